@@ -1,0 +1,38 @@
+// The program frame and the console forms of the window entries.
+#include "sys/program_frame.hpp"
+
+#include <exception>
+#include <ostream>
+
+#include "sys/failure.hpp"
+#include "sys/sysinf.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo {
+
+int exit_status_of(const std::function<void()>& body) {
+  int status = 0;
+  try {
+    body();
+  } catch (const InputEnded&) {
+    status = 0;
+  } catch (const Failure& failure) {
+    std::string_view text = failure.what();
+    if (!text.empty()) write_line(console_output_unit, text);
+    status = 1;
+  }
+  console_out().flush();
+  return status;
+}
+
+int run_program(std::string_view program_word, const std::function<void()>& body) {
+  fill_sysinf();
+  set_help_file(program_word);
+  return exit_status_of(body);
+}
+
+void stapro() {}
+void endpro() {}
+void stamp() {}
+
+}  // namespace pelmo

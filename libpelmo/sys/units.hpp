@@ -1,0 +1,91 @@
+// File units: the numbered channels the suite's routines read and write. Unit 5 is the console
+// input and unit 6 the console output; other numbers are files that a routine opens, uses and
+// closes. Formatted sequential records are text lines; unformatted sequential records are framed
+// by 4-byte little-endian byte counts before and after; direct-access records have a fixed length.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo {
+
+inline constexpr int console_input_unit = 5;
+inline constexpr int console_output_unit = 6;
+
+// Input/output status of the unit routines: 0 success, io_end_of_file at the end of a file,
+// a positive value for an error (the errno of a failed system call, or one of the codes below).
+inline constexpr int io_success = 0;
+inline constexpr int io_end_of_file = -1;
+inline constexpr int io_unit_not_open = 1001;
+inline constexpr int io_wrong_access = 1002;
+inline constexpr int io_bad_record = 1003;
+inline constexpr int io_file_missing = 1004;
+inline constexpr int io_file_exists = 1005;
+
+// The console streams behind units 5 and 6 (and the error stream); tests redirect them.
+std::istream& console_in();
+std::ostream& console_out();
+std::ostream& console_err();
+
+// Puts other streams behind the console for its lifetime (tests replay answer files this way).
+class ConsoleRedirect {
+ public:
+  ConsoleRedirect(std::istream& in, std::ostream& out);
+  ConsoleRedirect(std::istream& in, std::ostream& out, std::ostream& err);
+  ~ConsoleRedirect();
+  ConsoleRedirect(const ConsoleRedirect&) = delete;
+  ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
+
+ private:
+  std::istream* saved_in_;
+  std::ostream* saved_out_;
+  std::ostream* saved_err_;
+};
+
+enum class FileStatus { existing, unknown, fresh, replace, scratch };
+enum class FileAccess { sequential, direct };
+enum class FileForm { formatted, unformatted };
+enum class FilePosition { rewind, append };
+
+struct OpenSpec {
+  FileStatus status = FileStatus::unknown;
+  FileAccess access = FileAccess::sequential;
+  FileForm form = FileForm::formatted;
+  std::size_t record_length = 0;  // bytes, for direct access
+  FilePosition position = FilePosition::rewind;
+  bool read_only = false;
+};
+
+// Connects a unit number to a file; status as above (io_file_missing for "existing" when the
+// file is absent, io_file_exists for "new" when it is there).
+int open_unit(int unit, const std::string& path, const OpenSpec& spec = {});
+// Disconnects a unit; with remove the file is deleted. Closing a unit that is not open is fine.
+int close_unit(int unit, bool remove = false);
+bool unit_is_open(int unit);
+// The file name a unit is connected to (empty for the console or a closed unit).
+std::string unit_file_name(int unit);
+
+// Reads one formatted record (the line without its end; a trailing CR is dropped).
+int read_line(int unit, std::string& line);
+// Writes one formatted record; without advance the record stays open (the "$" of a format).
+int write_line(int unit, std::string_view text, bool advance = true);
+int flush_unit(int unit);
+
+// Positioning of sequential units.
+int rewind_unit(int unit);
+int backspace_unit(int unit);
+
+// Unformatted sequential records.
+int write_unformatted(int unit, std::span<const std::byte> record);
+int read_unformatted(int unit, std::vector<std::byte>& record);
+
+// Direct-access records, numbered from 1; a record shorter than the record length is padded
+// with zero bytes on writing.
+int write_direct(int unit, int record_number, std::span<const std::byte> record);
+int read_direct(int unit, int record_number, std::span<std::byte> record);
+
+}  // namespace pelmo

@@ -1,0 +1,108 @@
+// The system block of both platforms, the help-file path, messages and the exit statuses of
+// the program frame.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "sys/failure.hpp"
+#include "sys/messages.hpp"
+#include "sys/program_frame.hpp"
+#include "sys/sysinf.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo {
+namespace {
+
+TEST(SystemBlock, UnixValues) {
+  SystemBlock block;
+  fill_sysinf_unix(block);
+  EXPECT_EQ(block.inUnit, 5);
+  EXPECT_EQ(block.outUnit, 6);
+  EXPECT_EQ(block.screenW, 80);
+  EXPECT_EQ(block.screenH, 25);
+  EXPECT_EQ(block.sysInt5, 60);
+  EXPECT_EQ(block.sysInt6, 0);
+  EXPECT_EQ(block.sysInt7, 0);
+  EXPECT_EQ(block.maxSpecLen, 250);
+  EXPECT_EQ(block.maxNameLen, 250);
+  EXPECT_EQ(block.osName, "UNIX            ");
+  EXPECT_EQ(block.fsName, "UNIX            ");
+  EXPECT_EQ(block.cpuName, "x86_64          ");
+  EXPECT_EQ(block.suiteTitle.size(), 256u);
+  EXPECT_EQ(block.suiteTitle.substr(0, 14), ". PELMO TOOLS ");
+}
+
+TEST(SystemBlock, WindowsTableRows) {
+  struct Row {
+    const char* os;
+    const char* fs;
+    int w, h, spec, name;
+  };
+  const Row rows[] = {
+      {"MS_DOS", "FAT32", 80, 25, 12, 8},   {"OS_2", "FAT", 80, 25, 128, 128},
+      {"WIN_NT", "FAT32", 80, 48, 255, 255}, {"WIN_9X", "FAT32", 80, 48, 125, 125},
+      {"UNIX", "UNIX", 128, 50, 255, 255},  {"VMS", "VMS", 80, 25, 127, 127},
+      {"BEOS", "FAT32", 80, 50, 255, 255},
+  };
+  for (const Row& row : rows) {
+    SystemBlock block;
+    block.osName = std::string(row.os) + std::string(16 - std::string(row.os).size(), ' ');
+    fill_sysinf_by_os_word(block);
+    EXPECT_EQ(block.fsName.substr(0, std::string(row.fs).size()), row.fs) << row.os;
+    EXPECT_EQ(block.screenW, row.w) << row.os;
+    EXPECT_EQ(block.screenH, row.h) << row.os;
+    EXPECT_EQ(block.maxSpecLen, row.spec) << row.os;
+    EXPECT_EQ(block.maxNameLen, row.name) << row.os;
+  }
+  SystemBlock windows;
+  fill_sysinf_windows(windows);
+  EXPECT_EQ(windows.osName, "WIN_NT          ");
+  EXPECT_EQ(windows.cpuName, "x86             ");
+  EXPECT_EQ(windows.sysInt6, 33);
+  EXPECT_EQ(windows.sysInt7, 34);
+  EXPECT_EQ(windows.screenH, 48);
+}
+
+TEST(SystemBlock, HelpFilePath) {
+  EXPECT_EQ(help_file_path("PDIS", ""), "c:\\Pelmo\\pdis.txt");
+  EXPECT_EQ(help_file_path("curvedesk", "  D:\\Suite  "), "D:\\Suite\\Doc\\Curvedesk\\curvedesk.txt");
+}
+
+TEST(Messages, StatusCodeTextAndErrorLine) {
+  std::string text(40, ' ');
+  int length = 0;
+  EXPECT_EQ(s_error(5, text, length), 15);
+  EXPECT_EQ(text.substr(0, 15), "Error code: {5}");
+  EXPECT_EQ(s_error(-1, text, length), 16);
+  EXPECT_EQ(length, 16);
+  EXPECT_EQ(io_error_line("I05RSL", 5), "I05RSL ---E- Error code: {5}.");
+  EXPECT_EQ(io_error_line("ABCDEFGH", 2), "ABCDEFGH -E- Error code: {2}.");
+  std::string short_text(8, ' ');
+  s_error(123, short_text, length);
+  EXPECT_EQ(short_text, "Error co");
+}
+
+TEST(Messages, LeadingBlankAndLimits) {
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    i05mes("ABC -E- text   ");
+    i05mes("");
+    EXPECT_EQ(i05mes2(std::string(100, 'x')), 0);
+  }
+  EXPECT_EQ(out.str(), " ABC -E- text\n\n " + std::string(79, 'x') + "\n");
+}
+
+TEST(ProgramFrame, ExitStatuses) {
+  std::istringstream in;
+  std::ostringstream out;
+  ConsoleRedirect redirect(in, out);
+  EXPECT_EQ(exit_status_of([] {}), 0);
+  EXPECT_EQ(exit_status_of([] { throw InputEnded(); }), 0);
+  EXPECT_EQ(exit_status_of([] { fail(" FATAL ERROR"); }), 1);
+  EXPECT_EQ(out.str(), " FATAL ERROR\n");
+}
+
+}  // namespace
+}  // namespace pelmo
