@@ -1,0 +1,76 @@
+// The one record and format layer: Fortran-style format texts as the suite writes them, such as
+// "(1X,A,I5,2F8.3)" or "( A )", turned into records of text, and records read back through the
+// same descriptors; also list-directed ("free format") output and input.
+//
+// Output descriptors: A, Aw, Iw, Iw.m, Fw.d (leading "0." kept), Ew.d (mantissa 0.d, so E15.7 of
+// 0.01234567 is "  0.1234567E-01"), Dw.d, Gw.d, Lw, the kP scale factor, nX, Tn/TLn/TRn,
+// quoted literals and nH, "/" (a new record), "$" or "\" (no advance at the end), repeat counts
+// and groups; a value that does not fit its field fills it with "*". Input adds BN/BZ and reads
+// blank numeric fields as 0.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pelmo {
+
+// One item of an output list.
+class FormatValue {
+ public:
+  FormatValue(int v) : value_(static_cast<long long>(v)) {}
+  FormatValue(long v) : value_(static_cast<long long>(v)) {}
+  FormatValue(long long v) : value_(v) {}
+  FormatValue(double v) : value_(v) {}
+  FormatValue(float v) : value_(static_cast<double>(v)), single_(true) {}
+  FormatValue(bool v) : value_(v) {}
+  FormatValue(const char* v) : value_(std::string_view(v)) {}
+  FormatValue(const std::string& v) : value_(std::string_view(v)) {}
+  FormatValue(std::string_view v) : value_(v) {}
+
+  const std::variant<long long, double, bool, std::string_view>& value() const { return value_; }
+  // True when the value came from a single-precision real (list-directed output shows fewer digits).
+  bool single() const { return single_; }
+
+ private:
+  std::variant<long long, double, bool, std::string_view> value_;
+  bool single_ = false;
+};
+
+// The records one format produces for one output list.
+struct FormattedRecords {
+  std::vector<std::string> records;
+  bool advance = true;  // false when the format ended with "$": the last record stays open
+};
+
+// Formats an output list. Format reversion as in Fortran: when items remain at the end of the
+// format, a new record starts at the last top-level group.
+FormattedRecords format_records(std::string_view format, std::span<const FormatValue> values);
+// The records joined by '\n' (no final line end): the common one-line case.
+std::string format_text(std::string_view format, std::initializer_list<FormatValue> values = {});
+std::string format_text(std::string_view format, std::span<const FormatValue> values);
+// Writes the records on a unit; returns the first non-zero write status, or 0.
+int write_formatted(int unit, std::string_view format, std::initializer_list<FormatValue> values = {});
+int write_formatted(int unit, std::string_view format, std::span<const FormatValue> values);
+
+// List-directed output: one leading blank, then the items in their default layouts.
+std::string list_directed_text(std::span<const FormatValue> values);
+int write_list_directed(int unit, std::initializer_list<FormatValue> values);
+
+// One item of an input list.
+using FormatTarget = std::variant<int*, long long*, double*, float*, bool*, std::string*>;
+
+// Reads values from one record (more records are taken from `more` when the format asks for
+// them with "/" or reversion); status 0, io_end_of_file, or a positive error (io_bad_record).
+int read_formatted(std::string_view record, std::string_view format,
+                   std::initializer_list<FormatTarget> targets);
+// Reads records from a unit by a format.
+int read_formatted(int unit, std::string_view format, std::initializer_list<FormatTarget> targets);
+// List-directed input from a unit: values separated by blanks or commas, across lines as
+// needed; "/" ends the list; a string target takes one (possibly quoted) item.
+int read_list_directed(int unit, std::initializer_list<FormatTarget> targets);
+
+}  // namespace pelmo
