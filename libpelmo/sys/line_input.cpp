@@ -7,10 +7,11 @@
 
 #include "sys/failure.hpp"     // for Failure, InputEnded
 #include "sys/fixed_text.hpp"  // for significant_part, assign_fixed
+#include "sys/format.hpp"      // for write_formatted
 #include "sys/messages.hpp"    // for i05mes, z01err1
 #include "sys/strings.hpp"     // for r02len, r02lpc
 #include "sys/sysinf.hpp"      // for the console output unit of the block
-#include "sys/units.hpp"       // for read_line, write_line
+#include "sys/units.hpp"       // for read_line, flush_unit
 
 namespace pelmo {
 
@@ -123,28 +124,27 @@ void i05rsld(int unit, std::string& line, int& length, std::string_view comment_
 void i05wsl(int unit, std::string_view text, int& status) {
   status = io_success;
   if (text.empty()) return;
-  std::string record = " ";
-  record += significant_part(text);
-  status = write_line(writer_unit(unit), record);
+  std::string record(1, ' ');
+  record.append(significant_part(text));
+  status = write_formatted(writer_unit(unit), "( A )", {record});
 }
 
 void tynocr(std::string_view text, std::string_view system_word) {
   if (r02len(text) == 0) return;
   const bool vax = trimmed_text(system_word) == "VAX";
-  std::string typed = vax ? "+" : "";
-  typed += text;
-  write_line(console_output_unit, typed, false);
+  write_formatted(console_output_unit, vax ? "( 1H+, A, $ )" : "(      A, $ )", {text});
   flush_unit(console_output_unit);
 }
 
 void pause(std::string_view text) {
-  std::string first = " PAUSE";
+  std::string first = "PAUSE";
   if (r02len(text) > 0) {
     first += ' ';
     first += significant_part(text);
   }
-  write_line(console_output_unit, first);
-  write_line(console_output_unit, " " + std::string(resume_hint));
+  // Both lines as list-directed output writes a text: one leading blank.
+  write_formatted(console_output_unit, "(1X,A)", {first});
+  write_formatted(console_output_unit, "(1X,A)", {resume_hint});
   flush_unit(console_output_unit);
   std::string answer;
   const int io_status = read_record(console_input_unit, answer);

@@ -260,7 +260,9 @@ DriverRun run_driver(const std::vector<std::string>& arguments, const std::strin
   close(to_child[1]);
   char buffer[4096];
   ssize_t count = 0;
-  while ((count = read(from_child[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, count);
+  while ((count = read(from_child[0], buffer, sizeof buffer)) > 0) {
+    run.output.append(buffer, count);
+  }
   close(from_child[0]);
   int wait_status = 0;
   if (spawned == 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
