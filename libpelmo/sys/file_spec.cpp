@@ -27,11 +27,24 @@ void spec_message(std::string_view routine, std::string_view text) {
   i05mes(std::string(routine) + std::string(text));
 }
 
-void spec_continuation(std::string_view text) { i05mes(std::string(12, ' ') + std::string(text)); }
+void spec_continuation(std::string_view text) {
+  std::string line(12, ' ');
+  line.append(text);
+  i05mes(line);
+}
 
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+std::string quoted(std::string_view value) {
+  std::string text(1, '"');
+  text.append(value);
+  text.push_back('"');
+  return text;
+}
 
-void spec_quoted_line(std::string_view value) { spec_continuation(" " + quoted(value)); }
+void spec_quoted_line(std::string_view value) {
+  std::string line(1, ' ');
+  line.append(quoted(value));
+  spec_continuation(line);
+}
 
 }  // namespace detail
 
