@@ -52,6 +52,10 @@ FormattedRecords format_records(std::string_view format, std::span<const FormatV
 // The records joined by '\n' (no final line end): the common one-line case.
 std::string format_text(std::string_view format, std::initializer_list<FormatValue> values = {});
 std::string format_text(std::string_view format, std::span<const FormatValue> values);
+// Appends the records joined by '\n' to `out` (no allocation once `out` has room: for loops that
+// build a long text); returns false when the format ended with "$" (no advance).
+bool append_format_text(std::string& out, std::string_view format,
+                        std::span<const FormatValue> values);
 // Writes the records on a unit; returns the first non-zero write status, or 0.
 int write_formatted(int unit, std::string_view format, std::initializer_list<FormatValue> values = {});
 int write_formatted(int unit, std::string_view format, std::span<const FormatValue> values);
