@@ -1,0 +1,160 @@
+// Formatted output of the format layer, byte for byte. Expected texts are what gfortran 12
+// writes for the same format and values (small Fortran programs run once by hand; the value
+// each row comes from is named in its last column when it is not gfortran).
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/failure.hpp"
+#include "sys/format.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo {
+namespace {
+
+struct OutputCase {
+  std::string format;
+  std::vector<FormatValue> values;
+  std::string expected;  // records joined by '\n'
+  const char* source;
+};
+
+TEST(FormatOutput, TableOfFormatsAndValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<OutputCase> cases = {
+      // F: ties to even on the exact binary value, leading zero kept unless too narrow
+      {"(F5.2)", {0.125}, " 0.12", "gfortran"},
+      {"(F5.2)", {0.375}, " 0.38", "gfortran"},
+      {"(F5.2)", {-0.125}, "-0.12", "gfortran"},
+      {"(F3.0)", {2.5}, " 2.", "gfortran"},
+      {"(F6.3)", {0.5}, " 0.500", "gfortran"},
+      {"(F6.3)", {-0.0001}, "-0.000", "gfortran"},
+      {"(F4.3)", {0.5}, ".500", "gfortran"},
+      {"(F5.3)", {-0.5}, "-.500", "gfortran"},
+      {"(F4.1)", {123.0}, "****", "gfortran"},
+      {"(F8.3)", {-0.0}, "  -0.000", "gfortran"},
+      {"(F8.3)", {1.7976931348623157e308}, "********", "gfortran"},
+      {"(F15.7)", {1.0e-5}, "      0.0000100", "gfortran"},
+      {"(F10.4)", {0.1}, "    0.1000", "gfortran"},
+      {"(F0.3,'|',I0,'|',F0.0)", {0.5, -12, 2.0}, ".500|-12|2.", "gfortran"},
+      {"(F8.3)", {inf}, "Infinity", "gfortran"},
+      {"(F8.3)", {-inf}, "    -Inf", "gfortran"},
+      {"(F3.0)", {-inf}, "***", "gfortran"},
+      {"(F4.0)", {inf}, " Inf", "gfortran"},
+      {"(E12.4)", {nan}, "         NaN", "gfortran"},
+      {"(3F8.3)", {1.0, -2.5, 1000.0}, "   1.000  -2.5001000.000", "gfortran"},
+      // E and D: mantissa 0.d, three-digit exponents without the letter
+      {"(E15.7)", {0.01234567}, "  0.1234567E-01", "gfortran"},
+      {"(E15.7)", {0.1234567e-100}, "  0.1234567-100", "gfortran"},
+      {"(E15.7)", {1.0e100}, "  0.1000000+101", "gfortran"},
+      {"(E15.7)", {1.0e-100}, "  0.1000000E-99", "gfortran"},
+      {"(E15.7)", {0.0}, "  0.0000000E+00", "gfortran"},
+      {"(E15.7)", {9.99999999}, "  0.1000000E+02", "gfortran"},
+      {"(E15.7)", {-1.0e-5}, " -0.1000000E-04", "gfortran"},
+      {"(E10.3)", {0.125}, " 0.125E+00", "gfortran"},
+      {"(E8.3)", {-0.1}, "********", "gfortran"},
+      {"(E9.3)", {12345.0}, "0.123E+05", "gfortran"},
+      {"(E9.2)", {-12345.0}, "-0.12E+05", "gfortran"},
+      {"(E12.4E3)", {1.5}, " 0.1500E+001", "gfortran"},
+      {"(D15.7)", {0.01234567}, "  0.1234567D-01", "gfortran"},
+      // the scale factor: E gets k digits before the point, F is multiplied by 10^k
+      {"(1P,E12.4)", {0.01234567}, "  1.2346E-02", "gfortran"},
+      {"(1P,E12.4,F8.3)", {0.01234567, 1.5}, "  1.2346E-02  15.000", "gfortran"},
+      {"(1PE12.4)", {0.1}, "  1.0000E-01", "gfortran"},
+      {"(1PD12.4)", {123.0}, "  1.2300D+02", "gfortran"},
+      {"(-1P,E12.4)", {1.5}, "  0.0150E+02", "gfortran"},
+      {"(2P,E12.4)", {1.5}, "  15.000E-01", "gfortran"},
+      {"(2P,F8.3)", {1.5}, " 150.000", "gfortran"},
+      {"(1P,E12.4)", {0.0}, "  0.0000E+00", "gfortran"},
+      // G: F form with four trailing blanks inside [0.1, 10^d), else E
+      {"(G12.4)", {0.01234567}, "  0.1235E-01", "gfortran"},
+      {"(G12.4)", {1.5}, "   1.500    ", "gfortran"},
+      {"(G12.4)", {12345.0}, "  0.1234E+05", "gfortran"},
+      {"(G12.4)", {0.0}, "   0.000    ", "gfortran"},
+      {"(G12.4)", {9999.5}, "  0.1000E+05", "gfortran"},
+      {"(G12.4)", {0.09999}, "  0.9999E-01", "gfortran"},
+      {"(G12.4)", {0.099996}, "  0.1000    ", "gfortran"},
+      {"(1P,G12.4)", {1.5}, "   1.500    ", "gfortran"},
+      {"(G10.3)", {1.0e10}, " 0.100E+11", "gfortran"},
+      {"(G12.4E3)", {1.5}, "  1.500     ", "gfortran"},
+      {"(G6.2)", {1234.0}, "******", "gfortran"},
+      {"(G15.7)", {123456.7}, "   123456.7    ", "gfortran"},
+      {"(G15.7)", {1234567.7}, "   1234568.    ", "gfortran"},
+      {"(G15.7)", {1.0e-5}, "  0.1000000E-04", "gfortran"},
+      // I, L, A
+      {"(I5.3)", {-7}, " -007", "gfortran"},
+      {"(I2)", {123}, "**", "gfortran"},
+      {"(I5.0,'|',I3.0)", {0, 1}, "     |  1", "gfortran"},
+      {"(SP,I4,F7.2,SS,I4)", {5, 1.5, 5}, "  +5  +1.50   5", "gfortran"},
+      {"(10I8)", {1, 2, 3}, "       1       2       3", "gfortran"},
+      {"(L3)", {true}, "  T", "gfortran"},
+      {"(A3)", {"abcdef"}, "abc", "gfortran"},
+      {"(A6,'|')", {"ab"}, "    ab|", "gfortran"},
+      {"( A )", {"  text  "}, "  text  ", "gfortran"},
+      {"(1X,A,I5,F8.3)", {"n", 42, 3.14159}, " n   42   3.142", "gfortran"},
+      // positioning, literals, Hollerith
+      {"(I3,5X)", {5}, "  5", "gfortran"},
+      {"(I3,5X,'|')", {5}, "  5     |", "gfortran"},
+      {"(T5,A,TL2,A,TR3,A)", {"xy", "z", "w"}, "    zy  w", "gfortran"},
+      {"(A,T2,A)", {"abcdef", "XY"}, "aXYdef", "gfortran"},
+      {"(A,T20)", {"abc"}, "abc", "gfortran"},
+      {"(A,T20,A)", {"abc", "d"}, "abc                d", "gfortran"},
+      {"('it''s',3Hab )", {}, "it'sab ", "gfortran"},
+      {"(\"say \"\"x\"\"\")", {}, "say \"x\"", "gfortran"},
+      {"(3HABC,2X,A)", {"q"}, "ABC  q", "gfortran"},
+      {"(2X)", {}, "", "gfortran"},
+      {"('ab',3X)", {}, "ab", "gfortran"},
+      // records, stops, groups and reversion
+      {"(' text',I3/)", {}, " text", "Fortran: output stops at the first data descriptor"},
+      {"(I3,' text')", {5}, "  5 text", "gfortran"},
+      {"(I3/)", {5}, "  5\n", "gfortran"},
+      {"(' a',I3,' b',I3)", {5}, " a  5 b", "gfortran"},
+      {"(I3,:,'x',I3)", {5}, "  5", "gfortran"},
+      {"(2I3)", {1, 2, 3, 4, 5}, "  1  2\n  3  4\n  5", "gfortran"},
+      {"(I2,(2I3))", {1, 2, 3, 4, 5, 6}, " 1  2  3\n  4  5\n  6", "gfortran"},
+      {"(I2,2(I3,1X))", {1, 2, 3, 4, 5, 6}, " 1  2   3\n  4   5\n  6", "gfortran"},
+      {"(2(I2,'-'))", {1, 2, 3}, " 1- 2-\n 3-", "gfortran"},
+      {"((I2,'-'),I3)", {1, 2, 3, 4, 5}, " 1-  2\n 3-  4\n 5-", "gfortran"},
+      {"(1X,A,2/,A)", {"a", "b"}, " a\n\nb", "gfortran"},
+      {"('no data')", {1, 2}, "no data", "a format without data takes nothing"},
+  };
+  for (const OutputCase& c : cases) {
+    EXPECT_EQ(format_text(c.format, std::span<const FormatValue>(c.values)), c.expected)
+        << c.format << " (" << c.source << ")";
+  }
+}
+
+TEST(FormatOutput, RecordsAndAdvance) {
+  const std::vector<FormatValue> values = {1, 2, 3};
+  FormattedRecords r = format_records("(' n=',I2)", values);
+  EXPECT_EQ(r.records, (std::vector<std::string>{" n= 1", " n= 2", " n= 3"}));
+  EXPECT_TRUE(r.advance);
+  r = format_records("(' Answer: ',$)", {});
+  EXPECT_EQ(r.records, (std::vector<std::string>{" Answer: "}));
+  EXPECT_FALSE(r.advance);
+  // a text holding a line end stays one record
+  const std::vector<FormatValue> text = {"a\nb"};
+  EXPECT_EQ(format_records("(A)", text).records.size(), 1u);
+}
+
+TEST(FormatOutput, WritesRecordsOnTheConsole) {
+  std::istringstream in;
+  std::ostringstream out;
+  ConsoleRedirect redirect(in, out);
+  EXPECT_EQ(write_formatted(6, "(1X,A,I3/1X,A)", {"first", 7, "second"}), 0);
+  EXPECT_EQ(write_formatted(6, "(' Prompt: ',$)"), 0);
+  EXPECT_EQ(out.str(), " first  7\n second\n Prompt: ");
+}
+
+TEST(FormatOutput, MalformedFormatsFail) {
+  for (const char* bad : {"(I5", "(Q5)", "(F)", "('abc)", "(I5))", "(0I5)"}) {
+    EXPECT_THROW(format_text(bad, {1}), Failure) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace pelmo
