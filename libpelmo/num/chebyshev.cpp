@@ -9,6 +9,7 @@
 #include "num/machine_constants.hpp"
 #include "num/numeric_messages.hpp"
 #include "sys/failure.hpp"
+#include "sys/line_input.hpp"  // for pause
 
 namespace pelmo {
 
@@ -59,7 +60,7 @@ int c06ntos(std::span<const double> cs, int nos, double eta) {
 }
 
 double chebev(double a, double b, std::span<const double> c, int m, double x) {
-  if ((x - a) * (x - b) > 0.0) detail::pause_with("x not in range in chebev");
+  if ((x - a) * (x - b) > 0.0) pause("x not in range in chebev");
   const double y = (2.0 * x - a - b) / (b - a);
   const double y2 = 2.0 * y;
   double d = 0.0, dd = 0.0;

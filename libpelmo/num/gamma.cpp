@@ -194,13 +194,13 @@ double s14lgcf(double x, int& status) {
     // Below its range the series has no meaning: an error status, where the suite left the
     // caller's status as it was and returned 0 as if it were a value.
     print_message_lines(
-        {"S14LGCF --W- Arg = [ " + message_number(x, 1, 2) + " ], must be .GE. 10.0"});
+        {"S14LGCF --W- Arg = [ " + message_number(x, 1, 2, 16) + " ], must be .GE. 10.0"});
     status = -2;
     return 0.0;
   }
   if (x >= lim.underflow) {
     print_message_lines(
-        {"S14LGCF --W- Arg = [ " + message_number(x, 1, 2) + " ] leads to underflow."});
+        {"S14LGCF --W- Arg = [ " + message_number(x, 1, 2, 16) + " ] leads to underflow."});
     status = -1;
     return lim.smallest;
   }
