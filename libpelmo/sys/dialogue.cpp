@@ -135,7 +135,7 @@ void i05ask(std::string_view text, int answer_column) {
   const int column = std::min({answer_column, width - 1, 79});
   std::string line(80, ' ');
   line.replace(0, t, text.substr(0, t));
-  if (t > 0 && line[t - 1] == ':') --t;
+  if (t > 0 && line[t - 1] == ':') line[--t] = ' ';
   if (t == 0) {
     write_formatted(output_unit(), "( 1x, ': ', $ )");
     return;
