@@ -57,7 +57,9 @@ TEST(SphericalBessel, ClosedFormsAndSumRule) {
     const double s = std::sin(t), c = std::cos(t);
     EXPECT_NEAR(bessph(0, t), s / t, 1e-14);
     EXPECT_NEAR(bessph(1, -t), s / (t * t) - c / t, 1e-13);
-    if (t >= 0.5) EXPECT_NEAR(bessph(2, t), (3 / (t * t) - 1) * s / t - 3 * c / (t * t), 1e-12);
+    if (t >= 0.5) {  // the closed form itself cancels below
+      EXPECT_NEAR(bessph(2, t), (3 / (t * t) - 1) * s / t - 3 * c / (t * t), 1e-12);
+    }
   }
   EXPECT_NEAR(bessph(2, 0.01), 1e-4 / 15 * (1 - 1e-4 / 14 + 1e-8 / 504), 1e-20);  // series
   EXPECT_EQ(bessph(0, 0.0), 1.0);
