@@ -29,6 +29,7 @@ struct SpecWord {
 
 bool is_opener(char c) { return c == '[' || c == '<'; }
 bool is_closer(char c) { return c == ']' || c == '>'; }
+bool is_bracket(char c) { return is_opener(c) || is_closer(c); }
 char closer_of(char c) { return c == '[' ? ']' : '>'; }
 
 // Cuts the working copy into words. Blanks are soft separators (a run counts once and they
@@ -270,8 +271,7 @@ void walk_vms(SpecWalk& walk, std::string_view copy) {
     } else if (word.after == ':') {
       index = spec_device;
       in_order = walk.current <= spec_device;
-    } else if (text.size() >= 2 && std::string_view("[]<>").find(text.front()) != std::string::npos &&
-               std::string_view("[]<>").find(text.back()) != std::string::npos) {
+    } else if (text.size() >= 2 && is_bracket(text.front()) && is_bracket(text.back())) {
       index = spec_directory;
       text = text.substr(1, text.size() - 2);
       in_order = walk.current <= spec_directory;
