@@ -18,26 +18,36 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The field with blanks removed (BN) or turned into zeros after the first non-blank (BZ).
-std::string squeeze_field(std::string_view field, bool blank_zero) {
-  std::string text;
-  text.reserve(field.size());
+// The field with blanks removed (BN) or turned into zeros after the first non-blank (BZ),
+// written to `out` (room for field.size() characters); returns its length.
+std::size_t squeeze_field(std::string_view field, bool blank_zero, char* out) {
+  std::size_t n = 0;
   bool started = false;
   for (char c : field) {
     if (is_blank(c)) {
-      if (blank_zero && started) text.push_back('0');
+      if (blank_zero && started) out[n++] = '0';
       continue;
     }
     started = true;
-    text.push_back(c);
+    out[n++] = c;
   }
-  return text;
+  return n;
 }
 
-}  // namespace
+// Runs f with a scratch buffer of at least `size` characters: on the stack for the usual
+// fields, so reading a number allocates nothing.
+template <class F>
+int with_scratch(std::size_t size, F f) {
+  constexpr std::size_t small = 160;
+  if (size <= small) {
+    char buffer[small];
+    return f(buffer);
+  }
+  std::string big(size, '\0');
+  return f(big.data());
+}
 
-int read_integer_field(std::string_view field, bool blank_zero, long long& value) {
-  const std::string text = squeeze_field(field, blank_zero);
+int parse_integer(std::string_view text, long long& value) {
   if (text.empty()) {
     value = 0;
     return io_success;
@@ -50,9 +60,8 @@ int read_integer_field(std::string_view field, bool blank_zero, long long& value
   return io_success;
 }
 
-int read_real_field(std::string_view field, bool blank_zero, int decimals, int scale,
-                    double& value) {
-  const std::string text = squeeze_field(field, blank_zero);
+// Converts a squeezed real field; `number` has room for text.size() + 24 characters.
+int parse_real(std::string_view text, int decimals, int scale, char* number, double& value) {
   if (text.empty()) {
     value = 0;
     return io_success;
@@ -60,20 +69,19 @@ int read_real_field(std::string_view field, bool blank_zero, int decimals, int s
   // Rebuild the number as "<sign><digits>e<exponent>" for from_chars: the point is removed and
   // the exponent takes the fraction digits (or the implied d), and the scale factor when the
   // field has no exponent of its own.
-  std::string number;
-  number.reserve(text.size() + 8);
+  std::size_t n = 0;
   std::size_t p = 0;
   if (text[p] == '+' || text[p] == '-') {
-    if (text[p] == '-') number.push_back('-');
+    if (text[p] == '-') number[n++] = '-';
     ++p;
   }
-  const std::size_t digits_start = number.size();
+  const std::size_t digits_start = n;
   bool point = false;
   int fraction_digits = 0;
   for (; p < text.size(); ++p) {
     const char c = text[p];
     if (c >= '0' && c <= '9') {
-      number.push_back(c);
+      number[n++] = c;
       if (point) ++fraction_digits;
     } else if (c == '.' && !point) {
       point = true;
@@ -81,43 +89,56 @@ int read_real_field(std::string_view field, bool blank_zero, int decimals, int s
       break;
     }
   }
-  if (number.size() == digits_start) {
+  const char* end = text.data() + text.size();
+  if (n == digits_start) {
+    if (point) return io_bad_record;
     // No digits: perhaps "Infinity" or "NaN", which from_chars knows.
-    double special = 0;
     const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    auto result = std::from_chars(first, text.data() + text.size(), special);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-      return io_bad_record;
-    }
-    value = special;
-    return io_success;
+    auto result = std::from_chars(first, end, value);
+    return result.ec == std::errc() && result.ptr == end ? io_success : io_bad_record;
   }
   bool has_exponent = false;
   long long exponent = 0;
   if (p < text.size()) {
-    char c = static_cast<char>(text[p] | 0x20);
+    const char c = static_cast<char>(text[p] | 0x20);
     if (c == 'e' || c == 'd' || c == 'q') ++p;
     if (p >= text.size()) return io_bad_record;
     const char* first = text.data() + p;
-    const char* last = text.data() + text.size();
     if (*first == '+') ++first;
-    auto result = std::from_chars(first, last, exponent);
-    if (result.ec != std::errc() || result.ptr != last || first == last) return io_bad_record;
+    auto result = std::from_chars(first, end, exponent);
+    if (result.ec != std::errc() || result.ptr != end || first == end) return io_bad_record;
+    if (exponent > 100000 || exponent < -100000) exponent = exponent > 0 ? 100000 : -100000;
     has_exponent = true;
   }
   long long shift = point ? fraction_digits : (decimals > 0 ? decimals : 0);
   if (!has_exponent) shift += scale;
-  number.push_back('e');
-  number += std::to_string(exponent - shift);
-  auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  const long long total = exponent - shift;
+  number[n++] = 'e';
+  n = static_cast<std::size_t>(std::to_chars(number + n, number + n + 22, total).ptr - number);
+  auto result = std::from_chars(number, number + n, value);
   if (result.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone out of range: underflow to 0, overflow to infinity.
-    const bool tiny = exponent - shift < 0;
-    value = tiny ? 0.0 : HUGE_VAL;
-    if (number[0] == '-') value = -value;
-    return tiny ? io_success : io_bad_record;
+    // from_chars leaves the value alone out of range: underflow to 0, overflow refused.
+    value = number[0] == '-' ? -0.0 : 0.0;
+    return total < 0 ? io_success : io_bad_record;
   }
   return result.ec == std::errc() ? io_success : io_bad_record;
+}
+
+}  // namespace
+
+int read_integer_field(std::string_view field, bool blank_zero, long long& value) {
+  return with_scratch(field.size(), [&](char* buffer) {
+    const std::size_t n = squeeze_field(field, blank_zero, buffer);
+    return parse_integer(std::string_view(buffer, n), value);
+  });
+}
+
+int read_real_field(std::string_view field, bool blank_zero, int decimals, int scale,
+                    double& value) {
+  return with_scratch(2 * field.size() + 24, [&](char* buffer) {
+    const std::size_t n = squeeze_field(field, blank_zero, buffer);
+    return parse_real(std::string_view(buffer, n), decimals, scale, buffer + n, value);
+  });
 }
 
 namespace {
