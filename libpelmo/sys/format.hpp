@@ -24,6 +24,10 @@ class FormatValue {
   FormatValue(int v) : value_(static_cast<long long>(v)) {}
   FormatValue(long v) : value_(static_cast<long long>(v)) {}
   FormatValue(long long v) : value_(v) {}
+  // Counts and sizes: an unsigned value beyond the long long range would not be a count.
+  FormatValue(unsigned v) : value_(static_cast<long long>(v)) {}
+  FormatValue(unsigned long v) : value_(static_cast<long long>(v)) {}
+  FormatValue(unsigned long long v) : value_(static_cast<long long>(v)) {}
   FormatValue(double v) : value_(v) {}
   FormatValue(float v) : value_(static_cast<double>(v)), single_(true) {}
   FormatValue(bool v) : value_(v) {}

@@ -171,6 +171,7 @@ TEST(NumberText, ListsAndDigits) {
       {"1 2;3", 3, 0, 3, 1.0, 3.0},
       {" 1.5-3 ,  -2E1 ; 7  ", 3, 0, 3, 1.5e-3, 7.0},
       {"1 x 3", 3, -2, 1, 1.0, 1.0},
+      {"1,,2", 3, 0, 3, 1.0, 2.0},  // an empty word between hard delimiters reads as 0
       {"   ", 3, -3, 0, 0, 0},
       {"1 2", 0, -4, 0, 0, 0},
   };
