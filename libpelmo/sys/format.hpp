@@ -18,12 +18,18 @@
 
 namespace pelmo {
 
-// One item of an output list.
+// One item of an output list: an integer, a real (double or float), a logical or a text. A text
+// item refers to the caller's characters, which must outlive it (as they do in a braced list
+// given straight to a call).
 class FormatValue {
  public:
   FormatValue(int v) : value_(static_cast<long long>(v)) {}
   FormatValue(long v) : value_(static_cast<long long>(v)) {}
   FormatValue(long long v) : value_(v) {}
+  // Counts and sizes: an unsigned value beyond the long long range would not be a count.
+  FormatValue(unsigned v) : value_(static_cast<long long>(v)) {}
+  FormatValue(unsigned long v) : value_(static_cast<long long>(v)) {}
+  FormatValue(unsigned long long v) : value_(static_cast<long long>(v)) {}
   FormatValue(double v) : value_(v) {}
   FormatValue(float v) : value_(static_cast<double>(v)), single_(true) {}
   FormatValue(bool v) : value_(v) {}
@@ -31,8 +37,9 @@ class FormatValue {
   FormatValue(const std::string& v) : value_(std::string_view(v)) {}
   FormatValue(std::string_view v) : value_(v) {}
 
+  // The value as given (integers widened to long long, floats to double).
   const std::variant<long long, double, bool, std::string_view>& value() const { return value_; }
-  // True when the value came from a single-precision real (list-directed output shows fewer digits).
+  // True for a single-precision real (list-directed output shows fewer digits).
   bool single() const { return single_; }
 
  private:
@@ -57,13 +64,14 @@ std::string format_text(std::string_view format, std::span<const FormatValue> va
 bool append_format_text(std::string& out, std::string_view format,
                         std::span<const FormatValue> values);
 // Writes the records on a unit; returns the first non-zero write status, or 0.
-int write_formatted(int unit, std::string_view format, std::initializer_list<FormatValue> values = {});
+int write_formatted(int unit, std::string_view format,
+                    std::initializer_list<FormatValue> values = {});
 int write_formatted(int unit, std::string_view format, std::span<const FormatValue> values);
 
 // List-directed output: one leading blank, then the items in gfortran's default layouts: an
 // integer in 12 columns (21 beyond the 32-bit range), a double as G25.17E3 (E form 1PE25.16E3)
-// and a float as G16.9E2 (1PE16.8E2) after one blank, a logical as " T" or " F", a text as it is (a blank before it only
-// when it follows a number or a logical).
+// and a float as G16.9E2 (1PE16.8E2) after one blank, a logical as " T" or " F", and a text as
+// it is (a blank before it only when it follows a number or a logical).
 std::string list_directed_text(std::span<const FormatValue> values);
 std::string list_directed_text(std::initializer_list<FormatValue> values);
 int write_list_directed(int unit, std::initializer_list<FormatValue> values);

@@ -1,7 +1,8 @@
 // List-directed ("free format") output and input. The output layouts are gfortran's: each
-// number or logical after one separating blank, integers in I11 (I20 beyond 32 bits), doubles in
-// G25.17E3 and floats in G16.9E2, their E form as 1PE25.16E3 and 1PE16.8E2; input takes values separated by blanks, commas or line
-// ends, across as many records as the list needs, with r*value repeats, nulls and "/".
+// number or logical after one separating blank, integers in I11 (I20 beyond 32 bits), doubles
+// in G25.17E3 and floats in G16.9E2 (their E forms 1PE25.16E3 and 1PE16.8E2). Input takes
+// values separated by blanks, commas or line ends, across as many records as the list needs,
+// with r*value repeats, nulls and "/".
 #include <charconv>
 #include <limits>
 #include <string>

@@ -48,6 +48,19 @@ void file_name_questions() {
   show("any", name);
 }
 
+void number_questions() {
+  int count = 10;
+  askinum("Number of points", count);
+  write_formatted(console_output_unit, "(1X,A,I6)", {"points", count});
+  askinum("Number of points", count);
+  write_formatted(console_output_unit, "(1X,A,I6)", {"points", count});
+  double ratio = 0.123456789;
+  askdnum("Smoothing ratio", ratio);
+  write_formatted(console_output_unit, "(1X,A,F14.10)", {"ratio", ratio});
+  askdnum("Smoothing ratio", ratio);
+  write_formatted(console_output_unit, "(1X,A,F14.10)", {"ratio", ratio});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,5 +69,6 @@ int main(int argc, char** argv) {
     if (scenario == "text") text_questions();
     if (scenario == "yesno") yes_no_questions();
     if (scenario == "names") file_name_questions();
+    if (scenario == "numbers") number_questions();
   });
 }

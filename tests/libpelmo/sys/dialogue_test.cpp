@@ -143,6 +143,19 @@ TEST(DialogueReplay, FileNameQuestions) {
                             " [                ]\n");
 }
 
+TEST(DialogueReplay, OneNumberQuestions) {
+  // A letter in the answer asks again without a message; a trailing comma is dropped; an
+  // empty answer keeps the value itself, not its rounded text 0.1235.
+  const DriverRun run = run_driver("numbers", "12a\n12,\n\n\n2.5;\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string points = " Number of points ....................... <";
+  const std::string ratio = " Smoothing ratio ........................ <";
+  EXPECT_EQ(run.output, points + "           10 >: " + points + "           10 >:  points    12\n" +
+                            points + "           12 >:  points    12\n" + ratio +
+                            "       0.1235 >:  ratio  0.1234567890\n" + ratio +
+                            "       0.1235 >:  ratio  2.5000000000\n");
+}
+
 TEST(DialogueReplay, EndOfInputEndsWithStatusZero) {
   struct Case {
     const char* scenario;
@@ -155,6 +168,8 @@ TEST(DialogueReplay, EndOfInputEndsWithStatusZero) {
        " Enter the project description .......... <         none >: "},
       {"yesno", "", " Fit the data [ Y / N ] ................. <           No >: "},
       {"names", "", " Input data file ........................ <         .dat >: "},
+      {"numbers", "\n", " Number of points ....................... <           10 >:  points"
+                         "    10\n Number of points ....................... <           10 >: "},
   };
   for (const Case& c : cases) {
     const DriverRun run = run_driver(c.scenario, c.answers);
