@@ -153,6 +153,11 @@ bool RealWriter::attempt() {
   } else if (format_ == 0 || absolute_format(format_) == 2) {
     work_[0] = ' ';
   }
+  if (!std::isfinite(value_)) {
+    // Infinity and NaN have no decimal exponent within the limit.
+    error(r2c_overflow, " --E- Exponent overflow.");
+    return false;
+  }
   DecimalDigits exact = decimal_digits(magnitude);
   int e = exact.exponent;
   if (std::abs(e) > limits_.exponent_limit) {

@@ -60,7 +60,7 @@ char r02d2c1(int digit);
 
 // Statuses and text of a conversion done by convert_real_to_text.
 struct RealText {
-  std::string text;  // exactly `width` characters, blank-padded
+  std::string text;  // `width` characters, blank-padded; empty when the caller's text stays
   int length = 0;    // characters written
   int status = 0;
 };

@@ -3,6 +3,10 @@
 // the wrappers and the diagnostics, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -81,6 +85,30 @@ TEST(NumberFormat, RealLayouts) {
   }
 }
 
+// Away from exact ties the suite's rounding is the C library's: fixed decimals against
+// printf's %.*f and exponential mantissas against %.*e, for random values of every magnitude.
+TEST(NumberFormat, AgreesWithPrintfAwayFromTies) {
+  std::mt19937_64 random(1106);
+  std::uniform_real_distribution<double> unit(1.0, 10.0);
+  std::uniform_int_distribution<int> decade(-4, 5);
+  std::uniform_int_distribution<int> decimals(0, 6);
+  char expected[64];
+  for (int k = 0; k < 5000; ++k) {
+    const double value = unit(random) * std::pow(10.0, decade(random));
+    const int f = decimals(random);
+    std::snprintf(expected, sizeof expected, "%#.*f", f, value);  // '#': "6." for F = 0
+    RealText fixed = convert_real_to_text(value, 32, 8, f, false, decimals_layout);
+    EXPECT_EQ(fixed.text.substr(0, fixed.length), expected) << value << " F=" << f;
+    std::snprintf(expected, sizeof expected, "%#.*e", f, value);
+    RealText exponential = convert_real_to_text(value, 32, 1, f, false, exponential_layout);
+    const std::string mantissa(expected, std::string_view(expected).find('e'));
+    EXPECT_EQ(exponential.text.substr(1, mantissa.size()), mantissa) << value << " F=" << f;
+  }
+  const double infinity = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(convert_real_to_text(-infinity, 8, 1, 3, false, 1).text, "-*******");
+  EXPECT_EQ(convert_real_to_text(std::nan(""), 4, 1, 1, false, 2).status, -4);
+}
+
 TEST(NumberFormat, RoutineArgumentsAndMessages) {
   std::istringstream in;
   std::ostringstream out;
@@ -100,6 +128,13 @@ TEST(NumberFormat, RoutineArgumentsAndMessages) {
   r02r2c1(0.5, text, -1, 3, length, 2, 7, status);
   EXPECT_EQ(text, "0.5000    ");
   EXPECT_EQ(status, 10);
+  // Fixed, then 2500.e+7, then 2.e+10: still too long after two adjustments, the text stays.
+  std::string short_text = "#####";
+  status = 0;
+  r02r2c1(2.5e10, short_text, 4, 7, length, 2, 1, status);
+  EXPECT_EQ(short_text, "#####");
+  EXPECT_EQ(length, 5);
+  EXPECT_EQ(status, -3);
   EXPECT_EQ(out.str(),
             " R02R2C1 --E- Overflow, use exponential format.\n"
             "              No conversion REAL->CHAR is possible.\n"
