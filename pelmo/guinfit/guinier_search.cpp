@@ -71,8 +71,7 @@ std::int64_t sign_changes_needed(std::int64_t pairs) {
   auto passes = [pairs](std::int64_t c) {
     return static_cast<double>(c) / static_cast<double>(pairs) > least_sign_change_fraction;
   };
-  std::int64_t need =
-      static_cast<std::int64_t>(std::floor(least_sign_change_fraction * pairs));
+  std::int64_t need = static_cast<std::int64_t>(std::floor(least_sign_change_fraction * pairs));
   while (need > 0 && passes(need - 1)) --need;
   while (!passes(need)) ++need;
   return need;
@@ -270,7 +269,8 @@ double aggregation_curvature(const std::vector<SelPoint>& points, std::size_t be
   for (std::size_t k = begin; k < end; ++k) centre += points[k].s;
   centre /= static_cast<double>(end - begin);
   double scale = 0;
-  for (std::size_t k = begin; k < end; ++k) scale = std::max(scale, std::fabs(points[k].s - centre));
+  for (std::size_t k = begin; k < end; ++k)
+    scale = std::max(scale, std::fabs(points[k].s - centre));
   if (!(scale > 0)) return nan;
   double t4 = 0, t3 = 0, t2 = 0, t1 = 0, n = 0, t2y = 0, t1y = 0, y0 = 0;
   for (std::size_t k = begin; k < end; ++k) {
@@ -296,8 +296,8 @@ GuinierResult estimate(const std::string& file_name, std::int32_t min_interval, 
   return estimate_file(file_name, min_interval, sminrg, smaxrg).result;
 }
 
-FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval,
-                           double sminrg, double smaxrg) {
+FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval, double sminrg,
+                           double smaxrg) {
   GuinierEstimator estimator;
   loadpoints(estimator, file_name);  // a failed load leaves no point; the search then fails
   guiniersearch(estimator, min_interval, sminrg, smaxrg);
@@ -328,8 +328,7 @@ int loadpoints(GuinierEstimator& estimator, const std::string& file_name) {
   return status;
 }
 
-int guiniersearch(GuinierEstimator& est, std::int32_t min_interval, double sminrg,
-                  double smaxrg) {
+int guiniersearch(GuinierEstimator& est, std::int32_t min_interval, double sminrg, double smaxrg) {
   const std::vector<SelPoint>& points = est.points;
   if (points.empty() || min_interval < smallest_min_interval) return -1;
   const std::size_t a = static_cast<std::size_t>(min_interval);
@@ -354,9 +353,9 @@ int guiniersearch(GuinierEstimator& est, std::int32_t min_interval, double sminr
   est.ln_points.clear();
   for (std::size_t k = top; k < range_end; ++k) {
     const SelPoint& point = points[k];
-    const double w = point.sigma > 0 ? (point.intensity / point.sigma) *
-                                           (point.intensity / point.sigma)
-                                     : weight_without_sigma;
+    const double w = point.sigma > 0
+                         ? (point.intensity / point.sigma) * (point.intensity / point.sigma)
+                         : weight_without_sigma;
     est.ln_points.push_back({point.s * point.s, std::log(point.intensity), w, point.row});
   }
   est.intervals.clear();
