@@ -66,17 +66,6 @@ struct LineSums {
   }
 };
 
-// The smallest count of sign changes C with C/(pairs) > the least fraction.
-std::int64_t sign_changes_needed(std::int64_t pairs) {
-  auto passes = [pairs](std::int64_t c) {
-    return static_cast<double>(c) / static_cast<double>(pairs) > least_sign_change_fraction;
-  };
-  std::int64_t need = static_cast<std::int64_t>(std::floor(least_sign_change_fraction * pairs));
-  while (need > 0 && passes(need - 1)) --need;
-  while (!passes(need)) ++need;
-  return need;
-}
-
 // Pairs of residuals counted between two checks of the sign-change test.
 constexpr std::size_t sign_block = 16;
 
@@ -100,7 +89,7 @@ void collect_intervals(GuinierEstimator& est, std::size_t a, double sminrg, doub
   const std::size_t count = p.size();
   std::vector<std::int64_t> needed(count + 1, 0);
   for (std::size_t length = 2; length <= count; ++length) {
-    needed[length] = sign_changes_needed(static_cast<std::int64_t>(length) - 1);
+    needed[length] = least_sign_changes(static_cast<std::int64_t>(length) - 1);
   }
   std::vector<double> dx(count), dy(count);
   for (std::size_t i = 0; i + a < count; ++i) {
@@ -257,6 +246,16 @@ void fill_chosen_result(GuinierEstimator& est, std::size_t chosen_position) {
 }
 
 }  // namespace
+
+std::int64_t least_sign_changes(std::int64_t pairs) {
+  auto passes = [pairs](std::int64_t c) {
+    return static_cast<double>(c) / static_cast<double>(pairs) > least_sign_change_fraction;
+  };
+  std::int64_t need = static_cast<std::int64_t>(std::floor(least_sign_change_fraction * pairs));
+  while (need > 0 && passes(need - 1)) --need;
+  while (!passes(need)) ++need;
+  return need;
+}
 
 double aggregation_curvature(const std::vector<SelPoint>& points, std::size_t begin,
                              std::size_t end) {

@@ -96,6 +96,10 @@ GuinierResult result(const GuinierEstimator& estimator);
 // first/(last searched) − σRg/Rg, negative values raised to 0 (not-a-number is kept).
 double guinier_quality(const GuinierResult& result);
 
+// The fewest residual sign changes among `pairs` neighbour pairs that pass the sign-change test
+// of an interval (a fraction of changes above 0.23; exactly 0.23 fails).
+std::int64_t least_sign_changes(std::int64_t pairs);
+
 // The curvature c2 of y = c0 + c1·s + c2·s² fitted to y = ln I over the points
 // [begin, end) by unweighted least squares; not-a-number with fewer than 3 points or when the
 // fit is singular.

@@ -281,6 +281,32 @@ TEST(GuinierSearchEdges, AcceptedIntervalsKeepTheirLimitsAndWeights) {
   }
 }
 
+TEST(GuinierSearchEdges, LimitsAreExclusive) {
+  // The fraction of sign changes must exceed 0.23: 23 of 100 pairs fail, 24 pass.
+  const std::pair<std::int64_t, std::int64_t> needed[] = {
+      {100, 24}, {200, 47}, {9, 3}, {13, 3}, {1, 1}, {4, 1}, {5, 2},
+  };
+  for (const auto& [pairs, least] : needed) EXPECT_EQ(least_sign_changes(pairs), least) << pairs;
+
+  // An accepted interval whose s_max·Rg equals the limit is rejected; just above, accepted.
+  const Curve curve = guinier_curve(300, 12);
+  GuinierEstimator wide = estimator_of(curve);
+  ASSERT_EQ(guiniersearch(wide, 10, default_sminrg, default_smaxrg), 0);
+  ASSERT_FALSE(wide.intervals.empty());
+  const IntervalRec probe = wide.intervals[wide.intervals.size() / 2];
+  const double limit = std::sqrt(wide.ln_points[probe.end - 1].x) * std::sqrt(-3 * probe.slope);
+  const auto holds_probe = [&](double smaxrg) {
+    GuinierEstimator estimator = estimator_of(curve);
+    guiniersearch(estimator, 10, default_sminrg, smaxrg);
+    for (const IntervalRec& interval : estimator.intervals) {
+      if (interval.first == probe.first && interval.end == probe.end) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(holds_probe(limit));
+  EXPECT_TRUE(holds_probe(std::nextafter(limit, 2 * limit)));
+}
+
 TEST(GuinierSearchEdges, SingleIntervalHasAFiniteDeviation) {
   // With a + 1 Guinier points only one interval can be tried; when it is accepted its score
   // is 0, and the spread term must not turn σRg into 0/0.
