@@ -4,6 +4,7 @@
 #include "sys/number_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "num/machine_constants.hpp"  // for x02imdc, a01dint
 #include "sys/fixed_text.hpp"         // for is_blank_char, significant_part
 #include "sys/messages.hpp"           // for i05mes
+#include "sys/word_parser.hpp"        // for r02tnw1
 
 namespace pelmo {
 
@@ -321,24 +323,6 @@ int r02c2i1(std::string_view text, int& status) {
   return result.value;
 }
 
-namespace {
-
-// The next word of a line: blanks are soft delimiters, "," and ";" hard ones (two hard
-// delimiters in a row enclose an empty word). False when nothing is left.
-bool next_word(std::string_view line, std::size_t& pos, std::string_view& word) {
-  auto is_hard = [](char c) { return c == ',' || c == ';'; };
-  while (pos < line.size() && is_blank_char(line[pos])) ++pos;
-  if (pos >= line.size()) return false;
-  const std::size_t start = pos;
-  while (pos < line.size() && !is_blank_char(line[pos]) && !is_hard(line[pos])) ++pos;
-  word = line.substr(start, pos - start);
-  while (pos < line.size() && is_blank_char(line[pos])) ++pos;
-  if (pos < line.size() && is_hard(line[pos])) ++pos;
-  return true;
-}
-
-}  // namespace
-
 void r02c2ra1(std::string_view text, std::span<double> values, int wanted, int& count,
               int& status) {
   status = 0;
@@ -353,14 +337,18 @@ void r02c2ra1(std::string_view text, std::span<double> values, int wanted, int& 
     return;
   }
   assert(static_cast<std::size_t>(wanted) <= values.size());
-  std::size_t pos = 0;
+  // Words as the word taker cuts them: the blank soft, "," and ";" hard delimiters.
+  std::array<int, 9> save{};
+  save[0] = 1;
+  std::string word(real_text_limit, ' ');
   for (int k = 0; k < wanted; ++k) {
-    std::string_view word;
-    if (!next_word(line, pos, word)) {
+    int word_length = 0;
+    int word_status = 0;
+    if (!r02tnw1(line, " ,;", word, word_length, save, word_status)) {
       status = -1;
       return;
     }
-    const RealParse real = parse_real(word);
+    const RealParse real = parse_real(std::string_view(word).substr(0, word_length));
     if (real.status < 0) {
       status = -2;
       return;

@@ -79,31 +79,25 @@ void r02cls(std::string_view line, std::span<std::string> words, int last, int f
 
 void r02ttp1(std::string_view line, std::string_view delimiters, std::string_view boundaries,
              std::string_view linkers, std::string_view key_characters,
-             std::span<std::string> key_words, int& key_count, std::span<std::string> other_words,
-             int& other_count, int& status) {
-  key_count = 0;
-  other_count = 0;
-  std::size_t longest = 1;
-  for (const std::string& w : key_words) longest = std::max(longest, w.size());
-  for (const std::string& w : other_words) longest = std::max(longest, w.size());
+             std::vector<std::string>& key_words, int& key_count,
+             std::vector<std::string>& other_words, int& other_count, int& status) {
+  key_words.clear();
+  other_words.clear();
   std::array<int, 9> save{};
   save[0] = parser_start;
   std::string stack(max_open_boundaries, ' ');
-  std::string word(longest, ' ');
-  while (true) {
+  std::string word(key_list_word_length, ' ');
+  do {
     int length = 0;
     r02tnw3(line, -1, delimiters, boundaries, linkers, word, length, save, stack, status);
-    if (status == word_none || save[0] == parser_failed || status < -2) return;
+    // -2 is a cut word unless the parser failed (a linker without a left word).
+    if (status == word_none || status < -2 || save[0] == parser_failed) break;
     r02trim(word, length);
     const bool key = r02len(word) > 0 && r02cco1(word[0], key_characters, case_as_is);
-    // Words beyond the capacity of a list are not kept; the counts never exceed it.
-    if (key && key_count < static_cast<int>(key_words.size())) {
-      assign_fixed(key_words[key_count++], word);
-    } else if (!key && other_count < static_cast<int>(other_words.size())) {
-      assign_fixed(other_words[other_count++], word);
-    }
-    if (status == word_last || status == word_cut_last || save[0] == parser_end_of_line) return;
-  }
+    (key ? key_words : other_words).push_back(word);
+  } while (true);
+  key_count = static_cast<int>(key_words.size());
+  other_count = static_cast<int>(other_words.size());
 }
 
 int nwords(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmo {
 
@@ -78,12 +79,17 @@ bool r02gel1(std::string_view line, int wanted, std::string_view delimiters, std
 // of length 0, the parser's status on a failure.
 void r02cls(std::string_view line, std::span<std::string> words, int last, int first,
             std::string_view delimiters, std::string_view stop_characters, int& status);
-// Sorts the words of a line into those that begin with a key character and the others (each
-// left-justified), up to the lengths of the two lists; status is the last taker status.
+// The length of the words that r02ttp1 takes and stores.
+inline constexpr std::size_t key_list_word_length = 64;
+
+// Sorts the words of a line (r02tnw3 with the given lists) into those that begin with a key
+// character and the others, each left-justified in 64 characters; the lists are cleared and
+// receive every word, the counts are their sizes. Status -1 when the line was used up, another
+// negative value when it could not be split.
 void r02ttp1(std::string_view line, std::string_view delimiters, std::string_view boundaries,
              std::string_view linkers, std::string_view key_characters,
-             std::span<std::string> key_words, int& key_count, std::span<std::string> other_words,
-             int& other_count, int& status);
+             std::vector<std::string>& key_words, int& key_count,
+             std::vector<std::string>& other_words, int& other_count, int& status);
 // Number of words separated by blanks or commas.
 int nwords(std::string_view text);
 // Number of words with the blank soft and the other delimiters hard (empty words count).

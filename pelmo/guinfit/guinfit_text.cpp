@@ -53,8 +53,13 @@ std::vector<std::string_view> white_separated_words(std::string_view line) {
   return words;
 }
 
+// The value of a checked number word; std::from_chars reads it without allocating, and strtod
+// gives the usual ±HUGE_VAL or 0 for a value out of the range of doubles.
 double number_of_word(std::string_view word) {
-  // strtod reads the checked word whole; an out-of-range value becomes ±HUGE_VAL or 0.
+  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+  double value = 0;
+  const auto outcome = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (outcome.ec == std::errc()) return value;
   const std::string text(word);
   return std::strtod(text.c_str(), nullptr);
 }

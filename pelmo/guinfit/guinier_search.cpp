@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "data_document.hpp"  // for docload, docblock
 
@@ -77,6 +78,21 @@ std::int64_t sign_changes_needed(std::int64_t pairs) {
   return need;
 }
 
+// Pairs of residuals counted between two checks of the sign-change test.
+constexpr std::size_t sign_block = 16;
+
+// The count of neighbour pairs among pairs + 1 points whose residuals from y = b·x + c have a
+// product ≤ 0.
+std::int64_t count_sign_changes(const double* __restrict x, const double* __restrict y,
+                                std::size_t pairs, double b, double c) {
+  std::int64_t changes = 0;
+  for (std::size_t k = 0; k < pairs; ++k) {
+    const double here = y[k] - b * x[k] - c, next = y[k + 1] - b * x[k + 1] - c;
+    changes += here * next <= 0 ? 1 : 0;
+  }
+  return changes;
+}
+
 // Tries every interval of at least `a` points and appends the accepted ones. Each interval
 // costs O(1) through the running sums, except the count of sign changes, which walks the
 // interval only for candidates that passed every other test and stops once decided.
@@ -114,21 +130,21 @@ void collect_intervals(GuinierEstimator& est, std::size_t a, double sminrg, doub
       if (head == 0 && tail == 0) continue;
       const std::size_t length = e - i;
       const std::int64_t need = needed[length];
+      // Pairs are counted in blocks of a fixed size (a loop the compiler vectorises); after
+      // each block the count stops once it passed or can no longer pass.
       std::int64_t changes = 0;
-      std::int64_t pairs_left = static_cast<std::int64_t>(length) - 1;
-      double previous = residual(i);
-      for (std::size_t j = i + 1; j < e && changes < need && changes + pairs_left >= need; ++j) {
-        const double current = residual(j);
-        changes += previous * current <= 0;
-        --pairs_left;
-        previous = current;
+      for (std::size_t j = i; j + 1 < e;) {
+        const std::size_t pairs = std::min(e - 1 - j, sign_block);
+        changes += count_sign_changes(dx.data() + j, dy.data() + j, pairs, b, c);
+        j += pairs;
+        if (changes >= need || changes + static_cast<std::int64_t>(e - 1 - j) < need) break;
       }
       if (changes < need) continue;
       const double squares = sums.yy - 2 * b * sums.xy - 2 * c * sums.y + b * b * sums.xx +
                              2 * b * c * sums.x + c * c * sums.n;
       IntervalRec accepted;
       accepted.length = static_cast<std::int32_t>(length);
-      accepted.msr = std::max(squares, 0.0) / static_cast<double>(length);
+      accepted.msr = (squares > 0 ? squares : 0.0) / static_cast<double>(length);
       accepted.slope = b;
       accepted.intercept = p[i].y + c - b * p[i].x;
       accepted.first = i;
@@ -138,25 +154,67 @@ void collect_intervals(GuinierEstimator& est, std::size_t a, double sminrg, doub
   }
 }
 
-// Scores the accepted intervals by their length rank and msr rank and orders them by score.
-void rank_intervals(std::vector<IntervalRec>& intervals) {
-  const double k = static_cast<double>(intervals.size());
-  std::stable_sort(intervals.begin(), intervals.end(),
-                   [](const IntervalRec& l, const IntervalRec& r) {
-                     return l.length != r.length ? l.length > r.length : l.msr < r.msr;
-                   });
-  for (std::size_t p = 0; p < intervals.size(); ++p) intervals[p].score = p / k;
-  std::stable_sort(intervals.begin(), intervals.end(),
-                   [](const IntervalRec& l, const IntervalRec& r) { return l.msr < r.msr; });
-  for (std::size_t p = 0; p < intervals.size(); ++p) intervals[p].score += msr_rank_weight * p / k;
-  std::stable_sort(intervals.begin(), intervals.end(),
-                   [](const IntervalRec& l, const IntervalRec& r) { return l.score < r.score; });
+// The positions of the intervals ordered by msr, smallest first, equal msr in the order of
+// acceptance. A stable radix sort on the bit patterns of the msr values (non-negative doubles
+// order as their patterns do) takes linear time, which matters with tens of thousands of
+// accepted intervals on long curves.
+std::vector<std::uint32_t> order_by_msr(const std::vector<IntervalRec>& intervals) {
+  const std::size_t count = intervals.size();
+  std::vector<std::uint64_t> keys(count), spare_keys(count);
+  std::vector<std::uint32_t> order(count), spare_order(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    std::memcpy(&keys[j], &intervals[j].msr, sizeof(double));
+    order[j] = static_cast<std::uint32_t>(j);
+  }
+  constexpr int digit_bits = 11;
+  constexpr std::uint64_t digit_mask = (1u << digit_bits) - 1;
+  for (int shift = 0; shift < 64; shift += digit_bits) {
+    std::vector<std::size_t> start(digit_mask + 2, 0);
+    for (std::uint64_t key : keys) ++start[((key >> shift) & digit_mask) + 1];
+    if (start[((keys.front() >> shift) & digit_mask) + 1] == count) continue;  // one digit
+    for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t to = start[(keys[j] >> shift) & digit_mask]++;
+      spare_keys[to] = keys[j];
+      spare_order[to] = order[j];
+    }
+    keys.swap(spare_keys);
+    order.swap(spare_order);
+  }
+  return order;
+}
+
+// Scores the accepted intervals by their length rank (longest first, equal lengths by smaller
+// msr) plus 0.6 times their msr rank, and returns the position of the smallest score. The msr
+// order serves both ranks: a counting pass by length over it yields the length order with its
+// msr tie-break.
+std::size_t rank_intervals(std::vector<IntervalRec>& intervals) {
+  const std::size_t count = intervals.size();
+  const double k = static_cast<double>(count);
+  const std::vector<std::uint32_t> by_msr = order_by_msr(intervals);
+  std::int32_t longest = 0;
+  for (const IntervalRec& interval : intervals) longest = std::max(longest, interval.length);
+  // Positions in the length order: intervals of length L start after all longer ones.
+  std::vector<std::size_t> next_position(static_cast<std::size_t>(longest) + 2, 0);
+  for (const IntervalRec& interval : intervals) ++next_position[longest - interval.length + 1];
+  for (std::size_t l = 1; l < next_position.size(); ++l) next_position[l] += next_position[l - 1];
+  for (std::size_t p = 0; p < count; ++p) {
+    IntervalRec& interval = intervals[by_msr[p]];
+    const std::size_t length_position = next_position[longest - interval.length]++;
+    interval.score = length_position / k + msr_rank_weight * p / k;
+  }
+  std::size_t chosen = by_msr.front();
+  for (std::size_t p = 1; p < count; ++p) {
+    const std::size_t j = by_msr[p];
+    if (intervals[j].score < intervals[chosen].score) chosen = j;
+  }
+  return chosen;
 }
 
 // Rg, I(0) and their deviations from the weighted fit of the chosen interval, plus the spread
 // of the Rg of all accepted intervals weighted by 1/score².
-void fill_chosen_result(GuinierEstimator& est) {
-  const IntervalRec& chosen = est.intervals.front();
+void fill_chosen_result(GuinierEstimator& est, std::size_t chosen_position) {
+  const IntervalRec& chosen = est.intervals[chosen_position];
   const std::vector<LnPoint>& p = est.ln_points;
   double w = 0, wx = 0, wy = 0;
   for (std::size_t j = chosen.first; j < chosen.end; ++j) {
@@ -304,8 +362,7 @@ int guiniersearch(GuinierEstimator& est, std::int32_t min_interval, double sminr
   est.intervals.clear();
   collect_intervals(est, a, sminrg, smaxrg);
   if (est.intervals.empty()) return 0;
-  rank_intervals(est.intervals);
-  fill_chosen_result(est);
+  fill_chosen_result(est, rank_intervals(est.intervals));
   return 0;
 }
 

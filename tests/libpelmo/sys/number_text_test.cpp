@@ -107,6 +107,23 @@ TEST(NumberText, CorrectlyRoundedRoundTrips) {
   }
 }
 
+// Short data-file fields, read by one exact operation when digits and power of ten are exact
+// doubles: the same doubles as std::from_chars gives.
+TEST(NumberText, ShortFieldsMatchFromChars) {
+  std::mt19937 random(1141);
+  std::uniform_int_distribution<long long> mantissa(0, 999999999999999LL);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  for (int k = 0; k < 20000; ++k) {
+    const std::string text =
+        "0." + std::to_string(mantissa(random)) + "E" + std::to_string(exponent(random));
+    double standard = 0;
+    std::from_chars(text.data(), text.data() + text.size(), standard);
+    int status = 0;
+    ASSERT_EQ(r02c2r1(text, status), standard) << text;
+    ASSERT_EQ(status, 0) << text;
+  }
+}
+
 TEST(NumberText, RealMessages) {
   std::istringstream in;
   std::ostringstream out;
@@ -171,6 +188,7 @@ TEST(NumberText, ListsAndDigits) {
       {"1 2;3", 3, 0, 3, 1.0, 3.0},
       {" 1.5-3 ,  -2E1 ; 7  ", 3, 0, 3, 1.5e-3, 7.0},
       {"1 x 3", 3, -2, 1, 1.0, 1.0},
+      {"1,,2", 3, 0, 3, 1.0, 2.0},  // an empty word between hard delimiters reads as 0
       {"   ", 3, -3, 0, 0, 0},
       {"1 2", 0, -4, 0, 0, 0},
   };

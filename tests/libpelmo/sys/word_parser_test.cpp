@@ -260,6 +260,17 @@ TEST(WordTakers, SaveVectorTakers) {
 
   save = {};
   save[0] = 1;
+  char current = '#', before = '#';
+  EXPECT_EQ(r02gel0("a;b", -1, ";", word, length, current, before, save, status), ' ');
+  EXPECT_EQ(current, ';');  // the delimiter that ended the word
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r02gel0("a;b", -1, ";", word, length, current, before, save, status), ';');
+  EXPECT_EQ(before, ';');
+  EXPECT_EQ(significant_part(word), "b");
+  EXPECT_EQ(status, 1);
+
+  save = {};
+  save[0] = 1;
   save[7] = 5;  // an attach flag other than 0 or 1 is reset
   std::string stack(32, ' ');
   std::string long_word(16, ' ');
@@ -401,17 +412,24 @@ TEST(WordLists, KeyWordsAndCounts) {
   std::istringstream in;
   std::ostringstream out;
   ConsoleRedirect redirect(in, out);
-  std::vector<std::string> keys(3, std::string(6, ' '));
-  std::vector<std::string> others(3, std::string(6, ' '));
+  std::vector<std::string> keys(5, "old");
+  std::vector<std::string> others;
   int key_count = -1, other_count = -1, status = 0;
   r02ttp1("/a=1 b '/c d' /e", " ", "''", "=", "/", keys, key_count, others, other_count, status);
+  auto padded = [](const char* text) { return padded_text(text, 64); };
+  EXPECT_EQ(keys, (std::vector<std::string>{padded("/a=1"), padded("/e")}));
+  EXPECT_EQ(others, (std::vector<std::string>{padded("b"), padded("'/c d'")}));
   EXPECT_EQ(key_count, 2);
   EXPECT_EQ(other_count, 2);
-  EXPECT_EQ(keys[0], "/a=1  ");
-  EXPECT_EQ(keys[1], "/e    ");
-  EXPECT_EQ(others[0], "b     ");
-  EXPECT_EQ(others[1], "'/c d'");
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, -1);  // the line was used up
+  r02ttp1("   ", " ", "", "", "/", keys, key_count, others, other_count, status);
+  EXPECT_EQ(key_count + other_count, 0);
+  EXPECT_EQ(status, -1);
+  r02ttp1("a (b", " ", "()", "", "/", keys, key_count, others, other_count, status);
+  EXPECT_EQ(status, -3);
+  EXPECT_EQ(others, (std::vector<std::string>{padded("a")}));
+  EXPECT_EQ(out.str(), " R02GEL ---E- Unmatched boundaries: (\n");
+  out.str("");
 
   struct Row {
     const char* line;
