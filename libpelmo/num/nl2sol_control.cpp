@@ -92,9 +92,10 @@ void nl2sol_defaults(int* iv, double* v, const NlControl& control) {
 
 void dfault(int* iv, double* v) {
   NlControl& control = nl_control();
-  if (!(control.stepBound >= 1e-5)) {
+  // The test is made in single precision, like the stored correction (the single-precision
+  // 1.0e-5 lies just below the double 1e-5), so that a corrected bound passes it next time.
+  if (!(static_cast<float>(control.stepBound) >= 1.0e-5f)) {
     i05mes(step_bound_warning + 1);
-    // The corrected bound is the single-precision 1.0e-5 the suite has always stored.
     control.stepBound = static_cast<double>(1.0e-5f);
   }
   nl2sol_defaults(iv, v, control);

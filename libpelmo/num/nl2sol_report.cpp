@@ -121,7 +121,8 @@ class Report {
 
 void Report::iteration_line() {
   header();
-  std::vector<FormatValue> items = {IV(nl_iv::niter), IV(nl_iv::nfcall), V(nl_v::f),
+  std::vector<FormatValue> items = {IV(nl_iv::niter), IV(nl_iv::nfcall) - IV(nl_iv::nfcov),
+                                    V(nl_v::f),
                                     relative(nl_v::fdif), relative(nl_v::preduc),
                                     V(nl_v::reldx)};
   std::string code;
