@@ -118,4 +118,12 @@ int edit_exponential(char* out, double x, int width, int decimals, int exponent_
 int edit_general(char* out, double x, int width, int decimals, int exponent_digits, int scale,
                  bool plus, int& trailing_blanks);
 
+// Reads an Iw field: sign and digits, blanks by BN/BZ, a blank field is 0; an io status.
+int read_integer_field(std::string_view field, bool blank_zero, long long& value);
+// Reads an F, E, D or G field: without a point the last `decimals` digits are the fraction, an
+// exponent may be "E+03", "D-2", "Q3" or a bare sign ("1.5+3"), and without one the value is
+// divided by 10^scale (kP); correctly rounded; an io status.
+int read_real_field(std::string_view field, bool blank_zero, int decimals, int scale,
+                    double& value);
+
 }  // namespace pelmo::detail

@@ -35,8 +35,7 @@ std::string two_character_answer(std::string_view answer) {
     const char quote = answer[i++];
     while (i < answer.size() && answer[i] != quote) item += answer[i++];
   } else {
-    while (i < answer.size() && !is_blank_char(answer[i]) && answer[i] != ',' &&
-           answer[i] != '/') {
+    while (i < answer.size() && !is_blank_char(answer[i]) && answer[i] != ',' && answer[i] != '/') {
       item += answer[i++];
     }
   }
@@ -79,8 +78,7 @@ void strip_comment(std::string& line, std::string_view comment_set, int& length,
   }
 }
 
-void i05rsl(int unit, std::string& line, int& length, std::string_view comment_set,
-            int& status) {
+void i05rsl(int unit, std::string& line, int& length, std::string_view comment_set, int& status) {
   length = 0;
   if (unit < 1) {
     status = line_read_error;
@@ -110,8 +108,7 @@ void i05rsl(int unit, std::string& line, int& length, std::string_view comment_s
   strip_comment(line, comment_set, length, status);
 }
 
-void i05rsld(int unit, std::string& line, int& length, std::string_view comment_set,
-             int& status) {
+void i05rsld(int unit, std::string& line, int& length, std::string_view comment_set, int& status) {
   const std::string fallback(significant_part(line).substr(0, longest_default));
   i05rsl(unit, line, length, comment_set, status);
   if (!fallback.empty() && length == 0) {

@@ -32,8 +32,7 @@ void strip_comment(std::string& line, std::string_view comment_set, int& length,
 void i05rsl(int unit, std::string& line, int& length, std::string_view comment_set, int& status);
 // As i05rsl, with the line's content on entry as the default (up to 256 characters): an empty
 // answer, a comment line, end of file or a read error keeps it. The status is i05rsl's.
-void i05rsld(int unit, std::string& line, int& length, std::string_view comment_set,
-             int& status);
+void i05rsld(int unit, std::string& line, int& length, std::string_view comment_set, int& status);
 // Writes " " followed by the text without trailing blanks; nothing for a text of length 0.
 // status is the write status (0 on success).
 void i05wsl(int unit, std::string_view text, int& status);

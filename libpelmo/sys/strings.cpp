@@ -170,9 +170,8 @@ bool r02cts2(std::string_view a, std::string_view b, int case_mode) {
 bool r02cco1(char c, std::string_view set, int case_mode) {
   const std::string_view members = significant_part(set);
   const char wanted = case_converted(c, case_mode);
-  return std::any_of(members.begin(), members.end(), [&](char m) {
-    return case_converted(m, case_mode) == wanted;
-  });
+  return std::any_of(members.begin(), members.end(),
+                     [&](char m) { return case_converted(m, case_mode) == wanted; });
 }
 
 bool r02cco2(std::string_view a, std::string_view b, int case_mode) {
@@ -219,8 +218,7 @@ void r02bcha2(std::string_view text, char& first, char& last, int& first_positio
 bool r02cbo1(std::string_view word, std::string_view boundaries, char& first, char& last,
              int& first_position, int& last_position, int case_mode) {
   r02bcha2(word, first, last, first_position, last_position, case_mode);
-  return first_position != last_position && r02cco1(first, boundaries, case_mode) &&
-         last == first;
+  return first_position != last_position && r02cco1(first, boundaries, case_mode) && last == first;
 }
 
 void r02rmbc1(std::string& word, std::string_view boundaries, int& new_length) {
@@ -240,8 +238,7 @@ void r02rmch(std::string& text, std::string_view set, int removal_mode, int& new
   new_length = remove_set_members(text, set, removal_mode);
 }
 
-void r02xss(std::string& text, int from, int to, int blank_mode, int case_mode,
-            int& new_length) {
+void r02xss(std::string& text, int from, int to, int blank_mode, int case_mode, int& new_length) {
   const int length = static_cast<int>(text.size());
   int first = 0;
   int last = 0;

@@ -1,12 +1,13 @@
 // The console form of the file-name dialog: blank names of the caller's lengths, no output and
 // no work-directory file.
+#include "sys/file_dialog.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 
-#include "sys/file_dialog.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -19,8 +20,8 @@ TEST(FileDialog, ConsoleFormReturnsBlankNames) {
   std::ostringstream out;
   {
     ConsoleRedirect redirect(in, out);
-    asknamqw(17, "curvedesk", "Select the data file", "DATA files(*.dat),*.dat;", "OLD",
-             directory, file_name);
+    asknamqw(17, "curvedesk", "Select the data file", "DATA files(*.dat),*.dat;", "OLD", directory,
+             file_name);
   }
   EXPECT_EQ(directory, std::string(13, ' '));
   EXPECT_EQ(file_name, std::string(20, ' '));

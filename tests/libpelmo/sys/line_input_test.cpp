@@ -1,12 +1,9 @@
 // Line input and messages: answer lines with comments and defaults read in-process and through
 // a real pipe into a driver program (statuses 0, 1, 2, -1, -2, end of input, exit statuses),
 // the tag column of error lines, the trimmed writer, typing without a line end and the pause.
-#include <fcntl.h>
+#include "sys/line_input.hpp"
+
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -14,14 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "driver_run.hpp"
 #include "sys/failure.hpp"
 #include "sys/fixed_text.hpp"
-#include "sys/line_input.hpp"
 #include "sys/messages.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/units.hpp"
-
-extern char** environ;
 
 namespace pelmo {
 namespace {
@@ -143,8 +138,10 @@ TEST(Messages, TagLetterInColumnEleven) {
     std::string expected;
   };
   const Row rows[] = {
-      {"A", "A --------E- Error code: {7}."},       {"I05RSL", "I05RSL ---E- Error code: {7}."},
-      {"ASKNAM1", "ASKNAM1 --E- Error code: {7}."}, {"ABCDEFGH", "ABCDEFGH -E- Error code: {7}."},
+      {"A", "A --------E- Error code: {7}."},
+      {"I05RSL", "I05RSL ---E- Error code: {7}."},
+      {"ASKNAM1", "ASKNAM1 --E- Error code: {7}."},
+      {"ABCDEFGH", "ABCDEFGH -E- Error code: {7}."},
       {"ABCDEFGHI", "ABCDEFGHI -E- Error code: {7}."},
   };
   for (const Row& row : rows) {
@@ -199,8 +196,10 @@ TEST(Writers, PauseAnswers) {
     const char* why;
   };
   const Row rows[] = {
-      {"go\n", 0, "go resumes"},      {"\n", 0, "a blank answer resumes"},
-      {"'go'\n", 0, "a quoted go"},  {"  go  \n", 0, "go between blanks"},
+      {"go\n", 0, "go resumes"},
+      {"\n", 0, "a blank answer resumes"},
+      {"'go'\n", 0, "a quoted go"},
+      {"  go  \n", 0, "go between blanks"},
       {"stop\n", 1, "any other answer stops with status 1"},
       {"GO\n", 1, "the answer is case-exact"},
       {"", 0, "end of input ends with status 0"},
@@ -219,60 +218,9 @@ TEST(Writers, PauseAnswers) {
   EXPECT_EQ(out.str().substr(0, 7), " PAUSE\n");
 }
 
-// Runs the line-input driver with the given arguments; its standard input is a pipe fed with
-// `input` (or the working directory, whose read fails), its standard output is collected.
-struct DriverRun {
-  int exit_status = -1;
-  std::string output;
-};
-
-DriverRun run_driver(const std::vector<std::string>& arguments, const std::string& input,
-                     bool directory_as_input = false) {
-  signal(SIGPIPE, SIG_IGN);  // a driver that stops early must not kill the test
-  const std::string program = std::string(PELMO_DRIVER_DIR) + "/line_input_driver";
-  int to_child[2];
-  int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
-  const int directory = directory_as_input ? open(".", O_RDONLY | O_DIRECTORY) : -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, directory_as_input ? directory : to_child[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-  for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], directory}) {
-    if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
-  }
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(to_child[0]);
-  close(from_child[1]);
-  if (directory >= 0) close(directory);
-  DriverRun run;
-  if (spawned == 0) {
-    const ssize_t written = write(to_child[1], input.data(), input.size());
-    (void)written;  // small inputs fit the pipe; a driver that stopped early takes nothing
-  }
-  close(to_child[1]);
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = read(from_child[0], buffer, sizeof buffer)) > 0) {
-    run.output.append(buffer, count);
-  }
-  close(from_child[0]);
-  int wait_status = 0;
-  if (spawned == 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
-    run.exit_status = WEXITSTATUS(wait_status);
-  }
-  return run;
-}
-
 TEST(LineInputThroughPipe, StatusesAndEndOfInput) {
-  const DriverRun run = run_driver({"rsl", "8", "!", "6"}, "first\n!note\n  !note\nx !y\nlast");
+  const DriverRun run =
+      run_driver("line_input_driver", {"rsl", "8", "!", "6"}, "first\n!note\n  !note\nx !y\nlast");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output,
             "status=0 length=5 line=[first   ]\n"
@@ -282,23 +230,24 @@ TEST(LineInputThroughPipe, StatusesAndEndOfInput) {
             "status=0 length=4 line=[last    ]\n"
             "status=1 length=0 line=[        ]\n");
 
-  const DriverRun with_default = run_driver({"rsld", "10", "defaults", "2"}, "\n");
+  const DriverRun with_default =
+      run_driver("line_input_driver", {"rsld", "10", "defaults", "2"}, "\n");
   EXPECT_EQ(with_default.exit_status, 0);
   EXPECT_EQ(with_default.output,
             "status=0 length=8 line=[defaults  ]\n"
             "status=1 length=8 line=[defaults  ]\n");
 
-  const DriverRun no_room = run_driver({"rsl", "0", "!", "1"}, "abc\n");
+  const DriverRun no_room = run_driver("line_input_driver", {"rsl", "0", "!", "1"}, "abc\n");
   EXPECT_EQ(no_room.output, "status=-2 length=0 line=[]\n");
 }
 
 TEST(LineInputThroughPipe, ReadErrorAndBadUnit) {
-  const DriverRun failed = run_driver({"rsl", "4", "!", "1"}, "", true);
+  const DriverRun failed = run_driver("line_input_driver", {"rsl", "4", "!", "1"}, "", true);
   EXPECT_EQ(failed.exit_status, 0);
   EXPECT_EQ(failed.output, " I05RSL ---E- Error code: {" + std::to_string(EISDIR) +
                                "}.\nstatus=-1 length=0 line=[    ]\n");
 
-  const DriverRun bad_unit = run_driver({"unit", "0"}, "abc\n");
+  const DriverRun bad_unit = run_driver("line_input_driver", {"unit", "0"}, "abc\n");
   EXPECT_EQ(bad_unit.exit_status, 1);
   EXPECT_EQ(bad_unit.output, " I05RSL ---E- Zero or negative input channel number!\n");
 }
@@ -306,13 +255,13 @@ TEST(LineInputThroughPipe, ReadErrorAndBadUnit) {
 TEST(LineInputThroughPipe, PauseExitStatuses) {
   const std::string prompt =
       " PAUSE\n To resume execution, type go.  Other input will terminate the job.\n";
-  const DriverRun resumed = run_driver({"pause"}, "go\n");
+  const DriverRun resumed = run_driver("line_input_driver", {"pause"}, "go\n");
   EXPECT_EQ(resumed.exit_status, 0);
   EXPECT_EQ(resumed.output, prompt + "resumed\n");
-  const DriverRun stopped = run_driver({"pause"}, "no\n");
+  const DriverRun stopped = run_driver("line_input_driver", {"pause"}, "no\n");
   EXPECT_EQ(stopped.exit_status, 1);
   EXPECT_EQ(stopped.output, prompt);
-  const DriverRun ended = run_driver({"pause"}, "");
+  const DriverRun ended = run_driver("line_input_driver", {"pause"}, "");
   EXPECT_EQ(ended.exit_status, 0);
   EXPECT_EQ(ended.output, prompt);
 }

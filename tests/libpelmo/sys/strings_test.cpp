@@ -1,11 +1,11 @@
 // String utilities: lengths and blank rules, case modes, comparisons, set tests, scan ranges,
 // enclosures and the editing routines, as case tables with the reason for each expectation.
+#include "sys/strings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
-
-#include "sys/strings.hpp"
 
 namespace pelmo {
 namespace {
@@ -103,9 +103,9 @@ TEST(Strings, CharacterSets) {
   EXPECT_TRUE(r02cco1('b', "abc", 0));
   EXPECT_FALSE(r02cco1('B', "abc", 0));
   EXPECT_TRUE(r02cco1('B', "abc", case_lower));
-  EXPECT_FALSE(r02cco1('a', "   ", 0));   // a blank set holds nothing
-  EXPECT_FALSE(r02cco1(' ', ",  ", 0));   // trailing blanks are not members
-  EXPECT_TRUE(r02cco1(' ', " ,", 0));     // a blank followed by another character is
+  EXPECT_FALSE(r02cco1('a', "   ", 0));  // a blank set holds nothing
+  EXPECT_FALSE(r02cco1(' ', ",  ", 0));  // trailing blanks are not members
+  EXPECT_TRUE(r02cco1(' ', " ,", 0));    // a blank followed by another character is
   EXPECT_TRUE(r02cco2("xyz", "  z", 0));
   EXPECT_FALSE(r02cco2("xy  ", "abc ", 0));
 
