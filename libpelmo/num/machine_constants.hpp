@@ -6,24 +6,79 @@
 
 namespace pelmo {
 
+// Codes of x02rmdc / x02rmdcs.
+inline constexpr int rounding_precision_code = 1;
+inline constexpr int precision_code = 2;
+inline constexpr int smallest_normalized_code = 3;
+inline constexpr int largest_number_code = 4;
+inline constexpr int safe_large_code = 5;
+inline constexpr int gamma_min_code = 6;
+inline constexpr int gamma_max_code = 7;
+inline constexpr int ln_safe_large_code = 8;
+inline constexpr int log10_safe_large_code = 9;
+
 // Double-precision constant by code 1 to 9 (1 rounding precision, 2 eps, 3 smallest normalized,
 // 4 largest, 5 safe large value, 6 and 7 the Gamma argument range, 8 and 9 ln and log10 of code
 // 5); another code prints "X02RMDC --E- Wrong action code." and returns code 2.
 double x02rmdc(int code);
-// The same codes in single precision.
+// The same codes in single precision ("X02RMDCS -E- Wrong action code." for a wrong code).
 float x02rmdcs(int code);
-// Integer constant by code 1 to 10, 12 to 18 of double precision; another code prints its
-// message and returns 0.
+// Integer constant by code 1 to 10, 12 to 18 of double precision (1 base, 2 digits, 3 exponent
+// bits, 4 decimal digits, 5 and 6 exponent range, 7 to 10 truncated ln and log10 of the limits,
+// 12 to 15 integer limits, 16 to 18 factorial limits); another code prints
+// "X02IMDC --E- Wrong argument value." and returns 0.
 int x02imdc(int code);
 // The same codes for single precision.
 int x02imdcs(int code);
 
-// Integer part of x robust against representation error; ifail -1 when x is too large for its
-// integer part to matter.
+// Precision eps, smallest normalized number, largest number, safe large value and reliable
+// decimal digits, probed on the first call and cached.
+void x02mdc1(double& eps, double& rmin, double& rmax, double& rsafe, int& ndig);
+// Base, mantissa digits, rounding (not chopping) and IEEE-style rounding; probed once, cached.
+void x02mdc2(int& base, int& digits, bool& rnd, bool& ieee1);
+// Minimum exponent, smallest normalized number and gradual underflow found, for base and digits.
+void x02mdc3(int& emin, double& rmin, bool& ieee, int base, int digits);
+// The exponent at which repeated division of start by base can no longer be undone.
+void x02mdc4(int& emin, double start, int base);
+// Maximum exponent (one less than LAPACK's), largest number and exponent bits.
+void x02mdc5(int& emax, double& rmax, int& expbits, int base, int digits, int emin, bool ieee);
+// Argument range of the Gamma function; ifail 0 (a failure to converge stops the program).
+void x02mdc6(double& gxmin, double& gxmax, int& ifail);
+
+// Single-precision twins of x02mdc1 to x02mdc6.
+void x02mdcs1(float& eps, float& rmin, float& rmax, float& rsafe, int& ndig);
+// Single-precision twin of x02mdc2.
+void x02mdcs2(int& base, int& digits, bool& rnd, bool& ieee1);
+// Single-precision twin of x02mdc3.
+void x02mdcs3(int& emin, float& rmin, bool& ieee, int base, int digits);
+// Single-precision twin of x02mdc4.
+void x02mdcs4(int& emin, float start, int base);
+// Single-precision twin of x02mdc5.
+void x02mdcs5(int& emax, float& rmax, int& expbits, int base, int digits, int emin, bool ieee);
+// Single-precision twin of x02mdc6.
+void x02mdcs6(float& gxmin, float& gxmax, int& ifail);
+
+// A two-argument real function, as a01bop1 calls it.
+using RealOperation = double (*)(double, double);
+// A two-argument single-precision function, as a01bops1 calls it.
+using FloatOperation = float (*)(float, float);
+// a + b, computed out of line and stored, so that the sum is rounded to double precision.
+double a01sum2(double a, double b);
+// a + b rounded to single precision and stored.
+float a01sums2(float a, float b);
+// Calls f(a, b) out of line and stores its result in a double before returning it.
+double a01bop1(RealOperation f, double a, double b);
+// Calls f(a, b) out of line and stores its result in a float before returning it.
+float a01bops1(FloatOperation f, float a, float b);
+
+// Integer part of x robust against representation error (2.9999999999999996 gives 3); ifail
+// -1 when x is too large for its integer part to matter (the result is then trunc(x)).
 double a01dint(double x, int& ifail);
 
-// The PORT constants D1MACH(1..8) and I1MACH(1..16); a code out of range stops the program.
+// The PORT constants D1MACH(1..8): smallest and largest number, the two precisions, log10 of
+// the base, and the largest number twice and its negative; a code out of range stops.
 double d1mach(int code);
+// The PORT constants I1MACH(1..16) (units, integer and real limits); a code out of range stops.
 int i1mach(int code);
 
 }  // namespace pelmo

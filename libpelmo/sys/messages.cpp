@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sys/fixed_text.hpp"
+#include "sys/format.hpp"  // for write_formatted
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -14,7 +15,7 @@ namespace {
 int write_message(std::string_view text, std::size_t keep) {
   std::string line = " ";
   line += text.substr(0, keep);
-  return write_line(console_output_unit, significant_part(line));
+  return write_formatted(console_output_unit, "( A )", {significant_part(line)});
 }
 
 }  // namespace

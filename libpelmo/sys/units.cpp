@@ -1,13 +1,24 @@
-// The unit table: console units 5 and 6 and the files connected to other numbers.
+// The unit table: console units (5, 6 and codes <= 0) and the files connected to other numbers,
+// with Fortran's record rules: a sequential write makes its record the last of the file,
+// unformatted records carry 4-byte little-endian byte counts before and after (gfortran's
+// layout), direct-access records sit at (n - 1) * record length, and backspace steps over one
+// record of either form.
 #include "sys/units.hpp"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+
+#include <unistd.h>  // for getpid (scratch file names)
 
 namespace pelmo {
 
@@ -24,11 +35,15 @@ ConsoleStreams& console_streams() {
   return streams;
 }
 
+enum class LastOperation { none, read, write };
+
 struct UnitFile {
   std::string path;
   OpenSpec spec;
   std::fstream stream;
   bool record_open = false;  // a formatted record written without advance
+  LastOperation last = LastOperation::none;
+  bool hit_end = false;  // the last read met the end of the file
 };
 
 std::map<int, std::unique_ptr<UnitFile>>& unit_table() {
@@ -41,7 +56,96 @@ UnitFile* find_unit(int unit) {
   return it == unit_table().end() ? nullptr : it->second.get();
 }
 
+bool is_console(int unit) {
+  return unit == console_input_unit || unit == console_output_unit || unit <= 0;
+}
+
 int last_error_or(int fallback) { return errno != 0 ? errno : fallback; }
+
+// A fresh name in the temporary directory for a scratch unit opened without a name.
+std::string scratch_name(int unit) {
+  static std::atomic<int> counter{0};
+  const auto dir = std::filesystem::temp_directory_path();
+  return (dir / ("pelmo_scratch_" + std::to_string(getpid()) + "_" + std::to_string(unit) +
+                 "_" + std::to_string(counter++)))
+      .string();
+}
+
+// Prepares the stream for reading: the pending record of a "$" write is ended first, and a
+// switch from writing needs a seek.
+void begin_read(UnitFile& file) {
+  if (file.last == LastOperation::write) {
+    if (file.record_open) {
+      file.stream.put('\n');
+      file.record_open = false;
+    }
+    file.stream.flush();
+    file.stream.seekg(file.stream.tellp());
+  }
+  file.last = LastOperation::read;
+  file.hit_end = false;
+}
+
+// Prepares the stream for a sequential write: a write makes its record the last one, so a
+// file that goes on past the current position is cut there.
+int begin_write(UnitFile& file, bool sequential) {
+  if (file.last == LastOperation::write) return io_success;
+  file.stream.clear();
+  const std::streamoff at = file.last == LastOperation::read
+                                ? static_cast<std::streamoff>(file.stream.tellg())
+                                : static_cast<std::streamoff>(file.stream.tellp());
+  if (sequential) {
+    file.stream.seekg(0, std::ios::end);
+    const std::streamoff size = file.stream.tellg();
+    if (at >= 0 && at < size) {
+      file.stream.flush();
+      std::error_code ec;
+      std::filesystem::resize_file(file.path, static_cast<std::uintmax_t>(at), ec);
+      if (ec) return ec.value();
+    }
+  }
+  file.stream.seekp(at);
+  file.last = LastOperation::write;
+  return file.stream.good() ? io_success : io_bad_record;
+}
+
+void put_count(std::ostream& out, std::uint32_t n) {
+  const char bytes[4] = {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
+                         static_cast<char>((n >> 16) & 0xff), static_cast<char>(n >> 24)};
+  out.write(bytes, 4);
+}
+
+bool get_count(std::istream& in, std::uint32_t& n) {
+  unsigned char bytes[4];
+  if (!in.read(reinterpret_cast<char*>(bytes), 4)) return false;
+  n = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+      std::uint32_t(bytes[3]) << 24;
+  return true;
+}
+
+// Steps back over one formatted record: to just after the line end before the one that ends
+// the record at the current position (or to the start of the file).
+void backspace_formatted(std::fstream& stream, std::streamoff at) {
+  if (at <= 0) return;
+  std::streamoff scan = at - 1;  // the line end of the record to step over
+  std::array<char, 4096> chunk;
+  while (scan > 0) {
+    const std::streamoff from = std::max<std::streamoff>(0, scan - 4096);
+    const auto length = static_cast<std::size_t>(scan - from);
+    stream.seekg(from);
+    stream.read(chunk.data(), static_cast<std::streamsize>(length));
+    for (std::size_t i = length; i-- > 0;) {
+      if (chunk[i] == '\n') {
+        stream.clear();
+        stream.seekg(from + static_cast<std::streamoff>(i) + 1);
+        return;
+      }
+    }
+    scan = from;
+  }
+  stream.clear();
+  stream.seekg(0);
+}
 
 }  // namespace
 
@@ -66,24 +170,34 @@ ConsoleRedirect::~ConsoleRedirect() {
 int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
   close_unit(unit);
   namespace fs = std::filesystem;
+  auto file = std::make_unique<UnitFile>();
+  file->path = spec.status == FileStatus::scratch && path.empty() ? scratch_name(unit) : path;
+  file->spec = spec;
   std::error_code ec;
-  const bool exists = fs::exists(path, ec);
+  const bool exists = fs::exists(file->path, ec);
   if (spec.status == FileStatus::existing && !exists) return io_file_missing;
   if (spec.status == FileStatus::fresh && exists) return io_file_exists;
+  if (spec.read_only && !exists) return io_file_missing;
+  if (spec.access == FileAccess::direct && spec.record_length == 0) return io_wrong_access;
 
-  auto file = std::make_unique<UnitFile>();
-  file->path = path;
-  file->spec = spec;
   std::ios::openmode mode = std::ios::in | std::ios::binary;
   if (!spec.read_only) mode |= std::ios::out;
   const bool truncate = spec.status == FileStatus::replace || spec.status == FileStatus::scratch;
-  if (truncate || (!exists && !spec.read_only)) {
-    mode |= std::ios::trunc;
-  }
+  if (!spec.read_only && (truncate || !exists)) mode |= std::ios::trunc;
   errno = 0;
-  file->stream.open(path, mode);
+  file->stream.open(file->path, mode);
+  if (!file->stream.is_open() && exists && !spec.read_only && !truncate && errno == EACCES) {
+    // A file we may only read is connected for reading, as Fortran does without ACTION=.
+    errno = 0;
+    file->stream.open(file->path, std::ios::in | std::ios::binary);
+    file->spec.read_only = true;
+  }
   if (!file->stream.is_open()) return last_error_or(io_file_missing);
-  if (spec.position == FilePosition::append) file->stream.seekp(0, std::ios::end);
+  if (spec.position == FilePosition::append) {
+    file->stream.seekp(0, std::ios::end);
+    file->stream.seekg(0, std::ios::end);
+    file->last = LastOperation::write;
+  }
   unit_table()[unit] = std::move(file);
   return io_success;
 }
@@ -104,9 +218,7 @@ int close_unit(int unit, bool remove) {
   return io_success;
 }
 
-bool unit_is_open(int unit) {
-  return unit == console_input_unit || unit == console_output_unit || find_unit(unit) != nullptr;
-}
+bool unit_is_open(int unit) { return is_console(unit) || find_unit(unit) != nullptr; }
 
 std::string unit_file_name(int unit) {
   const UnitFile* file = find_unit(unit);
@@ -116,19 +228,25 @@ std::string unit_file_name(int unit) {
 int read_line(int unit, std::string& line) {
   line.clear();
   std::istream* in = nullptr;
-  if (unit == console_input_unit) {
-    in = &console_in();
-  } else if (UnitFile* file = find_unit(unit)) {
+  if (UnitFile* file = find_unit(unit)) {
+    if (file->spec.form != FileForm::formatted || file->spec.access != FileAccess::sequential) {
+      return io_wrong_access;
+    }
+    begin_read(*file);
     in = &file->stream;
+  } else if (is_console(unit)) {
+    in = &console_in();
   } else {
     return io_unit_not_open;
   }
+  errno = 0;
   if (!std::getline(*in, line)) {
     if (in->eof() && line.empty()) {
       in->clear(std::ios::eofbit);
+      if (UnitFile* file = find_unit(unit)) file->hit_end = true;
       return io_end_of_file;
     }
-    if (!in->eof()) return io_bad_record;
+    if (!in->eof()) return last_error_or(io_bad_record);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return io_success;
@@ -136,14 +254,21 @@ int read_line(int unit, std::string& line) {
 
 int write_line(int unit, std::string_view text, bool advance) {
   std::ostream* out = nullptr;
-  UnitFile* file = nullptr;
-  if (unit == console_output_unit) {
-    out = &console_out();
-  } else if ((file = find_unit(unit)) != nullptr) {
+  UnitFile* file = find_unit(unit);
+  if (file) {
+    if (file->spec.form != FileForm::formatted || file->spec.access != FileAccess::sequential) {
+      return io_wrong_access;
+    }
+    if (file->spec.read_only) return io_wrong_access;
+    const int status = begin_write(*file, true);
+    if (status != io_success) return status;
     out = &file->stream;
+  } else if (is_console(unit)) {
+    out = &console_out();
   } else {
     return io_unit_not_open;
   }
+  errno = 0;
   out->write(text.data(), static_cast<std::streamsize>(text.size()));
   if (advance) {
     out->put('\n');
@@ -155,14 +280,156 @@ int write_line(int unit, std::string_view text, bool advance) {
 }
 
 int flush_unit(int unit) {
-  if (unit == console_output_unit) {
+  UnitFile* file = find_unit(unit);
+  if (!file) {
+    if (!is_console(unit)) return io_unit_not_open;
     console_out().flush();
     return io_success;
   }
-  UnitFile* file = find_unit(unit);
-  if (!file) return io_unit_not_open;
   file->stream.flush();
   return file->stream.good() ? io_success : last_error_or(io_bad_record);
+}
+
+int rewind_unit(int unit) {
+  UnitFile* file = find_unit(unit);
+  if (!file) return is_console(unit) ? io_success : io_unit_not_open;
+  if (file->record_open) {
+    file->stream.put('\n');
+    file->record_open = false;
+  }
+  file->stream.flush();
+  file->stream.clear();
+  file->stream.seekg(0);
+  file->stream.seekp(0);
+  file->last = LastOperation::none;
+  file->hit_end = false;
+  return file->stream.good() ? io_success : last_error_or(io_bad_record);
+}
+
+int backspace_unit(int unit) {
+  UnitFile* file = find_unit(unit);
+  if (!file) return is_console(unit) ? io_wrong_access : io_unit_not_open;
+  if (file->spec.access != FileAccess::sequential) return io_wrong_access;
+  if (file->record_open) {
+    file->stream.put('\n');
+    file->record_open = false;
+  }
+  file->stream.flush();
+  file->stream.clear();
+  if (file->hit_end) {
+    // After the end of the file was met, backspace steps back over that end only.
+    file->hit_end = false;
+    file->stream.seekg(0, std::ios::end);
+    file->stream.seekp(0, std::ios::end);
+    file->last = LastOperation::none;
+    return io_success;
+  }
+  std::streamoff at = file->last == LastOperation::write
+                          ? static_cast<std::streamoff>(file->stream.tellp())
+                          : static_cast<std::streamoff>(file->stream.tellg());
+  if (at < 0) return io_bad_record;
+  if (file->spec.form == FileForm::formatted) {
+    backspace_formatted(file->stream, at);
+  } else if (at >= 4) {
+    // The count after the record tells how far back its leading count stands.
+    file->stream.seekg(at - 4);
+    std::uint32_t n = 0;
+    if (!get_count(file->stream, n)) return io_bad_record;
+    const std::streamoff start = at - 8 - static_cast<std::streamoff>(n);
+    if (start < 0) return io_bad_record;
+    file->stream.seekg(start);
+  } else {
+    file->stream.seekg(0);
+  }
+  file->stream.seekp(file->stream.tellg());
+  file->last = LastOperation::none;
+  return file->stream.good() ? io_success : last_error_or(io_bad_record);
+}
+
+int write_unformatted(int unit, std::span<const std::byte> record) {
+  UnitFile* file = find_unit(unit);
+  if (!file) return io_unit_not_open;
+  if (file->spec.form != FileForm::unformatted || file->spec.access != FileAccess::sequential ||
+      file->spec.read_only) {
+    return io_wrong_access;
+  }
+  // Counts are 32-bit: a record must stay below 2 GiB (gfortran would split it).
+  if (record.size() > 0x7fffffffu) return io_bad_record;
+  const int status = begin_write(*file, true);
+  if (status != io_success) return status;
+  const auto n = static_cast<std::uint32_t>(record.size());
+  errno = 0;
+  put_count(file->stream, n);
+  file->stream.write(reinterpret_cast<const char*>(record.data()),
+                     static_cast<std::streamsize>(record.size()));
+  put_count(file->stream, n);
+  return file->stream.good() ? io_success : last_error_or(io_bad_record);
+}
+
+int read_unformatted(int unit, std::vector<std::byte>& record) {
+  record.clear();
+  UnitFile* file = find_unit(unit);
+  if (!file) return io_unit_not_open;
+  if (file->spec.form != FileForm::unformatted || file->spec.access != FileAccess::sequential) {
+    return io_wrong_access;
+  }
+  begin_read(*file);
+  std::uint32_t n = 0;
+  if (!get_count(file->stream, n)) {
+    const bool at_end = file->stream.eof() && file->stream.gcount() == 0;
+    file->stream.clear();
+    file->hit_end = at_end;
+    return at_end ? io_end_of_file : io_bad_record;
+  }
+  if (n > 0x7fffffffu) return io_bad_record;  // a split record of gfortran: not ours
+  record.resize(n);
+  file->stream.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(n));
+  std::uint32_t trailing = 0;
+  if (!file->stream || !get_count(file->stream, trailing) || trailing != n) {
+    file->stream.clear();
+    record.clear();
+    return io_bad_record;
+  }
+  return io_success;
+}
+
+int write_direct(int unit, int record_number, std::span<const std::byte> record) {
+  UnitFile* file = find_unit(unit);
+  if (!file) return io_unit_not_open;
+  if (file->spec.access != FileAccess::direct || file->spec.read_only) return io_wrong_access;
+  const std::size_t length = file->spec.record_length;
+  if (record_number < 1 || record.size() > length) return io_bad_record;
+  file->stream.clear();
+  file->stream.seekp(static_cast<std::streamoff>(record_number - 1) *
+                     static_cast<std::streamoff>(length));
+  errno = 0;
+  file->stream.write(reinterpret_cast<const char*>(record.data()),
+                     static_cast<std::streamsize>(record.size()));
+  for (std::size_t i = record.size(); i < length; ++i) file->stream.put('\0');
+  file->last = LastOperation::write;
+  return file->stream.good() ? io_success : last_error_or(io_bad_record);
+}
+
+int read_direct(int unit, int record_number, std::span<std::byte> record) {
+  UnitFile* file = find_unit(unit);
+  if (!file) return io_unit_not_open;
+  if (file->spec.access != FileAccess::direct) return io_wrong_access;
+  const std::size_t length = file->spec.record_length;
+  if (record_number < 1 || record.size() > length) return io_bad_record;
+  if (file->last == LastOperation::write) file->stream.flush();
+  file->stream.clear();
+  file->stream.seekg(static_cast<std::streamoff>(record_number - 1) *
+                     static_cast<std::streamoff>(length));
+  file->last = LastOperation::read;
+  // The whole record must be in the file; a record past the end reads as end of file.
+  std::vector<char> buffer(length);
+  file->stream.read(buffer.data(), static_cast<std::streamsize>(length));
+  if (file->stream.gcount() != static_cast<std::streamsize>(length)) {
+    file->stream.clear();
+    return io_end_of_file;
+  }
+  std::memcpy(record.data(), buffer.data(), record.size());
+  return io_success;
 }
 
 }  // namespace pelmo

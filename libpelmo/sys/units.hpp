@@ -1,7 +1,8 @@
-// File units: the numbered channels the suite's routines read and write. Unit 5 is the console
-// input and unit 6 the console output; other numbers are files that a routine opens, uses and
-// closes. Formatted sequential records are text lines; unformatted sequential records are framed
-// by 4-byte little-endian byte counts before and after; direct-access records have a fixed length.
+// File units: the numbered channels the suite's routines read and write. Units 5 and 6 (and any
+// code <= 0) are the console, input and output; other numbers are files that a routine opens,
+// uses and closes. Formatted sequential records are text lines; unformatted sequential records
+// are framed by 4-byte little-endian byte counts before and after; direct-access records have a
+// fixed length.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 namespace pelmo {
 
+// The console units of the system block.
 inline constexpr int console_input_unit = 5;
 inline constexpr int console_output_unit = 6;
 
@@ -46,11 +48,16 @@ class ConsoleRedirect {
   std::ostream* saved_err_;
 };
 
+// Fortran's STATUS= of an open: "old", "unknown", "new", "replace", "scratch".
 enum class FileStatus { existing, unknown, fresh, replace, scratch };
+// Sequential records, or direct access by record number.
 enum class FileAccess { sequential, direct };
+// Text lines, or binary records.
 enum class FileForm { formatted, unformatted };
+// Where a sequential unit starts: at its first record or after its last.
 enum class FilePosition { rewind, append };
 
+// How a unit is connected (Fortran's open specifiers).
 struct OpenSpec {
   FileStatus status = FileStatus::unknown;
   FileAccess access = FileAccess::sequential;
@@ -60,32 +67,45 @@ struct OpenSpec {
   bool read_only = false;
 };
 
-// Connects a unit number to a file; status as above (io_file_missing for "existing" when the
-// file is absent, io_file_exists for "new" when it is there).
+// Connects a unit number to a file; status as above (io_file_missing for "existing" or a
+// read-only open when the file is absent, io_file_exists for "new" when it is there). "unknown"
+// keeps an existing file (a first sequential write then cuts it), "replace" and "scratch"
+// empty it; a scratch unit with an empty path gets a temporary file; scratch files go at close.
+// A file that may only be read is connected read-only. Direct access needs a record length.
 int open_unit(int unit, const std::string& path, const OpenSpec& spec = {});
 // Disconnects a unit; with remove the file is deleted. Closing a unit that is not open is fine.
 int close_unit(int unit, bool remove = false);
+// True for the console units and for units connected to a file.
 bool unit_is_open(int unit);
 // The file name a unit is connected to (empty for the console or a closed unit).
 std::string unit_file_name(int unit);
 
-// Reads one formatted record (the line without its end; a trailing CR is dropped).
+// Reads one formatted record (the line without its end; a trailing CR is dropped); units 5, 6
+// and codes <= 0 read the console input.
 int read_line(int unit, std::string& line);
 // Writes one formatted record; without advance the record stays open (the "$" of a format).
+// A sequential write makes its record the last of the file. Units 5, 6 and codes <= 0 write
+// the console output.
 int write_line(int unit, std::string_view text, bool advance = true);
+// Sends what a unit holds in its buffer to the file (or the console).
 int flush_unit(int unit);
 
-// Positioning of sequential units.
+// Moves a unit to its first record (the console: nothing to do).
 int rewind_unit(int unit);
+// Steps a sequential unit back over one record, formatted or unformatted. After a read met the
+// end of the file it steps back over that end only (Fortran's endfile record).
 int backspace_unit(int unit);
 
-// Unformatted sequential records.
+// Writes one unformatted sequential record: byte count, bytes, byte count (4-byte little endian).
 int write_unformatted(int unit, std::span<const std::byte> record);
+// Reads one unformatted record; io_bad_record when its two counts disagree.
 int read_unformatted(int unit, std::vector<std::byte>& record);
 
-// Direct-access records, numbered from 1; a record shorter than the record length is padded
-// with zero bytes on writing.
+// Writes direct-access record n (from 1); a record shorter than the record length is padded
+// with zero bytes, a longer one is refused (io_bad_record).
 int write_direct(int unit, int record_number, std::span<const std::byte> record);
+// Reads the first record.size() bytes of record n; io_end_of_file when record n lies (wholly
+// or partly) past the end of the file.
 int read_direct(int unit, int record_number, std::span<std::byte> record);
 
 }  // namespace pelmo

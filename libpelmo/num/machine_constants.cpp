@@ -1,0 +1,253 @@
+// The constant tables by code (x02rmdc, x02imdc and their single-precision twins), filled from
+// the probes on first use; the robust integer part a01dint; the PORT routines d1mach and i1mach
+// in their self-adapting form, which recognise IEEE arithmetic from the bit pattern of a stored
+// number and otherwise fall back on the probes.
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "num/machine_constants.hpp"
+#include "sys/failure.hpp"   // for fail
+#include "sys/messages.hpp"  // for i05mes
+
+namespace pelmo {
+
+namespace {
+
+constexpr int largest_integer = 2147483647;
+
+// The probe entry points of one precision, so that one template fills both tables.
+template <class Real>
+struct Probes;
+
+template <>
+struct Probes<double> {
+  static constexpr std::string_view wrong_real_code = "X02RMDC --E- Wrong action code.";
+  static double sum(double a, double b) { return a01bop1(a01sum2, a, b); }
+  static void limits(double& e, double& lo, double& hi, double& s, int& n) {
+    x02mdc1(e, lo, hi, s, n);
+  }
+  static void base(int& b, int& t, bool& r, bool& i) { x02mdc2(b, t, r, i); }
+  static void low(int& e, double& r, bool& i, int b, int t) { x02mdc3(e, r, i, b, t); }
+  static void high(int& e, double& r, int& x, int b, int t, int lo, bool i) {
+    x02mdc5(e, r, x, b, t, lo, i);
+  }
+  static void gamma(double& lo, double& hi, int& f) { x02mdc6(lo, hi, f); }
+};
+
+template <>
+struct Probes<float> {
+  static constexpr std::string_view wrong_real_code = "X02RMDCS -E- Wrong action code.";
+  static float sum(float a, float b) { return a01bops1(a01sums2, a, b); }
+  static void limits(float& e, float& lo, float& hi, float& s, int& n) {
+    x02mdcs1(e, lo, hi, s, n);
+  }
+  static void base(int& b, int& t, bool& r, bool& i) { x02mdcs2(b, t, r, i); }
+  static void low(int& e, float& r, bool& i, int b, int t) { x02mdcs3(e, r, i, b, t); }
+  static void high(int& e, float& r, int& x, int b, int t, int lo, bool i) {
+    x02mdcs5(e, r, x, b, t, lo, i);
+  }
+  static void gamma(float& lo, float& hi, int& f) { x02mdcs6(lo, hi, f); }
+};
+
+// The nine real constants of one precision, index code - 1.
+template <class Real>
+std::array<Real, 9> compute_real_constants() {
+  Real eps, rmin, rmax, rsafe, gxmin, gxmax;
+  int ndig, base, digits, ifail;
+  bool rnd, ieee1;
+  Probes<Real>::limits(eps, rmin, rmax, rsafe, ndig);
+  Probes<Real>::base(base, digits, rnd, ieee1);
+  Probes<Real>::gamma(gxmin, gxmax, ifail);
+  const Real rounding = eps / static_cast<Real>(base);
+  const bool lost = (Probes<Real>::sum(1, -rounding) == 1);
+  return {lost ? eps : rounding, eps, rmin, rmax, rsafe, gxmin, gxmax, std::log(rsafe),
+          std::log10(rsafe)};
+}
+
+template <class Real>
+const std::array<Real, 9>& real_constants() {
+  static const std::array<Real, 9> cached = compute_real_constants<Real>();
+  return cached;
+}
+
+template <class Real>
+Real real_constant(int code) {
+  const std::array<Real, 9>& table = real_constants<Real>();
+  if (code < 1 || code > 9) {
+    i05mes(Probes<Real>::wrong_real_code);
+    return table[precision_code - 1];
+  }
+  return table[code - 1];
+}
+
+// How often n can be divided by base (integer division) before it reaches 0.
+int division_count(int n, int base) {
+  int count = 0;
+  for (; n != 0; n /= base) ++count;
+  return count;
+}
+
+// The largest n with n! <= limit, the product formed in the working precision; 0 if limit < 1.
+template <class Real>
+int largest_factorial_argument(Real limit) {
+  if (limit < 1) return 0;
+  int n = 1;
+  Real factorial = 1;
+  while (factorial * static_cast<Real>(n + 1) <= limit) {
+    ++n;
+    factorial = factorial * static_cast<Real>(n);
+  }
+  return n;
+}
+
+// The integer constants of one precision by code, index code - 1 (code 11 stays 0).
+template <class Real>
+std::array<int, 18> compute_integer_constants() {
+  Real eps, rmin, rmax, rsafe, gxmin, gxmax, rmin3, rmax5;
+  int ndig, base, digits, emin, emax, expbits, ifail;
+  bool rnd, ieee1, gradual;
+  Probes<Real>::limits(eps, rmin, rmax, rsafe, ndig);
+  Probes<Real>::base(base, digits, rnd, ieee1);
+  Probes<Real>::low(emin, rmin3, gradual, base, digits);
+  Probes<Real>::high(emax, rmax5, expbits, base, digits, emin, gradual || ieee1);
+  Probes<Real>::gamma(gxmin, gxmax, ifail);
+  std::array<int, 18> table{};
+  table[0] = base;
+  table[1] = digits;
+  table[2] = expbits;
+  table[3] = ndig;
+  table[4] = emin;
+  table[5] = emax;
+  // Conversions to int truncate toward zero, as the table asks.
+  table[6] = static_cast<int>(std::log(rmin));
+  table[7] = static_cast<int>(std::log(rmax));
+  table[8] = static_cast<int>(std::log10(rmin));
+  table[9] = static_cast<int>(std::log10(rmax));
+  table[11] = largest_integer;
+  table[12] = static_cast<int>(std::log10(static_cast<double>(largest_integer))) + 1;
+  table[13] = division_count(largest_integer, base);
+  table[14] = division_count(largest_integer, 2) + 1;
+  table[15] = static_cast<int>(gxmax) - 1;
+  Real power = 1;
+  for (int i = 0; i < ndig; ++i) power = power * Real(10);
+  table[16] = largest_factorial_argument<Real>(power - Real(1));
+  table[17] = largest_factorial_argument<double>(largest_integer);
+  return table;
+}
+
+template <class Real>
+int integer_constant(int code) {
+  static const std::array<int, 18> table = compute_integer_constants<Real>();
+  if (code < 1 || code > 18 || code == 11) {
+    i05mes("X02IMDC --E- Wrong argument value.");
+    return 0;
+  }
+  return table[code - 1];
+}
+
+}  // namespace
+
+double x02rmdc(int code) { return real_constant<double>(code); }
+float x02rmdcs(int code) { return real_constant<float>(code); }
+int x02imdc(int code) { return integer_constant<double>(code); }
+int x02imdcs(int code) { return integer_constant<float>(code); }
+
+double a01dint(double x, int& ifail) {
+  // A relative lift of two (below sqrt(big)) or one (below big) precisions carries a value
+  // such as 2.9999999999999996 over the integer it stands for before truncation; above big the
+  // spacing of doubles exceeds 1/4 and the value is an integer already.
+  static const double eps = x02rmdc(precision_code);
+  static const double big = 0.25 / eps;
+  static const double sbig = std::sqrt(big);
+  static const int maxdig = x02imdc(13) - 1;
+  double a = std::abs(x);
+  if (a < sbig) {
+    a = a * (1 + 2 * eps);
+  } else if (a < big) {
+    a = a * (1 + eps);
+  }
+  const int d = (x == 0) ? 0 : static_cast<int>(std::log10(a));
+  ifail = 0;
+  if (d > maxdig && a > big) {
+    ifail = -1;
+    return std::trunc(x);
+  }
+  return (x < 0) ? -std::trunc(a) : std::trunc(a);
+}
+
+namespace {
+
+// " D1MACH ---E- iCode out of bounds (1-8): " and the code in a field of ten, then a stop.
+[[noreturn]] void code_out_of_bounds(std::string_view head, int code) {
+  std::string field = std::to_string(code);
+  if (field.size() < 10) field.insert(0, 10 - field.size(), ' ');
+  fail(head, field);
+}
+
+std::array<double, 8> compute_port_reals() {
+  std::array<double, 8> values{};
+  // The published routine recognises the machine from the words of a stored 1.0E13; the two
+  // IEEE orders are the ones this suite can meet.
+  const double probe = 1.0e13;
+  std::uint32_t words[2];
+  std::memcpy(words, &probe, sizeof words);
+  const bool little = words[1] == 1117925532u && words[0] == 3846176768u;
+  const bool big = words[0] == 1117925532u && words[1] == 3846176768u;
+  if (little || big) {
+    values[0] = std::ldexp(1.0, -1022);
+    const std::uint64_t largest_bits = 0x7FEFFFFFFFFFFFFFull;
+    std::memcpy(&values[1], &largest_bits, sizeof(double));
+    values[2] = std::ldexp(1.0, -53);
+    values[3] = std::ldexp(1.0, -52);
+    values[4] = 0.30102999566398119521;  // log10(2)
+  }
+  if (!(little || big) || !(values[3] < 1)) {
+    values[0] = x02rmdc(smallest_normalized_code);
+    values[1] = x02rmdc(largest_number_code);
+    values[2] = x02rmdc(rounding_precision_code);
+    values[3] = x02rmdc(precision_code);
+    values[4] = std::log10(static_cast<double>(x02imdc(1)));
+  }
+  values[5] = x02rmdc(largest_number_code);
+  values[6] = values[5];
+  values[7] = -values[5];
+  return values;
+}
+
+std::array<int, 16> compute_port_integers() {
+  // The single-precision 1234567.0 has the bit pattern 1234613304 on IEEE machines.
+  const float probe = 1234567.0f;
+  std::uint32_t word;
+  std::memcpy(&word, &probe, sizeof word);
+  if (word == 1234613304u) {
+    return {5, 6, 6, 6, 32, 1, 2, 31, largest_integer, 2, 24, -125, 128, 53, -1021, 1024};
+  }
+  i05mes("I1MACH ---E- Adjust I1MACH by uncommenting data statements");
+  i05mes("             appropriate for your machine.");
+  return {5,           6,           6,           6,           32,          1,
+          x02imdc(1),  x02imdc(14), x02imdc(12), x02imdc(1),  x02imdcs(2), x02imdcs(5),
+          x02imdcs(6), x02imdc(2),  x02imdc(5),  x02imdc(6)};
+}
+
+}  // namespace
+
+double d1mach(int code) {
+  static const std::array<double, 8> values = compute_port_reals();
+  if (code < 1 || code > 8) code_out_of_bounds(" D1MACH ---E- iCode out of bounds (1-8): ", code);
+  return values[code - 1];
+}
+
+int i1mach(int code) {
+  static const std::array<int, 16> values = compute_port_integers();
+  if (code < 1 || code > 16) {
+    code_out_of_bounds(" I1MACH ---E- iCode out of bounds (1-16): ", code);
+  }
+  return values[code - 1];
+}
+
+}  // namespace pelmo

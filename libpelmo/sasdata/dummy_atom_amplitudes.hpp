@@ -1,0 +1,45 @@
+// Per-phase multipole amplitudes of a dummy-atom model and their incremental update after a
+// phase move: A_p(l, m, s) = i^l·√(2/π)·scale·Σ_t j_l(s r_t)·Y*_lm(ω_t) over the atoms of phase p,
+// with the pair intensities of the phases from intsum and cross.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sasdata/multipole_algebra.hpp"  // for AmplitudeSet
+#include "sasdata/spherical_bessel.hpp"   // for BesselTable
+
+namespace pelmo {
+
+// The phase codes an atom may take (code 0 is solvent); at most five.
+using PhaseList = std::array<int, 5>;
+
+// Packed symmetric index p(p − 1)/2 + q of a phase pair, p ≥ q.
+constexpr int indxij(int p, int q) { return p * (p - 1) / 2 + q; }
+
+// Per-phase amplitudes and the intensity columns of every phase pair.
+struct PhaseAmplitudes {
+  std::vector<AmplitudeSet> amplitude;         // phase p = 1..P at index p − 1
+  std::vector<std::vector<double>> intensity;  // column indxij(p, q) at index indxij(p, q) − 1
+};
+
+// Amplitudes of each phase 1..phases for orders 0..order at the npts points s (1/Å) from the
+// atoms' polar coordinates polar(3, n) = (r, cos θ, φ), current phases D(B(i), i) and the
+// caller's Bessel table; only m that are multiples of the main order are filled, halved for a
+// dihedral symbol. Returns the main order; an invalid symbol becomes "P1".
+int damalm(int n, int phases, std::span<const double> polar, std::span<const PhaseList> d,
+           std::span<const int> b, double scale, int order, std::span<const double> s, int npts,
+           const BesselTable& bessel, PhaseAmplitudes& result, std::string& symbol);
+
+// Updates amplitudes and intensities after the first `moved` entries of a move list changed
+// atom moved[i] from index old_b[i] to new_b[i]; each picked atom stands for its orbit with
+// its symmetry weight w.
+void damupd(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
+            std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
+            double scale, int order, std::span<const double> s, int npts,
+            const BesselTable& bessel, PhaseAmplitudes& result, std::string_view symbol,
+            int main_order, std::span<const int> w);
+
+}  // namespace pelmo

@@ -1,0 +1,51 @@
+// Date, time and processor time: the time as hh:mm:ss, the date as dd-Mmm-yyyy, the
+// 24-character stamp of logs and plots, the clock as eight integers and a processor-time
+// stopwatch.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace pelmo {
+
+// The local date and time as the routines below read it.
+struct LocalClock {
+  int year = 0;
+  int month = 1;  // 1..12
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+// The local date and time now.
+LocalClock local_clock_now();
+// "hh:mm:ss", two digits each.
+std::string time_text(const LocalClock& clock);
+// "dd-Mmm-yyyy", the month as three letters from "JanFebMar...".
+std::string date_text(const LocalClock& clock);
+// Two blanks, the date, three blanks, the time: 24 characters.
+std::string stamp_text(const LocalClock& clock);
+
+// The time into the fixed text (cut or blank-padded); a text shorter than 8 characters gets a
+// message and the first characters.
+void s_timech(std::string& text);
+// The date into the fixed text; a text shorter than 11 characters gets a message and the
+// first characters.
+void s_datech(std::string& text);
+// The 24-character stamp into the fixed text, cut or blank-padded.
+void f_date(std::string& text);
+// The date into the fixed text, cut or blank-padded, without messages.
+void datestr(std::string& text);
+// The time into the fixed text, cut or blank-padded, without messages.
+void s_timestr(std::string& text);
+// Year, month, day, hour, minute, second, milliseconds and 0.
+void s_clock(std::array<int, 8>& record);
+// User plus system processor time of the process so far, in seconds.
+double s_cputime();
+// Processor-time stopwatch: mode 0 (or the first call) starts it and returns 0; any other
+// mode returns the processor seconds since the start.
+double s_cpulap(int mode);
+
+}  // namespace pelmo

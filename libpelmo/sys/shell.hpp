@@ -1,0 +1,46 @@
+// Running other programs: a command line through the system's command interpreter (s_system),
+// a program started directly with its argument words and no interpreter (s_runqq), and the
+// quoting helper for every file name or typed word that has to go into a command line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo {
+
+// Longest command line (and, for s_runqq, program plus arguments) the wrappers accept.
+inline constexpr std::size_t longest_command_line = 1024;
+// Status of both wrappers for a command line that is too long (nothing is run).
+inline constexpr int command_refused = -1;
+
+// Runs a command line through sh and waits; 0 when it succeeded, -1 for a line longer than
+// 1024 characters (nothing run), otherwise the command's own non-zero exit status (128 + the
+// signal for a command killed by one) or the errno when the interpreter cannot be started.
+int s_system(std::string_view command_line);
+
+// Starts a program directly with the words of the argument text (blank-separated; a word in
+// apostrophes or double quotes stays one word, its enclosing quotes removed) and waits;
+// statuses as s_system, the limit applying to program and arguments together.
+int s_runqq(std::string_view program, std::string_view arguments);
+
+// The argument words of an argument text as s_runqq passes them.
+std::vector<std::string> argument_words(std::string_view arguments);
+
+// One word quoted for the POSIX shell so that sh reads it back unchanged ('...' with each
+// apostrophe written as '\''); use it for every file name or typed word put into a command
+// line for s_system.
+std::string shell_quoted(std::string_view word);
+
+namespace detail {
+
+// Platform part: runs a command line through the command interpreter and waits. Returns the
+// exit status; when the interpreter cannot be started, returns the errno and sets error_text.
+int run_command_interpreter(const std::string& command_line, std::string& error_text);
+// Platform part: starts a program with its argument vector (program first) and waits; returns
+// as run_command_interpreter.
+int run_program_directly(const std::vector<std::string>& argv, std::string& error_text);
+
+}  // namespace detail
+
+}  // namespace pelmo

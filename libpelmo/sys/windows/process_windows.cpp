@@ -1,0 +1,46 @@
+// Starting processes in the Windows builds: the run time's command runner for a command line
+// and its program runner (_spawnvp, no interpreter) for an argument vector.
+#ifdef _WIN32
+
+#include <process.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "sys/shell.hpp"
+
+namespace pelmo::detail {
+
+int run_command_interpreter(const std::string& command_line, std::string& error_text) {
+  errno = 0;
+  const int status = std::system(command_line.c_str());
+  if (status == -1) {
+    const int error = errno;
+    error_text = std::string("Cannot start the command interpreter: ") + std::strerror(error);
+    return error;
+  }
+  return status;
+}
+
+int run_program_directly(const std::vector<std::string>& argv, std::string& error_text) {
+  // The run time joins the vector into one command line, so words holding blanks are quoted.
+  std::vector<std::string> quoted;
+  for (const std::string& word : argv)
+    quoted.push_back(word.find_first_of(" \t\"") == std::string::npos ? word
+                                                                       : "\"" + word + "\"");
+  std::vector<const char*> pointers;
+  for (const std::string& word : quoted) pointers.push_back(word.c_str());
+  pointers.push_back(nullptr);
+  const intptr_t status = _spawnvp(_P_WAIT, argv[0].c_str(), pointers.data());
+  if (status == -1) {
+    const int error = errno;
+    error_text = "Cannot start " + argv[0] + ": " + std::strerror(error);
+    return error;
+  }
+  return static_cast<int>(status);
+}
+
+}  // namespace pelmo::detail
+
+#endif  // _WIN32

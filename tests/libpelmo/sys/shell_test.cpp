@@ -1,0 +1,125 @@
+// Command wrappers: exit statuses of real commands, the 1024-character limits and their
+// messages, program start without a shell, and the quoting helper read back through sh.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/shell.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo {
+namespace {
+
+template <class Body>
+std::string captured(Body body) {
+  std::istringstream in;
+  std::ostringstream out;
+  ConsoleRedirect redirect(in, out);
+  body();
+  return out.str();
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(Shell, CommandStatusesAndMessages) {
+  struct Case {
+    std::string command;
+    int status;
+    std::string messages;
+    const char* source;
+  };
+  const std::vector<Case> cases = {
+      {"true", 0, "", "POSIX true exits 0"},
+      {"false", 1, " S_SYSTEM -E- Error code: {1}\n", "POSIX false exits 1"},
+      {"exit 3", 3, " S_SYSTEM -E- Error code: {3}\n", "the command's own status"},
+      {"kill -TERM $$", 128 + 15, " S_SYSTEM -E- Error code: {143}\n", "killed by SIGTERM"},
+      {std::string(1025, 'x'), -1,
+       " S_SYSTEM -E- Command line is longer than 1024 characters!\n", "refused, not run"},
+      {"true #" + std::string(1018, 'x'), 0, "", "exactly 1024 characters run"},
+      {"true" + std::string(2000, ' '), 0, "", "trailing blanks do not count"},
+  };
+  for (const Case& c : cases) {
+    int status = 99;
+    const std::string messages = captured([&] { status = s_system(c.command); });
+    EXPECT_EQ(status, c.status) << c.source;
+    EXPECT_EQ(messages, c.messages) << c.source;
+  }
+}
+
+TEST(Shell, RefusedLineRunsNothing) {
+  std::filesystem::remove("refused.txt");
+  const std::string command = "touch refused.txt #" + std::string(1100, 'x');
+  captured([&] { EXPECT_EQ(s_system(command), -1); });
+  EXPECT_FALSE(std::filesystem::exists("refused.txt"));
+}
+
+TEST(Shell, ProgramStartsWithoutAShell) {
+  // A name full of shell syntax reaches the program as one word and is not interpreted.
+  const std::string odd_name = "a b;touch injected$(echo x)";
+  std::filesystem::remove(odd_name);
+  std::filesystem::remove("injected");
+  std::filesystem::remove("injectedx");
+  int status = 99;
+  std::string messages = captured([&] { status = s_runqq("touch", "\"" + odd_name + "\""); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(messages, "");
+  EXPECT_TRUE(std::filesystem::exists(odd_name));
+  EXPECT_FALSE(std::filesystem::exists("injectedx"));
+
+  messages = captured([&] { status = s_runqq("false", ""); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(messages, " S_RUNQQ --E- Error code: {1}\n");
+
+  messages = captured([&] { status = s_runqq("pelmo-no-such-program", "x"); });
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(messages,
+            " S_RUNQQ --E- Cannot start pelmo-no-such-program: No such file or directory\n");
+
+  messages = captured([&] { status = s_runqq(std::string(1000, 'p'), std::string(24, 'a')); });
+  EXPECT_EQ(status, -1) << "1024 characters together are refused";
+  EXPECT_EQ(messages, " S_RUNQQ --E- Command line is longer than 1024 characters!\n");
+  std::string arguments;
+  while (arguments.size() < 1019) arguments += "x ";
+  arguments.resize(1019);
+  messages = captured([&] { status = s_runqq("true", arguments); });
+  EXPECT_EQ(status, 0) << "1023 characters together run";
+}
+
+TEST(Shell, ArgumentWords) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"  -f ssv  -o temp.rg ", {"-f", "ssv", "-o", "temp.rg"}},
+      {"\"a b.dat\" 'c d' e", {"a b.dat", "c d", "e"}},
+      {"x=\"1 2\"", {"x=\"1 2"}},
+      {"a,b", {"a,b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(argument_words(c.text), c.words) << c.text;
+}
+
+TEST(Shell, QuotedWordsComeBackUnchangedThroughSh) {
+  const std::vector<std::string> words = {"plain", "a b", "it's", "$HOME", "`id`", "a;b|c",
+                                          "\"q\"", "*", ""};
+  for (const std::string& word : words) {
+    std::filesystem::remove("quoted.txt");
+    const std::string command = "printf %s " + shell_quoted(word) + " > quoted.txt";
+    ASSERT_EQ(s_system(command), 0) << command;
+    EXPECT_EQ(file_text("quoted.txt"), word);
+  }
+  EXPECT_EQ(shell_quoted("it's"), "'it'\\''s'");
+}
+
+}  // namespace
+}  // namespace pelmo
