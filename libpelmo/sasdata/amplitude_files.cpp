@@ -11,6 +11,7 @@
 #include "sasdata/geometry.hpp"          // for angular_tables
 #include "sasdata/multipole_tables.hpp"  // for factorial_tables, packed_capacity
 #include "sasdata/table_lookup.hpp"      // for arbff
+#include "sys/dialogue.hpp"              // for asknam
 #include "sys/failure.hpp"               // for fail
 #include "sys/fixed_text.hpp"            // for trimmed_text, padded_text
 #include "sys/format.hpp"                // for write_formatted, read_formatted
@@ -164,13 +165,10 @@ ShapeCoefficients::ShapeCoefficients()
 namespace {
 
 std::string ask_on_console(const std::string& old_name) {
-  write_line(console_output_unit, " Enter new file name", false);
-  std::string answer;
-  if (read_line(console_input_unit, answer) != 0) throw InputEnded();
-  std::string name(trimmed_text(answer));
-  if (name.empty()) name = old_name;
-  if (name.find('.') == std::string::npos) name += ".flm";
-  return name;
+  std::string name(file_question_length, ' ');
+  asknam("Enter new file name", "flm", name);
+  (void)old_name;
+  return std::string(trimmed_text(name));
 }
 
 [[noreturn]] void refuse_flm(const std::string& name, std::string_view why) {

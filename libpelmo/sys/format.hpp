@@ -18,7 +18,9 @@
 
 namespace pelmo {
 
-// One item of an output list.
+// One item of an output list: an integer, a real (double or float), a logical or a text. A text
+// item refers to the caller's characters, which must outlive it (as they do in a braced list
+// given straight to a call).
 class FormatValue {
  public:
   FormatValue(int v) : value_(static_cast<long long>(v)) {}
@@ -35,8 +37,9 @@ class FormatValue {
   FormatValue(const std::string& v) : value_(std::string_view(v)) {}
   FormatValue(std::string_view v) : value_(v) {}
 
+  // The value as given (integers widened to long long, floats to double).
   const std::variant<long long, double, bool, std::string_view>& value() const { return value_; }
-  // True when the value came from a single-precision real (list-directed output shows fewer digits).
+  // True for a single-precision real (list-directed output shows fewer digits).
   bool single() const { return single_; }
 
  private:
@@ -61,16 +64,19 @@ std::string format_text(std::string_view format, std::span<const FormatValue> va
 bool append_format_text(std::string& out, std::string_view format,
                         std::span<const FormatValue> values);
 // Writes the records on a unit; returns the first non-zero write status, or 0.
-int write_formatted(int unit, std::string_view format, std::initializer_list<FormatValue> values = {});
+int write_formatted(int unit, std::string_view format,
+                    std::initializer_list<FormatValue> values = {});
 int write_formatted(int unit, std::string_view format, std::span<const FormatValue> values);
 
 // List-directed output: one leading blank, then the items in gfortran's default layouts: an
 // integer in 12 columns (21 beyond the 32-bit range), a double as G25.17E3 (E form 1PE25.16E3)
-// and a float as G16.9E2 (1PE16.8E2) after one blank, a logical as " T" or " F", a text as it is (a blank before it only
-// when it follows a number or a logical).
+// and a float as G16.9E2 (1PE16.8E2) after one blank, a logical as " T" or " F", and a text as
+// it is (a blank before it only when it follows a number or a logical).
 std::string list_directed_text(std::span<const FormatValue> values);
 std::string list_directed_text(std::initializer_list<FormatValue> values);
+// Writes one list-directed record on a unit.
 int write_list_directed(int unit, std::initializer_list<FormatValue> values);
+int write_list_directed(int unit, std::span<const FormatValue> values);
 
 // One item of an input list.
 using FormatTarget = std::variant<int*, long long*, double*, float*, bool*, std::string*>;
@@ -81,15 +87,20 @@ using FormatTarget = std::variant<int*, long long*, double*, float*, bool*, std:
 // io_end_of_file when records run out, or io_bad_record for a field that is not a number.
 int read_formatted(std::string_view record, std::string_view format,
                    std::initializer_list<FormatTarget> targets);
+int read_formatted(std::string_view record, std::string_view format,
+                   std::span<const FormatTarget> targets);
 // Reads records from a unit by a format; each call starts with a new record.
 int read_formatted(int unit, std::string_view format, std::initializer_list<FormatTarget> targets);
+int read_formatted(int unit, std::string_view format, std::span<const FormatTarget> targets);
 // List-directed input from a unit: values separated by blanks or commas, across lines as
 // needed; "/" ends the list; a string target takes one (possibly quoted) item.
 // Two commas in a row (or "r*" without a value) leave their target unchanged; r*value repeats
 // a value; an integer target refuses a real ("1.5"). Status 0, io_end_of_file when the input
 // ends before the list is filled, io_bad_record for an item that does not fit its target.
 int read_list_directed(int unit, std::initializer_list<FormatTarget> targets);
+int read_list_directed(int unit, std::span<const FormatTarget> targets);
 // List-directed input from a text, whose '\n' separate its records.
 int read_list_directed(std::string_view text, std::initializer_list<FormatTarget> targets);
+int read_list_directed(std::string_view text, std::span<const FormatTarget> targets);
 
 }  // namespace pelmo

@@ -91,9 +91,11 @@ int parse_real(std::string_view text, int decimals, int scale, char* number, dou
   }
   const char* end = text.data() + text.size();
   if (n == digits_start) {
-    if (point) return io_bad_record;
     // No digits: perhaps "Infinity" or "NaN", which from_chars knows.
     const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const std::size_t at = static_cast<std::size_t>(first - text.data()) + (*first == '-');
+    const char letter = at < text.size() ? static_cast<char>(text[at] | 0x20) : '\0';
+    if (point || (letter != 'i' && letter != 'n')) return io_bad_record;
     auto result = std::from_chars(first, end, value);
     return result.ec == std::errc() && result.ptr == end ? io_success : io_bad_record;
   }
@@ -133,8 +135,49 @@ int read_integer_field(std::string_view field, bool blank_zero, long long& value
   });
 }
 
+// The common field "  0.1234567E-01": blanks only around it, a point, an "E" exponent or none
+// (then without a scale factor). from_chars reads it as it stands; false for any other field.
+bool read_plain_real(std::string_view field, int scale, double& value) {
+  std::size_t first = 0, last = field.size();
+  while (first < last && is_blank(field[first])) ++first;
+  while (last > first && is_blank(field[last - 1])) --last;
+  const char* p = field.data() + first;
+  const char* end = field.data() + last;
+  const char* start = p;
+  if (p < end && *p == '+') {
+    start = ++p;
+  } else if (p < end && *p == '-') {
+    ++p;
+  }
+  bool digits = false, point = false;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      digits = true;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits || !point) return false;
+  if (p < end) {
+    if (*p != 'E' && *p != 'e') return false;
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end) return false;
+    for (; p < end; ++p) {
+      if (*p < '0' || *p > '9') return false;
+    }
+  } else if (scale != 0) {
+    return false;
+  }
+  auto result = std::from_chars(start, end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
 int read_real_field(std::string_view field, bool blank_zero, int decimals, int scale,
                     double& value) {
+  if (!blank_zero && read_plain_real(field, scale, value)) return io_success;
   return with_scratch(2 * field.size() + 24, [&](char* buffer) {
     const std::size_t n = squeeze_field(field, blank_zero, buffer);
     return parse_real(std::string_view(buffer, n), decimals, scale, buffer + n, value);
@@ -243,7 +286,9 @@ class InputHandler {
   void read_text(const EditItem& item, std::string& text) {
     const std::size_t declared = text.size();
     std::size_t width = item.width >= 0 ? static_cast<std::size_t>(item.width) : declared;
-    if (item.width < 0 && declared == 0) width = record_.size() > column_ ? record_.size() - column_ : 0;
+    if (item.width < 0 && declared == 0) {
+      width = record_.size() > column_ ? record_.size() - column_ : 0;
+    }
     const std::string_view f = field(static_cast<int>(width));
     std::string padded(f);
     padded.resize(width, ' ');
@@ -308,17 +353,26 @@ int run_input(RecordSource& source, std::string_view format,
 }  // namespace detail
 
 int read_formatted(std::string_view record, std::string_view format,
-                   std::initializer_list<FormatTarget> targets) {
+                   std::span<const FormatTarget> targets) {
   detail::RecordSource source(record);
-  return detail::run_input(source, format,
-                           std::span<const FormatTarget>(targets.begin(), targets.size()));
+  return detail::run_input(source, format, targets);
+}
+
+int read_formatted(std::string_view record, std::string_view format,
+                   std::initializer_list<FormatTarget> targets) {
+  return read_formatted(record, format,
+                        std::span<const FormatTarget>(targets.begin(), targets.size()));
+}
+
+int read_formatted(int unit, std::string_view format, std::span<const FormatTarget> targets) {
+  detail::RecordSource source(unit);
+  return detail::run_input(source, format, targets);
 }
 
 int read_formatted(int unit, std::string_view format,
                    std::initializer_list<FormatTarget> targets) {
-  detail::RecordSource source(unit);
-  return detail::run_input(source, format,
-                           std::span<const FormatTarget>(targets.begin(), targets.size()));
+  return read_formatted(unit, format,
+                        std::span<const FormatTarget>(targets.begin(), targets.size()));
 }
 
 }  // namespace pelmo

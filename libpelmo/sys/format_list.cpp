@@ -1,7 +1,8 @@
 // List-directed ("free format") output and input. The output layouts are gfortran's: each
-// number or logical after one separating blank, integers in I11 (I20 beyond 32 bits), doubles in
-// G25.17E3 and floats in G16.9E2, their E form as 1PE25.16E3 and 1PE16.8E2; input takes values separated by blanks, commas or line
-// ends, across as many records as the list needs, with r*value repeats, nulls and "/".
+// number or logical after one separating blank, integers in I11 (I20 beyond 32 bits), doubles
+// in G25.17E3 and floats in G16.9E2 (their E forms 1PE25.16E3 and 1PE16.8E2). Input takes
+// values separated by blanks, commas or line ends, across as many records as the list needs,
+// with r*value repeats, nulls and "/".
 #include <charconv>
 #include <limits>
 #include <string>
@@ -267,18 +268,30 @@ std::string list_directed_text(std::initializer_list<FormatValue> values) {
   return list_directed_text(std::span<const FormatValue>(values.begin(), values.size()));
 }
 
+int write_list_directed(int unit, std::span<const FormatValue> values) {
+  return write_line(unit, list_directed_text(values));
+}
+
 int write_list_directed(int unit, std::initializer_list<FormatValue> values) {
   return write_line(unit, list_directed_text(values));
 }
 
-int read_list_directed(int unit, std::initializer_list<FormatTarget> targets) {
+int read_list_directed(int unit, std::span<const FormatTarget> targets) {
   ListScanner scanner(unit);
-  return scanner.read(std::span<const FormatTarget>(targets.begin(), targets.size()));
+  return scanner.read(targets);
+}
+
+int read_list_directed(int unit, std::initializer_list<FormatTarget> targets) {
+  return read_list_directed(unit, std::span<const FormatTarget>(targets.begin(), targets.size()));
+}
+
+int read_list_directed(std::string_view text, std::span<const FormatTarget> targets) {
+  ListScanner scanner(text);
+  return scanner.read(targets);
 }
 
 int read_list_directed(std::string_view text, std::initializer_list<FormatTarget> targets) {
-  ListScanner scanner(text);
-  return scanner.read(std::span<const FormatTarget>(targets.begin(), targets.size()));
+  return read_list_directed(text, std::span<const FormatTarget>(targets.begin(), targets.size()));
 }
 
 }  // namespace pelmo

@@ -1,7 +1,8 @@
 // File units: the numbered channels the suite's routines read and write. Units 5 and 6 (and any
 // code <= 0) are the console, input and output; other numbers are files that a routine opens,
-// uses and closes. Formatted sequential records are text lines; unformatted sequential records are framed
-// by 4-byte little-endian byte counts before and after; direct-access records have a fixed length.
+// uses and closes. Formatted sequential records are text lines; unformatted sequential records
+// are framed by 4-byte little-endian byte counts before and after; direct-access records have a
+// fixed length.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 namespace pelmo {
 
+// The console units of the system block.
 inline constexpr int console_input_unit = 5;
 inline constexpr int console_output_unit = 6;
 
@@ -46,11 +48,16 @@ class ConsoleRedirect {
   std::ostream* saved_err_;
 };
 
+// Fortran's STATUS= of an open: "old", "unknown", "new", "replace", "scratch".
 enum class FileStatus { existing, unknown, fresh, replace, scratch };
+// Sequential records, or direct access by record number.
 enum class FileAccess { sequential, direct };
+// Text lines, or binary records.
 enum class FileForm { formatted, unformatted };
+// Where a sequential unit starts: at its first record or after its last.
 enum class FilePosition { rewind, append };
 
+// How a unit is connected (Fortran's open specifiers).
 struct OpenSpec {
   FileStatus status = FileStatus::unknown;
   FileAccess access = FileAccess::sequential;
@@ -68,6 +75,7 @@ struct OpenSpec {
 int open_unit(int unit, const std::string& path, const OpenSpec& spec = {});
 // Disconnects a unit; with remove the file is deleted. Closing a unit that is not open is fine.
 int close_unit(int unit, bool remove = false);
+// True for the console units and for units connected to a file.
 bool unit_is_open(int unit);
 // The file name a unit is connected to (empty for the console or a closed unit).
 std::string unit_file_name(int unit);
@@ -79,6 +87,7 @@ int read_line(int unit, std::string& line);
 // A sequential write makes its record the last of the file. Units 5, 6 and codes <= 0 write
 // the console output.
 int write_line(int unit, std::string_view text, bool advance = true);
+// Sends what a unit holds in its buffer to the file (or the console).
 int flush_unit(int unit);
 
 // Moves a unit to its first record (the console: nothing to do).

@@ -30,6 +30,9 @@ TEST(FormatInput, NumericFields) {
       {"     ", "(I5)", 0, "gfortran: a blank field is 0"},
       {"", "(I5)", 0, "a short record reads as blanks"},
       {"  -42", "(I5)", -42, "gfortran"},
+      {"  +1.25", "(F7.0)", 1.25, "exact decimal"},
+      {" 1.0E-999", "(E9.0)", 0, "underflow reads as zero"},
+      {"   -Inf", "(F7.0)", -std::numeric_limits<double>::infinity(), "gfortran"},
       {"  12345", "(F7.2)", 123.45, "gfortran: d implied decimals"},
       {"  1.5E2", "(F7.2)", 150, "gfortran"},
       {"  15+02", "(F7.2)", 15, "gfortran: exponent without its letter"},
@@ -58,8 +61,8 @@ TEST(FormatInput, NumericFields) {
     EXPECT_EQ(read_formatted(bad, "(I5)", {&integer}), io_bad_record) << bad;
   }
   double real = 0;
-  for (const char* bad : {"  1.5E", " 1.2.3", "  abc"}) {
-    EXPECT_EQ(read_formatted(bad, "(F6.0)", {&real}), io_bad_record) << bad;
+  for (const char* bad : {"  1.5E", " 1.2.3", "  abc", " +-1.5", "1.5E+", "1.0E999"}) {
+    EXPECT_EQ(read_formatted(bad, "(F7.0)", {&real}), io_bad_record) << bad;
   }
 }
 
@@ -86,6 +89,17 @@ TEST(FormatInput, ListsTextsAndRecords) {
   EXPECT_EQ(three_b, "ab ");
   EXPECT_EQ(read_formatted(" a file name  ", "(A)", {&any}), 0);
   EXPECT_EQ(any, " a file name  ");
+
+  // a list built at run time: (3F8.3) over several records
+  std::vector<double> column(7, -1.0);
+  std::vector<FormatTarget> targets;
+  for (double& value : column) targets.push_back(&value);
+  EXPECT_EQ(read_formatted("   1.000   2.000   3.000\n   4.000   5.000   6.000\n   7.500",
+                           "(3F8.3)", std::span<const FormatTarget>(targets)),
+            0);
+  EXPECT_EQ(column, (std::vector<double>{1, 2, 3, 4, 5, 6, 7.5}));
+  EXPECT_EQ(read_list_directed("1 2 3 4 5\n6 7.5", std::span<const FormatTarget>(targets)), 0);
+  EXPECT_EQ(column, (std::vector<double>{1, 2, 3, 4, 5, 6, 7.5}));
 
   bool flag = false;
   EXPECT_EQ(read_formatted(" .TRUE.", "(L7)", {&flag}), 0);

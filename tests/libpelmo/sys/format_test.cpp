@@ -1,6 +1,6 @@
-// Formatted output of the format layer, byte for byte. Expected texts are what gfortran 12
-// writes for the same format and values (small Fortran programs run once by hand; the value
-// each row comes from is named in its last column when it is not gfortran).
+// Formatted and list-directed output of the format layer, byte for byte. Expected texts are what
+// gfortran 12 writes for the same format and values (small Fortran programs run once by hand;
+// the last column of a row names another source where there is one).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,6 +64,12 @@ TEST(FormatOutput, TableOfFormatsAndValues) {
       {"(E9.2)", {-12345.0}, "-0.12E+05", "gfortran"},
       {"(E12.4E3)", {1.5}, " 0.1500E+001", "gfortran"},
       {"(D15.7)", {0.01234567}, "  0.1234567D-01", "gfortran"},
+      // wide fields show the exact binary value
+      {"(E50.40)", {0.1}, "    0.1000000000000000055511151231257827021182E+00", "gfortran"},
+      {"(F30.20)", {0.1}, "        0.10000000000000000555", "gfortran"},
+      {"(1PE30.20)", {-1.0 / 3.0}, "   -3.33333333333333314830E-01", "gfortran"},
+      {"(I30.25)", {-123}, "    -0000000000000000000000123", "gfortran"},
+      {"(I5.600,E9.600)", {1, 1.0}, "**************", "a field wider than any record we build"},
       // the scale factor: E gets k digits before the point, F is multiplied by 10^k
       {"(1P,E12.4)", {0.01234567}, "  1.2346E-02", "gfortran"},
       {"(1P,E12.4,F8.3)", {0.01234567, 1.5}, "  1.2346E-02  15.000", "gfortran"},
@@ -195,6 +201,40 @@ TEST(FormatOutput, WritesRecordsOnTheConsole) {
 TEST(FormatOutput, MalformedFormatsFail) {
   for (const char* bad : {"(I5", "(Q5)", "(F)", "('abc)", "(I5))", "(0I5)"}) {
     EXPECT_THROW(format_text(bad, {1}), Failure) << bad;
+  }
+}
+
+// List-directed output against gfortran 12's "print *" of the same items.
+struct ListCase {
+  std::vector<FormatValue> values;
+  std::string expected;
+};
+
+TEST(ListDirectedOutput, GfortranLayouts) {
+  const std::vector<ListCase> cases = {
+      {{5}, "           5"},
+      {{"abc", 5, "def", "g"}, " abc           5 defg"},
+      {{1.5, 1.5f}, "   1.5000000000000000        1.50000000    "},
+      {{0.1, 0.1f, -0.1},
+       "  0.10000000000000001       0.100000001     -0.10000000000000001     "},
+      {{1.0e10, 1.0e-10, 123456789.0, 1.0e16},
+       "   10000000000.000000        1.0000000000000000E-010   123456789.00000000        "
+       "10000000000000000.     "},
+      {{1.0e10f, 1.0e-10f, 1234567.0f, 0.0f, 0.0},
+       "   1.00000000E+10   1.00000001E-10   1234567.00       0.00000000       "
+       "0.0000000000000000     "},
+      {{true, false, 3}, " T F           3"},
+      {{12345678901LL, -7}, "          12345678901          -7"},
+      {{1.0e100, 1.0e-100, -1.5e-300},
+       "   1.0000000000000000E+100   1.0000000000000000E-100  -1.5000000000000001E-300"},
+      {{0.5f, 99999.0f, 100000.0f, 0.01f, 0.001f},
+       "  0.500000000       99999.0000       100000.000       9.99999978E-03   "
+       "1.00000005E-03"},
+      {{"x", true}, " x T"},
+      {{}, ""},
+  };
+  for (const ListCase& c : cases) {
+    EXPECT_EQ(list_directed_text(std::span<const FormatValue>(c.values)), c.expected);
   }
 }
 
