@@ -165,8 +165,7 @@ void getang2(int n, std::span<const double> xyz, std::span<double> angle) {
     const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     double c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / std::sqrt(uu * vv);
     if (std::fabs(c) > 1.0) {
-      write_list_directed(console_output_unit,
-                          {"- W --- getang1: absolute COS value exeeds 1", c});
+      write_list_directed(console_output_unit, {"- W --- getang1: absolute COS value exeeds 1", c});
       c = std::round(c);
     }
     angle[k] = std::atan2(std::sqrt(1.0 - c * c), c) * degrees_per_radian;

@@ -50,7 +50,9 @@ std::vector<double> intensity(const AmplitudeSet& a, int order) {
 
 TEST(TranslationCut, OrderTwentyAgainstExactAmplitudes) {
   cfact(MaxOrder::order20);
-  struct Row { double body_radius, shift, tolerance; };
+  struct Row {
+    double body_radius, shift, tolerance;
+  };
   // s runs to 1/Å, so s·R reaches 10 and 20.
   for (Row r : {Row{5, 10, 1e-12}, {5, 20, 1e-7}, {10, 10, 1e-9}, {10, 20, 2e-6}}) {
     std::mt19937 gen(9);
