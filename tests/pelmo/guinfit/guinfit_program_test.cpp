@@ -1,7 +1,7 @@
 // guinfit run as a subprocess (argument vectors, no shell): option forms, layouts, headers,
 // output files and exit statuses, with "Error: " lines on the standard error.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,10 +66,10 @@ Outcome run(const std::string& tag, const std::vector<std::string>& arguments) {
 const std::string& good_curve() {
   static const std::string path = [] {
     const std::string name = "program_good_curve_" + std::to_string(getpid()) + ".dat";
-    testing::write_dat(name, testing::noisy_curve(
-                                 testing::uniform_grid(0.001, 0.1, 200),
-                                 [](double s) { return testing::guinier_intensity(s, 100, 30); },
-                                 0.01, 5));
+    testing::write_dat(
+        name, testing::noisy_curve(
+                  testing::uniform_grid(0.001, 0.1, 200),
+                  [](double s) { return testing::guinier_intensity(s, 100, 30); }, 0.01, 5));
     return name;
   }();
   return path;
@@ -79,7 +79,8 @@ TEST(GuinfitProgram, HelpVersionAndOptionsWithoutFiles) {
   const std::string usage = usage_text(program);
   ASSERT_EQ(usage.substr(0, 7 + program.size() + 26),
             "USAGE: " + program + " [OPTIONS] <DATAFILE(S)>\n\n");
-  const std::string table = "File              Rg  stdev  I(0)    stdev  Guinier points   Quality\n";
+  const std::string table =
+      "File              Rg  stdev  I(0)    stdev  Guinier points   Quality\n";
   const std::string csv =
       "File,Rg,Rg StDev,I(0),I(0) StDev,First point,Last point,Quality,Aggregated\n";
   struct Row {
@@ -128,7 +129,9 @@ TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
        "Quality: 0%\n(Searched from point -1 to -1, 0 intervals analysed)\n",
        not_found},
       {{"-f", "ssv", missing}, 1, "nan nan nan nan 0 -1 0 0 no_such_curve.dat\n", not_found},
-      {{"-f", "csv", "-f", "ssv", missing}, 1, "nan nan nan nan 0 -1 0 0 no_such_curve.dat\n",
+      {{"-f", "csv", "-f", "ssv", missing},
+       1,
+       "nan nan nan nan 0 -1 0 0 no_such_curve.dat\n",
        not_found},
       {{"/f", "csv", missing},
        1,
