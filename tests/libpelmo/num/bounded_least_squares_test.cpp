@@ -216,6 +216,26 @@ TEST(BoundedLeastSquares, KuhnTuckerAndBruteForce) {
   }
 }
 
+TEST(BoundedLeastSquares, WarmStartFromTheSolution) {
+  // The active sets of a solution, passed back with key != 0, give the same solution at once.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  for (int trial = 0; trial < 20; ++trial) {
+    const int m = 6, n = 4;
+    std::vector<double> a(m * n), b(m);
+    for (double& v : a) v = uniform(random);
+    for (double& v : b) v = 3.0 * uniform(random);
+    Bvls cold(m, n, a, b, {-0.3, -0.3, -0.3, -0.3}, {0.3, 0.3, 0.3, 0.3});
+    cold.run();
+    ASSERT_EQ(cold.ifail, bvls_solved);
+    Bvls warm = cold;
+    warm.run(1);
+    ASSERT_EQ(warm.ifail, bvls_solved);
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(warm.x[j], cold.x[j], 1e-12) << trial;
+    EXPECT_LE(warm.loopa, 2) << trial;
+  }
+}
+
 TEST(HouseholderSolver, StatusesAndSolution) {
   // Overdetermined fit of a line through (0, 1), (1, 3), (2, 5.5): normal equations give
   // slope 2.25, intercept 0.9166..., residuals (0.0833, -0.1667, 0.0833).

@@ -138,6 +138,20 @@ TEST(Nl2sol, ClassicProblems) {
   }
 }
 
+TEST(Nl2sol, SingularConvergence) {
+  // A line of minima x1 + x2 = 2 with f = 1: J has rank 1, there is no Newton step, and no
+  // step reduces f once the line is reached.
+  ControlScope control(0);
+  Fit fit(2, 2, {0, 0});
+  fit.run([](const double* x, double* r) {
+    r[0] = x[0] + x[1] - 1;
+    r[1] = x[0] + x[1] - 3;
+  });
+  EXPECT_EQ(fit.status(), nl_status::singular);
+  EXPECT_NEAR(fit.f(), 1.0, 1e-12);
+  EXPECT_NEAR(fit.x[0] + fit.x[1], 2.0, 1e-8);
+}
+
 TEST(Nl2sol, ExactStartGivesZero) {
   ControlScope control(0);
   Fit fit(3, 2, {1, 2});
