@@ -77,7 +77,8 @@ bool solve_free(const Bvls& p, const std::vector<int>& state, std::vector<double
   std::vector<double> nm(k * (k + 1), 0.0);
   for (int r = 0; r < k; ++r) {
     for (int c = 0; c < k; ++c)
-      for (int i = 0; i < p.m; ++i) nm[r * (k + 1) + c] += p.a[i + free[r] * p.m] * p.a[i + free[c] * p.m];
+      for (int i = 0; i < p.m; ++i)
+        nm[r * (k + 1) + c] += p.a[i + free[r] * p.m] * p.a[i + free[c] * p.m];
     for (int i = 0; i < p.m; ++i) nm[r * (k + 1) + k] += p.a[i + free[r] * p.m] * rhs[i];
   }
   for (int c = 0; c < k; ++c) {

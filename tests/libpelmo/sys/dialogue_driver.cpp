@@ -64,6 +64,19 @@ void number_questions() {
   write_formatted(console_output_unit, "(1X,A,F14.10)", {"ratio", ratio});
 }
 
+void pair_questions() {
+  int low = 1, high = 2;
+  for (int i = 0; i < 3; ++i) {
+    askinum2("First and last point", low, high);
+    write_formatted(console_output_unit, "(1X,A,2I6)", {"range", low, high});
+  }
+  double smin = 0.01, smax = 0.25;
+  for (int i = 0; i < 2; ++i) {
+    askdnum2("Angular range", smin, smax);
+    write_formatted(console_output_unit, "(1X,A,2F10.4)", {"angles", smin, smax});
+  }
+}
+
 // Asks the completed file-name question a few times with one default; the file-system word
 // comes from the second argument ("blank" leaves the block's word blank).
 void default_file_questions(const std::string& fs_word, const std::string& default_spec) {
@@ -89,6 +102,7 @@ int main(int argc, char** argv) {
     if (scenario == "yesno") yes_no_questions();
     if (scenario == "names") file_name_questions();
     if (scenario == "numbers") number_questions();
+    if (scenario == "pairs") pair_questions();
     if (scenario == "default") default_file_questions(fs_word, default_spec);
   });
 }

@@ -157,6 +157,25 @@ TEST(DialogueReplay, OneNumberQuestions) {
                             "       0.1235 >:  ratio  2.5000000000\n");
 }
 
+TEST(DialogueReplay, TwoNumberQuestions) {
+  // One number sets the first value and keeps the second; a bad word gives the message and
+  // the question again; an empty answer keeps both.
+  const DriverRun run = run_driver("pairs", "5\n3 x\n7;9\n\n0.5,1e-1\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string range = " First and last point ...... <";
+  const std::string angles = " Angular range ............. <";
+  EXPECT_EQ(run.output,
+            range + "            1,           2 >:  range     5     2\n" + range +
+                "            5,           2 >:  ASKINUM2 -E- Please repeat the load\n" + range +
+                "            5,           2 >:  range     7     9\n" + range +
+                "            7,           9 >:  range     7     9\n" + angles +
+                "     1.000e-2,      0.2500 >:  angles    0.5000    0.1000\n" + angles +
+                "       0.5000,      0.1000 >: ");
+  const DriverRun bad_real = run_driver("pairs", "\n\n\n1,2,3\n0.1 y\n");
+  EXPECT_NE(bad_real.output.find(">:  ASKDNUM2 -E- Invalud input, please enter again\n"),
+            std::string::npos);
+}
+
 TEST(DialogueReplay, FileNameCompletedFromTheDefault) {
   const std::string prompt = " Output file < /data/runs/sample.dat >: ";
   struct Case {

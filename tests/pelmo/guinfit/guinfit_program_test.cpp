@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,7 @@ TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
   const std::string no_reader = "curve.txt";
   const std::string empty_block = data_dir + "/five_columns.dat";
   const std::string not_found = "Error: no_such_curve.dat: No such file or directory\n";
+  mkdir("curve_directory.dat", 0755);
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -149,6 +151,11 @@ TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
        1,
        "nan nan nan nan 0 -1 0 0 curve.txt\n",
        "Error: curve.txt: unknown file type (expected .dat, .fit, .fir, .int or .out)\n"},
+      // A directory opens but cannot be read.
+      {{"-f", "ssv", "curve_directory.dat"},
+       1,
+       "nan nan nan nan 0 -1 0 0 curve_directory.dat\n",
+       "Error: curve_directory.dat: Is a directory\n"},
       // A file that is read but holds no usable block is a result, not an error.
       {{"-f", "ssv", empty_block}, 0, "nan nan nan nan 0 -1 0 0 " + empty_block + "\n", ""},
       // A minimum interval of letters is 0, which the search refuses: a result, not an error.
