@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "num/special_functions.hpp"
+#include "sasdata/legendre_rows.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "sys/failure.hpp"
 
@@ -67,6 +69,19 @@ TEST(AngularTables, LegendreAndHarmonicRows) {
   EXPECT_NEAR(t.cos_m(250, 3), std::cos(3 * pi / 4), 1e-13);
   for (int k = 0; k < t.count; ++k) {
     EXPECT_NEAR(t.cos_theta[k] * t.cos_theta[k] + t.sin_theta[k] * t.sin_theta[k], 1, 1e-15);
+  }
+}
+
+TEST(LegendreRows, AgreeWithPlgndr) {
+  std::vector<double> row(packed_count(30));
+  for (double x : {-0.999, -0.3, 0.0, 0.71, 1.0}) {
+    detail::legendre_all_orders(30, x, row.data());
+    for (int l = 0; l <= 30; ++l) {
+      for (int m = 0; m <= l; ++m) {
+        const double p = plgndr(l, m, x);
+        EXPECT_NEAR(row[indxlm(l, m) - 1], p, 1e-12 * std::max(1.0, std::fabs(p)));
+      }
+    }
   }
 }
 
