@@ -25,7 +25,8 @@ constexpr const char* message_iterations =
     "F04BVLLS -E- Fails to converge. Exit on iteration count.";
 constexpr const char* message_bounds = "F04BVLLS -E- Inconsistent bounds on X.";
 constexpr const char* message_no_free = "F04BVLLS -E- No free variables - check input bounds.";
-constexpr const char* message_start = "F04BVLLS -E- Too many active variables in starting solution!";
+constexpr const char* message_start =
+    "F04BVLLS -E- Too many active variables in starting solution!";
 constexpr const char* message_too_many = "F04BVLLS -E- Too many free variables.";
 
 // The relative precision, asked once per process.

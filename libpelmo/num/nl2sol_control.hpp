@@ -73,7 +73,8 @@ inline int nl2sol_iv_length(int p) { return 60 + p; }
 inline int nl2sol_v_length(int n, int p) { return 93 + n * p + 3 * n + p * (3 * p + 33) / 2; }
 
 // The warning of dfault when the step bound is too small.
-inline constexpr const char* step_bound_warning = " DFAULT ---W- stepBound .LT. 1.0e-5, corrected.";
+inline constexpr const char* step_bound_warning =
+    " DFAULT ---W- stepBound .LT. 1.0e-5, corrected.";
 
 // Fills the defaults of IV and V from the control block and sets IV(1) = 12; corrects a step
 // bound below 1e-5 with a warning on unit 6, writing the corrected value back into the block.

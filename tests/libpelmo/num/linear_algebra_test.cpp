@@ -127,7 +127,8 @@ TEST(SingularValues, OrderingAndSigns) {
     EXPECT_EQ(std::fabs(v(i, i)), 1.0);
     EXPECT_EQ(b(i, i) * v(i, i), 1.0);
   }
-  std::string text = console_text_of([&] { f05svd(b.data, w, v.data, rv1, 2, 3, 3, 3, 1, 1, ifail); });
+  std::string text =
+      console_text_of([&] { f05svd(b.data, w, v.data, rv1, 2, 3, 3, 3, 1, 1, ifail); });
   EXPECT_EQ(ifail, -1);
   EXPECT_EQ(text,
             " F05SVD ---E- Wrong matrix dimensions.\n"
@@ -268,9 +269,8 @@ TEST(LinearLeastSquares, ExactPolynomialAndErrors) {
   EXPECT_NEAR(ab[37], 37.0, 1e-12);
   EXPECT_NEAR(dab[37], 0.5, 1e-15);
   std::vector<double> more(101 * 101), y101(101), s101(101, 1.0), a101(101), d101(101);
-  std::string text = console_text_of([&] {
-    EXPECT_THROW(linlsq(101, 101, 101, more, y101, s101, a101, d101), Failure);
-  });
+  std::string text = console_text_of(
+      [&] { EXPECT_THROW(linlsq(101, 101, 101, more, y101, s101, a101, d101), Failure); });
   EXPECT_EQ(text, " LINLSQ: Fatal error -- NVAR =   101   exceeds  100\n");
   sig[3] = 0.0;
   text = console_text_of([&] { EXPECT_EQ(linlsq(nvar, npts, npts, f, y, sig, a, da), -1); });

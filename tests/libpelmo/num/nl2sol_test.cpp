@@ -138,6 +138,20 @@ TEST(Nl2sol, ClassicProblems) {
   }
 }
 
+TEST(Nl2sol, SingularConvergence) {
+  // A line of minima x1 + x2 = 2 with f = 1: J has rank 1, there is no Newton step, and no
+  // step reduces f once the line is reached.
+  ControlScope control(0);
+  Fit fit(2, 2, {0, 0});
+  fit.run([](const double* x, double* r) {
+    r[0] = x[0] + x[1] - 1;
+    r[1] = x[0] + x[1] - 3;
+  });
+  EXPECT_EQ(fit.status(), nl_status::singular);
+  EXPECT_NEAR(fit.f(), 1.0, 1e-12);
+  EXPECT_NEAR(fit.x[0] + fit.x[1], 2.0, 1e-8);
+}
+
 TEST(Nl2sol, ExactStartGivesZero) {
   ControlScope control(0);
   Fit fit(3, 2, {1, 2});
@@ -402,6 +416,26 @@ TEST(Nl2solReport, ParameterCheck) {
             " NONDEFAULT VALUES....\n"
             " FUZZ...... V(45) =  0.2000000D+01\n"
             " ***** ABSOLUTE FUNCTION CONVERGENCE *****\n");
+}
+
+TEST(Nl2solReport, RestartWithOtherSizes) {
+  Fit fit = linear_fit(0);
+  ASSERT_EQ(fit.status(), nl_status::x_and_relative);
+  fit.iv[nl_iv::prunit - 1] = 6;
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    nl2sno(3, 1, fit.x.data(),
+           [](int, int, const double* x, int&, double* r, int*, double*, NlUserRoutine,
+              const int*) { r[0] = r[1] = r[2] = x[0]; },
+           fit.iv.data(), fit.v.data());
+  }
+  EXPECT_EQ(fit.status(), nl_status::sizes_changed);
+  EXPECT_EQ(out.str(),
+            " ///// (NN,N,P) CHANGED FROM (    4,    4,  1) TO (    3,    3,  1).\n"
+            "\n"
+            " ***** IV(1) =   17 *****\n");
 }
 
 TEST(Nl2solReport, CodeOutsideTheReport) {

@@ -1,6 +1,8 @@
 // The data-file library of guinfit: choice of reader by extension, line reduction and number
 // lines, numeric-block detection, the .dat, .fit/.fir, .int and pdis .out readers on small
 // fixture files, and the .dat writer byte for byte and as a round trip.
+#include "curve_readers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "curve_readers.hpp"
 #include "data_document.hpp"
 #include "guinfit_text.hpp"
 
@@ -52,15 +53,16 @@ TEST(ReaderChoice, ByExtensionOrFormat) {
     CurveReader expected;
   };
   const Row rows[] = {
-      {"a.dat", std::nullopt, readdat},   {"A.DAT", std::nullopt, readdat},
-      {"a.fit", std::nullopt, readfit},   {"a.FIR", std::nullopt, readfit},
-      {"a.int", std::nullopt, readint},   {"dir.x/a.out", std::nullopt, readout},
-      {"a.dat2", std::nullopt, nullptr},  {"noext", std::nullopt, nullptr},
-      {"-", std::nullopt, nullptr},       {"-", "dat", readdat},
-      {"a.txt", "FIT", readfit},          {"a.dat", "", readdat},
-      {"a.dat", "txt", nullptr},          {"dir.dat/file", std::nullopt, nullptr},
+      {"a.dat", std::nullopt, readdat},  {"A.DAT", std::nullopt, readdat},
+      {"a.fit", std::nullopt, readfit},  {"a.FIR", std::nullopt, readfit},
+      {"a.int", std::nullopt, readint},  {"dir.x/a.out", std::nullopt, readout},
+      {"a.dat2", std::nullopt, nullptr}, {"noext", std::nullopt, nullptr},
+      {"-", std::nullopt, nullptr},      {"-", "dat", readdat},
+      {"a.txt", "FIT", readfit},         {"a.dat", "", readdat},
+      {"a.dat", "txt", nullptr},         {"dir.dat/file", std::nullopt, nullptr},
   };
-  for (const Row& row : rows) EXPECT_EQ(readerbyext(row.name, row.format), row.expected) << row.name;
+  for (const Row& row : rows)
+    EXPECT_EQ(readerbyext(row.name, row.format), row.expected) << row.name;
   EXPECT_EQ(writerbyext("x.DAT", std::nullopt), writedat);
   EXPECT_EQ(writerbyext("x.fit", std::nullopt), nullptr);
   std::unique_ptr<DataDoc> document = doccreate();
@@ -72,9 +74,12 @@ TEST(ReaderChoice, ByExtensionOrFormat) {
 
 TEST(LineText, TrimlineNumberLinesAndValueAfter) {
   const std::pair<const char*, const char*> trims[] = {
-      {"   abc ! comment", "abc "}, {"      ", ""}, {"! all comment", ""},
+      {"   abc ! comment", "abc "},
+      {"      ", ""},
+      {"! all comment", ""},
       {"\tx", "\tx"},  // only the space character is blank here
-      {"a!b!c", "a"},  {"", ""},
+      {"a!b!c", "a"},
+      {"", ""},
   };
   for (const auto& [line, expected] : trims) EXPECT_EQ(trimline(line), expected) << line;
 
@@ -84,10 +89,12 @@ TEST(LineText, TrimlineNumberLinesAndValueAfter) {
     std::size_t width;
   };
   const NumberRow numbers[] = {
-      {"1 2 3", true, 3},     {"1.0e-02 -5 +3.", true, 3}, {" .5\t5.  ", true, 2},
-      {"1 2 x", false, 0},    {"nan 1", false, 0},         {"1,2", false, 0},
-      {"", false, 0},         {"1e", false, 0},            {"1.0d0", false, 0},
-      {"0x10", false, 0},     {"-", false, 0},             {"2.5E+03", true, 1},
+      {"1 2 3", true, 3},     {"1.0e-02 -5 +3.", true, 3},
+      {" .5\t5.  ", true, 2}, {"1 2 x", false, 0},
+      {"nan 1", false, 0},    {"1,2", false, 0},
+      {"", false, 0},         {"1e", false, 0},
+      {"1.0d0", false, 0},    {"0x10", false, 0},
+      {"-", false, 0},        {"2.5E+03", true, 1},
   };
   for (const NumberRow& row : numbers) {
     std::size_t width = 99;
@@ -124,14 +131,14 @@ TEST(NumericBlock, RunsOfNumberLines) {
     return a;
   };
   const Row rows[] = {
-      {join({"title"}, six), 1, 6},                                  // confirmed to the end
-      {join(join({"title"}, six), {"end", "1 2"}), 1, 6},            // ends at the text line
-      {join(join({"t"}, six), {"1 2 3", "1 2"}), 1, 6},              // ends at another width
-      {{"t", "1 2", "1 2", "1 2", "1 2", "1 2"}, 1, 5},              // unconfirmed: to the end
-      {{"t", "1 2 3", "x", "1 2", "1 2"}, 3, 2},                     // the last run opened
-      {{"t", "1 2", "x"}, 1, 2},                                     // discarded, still last
-      {{"only text", "more text"}, 0, 2},                            // none opened: all lines
-      {join({"t", "1 2 3", "4 5 6", "text"}, six), 4, 6},            // the text opens no run
+      {join({"title"}, six), 1, 6},                        // confirmed to the end
+      {join(join({"title"}, six), {"end", "1 2"}), 1, 6},  // ends at the text line
+      {join(join({"t"}, six), {"1 2 3", "1 2"}), 1, 6},    // ends at another width
+      {{"t", "1 2", "1 2", "1 2", "1 2", "1 2"}, 1, 5},    // unconfirmed: to the end
+      {{"t", "1 2 3", "x", "1 2", "1 2"}, 3, 2},           // the last run opened
+      {{"t", "1 2", "x"}, 1, 2},                           // discarded, still last
+      {{"only text", "more text"}, 0, 2},                  // none opened: all lines
+      {join({"t", "1 2 3", "4 5 6", "text"}, six), 4, 6},  // the text opens no run
       {{}, 0, 0},
   };
   for (const Row& row : rows) {
@@ -155,19 +162,31 @@ TEST(DatReader, HeaderPropertiesAndBlocks) {
         {"sample-concentration", "5.0"},
         {"sample-concentration-unit", "mg/ml"},
         {"sample-code", "L1"}},
-       {{0.01, 100, 1.0}, {0.02, 90, 1.1}, {0.03, 80, 1.2}, {0.04, 70, 1.3}, {0.05, 60, 1.4},
-        {0.06, 50, 1.5}, {0.07, 40, 1.6}}},
+       {{0.01, 100, 1.0},
+        {0.02, 90, 1.1},
+        {0.03, 80, 1.2},
+        {0.04, 70, 1.3},
+        {0.05, 60, 1.4},
+        {0.06, 50, 1.5},
+        {0.07, 40, 1.6}}},
       // Upper-case extension, five data lines only (no confirmed block), no σ column.
-      {"five_lines.DAT", {}, {{0.01, 5, 0}, {0.02, 4, 0}, {0.03, 3, 0}, {0.04, 2, 0}, {0.05, 1, 0}}},
+      {"five_lines.DAT",
+       {},
+       {{0.01, 5, 0}, {0.02, 4, 0}, {0.03, 3, 0}, {0.04, 2, 0}, {0.05, 1, 0}}},
       // Four columns: σ from column 3; a second header line starting with "c=" gives nothing.
       {"four_columns.dat",
        {{"parent", "only.dat"}},
-       {{0.01, 5, 0.1}, {0.02, 4, 0.2}, {0.03, 3, 0.3}, {0.04, 2, 0.4}, {0.05, 1, 0.5},
+       {{0.01, 5, 0.1},
+        {0.02, 4, 0.2},
+        {0.03, 3, 0.3},
+        {0.04, 2, 0.4},
+        {0.05, 1, 0.5},
         {0.06, 1, 0.6}}},
       {"five_columns.dat", {}, {}},
       // A numeric line followed by other text ends the block.
-      {"runs.dat", {}, {{0.1, 10, 1}, {0.2, 9, 1}, {0.3, 8, 1}, {0.4, 7, 1}, {0.5, 6, 1},
-                        {0.6, 5, 1}}},
+      {"runs.dat",
+       {},
+       {{0.1, 10, 1}, {0.2, 9, 1}, {0.3, 8, 1}, {0.4, 7, 1}, {0.5, 6, 1}, {0.6, 5, 1}}},
   };
   for (const Row& row : rows) {
     std::unique_ptr<DataDoc> document = load(row.file);
@@ -190,16 +209,34 @@ TEST(FitAndIntReaders, BlocksByWidth) {
     std::vector<Points> points;
   };
   const Row rows[] = {
-      {"three.fit", {"data", "fit"},
+      {"three.fit",
+       {"data", "fit"},
        {{{0.1, 10, 0}, {0.2, 9, 0}, {0.3, 8, 0}, {0.4, 7, 0}, {0.5, 6, 0}, {0.6, 5, 0}},
-        {{0.1, 11, 0}, {0.2, 9.5, 0}, {0.3, 8.2, 0}, {0.4, 7.1, 0}, {0.5, 6.0, 0}, {0.6, 5.1, 0}}}},
-      {"four.fir", {"data", "fit"},
+        {{0.1, 11, 0},
+         {0.2, 9.5, 0},
+         {0.3, 8.2, 0},
+         {0.4, 7.1, 0},
+         {0.5, 6.0, 0},
+         {0.6, 5.1, 0}}}},
+      {"four.fir",
+       {"data", "fit"},
        {{{0.1, 10, 1}, {0.2, 9, 1}, {0.3, 8, 1}, {0.4, 7, 1}, {0.5, 6, 1}, {0.6, 5, 1}},
-        {{0.1, 11, 0}, {0.2, 9.5, 0}, {0.3, 8.2, 0}, {0.4, 7.1, 0}, {0.5, 6.0, 0}, {0.6, 5.1, 0}}}},
+        {{0.1, 11, 0},
+         {0.2, 9.5, 0},
+         {0.3, 8.2, 0},
+         {0.4, 7.1, 0},
+         {0.5, 6.0, 0},
+         {0.6, 5.1, 0}}}},
       // Width 5: σ from column 4, the fit from column 3.
-      {"five.fit", {"data", "fit"},
+      {"five.fit",
+       {"data", "fit"},
        {{{0.1, 10, 1}, {0.2, 9, 1}, {0.3, 8, 1}, {0.4, 7, 1}, {0.5, 6, 1}, {0.6, 5, 1}},
-        {{0.1, 11, 0}, {0.2, 9.5, 0}, {0.3, 8.2, 0}, {0.4, 7.1, 0}, {0.5, 6.0, 0}, {0.6, 5.1, 0}}}},
+        {{0.1, 11, 0},
+         {0.2, 9.5, 0},
+         {0.3, 8.2, 0},
+         {0.4, 7.1, 0},
+         {0.5, 6.0, 0},
+         {0.6, 5.1, 0}}}},
   };
   for (const Row& row : rows) {
     std::unique_ptr<DataDoc> document = load(row.file);
@@ -211,8 +248,7 @@ TEST(FitAndIntReaders, BlocksByWidth) {
     }
   }
   std::unique_ptr<DataDoc> model = load("model.int");
-  const std::vector<std::string> names = {"final", "atomic", "excluded volume",
-                                          "hydration shell"};
+  const std::vector<std::string> names = {"final", "atomic", "excluded volume", "hydration shell"};
   ASSERT_EQ(block_count(*model), 4u);
   for (std::size_t k = 0; k < 4; ++k) {
     EXPECT_EQ(model->blocks[k].name, names[k]);
@@ -314,8 +350,8 @@ TEST(DatWriter, ByteForByteAndRoundTrip) {
 }
 
 TEST(NumberFormat, AgreesWithPrintfConversions) {
-  const double values[] = {0,      1,        -1,     31.1111305, 0.000123456, 1.5e-5, 123456789,
-                           12.5,   0.5,      2.5,    1e21,       -0.004567,   99.95,  0.00163482};
+  const double values[] = {0,    1,   -1,  31.1111305, 0.000123456, 1.5e-5, 123456789,
+                           12.5, 0.5, 2.5, 1e21,       -0.004567,   99.95,  0.00163482};
   for (double value : values) {
     char expected[512];
     const std::pair<const char*, std::string> cases[] = {

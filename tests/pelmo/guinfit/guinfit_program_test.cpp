@@ -1,8 +1,9 @@
 // guinfit run as a subprocess (argument vectors, no shell): option forms, layouts, headers,
 // output files and exit statuses, with "Error: " lines on the standard error.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,10 +67,10 @@ Outcome run(const std::string& tag, const std::vector<std::string>& arguments) {
 const std::string& good_curve() {
   static const std::string path = [] {
     const std::string name = "program_good_curve_" + std::to_string(getpid()) + ".dat";
-    testing::write_dat(name, testing::noisy_curve(
-                                 testing::uniform_grid(0.001, 0.1, 200),
-                                 [](double s) { return testing::guinier_intensity(s, 100, 30); },
-                                 0.01, 5));
+    testing::write_dat(
+        name, testing::noisy_curve(
+                  testing::uniform_grid(0.001, 0.1, 200),
+                  [](double s) { return testing::guinier_intensity(s, 100, 30); }, 0.01, 5));
     return name;
   }();
   return path;
@@ -79,7 +80,8 @@ TEST(GuinfitProgram, HelpVersionAndOptionsWithoutFiles) {
   const std::string usage = usage_text(program);
   ASSERT_EQ(usage.substr(0, 7 + program.size() + 26),
             "USAGE: " + program + " [OPTIONS] <DATAFILE(S)>\n\n");
-  const std::string table = "File              Rg  stdev  I(0)    stdev  Guinier points   Quality\n";
+  const std::string table =
+      "File              Rg  stdev  I(0)    stdev  Guinier points   Quality\n";
   const std::string csv =
       "File,Rg,Rg StDev,I(0),I(0) StDev,First point,Last point,Quality,Aggregated\n";
   struct Row {
@@ -116,6 +118,7 @@ TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
   const std::string no_reader = "curve.txt";
   const std::string empty_block = data_dir + "/five_columns.dat";
   const std::string not_found = "Error: no_such_curve.dat: No such file or directory\n";
+  mkdir("curve_directory.dat", 0755);
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -128,7 +131,9 @@ TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
        "Quality: 0%\n(Searched from point -1 to -1, 0 intervals analysed)\n",
        not_found},
       {{"-f", "ssv", missing}, 1, "nan nan nan nan 0 -1 0 0 no_such_curve.dat\n", not_found},
-      {{"-f", "csv", "-f", "ssv", missing}, 1, "nan nan nan nan 0 -1 0 0 no_such_curve.dat\n",
+      {{"-f", "csv", "-f", "ssv", missing},
+       1,
+       "nan nan nan nan 0 -1 0 0 no_such_curve.dat\n",
        not_found},
       {{"/f", "csv", missing},
        1,
@@ -146,6 +151,11 @@ TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
        1,
        "nan nan nan nan 0 -1 0 0 curve.txt\n",
        "Error: curve.txt: unknown file type (expected .dat, .fit, .fir, .int or .out)\n"},
+      // A directory opens but cannot be read.
+      {{"-f", "ssv", "curve_directory.dat"},
+       1,
+       "nan nan nan nan 0 -1 0 0 curve_directory.dat\n",
+       "Error: curve_directory.dat: Is a directory\n"},
       // A file that is read but holds no usable block is a result, not an error.
       {{"-f", "ssv", empty_block}, 0, "nan nan nan nan 0 -1 0 0 " + empty_block + "\n", ""},
       // A minimum interval of letters is 0, which the search refuses: a result, not an error.

@@ -1,12 +1,13 @@
 // The result layouts of guinfit byte for byte on hand-made results (the numbers of the bundled
 // conalbumin run, the initial values of a failed file, a percentage of exactly 12.5), the
 // headers, the choice of layout and the reading of option values.
+#include "result_layouts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "guinfit.hpp"
-#include "result_layouts.hpp"
 
 namespace pelmo::guinfit {
 namespace {
@@ -119,8 +120,12 @@ TEST(CommandLine, OptionValuesAndLayoutChoice) {
       {{"-f", "human", "a.dat", "b.dat"}, Layout::table, 2, 10, 1.304999, 1.0},
       {{"/format", "csv", "-f", "table", "a.dat"}, Layout::table, 1, 10, 1.304999, 1.0},
       {{"--mininterval", "abc", "a.dat"}, Layout::human, 1, 0, 1.304999, 1.0},
-      {{"/mininterval", "12.7", "--smaxrg", "1.2abc", "/sminrg", "0.5"}, Layout::table, 0, 12,
-       1.2, 0.5},
+      {{"/mininterval", "12.7", "--smaxrg", "1.2abc", "/sminrg", "0.5"},
+       Layout::table,
+       0,
+       12,
+       1.2,
+       0.5},
       {{"--sminrg", "x", "--smaxrg", "-3", "-x", "/o"}, Layout::table, 2, 10, -3, 0},
       {{"-m", "5"}, Layout::table, 2, 10, 1.304999, 1.0},  // no short form: two file names
   };
