@@ -58,7 +58,9 @@ struct DetectorRead {
 
 DetectorRead read_detector_file(const std::string& content, const char* mode, int nmax,
                                 std::size_t title_length = 60) {
-  const std::string path = "detector.txt";
+  // Named after the test: the tests of this folder run in parallel in one directory.
+  const std::string path =
+      std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt";
   std::ofstream(path) << content;
   DetectorRead read;
   read.s.assign(nmax, -1.0);
