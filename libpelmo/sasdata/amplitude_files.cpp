@@ -159,7 +159,8 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
 }
 
 ShapeCoefficients::ShapeCoefficients()
-    : f(packed_capacity(), Complex(0.0, 0.0)), active(packed_capacity(), 0),
+    : f(packed_capacity(), Complex(0.0, 0.0)),
+      active(packed_capacity(), 0),
       switches(packed_capacity(), {0, 0}) {}
 
 namespace {
@@ -216,9 +217,9 @@ void write_flm_file(int unit, const ShapeCoefficients& c) {
     for (int m = 0; m <= l; ++m) {
       const int j = indxlm(l, m) - 1;
       if (c.active[j] != 1) continue;
-      write_formatted(unit, "(2i5,2f15.6,2i5)",
-                      {l, m, c.f[j].real(), c.f[j].imag(), c.switches[pair][0],
-                       c.switches[pair][1]});
+      write_formatted(
+          unit, "(2i5,2f15.6,2i5)",
+          {l, m, c.f[j].real(), c.f[j].imag(), c.switches[pair][0], c.switches[pair][1]});
       ++pair;
     }
   }

@@ -189,8 +189,7 @@ PdbCentre center(int unit, int log_unit, bool keep_hydrogens) {
       ++waters;
       continue;
     }
-    const bool hydrogen =
-        record[13] == 'H' || (record[12] == 'H' && record.substr(12, 3) != "HG ");
+    const bool hydrogen = record[13] == 'H' || (record[12] == 'H' && record.substr(12, 3) != "HG ");
     if (hydrogen && !keep_hydrogens) {
       ++hydrogens;
       continue;

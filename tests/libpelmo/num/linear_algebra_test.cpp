@@ -185,6 +185,16 @@ TEST(SymmetricEigen, Identities) {
   EXPECT_EQ(text, " F02TDM1 --E- Working dimension exceeds  maximum value.\n");
 }
 
+TEST(SymmetricEigen, IterationLimit) {
+  // A NaN on the diagonal defeats every convergence test of the QL sweeps.
+  const double nan = std::nan("");
+  std::vector<double> d{nan, 1.0}, e{0.0, 1.0}, z{1, 0, 0, 1};
+  int ifail = 0;
+  std::string text = console_text_of([&] { f02tdm1(d, e, z, 2, 2, ifail); });
+  EXPECT_EQ(ifail, -2);
+  EXPECT_EQ(text, " F02TDM1 --E- Convergence failure in QL routine.\n");
+}
+
 TEST(PackedMatrices, HilbertInverse) {
   // The inverse of the Hilbert matrix of order 4 has the integer entries below.
   const double inverse[4][4] = {{16, -120, 240, -140},

@@ -1,5 +1,7 @@
 // Symmetry symbols and mates: the table of valid and invalid symbols, and the number of
 // distinct images of a general point with closure of the set under the group's generators.
+#include "sasdata/symmetry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "sasdata/geometry.hpp"
-#include "sasdata/symmetry.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -17,7 +18,11 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 TEST(SymmetrySymbols, DecodingTable) {
-  struct Row { const char* symbol; int a, b, order; bool valid; };
+  struct Row {
+    const char* symbol;
+    int a, b, order;
+    bool valid;
+  };
   const Row rows[] = {
       {"P1  ", 1, 1, 1, true},   {"p5  ", 5, 1, 5, true},   {"P12 ", 12, 1, 12, true},
       {"P19 ", 19, 1, 19, true}, {"P10 ", 10, 1, 10, true}, {"P22 ", 2, 2, 4, true},
@@ -79,7 +84,10 @@ TEST(SymmetryMates, CyclicAndDihedral) {
   EXPECT_NEAR(xyz[4], -std::sin(2 * pi / 3), 1e-15);
   EXPECT_NEAR(xyz[6], std::cos(4 * pi / 3), 1e-15);
   EXPECT_NEAR(xyz[7], -std::sin(4 * pi / 3), 1e-15);
-  struct Row { const char* symbol; int copies; };
+  struct Row {
+    const char* symbol;
+    int copies;
+  };
   for (Row r : {Row{"P5  ", 5}, {"P62 ", 12}, {"P122", 24}, {"P222", 4}, {"P17 ", 17}}) {
     std::vector<double> p(3 * 24, 0.0);
     p[0] = 0.3, p[1] = 0.7, p[2] = 0.2;
@@ -89,7 +97,11 @@ TEST(SymmetryMates, CyclicAndDihedral) {
 }
 
 TEST(SymmetryMates, CubicAndIcosahedralGroups) {
-  struct Row { const char* symbol; int copies; bool icosahedral; };
+  struct Row {
+    const char* symbol;
+    int copies;
+    bool icosahedral;
+  };
   for (Row r : {Row{"P23 ", 12, false}, {"P432", 24, false}, {"PICO", 60, true}}) {
     std::vector<double> xyz(3 * 60, 0.0);
     xyz[0] = 0.31, xyz[1] = 0.77, xyz[2] = 0.19;
