@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
+#include "num/dense.hpp"              // for f01norm2, the column norms
 #include "num/dot_product.hpp"        // for f01dot1, the reflections' inner products
 #include "num/machine_constants.hpp"  // for x02rmdc, the relative precision
 #include "sys/messages.hpp"           // for i05mes
@@ -23,22 +25,9 @@ constexpr const char* message_iterations =
     "F04BVLLS -E- Fails to converge. Exit on iteration count.";
 constexpr const char* message_bounds = "F04BVLLS -E- Inconsistent bounds on X.";
 constexpr const char* message_no_free = "F04BVLLS -E- No free variables - check input bounds.";
-constexpr const char* message_start = "F04BVLLS -E- Too many active variables in starting solution!";
+constexpr const char* message_start =
+    "F04BVLLS -E- Too many active variables in starting solution!";
 constexpr const char* message_too_many = "F04BVLLS -E- Too many free variables.";
-
-// Euclidean norm of v(1..n) scaled by its largest element, so that neither the squares of large
-// entries overflow nor those of tiny ones underflow.
-double scaled_norm(const double* v, int n) {
-  double largest = 0.0;
-  for (int i = 0; i < n; ++i) largest = std::max(largest, std::abs(v[i]));
-  if (largest == 0.0) return 0.0;
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double u = v[i] / largest;
-    sum += u * u;
-  }
-  return std::sqrt(sum) * largest;
-}
 
 // The relative precision, asked once per process.
 double bvls_precision() {
@@ -327,7 +316,8 @@ void f04qr(int mdim, int m, int k, double* a, double* b, double* x, double& resq
     ifail = -1;
   };
   for (int j = 1; j <= k; ++j) {
-    const double norm = scaled_norm(&q(j, j), m - j + 1);
+    const int length = m - j + 1;
+    const double norm = f01norm2(std::span<const double>(&q(j, j), length), length);
     if (norm == 0.0) return singular();
     const double qv = q(j, j) < 0.0 ? norm : -norm;
     const double u = q(j, j) - qv;

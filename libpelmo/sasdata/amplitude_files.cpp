@@ -11,6 +11,7 @@
 #include "sasdata/geometry.hpp"          // for angular_tables
 #include "sasdata/multipole_tables.hpp"  // for factorial_tables, packed_capacity
 #include "sasdata/table_lookup.hpp"      // for arbff
+#include "sys/dialogue.hpp"              // for asknam
 #include "sys/failure.hpp"               // for fail
 #include "sys/fixed_text.hpp"            // for trimmed_text, padded_text
 #include "sys/format.hpp"                // for write_formatted, read_formatted
@@ -158,19 +159,17 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
 }
 
 ShapeCoefficients::ShapeCoefficients()
-    : f(packed_capacity(), Complex(0.0, 0.0)), active(packed_capacity(), 0),
+    : f(packed_capacity(), Complex(0.0, 0.0)),
+      active(packed_capacity(), 0),
       switches(packed_capacity(), {0, 0}) {}
 
 namespace {
 
 std::string ask_on_console(const std::string& old_name) {
-  write_line(console_output_unit, " Enter new file name", false);
-  std::string answer;
-  if (read_line(console_input_unit, answer) != 0) throw InputEnded();
-  std::string name(trimmed_text(answer));
-  if (name.empty()) name = old_name;
-  if (name.find('.') == std::string::npos) name += ".flm";
-  return name;
+  std::string name(file_question_length, ' ');
+  asknam("Enter new file name", "flm", name);
+  (void)old_name;
+  return std::string(trimmed_text(name));
 }
 
 [[noreturn]] void refuse_flm(const std::string& name, std::string_view why) {
@@ -218,9 +217,9 @@ void write_flm_file(int unit, const ShapeCoefficients& c) {
     for (int m = 0; m <= l; ++m) {
       const int j = indxlm(l, m) - 1;
       if (c.active[j] != 1) continue;
-      write_formatted(unit, "(2i5,2f15.6,2i5)",
-                      {l, m, c.f[j].real(), c.f[j].imag(), c.switches[pair][0],
-                       c.switches[pair][1]});
+      write_formatted(
+          unit, "(2i5,2f15.6,2i5)",
+          {l, m, c.f[j].real(), c.f[j].imag(), c.switches[pair][0], c.switches[pair][1]});
       ++pair;
     }
   }

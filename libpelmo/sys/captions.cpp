@@ -15,7 +15,8 @@ namespace {
 // Shortens the parts, caption first, then tail, then value, until each present part with one
 // separator fits in the width. Returns true when the caption was shortened.
 bool shorten_to_fit(int width, int& c, int& t, int& v) {
-  const auto need = [&] { return (c > 0 ? c + 1 : 0) + (v > 0 ? v + 1 : 0) + (t > 0 ? t + 1 : 0); };
+  const auto room = [](int part) { return part > 0 ? part + 1 : 0; };
+  const auto need = [&] { return room(c) + room(v) + room(t); };
   const bool caption_cut = need() > width && c > 0;
   for (int* part : {&c, &t, &v}) {
     const int excess = need() - width;
@@ -55,7 +56,9 @@ void r02acl3(std::string_view caption, std::string_view value, std::string_view 
   const int column = std::abs(caption_column);
 
   // The tail's own place, before it makes room after the value.
-  int tail_start = (tail_column >= 1 && tail_column <= width - t + 1) ? tail_column : width - t + 1;
+  const int rightmost_tail = width - t + 1;
+  int tail_start = (tail_column >= 1 && tail_column <= rightmost_tail) ? tail_column
+                                                                       : rightmost_tail;
   int colon = 0, value_start = 0;
   if (c > 0) {
     colon = std::max(column - 2, c + 1);

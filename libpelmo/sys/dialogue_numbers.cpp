@@ -3,16 +3,24 @@
 // was, so a default is never rounded through its text.
 #include "sys/dialogue.hpp"
 
+#include <array>
+#include <optional>
+
 #include "sys/fixed_text.hpp"     // for significant_part
+#include "sys/messages.hpp"       // for i05mes
 #include "sys/number_format.hpp"  // for r02i2c1, r02r2c1
 #include "sys/number_text.hpp"    // for r02c2i1, r02c2r1
 #include "sys/strings.hpp"        // for r02rmch
+#include "sys/word_parser.hpp"    // for r02tnw
 
 namespace pelmo {
 
 namespace {
 
 constexpr std::size_t number_text_length = 16;
+constexpr std::size_t pair_text_length = 25;
+constexpr std::string_view integer_pair_message = "ASKINUM2 -E- Please repeat the load";
+constexpr std::string_view real_pair_message = "ASKDNUM2 -E- Invalud input, please enter again";
 
 std::string integer_text(int value) {
   std::string text(number_text_length, ' ');
@@ -47,7 +55,75 @@ bool ask_one_number(std::string_view question, const std::string& default_text,
   }
 }
 
+// Two values as a default text: the first right-justified ending in column 12, a comma in
+// column 13, the second right-justified ending in column 25.
+std::string pair_text(std::string_view first, std::string_view second) {
+  const auto right_justified = [](std::string_view value) {
+    value = trimmed_text(value).substr(0, 12);
+    return std::string(12 - value.size(), ' ') + std::string(value);
+  };
+  return right_justified(first) + "," + right_justified(second);
+}
+
+// Asks for two numbers on one line. Both values are stored only when the whole answer
+// converts, so an answer asked again never leaves the first value changed.
+template <class Value, class Convert>
+void ask_two_numbers(std::string_view question, Value& first, Value& second,
+                     const std::string& default_text, std::string_view message,
+                     Convert convert) {
+  while (true) {
+    std::string answer(pair_text_length, ' ');
+    askans(question, default_text, answer);
+    if (same_text(answer, default_text)) return;
+    std::array<int, 9> save{1};
+    std::array<std::optional<Value>, 2> values;
+    bool failed = false;
+    for (auto& value : values) {
+      std::string word(pair_text_length, ' ');
+      int length = 0, status = 0;
+      r02tnw(answer, -1, " ,;", word, length, save, status);
+      if (length == 0) continue;
+      value = convert(word);
+      if (!value) {
+        failed = true;
+        break;
+      }
+    }
+    if (failed) {
+      i05mes(message);
+      continue;
+    }
+    if (values[0]) first = *values[0];
+    if (values[1]) second = *values[1];
+    return;
+  }
+}
+
+std::optional<int> integer_of(const std::string& word) {
+  int status = 0;
+  const int value = r02c2i1(word, status);
+  if (status < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<double> real_of(const std::string& word) {
+  int status = 0;
+  const double value = r02c2r1(word, status);
+  if (status < 0) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+void askinum2(std::string_view question, int& first, int& second) {
+  ask_two_numbers(question, first, second, pair_text(integer_text(first), integer_text(second)),
+                  integer_pair_message, integer_of);
+}
+
+void askdnum2(std::string_view question, double& first, double& second) {
+  ask_two_numbers(question, first, second, pair_text(real_text(first), real_text(second)),
+                  real_pair_message, real_of);
+}
 
 void askinum(std::string_view question, int& value) {
   ask_one_number(question, integer_text(value), [&](const std::string& answer) {

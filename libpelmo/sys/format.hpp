@@ -74,7 +74,9 @@ int write_formatted(int unit, std::string_view format, std::span<const FormatVal
 // it is (a blank before it only when it follows a number or a logical).
 std::string list_directed_text(std::span<const FormatValue> values);
 std::string list_directed_text(std::initializer_list<FormatValue> values);
+// Writes one list-directed record on a unit.
 int write_list_directed(int unit, std::initializer_list<FormatValue> values);
+int write_list_directed(int unit, std::span<const FormatValue> values);
 
 // One item of an input list.
 using FormatTarget = std::variant<int*, long long*, double*, float*, bool*, std::string*>;
@@ -85,15 +87,20 @@ using FormatTarget = std::variant<int*, long long*, double*, float*, bool*, std:
 // io_end_of_file when records run out, or io_bad_record for a field that is not a number.
 int read_formatted(std::string_view record, std::string_view format,
                    std::initializer_list<FormatTarget> targets);
+int read_formatted(std::string_view record, std::string_view format,
+                   std::span<const FormatTarget> targets);
 // Reads records from a unit by a format; each call starts with a new record.
 int read_formatted(int unit, std::string_view format, std::initializer_list<FormatTarget> targets);
+int read_formatted(int unit, std::string_view format, std::span<const FormatTarget> targets);
 // List-directed input from a unit: values separated by blanks or commas, across lines as
 // needed; "/" ends the list; a string target takes one (possibly quoted) item.
 // Two commas in a row (or "r*" without a value) leave their target unchanged; r*value repeats
 // a value; an integer target refuses a real ("1.5"). Status 0, io_end_of_file when the input
 // ends before the list is filled, io_bad_record for an item that does not fit its target.
 int read_list_directed(int unit, std::initializer_list<FormatTarget> targets);
+int read_list_directed(int unit, std::span<const FormatTarget> targets);
 // List-directed input from a text, whose '\n' separate its records.
 int read_list_directed(std::string_view text, std::initializer_list<FormatTarget> targets);
+int read_list_directed(std::string_view text, std::span<const FormatTarget> targets);
 
 }  // namespace pelmo

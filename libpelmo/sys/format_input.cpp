@@ -353,17 +353,26 @@ int run_input(RecordSource& source, std::string_view format,
 }  // namespace detail
 
 int read_formatted(std::string_view record, std::string_view format,
-                   std::initializer_list<FormatTarget> targets) {
+                   std::span<const FormatTarget> targets) {
   detail::RecordSource source(record);
-  return detail::run_input(source, format,
-                           std::span<const FormatTarget>(targets.begin(), targets.size()));
+  return detail::run_input(source, format, targets);
+}
+
+int read_formatted(std::string_view record, std::string_view format,
+                   std::initializer_list<FormatTarget> targets) {
+  return read_formatted(record, format,
+                        std::span<const FormatTarget>(targets.begin(), targets.size()));
+}
+
+int read_formatted(int unit, std::string_view format, std::span<const FormatTarget> targets) {
+  detail::RecordSource source(unit);
+  return detail::run_input(source, format, targets);
 }
 
 int read_formatted(int unit, std::string_view format,
                    std::initializer_list<FormatTarget> targets) {
-  detail::RecordSource source(unit);
-  return detail::run_input(source, format,
-                           std::span<const FormatTarget>(targets.begin(), targets.size()));
+  return read_formatted(unit, format,
+                        std::span<const FormatTarget>(targets.begin(), targets.size()));
 }
 
 }  // namespace pelmo

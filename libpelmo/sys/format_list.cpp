@@ -268,18 +268,30 @@ std::string list_directed_text(std::initializer_list<FormatValue> values) {
   return list_directed_text(std::span<const FormatValue>(values.begin(), values.size()));
 }
 
+int write_list_directed(int unit, std::span<const FormatValue> values) {
+  return write_line(unit, list_directed_text(values));
+}
+
 int write_list_directed(int unit, std::initializer_list<FormatValue> values) {
   return write_line(unit, list_directed_text(values));
 }
 
-int read_list_directed(int unit, std::initializer_list<FormatTarget> targets) {
+int read_list_directed(int unit, std::span<const FormatTarget> targets) {
   ListScanner scanner(unit);
-  return scanner.read(std::span<const FormatTarget>(targets.begin(), targets.size()));
+  return scanner.read(targets);
+}
+
+int read_list_directed(int unit, std::initializer_list<FormatTarget> targets) {
+  return read_list_directed(unit, std::span<const FormatTarget>(targets.begin(), targets.size()));
+}
+
+int read_list_directed(std::string_view text, std::span<const FormatTarget> targets) {
+  ListScanner scanner(text);
+  return scanner.read(targets);
 }
 
 int read_list_directed(std::string_view text, std::initializer_list<FormatTarget> targets) {
-  ListScanner scanner(text);
-  return scanner.read(std::span<const FormatTarget>(targets.begin(), targets.size()));
+  return read_list_directed(text, std::span<const FormatTarget>(targets.begin(), targets.size()));
 }
 
 }  // namespace pelmo

@@ -67,6 +67,7 @@ int edit_integer(char* out, long long value, int width, int min_digits, bool plu
   int count = static_cast<int>(std::to_chars(digits, digits + 24, magnitude).ptr - digits);
   if (min_digits == 0 && value == 0) count = 0;  // Iw.0 of zero is all blanks
   int n = 0;
+  if (min_digits > max_field - 2) return -1;
   if (value < 0) {
     out[n++] = '-';
   } else if (plus) {
@@ -142,14 +143,14 @@ int edit_exponential(char* out, double x, int width, int decimals, int exponent_
   // otherwise ("0." then -k zeros); Fortran allows -d < k < d+2.
   const int significant = scale > 0 ? decimals + 1 : decimals + scale;
   if (significant <= 0 || scale >= decimals + 2) return -1;
+  if (decimals > max_field - 32) return -1;  // wider than any field we build
   const bool negative = std::signbit(x);
-  char buffer[64];
-  char digits[64];
+  char buffer[max_field + 32];
+  char digits[max_field];
   int exponent = 0;
   if (x == 0) {
     std::memset(digits, '0', static_cast<std::size_t>(significant));
   } else {
-    if (significant > 40) return -1;
     auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
                                 std::chars_format::scientific, significant - 1);
     if (result.ec != std::errc()) return -1;
@@ -162,9 +163,10 @@ int edit_exponential(char* out, double x, int width, int decimals, int exponent_
       while (*p != 'e') digits[count++] = *p++;
     }
     ++p;  // 'e'
+    const bool negative_exponent = *p++ == '-';
     int decimal = 0;
-    std::from_chars(*p == '+' ? p + 1 : p, result.ptr, decimal);
-    exponent = decimal + 1 - scale;
+    while (p < result.ptr) decimal = decimal * 10 + (*p++ - '0');
+    exponent = (negative_exponent ? -decimal : decimal) + 1 - scale;
   }
   char mantissa[max_field];
   int m = 0;
@@ -212,8 +214,8 @@ int edit_general(char* out, double x, int width, int decimals, int exponent_digi
   const int blanks = exponent_digits > 0 ? exponent_digits + 2 : 4;
   int before_point = 0;
   bool use_fixed = x == 0;
-  if (!use_fixed && decimals > 0 && decimals <= 40) {
-    char buffer[64];
+  if (!use_fixed && decimals > 0 && decimals <= max_field - 32) {
+    char buffer[max_field + 32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
                                 std::chars_format::scientific, decimals - 1);
     const char* e = static_cast<const char*>(std::memchr(buffer, 'e', result.ptr - buffer));

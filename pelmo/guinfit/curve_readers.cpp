@@ -24,8 +24,7 @@ void report_property(const ReaderCallbacks& callbacks, const std::string& key,
 }
 
 // "parent" properties: every blank-separated word after the first ":" of the line.
-void report_parents(const std::string& line, const ReaderCallbacks& callbacks,
-                    DataDoc& document) {
+void report_parents(const std::string& line, const ReaderCallbacks& callbacks, DataDoc& document) {
   const std::size_t colon = line.find(':');
   if (colon == std::string::npos) return;
   for (const std::string& word : blank_separated_words(line.substr(colon + 1))) {
@@ -35,8 +34,7 @@ void report_parents(const std::string& line, const ReaderCallbacks& callbacks,
 
 // The sample properties of a line such as "Sample: lysozyme c= 5.0 mg/ml Code: L1", reported
 // only when its last "c=" is not at the line start.
-void report_sample(const std::string& line, const ReaderCallbacks& callbacks,
-                   DataDoc& document) {
+void report_sample(const std::string& line, const ReaderCallbacks& callbacks, DataDoc& document) {
   const std::size_t conc = line.rfind("c=");
   if (conc == std::string::npos || conc == 0) return;
   const std::size_t first_colon = line.find(':');
@@ -51,8 +49,7 @@ void report_sample(const std::string& line, const ReaderCallbacks& callbacks,
     code = trimline(line.substr(last_colon + 1));
   }
   report_property(callbacks, "sample-description", description, document);
-  report_property(callbacks, "sample-concentration", words.size() > 0 ? words[0] : "",
-                  document);
+  report_property(callbacks, "sample-concentration", words.size() > 0 ? words[0] : "", document);
   report_property(callbacks, "sample-concentration-unit", words.size() > 1 ? words[1] : "",
                   document);
   report_property(callbacks, "sample-code", code, document);
@@ -151,9 +148,9 @@ int readlines(const std::string& file_name, CurveLines& lines, DataDoc& document
 }
 
 int readcolumns(const std::vector<std::string>& lines, int x_column, int y_column,
-                int sigma_column, const std::optional<std::string>& block_name,
-                double x_factor, double y_factor, std::int32_t block_id,
-                const ReaderCallbacks& callbacks, DataDoc& document) {
+                int sigma_column, const std::optional<std::string>& block_name, double x_factor,
+                double y_factor, std::int32_t block_id, const ReaderCallbacks& callbacks,
+                DataDoc& document) {
   if (lines.empty()) return 0;
   const std::size_t width = leading_numbers(lines.front()).size();
   const int widest = std::max({x_column, y_column, sigma_column, 0});
@@ -166,8 +163,7 @@ int readcolumns(const std::vector<std::string>& lines, int x_column, int y_colum
     if (row.empty() || row.size() < static_cast<std::size_t>(widest)) continue;
     const double sigma = sigma_column >= 1 ? row[sigma_column - 1] : 0.0;
     if (callbacks.point) {
-      callbacks.point(document, x_factor * row[x_column - 1], y_factor * row[y_column - 1],
-                      sigma);
+      callbacks.point(document, x_factor * row[x_column - 1], y_factor * row[y_column - 1], sigma);
     }
   }
   return 0;
@@ -195,13 +191,20 @@ int readfit(const std::string& file_name, const ReaderCallbacks& callbacks, Data
   };
   FitColumns columns{};
   switch (data_width(lines)) {
-    case 3: columns = {0, 3}; break;
-    case 4: columns = {3, 4}; break;
-    case 5: columns = {4, 3}; break;
-    default: return 0;
+    case 3:
+      columns = {0, 3};
+      break;
+    case 4:
+      columns = {3, 4};
+      break;
+    case 5:
+      columns = {4, 3};
+      break;
+    default:
+      return 0;
   }
-  if (readcolumns(lines.data, 1, 2, columns.data_sigma, "data", 1, 1, 1, callbacks,
-                  document) == 0) {
+  if (readcolumns(lines.data, 1, 2, columns.data_sigma, "data", 1, 1, 1, callbacks, document) ==
+      0) {
     readcolumns(lines.data, 1, columns.fit_y, 0, "fit", 1, 1, 1, callbacks, document);
   }
   return 0;
@@ -242,8 +245,8 @@ int writedat(const DataDoc& document, const std::string& file_name) {
       document.properties.begin(), document.properties.end(),
       [](const DocProperty& property) { return property.key == "sample-concentration"; });
   if (has_sample) {
-    ok = ok && write_text(out, "Sample: " + value_of("sample-description") + " c= " +
-                                   value_of("sample-concentration") + " " +
+    ok = ok && write_text(out, "Sample: " + value_of("sample-description") +
+                                   " c= " + value_of("sample-concentration") + " " +
                                    align_right(value_of("sample-concentration-unit"), 5) +
                                    " Code: " + value_of("sample-code") + "\n");
   }
@@ -252,9 +255,8 @@ int writedat(const DataDoc& document, const std::string& file_name) {
   if (block != document.blocks.end()) {
     for (const DocPoint& point : block->points) {
       ok = ok && write_text(out, align_right(format_exponent(point.s, 6), 14) + " " +
-                                     align_right(format_exponent(point.intensity, 6), 14) +
-                                     " " + align_right(format_exponent(point.sigma, 6), 14) +
-                                     "\n");
+                                     align_right(format_exponent(point.intensity, 6), 14) + " " +
+                                     align_right(format_exponent(point.sigma, 6), 14) + "\n");
     }
   }
   out.flush();

@@ -34,9 +34,9 @@ int readlines(const std::string& file_name, CurveLines& lines, DataDoc& document
 // (no block then). An empty run gives 0 and no block; a line without all the columns the block
 // reads gives no point.
 int readcolumns(const std::vector<std::string>& lines, int x_column, int y_column,
-                int sigma_column, const std::optional<std::string>& block_name,
-                double x_factor, double y_factor, std::int32_t block_id,
-                const ReaderCallbacks& callbacks, DataDoc& document);
+                int sigma_column, const std::optional<std::string>& block_name, double x_factor,
+                double y_factor, std::int32_t block_id, const ReaderCallbacks& callbacks,
+                DataDoc& document);
 
 // Reads an experimental curve (.dat): parents and sample from the header, block "data", id 1.
 int readdat(const std::string& file_name, const ReaderCallbacks& callbacks, DataDoc& document);

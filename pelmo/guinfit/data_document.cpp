@@ -76,8 +76,7 @@ DocProperty& add_property(DataDoc& document, const std::string& key, const std::
   return document.properties.back();
 }
 
-DataBlock& add_block(DataDoc& document, const std::optional<std::string>& name,
-                     std::int32_t id) {
+DataBlock& add_block(DataDoc& document, const std::optional<std::string>& name, std::int32_t id) {
   DataBlock& block = document.blocks.emplace_back();
   block.name = name;
   block.id = id;

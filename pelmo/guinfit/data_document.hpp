@@ -43,7 +43,7 @@ struct DataDoc {
   std::string name;  // the file name given to docload
   std::vector<DocProperty> properties;
   std::size_t property_cursor = no_cursor;
-  std::deque<DataBlock> blocks;  // a deque keeps block addresses stable while appending
+  std::deque<DataBlock> blocks;          // a deque keeps block addresses stable while appending
   std::size_t block_cursor = no_cursor;  // also the current block of addpoint
   // Why the last load failed (the system's error text), empty after a successful load.
   std::string load_error;

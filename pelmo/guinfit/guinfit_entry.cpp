@@ -8,10 +8,9 @@
 
 namespace pelmo::guinfit {
 
-std::int32_t guinfit(std::int32_t n, const double* s, const double* intensity,
-                     const double* sigma, double* rg, double* rg_sigma, double* i0,
-                     std::int32_t* first, std::int32_t* last, double* quality, char* aggregated,
-                     char* found) {
+std::int32_t guinfit(std::int32_t n, const double* s, const double* intensity, const double* sigma,
+                     double* rg, double* rg_sigma, double* i0, std::int32_t* first,
+                     std::int32_t* last, double* quality, char* aggregated, char* found) {
   assert(rg && rg_sigma && i0 && first && last && quality);
   GuinierEstimator estimator;
   for (std::int32_t k = 0; k < n; ++k) {

@@ -21,9 +21,8 @@ inline constexpr char guinfit_flag_no = 'N';
 // interval was found. On failure Rg, σRg, I(0) and the quality are 0 (so that the callers'
 // test Rg ≤ 0 holds), first 0 and last −1. sigma may be null (every weight is then that of a
 // 4 % error); either flag pointer may be null. Returns guinfit_found or guinfit_not_found.
-std::int32_t guinfit(std::int32_t n, const double* s, const double* intensity,
-                     const double* sigma, double* rg, double* rg_sigma, double* i0,
-                     std::int32_t* first, std::int32_t* last, double* quality, char* aggregated,
-                     char* found);
+std::int32_t guinfit(std::int32_t n, const double* s, const double* intensity, const double* sigma,
+                     double* rg, double* rg_sigma, double* i0, std::int32_t* first,
+                     std::int32_t* last, double* quality, char* aggregated, char* found);
 
 }  // namespace pelmo::guinfit

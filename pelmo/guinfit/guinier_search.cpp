@@ -66,18 +66,6 @@ struct LineSums {
   }
 };
 
-// The smallest count of sign changes C with C/(pairs) > the least fraction.
-std::int64_t sign_changes_needed(std::int64_t pairs) {
-  auto passes = [pairs](std::int64_t c) {
-    return static_cast<double>(c) / static_cast<double>(pairs) > least_sign_change_fraction;
-  };
-  std::int64_t need =
-      static_cast<std::int64_t>(std::floor(least_sign_change_fraction * pairs));
-  while (need > 0 && passes(need - 1)) --need;
-  while (!passes(need)) ++need;
-  return need;
-}
-
 // Pairs of residuals counted between two checks of the sign-change test.
 constexpr std::size_t sign_block = 16;
 
@@ -101,7 +89,7 @@ void collect_intervals(GuinierEstimator& est, std::size_t a, double sminrg, doub
   const std::size_t count = p.size();
   std::vector<std::int64_t> needed(count + 1, 0);
   for (std::size_t length = 2; length <= count; ++length) {
-    needed[length] = sign_changes_needed(static_cast<std::int64_t>(length) - 1);
+    needed[length] = least_sign_changes(static_cast<std::int64_t>(length) - 1);
   }
   std::vector<double> dx(count), dy(count);
   for (std::size_t i = 0; i + a < count; ++i) {
@@ -130,8 +118,9 @@ void collect_intervals(GuinierEstimator& est, std::size_t a, double sminrg, doub
       if (head == 0 && tail == 0) continue;
       const std::size_t length = e - i;
       const std::int64_t need = needed[length];
-      // Pairs are counted in blocks of a fixed size (a loop the compiler vectorises); after
-      // each block the count stops once it passed or can no longer pass.
+      // Pairs are counted in blocks of a fixed size (a short loop without exits); after each
+      // block the count stops once it passed or can no longer pass. On curves of 2048 points
+      // this halves the pairs visited against a walk over the whole interval.
       std::int64_t changes = 0;
       for (std::size_t j = i; j + 1 < e;) {
         const std::size_t pairs = std::min(e - 1 - j, sign_block);
@@ -259,6 +248,16 @@ void fill_chosen_result(GuinierEstimator& est, std::size_t chosen_position) {
 
 }  // namespace
 
+std::int64_t least_sign_changes(std::int64_t pairs) {
+  auto passes = [pairs](std::int64_t c) {
+    return static_cast<double>(c) / static_cast<double>(pairs) > least_sign_change_fraction;
+  };
+  std::int64_t need = static_cast<std::int64_t>(std::floor(least_sign_change_fraction * pairs));
+  while (need > 0 && passes(need - 1)) --need;
+  while (!passes(need)) ++need;
+  return need;
+}
+
 double aggregation_curvature(const std::vector<SelPoint>& points, std::size_t begin,
                              std::size_t end) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -270,7 +269,8 @@ double aggregation_curvature(const std::vector<SelPoint>& points, std::size_t be
   for (std::size_t k = begin; k < end; ++k) centre += points[k].s;
   centre /= static_cast<double>(end - begin);
   double scale = 0;
-  for (std::size_t k = begin; k < end; ++k) scale = std::max(scale, std::fabs(points[k].s - centre));
+  for (std::size_t k = begin; k < end; ++k)
+    scale = std::max(scale, std::fabs(points[k].s - centre));
   if (!(scale > 0)) return nan;
   double t4 = 0, t3 = 0, t2 = 0, t1 = 0, n = 0, t2y = 0, t1y = 0, y0 = 0;
   for (std::size_t k = begin; k < end; ++k) {
@@ -296,8 +296,8 @@ GuinierResult estimate(const std::string& file_name, std::int32_t min_interval, 
   return estimate_file(file_name, min_interval, sminrg, smaxrg).result;
 }
 
-FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval,
-                           double sminrg, double smaxrg) {
+FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval, double sminrg,
+                           double smaxrg) {
   GuinierEstimator estimator;
   loadpoints(estimator, file_name);  // a failed load leaves no point; the search then fails
   guiniersearch(estimator, min_interval, sminrg, smaxrg);
@@ -328,8 +328,7 @@ int loadpoints(GuinierEstimator& estimator, const std::string& file_name) {
   return status;
 }
 
-int guiniersearch(GuinierEstimator& est, std::int32_t min_interval, double sminrg,
-                  double smaxrg) {
+int guiniersearch(GuinierEstimator& est, std::int32_t min_interval, double sminrg, double smaxrg) {
   const std::vector<SelPoint>& points = est.points;
   if (points.empty() || min_interval < smallest_min_interval) return -1;
   const std::size_t a = static_cast<std::size_t>(min_interval);
@@ -354,9 +353,9 @@ int guiniersearch(GuinierEstimator& est, std::int32_t min_interval, double sminr
   est.ln_points.clear();
   for (std::size_t k = top; k < range_end; ++k) {
     const SelPoint& point = points[k];
-    const double w = point.sigma > 0 ? (point.intensity / point.sigma) *
-                                           (point.intensity / point.sigma)
-                                     : weight_without_sigma;
+    const double w = point.sigma > 0
+                         ? (point.intensity / point.sigma) * (point.intensity / point.sigma)
+                         : weight_without_sigma;
     est.ln_points.push_back({point.s * point.s, std::log(point.intensity), w, point.row});
   }
   est.intervals.clear();

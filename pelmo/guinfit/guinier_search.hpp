@@ -20,9 +20,9 @@ inline constexpr std::int32_t smallest_min_interval = 3;
 
 // One selected curve point (selpoint); row is its 1-based position in its data block.
 struct SelPoint {
-  double s = 0;          // 1/Å (or the file's unit)
+  double s = 0;  // 1/Å (or the file's unit)
   double intensity = 0;
-  double sigma = 0;      // 0 or not-a-number when unknown
+  double sigma = 0;  // 0 or not-a-number when unknown
   std::int32_t row = 0;
 };
 
@@ -41,7 +41,7 @@ struct IntervalRec {
   double slope = 0;      // b of y = b·x + c
   double intercept = 0;  // c
   std::size_t first = 0;
-  std::size_t end = 0;   // one past the last point
+  std::size_t end = 0;  // one past the last point
   double score = 0;
 };
 
@@ -53,7 +53,7 @@ struct GuinierResult {
   std::int32_t first_searched = -1;  // row of the first point of the searched range
   std::int32_t last_searched = -1;   // row of the last point of the searched range
   std::uint8_t aggregated = 0;       // 1 when ln I is convex near the maximum
-  double rg = std::numeric_limits<double>::quiet_NaN();        // in the reciprocal unit of s
+  double rg = std::numeric_limits<double>::quiet_NaN();  // in the reciprocal unit of s
   double rg_sigma = std::numeric_limits<double>::quiet_NaN();
   double i0 = std::numeric_limits<double>::quiet_NaN();
   double i0_sigma = std::numeric_limits<double>::quiet_NaN();
@@ -81,8 +81,8 @@ struct FileEstimate {
 GuinierResult estimate(const std::string& file_name, std::int32_t min_interval, double sminrg,
                        double smaxrg);
 // The same estimate, also telling why a file could not be read.
-FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval,
-                           double sminrg, double smaxrg);
+FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval, double sminrg,
+                           double smaxrg);
 // Loads the file and keeps the points of its first block with id 1 that have s > 0 and I > 0;
 // 0, or −1 when the file cannot be read or has no such block or no point in it.
 int loadpoints(GuinierEstimator& estimator, const std::string& file_name);
@@ -95,6 +95,10 @@ GuinierResult result(const GuinierEstimator& estimator);
 // Data quality as a fraction: 0 without intervals, else 1 − 0.5·(last searched)/K −
 // first/(last searched) − σRg/Rg, negative values raised to 0 (not-a-number is kept).
 double guinier_quality(const GuinierResult& result);
+
+// The fewest residual sign changes among `pairs` neighbour pairs that pass the sign-change test
+// of an interval (a fraction of changes above 0.23; exactly 0.23 fails).
+std::int64_t least_sign_changes(std::int64_t pairs);
 
 // The curvature c2 of y = c0 + c1·s + c2·s² fitted to y = ln I over the points
 // [begin, end) by unweighted least squares; not-a-number with fewer than 3 points or when the

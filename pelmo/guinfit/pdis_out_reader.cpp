@@ -65,8 +65,7 @@ void report_run_property(const std::string& line, const ReaderCallbacks& callbac
   for (const RunPropertyRule& rule : run_property_rules) {
     if (line.find(rule.contains) == std::string::npos) continue;
     report(callbacks, rule.property,
-           rule.fixed.empty() ? valueafter(line, rule.label) : std::string(rule.fixed),
-           document);
+           rule.fixed.empty() ? valueafter(line, rule.label) : std::string(rule.fixed), document);
     return;
   }
 }

@@ -20,8 +20,7 @@ std::string point_total(const GuinierResult& r) {
 
 std::string human_text(const GuinierResult& r) {
   std::string text = "Rg   =   " + format_general(r.rg, 3) + " +/- " +
-                     format_general(r.rg_sigma, 2) + " (" + percentage(r.rg_sigma, r.rg) +
-                     "%)\n";
+                     format_general(r.rg_sigma, 2) + " (" + percentage(r.rg_sigma, r.rg) + "%)\n";
   text += "I(0) =   " + format_general(r.i0, 3) + " +/- " + format_general(r.i0_sigma, 2) + "\n";
   text += "Points   " + std::to_string(r.first) + " to " + std::to_string(r.last) + " (" +
           point_total(r) + " total)\n";
@@ -84,14 +83,18 @@ std::string layout_header(Layout layout) {
   }
 }
 
-std::string result_text(Layout layout, const std::string& file_name,
-                        const GuinierResult& result) {
+std::string result_text(Layout layout, const std::string& file_name, const GuinierResult& result) {
   switch (layout) {
-    case Layout::human: return human_text(result);
-    case Layout::table: return table_text(file_name, result);
-    case Layout::csv: return file_name + "," + value_list(result, ",") + "\n";
-    case Layout::ssv: return value_list(result, " ") + " " + file_name + "\n";
-    case Layout::xml: return {};
+    case Layout::human:
+      return human_text(result);
+    case Layout::table:
+      return table_text(file_name, result);
+    case Layout::csv:
+      return file_name + "," + value_list(result, ",") + "\n";
+    case Layout::ssv:
+      return value_list(result, " ") + " " + file_name + "\n";
+    case Layout::xml:
+      return {};
   }
   return {};
 }

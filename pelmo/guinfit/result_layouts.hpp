@@ -19,8 +19,7 @@ std::optional<Layout> layout_named(std::string_view value);
 // The header line of a layout with its newline; empty for the layouts without one.
 std::string layout_header(Layout layout);
 // The text of one result in a layout, ending with a newline; empty for xml.
-std::string result_text(Layout layout, const std::string& file_name,
-                        const GuinierResult& result);
+std::string result_text(Layout layout, const std::string& file_name, const GuinierResult& result);
 // Writes one result in a layout to the stream.
 void writeresult(std::ostream& out, Layout layout, const std::string& file_name,
                  const GuinierResult& result);

@@ -77,7 +77,8 @@ bool solve_free(const Bvls& p, const std::vector<int>& state, std::vector<double
   std::vector<double> nm(k * (k + 1), 0.0);
   for (int r = 0; r < k; ++r) {
     for (int c = 0; c < k; ++c)
-      for (int i = 0; i < p.m; ++i) nm[r * (k + 1) + c] += p.a[i + free[r] * p.m] * p.a[i + free[c] * p.m];
+      for (int i = 0; i < p.m; ++i)
+        nm[r * (k + 1) + c] += p.a[i + free[r] * p.m] * p.a[i + free[c] * p.m];
     for (int i = 0; i < p.m; ++i) nm[r * (k + 1) + k] += p.a[i + free[r] * p.m] * rhs[i];
   }
   for (int c = 0; c < k; ++c) {
@@ -213,6 +214,26 @@ TEST(BoundedLeastSquares, KuhnTuckerAndBruteForce) {
     ASSERT_EQ(best.size(), static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) EXPECT_NEAR(p.x[j], best[j], 1e-9) << "trial " << trial;
     EXPECT_NEAR(p.w[0], p.misfit_at(p.x), 1e-12);
+  }
+}
+
+TEST(BoundedLeastSquares, WarmStartFromTheSolution) {
+  // The active sets of a solution, passed back with key != 0, give the same solution at once.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  for (int trial = 0; trial < 20; ++trial) {
+    const int m = 6, n = 4;
+    std::vector<double> a(m * n), b(m);
+    for (double& v : a) v = uniform(random);
+    for (double& v : b) v = 3.0 * uniform(random);
+    Bvls cold(m, n, a, b, {-0.3, -0.3, -0.3, -0.3}, {0.3, 0.3, 0.3, 0.3});
+    cold.run();
+    ASSERT_EQ(cold.ifail, bvls_solved);
+    Bvls warm = cold;
+    warm.run(1);
+    ASSERT_EQ(warm.ifail, bvls_solved);
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(warm.x[j], cold.x[j], 1e-12) << trial;
+    EXPECT_LE(warm.loopa, 2) << trial;
   }
 }
 

@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "sys/dialogue.hpp"
+#include "sys/file_question.hpp"
+#include "sys/fixed_text.hpp"
+#include "sys/sysinf.hpp"
 #include "sys/format.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/units.hpp"
@@ -61,14 +64,45 @@ void number_questions() {
   write_formatted(console_output_unit, "(1X,A,F14.10)", {"ratio", ratio});
 }
 
+void pair_questions() {
+  int low = 1, high = 2;
+  for (int i = 0; i < 3; ++i) {
+    askinum2("First and last point", low, high);
+    write_formatted(console_output_unit, "(1X,A,2I6)", {"range", low, high});
+  }
+  double smin = 0.01, smax = 0.25;
+  for (int i = 0; i < 2; ++i) {
+    askdnum2("Angular range", smin, smax);
+    write_formatted(console_output_unit, "(1X,A,2F10.4)", {"angles", smin, smax});
+  }
+}
+
+// Asks the completed file-name question a few times with one default; the file-system word
+// comes from the second argument ("blank" leaves the block's word blank).
+void default_file_questions(const std::string& fs_word, const std::string& default_spec) {
+  if (!fs_word.empty()) assign_fixed(sysinf().fsName, fs_word == "blank" ? "" : fs_word);
+  for (int i = 0; i < 4; ++i) {
+    std::string spec(48, ' ');
+    assign_fixed(spec, default_spec);
+    int status = 0;
+    i05efnd("Output file", spec, "!", 40, status);
+    write_formatted(console_output_unit, "(1X,A,I3,' [',A,']')",
+                    {"spec", status, significant_part(spec)});
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
+  const std::string fs_word = argc > 2 ? argv[2] : "";
+  const std::string default_spec = argc > 3 ? argv[3] : "/data/runs/sample.dat";
   return run_program("dialogue", [&] {
     if (scenario == "text") text_questions();
     if (scenario == "yesno") yes_no_questions();
     if (scenario == "names") file_name_questions();
     if (scenario == "numbers") number_questions();
+    if (scenario == "pairs") pair_questions();
+    if (scenario == "default") default_file_questions(fs_word, default_spec);
   });
 }

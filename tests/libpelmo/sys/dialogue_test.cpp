@@ -150,10 +150,62 @@ TEST(DialogueReplay, OneNumberQuestions) {
   EXPECT_EQ(run.status, 0);
   const std::string points = " Number of points ....................... <";
   const std::string ratio = " Smoothing ratio ........................ <";
-  EXPECT_EQ(run.output, points + "           10 >: " + points + "           10 >:  points    12\n" +
-                            points + "           12 >:  points    12\n" + ratio +
+  EXPECT_EQ(run.output, points + "           10 >: " + points +
+                            "           10 >:  points    12\n" + points +
+                            "           12 >:  points    12\n" + ratio +
                             "       0.1235 >:  ratio  0.1234567890\n" + ratio +
                             "       0.1235 >:  ratio  2.5000000000\n");
+}
+
+TEST(DialogueReplay, TwoNumberQuestions) {
+  // One number sets the first value and keeps the second; a bad word gives the message and
+  // the question again; an empty answer keeps both.
+  const DriverRun run = run_driver("pairs", "5\n3 x\n7;9\n\n0.5,1e-1\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string range = " First and last point ...... <";
+  const std::string angles = " Angular range ............. <";
+  EXPECT_EQ(run.output,
+            range + "            1,           2 >:  range     5     2\n" + range +
+                "            5,           2 >:  ASKINUM2 -E- Please repeat the load\n" + range +
+                "            5,           2 >:  range     7     9\n" + range +
+                "            7,           9 >:  range     7     9\n" + angles +
+                "     1.000e-2,      0.2500 >:  angles    0.5000    0.1000\n" + angles +
+                "       0.5000,      0.1000 >: ");
+  const DriverRun bad_real = run_driver("pairs", "\n\n\n1,2,3\n0.1 y\n");
+  EXPECT_NE(bad_real.output.find(">:  ASKDNUM2 -E- Invalud input, please enter again\n"),
+            std::string::npos);
+}
+
+TEST(DialogueReplay, FileNameCompletedFromTheDefault) {
+  const std::string prompt = " Output file < /data/runs/sample.dat >: ";
+  struct Case {
+    const char* answers;
+    std::string output;
+    const char* source;
+  };
+  const std::vector<Case> cases = {
+      {"out\n.\nout.\n*.txt\n",
+       prompt + " spec  0 [out.dat]\n" + prompt + " spec  0 [/data/runs/sample.dat]\n" + prompt +
+           " spec  0 [out]\n" + prompt + " spec  0 [/data/runs/sample.txt]\n",
+       "documented: bare name, \".\", name with a dot, \"*\" as the name"},
+      {"!comment\na/~/x\nx.y\n",
+       prompt + " spec  0 [/data/runs/sample.dat]\n" + prompt +
+           " R02PFS ---E- DIRECTORY field not in order in\n              \"a/~/x\"\n" + prompt +
+           " spec  0 [x.y]\n" + prompt + " spec  0 [/data/runs/sample.dat]\n" + prompt +
+           " spec  0 [/data/runs/sample.dat]\n",
+       "a comment keeps the default, a wrong answer is asked again, end of input keeps it"},
+  };
+  for (const Case& c : cases) {
+    const DriverRun run = run_driver("default", c.answers);
+    EXPECT_EQ(run.status, 0) << c.source;
+    EXPECT_EQ(run.output, c.output) << c.source;
+  }
+  const DriverRun fat = run_driver("'default' 'blank' 'C:\\DATA\\RUN.DAT'", "NEW\nD:*\n\n\n");
+  const std::string fat_prompt = " Output file ..... < C:\\DATA\\RUN.DAT >: ";
+  const std::string kept = fat_prompt + " spec  0 [C:\\DATA\\RUN.DAT]\n";
+  EXPECT_EQ(fat.output, " I05EFND --W- No file system specified, FAT will be used.\n" +
+                            fat_prompt + " spec  3 [NEW.DAT]\n" + kept + kept + kept)
+      << "the device comes with the default's name";
 }
 
 TEST(DialogueReplay, EndOfInputEndsWithStatusZero) {

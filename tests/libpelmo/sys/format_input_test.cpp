@@ -90,6 +90,17 @@ TEST(FormatInput, ListsTextsAndRecords) {
   EXPECT_EQ(read_formatted(" a file name  ", "(A)", {&any}), 0);
   EXPECT_EQ(any, " a file name  ");
 
+  // a list built at run time: (3F8.3) over several records
+  std::vector<double> column(7, -1.0);
+  std::vector<FormatTarget> targets;
+  for (double& value : column) targets.push_back(&value);
+  EXPECT_EQ(read_formatted("   1.000   2.000   3.000\n   4.000   5.000   6.000\n   7.500",
+                           "(3F8.3)", std::span<const FormatTarget>(targets)),
+            0);
+  EXPECT_EQ(column, (std::vector<double>{1, 2, 3, 4, 5, 6, 7.5}));
+  EXPECT_EQ(read_list_directed("1 2 3 4 5\n6 7.5", std::span<const FormatTarget>(targets)), 0);
+  EXPECT_EQ(column, (std::vector<double>{1, 2, 3, 4, 5, 6, 7.5}));
+
   bool flag = false;
   EXPECT_EQ(read_formatted(" .TRUE.", "(L7)", {&flag}), 0);
   EXPECT_TRUE(flag);

@@ -64,6 +64,12 @@ TEST(FormatOutput, TableOfFormatsAndValues) {
       {"(E9.2)", {-12345.0}, "-0.12E+05", "gfortran"},
       {"(E12.4E3)", {1.5}, " 0.1500E+001", "gfortran"},
       {"(D15.7)", {0.01234567}, "  0.1234567D-01", "gfortran"},
+      // wide fields show the exact binary value
+      {"(E50.40)", {0.1}, "    0.1000000000000000055511151231257827021182E+00", "gfortran"},
+      {"(F30.20)", {0.1}, "        0.10000000000000000555", "gfortran"},
+      {"(1PE30.20)", {-1.0 / 3.0}, "   -3.33333333333333314830E-01", "gfortran"},
+      {"(I30.25)", {-123}, "    -0000000000000000000000123", "gfortran"},
+      {"(I5.600,E9.600)", {1, 1.0}, "**************", "a field wider than any record we build"},
       // the scale factor: E gets k digits before the point, F is multiplied by 10^k
       {"(1P,E12.4)", {0.01234567}, "  1.2346E-02", "gfortran"},
       {"(1P,E12.4,F8.3)", {0.01234567, 1.5}, "  1.2346E-02  15.000", "gfortran"},

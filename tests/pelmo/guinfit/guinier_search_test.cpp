@@ -1,13 +1,14 @@
 // The Guinier interval search against independent truth: noisy Guinier curves of known Rg and
 // I(0), the uniform sphere (Rg = √(3/5)·R), admixtures of large particles, an independent
 // weighted fit of the bundled conalbumin curve, and the edges of the searched range.
+#include "guinier_search.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 
 #include "guinfit_entry.hpp"
-#include "guinier_search.hpp"
 #include "synthetic_curves.hpp"
 
 namespace pelmo::guinfit {
@@ -18,8 +19,8 @@ using testing::Curve;
 GuinierEstimator estimator_of(const Curve& curve) {
   GuinierEstimator estimator;
   for (std::size_t k = 0; k < curve.s.size(); ++k) {
-    estimator.points.push_back({curve.s[k], curve.intensity[k], curve.sigma[k],
-                                static_cast<std::int32_t>(k + 1)});
+    estimator.points.push_back(
+        {curve.s[k], curve.intensity[k], curve.sigma[k], static_cast<std::int32_t>(k + 1)});
   }
   return estimator;
 }
@@ -39,9 +40,8 @@ TEST(GuinierTruth, NoisyGuinierCurvesGiveRgAndI0WithinTheirDeviations) {
   };
   // Curves I0·exp(−s²Rg²/3) up to s·Rg = 3 to 4, with Gaussian noise of known relative size.
   const Row rows[] = {
-      {1000, 30, 0.10, 300, 0.01, 1},  {1000, 30, 0.10, 300, 0.01, 2},
-      {1, 15, 0.25, 200, 0.02, 3},     {5e4, 60, 0.06, 500, 0.005, 4},
-      {0.3, 45, 0.08, 150, 0.03, 5},   {20, 25, 0.16, 400, 0.01, 6},
+      {1000, 30, 0.10, 300, 0.01, 1}, {1000, 30, 0.10, 300, 0.01, 2}, {1, 15, 0.25, 200, 0.02, 3},
+      {5e4, 60, 0.06, 500, 0.005, 4}, {0.3, 45, 0.08, 150, 0.03, 5},  {20, 25, 0.16, 400, 0.01, 6},
   };
   for (const Row& row : rows) {
     const Curve curve = testing::noisy_curve(
@@ -90,10 +90,9 @@ TEST(GuinierTruth, AdmixtureOfLargeParticlesSetsTheAggregationFlag) {
       const Curve curve = testing::noisy_curve(
           testing::uniform_grid(0.002, 0.15, 300),
           [&](double s) {
-            return testing::guinier_intensity(s, 1, 31) + row.mass_fraction * ratio * ratio *
-                                                              ratio *
-                                                              testing::sphere_intensity(
-                                                                  s, row.large_radius);
+            return testing::guinier_intensity(s, 1, 31) +
+                   row.mass_fraction * ratio * ratio * ratio *
+                       testing::sphere_intensity(s, row.large_radius);
           },
           0.005, seed);
       EXPECT_EQ(search(curve).aggregated, row.expected_flag)
@@ -131,8 +130,7 @@ TEST(GuinierTruth, ConalbuminAgreesWithAnIndependentWeightedGuinierFit) {
   }
   EXPECT_NEAR(independent_rg, 31, 1.5);
 
-  const GuinierResult r = estimate(std::string(PELMO_SOURCE_DIR) +
-                                       "/examples/conalbumin_sans.dat",
+  const GuinierResult r = estimate(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat",
                                    default_min_interval, default_sminrg, default_smaxrg);
   EXPECT_NEAR(r.rg, independent_rg, 1.5);
   EXPECT_LE(std::fabs(r.rg - independent_rg), r.rg_sigma);
@@ -142,9 +140,8 @@ TEST(GuinierTruth, ConalbuminAgreesWithAnIndependentWeightedGuinierFit) {
   std::int32_t first = 0, last = 0;
   char aggregated = 0, found = 0;
   const std::int32_t status = guinfit(static_cast<std::int32_t>(curve.s.size()), curve.s.data(),
-                                      curve.intensity.data(), curve.sigma.data(), &rg,
-                                      &rg_sigma, &i0, &first, &last, &quality, &aggregated,
-                                      &found);
+                                      curve.intensity.data(), curve.sigma.data(), &rg, &rg_sigma,
+                                      &i0, &first, &last, &quality, &aggregated, &found);
   EXPECT_EQ(status, guinfit_found);
   EXPECT_DOUBLE_EQ(rg, r.rg);
   EXPECT_DOUBLE_EQ(rg_sigma, r.rg_sigma);
@@ -211,9 +208,9 @@ TEST(AggregationCurvature, ExactQuadraticAndTooFewPoints) {
 
 // A noisy Guinier curve of `count` points, Rg 30 Å, the s grid ending at s_last (s·Rg = 3).
 Curve guinier_curve(int count, unsigned seed = 7, double s_last = 0.1) {
-  return testing::noisy_curve(testing::uniform_grid(s_last / count, s_last, count),
-                              [](double s) { return testing::guinier_intensity(s, 100, 30); },
-                              0.01, seed);
+  return testing::noisy_curve(
+      testing::uniform_grid(s_last / count, s_last, count),
+      [](double s) { return testing::guinier_intensity(s, 100, 30); }, 0.01, seed);
 }
 
 TEST(GuinierSearchEdges, RangeRowsAndRefusals) {
@@ -229,9 +226,9 @@ TEST(GuinierSearchEdges, RangeRowsAndRefusals) {
   EXPECT_EQ(search(plateau).first_searched, 4);
 
   // A curve that never falls to a tenth: up to its end, never beyond, at most 40a points.
-  Curve slow = testing::noisy_curve(testing::uniform_grid(0.001, 0.03, 200),
-                                    [](double s) { return testing::guinier_intensity(s, 1, 30); },
-                                    0.01, 8);
+  Curve slow = testing::noisy_curve(
+      testing::uniform_grid(0.001, 0.03, 200),
+      [](double s) { return testing::guinier_intensity(s, 1, 30); }, 0.01, 8);
   slow.intensity[0] = 2;  // the maximum
   const GuinierResult near_end = search(slow, 10);
   EXPECT_EQ(near_end.first_searched, 1);
@@ -282,6 +279,32 @@ TEST(GuinierSearchEdges, AcceptedIntervalsKeepTheirLimitsAndWeights) {
     ASSERT_LT(std::sqrt(p[interval.first].x) * rg, 0.8);
     ASSERT_LT(std::sqrt(p[interval.end - 1].x) * rg, 1.1);
   }
+}
+
+TEST(GuinierSearchEdges, LimitsAreExclusive) {
+  // The fraction of sign changes must exceed 0.23: 23 of 100 pairs fail, 24 pass.
+  const std::pair<std::int64_t, std::int64_t> needed[] = {
+      {100, 24}, {200, 47}, {9, 3}, {13, 3}, {1, 1}, {4, 1}, {5, 2},
+  };
+  for (const auto& [pairs, least] : needed) EXPECT_EQ(least_sign_changes(pairs), least) << pairs;
+
+  // An accepted interval whose s_max·Rg equals the limit is rejected; just above, accepted.
+  const Curve curve = guinier_curve(300, 12);
+  GuinierEstimator wide = estimator_of(curve);
+  ASSERT_EQ(guiniersearch(wide, 10, default_sminrg, default_smaxrg), 0);
+  ASSERT_FALSE(wide.intervals.empty());
+  const IntervalRec probe = wide.intervals[wide.intervals.size() / 2];
+  const double limit = std::sqrt(wide.ln_points[probe.end - 1].x) * std::sqrt(-3 * probe.slope);
+  const auto holds_probe = [&](double smaxrg) {
+    GuinierEstimator estimator = estimator_of(curve);
+    guiniersearch(estimator, 10, default_sminrg, smaxrg);
+    for (const IntervalRec& interval : estimator.intervals) {
+      if (interval.first == probe.first && interval.end == probe.end) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(holds_probe(limit));
+  EXPECT_TRUE(holds_probe(std::nextafter(limit, 2 * limit)));
 }
 
 TEST(GuinierSearchEdges, SingleIntervalHasAFiniteDeviation) {

@@ -1,0 +1,154 @@
+// The dummy-atom model file: ATOM records with the phase name as atom name, residue "ASP",
+// coordinates, occupancy 1 and B 20, then core index, current index, list length and the
+// list's digits; "END   ", a dashed line and the packing-radius caption close it.
+#include "sasdata/dummy_atom_model.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "sys/captions.hpp"     // for outdnum
+#include "sys/failure.hpp"      // for fail
+#include "sys/fixed_text.hpp"   // for padded_text
+#include "sys/format.hpp"       // for read_formatted, write_formatted
+#include "sys/number_text.hpp"  // for r02c2r1
+#include "sys/strings.hpp"      // for r02trim, case_converted
+#include "sys/units.hpp"        // for read_line, write_line
+
+namespace pelmo {
+
+void DummyAtomModel::resize(int n) {
+  count = n;
+  xyz.assign(3 * n, 0.0);
+  core.assign(n, 0);
+  current.assign(n, 0);
+  allowed.assign(n, 0);
+  phases.assign(n, PhaseList{});
+}
+
+namespace {
+
+constexpr const char* too_many = " LOADAM -W- Too many atoms, input truncated";
+constexpr const char* no_atoms = " LOADAM --E- : Wrong file, no atoms read ";
+constexpr const char* no_radius = " LOADAM --W- : rAtom not assigned";
+constexpr const char* wrong_action = " LOADAM ---E- called with wrong action.";
+
+[[noreturn]] void stop_reading(std::string_view format, std::string_view line) {
+  fail(format_text(format, {padded_text(line, 54)}));
+}
+
+constexpr std::string_view line_error = "(/' LOADAM: Error reading string :',//,1X,A54,//)";
+constexpr std::string_view xyz_error =
+    "(/' LOADAM: Error reading (X,Y,Z) in string:',//,1X,A54,//)";
+
+bool starts_with(std::string_view text, std::string_view head) {
+  return text.substr(0, std::min(head.size(), text.size())) == head;
+}
+
+void read_atom(const std::string& line, DummyAtomModel& m) {
+  const std::string record = padded_text(line, 78);
+  double x[3];
+  if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
+      0) {
+    stop_reading(xyz_error, line);
+  }
+  int k = 0, b = 0, c = 0;
+  int d[5] = {0, 0, 0, 0, 0};
+  if (read_formatted(std::string_view(record).substr(66, 12), "( I2, 1X, I1, 1X, 6I1 )",
+                     {&k, &b, &c, &d[0], &d[1], &d[2], &d[3], &d[4]}) != 0) {
+    stop_reading(line_error, line);
+  }
+  if (c < 0 || c > 5 || b < 0 || b > std::max(c, 0)) stop_reading(line_error, line);
+  // The first of the six I1 fields is the list length C, the others the list.
+  PhaseList list{};
+  for (int i = 0; i < c; ++i) list[i] = d[i];
+  if (c == 0) {
+    // A plain PDB record: one phase, code 1, fixed, so that the model writes back.
+    k = 1, b = 1, c = 1;
+    list[0] = 1;
+  }
+  m.xyz.insert(m.xyz.end(), x, x + 3);
+  m.core.push_back(k);
+  m.current.push_back(b);
+  m.allowed.push_back(c);
+  m.phases.push_back(list);
+  ++m.count;
+}
+
+void read_model(int unit, int capacity, DummyAtomModel& m) {
+  m = DummyAtomModel{};
+  std::string line;
+  while (true) {
+    const int io = read_line(unit, line);
+    if (io == io_end_of_file) break;
+    if (io != 0) stop_reading(line_error, line);
+    int length = 0;
+    r02trim(line, length);
+    if (!starts_with(line, "ATOM") && !starts_with(line, "HETATM")) {
+      if (starts_with(line, "Atomic radius") || starts_with(line, "DAM packing radius") ||
+          starts_with(line, "Packing radius")) {
+        const std::string_view text = significant_part(line);
+        const std::size_t blank = text.find_last_of(' ');
+        int status = 0;
+        m.packing_radius =
+            r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1), status);
+      }
+      continue;
+    }
+    read_atom(line, m);
+    if (m.count >= capacity) {
+      write_line(console_output_unit, too_many);
+      break;
+    }
+  }
+  if (m.count == 0) fail(no_atoms);
+  if (m.packing_radius <= 0) write_line(console_output_unit, no_radius);
+  for (int i = 0; i < m.count; ++i) {
+    for (int c = 0; c < 3; ++c) m.centre[c] += m.xyz[3 * i + c] / m.count;
+  }
+  for (int i = 0; i < m.count; ++i) {
+    double d2 = 0;
+    for (int c = 0; c < 3; ++c) d2 += std::pow(m.xyz[3 * i + c] - m.centre[c], 2);
+    m.max_radius = std::max(m.max_radius, std::sqrt(d2));
+  }
+}
+
+void write_model(int unit, const DummyAtomModel& m) {
+  constexpr std::string_view format =
+      "('ATOM  ',I5,'  ', A2,'  ASP ', I4, 5X, 3F8.3, 2F6.2        ,                  2I2, 1X, "
+      "6I1 )";
+  for (int i = 0; i < m.count; ++i) {
+    std::vector<FormatValue> values = {i + 1,
+                                       phase_names[m.code(i)],
+                                       (i + 1) / 10 + 1,
+                                       m.xyz[3 * i],
+                                       m.xyz[3 * i + 1],
+                                       m.xyz[3 * i + 2],
+                                       1.0,
+                                       20.0,
+                                       m.core[i],
+                                       m.current[i],
+                                       m.allowed[i]};
+    for (int c = 0; c < m.allowed[i]; ++c) values.emplace_back(m.phases[i][c]);
+    write_formatted(unit, format, values);
+  }
+  write_line(unit, "END   ");
+  write_line(unit, "     - - - - - - - - - - - - - - - - - - - -");
+  outdnum(unit, "DAM packing radius", m.packing_radius);
+}
+
+}  // namespace
+
+int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& model) {
+  const std::string word = case_converted(significant_part(action), 1);
+  if (word == "READ") {
+    read_model(unit, capacity, model);
+  } else if (word == "WRITE") {
+    write_model(unit, model);
+  } else {
+    write_line(console_output_unit, wrong_action);
+    return dam_wrong_action;
+  }
+  return 0;
+}
+
+}  // namespace pelmo

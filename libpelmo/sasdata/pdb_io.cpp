@@ -1,0 +1,231 @@
+// PDB records in and out. Fields are taken from fixed columns (1-based as in the PDB format):
+// 1–6 record name, 12–27 label, 31–54 coordinates, 55–60 occupancy, 61–66 B factor; a record
+// shorter than 80 characters reads as if blank-padded.
+#include "sasdata/pdb_io.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sys/captions.hpp"       // for outinum
+#include "sys/failure.hpp"        // for fail
+#include "sys/fixed_text.hpp"     // for trimmed_text
+#include "sys/format.hpp"         // for write_formatted, read_formatted
+#include "sys/number_format.hpp"  // for convert_real_to_text, r02i2c1
+#include "sys/number_text.hpp"    // for r02c2r1
+#include "sys/units.hpp"          // for read_line, write_line
+
+namespace pelmo {
+
+namespace {
+
+// Columns a..b (1-based, inclusive) of a record, blank beyond its end.
+std::string_view columns(std::string_view line, int a, int b) {
+  if (static_cast<int>(line.size()) < a) return {};
+  return line.substr(a - 1, std::min<std::size_t>(b - a + 1, line.size() - (a - 1)));
+}
+
+bool is_atom_record(std::string_view line) {
+  return line.substr(0, std::min<std::size_t>(4, line.size())) == "ATOM" ||
+         line.substr(0, std::min<std::size_t>(6, line.size())) == "HETATM";
+}
+
+bool is_water(std::string_view line) {
+  const std::string_view residue = columns(line, 18, 20);
+  return residue == "HOH" || residue == "WAT";
+}
+
+char column(std::string_view line, int c) {
+  return static_cast<int>(line.size()) >= c ? line[c - 1] : ' ';
+}
+
+std::string padded80(std::string_view line) {
+  std::string text(line.substr(0, std::min<std::size_t>(80, line.size())));
+  text.resize(80, ' ');
+  return text;
+}
+
+[[noreturn]] void stop_on_line(std::string_view head, std::string_view line) {
+  fail(head, "\n ", padded80(line), "\n");
+}
+
+bool selected(std::string_view line, std::string_view selection) {
+  const std::string_view wanted = significant_part(selection);
+  if (wanted.empty() || wanted.substr(0, std::min<std::size_t>(3, wanted.size())) == "ALL") {
+    return true;
+  }
+  return columns(line, 14, 13 + static_cast<int>(wanted.size())) == wanted;
+}
+
+double field_value(std::string_view line, int a, int b, std::string_view head) {
+  int status = 0;
+  const double v = r02c2r1(columns(line, a, b), status);
+  if (status != c2r_converted && status != c2r_empty) stop_on_line(head, line);
+  return v;
+}
+
+int read_model(std::string_view action, int unit, int capacity, std::string_view selection,
+               const PdbFields& fields, AtomList& atoms) {
+  const std::string verb = std::string(action.substr(0, std::min<std::size_t>(4, action.size())));
+  const long long limit = capacity >= 0 ? capacity : 10000000;
+  // Without the centre flag a negative capacity still stops at the effective limit.
+  const bool stops = capacity >= 0 || !fields.centre;
+  atoms = AtomList{};
+  double sums[3] = {0, 0, 0};
+  int status = pdb_complete;
+  std::string line;
+  while (true) {
+    const int io = read_line(unit, line);
+    if (io == io_end_of_file) break;
+    if (io != 0) stop_on_line(" LOAPDB -E- " + verb + "ing string :", line);
+    if (!is_atom_record(line) || is_water(line)) continue;
+    if (column(line, 13) == 'H' || column(line, 14) == 'H') continue;
+    if (!selected(line, selection)) continue;
+    // A full list is reported as truncated only when one more atom follows.
+    if (stops && atoms.count >= limit) {
+      write_list_directed(console_output_unit,
+                          {"LOAPDB -W- : input truncated,", limit, "  atoms were read"});
+      status = pdb_truncated;
+      break;
+    }
+    ++atoms.count;
+    for (char c : columns(line, 14, 20)) atoms.checksum += static_cast<unsigned char>(c);
+    for (int c = static_cast<int>(line.size()); c < 20; ++c) atoms.checksum += ' ';
+    if (fields.labels) atoms.labels.push_back(padded_text(columns(line, 12, 27), 16));
+    if (fields.centre || fields.coordinates) {
+      const std::string head = " LOAPDB -E- " + verb + "ing (X,Y,Z) in string:";
+      const double x = field_value(line, 31, 38, head), y = field_value(line, 39, 46, head);
+      const double z = field_value(line, 47, 54, head);
+      sums[0] += x, sums[1] += y, sums[2] += z;
+      if (fields.coordinates && atoms.count <= limit) {
+        atoms.xyz.insert(atoms.xyz.end(), {x, y, z});
+      }
+    }
+    if (fields.occupancy) {
+      atoms.occupancy.push_back(
+          field_value(line, 55, 60, " LOAPDB -E- : Error " + verb + "ing (Occupancy) in string:"));
+    }
+    if (fields.b_factor) {
+      atoms.b_factor.push_back(
+          field_value(line, 61, 66, " LOAPDB -E- : Error " + verb + "ing (B-factor) in string:"));
+    }
+  }
+  if (atoms.count == 0) fail(" LOAPDB -E- : Wrong PDB file. Contains no specified atoms");
+  if (fields.centre) {
+    for (int i = 0; i < 3; ++i) atoms.centre[i] = sums[i] / atoms.count;
+  }
+  return status;
+}
+
+// Puts text right-aligned to end in column `last` (1-based) of the record.
+void put_right(std::string& record, std::string_view text, int last) {
+  const int first = std::max(1, last - static_cast<int>(text.size()) + 1);
+  record.replace(first - 1, last - first + 1, text.substr(text.size() - (last - first + 1)));
+}
+
+std::string fixed_field(double value, int integer_digits, int fraction_digits,
+                        std::string_view verb) {
+  RealText t = convert_real_to_text(value, 16, integer_digits, fraction_digits, true, 2);
+  if (t.status < -2) t = convert_real_to_text(value, 16, integer_digits, fraction_digits, true, 3);
+  if (t.status < 0) {
+    fail(" LOAPDB -E- ", verb, "ing (X,Y,Z) in string:");
+  }
+  return std::string(trimmed_text(t.text.substr(0, t.length)));
+}
+
+void write_model(std::string_view action, int unit, const PdbFields& fields,
+                 const AtomList& atoms) {
+  const std::string verb = std::string(action.substr(0, std::min<std::size_t>(4, action.size())));
+  for (int i = 0; i < atoms.count; ++i) {
+    std::string record(80, ' ');
+    record.replace(0, 4, "ATOM");
+    if (fields.labels) {
+      std::string number(16, ' ');
+      int length = 0, status = 0;
+      r02i2c1(i + 1, number, length, status);
+      put_right(record, number.substr(0, length), 11);
+      // The label keeps its leading blanks: trimmed, the atom name would leave columns 13–16.
+      const std::string_view label = significant_part(atoms.labels[i]);
+      record.replace(11, std::min<std::size_t>(label.size(), 69), label.substr(0, 69));
+    }
+    if (fields.coordinates) {
+      for (int c = 0; c < 3; ++c) {
+        put_right(record, fixed_field(atoms.xyz[3 * i + c], 3, 3, verb), 38 + 8 * c);
+      }
+    }
+    if (fields.occupancy) put_right(record, fixed_field(atoms.occupancy[i], 2, 2, verb), 60);
+    if (fields.b_factor) put_right(record, fixed_field(atoms.b_factor[i], 2, 2, verb), 66);
+    write_line(unit, significant_part(record));
+  }
+}
+
+}  // namespace
+
+int loapdb(std::string_view action, int unit, int capacity, std::string_view selection,
+           const PdbFields& fields, AtomList& atoms) {
+  if (action.substr(0, std::min<std::size_t>(4, action.size())) == "READ") {
+    return read_model(action, unit, capacity, selection, fields, atoms);
+  }
+  write_model(action, unit, fields, atoms);
+  return pdb_complete;
+}
+
+PdbCentre center(int unit, int log_unit, bool keep_hydrogens) {
+  write_line(console_output_unit, " Read atoms and evaluate geometrical center ... ");
+  PdbCentre result;
+  int waters = 0, hydrogens = 0;
+  double sums[3] = {0, 0, 0};
+  double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+  std::string line;
+  while (true) {
+    const int io = read_line(unit, line);
+    if (io == io_end_of_file) break;
+    const std::string record = padded_text(line, 54);
+    if (io != 0) {
+      fail(format_text("(/' ERROR: Error reading string :',//,1X,A54,//)", {record}));
+    }
+    if (!is_atom_record(record)) continue;
+    if (record[16] != 'A' && record[16] != ' ') continue;
+    if (is_water(record)) {
+      ++waters;
+      continue;
+    }
+    const bool hydrogen = record[13] == 'H' || (record[12] == 'H' && record.substr(12, 3) != "HG ");
+    if (hydrogen && !keep_hydrogens) {
+      ++hydrogens;
+      continue;
+    }
+    double xyz[3];
+    if (read_formatted(std::string_view(record).substr(30, 24), "(3F8.3)",
+                       {&xyz[0], &xyz[1], &xyz[2]}) != 0) {
+      fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}));
+    }
+    if (record.substr(13, 3) == "O2*") result.nucleic = true;
+    for (int i = 0; i < 3; ++i) {
+      sums[i] += xyz[i];
+      low[i] = result.count == 0 ? xyz[i] : std::min(low[i], xyz[i]);
+      high[i] = result.count == 0 ? xyz[i] : std::max(high[i], xyz[i]);
+    }
+    ++result.count;
+  }
+  if (result.count == 0) fail(" Wrong PDB file ");
+  result.xc = sums[0] / result.count;
+  result.yc = sums[1] / result.count;
+  result.zc = sums[2] / result.count;
+  for (int u : {console_output_unit, log_unit}) {
+    outinum(u, "Number of atoms read", result.count);
+    if (waters != 0) outinum(u, "Number of discarded waters", waters);
+    if (hydrogens != 0) outinum(u, "Number of discarded hydrogens", hydrogens);
+  }
+  write_formatted(log_unit, "(' Geometric Center:',3F9.3)", {result.xc, result.yc, result.zc});
+  const double centre[3] = {result.xc, result.yc, result.zc};
+  double d2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double d = std::max(std::fabs(high[i] - centre[i]), std::fabs(low[i] - centre[i]));
+    d2 += d * d;
+  }
+  result.extent = std::sqrt(d2);
+  rewind_unit(unit);
+  return result;
+}
+
+}  // namespace pelmo

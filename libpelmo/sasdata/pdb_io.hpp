@@ -1,0 +1,55 @@
+// Atomic models in the Protein Data Bank text format: loapdb reads the ATOM and HETATM records
+// of a model (waters and hydrogens left out, an atom-name filter) or writes such records;
+// center counts the atoms of an open PDB file and finds their centre and extent.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo {
+
+// Statuses of loapdb: 0 the end of the file was reached, −1 the input was truncated.
+inline constexpr int pdb_complete = 0;
+inline constexpr int pdb_truncated = -1;
+
+// Which fields loapdb reads or writes besides the count.
+struct PdbFields {
+  bool centre = false;
+  bool coordinates = true;
+  bool labels = false;
+  bool occupancy = false;
+  bool b_factor = false;
+};
+
+// The atom list of a model; the arrays grow as atoms are read (up to the capacity).
+struct AtomList {
+  int count = 0;
+  std::vector<double> xyz;          // 3 per atom, Å
+  std::vector<std::string> labels;  // columns 12–27, 16 characters
+  std::vector<double> occupancy, b_factor;
+  long long checksum = 0;  // sum of the character codes of columns 14–20
+  std::array<double, 3> centre{};
+};
+
+// Reads (action beginning with "READ") the atoms of the PDB file open on the unit that pass the
+// selection ("CA", "ALL" or blank for all) up to the capacity (−1 = no limit), or writes
+// atoms.count ATOM records; returns the status. Unreadable lines and numbers and a file without
+// atoms stop the program with the suite's messages.
+int loapdb(std::string_view action, int unit, int capacity, std::string_view selection,
+           const PdbFields& fields, AtomList& atoms);
+
+// The result of center.
+struct PdbCentre {
+  int count = 0;
+  double xc = 0, yc = 0, zc = 0;
+  double extent = 0;  // Å, from the centre to the farthest corner of the box
+  bool nucleic = false;
+};
+
+// Counts the atoms of the PDB file open on the unit (hydrogens kept when keep_hydrogens), finds
+// their centre and extent, reports on the console and the log unit, and rewinds the unit.
+PdbCentre center(int unit, int log_unit, bool keep_hydrogens);
+
+}  // namespace pelmo

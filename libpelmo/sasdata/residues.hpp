@@ -1,0 +1,37 @@
+// Residue-level data of atomic models: the number of hydrogens bound to each heavy atom of a
+// residue type (hydata, from the dictionary in tables/residue_hydrogens.cpp) and one-letter
+// residue sequences read into residue codes (invseq).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo {
+
+// Residue codes 1..20 in the order ALA, ARG, ..., VAL of the one-letter codes below.
+inline constexpr std::string_view residue_letters = "ARNDCQEGHILKMFPSTWYV";
+// The code that stands for an unknown residue (TYR).
+inline constexpr int unknown_residue_code = 19;
+
+// One row of the residue dictionary: a three-character name right-aligned as in columns 18–20
+// and its entries, five characters each: the atom name of columns 13–16 and one digit 0–4.
+struct ResidueHydrogenRow {
+  const char* residue;
+  const char* entries;
+};
+
+// The dictionary rows (tables/residue_hydrogens.cpp).
+std::span<const ResidueHydrogenRow> residue_hydrogen_table();
+
+// Looks up a residue name (3 characters); count 0 when unknown, else its entries' atom names
+// (4 characters) and hydrogen counts.
+void hydata(std::string_view residue, int& count, std::vector<std::string>& atom_names,
+            std::vector<int>& hydrogens);
+
+// Reads `wanted` residue codes from the one-letter sequence file on unit 3; returns the number
+// of residues taken as TYR (unknown letters, a short file), −1 when the file cannot be read.
+int invseq(std::string_view file_name, int wanted, std::vector<int>& codes);
+
+}  // namespace pelmo

@@ -1,0 +1,260 @@
+// Dummy-atom models: the file round trip and plain PDB input, neighbours and graphs, the
+// symmetry contact table and moves, looseness, and the incremental amplitude update against a
+// full recomputation.
+#include "sasdata/dummy_atom_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "sasdata/dummy_atom_amplitudes.hpp"
+#include "sasdata/dummy_atom_contacts.hpp"
+#include "sasdata/geometry.hpp"
+#include "sasdata/search_volumes.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo {
+namespace {
+
+struct Capture {
+  std::istringstream in;
+  std::ostringstream out;
+  ConsoleRedirect redirect{in, out};
+};
+
+// A model from packed points: phase list {0, 1} (solvent or particle), current index 1 + (i % 2).
+DummyAtomModel two_phase_model(const std::vector<double>& xyz, double r) {
+  DummyAtomModel m;
+  m.resize(static_cast<int>(xyz.size() / 3));
+  m.xyz = xyz;
+  m.packing_radius = r;
+  for (int i = 0; i < m.count; ++i) {
+    m.allowed[i] = 2;
+    m.phases[i] = {0, 1, 0, 0, 0};
+    m.current[i] = 1 + i % 2;
+  }
+  return m;
+}
+
+int model_io(std::string_view action, const std::string& name, DummyAtomModel& m, int capacity) {
+  OpenSpec spec;
+  spec.status = action == "WRITE" ? FileStatus::replace : FileStatus::existing;
+  EXPECT_EQ(open_unit(41, name, spec), 0);
+  const int status = loadam(action, 41, capacity, m);
+  close_unit(41);
+  return status;
+}
+
+TEST(LoaDam, FileRoundTripAndPlainPdb) {
+  std::vector<double> xyz = {1.5, -2.25, 3.0, 0.0, 0.0, 0.0, -4.125, 5.5, 6.0};
+  DummyAtomModel m = two_phase_model(xyz, 1.5);
+  m.core[2] = 1;
+  model_io("WRITE", "model.pdb", m, 10);
+  std::ifstream in("model.pdb");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "ATOM      1  H   ASP    1        1.500  -2.250   3.000  1.00 20.00 0 1 201");
+  DummyAtomModel back;
+  {
+    Capture capture;
+    model_io("read", "model.pdb", back, 10);
+    EXPECT_EQ(capture.out.str(), "");
+  }
+  EXPECT_EQ(back.count, 3);
+  EXPECT_EQ(back.xyz, m.xyz);
+  EXPECT_EQ(back.core, m.core);
+  EXPECT_EQ(back.current, m.current);
+  EXPECT_EQ(back.allowed, m.allowed);
+  EXPECT_EQ(back.phases, m.phases);
+  EXPECT_EQ(back.packing_radius, 1.5);
+  EXPECT_NEAR(back.centre[0], (1.5 - 4.125) / 3, 1e-15);
+  // A plain PDB file: one phase each, so it writes back; no radius line warns.
+  std::ofstream("plain.pdb") << "ATOM      1  CA  ALA A   1       1.000   2.000   3.000\n"
+                                "ATOM      2  CA  ALA A   2       2.000   2.000   3.000\n";
+  DummyAtomModel plain;
+  {
+    Capture capture;
+    model_io("READ", "plain.pdb", plain, 10);
+    EXPECT_EQ(capture.out.str(), " LOADAM --W- : rAtom not assigned\n");
+  }
+  EXPECT_EQ(plain.count, 2);
+  EXPECT_EQ(plain.code(1), 1);
+  EXPECT_EQ(plain.core[0], 1);
+  model_io("WRITE", "plain_back.pdb", plain, 10);
+  DummyAtomModel again;
+  {
+    Capture capture;
+    model_io("READ", "plain_back.pdb", again, 1);
+    EXPECT_EQ(capture.out.str(),
+              " LOADAM -W- Too many atoms, input truncated\n LOADAM --W- : rAtom not assigned\n");
+  }
+  EXPECT_EQ(again.count, 1);
+  Capture capture;
+  EXPECT_EQ(model_io("DELETE", "model.pdb", back, 10), dam_wrong_action);
+  EXPECT_EQ(capture.out.str(), " LOADAM ---E- called with wrong action.\n");
+}
+
+TEST(DummyContacts, NeighboursGraphsAndLooseness) {
+  // A simple cubic 3 × 3 × 3 block of pitch 1 and a far single atom.
+  std::vector<double> xyz;
+  for (int i = 0; i < 27; ++i)
+    xyz.insert(xyz.end(), {double(i % 3), double(i / 3 % 3), double(i / 9)});
+  xyz.insert(xyz.end(), {10, 10, 10});
+  DummyAtomModel m = two_phase_model(xyz, 0.5);
+  for (int i = 0; i < m.count; ++i) m.current[i] = 2;
+  NeighbourTable table;
+  nbrcount(m.count, m.xyz, 1.0, table);
+  EXPECT_EQ(table.count[13], 0);  // distance exactly 1 is not a neighbour
+  nbrcount(m.count, m.xyz, 1.5, table);
+  EXPECT_EQ(table.count[13], 18);  // 6 faces and 12 edges, below 1.5
+  nbrcount(m.count, m.xyz, 2.0, table);
+  EXPECT_EQ(table.count[13], 20);  // capped; never itself
+  for (int j = 0; j < 20; ++j) EXPECT_NE(table.list[13][j], 14);
+  std::vector<int> label;
+  double fragmentation = -1;
+  EXPECT_EQ(damgra(m.count, table, m, -1, label, fragmentation), 2);
+  EXPECT_NEAR(fragmentation, std::log(28.0 / 27.0), 1e-15);
+  EXPECT_EQ(label[27], 2);
+  for (int i = 0; i < m.count; ++i) m.current[i] = 1;
+  EXPECT_EQ(damgra(m.count, table, m, -1, label, fragmentation), 0);
+  EXPECT_EQ(fragmentation, 0.0);
+  // Looseness: 12 like neighbours give 0, none gives 1 − e^(−6).
+  for (int i = 0; i < m.count; ++i) m.current[i] = 2;
+  table.count[13] = 12;  // the first 12 of its neighbours
+  std::vector<double> loose;
+  int count = 0;
+  damloose(table, m, loose, count);
+  EXPECT_EQ(count, 28);
+  EXPECT_NEAR(loose[13], 0.0, 1e-7);
+  EXPECT_NEAR(loose[27], 1 - std::exp(-6.0), 1e-7);
+  std::vector<int> mark;
+  EXPECT_GE(nbrmark(table, m, mark), 1);
+  EXPECT_EQ(mark[13], 1);
+  EXPECT_EQ(mark[27], 0);
+}
+
+TEST(DummyContacts, SymmetryTableAndMoves) {
+  double big_r = 6.0;
+  int n = 0;
+  std::vector<double> xyz;
+  ASSERT_EQ(damsph(big_r, 1.0, n, 5000, xyz), 0);
+  std::string symbol = "P4  ";
+  MateTable mates;
+  smmtrzer(symbol, 1.0, n, xyz, 5000, mates);
+  DummyAtomModel m = two_phase_model(xyz, 1.0);
+  for (int i = 0; i < m.count; ++i) m.current[i] = 1;
+  MateTable found;
+  damsym(symbol, 1.0, n, m.xyz, found);
+  EXPECT_EQ(symbol, "P4  ");
+  EXPECT_EQ(found, mates);
+  std::vector<int> w;
+  damsymw(symbol, found, n, w);
+  for (int i = 0; i < n; ++i) {
+    const bool on_axis = std::fabs(m.xyz[3 * i]) < 1e-9 && std::fabs(m.xyz[3 * i + 1]) < 1e-9;
+    EXPECT_EQ(w[i], on_axis ? 1 : 4);
+  }
+  int flag = -1;
+  damchk(n, m.core, m.current, found, flag);
+  EXPECT_EQ(flag, 1);
+  m.core[0] = 1;  // a core atom is never picked; one-phase atoms neither
+  for (int i = 1; i < 10; ++i) m.allowed[i] = 1;
+  std::int32_t state = -7;
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<MoveEntry> list;
+    const int length = dammove(m, 3, list, state, found);
+    std::set<int> atoms;
+    for (int e = 0; e < length; ++e) atoms.insert(list[e].atom);
+    EXPECT_EQ(static_cast<int>(atoms.size()), length);  // no atom twice: orbits kept apart
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_NE(list[p].atom, 1);
+      EXPECT_GT(list[p].atom, 10);
+      EXPECT_EQ(list[p].new_index, 3 - list[p].old_index);  // the other of two phases
+    }
+  }
+  // Nothing to move: all atoms fixed; the draws end instead of looping for ever.
+  for (int i = 0; i < m.count; ++i) m.core[i] = 1;
+  std::vector<MoveEntry> list;
+  EXPECT_EQ(dammove(m, 2, list, state, found), 0);
+}
+
+// Amplitudes and intensities of a model from scratch.
+struct Amplitudes {
+  std::vector<double> polar;
+  BesselTable bessel;
+  PhaseAmplitudes result;
+};
+
+void compute_polar(const DummyAtomModel& m, std::vector<double>& polar) {
+  polar.resize(3 * m.count);
+  for (int i = 0; i < m.count; ++i) {
+    double theta;
+    car2sph(&m.xyz[3 * i], polar[3 * i], theta, polar[3 * i + 2]);
+    polar[3 * i + 1] = std::cos(theta);
+  }
+}
+
+TEST(DamUpd, EqualsFullRecomputation) {
+  cfact(MaxOrder::order20);
+  struct Row {
+    const char* symbol;
+    int phases;
+  };
+  for (Row r : {Row{"P1  ", 1}, {"P1  ", 2}, {"P3  ", 2}, {"P22 ", 1}}) {
+    double big_r = 8.0;
+    int n = 0;
+    std::vector<double> xyz;
+    damsph(big_r, 1.0, n, 10000, xyz);
+    MateTable mates;
+    smmtrzer(r.symbol, 1.0, n, xyz, 10000, mates);
+    DummyAtomModel m = two_phase_model(xyz, 1.0);
+    for (int i = 0; i < n; ++i) {
+      m.allowed[i] = r.phases + 1;
+      m.phases[i] = {0, 1, 2, 0, 0};
+      m.current[i] = 1;
+    }
+    std::string symbol = r.symbol;
+    damsym(symbol, 1.0, n, m.xyz, mates);
+    std::vector<int> w;
+    damsymw(symbol, mates, n, w);
+    std::vector<double> s;
+    for (int k = 0; k < 20; ++k) s.push_back(0.01 + 0.02 * k);
+    std::vector<double> polar;
+    compute_polar(m, polar);
+    BesselTable bessel;
+    numaux2(10.0, s.data(), 20, 15, bessel);
+    PhaseAmplitudes running;
+    const int a =
+        damalm(n, r.phases, polar, m.phases, m.current, 1.0, 15, s, 20, bessel, running, symbol);
+    std::int32_t state = -11;
+    for (int step = 0; step < 30; ++step) {
+      std::vector<MoveEntry> list;
+      const int length = dammove(m, 2, list, state, mates);
+      std::vector<int> atoms, old_b, new_b;
+      for (const MoveEntry& e : list) {
+        atoms.push_back(e.atom);
+        old_b.push_back(e.old_index);
+        new_b.push_back(e.new_index);
+      }
+      damupd(r.phases, polar, m.phases, 2, atoms, old_b, new_b, 1.0, 15, s, 20, bessel, running,
+             symbol, a, w);
+      for (int e = 0; e < length; ++e) m.current[list[e].atom - 1] = list[e].new_index;
+    }
+    PhaseAmplitudes fresh;
+    damalm(n, r.phases, polar, m.phases, m.current, 1.0, 15, s, 20, bessel, fresh, symbol);
+    for (std::size_t c = 0; c < fresh.intensity.size(); ++c) {
+      for (int k = 0; k < 20; ++k) {
+        EXPECT_NEAR(running.intensity[c][k], fresh.intensity[c][k],
+                    1e-9 * std::fabs(fresh.intensity[0][0]) + 1e-9)
+            << r.symbol << " " << c << " " << k;
+      }
+    }
+  }
+  cfact(MaxOrder::order50);
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,104 @@
+// Residue data: the hydrogen dictionary's rows of the suite and of the chemistry of the
+// residues, and one-letter sequences with unknown letters and short files.
+#include "sasdata/residues.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/units.hpp"
+
+namespace pelmo {
+namespace {
+
+TEST(HyData, DictionaryRows) {
+  struct Row {
+    const char* residue;
+    std::vector<std::string> names;
+    std::vector<int> counts;
+  };
+  const Row rows[] = {
+      {"GLY", {" N  ", " CA ", " OXT"}, {1, 2, 1}},
+      {"ALA", {" N  ", " CA ", " CB ", " OXT"}, {1, 1, 3, 1}},
+      {"SER", {" N  ", " CA ", " CB ", " OG ", " OXT"}, {1, 1, 2, 1, 1}},
+      {"HOH", {" O  "}, {2}},
+      {"PRO", {" CA ", " CB ", " CG ", " CD ", " OXT"}, {1, 2, 2, 2, 1}},
+      {" DT",
+       {" C5'", " C4'", " C3'", " C2'", " C1'", " C6 ", " N3 ", " C7 "},
+       {2, 1, 1, 2, 1, 1, 1, 3}},
+      {" NA", {"NA  "}, {0}},
+      {"XYZ", {}, {}},
+  };
+  for (const Row& r : rows) {
+    int count = -1;
+    std::vector<std::string> names;
+    std::vector<int> counts;
+    hydata(r.residue, count, names, counts);
+    EXPECT_EQ(count, static_cast<int>(r.names.size())) << r.residue;
+    EXPECT_EQ(names, r.names) << r.residue;
+    EXPECT_EQ(counts, r.counts) << r.residue;
+  }
+  // Total hydrogens of the free amino acids (C_xH_yN_zO_w, Merck Index) equal the table's sum
+  // plus one: the second hydrogen of the free amino group (PRO: its one N-H).
+  struct Formula {
+    const char* residue;
+    int hydrogens;
+  };
+  for (Formula f : {Formula{"ALA", 7},
+                    {"ARG", 15},
+                    {"ASN", 8},
+                    {"ASP", 7},
+                    {"CYS", 7},
+                    {"GLN", 10},
+                    {"GLU", 9},
+                    {"GLY", 5},
+                    {"ILE", 13},
+                    {"LEU", 13},
+                    {"MET", 11},
+                    {"PHE", 11},
+                    {"PRO", 9},
+                    {"SER", 7},
+                    {"THR", 9},
+                    {"TRP", 12},
+                    {"TYR", 11},
+                    {"VAL", 11}}) {
+    int count = 0, total = 0;
+    std::vector<std::string> names;
+    std::vector<int> counts;
+    hydata(f.residue, count, names, counts);
+    for (int c : counts) total += c;
+    EXPECT_EQ(total + 1, f.hydrogens) << f.residue;
+  }
+}
+
+TEST(InvSeq, LettersUnknownsAndShortFiles) {
+  std::vector<int> codes;
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    EXPECT_EQ(invseq(std::string(PELMO_TEST_DATA_DIR) + "/lower.seq", 4, codes), 1);
+  }
+  EXPECT_EQ(codes, (std::vector<int>{1, 5, 4, 19}));
+  EXPECT_EQ(out.str(),
+            " INVSEQ --E- Unknown residue encountered: X\n"
+            " WARNING: TYR assumed for unknown residue type \n");
+  std::ostringstream out2;
+  {
+    ConsoleRedirect redirect(in, out2);
+    EXPECT_EQ(invseq(std::string(PELMO_TEST_DATA_DIR) + "/short.seq", 15, codes), 3);
+  }
+  EXPECT_EQ(codes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 19, 19}));
+  EXPECT_EQ(out2.str().find(" INVSEQ --E- End of file during read \n"), 0u);
+  std::ostringstream out3;
+  {
+    ConsoleRedirect redirect(in, out3);
+    EXPECT_EQ(invseq("no_such.seq", 3, codes), -1);
+  }
+  EXPECT_EQ(out3.str(), " INVSEQ --E- Error opening/reading file no_such.seq\n");
+}
+
+}  // namespace
+}  // namespace pelmo

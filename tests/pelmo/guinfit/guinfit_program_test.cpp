@@ -1,0 +1,252 @@
+// guinfit run as a subprocess (argument vectors, no shell): option forms, layouts, headers,
+// output files and exit statuses, with "Error: " lines on the standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "guinfit.hpp"
+#include "guinier_search.hpp"
+#include "synthetic_curves.hpp"
+
+extern char** environ;
+
+namespace pelmo::guinfit {
+namespace {
+
+const std::string program = std::string(PELMO_PROGRAM_DIR) + "/guinfit";
+const std::string data_dir = PELMO_TEST_DATA_DIR;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs guinfit with the arguments; stdout and stderr go to files named after `tag`.
+Outcome run(const std::string& tag, const std::vector<std::string>& arguments) {
+  const std::string out_file = tag + ".stdout", err_file = tag + ".stderr";
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = 0;
+  Outcome outcome;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  outcome.out = file_text(out_file);
+  outcome.err = file_text(err_file);
+  return outcome;
+}
+
+// A noisy Guinier curve (Rg 30 Å, I(0) 100) written once for the runs that need a real result;
+// named after the process, since the tests of this folder may run at the same time.
+const std::string& good_curve() {
+  static const std::string path = [] {
+    const std::string name = "program_good_curve_" + std::to_string(getpid()) + ".dat";
+    testing::write_dat(
+        name, testing::noisy_curve(
+                  testing::uniform_grid(0.001, 0.1, 200),
+                  [](double s) { return testing::guinier_intensity(s, 100, 30); }, 0.01, 5));
+    return name;
+  }();
+  return path;
+}
+
+TEST(GuinfitProgram, HelpVersionAndOptionsWithoutFiles) {
+  const std::string usage = usage_text(program);
+  ASSERT_EQ(usage.substr(0, 7 + program.size() + 26),
+            "USAGE: " + program + " [OPTIONS] <DATAFILE(S)>\n\n");
+  const std::string table =
+      "File              Rg  stdev  I(0)    stdev  Guinier points   Quality\n";
+  const std::string csv =
+      "File,Rg,Rg StDev,I(0),I(0) StDev,First point,Last point,Quality,Aggregated\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const Row rows[] = {
+      {{}, usage},
+      {{"-h"}, usage},
+      {{"--help"}, usage},
+      {{"/h"}, usage},
+      {{"/help"}, usage},
+      {{"a.dat", "-h", "-v"}, usage},  // acts when met; later arguments are not examined
+      {{"-v"}, "guinfit 2.0 (r486)\n"},
+      {{"--version"}, "guinfit 2.0 (r486)\n"},
+      {{"/v"}, "guinfit 2.0 (r486)\n"},
+      {{"/version", "-h"}, "guinfit 2.0 (r486)\n"},
+      {{"-f", "csv"}, csv},
+      {{"--mininterval", "5"}, table},
+      {{"-f", "ssv"}, ""},
+      {{"--format", "nonsense", "--sminrg", "0.5"}, table},
+  };
+  int k = 0;
+  for (const Row& row : rows) {
+    const Outcome outcome = run("help_" + std::to_string(k++), row.arguments);
+    EXPECT_EQ(outcome.status, 0) << k;
+    EXPECT_EQ(outcome.out, row.out) << k;
+    EXPECT_EQ(outcome.err, "") << k;
+  }
+}
+
+TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
+  const std::string missing = "no_such_curve.dat";
+  const std::string no_reader = "curve.txt";
+  const std::string empty_block = data_dir + "/five_columns.dat";
+  const std::string not_found = "Error: no_such_curve.dat: No such file or directory\n";
+  mkdir("curve_directory.dat", 0755);
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, err;
+  };
+  const Row rows[] = {
+      {{missing},
+       1,
+       "Rg   =   nan +/- nan (nan%)\nI(0) =   nan +/- nan\nPoints   0 to -1 (0 total)\n"
+       "Quality: 0%\n(Searched from point -1 to -1, 0 intervals analysed)\n",
+       not_found},
+      {{"-f", "ssv", missing}, 1, "nan nan nan nan 0 -1 0 0 no_such_curve.dat\n", not_found},
+      {{"-f", "csv", "-f", "ssv", missing},
+       1,
+       "nan nan nan nan 0 -1 0 0 no_such_curve.dat\n",
+       not_found},
+      {{"/f", "csv", missing},
+       1,
+       "File,Rg,Rg StDev,I(0),I(0) StDev,First point,Last point,Quality,Aggregated\n"
+       "no_such_curve.dat,nan,nan,nan,nan,0,-1,0,0\n",
+       not_found},
+      // A final "-o" is a second data file: table layout, a line for each, two errors.
+      {{missing, "-o"},
+       1,
+       "File              Rg  stdev  I(0)    stdev  Guinier points   Quality\n"
+       "no_such_curve.da   nan nan%  nan      nan%    0- -1 (  0)     0% \n"
+       "-o                 nan nan%  nan      nan%    0- -1 (  0)     0% \n",
+       not_found + "Error: -o: unknown file type (expected .dat, .fit, .fir, .int or .out)\n"},
+      {{"-f", "ssv", no_reader},
+       1,
+       "nan nan nan nan 0 -1 0 0 curve.txt\n",
+       "Error: curve.txt: unknown file type (expected .dat, .fit, .fir, .int or .out)\n"},
+      // A directory opens but cannot be read.
+      {{"-f", "ssv", "curve_directory.dat"},
+       1,
+       "nan nan nan nan 0 -1 0 0 curve_directory.dat\n",
+       "Error: curve_directory.dat: Is a directory\n"},
+      // A file that is read but holds no usable block is a result, not an error.
+      {{"-f", "ssv", empty_block}, 0, "nan nan nan nan 0 -1 0 0 " + empty_block + "\n", ""},
+      // A minimum interval of letters is 0, which the search refuses: a result, not an error.
+      {{"-f", "ssv", "--mininterval", "abc", good_curve()},
+       0,
+       "nan nan nan nan 0 -1 0 0 " + good_curve() + "\n",
+       ""},
+  };
+  int k = 0;
+  for (const Row& row : rows) {
+    const Outcome outcome = run("unreadable_" + std::to_string(k++), row.arguments);
+    EXPECT_EQ(outcome.status, row.status) << k;
+    EXPECT_EQ(outcome.out, row.out) << k;
+    EXPECT_EQ(outcome.err, row.err) << k;
+  }
+}
+
+TEST(GuinfitProgram, ResultsOfARealCurveInEachLayout) {
+  const GuinierResult expected = estimate(good_curve(), 10, 1.0, 1.304999);
+  ASSERT_GT(expected.interval_count, 0u);
+  EXPECT_NEAR(expected.rg, 30, 3 * expected.rg_sigma);
+
+  const Outcome human = run("real_human", {good_curve()});
+  EXPECT_EQ(human.status, 0);
+  EXPECT_EQ(human.err, "");
+  EXPECT_EQ(human.out.substr(0, 9), "Rg   =   ");
+  EXPECT_EQ(std::count(human.out.begin(), human.out.end(), '\n'), 5);  // not aggregated
+
+  const Outcome ssv = run("real_ssv", {"/f", "ssv", "/mininterval", "10", "/smaxrg", "1.304999",
+                                       "/sminrg", "1.0", good_curve()});
+  std::istringstream fields(ssv.out);
+  double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0, quality = 0;
+  int first = 0, last = 0, aggregated = -1;
+  std::string name;
+  fields >> rg >> rg_sigma >> i0 >> i0_sigma >> first >> last >> quality >> aggregated >> name;
+  EXPECT_NEAR(rg, expected.rg, 1e-4 * expected.rg);
+  EXPECT_NEAR(i0, expected.i0, 1e-4 * expected.i0);
+  EXPECT_EQ(first, expected.first);
+  EXPECT_EQ(last, expected.last);
+  EXPECT_EQ(aggregated, 0);
+  EXPECT_EQ(name, good_curve());
+
+  // Two files: the table layout with its header; changed limits change the result.
+  const Outcome table = run("real_table", {good_curve(), good_curve()});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 3);
+  const Outcome narrow = run("real_narrow", {"-f", "ssv", "--smaxrg", "0.9", good_curve()});
+  std::istringstream narrow_fields(narrow.out);
+  double narrow_rg = 0, skip = 0;
+  int narrow_first = 0, narrow_last = 0;
+  narrow_fields >> narrow_rg >> skip >> skip >> skip >> narrow_first >> narrow_last;
+  EXPECT_LT(narrow_last, last);
+}
+
+TEST(GuinfitProgram, OutputFiles) {
+  // The layout follows the output name; the standard output stays empty.
+  const Outcome csv = run("files_csv", {"-o", "files_result.csv", "no_such_curve.dat"});
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.out, "");
+  EXPECT_EQ(file_text("files_result.csv"),
+            "File,Rg,Rg StDev,I(0),I(0) StDev,First point,Last point,Quality,Aggregated\n"
+            "no_such_curve.dat,nan,nan,nan,nan,0,-1,0,0\n");
+  const Outcome ssv =
+      run("files_ssv", {"-o", "files_result.csv", "-f", "ssv", data_dir + "/five_columns.dat"});
+  EXPECT_EQ(ssv.status, 0);
+  EXPECT_EQ(file_text("files_result.csv"),
+            "nan nan nan nan 0 -1 0 0 " + data_dir + "/five_columns.dat\n");
+
+  // xml is refused before the output file is touched: an existing file keeps its content.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-f", "xml", "-o", "files_keep.xml", good_curve()},
+        std::vector<std::string>{"-o", "files_keep.xml", good_curve()}}) {
+    std::ofstream("files_keep.xml") << "keep\n";
+    const Outcome xml = run("files_xml", arguments);
+    EXPECT_EQ(xml.status, 1);
+    EXPECT_EQ(xml.err, "Error: XML format not supported yet.\n");
+    EXPECT_EQ(xml.out, "");
+    EXPECT_EQ(file_text("files_keep.xml"), "keep\n");
+  }
+  // Without a data file xml writes nothing and is no error.
+  EXPECT_EQ(run("files_xml_empty", {"-f", "xml"}).status, 0);
+
+  const Outcome no_directory = run("files_nodir", {"-o", "no_such_dir/r.txt", good_curve()});
+  EXPECT_EQ(no_directory.status, 1);
+  EXPECT_EQ(no_directory.err, "Error: no_such_dir/r.txt: No such file or directory\n");
+
+  // A write that fails (a full device) ends with an error line and status 1.
+  const Outcome full = run("files_full", {"-o", "/dev/full", good_curve()});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "Error: /dev/full: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace pelmo::guinfit
