@@ -29,6 +29,17 @@ inline constexpr double errest_fallback = -0.0009;
 bool smoerr(int n, int k, std::span<const double> x, std::span<const double> y,
             std::span<const double> sigma_y, std::span<double> ys, std::span<double> es);
 
+// The smallest curve errest smooths; shorter curves get 3 % errors.
+inline constexpr int errest_min_points = 5;
+
+// The two smoothing half-widths of errest for n points: k1 = min(n/2 − 1, 51, max(2, ⌊√n⌋))
+// and k2 = max(2, k1/2).
+struct ErrestWindows {
+  int k1 = 0;
+  int k2 = 0;
+};
+ErrestWindows errest_windows(int n);
+
 // Estimates the errors σ of a curve without errors (log-smoothing twice, then a runs test of
 // the residuals): Σσ²/ΣI² when the smoothed residuals give the errors, −0.0009 with σ = 3 %
 // of |I| when the residuals are not random or the curve has fewer than 5 points.

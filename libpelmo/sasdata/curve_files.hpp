@@ -1,6 +1,6 @@
 // Plain-text curve files: the general loaders that find the numeric data block behind any
-// header (loadatf, loadatfmy, loadats) and write curves in the e15.7 layout, and the reader and
-// writer of intensity files whose first line is a title (loaint). s is never scaled here.
+// header (loadatf, loadatfmy, loadats) and write curves in the e15.7 layout. s is never scaled
+// here: the caller applies its angular unit. Intensity files (loaint) are in intensity_files.hpp.
 #pragma once
 
 #include <span>
@@ -18,10 +18,6 @@ inline constexpr int curve_no_output_columns = -4;  // write asked with columns 
 inline constexpr int curve_cannot_open = -5;
 inline constexpr int curve_read_error = -6;         // unreadable line, or no point stored
 inline constexpr int curve_wrong_action = -7;       // neither a "READ" nor a "WRITE" word
-
-// Statuses of loaint.
-inline constexpr int intensity_file_done = 0;
-inline constexpr int intensity_file_failed = -1;
 
 // Reads ("READ", "READ SAS": drop points with s < 0, I = 0 or σ = 0) or writes ("WRITE") a
 // curve file on the unit. Reading: count in is the wanted number of points (0: as many as
@@ -44,13 +40,5 @@ void loadatfmy(std::string_view action, int unit, std::string_view file_name,
 void loadats(std::string_view action, int unit, std::string_view file_name, std::string& title,
              std::span<double> s, std::span<double> intensity, std::span<double> sigma,
              int capacity, int& count, int& columns, int sort_mode, int& status);
-
-// Reads ("READ") or writes ("WRITE") an intensity file: title line, then points s, I (σ
-// estimated by errest) or s, I, σ. Reading returns the relative error sqrt(Σσ²/ΣI²), or
-// sqrt(|g|) with the sign of errest's g when σ was estimated; writing puts σ out when the
-// relative error passed in is positive ("(3(E14.6))", else "(2(E14.6))"). Status 0 or −1.
-void loaint(std::string_view action, int unit, std::string_view file_name, std::string& title,
-            std::span<double> s, std::span<double> intensity, std::span<double> sigma,
-            int capacity, int& count, double& relative_error, int& status);
 
 }  // namespace pelmo
