@@ -279,6 +279,11 @@ TEST(MultipoleRotation, MatchesRotatedPoints) {
       }
     }
     EXPECT_LT(worst, 1e-9 * scale);
+    AmplitudeSet same(r.order, a.points());
+    almrot(a, r.order, a.points(), 0.0, 0.0, 0.0, same);
+    for (int j = 1; j <= packed_count(r.order); ++j) {
+      ASSERT_LT(std::abs(same(j, 4) - a(j, 4)), 1e-12 * scale) << j;
+    }
     const std::vector<double> before = intensity_of(a, r.order),
                               after = intensity_of(turned, r.order);
     for (std::size_t k = 0; k < before.size(); ++k)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sasdata/geometry.hpp"
+#include "sys/fixed_text.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -50,6 +51,28 @@ TEST(SymmetrySymbols, DecodingTable) {
     } else {
       EXPECT_EQ(symbol, "P1  ");
       EXPECT_EQ(out.str(), " --W: Symmetry symbol is not valid, P1 assumed\n") << r.symbol;
+    }
+  }
+}
+
+TEST(SymmetrySymbols, EveryCyclicAndDihedralOrder) {
+  // Pn for n = 2..19 and Pn2 for n = 2..12 are valid; Pn2 beyond 12 exceeds order 24.
+  for (int n = 2; n <= 19; ++n) {
+    for (bool dihedral : {false, true}) {
+      std::string symbol = "P";
+      symbol += std::to_string(n);
+      if (dihedral) symbol += '2';
+      symbol = padded_text(symbol, 4);
+      std::ostringstream out;
+      std::istringstream in;
+      int a = 0, b = 0, order = 0;
+      {
+        ConsoleRedirect redirect(in, out);
+        symind(symbol, a, b, order);
+      }
+      const bool valid = !dihedral || n <= 12;
+      EXPECT_EQ(out.str().empty(), valid) << symbol;
+      EXPECT_EQ(order, valid ? n * (dihedral ? 2 : 1) : 1) << symbol;
     }
   }
 }
