@@ -103,7 +103,7 @@ TEST(Shell, ArgumentWords) {
       {"", {}},
       {"  -f ssv  -o temp.rg ", {"-f", "ssv", "-o", "temp.rg"}},
       {"\"a b.dat\" 'c d' e", {"a b.dat", "c d", "e"}},
-      {"x=\"1 2\"", {"x=\"1 2"}},
+      {"x=\"1 2\"", {"x=", "1 2"}},
       {"a,b", {"a,b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(argument_words(c.text), c.words) << c.text;
