@@ -191,6 +191,24 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
   }
 }
 
+TEST(FileSpecification, FieldLongerThanTheCallersLength) {
+  FileSpecFields fields = blank_spec_fields(4);
+  int status = 0;
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    r02pfs("C:\\DIRECTORY\\X", fields, "FAT", status);
+  }
+  EXPECT_EQ(status, -5);
+  EXPECT_EQ(out.str(), " R02PFN ---W- File name string too long:\n" + cont + " \"DIRECTORY\"\n" +
+                           cont + " truncated to:\n" + cont + " \"DIRECTOR\"\n" +
+                           " R02PFS ---E- Dimensioned DIRECTORY field length exceeded in\n" +
+                           cont + " \"C:\\DIRECTORY\\X\"\n");
+  EXPECT_EQ(fields[spec_device], "C   ");
+  EXPECT_EQ(fields[spec_name], "    ") << "later fields stay blank";
+}
+
 TEST(FileSpecification, FieldLimitsAndPlainNames) {
   int status = 0;
   EXPECT_EQ(z03fslen("FAT", "NAME", status), 8);
