@@ -26,7 +26,7 @@ DriverRun run_driver(const std::string& scenario, const std::string& answers) {
   // Files named after the test, since the tests of this folder run in parallel in one place.
   static int run_count = 0;
   const std::string tag =
-      std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
       std::to_string(++run_count);
   const std::string answer_file = tag + "_answers.txt", transcript_file = tag + "_out.txt";
   std::ofstream(answer_file, std::ios::binary) << answers;
