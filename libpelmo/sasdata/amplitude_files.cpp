@@ -4,6 +4,7 @@
 #include "sasdata/amplitude_files.hpp"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -152,6 +153,8 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
     status = alm_open_failed;
     return;
   }
+  // Reading needs room for the build's largest set: J(Lmax) indices and 256 points.
+  assert(!reading || (a.stride() >= packed_capacity() && a.points() >= max_amplitude_points));
   status = reading ? read_alm_file(unit, title, order, n, s, a)
                    : write_alm_file(unit, title, order, n, s, a);
   if (status == alm_bad_record) say(loalms_fatal);

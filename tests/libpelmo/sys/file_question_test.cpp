@@ -10,20 +10,14 @@
 #include <vector>
 
 #include "sys/file_question.hpp"
+#include "console_capture.hpp"  // for console_text_of
 #include "sys/fixed_text.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
 namespace {
 
-template <class Body>
-std::string captured(Body body) {
-  std::istringstream in;
-  std::ostringstream out;
-  ConsoleRedirect redirect(in, out);
-  body();
-  return out.str();
-}
+using testing::console_text_of;
 
 struct TableRead {
   std::vector<double> values;
@@ -44,7 +38,7 @@ TableRead read_table(const std::string& path, const char* mode, int row_limit, i
   spec.status = FileStatus::existing;
   spec.read_only = true;
   EXPECT_EQ(open_unit(41, path, spec), 0) << path;
-  read.messages = captured([&] {
+  read.messages = console_text_of([&] {
     i05rra5(mode, 41, read.table, read.rows, read.columns, read.header, read.status);
   });
   close_unit(41);
@@ -194,7 +188,7 @@ TEST(TableFile, WrittenTableReadsBack) {
     rows = r.rows;
     columns = r.columns;
     const std::string out =
-        captured([&] { i05rra5("WRITE", 42, table, rows, columns, header, status); });
+        console_text_of([&] { i05rra5("WRITE", 42, table, rows, columns, header, status); });
     EXPECT_EQ(status, r.status);
     EXPECT_EQ(out, r.message);
   }
