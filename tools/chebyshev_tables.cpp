@@ -2,8 +2,10 @@
 // chebyshev_tables.cpp): the coefficients of Gamma(1 + y) - 0.9375 on 0 <= y <= 1, of the
 // Stirling correction x * lgmc(x) in (10/x)^2 for x >= 10, and of (1 - ln(1 + x)/x)/x on
 // |x| <= 0.375, each in the convention f(t) = sum c_k T_k(t) - c_0/2, computed with MPFR at
-// 320 bits by the discrete cosine sums over 200 Chebyshev nodes. Not built by CMake; run as
-//   g++ -O2 tools/chebyshev_tables.cpp -lmpfr -lgmp -o chebyshev_tables && ./chebyshev_tables
+// 320 bits by the discrete cosine sums over 200 Chebyshev nodes. Prints the three array
+// definitions of the table file. Not built by CMake; run as
+//   g++ -O2 -std=c++20 tools/chebyshev_tables.cpp -lmpfr -lgmp -o chebyshev_tables
+//   ./chebyshev_tables
 #include <mpfr.h>
 
 #include <cstdio>
@@ -78,7 +80,7 @@ void print_table(const char* name, const Function& f, int count) {
     mpfr_cos(t, theta, MPFR_RNDN);
     f(values[j], t);
   }
-  std::printf("// %s: %d coefficients\n", name, count);
+  std::printf("constexpr std::array<double, %d> %s_values = {\n", count, name);
   for (int k = 0; k < count; ++k) {
     mpfr_set_zero(c, 1);
     for (int j = 0; j < nodes; ++j) {
@@ -94,6 +96,7 @@ void print_table(const char* name, const Function& f, int count) {
     mpfr_div_ui(c, c, nodes, MPFR_RNDN);
     mpfr_printf("    %+.20Re,  // %d\n", c, k + 1);
   }
+  std::printf("};\n");
   for (int j = 0; j < nodes; ++j) mpfr_clear(values[j]);
   for (mpfr_ptr p : {theta, t, c, term, pi}) mpfr_clear(p);
 }
@@ -101,8 +104,10 @@ void print_table(const char* name, const Function& f, int count) {
 }  // namespace
 
 int main() {
-  print_table("gamma_series", gamma_series, 42);
-  print_table("stirling_series", stirling_series, 15);
-  print_table("log_one_plus_series", log_one_plus_series, 43);
+  print_table("gamma_chebyshev_series", gamma_series, 42);
+  std::printf("\n");
+  print_table("stirling_chebyshev_series", stirling_series, 15);
+  std::printf("\n");
+  print_table("log_one_plus_chebyshev_series", log_one_plus_series, 43);
   return 0;
 }

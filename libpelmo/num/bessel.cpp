@@ -5,6 +5,7 @@
 #include "num/bessel.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 #include "num/machine_constants.hpp"
@@ -49,52 +50,54 @@ double s17j1y1(double x, int type, int& status) {
   return x < 0.0 ? -j1 : j1;
 }
 
-double bessj0(double x) {
-  const double ax = std::fabs(x);
-  if (ax < 8.0) {
-    const double y = x * x;
-    const double ans1 =
-        57568490574.0 +
-        y * (-13362590354.0 +
-             y * (651619640.7 + y * (-11214424.18 + y * (77392.33017 + y * (-184.9052456)))));
-    const double ans2 =
-        57568490411.0 +
-        y * (1029532985.0 + y * (9494680.718 + y * (59272.64853 + y * (267.8532712 + y))));
-    return ans1 / ans2;
-  }
+namespace {
+
+// c[0] + c[1] y + c[2] y^2 + ... by Horner's rule.
+template <std::size_t N>
+double horner(const double (&c)[N], double y) {
+  double sum = 0.0;
+  for (std::size_t k = N; k-- > 0;) sum = sum * y + c[k];
+  return sum;
+}
+
+// The asymptotic form sqrt(2/(pi |x|)) (cos(z) P - (8/|x|) sin(z) Q) with z = |x| - phase.
+template <std::size_t N>
+double bessel_asymptotic(double ax, double phase, const double (&p)[N], const double (&q)[N]) {
   const double z = 8.0 / ax;
   const double y = z * z;
-  const double xx = ax - 0.785398164;
-  const double p = 1.0 + y * (-0.1098628627e-2 +
-                              y * (0.2734510407e-4 + y * (-0.2073370639e-5 + y * 0.2093887211e-6)));
-  const double q =
-      -0.1562499995e-1 +
-      y * (0.1430488765e-3 + y * (-0.6911147651e-5 + y * (0.7621095161e-6 - y * 0.934935152e-7)));
-  return std::sqrt(0.636619772 / ax) * (std::cos(xx) * p - z * std::sin(xx) * q);
+  const double xx = ax - phase;
+  return std::sqrt(0.636619772 / ax) *
+         (std::cos(xx) * horner(p, y) - z * std::sin(xx) * horner(q, y));
+}
+
+}  // namespace
+
+double bessj0(double x) {
+  static constexpr double r[] = {57568490574.0, -13362590354.0, 651619640.7,
+                                 -11214424.18,  77392.33017,    -184.9052456};
+  static constexpr double s[] = {57568490411.0, 1029532985.0, 9494680.718,
+                                 59272.64853,   267.8532712,  1.0};
+  static constexpr double p[] = {1.0, -0.1098628627e-2, 0.2734510407e-4, -0.2073370639e-5,
+                                 0.2093887211e-6};
+  static constexpr double q[] = {-0.1562499995e-1, 0.1430488765e-3, -0.6911147651e-5,
+                                 0.7621095161e-6, -0.934935152e-7};
+  const double ax = std::fabs(x);
+  if (ax < 8.0) return horner(r, x * x) / horner(s, x * x);
+  return bessel_asymptotic(ax, 0.785398164, p, q);
 }
 
 double bessj1(double x) {
+  static constexpr double r[] = {72362614232.0, -7895059235.0, 242396853.1,
+                                 -2972611.439,  15704.48260,   -30.16036606};
+  static constexpr double s[] = {144725228442.0, 2300535178.0, 18583304.74,
+                                 99447.43394,    376.9991397,  1.0};
+  static constexpr double p[] = {1.0, 0.183105e-2, -0.3516396496e-4, 0.2457520174e-5,
+                                 -0.240337019e-6};
+  static constexpr double q[] = {0.04687499995, -0.2002690873e-3, 0.8449199096e-5, -0.88228987e-6,
+                                 0.105787412e-6};
   const double ax = std::fabs(x);
-  if (ax < 8.0) {
-    const double y = x * x;
-    const double ans1 =
-        x * (72362614232.0 +
-             y * (-7895059235.0 +
-                  y * (242396853.1 + y * (-2972611.439 + y * (15704.48260 + y * (-30.16036606))))));
-    const double ans2 =
-        144725228442.0 +
-        y * (2300535178.0 + y * (18583304.74 + y * (99447.43394 + y * (376.9991397 + y))));
-    return ans1 / ans2;
-  }
-  const double z = 8.0 / ax;
-  const double y = z * z;
-  const double xx = ax - 2.356194491;
-  const double p = 1.0 + y * (0.183105e-2 + y * (-0.3516396496e-4 +
-                                                 y * (0.2457520174e-5 + y * (-0.240337019e-6))));
-  const double q =
-      0.04687499995 +
-      y * (-0.2002690873e-3 + y * (0.8449199096e-5 + y * (-0.88228987e-6 + y * 0.105787412e-6)));
-  const double ans = std::sqrt(0.636619772 / ax) * (std::cos(xx) * p - z * std::sin(xx) * q);
+  if (ax < 8.0) return x * horner(r, x * x) / horner(s, x * x);
+  const double ans = bessel_asymptotic(ax, 2.356194491, p, q);
   return x < 0.0 ? -ans : ans;
 }
 

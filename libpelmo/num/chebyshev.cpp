@@ -77,9 +77,9 @@ void gamcheb(double x, double& gam1, double& gam2, double& gampl, double& gammi)
   static constexpr double c1[] = {-1.142022680371172, 0.006516511267076, 0.000308709017308,
                                   -3.470626964e-6,    6.943764e-9,       3.678e-11,
                                   -1.36e-13};
-  static constexpr double c2[] = {1.843740587300906, -0.076852840844786, 0.001271927136655,
-                                  -4.971736704e-6,   -3.312612e-8,       2.4231e-10,
-                                  -1.7e-13,          -1e-15};
+  static constexpr double c2[] = {
+      1.843740587300906, -0.076852840844786, 0.001271927136655, -4.971736704e-6,
+      -3.312612e-8,      2.4231e-10,         -1.7e-13,          -1e-15};
   constexpr int terms_used = 5;
   const double xx = 8.0 * x * x - 1.0;
   gam1 = chebev(-1.0, 1.0, c1, terms_used, xx);

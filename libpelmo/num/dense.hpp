@@ -22,7 +22,7 @@ void matmat(int n, int ld, std::span<const double> a, std::span<const double> b,
             std::span<double> c);
 // y = a x over m rows and n columns (leading dimension lda; ncol is not used); y must not
 // share storage with the inputs.
-void matvec(std::span<const double> a, int m, int n, int lda, int ncol,
-            std::span<const double> x, std::span<double> y);
+void matvec(std::span<const double> a, int m, int n, int lda, int ncol, std::span<const double> x,
+            std::span<double> y);
 
 }  // namespace pelmo

@@ -19,10 +19,9 @@ void f02rsm1(std::span<double> a, std::span<double> d, std::span<double> e, int 
   detail::print_message_lines({"F02RSM1 --E- Eigenproblem failed to solve."});
 }
 
-void f01tdr1(std::span<double> a_data, std::span<double> d_data, std::span<double> e_data,
-             int lda, int n, int& ifail) {
-  static const double tol =
-      x02rmdc(smallest_normalized_code) / x02rmdc(precision_code);
+void f01tdr1(std::span<double> a_data, std::span<double> d_data, std::span<double> e_data, int lda,
+             int n, int& ifail) {
+  static const double tol = x02rmdc(smallest_normalized_code) / x02rmdc(precision_code);
   if (n < 1 || lda < n) {
     detail::print_message_lines({"F01TDR1 --E- Working dimension exceeds  maximum value."});
     ifail = -1;
@@ -81,8 +80,8 @@ void f01tdr1(std::span<double> a_data, std::span<double> d_data, std::span<doubl
   }
 }
 
-void f02tdm1(std::span<double> d_data, std::span<double> e_data, std::span<double> z_data,
-             int ldz, int n, int& ifail) {
+void f02tdm1(std::span<double> d_data, std::span<double> e_data, std::span<double> z_data, int ldz,
+             int n, int& ifail) {
   static const double eps = x02rmdc(precision_code);
   if (n < 1 || ldz < n) {
     detail::print_message_lines({"F02TDM1 --E- Working dimension exceeds  maximum value."});

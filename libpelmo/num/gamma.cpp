@@ -41,7 +41,8 @@ struct SlatecGammaLimits {
   double safe_large = x02rmdc(safe_large_code);
   // The smallest reduced argument whose Gamma does not overflow.
   double smallest_reduced = std::exp(std::max(std::log(x02rmdc(smallest_normalized_code)),
-                                              -std::log(x02rmdc(largest_number_code))) + 0.01);
+                                              -std::log(x02rmdc(largest_number_code))) +
+                                     0.01);
   int warning_digits = x02imdc(4) - 1;
 };
 
@@ -49,8 +50,8 @@ struct StirlingLimits {
   double eps = x02rmdc(precision_code);
   double smallest = x02rmdc(smallest_normalized_code);
   double largest = x02rmdc(largest_number_code);
-  int terms = c06ntos(detail::stirling_chebyshev_series(), 15,
-                      eps * detail::stirling_chebyshev_series()[0]);
+  double first_term = detail::stirling_chebyshev_series()[0];
+  int terms = c06ntos(detail::stirling_chebyshev_series(), 15, eps* first_term);
   double big = 1.0 / std::sqrt(eps);
   double underflow = std::exp(std::min(std::log(largest / 12.0), -std::log(12.0 * smallest)));
 };
@@ -77,8 +78,8 @@ struct LogGammaLimits {
 };
 
 struct LogOnePlusLimits {
-  int terms = c06ntos(detail::log_one_plus_chebyshev_series(), 43,
-                      0.1 * x02rmdc(rounding_precision_code));
+  int terms =
+      c06ntos(detail::log_one_plus_chebyshev_series(), 43, 0.1 * x02rmdc(rounding_precision_code));
   double near_minus_one = std::sqrt(x02rmdc(precision_code)) - 1.0;
 };
 
@@ -124,9 +125,9 @@ double s14gam(double x, int& status) {
   const auto& series = detail::gamma_chebyshev_series();
   status = 0;
   auto warn_precision = [&] {
-    print_message_lines({"S14GAM ---W- Loss of precision because the argument is too close",
-                         "             to a negative integer: " +
-                             message_number(x, 1, lim.warning_digits)});
+    print_message_lines(
+        {"S14GAM ---W- Loss of precision because the argument is too close",
+         "             to a negative integer: " + message_number(x, 1, lim.warning_digits)});
     status = 1;
   };
   auto negative_integer = [&] {
@@ -239,8 +240,8 @@ double s14lgam(double x, int& status) {
   const double sinpiy = std::fabs(std::sin(std::numbers::pi * y));
   if (sinpiy < lim.zero_band) return negative_integer();
   int inner = 0;
-  double result = ln_sqrt_half_pi + (x - 0.5) * std::log(y) - x - std::log(sinpiy) -
-                  s14lgcf(y, inner);
+  double result =
+      ln_sqrt_half_pi + (x - 0.5) * std::log(y) - x - std::log(sinpiy) - s14lgcf(y, inner);
   if (near_negative_integer(x, lim.relative_precision)) {
     print_message_lines({"S14LGAM --W- Loss of precision, arg. too close to neg. integer: " +
                          message_number(x, 1, 3)});
@@ -282,16 +283,14 @@ double s05ln1px(double x, int& status) {
     status = 2;
   }
   if (std::fabs(x) <= 0.375) {
-    return x * (1.0 - x * c06cheb(x / 0.375, detail::log_one_plus_chebyshev_series(),
-                                  lim.terms));
+    return x * (1.0 - x * c06cheb(x / 0.375, detail::log_one_plus_chebyshev_series(), lim.terms));
   }
   return std::log(1.0 + x);
 }
 
 double gammln(double x) {
-  static constexpr double cof[] = {76.18009172947146,     -86.50532032941677,
-                                   24.01409824083091,     -1.231739572450155,
-                                   0.1208650973866179e-2, -0.5395239384953e-5};
+  static constexpr double cof[] = {76.18009172947146,  -86.50532032941677,    24.01409824083091,
+                                   -1.231739572450155, 0.1208650973866179e-2, -0.5395239384953e-5};
   constexpr double stp = 2.5066282746310005;
   double y = x;
   double tmp = x + 5.5;

@@ -101,15 +101,15 @@ double newton_beta(double prob, double a, double b, const InverseBetaLimits& lim
     double cf = 2.0 / (std::sqrt(u * u - 4.0 * (m - qq) * x * m / (t * t)) + u);
     for (int j = static_cast<int>(m); j >= 1; --j) {
       cf = 1.0 / (1.0 - (pp + j - 1 + qq) * (pp + j - 1) * x /
-                            ((pp + 2 * j - 2) * ((pp + 2 * j - 1) - (j - qq) * j * x * cf /
-                                                                        (pp + 2 * j))));
+                            ((pp + 2 * j - 2) *
+                             ((pp + 2 * j - 1) - (j - qq) * j * x * cf / (pp + 2 * j))));
     }
     if (std::log(x) <= lim.ln_lowest) {
       x = 0.0;
       break;
     }
-    const double ln_ratio = pp * std::log(x) + qq * std::log(1.0 - x) + std::log(cf) -
-                            std::log(pp) + lgs - lgp - lgq;
+    const double ln_ratio =
+        pp * std::log(x) + qq * std::log(1.0 - x) + std::log(cf) - std::log(pp) + lgs - lgp - lgq;
     double d = (lp - ln_ratio) * (1.0 - x) * cf / pp;
     d = std::clamp(d, -0.99, 0.5 / x - 0.5);
     x *= 1.0 + d;
@@ -230,9 +230,8 @@ double s14ibeta(double prob, double a, double b, int& status) {
   if (std::fabs(err / prob) > 0.1 && x > lim.eps && x < 1.0 - 1000.0 * lim.eps) {
     status = 4;
     print_message_lines({"S14IBETA --W- Severe loss of precision at the arguments:",
-                         "              P = " + message_number(prob, 1, 4) +
-                             ", a = " + message_number(a, 1, 4) +
-                             ", b = " + message_number(b, 1, 4),
+                         "              P = " + message_number(prob, 1, 4) + ", a = " +
+                             message_number(a, 1, 4) + ", b = " + message_number(b, 1, 4),
                          "              IBETA(P,a,b) = " + message_number(x, 1, 4)});
   }
   return x;

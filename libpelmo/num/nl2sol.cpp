@@ -286,6 +286,10 @@ void Nl2solRun::run() {
   if (V(nl_v::jtinit) > 0.0) vscopy(p_, jtol_, V(nl_v::jtinit));
   if (V(nl_v::d0init) > 0.0) vscopy(p_, d0_, V(nl_v::d0init));
   parchk(iv_, n_, n_, p_, v_);
+  // A status 1..11 left from an earlier call restarts the fit from the current x with the
+  // current settings (this entry does not resume an interrupted iteration).
+  if (IV(nl_iv::status) >= 1 && IV(nl_iv::status) <= nl_status::interrupted)
+    IV(nl_iv::status) = nl_status::defaults_set;
   if (IV(nl_iv::status) != nl_status::defaults_set) {
     itsmry(d_, iv_, p_, v_, x_);
     return;

@@ -299,6 +299,8 @@ void parchk(int* iv, int n, int nn, int p, double* v) {
   std::vector<int> default_iv(nl2sol_iv_length(p));
   std::vector<double> default_v(nl2sol_v_length(n, p));
   dfault(default_iv.data(), default_v.data());
+  // On a restart (sizes already recorded) the list is headed "---CHANGED V"; it is compared
+  // with the defaults as well, since IV and V keep no copy of the earlier settings.
   bool headed = false;
   auto heading = [&] {
     if (headed) return;

@@ -10,14 +10,14 @@ namespace pelmo {
 
 namespace {
 
-constexpr std::int32_t multiplier = 16807;         // IA
-constexpr std::int32_t modulus = 2147483647;       // IM = 2^31 - 1
-constexpr std::int32_t schrage_quotient = 127773;  // IQ = IM / IA
-constexpr std::int32_t schrage_remainder = 2836;   // IR = IM mod IA
-constexpr int table_size = 32;                     // NTAB
+constexpr std::int32_t multiplier = 16807;                              // IA
+constexpr std::int32_t modulus = 2147483647;                            // IM = 2^31 - 1
+constexpr std::int32_t schrage_quotient = 127773;                       // IQ = IM / IA
+constexpr std::int32_t schrage_remainder = 2836;                        // IR = IM mod IA
+constexpr int table_size = 32;                                          // NTAB
 constexpr std::int32_t table_divisor = 1 + (modulus - 1) / table_size;  // NDIV = 67108864
-constexpr double inverse_modulus = 1.0 / modulus;  // AM
-constexpr double largest_result = 1.0 - 3e-16;     // RNMX, the double 0.9999999999999997
+constexpr double inverse_modulus = 1.0 / modulus;                       // AM
+constexpr double largest_result = 1.0 - 3e-16;  // RNMX, the double 0.9999999999999997
 
 static_assert(multiplier * schrage_quotient + schrage_remainder == modulus);
 static_assert(table_divisor == 67108864);

@@ -113,8 +113,10 @@ void indexx(std::span<const double> arr, std::span<int> indx) {
       int indxt = ix(l + 1);
       double value = a(indxt);
       for (;;) {
-        do ++i; while (a(ix(i)) < value);
-        do --j; while (a(ix(j)) > value);
+        do ++i;
+        while (a(ix(i)) < value);
+        do --j;
+        while (a(ix(j)) > value);
         if (j < i) break;
         std::swap(ix(i), ix(j));
       }

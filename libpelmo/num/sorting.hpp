@@ -14,7 +14,8 @@ void sort2(std::span<double> ra, std::span<double> rb);
 // The same heap sort with two companion arrays rb and rc.
 void sort3(std::span<double> ra, std::span<double> rb, std::span<double> rc);
 // Fills indx (0-based positions) so that arr[indx[0]] <= arr[indx[1]] <= ...; arr is unchanged.
-// A quicksort stack beyond 50 entries prints " INDEXX --E- NSTACK too small " and stops (" FATAL").
+// A quicksort stack beyond 50 entries prints " INDEXX --E- NSTACK too small " and stops with
+// " FATAL".
 void indexx(std::span<const double> arr, std::span<int> indx);
 // Bracketing search from a guess jlo (a count of entries, as returned): on return jlo in 0..n
 // brackets x between xx[jlo-1] and xx[jlo] (1-based: xx(jlo) and xx(jlo+1)); 0 and n mean x

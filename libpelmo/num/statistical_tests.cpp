@@ -41,10 +41,9 @@ bool g02wald2(std::span<const double> y, double level, double alpha, double& sta
     return false;
   }
   if (alpha <= 0.0 || alpha >= 1.0) {
-    detail::print_message_lines(
-        {" G02WALD2 -E- Wrong significance level specified: " +
-             detail::message_number(alpha, 1, 5, 32, true),
-         "              Must be in the range (0,1)."});
+    detail::print_message_lines({" G02WALD2 -E- Wrong significance level specified: " +
+                                     detail::message_number(alpha, 1, 5, 32, true),
+                                 "              Must be in the range (0,1)."});
     status = runs_bad_significance;
     statistic = lower = upper = -1.0;
     return false;
@@ -88,8 +87,7 @@ bool g02wald2(std::span<const double> y, double level, double alpha, double& sta
   } else {
     statistic = 1.0 - j / (total * (total - 1.0));
     const double r = runs - 2.0;
-    const double m =
-        (total - 1.0) * (j - total) / (n1 * (n1 - 1.0) + n2 * (n2 - 1.0)) - r;
+    const double m = (total - 1.0) * (j - total) / (n1 * (n1 - 1.0) + n2 * (n2 - 1.0)) - r;
     int inner;
     lower = s14ibeta(a, r, m + 1.0, inner);
     upper = 1.0 - s14ibeta(a, m, r + 1.0, inner);

@@ -9,8 +9,8 @@ namespace pelmo {
 
 // Statuses of the runs test.
 inline constexpr int runs_test_made = 0;
-inline constexpr int runs_too_few_to_test = 1;   // one group of at most 1 value, or <= 2 runs
-inline constexpr int runs_too_few_points = -1;   // fewer than 20 values
+inline constexpr int runs_too_few_to_test = 1;    // one group of at most 1 value, or <= 2 runs
+inline constexpr int runs_too_few_points = -1;    // fewer than 20 values
 inline constexpr int runs_bad_significance = -2;  // alpha outside (0, 1)
 
 // Runs test of y about its own mean at significance alpha; true when randomness is kept.

@@ -4,6 +4,7 @@
 #include "sasdata/amplitude_files.hpp"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -152,6 +153,8 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
     status = alm_open_failed;
     return;
   }
+  // Reading needs room for the build's largest set: J(Lmax) indices and 256 points.
+  assert(!reading || (a.stride() >= packed_capacity() && a.points() >= max_amplitude_points));
   status = reading ? read_alm_file(unit, title, order, n, s, a)
                    : write_alm_file(unit, title, order, n, s, a);
   if (status == alm_bad_record) say(loalms_fatal);
@@ -159,7 +162,8 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
 }
 
 ShapeCoefficients::ShapeCoefficients()
-    : f(packed_capacity(), Complex(0.0, 0.0)), active(packed_capacity(), 0),
+    : f(packed_capacity(), Complex(0.0, 0.0)),
+      active(packed_capacity(), 0),
       switches(packed_capacity(), {0, 0}) {}
 
 namespace {
@@ -216,9 +220,9 @@ void write_flm_file(int unit, const ShapeCoefficients& c) {
     for (int m = 0; m <= l; ++m) {
       const int j = indxlm(l, m) - 1;
       if (c.active[j] != 1) continue;
-      write_formatted(unit, "(2i5,2f15.6,2i5)",
-                      {l, m, c.f[j].real(), c.f[j].imag(), c.switches[pair][0],
-                       c.switches[pair][1]});
+      write_formatted(
+          unit, "(2i5,2f15.6,2i5)",
+          {l, m, c.f[j].real(), c.f[j].imag(), c.switches[pair][0], c.switches[pair][1]});
       ++pair;
     }
   }

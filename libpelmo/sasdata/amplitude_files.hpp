@@ -31,12 +31,12 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
 // The shape coefficients of an envelope and their file record.
 struct ShapeCoefficients {
   std::string title = std::string(80, ' ');
-  int series_count = 85;          // q = 2K + 3
-  int order = 0;                  // L, the highest order present
-  int count = 0;                  // number of present coefficients
-  double r0 = 1.0;                // length scale, Å
-  std::vector<Complex> f;         // J(Lmax) coefficients
-  std::vector<int> active;        // J(Lmax) flags, 1 present
+  int series_count = 85;                     // q = 2K + 3
+  int order = 0;                             // L, the highest order present
+  int count = 0;                             // number of present coefficients
+  double r0 = 1.0;                           // length scale, Å
+  std::vector<Complex> f;                    // J(Lmax) coefficients
+  std::vector<int> active;                   // J(Lmax) flags, 1 present
   std::vector<std::array<int, 2>> switches;  // pair k of the k-th present coefficient
 
   // Empty coefficient arrays of the build's capacity J(max_order()).

@@ -107,9 +107,9 @@ int damalm(int n, int phases, std::span<const double> polar, std::span<const Pha
 
 void damupd(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
             std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
-            double scale, int order, std::span<const double> s, int npts,
-            const BesselTable& bessel, PhaseAmplitudes& result, std::string_view symbol,
-            int main_order, std::span<const int> w) {
+            double scale, int order, std::span<const double> s, int npts, const BesselTable& bessel,
+            PhaseAmplitudes& result, std::string_view symbol, int main_order,
+            std::span<const int> w) {
   SymmetryOrders symmetry;
   if (!decode_symmetry(symbol, symmetry)) symmetry = SymmetryOrders{};
   symmetry.main_order = main_order;

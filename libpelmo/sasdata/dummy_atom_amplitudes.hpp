@@ -38,8 +38,8 @@ int damalm(int n, int phases, std::span<const double> polar, std::span<const Pha
 // its symmetry weight w.
 void damupd(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
             std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
-            double scale, int order, std::span<const double> s, int npts,
-            const BesselTable& bessel, PhaseAmplitudes& result, std::string_view symbol,
-            int main_order, std::span<const int> w);
+            double scale, int order, std::span<const double> s, int npts, const BesselTable& bessel,
+            PhaseAmplitudes& result, std::string_view symbol, int main_order,
+            std::span<const int> w);
 
 }  // namespace pelmo

@@ -95,8 +95,8 @@ void damsym(std::string& symbol, double r, int n, std::span<const double> xyz, M
         }
       }
       if (found < 0) {
-        write_formatted(console_output_unit, "(' DAMSYM --W-: Atom#', I6, ' does not have symmetry mate')",
-                        {i + 1});
+        write_formatted(console_output_unit,
+                        "(' DAMSYM --W-: Atom#', I6, ' does not have symmetry mate')", {i + 1});
         symbol = padded_text("P1", std::max<std::size_t>(symbol.size(), 4));
         write_line(console_output_unit, " P1 Symmetry was assumed!");
         mates.assign(n, {});
@@ -124,8 +124,8 @@ void damsymw(std::string_view symbol, const MateTable& mates, int n, std::vector
   }
 }
 
-void damchk(int n, std::vector<int>& core, const std::vector<int>& current,
-            const MateTable& mates, int& flag) {
+void damchk(int n, std::vector<int>& core, const std::vector<int>& current, const MateTable& mates,
+            int& flag) {
   flag = 1;
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < n; ++i) {
@@ -133,8 +133,8 @@ void damchk(int n, std::vector<int>& core, const std::vector<int>& current,
         const int v = mates[i][slot] - 1;
         if (v < i) continue;
         if (pass == 0 && current[v] != current[i]) {
-          write_formatted(console_output_unit, "(' DAMCHK --W-: Atoms#', 2I6,'have different phases')",
-                          {i + 1, v + 1});
+          write_formatted(console_output_unit,
+                          "(' DAMCHK --W-: Atoms#', 2I6,'have different phases')", {i + 1, v + 1});
           write_line(console_output_unit, " The structure will be randomised");
           core[i] = core[v] = 0;
           flag = 0;
@@ -202,7 +202,8 @@ void damcen(const DummyAtomModel& model, int phases, std::vector<int>& count,
   for (int i = 0; i < model.count; ++i) {
     const int p = model.code(i);
     if (p < 1 || p > phases) continue;
-    for (int c = 0; c < 3; ++c) radius[p - 1] += std::pow(model.xyz[3 * i + c] - centre[p - 1][c], 2);
+    for (int c = 0; c < 3; ++c)
+      radius[p - 1] += std::pow(model.xyz[3 * i + c] - centre[p - 1][c], 2);
   }
   for (int p = 0; p < phases; ++p) radius[p] = std::sqrt(radius[p] / std::max(count[p], 1));
 }

@@ -39,8 +39,8 @@ void damsym(std::string& symbol, double r, int n, std::span<const double> xyz, M
 // Symmetry weights: order / (1 + slots of the atom's row that hold the atom itself).
 void damsymw(std::string_view symbol, const MateTable& mates, int n, std::vector<int>& w);
 // Makes mates agree in current phase (else free and flag 0) and in core index (else 1).
-void damchk(int n, std::vector<int>& core, const std::vector<int>& current,
-            const MateTable& mates, int& flag);
+void damchk(int n, std::vector<int>& core, const std::vector<int>& current, const MateTable& mates,
+            int& flag);
 
 // One entry of a move list: atom (1-based), its old and its new index into its phase list.
 struct MoveEntry {

@@ -37,7 +37,8 @@ constexpr const char* wrong_action = " LOADAM ---E- called with wrong action.";
 }
 
 constexpr std::string_view line_error = "(/' LOADAM: Error reading string :',//,1X,A54,//)";
-constexpr std::string_view xyz_error = "(/' LOADAM: Error reading (X,Y,Z) in string:',//,1X,A54,//)";
+constexpr std::string_view xyz_error =
+    "(/' LOADAM: Error reading (X,Y,Z) in string:',//,1X,A54,//)";
 
 bool starts_with(std::string_view text, std::string_view head) {
   return text.substr(0, std::min(head.size(), text.size())) == head;
@@ -88,8 +89,8 @@ void read_model(int unit, int capacity, DummyAtomModel& m) {
         const std::string_view text = significant_part(line);
         const std::size_t blank = text.find_last_of(' ');
         int status = 0;
-        m.packing_radius = r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1),
-                                   status);
+        m.packing_radius =
+            r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1), status);
       }
       continue;
     }
@@ -116,9 +117,17 @@ void write_model(int unit, const DummyAtomModel& m) {
       "('ATOM  ',I5,'  ', A2,'  ASP ', I4, 5X, 3F8.3, 2F6.2        ,                  2I2, 1X, "
       "6I1 )";
   for (int i = 0; i < m.count; ++i) {
-    std::vector<FormatValue> values = {i + 1, phase_names[m.code(i)], (i + 1) / 10 + 1,
-                                       m.xyz[3 * i], m.xyz[3 * i + 1], m.xyz[3 * i + 2], 1.0,
-                                       20.0, m.core[i], m.current[i], m.allowed[i]};
+    std::vector<FormatValue> values = {i + 1,
+                                       phase_names[m.code(i)],
+                                       (i + 1) / 10 + 1,
+                                       m.xyz[3 * i],
+                                       m.xyz[3 * i + 1],
+                                       m.xyz[3 * i + 2],
+                                       1.0,
+                                       20.0,
+                                       m.core[i],
+                                       m.current[i],
+                                       m.allowed[i]};
     for (int c = 0; c < m.allowed[i]; ++c) values.emplace_back(m.phases[i][c]);
     write_formatted(unit, format, values);
   }

@@ -18,14 +18,14 @@ inline constexpr std::array<const char*, 5> phase_names = {"H ", "CA", "S ", "N 
 // routines store them (B, list indices), the vectors from 0.
 struct DummyAtomModel {
   int count = 0;
-  std::vector<double> xyz;          // 3 per atom, Å
-  std::vector<int> core;            // K: 0 free, > 0 fixed
-  std::vector<int> current;         // B: 1-based index into the phase list
-  std::vector<int> allowed;         // C: length of the phase list, at most 5
-  std::vector<PhaseList> phases;    // D: the allowed phase codes
-  double packing_radius = 0.0;      // Å
+  std::vector<double> xyz;        // 3 per atom, Å
+  std::vector<int> core;          // K: 0 free, > 0 fixed
+  std::vector<int> current;       // B: 1-based index into the phase list
+  std::vector<int> allowed;       // C: length of the phase list, at most 5
+  std::vector<PhaseList> phases;  // D: the allowed phase codes
+  double packing_radius = 0.0;    // Å
   std::array<double, 3> centre{};
-  double max_radius = 0.0;          // largest distance from the centre, Å
+  double max_radius = 0.0;  // largest distance from the centre, Å
 
   // The current phase code D(B(i), i) of atom i (0-based).
   int code(int i) const { return phases[i][current[i] - 1]; }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "sasdata/legendre_rows.hpp"     // for legendre_all_orders
+#include "num/special_functions.hpp"     // for plgndr
 #include "sasdata/multipole_tables.hpp"  // for indxlm, packed_count
 #include "sys/failure.hpp"               // for fail
 #include "sys/format.hpp"                // for write_list_directed
@@ -69,10 +69,13 @@ void agrid(int max_order, int grid_order) {
   }
   const int columns = packed_count(max_order);
   t.legendre.assign(static_cast<std::size_t>(columns) * legendre_nodes, 0.0);
-  std::vector<double> row(columns);
-  for (int k = 1; k <= legendre_nodes; ++k) {
-    detail::legendre_all_orders(max_order, -1.0 + legendre_node_step * (k - 1), row.data());
-    for (int j = 1; j <= columns; ++j) t.legendre[(j - 1) * legendre_nodes + k - 1] = row[j - 1];
+  for (int l = 0; l <= max_order; ++l) {
+    for (int m = 0; m <= l; ++m) {
+      double* column = &t.legendre[(indxlm(l, m) - 1) * legendre_nodes];
+      for (int k = 1; k <= legendre_nodes; ++k) {
+        column[k - 1] = plgndr(l, m, -1.0 + legendre_node_step * (k - 1));
+      }
+    }
   }
   t.harmonic.assign(2 * harmonic_rows * (max_order + 1), 0.0);
   for (int i = 0; i < harmonic_rows; ++i) {
@@ -165,8 +168,7 @@ void getang2(int n, std::span<const double> xyz, std::span<double> angle) {
     const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     double c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / std::sqrt(uu * vv);
     if (std::fabs(c) > 1.0) {
-      write_list_directed(console_output_unit,
-                          {"- W --- getang1: absolute COS value exeeds 1", c});
+      write_list_directed(console_output_unit, {"- W --- getang1: absolute COS value exeeds 1", c});
       c = std::round(c);
     }
     angle[k] = std::atan2(std::sqrt(1.0 - c * c), c) * degrees_per_radian;

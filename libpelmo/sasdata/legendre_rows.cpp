@@ -27,18 +27,4 @@ void legendre_all_orders(int lmax, double x, double* p) {
   }
 }
 
-double legendre_value(int l, int m, double x) {
-  const double root = std::sqrt(std::fmax(0.0, (1.0 - x) * (1.0 + x)));
-  double pmm = 1.0;
-  for (int i = 1; i <= m; ++i) pmm *= -(2.0 * i - 1) * root;
-  if (l == m) return pmm;
-  double before = pmm, current = x * (2 * m + 1) * pmm;
-  for (int ll = m + 2; ll <= l; ++ll) {
-    const double next = (x * (2 * ll - 1) * current - (ll + m - 1) * before) / (ll - m);
-    before = current;
-    current = next;
-  }
-  return current;
-}
-
 }  // namespace pelmo::detail

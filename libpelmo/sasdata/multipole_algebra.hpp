@@ -17,7 +17,8 @@ class AmplitudeSet {
   AmplitudeSet() = default;
   // Room for orders 0..capacity_order at `points` s points, all zero.
   AmplitudeSet(int capacity_order, int points)
-      : stride_(packed_count(capacity_order)), points_(points),
+      : stride_(packed_count(capacity_order)),
+        points_(points),
         values_(static_cast<std::size_t>(stride_) * points, Complex(0.0, 0.0)) {}
 
   Complex& operator()(int j, int k) { return values_[(k - 1) * stride_ + (j - 1)]; }

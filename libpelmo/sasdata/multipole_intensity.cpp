@@ -12,42 +12,45 @@ namespace {
 constexpr double two_pi_squared = 19.739208802178716;
 constexpr double four_pi_squared = 39.47841760435743;
 
+// Σ p_i·q_i over n doubles with eight independent partial sums, so that the compiler can keep
+// them in vector registers (a single running sum is bound by the latency of the addition).
+double dot(const double* p, const double* q, int n) {
+  double partial[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    for (int u = 0; u < 8; ++u) partial[u] += p[i + u] * q[i + u];
+  }
+  double sum = 0.0;
+  for (; i < n; ++i) sum += p[i] * q[i];
+  for (double v : partial) sum += v;
+  return sum;
+}
+
+// Σ over orders l1..l2 of (Re A_l0·conj B_l0 + 2 Σ_m Re A_lm·conj B_lm) at one point.
+double order_sum(const Complex* a, const Complex* b, int l1, int l2) {
+  const int first = indxlm(l1, 0) - 1, last = indxlm(l2, l2);
+  const double* p = reinterpret_cast<const double*>(a + first);
+  const double* q = reinterpret_cast<const double*>(b + first);
+  double zero_m = 0.0;
+  for (int l = l1; l <= l2; ++l) {
+    const int j = indxlm(l, 0) - 1;
+    zero_m += a[j].real() * b[j].real() + a[j].imag() * b[j].imag();
+  }
+  return 2.0 * dot(p, q, 2 * (last - first)) - zero_m;
+}
+
 }  // namespace
 
 void intsum(const AmplitudeSet& a, int l1, int l2, int n, std::span<double> intensity) {
   for (int k = 1; k <= n; ++k) {
-    double sum = 0.0;
-    if (l1 <= l2) {
-      const Complex* p = a.point(k);
-      double zero_m = 0.0;
-      for (int l = l1; l <= l2; ++l) zero_m += std::norm(p[indxlm(l, 0) - 1]);
-      double all = 0.0;
-      for (int j = indxlm(l1, 0) - 1; j < indxlm(l2, l2); ++j) all += std::norm(p[j]);
-      sum = 2.0 * all - zero_m;
-    }
-    intensity[k - 1] = two_pi_squared * sum;
+    intensity[k - 1] = l1 <= l2 ? two_pi_squared * order_sum(a.point(k), a.point(k), l1, l2) : 0.0;
   }
 }
 
 void cross(const AmplitudeSet& a, const AmplitudeSet& b, int l1, int l2, int n,
            std::span<double> intensity) {
   for (int k = 1; k <= n; ++k) {
-    double sum = 0.0;
-    if (l1 <= l2) {
-      const Complex* p = a.point(k);
-      const Complex* q = b.point(k);
-      double zero_m = 0.0;
-      for (int l = l1; l <= l2; ++l) {
-        const int j = indxlm(l, 0) - 1;
-        zero_m += p[j].real() * q[j].real() + p[j].imag() * q[j].imag();
-      }
-      double all = 0.0;
-      for (int j = indxlm(l1, 0) - 1; j < indxlm(l2, l2); ++j) {
-        all += p[j].real() * q[j].real() + p[j].imag() * q[j].imag();
-      }
-      sum = 2.0 * all - zero_m;
-    }
-    intensity[k - 1] = four_pi_squared * sum;
+    intensity[k - 1] = l1 <= l2 ? four_pi_squared * order_sum(a.point(k), b.point(k), l1, l2) : 0.0;
   }
 }
 

@@ -25,13 +25,13 @@ constexpr int packed_count(int l) { return (l + 1) * (l + 2) / 2; }
 
 // The factorial and phase tables of one maximum order.
 struct FactorialTables {
-  int max_order = 50;             // Lmax: 50 or 20
-  int factorial_limit = 135;      // NF: 135 or 105
-  int phase_count = 101;          // 2Lmax + 1 phase entries
-  std::vector<double> fact;       // n!, n = 0..NF
-  std::vector<double> dfact;      // (2n + 1)!!, n = 0..NF
-  std::vector<double> lnfact;     // ln n!, n = 0..NF
-  std::vector<Complex> ph;        // i^k, k = 0..2Lmax
+  int max_order = 50;          // Lmax: 50 or 20
+  int factorial_limit = 135;   // NF: 135 or 105
+  int phase_count = 101;       // 2Lmax + 1 phase entries
+  std::vector<double> fact;    // n!, n = 0..NF
+  std::vector<double> dfact;   // (2n + 1)!!, n = 0..NF
+  std::vector<double> lnfact;  // ln n!, n = 0..NF
+  std::vector<Complex> ph;     // i^k, k = 0..2Lmax
 };
 
 // Fills the factorial and phase tables for the maximum order (order 50 when not given); the

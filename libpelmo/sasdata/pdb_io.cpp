@@ -89,7 +89,8 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
     }
     ++atoms.count;
     for (char c : columns(line, 14, 20)) atoms.checksum += static_cast<unsigned char>(c);
-    for (int c = static_cast<int>(line.size()); c < 20; ++c) atoms.checksum += ' ';
+    // Columns of 14–20 beyond a short record count as blanks.
+    for (int c = std::max(static_cast<int>(line.size()), 13); c < 20; ++c) atoms.checksum += ' ';
     if (fields.labels) atoms.labels.push_back(padded_text(columns(line, 12, 27), 16));
     if (fields.centre || fields.coordinates) {
       const std::string head = " LOAPDB -E- " + verb + "ing (X,Y,Z) in string:";
@@ -189,8 +190,7 @@ PdbCentre center(int unit, int log_unit, bool keep_hydrogens) {
       ++waters;
       continue;
     }
-    const bool hydrogen =
-        record[13] == 'H' || (record[12] == 'H' && record.substr(12, 3) != "HG ");
+    const bool hydrogen = record[13] == 'H' || (record[12] == 'H' && record.substr(12, 3) != "HG ");
     if (hydrogen && !keep_hydrogens) {
       ++hydrogens;
       continue;

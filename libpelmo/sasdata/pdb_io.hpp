@@ -29,7 +29,7 @@ struct AtomList {
   std::vector<double> xyz;          // 3 per atom, Å
   std::vector<std::string> labels;  // columns 12–27, 16 characters
   std::vector<double> occupancy, b_factor;
-  long long checksum = 0;           // sum of the character codes of columns 14–20
+  long long checksum = 0;  // sum of the character codes of columns 14–20
   std::array<double, 3> centre{};
 };
 
@@ -44,7 +44,7 @@ int loapdb(std::string_view action, int unit, int capacity, std::string_view sel
 struct PdbCentre {
   int count = 0;
   double xc = 0, yc = 0, zc = 0;
-  double extent = 0;   // Å, from the centre to the farthest corner of the box
+  double extent = 0;  // Å, from the centre to the farthest corner of the box
   bool nucleic = false;
 };
 

@@ -41,8 +41,8 @@ void say(std::string_view text) { write_line(console_output_unit, text); }
 
 }  // namespace
 
-int damell(double r, int& n, int capacity, std::vector<double>& xyz, double a, double b,
-           double c, std::string& symbol) {
+int damell(double r, int& n, int capacity, std::vector<double>& xyz, double a, double b, double c,
+           std::string& symbol) {
   if (r <= 0) {
     say(" DAMELL --E-  non-positive rAtom");
     return 1;
@@ -58,21 +58,21 @@ int damell(double r, int& n, int capacity, std::vector<double>& xyz, double a, d
   if (g % 2 == 1) r_max = std::max(r_max, r * (g + 1.0 / (2 * g)));
   n = 0;
   xyz.clear();
-  const bool fits = visit_lattice(r, g, static_cast<int>(r_max / (r * root_two)),
-                                  [&](double x, double y, double z) {
-    double p[3] = {x, y, z};
-    if (three_fold) {
-      const double q[3] = {x, y, z};
-      rotvec(q, 0.0, 0.9553166181245093, 0.0, p);
-    }
-    if ((p[0] / a) * (p[0] / a) + (p[1] / b) * (p[1] / b) + (p[2] / c) * (p[2] / c) >= 1) {
-      return true;
-    }
-    if (n + 1 > capacity) return false;
-    xyz.insert(xyz.end(), p, p + 3);
-    ++n;
-    return true;
-  });
+  const bool fits = visit_lattice(
+      r, g, static_cast<int>(r_max / (r * root_two)), [&](double x, double y, double z) {
+        double p[3] = {x, y, z};
+        if (three_fold) {
+          const double q[3] = {x, y, z};
+          rotvec(q, 0.0, 0.9553166181245093, 0.0, p);
+        }
+        if ((p[0] / a) * (p[0] / a) + (p[1] / b) * (p[1] / b) + (p[2] / c) * (p[2] / c) >= 1) {
+          return true;
+        }
+        if (n + 1 > capacity) return false;
+        xyz.insert(xyz.end(), p, p + 3);
+        ++n;
+        return true;
+      });
   if (!fits) {
     write_list_directed(console_output_unit, {"DAMELL --E-   nAtoms exceeds", capacity});
     return 1;
@@ -92,12 +92,12 @@ int damsph(double& big_r, double r, int& n, int capacity, std::vector<double>& x
   xyz.clear();
   const bool fits = visit_lattice(r, g, static_cast<int>(big_r / (r * root_two)),
                                   [&](double x, double y, double z) {
-    if (x * x + y * y + z * z >= r2) return true;
-    if (n + 1 > capacity) return false;
-    xyz.insert(xyz.end(), {x, y, z});
-    ++n;
-    return true;
-  });
+                                    if (x * x + y * y + z * z >= r2) return true;
+                                    if (n + 1 > capacity) return false;
+                                    xyz.insert(xyz.end(), {x, y, z});
+                                    ++n;
+                                    return true;
+                                  });
   if (!fits) {
     write_list_directed(console_output_unit, {"DAMSPH --E-   nAtoms exceeds", capacity});
     return 1;
@@ -239,8 +239,8 @@ void dirshape2(int n, std::span<const double> xyz, std::span<const double> polar
   envelope.count.assign(n, 0);
   envelope.list.assign(n, {});
   for (int j = 0; j < n; ++j) {
-    place_bead(&xyz[3 * j], polar[3 * j], polar[3 * j + 1], rb, envelope.extent,
-               envelope.count[j], envelope.list[j]);
+    place_bead(&xyz[3 * j], polar[3 * j], polar[3 * j + 1], rb, envelope.extent, envelope.count[j],
+               envelope.list[j]);
   }
 }
 

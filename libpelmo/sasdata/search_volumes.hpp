@@ -17,8 +17,8 @@ namespace pelmo {
 // Packs the ellipsoid with semi-axes a, b, c (Å) along X, Y, Z with spheres of radius r; the
 // points go to xyz (3 per atom, at most capacity). Returns status 0, or 1 for r ≤ 0 or too
 // many atoms. A symbol other than P1, P2 and P222 needs a = b (else it becomes "P1").
-int damell(double r, int& n, int capacity, std::vector<double>& xyz, double a, double b,
-           double c, std::string& symbol);
+int damell(double r, int& n, int capacity, std::vector<double>& xyz, double a, double b, double c,
+           std::string& symbol);
 // Packs the sphere of radius big_r (raised for an odd lattice count) with spheres of radius r.
 int damsph(double& big_r, double r, int& n, int capacity, std::vector<double>& xyz);
 // Appends the missing symmetry mates of the points (up to the capacity) and fills the
@@ -34,8 +34,8 @@ inline constexpr int max_bead_directions = 100;
 
 // The angular envelope of a bead model over the agrid directions.
 struct BeadEnvelope {
-  std::vector<double> extent;  // per direction, Å
-  std::vector<int> count;      // per bead
+  std::vector<double> extent;                              // per direction, Å
+  std::vector<int> count;                                  // per bead
   std::vector<std::array<int, max_bead_directions>> list;  // 1-based directions per bead
 };
 

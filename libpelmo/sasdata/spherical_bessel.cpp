@@ -15,11 +15,11 @@ namespace pelmo {
 namespace {
 
 struct BesselConstants {
-  double eps;              // relative precision (code 1)
-  int digits;              // reliable decimal digits (integer code 4)
-  double start_value;      // B^(−1/4), B the safe large value (code 5)
-  double rescale_limit;    // sqrt(B)
-  double rescale_square;   // B^(−1/2)
+  double eps;             // relative precision (code 1)
+  int digits;             // reliable decimal digits (integer code 4)
+  double start_value;     // B^(−1/4), B the safe large value (code 5)
+  double rescale_limit;   // sqrt(B)
+  double rescale_square;  // B^(−1/2)
 };
 
 const BesselConstants& bessel_constants() {

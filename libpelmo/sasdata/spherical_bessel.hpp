@@ -21,8 +21,8 @@ inline constexpr int bessel_table_points = 2001;
 // grid x_d = (d − 1)·h, the last pair repeating the one before it.
 struct BesselTable {
   int lmax = -1;
-  double h = 0.0;          // grid step
-  double inverse_h = 0.0;  // 1/h, the scale S of the look-up
+  double h = 0.0;             // grid step
+  double inverse_h = 0.0;     // 1/h, the scale S of the look-up
   std::vector<double> pairs;  // T(2, 2001, 0:lmax), slope first
 
   // j_l(x) for x ≥ 0 from the segment int(x/h) + 1; arguments past the grid use the last

@@ -32,7 +32,8 @@ bool all_digits(std::string_view text) {
 SymmetryOrders read_mate_orders(std::string_view symbol) {
   auto digit = [&](std::size_t i) {
     return i < symbol.size() && std::isdigit(static_cast<unsigned char>(symbol[i]))
-               ? symbol[i] - '0' : -1;
+               ? symbol[i] - '0'
+               : -1;
   };
   SymmetryOrders o;
   std::size_t next = 2;

@@ -10,9 +10,9 @@ namespace pelmo {
 
 // The decoded orders of a cyclic or dihedral symbol.
 struct SymmetryOrders {
-  int main_order = 1;    // a, order of the Z axis
-  int dihedral = 1;      // b, 1 or 2
-  int group_order = 1;   // a·b, the copies including the identity
+  int main_order = 1;   // a, order of the Z axis
+  int dihedral = 1;     // b, 1 or 2
+  int group_order = 1;  // a·b, the copies including the identity
 };
 
 // Decodes a cyclic or dihedral symbol; an invalid one becomes "P1" (blank-padded) with the

@@ -21,6 +21,7 @@ double arbff2(std::span<const double> pairs, int n, double h, double x);
 // The warning texts of the two look-ups (as written, with their leading blank).
 inline constexpr const char* arbff_range_warning = " ARBFF ==> Warning: out of range";
 inline constexpr const char* arbff2_range_warning = " ARBFF2 ==> Warning: out of range";
-inline constexpr const char* anglin_equal_abscissae = " ANGLIN ==> Fatal error: two equal abscissae";
+inline constexpr const char* anglin_equal_abscissae =
+    " ANGLIN ==> Fatal error: two equal abscissae";
 
 }  // namespace pelmo

@@ -4,6 +4,7 @@
 #include "sasdata/wigner.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "sasdata/multipole_tables.hpp"  // for factorial_tables
@@ -42,9 +43,10 @@ double wig3j(int j1, int j2, int j3, int m1, int m2) {
     return 0.0;
   }
   const std::vector<double>& f = factorial_tables().lnfact;
-  const double delta = 0.5 * (f[j1 + j2 - j3] + f[j1 - j2 + j3] + f[-j1 + j2 + j3] + f[j1 + m1] +
-                              f[j1 - m1] + f[j2 + m2] + f[j2 - m2] + f[j3 + m3] + f[j3 - m3] -
-                              f[j1 + j2 + j3 + 1]);
+  assert(j1 + j2 + j3 + 1 < static_cast<int>(f.size()));
+  const double delta =
+      0.5 * (f[j1 + j2 - j3] + f[j1 - j2 + j3] + f[-j1 + j2 + j3] + f[j1 + m1] + f[j1 - m1] +
+             f[j2 + m2] + f[j2 - m2] + f[j3 + m3] + f[j3 - m3] - f[j1 + j2 + j3 + 1]);
   double sum = 0.0;
   for (int k = k_first; k <= k_last; ++k) {
     const double term = std::exp(delta - (f[k] + f[j3 - j2 + m1 + k] + f[j3 - j1 - m2 + k] +

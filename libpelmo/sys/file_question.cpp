@@ -2,13 +2,22 @@
 // writer of text files of numbers.
 #include "sys/file_question.hpp"
 
-#include "sys/dialogue.hpp"    // for r02mplfix, i05ask
-#include "sys/file_spec.hpp"   // for r02pfs, r02cfs
-#include "sys/fixed_text.hpp"  // for significant_part, assign_fixed
-#include "sys/line_input.hpp"  // for i05rsl
-#include "sys/messages.hpp"    // for i05mes
-#include "sys/strings.hpp"     // for r02trim
-#include "sys/sysinf.hpp"      // for sysinf
+#include <optional>
+#include <vector>
+
+#include "sys/command_line.hpp"  // for r02kwnum
+#include "sys/dialogue.hpp"      // for r02mplfix, i05ask
+#include "sys/file_spec.hpp"     // for r02pfs, r02cfs
+#include "sys/fixed_text.hpp"    // for significant_part, assign_fixed
+#include "sys/format.hpp"        // for write_formatted
+#include "sys/keyed_words.hpp"   // for i05rsve
+#include "sys/line_input.hpp"    // for i05rsl
+#include "sys/messages.hpp"      // for i05mes
+#include "sys/number_text.hpp"   // for r02c2r1
+#include "sys/strings.hpp"       // for r02trim
+#include "sys/sysinf.hpp"        // for sysinf
+#include "sys/units.hpp"         // for rewind_unit
+#include "sys/word_parser.hpp"   // for r02numw1, r02tnw1, r02tnw
 
 namespace pelmo {
 
@@ -36,6 +45,79 @@ void complete_from_default(FileSpecFields& answer, const FileSpecFields& fallbac
     for (int index : {spec_node, spec_device, spec_directory, spec_name})
       answer[index] = fallback[index];
   }
+}
+
+constexpr std::size_t table_line_length = 2048;
+constexpr std::string_view table_delimiters = " ,;";
+constexpr std::string_view no_header = "? No comment line(s) detected.";
+
+// One line of a table file: blank, the other header form, numbers, or text.
+struct TableLine {
+  bool blank = false;
+  bool other_layout = false;
+  std::optional<std::vector<double>> numbers;  // empty when a word is not a number
+};
+
+TableLine classify_table_line(std::string_view line) {
+  TableLine result;
+  line = significant_part(line);
+  if (line.empty()) {
+    result.blank = true;
+    return result;
+  }
+  const int count = r02numw1(line, table_delimiters);
+  if (count == 15) {
+    std::array<int, 9> save{1};
+    std::string word(line.size(), ' ');
+    int length = 0, status = 0;
+    r02tnw(line, 4, " =", word, length, save, status);
+    if (trimmed_text(word).substr(0, 2) == "Bo") {
+      result.other_layout = true;
+      return result;
+    }
+  }
+  std::vector<double> numbers;
+  std::array<int, 9> save{1};
+  std::string word(line.size(), ' ');
+  while (true) {
+    int length = 0, status = 0;
+    if (!r02tnw1(line, table_delimiters, word, length, save, status)) break;
+    int convert_status = 0;
+    const double value = r02c2r1(word, convert_status);
+    // A blank word (two delimiters in a row) is no number either.
+    if (convert_status != 0) return result;
+    numbers.push_back(value);
+    if (status == 1) break;
+  }
+  result.numbers = std::move(numbers);
+  return result;
+}
+
+// Reads one line of a table file; false at its end or on a read error.
+bool read_table_line(int unit, std::string& line) {
+  line.assign(table_line_length, ' ');
+  int length = 0, status = 0;
+  i05rsl(unit, line, length, "", status);
+  return status == line_read;
+}
+
+// Writes the table: the header when it is not blank, then one line a row. Ten significant
+// digits in the E layout carry a double's value closely enough for the suite's curves and
+// keep every column the same width.
+int write_table(int unit, const RealTable& table, int rows, int columns,
+                std::string_view header) {
+  int status = 0;
+  if (significant_length(header) > 0)
+    status = write_formatted(unit, "(A)", {significant_part(header)});
+  const std::string format = "(1P," + std::to_string(columns) + "E17.9)";
+  std::vector<FormatValue> row_values;
+  for (int row = 1; row <= rows && status == 0; ++row) {
+    row_values.clear();
+    for (int column = 1; column <= columns; ++column)
+      row_values.emplace_back(table.at(row, column));
+    status = write_formatted(unit, format, row_values);
+  }
+  return status;
 }
 
 }  // namespace
@@ -92,6 +174,115 @@ void i05efnd(std::string_view prompt, std::string& spec, std::string_view commen
     assign_fixed(spec, significant_part(composed));
     return;
   }
+}
+
+void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_count,
+             int& column_count, std::string& header, int& status) {
+  status = 0;
+  std::string message;
+  const auto finish = [&](int code, std::string_view text) {
+    status = code;
+    if (!text.empty()) i05mes(text);
+  };
+  if (row_count > table.row_limit)
+    return finish(rra_over_capacity,
+                  "I05RRA5 --E- # of data rows requested exceeds the dimensioned value.");
+  if (column_count > table.column_limit)
+    return finish(rra_over_capacity,
+                  "I05RRA5 --E- # of data columns requested exceeds the dimensioned value.");
+  const bool writing = trimmed_text(mode) == "WRITE";
+  if (row_count < 1) {
+    if (writing) return finish(rra_no_rows, "I05RRA5 --E- Zero number of output data rows");
+    row_count = table.row_limit;
+  }
+  bool columns_requested = true;
+  if (column_count < 1) {
+    if (writing)
+      return finish(rra_no_columns, "I05RRA5 --E- Zero number of output data columns");
+    column_count = table.column_limit;
+    columns_requested = false;
+  }
+  if (writing) {
+    if (write_table(unit, table, row_count, column_count, header) != 0)
+      finish(rra_io_error, "I05RRA5 --E- Error I/O");
+    return;
+  }
+
+  // The block is N consecutive numeric lines with the same number of words.
+  const bool two_numbers_needed = mode.find("2D") != std::string_view::npos;
+  int keyword_status = 0;
+  const int wanted_run = r02kwnum(mode, "/NSIM", " ,;:=", "!", keyword_status);
+  const int run_needed = keyword_status == 0 ? std::max(wanted_run, 2) : 2;
+  std::string line;
+  int line_number = 0, block_start = 0, run = 0, block_words = 0;
+  rewind_unit(unit);
+  while (run < run_needed) {
+    if (!read_table_line(unit, line)) {
+      row_count = 0;
+      column_count = 0;
+      return finish(rra_no_data, "I05RRA5 --E- No data lines recognized.");
+    }
+    ++line_number;
+    const TableLine kind = classify_table_line(line);
+    if (kind.blank) continue;
+    if (kind.other_layout) {
+      const std::span<double> first_column = table.values.subspan(0, table.row_limit);
+      const std::span<double> second_column =
+          table.column_limit >= 2 ? table.values.subspan(table.row_limit, table.row_limit)
+                                  : std::span<double>();
+      i05rsve(unit, "s", first_column, second_column, table.row_limit, row_count, header,
+              status);
+      column_count = 2;
+      return;
+    }
+    const int words = kind.numbers ? static_cast<int>(kind.numbers->size()) : 0;
+    if (!kind.numbers || (two_numbers_needed && words < 2)) {
+      run = 0;
+      continue;
+    }
+    if (run == 0 || words != block_words) {
+      block_start = line_number;
+      block_words = words;
+      run = 0;
+    }
+    ++run;
+  }
+
+  if (columns_requested && block_words < column_count) {
+    message = "I05RRA5 --E- # of columns on the file less than the requested.";
+    status = rra_few_columns;
+  }
+  column_count = std::min(column_count, block_words);
+
+  rewind_unit(unit);
+  assign_fixed(header, no_header);
+  bool header_found = false;
+  for (int i = 1; i < block_start && read_table_line(unit, line); ++i) {
+    if (!header_found && significant_length(line) > 0) {
+      assign_fixed(header, significant_part(line));
+      header_found = true;
+    }
+  }
+  int rows = 0;
+  while (read_table_line(unit, line)) {
+    const TableLine kind = classify_table_line(line);
+    if (kind.blank) continue;
+    if (!kind.numbers || static_cast<int>(kind.numbers->size()) < column_count) break;
+    if (rows == table.row_limit) {
+      status = rra_table_full;  // a further data line than the table holds
+      break;
+    }
+    if (rows == row_count) break;
+    ++rows;
+    for (int column = 1; column <= column_count; ++column)
+      table.at(rows, column) = (*kind.numbers)[column - 1];
+  }
+  row_count = rows;
+  if (rows == 0) {
+    message = "I05RRA5 --E- Error I/O";
+    status = rra_io_error;
+  }
+  finish(status, message);
 }
 
 }  // namespace pelmo

@@ -51,7 +51,8 @@ void r02pfn(std::string_view file_name, std::string& name, std::string& extensio
 void r02cfn(std::string& file_name, std::string_view name, std::string_view extension,
             std::string_view fs_word, int& status);
 
-// Splits a whole specification into the six fields (blanked first); statuses of the table.
+// Splits a whole specification into the six fields (blanked first); status 0, 1 truncated,
+// 2 blank, or -1 to -6 and -10 after their message (fields filled before an error stay).
 void r02pfs(std::string_view spec, FileSpecFields& fields, std::string_view fs_word, int& status);
 
 // Composes a whole specification (fixed text, blanked first) from the six fields; status 0,

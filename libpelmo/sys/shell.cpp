@@ -2,9 +2,12 @@
 // the argument words of s_runqq and the shell quoting helper.
 #include "sys/shell.hpp"
 
+#include <array>
+
 #include "sys/fixed_text.hpp"  // for significant_part
 #include "sys/messages.hpp"    // for i05mes, status_code_text
 #include "sys/units.hpp"       // for flush_unit
+#include "sys/word_parser.hpp"  // for r02tnw3
 
 namespace pelmo {
 
@@ -51,30 +54,21 @@ int s_runqq(std::string_view program, std::string_view arguments) {
 }
 
 std::vector<std::string> argument_words(std::string_view arguments) {
+  // The suite's word rules: blanks separate words and apostrophes or double quotes keep a
+  // quoted part together as a word of its own.
   std::vector<std::string> words;
-  std::size_t i = 0;
-  const std::size_t n = arguments.size();
+  std::array<int, 9> save{1};
+  std::string word(arguments.size() + 1, ' '), stack(max_open_boundaries, ' ');
   while (true) {
-    while (i < n && is_blank_char(arguments[i])) ++i;
-    if (i == n) return words;
-    std::string word;
-    // A word runs to the next blank outside quotes; quoted parts keep their blanks.
-    while (i < n && !is_blank_char(arguments[i])) {
-      const char c = arguments[i];
-      if (c == '"' || c == '\'') {
-        const std::size_t close = arguments.find(c, i + 1);
-        const std::size_t end = close == std::string_view::npos ? n : close + 1;
-        word.append(arguments.substr(i, end - i));
-        i = end;
-      } else {
-        word.push_back(c);
-        ++i;
-      }
-    }
+    int length = 0, status = 0;
+    r02tnw3(arguments, -1, " ", "''\"\"", "", word, length, save, stack, status);
+    if (status < 0) return words;
+    std::string text(word.substr(0, static_cast<std::size_t>(length)));
     // One quote character is removed at each end, as the command-line words lose theirs.
-    if (!word.empty() && (word.front() == '"' || word.front() == '\'')) word.erase(0, 1);
-    if (!word.empty() && (word.back() == '"' || word.back() == '\'')) word.pop_back();
-    words.push_back(word);
+    if (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.erase(0, 1);
+    if (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.pop_back();
+    words.push_back(text);
+    if (status == 1) return words;
   }
 }
 

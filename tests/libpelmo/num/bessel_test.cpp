@@ -1,12 +1,13 @@
 // Bessel functions against the C++ library, their zeros, the Wronskian and small-argument
 // forms; the statuses of s17j1y1; sin(x)/x.
+#include "num/bessel.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "console_capture.hpp"
-#include "num/bessel.hpp"
 #include "num/machine_constants.hpp"
 
 namespace pelmo {

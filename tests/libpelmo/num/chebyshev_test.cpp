@@ -1,13 +1,16 @@
 // Chebyshev series evaluation against T_k(x) = cos(k acos x), the term count, the stops of the
 // SLATEC-style sum, the interval form and the 1/Gamma expansions against tgamma.
+#include "num/chebyshev.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "console_capture.hpp"
-#include "num/chebyshev.hpp"
 #include "sys/failure.hpp"
+#include "sys/units.hpp"
 
 namespace pelmo {
 namespace {
@@ -75,6 +78,20 @@ TEST(Chebyshev, Stops) {
   });
   EXPECT_EQ(text, " C06NTOS --E- Number of coefficients is less than 1\n");
   EXPECT_EQ(stop, " FATAL ERROR");
+}
+
+TEST(Chebyshev, OutsideTheIntervalPauses) {
+  // The suite's pause: "go" continues and the series is extrapolated.
+  const std::vector<double> c{2.0, 1.0};
+  std::istringstream in("go\n");
+  std::ostringstream out;
+  double value = 0.0;
+  {
+    ConsoleRedirect redirect(in, out);
+    value = chebev(-1.0, 1.0, c, 2, 3.0);
+  }
+  EXPECT_DOUBLE_EQ(value, 1.0 + 3.0);
+  EXPECT_NE(out.str().find("PAUSE x not in range in chebev"), std::string::npos) << out.str();
 }
 
 TEST(Chebyshev, InverseGammaExpansions) {

@@ -1,6 +1,8 @@
 // The Gamma family against closed forms and the C++ library's tgamma and lgamma, with the
 // statuses, results and message lines of each failure; the Chebyshev tables are recomputed in
 // double precision for their leading terms.
+#include "num/gamma.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "console_capture.hpp"
 #include "num/chebyshev.hpp"
 #include "num/chebyshev_tables.hpp"
-#include "num/gamma.hpp"
 #include "num/machine_constants.hpp"
 
 namespace pelmo {
@@ -63,7 +64,8 @@ TEST(GammaFunctions, AgreeWithStandardLibrary) {
   for (double x = 0.1; x < 60.0; x += 0.37) {
     int status;
     ASSERT_LT(relative_error(s14gam(x, status), std::tgamma(x)), 1e-13) << x;
-    ASSERT_NEAR(s14lgam(x, status), std::lgamma(x), 1e-14 * std::max(1.0, std::fabs(std::lgamma(x))));
+    ASSERT_NEAR(s14lgam(x, status), std::lgamma(x),
+                1e-14 * std::max(1.0, std::fabs(std::lgamma(x))));
     ASSERT_NEAR(gammln(x), std::lgamma(x), 2e-10 * std::max(1.0, std::fabs(std::lgamma(x))));
   }
   int status = 9;
@@ -80,8 +82,8 @@ TEST(GammaFunctions, StirlingBetaAndLogOnePlus) {
   // The Stirling series sum B_2k / (2k (2k - 1) x^(2k - 1)), nine terms: below 1e-16
   // relative for x >= 10 (the direct difference of logarithms would cancel).
   auto stirling_series = [](double x) {
-    const double c[] = {1.0 / 12, -1.0 / 360, 1.0 / 1260, -1.0 / 1680, 1.0 / 1188,
-                        -691.0 / 360360, 1.0 / 156, -3617.0 / 122400, 43867.0 / 244188};
+    const double c[] = {1.0 / 12,        -1.0 / 360, 1.0 / 1260,       -1.0 / 1680,     1.0 / 1188,
+                        -691.0 / 360360, 1.0 / 156,  -3617.0 / 122400, 43867.0 / 244188};
     double sum = 0.0, power = 1.0 / x;
     for (double ck : c) {
       sum += ck * power;
@@ -148,6 +150,8 @@ TEST(GammaFunctions, FailuresAndMessages) {
       {[](int& s) { return s14lbeta(0.0, 2.0, s); }, 0.0, -1,
        " S14LBETA -E- Both arguments for the function must be greater than zero.\n"},
       {[](int& s) { return s05ln1px(-1.0 + 1e-10, s); }, std::log(1e-10), 2, ""},
+      {[](int& s) { return s14lgam(-20.0000001, s); }, std::lgamma(-20.0000001), 1,
+       " S14LGAM --W- Loss of precision, arg. too close to neg. integer: -20.00\n"},
   };
   for (const Row& r : rows) {
     int status = 99;
@@ -192,8 +196,7 @@ TEST(GammaFunctions, ChebyshevTablesRecomputed) {
   };
   for (int k = 0; k < 6; ++k) {
     EXPECT_NEAR(detail::gamma_chebyshev_series()[k], coefficient(gamma_part, k), 1e-15) << k;
-    EXPECT_NEAR(detail::log_one_plus_chebyshev_series()[k], coefficient(log_part, k), 1e-14)
-        << k;
+    EXPECT_NEAR(detail::log_one_plus_chebyshev_series()[k], coefficient(log_part, k), 1e-14) << k;
   }
   // The Stirling series at x = 10 (t = 1) against the asymptotic sum, exact to 1e-16 there.
   double x = 10.0;

@@ -1,12 +1,13 @@
 // The incomplete Beta ratio against closed forms and binomial sums, and its inverse by round
 // trips and the paths of its method, with the statuses and messages of each failure.
+#include "num/incomplete_beta.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "console_capture.hpp"
-#include "num/incomplete_beta.hpp"
 #include "num/machine_constants.hpp"
 
 namespace pelmo {
@@ -58,7 +59,9 @@ TEST(IncompleteBeta, InverseRoundTrips) {
   // The bisection path: moderate parameters.
   EXPECT_NEAR(s14ibeta(0.5, 2, 2, status), 0.5, 4 * eps);
   EXPECT_EQ(status, 0);
-  std::string text = console_text_of([&] { EXPECT_NEAR(s14ibeta(0.0, 2, 3, status), 0, 4 * eps); });
+  double x = 1.0;
+  std::string text = console_text_of([&] { x = s14ibeta(0.0, 2, 3, status); });
+  EXPECT_NEAR(x, 0.0, 4 * eps);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(text, "");
   struct Row {

@@ -1,6 +1,8 @@
 // Splines reproduce cubics and knot values, quadratures are exact for the polynomials they
 // integrate, the interpolating polynomial and the window cubic recover exact polynomials, and
 // the refusals of the fixed work arrays.
+#include "num/interpolation.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "num/interpolation.hpp"
 #include "num/polynomial_fit.hpp"
 #include "sys/failure.hpp"
 

@@ -127,7 +127,8 @@ TEST(SingularValues, OrderingAndSigns) {
     EXPECT_EQ(std::fabs(v(i, i)), 1.0);
     EXPECT_EQ(b(i, i) * v(i, i), 1.0);
   }
-  std::string text = console_text_of([&] { f05svd(b.data, w, v.data, rv1, 2, 3, 3, 3, 1, 1, ifail); });
+  std::string text =
+      console_text_of([&] { f05svd(b.data, w, v.data, rv1, 2, 3, 3, 3, 1, 1, ifail); });
   EXPECT_EQ(ifail, -1);
   EXPECT_EQ(text,
             " F05SVD ---E- Wrong matrix dimensions.\n"
@@ -182,6 +183,16 @@ TEST(SymmetricEigen, Identities) {
   text = console_text_of([&] { f02tdm1(d, e, d3.data, 3, 0, ifail); });
   EXPECT_EQ(ifail, -1);
   EXPECT_EQ(text, " F02TDM1 --E- Working dimension exceeds  maximum value.\n");
+}
+
+TEST(SymmetricEigen, IterationLimit) {
+  // A NaN on the diagonal defeats every convergence test of the QL sweeps.
+  const double nan = std::nan("");
+  std::vector<double> d{nan, 1.0}, e{0.0, 1.0}, z{1, 0, 0, 1};
+  int ifail = 0;
+  std::string text = console_text_of([&] { f02tdm1(d, e, z, 2, 2, ifail); });
+  EXPECT_EQ(ifail, -2);
+  EXPECT_EQ(text, " F02TDM1 --E- Convergence failure in QL routine.\n");
 }
 
 TEST(PackedMatrices, HilbertInverse) {
@@ -268,9 +279,8 @@ TEST(LinearLeastSquares, ExactPolynomialAndErrors) {
   EXPECT_NEAR(ab[37], 37.0, 1e-12);
   EXPECT_NEAR(dab[37], 0.5, 1e-15);
   std::vector<double> more(101 * 101), y101(101), s101(101, 1.0), a101(101), d101(101);
-  std::string text = console_text_of([&] {
-    EXPECT_THROW(linlsq(101, 101, 101, more, y101, s101, a101, d101), Failure);
-  });
+  std::string text = console_text_of(
+      [&] { EXPECT_THROW(linlsq(101, 101, 101, more, y101, s101, a101, d101), Failure); });
   EXPECT_EQ(text, " LINLSQ: Fatal error -- NVAR =   101   exceeds  100\n");
   sig[3] = 0.0;
   text = console_text_of([&] { EXPECT_EQ(linlsq(nvar, npts, npts, f, y, sig, a, da), -1); });

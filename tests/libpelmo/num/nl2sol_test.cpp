@@ -418,6 +418,26 @@ TEST(Nl2solReport, ParameterCheck) {
             " ***** ABSOLUTE FUNCTION CONVERGENCE *****\n");
 }
 
+TEST(Nl2solReport, RestartWithOtherSizes) {
+  Fit fit = linear_fit(0);
+  ASSERT_EQ(fit.status(), nl_status::x_and_relative);
+  fit.iv[nl_iv::prunit - 1] = 6;
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    nl2sno(3, 1, fit.x.data(),
+           [](int, int, const double* x, int&, double* r, int*, double*, NlUserRoutine,
+              const int*) { r[0] = r[1] = r[2] = x[0]; },
+           fit.iv.data(), fit.v.data());
+  }
+  EXPECT_EQ(fit.status(), nl_status::sizes_changed);
+  EXPECT_EQ(out.str(),
+            " ///// (NN,N,P) CHANGED FROM (    4,    4,  1) TO (    3,    3,  1).\n"
+            "\n"
+            " ***** IV(1) =   17 *****\n");
+}
+
 TEST(Nl2solReport, CodeOutsideTheReport) {
   std::vector<int> iv(nl2sol_iv_length(1));
   std::vector<double> v(nl2sol_v_length(1, 1));

@@ -1,11 +1,11 @@
 // The uniform generator: the published minimal-standard check, the shuffled sequence of a
 // fresh start and the seeding rules.
+#include "num/random.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "num/random.hpp"
 
 namespace pelmo {
 namespace {

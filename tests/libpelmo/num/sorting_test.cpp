@@ -1,5 +1,7 @@
 // Heap sorts with companions, the index table, the table searches, extremes and the inverse
 // pair index, checked against std::sort, brute-force counts and the pair numbering itself.
+#include "num/sorting.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "num/random.hpp"
-#include "num/sorting.hpp"
 #include "sys/failure.hpp"
 
 namespace pelmo {

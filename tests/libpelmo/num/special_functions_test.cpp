@@ -1,6 +1,8 @@
 // The normal quantile against erfc and published quantiles, the binomial coefficient with its
 // statuses, the associated Legendre function against std::assoc_legendre with the (-1)^m
 // phase, and the incomplete Gamma function against closed forms.
+#include "num/special_functions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "console_capture.hpp"
 #include "num/incomplete_gamma.hpp"
 #include "num/machine_constants.hpp"
-#include "num/special_functions.hpp"
 #include "sys/failure.hpp"
 
 namespace pelmo {
@@ -23,8 +24,10 @@ TEST(NormalQuantile, Values) {
   EXPECT_EQ(status, 0);
   struct Row {
     double p, z;
-  } rows[] = {{0.975, 1.959963984540054}, {0.95, 1.6448536269514722},
-              {0.8413447460685429, 1.0}, {0.001, -3.090232306167813},
+  } rows[] = {{0.975, 1.959963984540054},
+              {0.95, 1.6448536269514722},
+              {0.8413447460685429, 1.0},
+              {0.001, -3.090232306167813},
               {1e-10, -6.361340902404056}};
   for (const Row& r : rows) {
     EXPECT_NEAR(s15ind(r.p, status), r.z, 2e-15 * std::fabs(r.z)) << r.p;
@@ -55,8 +58,13 @@ TEST(BinomialCoefficient, ValuesAndStatuses) {
     int m, n;
     double value;
     int status;
-  } rows[] = {{5, 2, 10, 0},  {5, 0, 1, 0},  {5, 5, 1, 0},         {7, 1, 7, 0},
-              {10, 3, 120, 0}, {30, 15, 155117520, 0}, {40, 20, 137846528820.0, -2}};
+  } rows[] = {{5, 2, 10, 0},
+              {5, 0, 1, 0},
+              {5, 5, 1, 0},
+              {7, 1, 7, 0},
+              {10, 3, 120, 0},
+              {30, 15, 155117520, 0},
+              {40, 20, 137846528820.0, -2}};
   for (const Row& r : rows) {
     int status = 9;
     EXPECT_DOUBLE_EQ(s03noc(r.m, r.n, status), r.value) << r.m << " " << r.n;
@@ -83,7 +91,8 @@ TEST(AssociatedLegendre, AgainstStandardLibrary) {
       }
     }
   }
-  EXPECT_DOUBLE_EQ(plgndr(2, 1, 0.5), -3.0 * 0.5 * std::sqrt(0.75));  // closed form -3x sqrt(1-x^2)
+  // The closed form P_2^1(x) = -3x sqrt(1 - x^2).
+  EXPECT_DOUBLE_EQ(plgndr(2, 1, 0.5), -3.0 * 0.5 * std::sqrt(0.75));
   for (auto [l, m, x] : {std::tuple{2, 3, 0.5}, {2, -1, 0.5}, {2, 1, 1.5}}) {
     try {
       plgndr(l, m, x);

@@ -1,5 +1,7 @@
 // The runs test: critical numbers from the exact distribution, the counting of groups and
 // runs, the three ways of testing and the failures; the straight-line fit on exact lines.
+#include "num/statistical_tests.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "console_capture.hpp"
 #include "num/machine_constants.hpp"
 #include "num/random.hpp"
-#include "num/statistical_tests.hpp"
 
 namespace pelmo {
 namespace {
@@ -31,8 +32,8 @@ TEST(RunsTest, CriticalNumbers) {
     int n1, n2;
     double alpha;
     int lower, upper;
-  } rows[] = {{10, 10, 0.025, 7, 14}, {3, 4, 0.025, 2, 6}, {4, 3, 0.025, 2, 6},
-              {0, 5, 0.025, 1, 1}};
+  } rows[] = {
+      {10, 10, 0.025, 7, 14}, {3, 4, 0.025, 2, 6}, {4, 3, 0.025, 2, 6}, {0, 5, 0.025, 1, 1}};
   for (const Row& r : rows) {
     int lower = -1, upper = -1;
     g01wald(r.n1, r.n2, r.alpha, lower, upper);

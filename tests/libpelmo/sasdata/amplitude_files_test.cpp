@@ -1,6 +1,8 @@
 // Amplitude and shape-coefficient files: round trips, the reductions of order and point count
 // with their warnings, the refusal of files that do not fit the tables, and the envelope
 // quadrature against the analytic coefficients of a sphere and of cos θ.
+#include "sasdata/amplitude_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "sasdata/amplitude_files.hpp"
 #include "sasdata/geometry.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
@@ -34,7 +35,11 @@ struct Console {
 };
 
 TEST(AmplitudeFile, RoundTripAndReductions) {
-  struct Row { MaxOrder build; int order, points, read_order, read_points; const char* warnings; };
+  struct Row {
+    MaxOrder build;
+    int order, points, read_order, read_points;
+    const char* warnings;
+  };
   const Row rows[] = {
       {MaxOrder::order50, 12, 40, 12, 40, ""},
       {MaxOrder::order50, 60, 3, 50, 3, " LOALMS ---W-: Max. order of harmonics reduced to"},
@@ -75,7 +80,12 @@ TEST(AmplitudeFile, OpenErrorsAndWrongAction) {
   int order = 2, n = 1, status = 0;
   std::vector<double> s(256);
   AmplitudeSet a(50, 256);
-  struct Row { const char* action; const char* name; int status; const char* message; };
+  struct Row {
+    const char* action;
+    const char* name;
+    int status;
+    const char* message;
+  };
   const Row rows[] = {
       {"READ", "   ", -1, " LOALMS ---E- Error opening data file \"\".\n"},
       {"READ", "missing.alm", -1, " LOALMS ---E- Error opening data file \"missing.alm\".\n"},
@@ -122,11 +132,11 @@ TEST(ShapeCoefficientFile, WriteReadBack) {
   c.switches[1] = {1, 1};
   std::string name = "body.flm";
   loflms("WRITE", 22, name, c);
-  EXPECT_EQ(file_text("body.flm"),
-            "Envelope of a test body" + std::string(54, ' ') + "\n"
-            "   41    1    2      12.500000\n"
-            "    0    0       3.500000       0.000000    1    0\n"
-            "    1    1      -0.125000       0.250000    1    1\n");
+  EXPECT_EQ(file_text("body.flm"), "Envelope of a test body" + std::string(54, ' ') +
+                                       "\n"
+                                       "   41    1    2      12.500000\n"
+                                       "    0    0       3.500000       0.000000    1    0\n"
+                                       "    1    1      -0.125000       0.250000    1    1\n");
   ShapeCoefficients back;
   loflms("READ", 22, name, back);
   EXPECT_EQ(back.series_count, 85);
@@ -144,7 +154,11 @@ TEST(ShapeCoefficientFile, WriteReadBack) {
 }
 
 TEST(ShapeCoefficientFile, ShortCountsRefusalsAndNewName) {
-  struct Row { const char* body; int count; const char* refusal; };
+  struct Row {
+    const char* body;
+    int count;
+    const char* refusal;
+  };
   const Row rows[] = {
       {"   41    1    1       1.0\n 0 0 1.0 0.0 1 0\n 1 1 2.0 0.0 1 1\n", 1, nullptr},
       {"   41   51    1       1.0\n 0 0 1.0 0.0 1 0\n", 0,

@@ -1,6 +1,8 @@
 // Dummy-atom models: the file round trip and plain PDB input, neighbours and graphs, the
 // symmetry contact table and moves, looseness, and the incremental amplitude update against a
 // full recomputation.
+#include "sasdata/dummy_atom_model.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "sasdata/dummy_atom_amplitudes.hpp"
 #include "sasdata/dummy_atom_contacts.hpp"
-#include "sasdata/dummy_atom_model.hpp"
 #include "sasdata/geometry.hpp"
 #include "sasdata/search_volumes.hpp"
 #include "sys/units.hpp"
@@ -100,7 +101,8 @@ TEST(LoaDam, FileRoundTripAndPlainPdb) {
 TEST(DummyContacts, NeighboursGraphsAndLooseness) {
   // A simple cubic 3 × 3 × 3 block of pitch 1 and a far single atom.
   std::vector<double> xyz;
-  for (int i = 0; i < 27; ++i) xyz.insert(xyz.end(), {double(i % 3), double(i / 3 % 3), double(i / 9)});
+  for (int i = 0; i < 27; ++i)
+    xyz.insert(xyz.end(), {double(i % 3), double(i / 3 % 3), double(i / 9)});
   xyz.insert(xyz.end(), {10, 10, 10});
   DummyAtomModel m = two_phase_model(xyz, 0.5);
   for (int i = 0; i < m.count; ++i) m.current[i] = 2;
@@ -197,7 +199,10 @@ void compute_polar(const DummyAtomModel& m, std::vector<double>& polar) {
 
 TEST(DamUpd, EqualsFullRecomputation) {
   cfact(MaxOrder::order20);
-  struct Row { const char* symbol; int phases; };
+  struct Row {
+    const char* symbol;
+    int phases;
+  };
   for (Row r : {Row{"P1  ", 1}, {"P1  ", 2}, {"P3  ", 2}, {"P22 ", 1}}) {
     double big_r = 8.0;
     int n = 0;
@@ -222,8 +227,8 @@ TEST(DamUpd, EqualsFullRecomputation) {
     BesselTable bessel;
     numaux2(10.0, s.data(), 20, 15, bessel);
     PhaseAmplitudes running;
-    const int a = damalm(n, r.phases, polar, m.phases, m.current, 1.0, 15, s, 20, bessel,
-                         running, symbol);
+    const int a =
+        damalm(n, r.phases, polar, m.phases, m.current, 1.0, 15, s, 20, bessel, running, symbol);
     std::int32_t state = -11;
     for (int step = 0; step < 30; ++step) {
       std::vector<MoveEntry> list;

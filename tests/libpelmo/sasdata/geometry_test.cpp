@@ -1,12 +1,15 @@
 // Geometry against independent truth: Fibonacci numbers and the pole rule of the grid,
 // orthogonality of the rotation matrices and their composition, coordinate round trips, and
 // the Legendre table against closed forms.
+#include "sasdata/geometry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "sasdata/geometry.hpp"
+#include "num/special_functions.hpp"
+#include "sasdata/legendre_rows.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "sys/failure.hpp"
 
@@ -16,7 +19,9 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 TEST(FibonacciGrid, CountsPolesAndOrder2) {
-  struct Row { int order, count; };
+  struct Row {
+    int order, count;
+  };
   // N = Fib(n + 1): 1, 2, 3, 5, ..., Fib(18) = 2584, Fib(19) = 4181.
   for (Row r : {Row{0, 2}, {1, 2}, {2, 3}, {3, 4}, {4, 6}, {17, 2585}, {18, 4182}}) {
     std::vector<double> theta(4182), phi(4182);
@@ -67,6 +72,19 @@ TEST(AngularTables, LegendreAndHarmonicRows) {
   }
 }
 
+TEST(LegendreRows, AgreeWithPlgndr) {
+  std::vector<double> row(packed_count(30));
+  for (double x : {-0.999, -0.3, 0.0, 0.71, 1.0}) {
+    detail::legendre_all_orders(30, x, row.data());
+    for (int l = 0; l <= 30; ++l) {
+      for (int m = 0; m <= l; ++m) {
+        const double p = plgndr(l, m, x);
+        EXPECT_NEAR(row[indxlm(l, m) - 1], p, 1e-12 * std::max(1.0, std::fabs(p)));
+      }
+    }
+  }
+}
+
 TEST(Rotations, EulerAndAxisMatrices) {
   const double a = 0.4, b = 1.3, g = -2.1;
   Matrix3 r;
@@ -99,7 +117,9 @@ TEST(Rotations, EulerAndAxisMatrices) {
 }
 
 TEST(Coordinates, PolarRoundTripAndEdges) {
-  struct Row { double xyz[3], r, theta, phi; };
+  struct Row {
+    double xyz[3], r, theta, phi;
+  };
   const Row rows[] = {{{0, 0, 0}, 0, 0, 0},
                       {{0, -1, 0}, 1, pi / 2, 3 * pi / 2},
                       {{0, 0, -2}, 2, pi, 0},

@@ -1,6 +1,8 @@
 // Multipole algebra against independent truth: Bessel identities and closed forms, Wigner and
 // 3j orthogonality and tabulated values, the Debye pair sum of point scatterers, and rotation
 // and translation of amplitudes against amplitudes of the moved points, for both build orders.
+#include "sasdata/multipole_algebra.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "sasdata/dummy_atom_amplitudes.hpp"
 #include "sasdata/geometry.hpp"
-#include "sasdata/multipole_algebra.hpp"
 #include "sasdata/multipole_intensity.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "sasdata/spherical_bessel.hpp"
@@ -21,7 +22,9 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 TEST(PackedIndex, RowsOfTheTriangles) {
-  struct Row { int a, b, expected; };
+  struct Row {
+    int a, b, expected;
+  };
   // indxlm: (0,0) → 1, (1,0) → 2, (1,1) → 3, (2,0) → 4, (50,50) → 1326, (20,20) → 231.
   for (Row r : {Row{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {2, 0, 4}, {50, 50, 1326}, {20, 20, 231}}) {
     EXPECT_EQ(indxlm(r.a, r.b), r.expected);
@@ -33,7 +36,10 @@ TEST(PackedIndex, RowsOfTheTriangles) {
 }
 
 TEST(FactorialTables, BothBuildOrders) {
-  struct Row { MaxOrder order; int limit, phases, capacity; };
+  struct Row {
+    MaxOrder order;
+    int limit, phases, capacity;
+  };
   for (Row r : {Row{MaxOrder::order50, 135, 101, 1326}, Row{MaxOrder::order20, 105, 41, 231}}) {
     cfact(r.order);
     const FactorialTables& t = factorial_tables();
@@ -41,7 +47,7 @@ TEST(FactorialTables, BothBuildOrders) {
     EXPECT_EQ(t.phase_count, r.phases);
     EXPECT_EQ(packed_capacity(), r.capacity);
     EXPECT_EQ(t.fact[10], 3628800.0);
-    EXPECT_EQ(t.dfact[3], 105.0);  // 1·3·5·7
+    EXPECT_EQ(t.dfact[3], 105.0);                           // 1·3·5·7
     EXPECT_NEAR(t.lnfact[100], 363.73937555556347, 1e-10);  // ln 100! (Stirling series)
     EXPECT_EQ(t.ph[0], Complex(1, 0));
     EXPECT_EQ(t.ph[1], Complex(0, 1));
@@ -79,7 +85,8 @@ TEST(SphericalBessel, ClosedFormsAndSumRule) {
   std::vector<double> row(41);
   for (double t : {0.4, 3.0, 17.2}) {
     spherical_bessel_orders(40, t, row.data());
-    for (int l = 0; l <= 40; ++l) EXPECT_NEAR(row[l], bessph(l, t), 1e-13 + 1e-10 * std::fabs(row[l]));
+    for (int l = 0; l <= 40; ++l)
+      EXPECT_NEAR(row[l], bessph(l, t), 1e-13 + 1e-10 * std::fabs(row[l]));
   }
 }
 
@@ -199,12 +206,16 @@ std::vector<double> intensity_of(const AmplitudeSet& a, int order) {
 }
 
 TEST(MultipoleIntensity, DebyeSumOfPointScatterers) {
-  struct Row { MaxOrder build; int order; };
+  struct Row {
+    MaxOrder build;
+    int order;
+  };
   for (Row r : {Row{MaxOrder::order20, 20}, Row{MaxOrder::order50, 30}}) {
     cfact(r.build);
     const Body body = random_body(25, 10.0, 7);
     const std::vector<double> expected = debye(body.xyz, body.s);
-    const std::vector<double> got = intensity_of(point_amplitudes(body.xyz, body.s, r.order), r.order);
+    const std::vector<double> got =
+        intensity_of(point_amplitudes(body.xyz, body.s, r.order), r.order);
     // s·r ≤ 4.5 is far inside order 20; the residual error is the Bessel table's linear
     // interpolation, about 1e-5 relative.
     for (std::size_t k = 0; k < got.size(); ++k) {
@@ -243,7 +254,10 @@ TEST(MultipoleIntensity, CrossTermOfTwoBodies) {
 }
 
 TEST(MultipoleRotation, MatchesRotatedPoints) {
-  struct Row { MaxOrder build; int order; };
+  struct Row {
+    MaxOrder build;
+    int order;
+  };
   for (Row r : {Row{MaxOrder::order20, 20}, Row{MaxOrder::order50, 24}}) {
     cfact(r.build);
     const Body body = random_body(15, 9.0, 3);
@@ -265,8 +279,15 @@ TEST(MultipoleRotation, MatchesRotatedPoints) {
       }
     }
     EXPECT_LT(worst, 1e-9 * scale);
-    const std::vector<double> before = intensity_of(a, r.order), after = intensity_of(turned, r.order);
-    for (std::size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-9 * before[0]);
+    AmplitudeSet same(r.order, a.points());
+    almrot(a, r.order, a.points(), 0.0, 0.0, 0.0, same);
+    for (int j = 1; j <= packed_count(r.order); ++j) {
+      ASSERT_LT(std::abs(same(j, 4) - a(j, 4)), 1e-12 * scale) << j;
+    }
+    const std::vector<double> before = intensity_of(a, r.order),
+                              after = intensity_of(turned, r.order);
+    for (std::size_t k = 0; k < before.size(); ++k)
+      EXPECT_NEAR(after[k], before[k], 1e-9 * before[0]);
   }
   cfact(MaxOrder::order50);
 }

@@ -1,12 +1,13 @@
 // Atomic models: the reader's filters and fields on a small hand-made PDB file, the exact
 // capacity edge, records written and read back, the fatal messages, and center's counts.
+#include "sasdata/pdb_io.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "sasdata/pdb_io.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
 
@@ -37,7 +38,10 @@ int read_file(const std::string& path, int capacity, std::string_view selection,
 }
 
 TEST(LoaPdb, SelectionsAndFields) {
-  struct Row { const char* selection; int count; };
+  struct Row {
+    const char* selection;
+    int count;
+  };
   // 18 atoms after dropping two waters and two hydrogens; "CA" keeps the α-carbons, not the
   // calcium ion, whose name starts in column 13.
   for (Row r : {Row{"", 18}, {"ALL", 18}, {"CA", 3}, {"OXT", 1}}) {
@@ -67,9 +71,13 @@ TEST(LoaPdb, SelectionsAndFields) {
 }
 
 TEST(LoaPdb, CapacityEdgeAndCentre) {
-  struct Row { int capacity, count, status; bool warned; };
+  struct Row {
+    int capacity, count, status;
+    bool warned;
+  };
   // Exactly the capacity is complete; one fewer is truncated after the last stored atom.
-  for (Row r : {Row{18, 18, pdb_complete, false}, {17, 17, pdb_truncated, true},
+  for (Row r : {Row{18, 18, pdb_complete, false},
+                {17, 17, pdb_truncated, true},
                 {40, 18, pdb_complete, false}}) {
     AtomList atoms;
     PdbFields fields;
@@ -115,7 +123,10 @@ TEST(LoaPdb, WrittenRecordsReadBack) {
 }
 
 TEST(LoaPdb, FatalMessages) {
-  struct Row { const char* content; const char* message; };
+  struct Row {
+    const char* content;
+    const char* message;
+  };
   const std::string bad = "ATOM      1  N   ALA A   1      -1.0x0   2.000   0.500  1.00 10.00";
   const Row rows[] = {
       {"REMARK nothing\n", " LOAPDB -E- : Wrong PDB file. Contains no specified atoms"},
@@ -128,10 +139,9 @@ TEST(LoaPdb, FatalMessages) {
       read_file("bad.pdb", -1, "", PdbFields{}, atoms);
       ADD_FAILURE() << "no stop";
     } catch (const Failure& f) {
-      const std::string expected =
-          r.message ? std::string(r.message)
-                    : " LOAPDB -E- READing (X,Y,Z) in string:\n " + bad + std::string(14, ' ') +
-                          "\n";
+      const std::string expected = r.message ? std::string(r.message)
+                                             : " LOAPDB -E- READing (X,Y,Z) in string:\n " + bad +
+                                                   std::string(14, ' ') + "\n";
       EXPECT_EQ(f.what(), expected);
     }
     close_unit(pdb_unit);

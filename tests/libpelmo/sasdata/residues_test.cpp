@@ -1,26 +1,32 @@
 // Residue data: the hydrogen dictionary's rows of the suite and of the chemistry of the
 // residues, and one-letter sequences with unknown letters and short files.
+#include "sasdata/residues.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "sasdata/residues.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
 namespace {
 
 TEST(HyData, DictionaryRows) {
-  struct Row { const char* residue; std::vector<std::string> names; std::vector<int> counts; };
+  struct Row {
+    const char* residue;
+    std::vector<std::string> names;
+    std::vector<int> counts;
+  };
   const Row rows[] = {
       {"GLY", {" N  ", " CA ", " OXT"}, {1, 2, 1}},
       {"ALA", {" N  ", " CA ", " CB ", " OXT"}, {1, 1, 3, 1}},
       {"SER", {" N  ", " CA ", " CB ", " OG ", " OXT"}, {1, 1, 2, 1, 1}},
       {"HOH", {" O  "}, {2}},
       {"PRO", {" CA ", " CB ", " CG ", " CD ", " OXT"}, {1, 2, 2, 2, 1}},
-      {" DT", {" C5'", " C4'", " C3'", " C2'", " C1'", " C6 ", " N3 ", " C7 "},
+      {" DT",
+       {" C5'", " C4'", " C3'", " C2'", " C1'", " C6 ", " N3 ", " C7 "},
        {2, 1, 1, 2, 1, 1, 1, 3}},
       {" NA", {"NA  "}, {0}},
       {"XYZ", {}, {}},
@@ -36,11 +42,28 @@ TEST(HyData, DictionaryRows) {
   }
   // Total hydrogens of the free amino acids (C_xH_yN_zO_w, Merck Index) equal the table's sum
   // plus one: the second hydrogen of the free amino group (PRO: its one N-H).
-  struct Formula { const char* residue; int hydrogens; };
-  for (Formula f : {Formula{"ALA", 7}, {"ARG", 15}, {"ASN", 8}, {"ASP", 7}, {"CYS", 7},
-                    {"GLN", 10}, {"GLU", 9}, {"GLY", 5}, {"ILE", 13}, {"LEU", 13},
-                    {"MET", 11}, {"PHE", 11}, {"PRO", 9}, {"SER", 7}, {"THR", 9},
-                    {"TRP", 12}, {"TYR", 11}, {"VAL", 11}}) {
+  struct Formula {
+    const char* residue;
+    int hydrogens;
+  };
+  for (Formula f : {Formula{"ALA", 7},
+                    {"ARG", 15},
+                    {"ASN", 8},
+                    {"ASP", 7},
+                    {"CYS", 7},
+                    {"GLN", 10},
+                    {"GLU", 9},
+                    {"GLY", 5},
+                    {"ILE", 13},
+                    {"LEU", 13},
+                    {"MET", 11},
+                    {"PHE", 11},
+                    {"PRO", 9},
+                    {"SER", 7},
+                    {"THR", 9},
+                    {"TRP", 12},
+                    {"TYR", 11},
+                    {"VAL", 11}}) {
     int count = 0, total = 0;
     std::vector<std::string> names;
     std::vector<int> counts;

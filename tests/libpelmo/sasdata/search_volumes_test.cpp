@@ -1,6 +1,8 @@
 // Search volumes: the lattice edge cases of the sphere packing, the packing fraction of the
 // face-centred cubic lattice (π/√18 ≈ 0.7405), symmetric ellipsoids, the symmetrizer, random
 // start points and the bead envelope from scratch and after a move.
+#include "sasdata/search_volumes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "sasdata/geometry.hpp"
-#include "sasdata/search_volumes.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -67,8 +68,14 @@ TEST(DamSph, LatticeEdgesAndPackingFraction) {
 TEST(DamEll, SymbolsAndThreeFoldPacking) {
   std::vector<double> xyz;
   int n = 0;
-  struct Row { const char* symbol; double a, b; const char* result; bool warned; };
-  for (Row row : {Row{"P4  ", 10, 12, "P1  ", true}, {"P222", 10, 12, "P222", false},
+  struct Row {
+    const char* symbol;
+    double a, b;
+    const char* result;
+    bool warned;
+  };
+  for (Row row : {Row{"P4  ", 10, 12, "P1  ", true},
+                  {"P222", 10, 12, "P222", false},
                   {"P3  ", 8, 8, "P3  ", false}}) {
     std::string symbol = row.symbol;
     Capture capture;
@@ -114,8 +121,8 @@ TEST(RndSph, InsideTheEquivalentSphere) {
   rndsph(500, xyz, 10.0, theta, phi, t.count, state);
   double largest = 0;
   for (std::size_t i = 0; i < xyz.size(); i += 3) {
-    largest = std::max(largest, std::sqrt(xyz[i] * xyz[i] + xyz[i + 1] * xyz[i + 1] +
-                                          xyz[i + 2] * xyz[i + 2]));
+    largest = std::max(
+        largest, std::sqrt(xyz[i] * xyz[i] + xyz[i + 1] * xyz[i + 1] + xyz[i + 2] * xyz[i + 2]));
   }
   EXPECT_LE(largest, 10.0 * std::sqrt(5.0 / 3));
   EXPECT_GT(largest, 10.0);
@@ -148,8 +155,8 @@ TEST(DirShape, ConeOfABeadAndUpdateAfterMove) {
   polar_of(beads, polar);
   dirshape2(5, beads, polar, rb, envelope);
   std::vector<double> moved = beads;
-  moved[0] = 0.5, moved[2] = 6.5;       // bead 1 further out
-  moved[9] = 0.0, moved[10] = 1.0;      // bead 4 inwards
+  moved[0] = 0.5, moved[2] = 6.5;   // bead 1 further out
+  moved[9] = 0.0, moved[10] = 1.0;  // bead 4 inwards
   std::vector<int> count;
   std::vector<std::array<int, max_bead_directions>> list;
   dirshape(5, beads, moved, std::vector<int>{1, 4}, rb, envelope, count, list);

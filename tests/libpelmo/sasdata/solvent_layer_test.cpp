@@ -1,5 +1,7 @@
 // Border-layer amplitudes of a constant envelope: a spherical shell, whose intensity is
 // (4π ∫ r² j_0(s r) dr)² = (4π/s³ [sin x − x cos x] from s·R_in to s·R_out)², higher orders ~0.
+#include "sasdata/solvent_layer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "sasdata/geometry.hpp"
 #include "sasdata/multipole_intensity.hpp"
-#include "sasdata/solvent_layer.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {

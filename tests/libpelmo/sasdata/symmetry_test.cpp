@@ -1,5 +1,7 @@
 // Symmetry symbols and mates: the table of valid and invalid symbols, and the number of
 // distinct images of a general point with closure of the set under the group's generators.
+#include "sasdata/symmetry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,7 @@
 #include <vector>
 
 #include "sasdata/geometry.hpp"
-#include "sasdata/symmetry.hpp"
+#include "sys/fixed_text.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -17,7 +19,11 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 TEST(SymmetrySymbols, DecodingTable) {
-  struct Row { const char* symbol; int a, b, order; bool valid; };
+  struct Row {
+    const char* symbol;
+    int a, b, order;
+    bool valid;
+  };
   const Row rows[] = {
       {"P1  ", 1, 1, 1, true},   {"p5  ", 5, 1, 5, true},   {"P12 ", 12, 1, 12, true},
       {"P19 ", 19, 1, 19, true}, {"P10 ", 10, 1, 10, true}, {"P22 ", 2, 2, 4, true},
@@ -45,6 +51,28 @@ TEST(SymmetrySymbols, DecodingTable) {
     } else {
       EXPECT_EQ(symbol, "P1  ");
       EXPECT_EQ(out.str(), " --W: Symmetry symbol is not valid, P1 assumed\n") << r.symbol;
+    }
+  }
+}
+
+TEST(SymmetrySymbols, EveryCyclicAndDihedralOrder) {
+  // Pn for n = 2..19 and Pn2 for n = 2..12 are valid; Pn2 beyond 12 exceeds order 24.
+  for (int n = 2; n <= 19; ++n) {
+    for (bool dihedral : {false, true}) {
+      std::string symbol = "P";
+      symbol += std::to_string(n);
+      if (dihedral) symbol += '2';
+      symbol = padded_text(symbol, 4);
+      std::ostringstream out;
+      std::istringstream in;
+      int a = 0, b = 0, order = 0;
+      {
+        ConsoleRedirect redirect(in, out);
+        symind(symbol, a, b, order);
+      }
+      const bool valid = !dihedral || n <= 12;
+      EXPECT_EQ(out.str().empty(), valid) << symbol;
+      EXPECT_EQ(order, valid ? n * (dihedral ? 2 : 1) : 1) << symbol;
     }
   }
 }
@@ -79,7 +107,10 @@ TEST(SymmetryMates, CyclicAndDihedral) {
   EXPECT_NEAR(xyz[4], -std::sin(2 * pi / 3), 1e-15);
   EXPECT_NEAR(xyz[6], std::cos(4 * pi / 3), 1e-15);
   EXPECT_NEAR(xyz[7], -std::sin(4 * pi / 3), 1e-15);
-  struct Row { const char* symbol; int copies; };
+  struct Row {
+    const char* symbol;
+    int copies;
+  };
   for (Row r : {Row{"P5  ", 5}, {"P62 ", 12}, {"P122", 24}, {"P222", 4}, {"P17 ", 17}}) {
     std::vector<double> p(3 * 24, 0.0);
     p[0] = 0.3, p[1] = 0.7, p[2] = 0.2;
@@ -89,7 +120,11 @@ TEST(SymmetryMates, CyclicAndDihedral) {
 }
 
 TEST(SymmetryMates, CubicAndIcosahedralGroups) {
-  struct Row { const char* symbol; int copies; bool icosahedral; };
+  struct Row {
+    const char* symbol;
+    int copies;
+    bool icosahedral;
+  };
   for (Row r : {Row{"P23 ", 12, false}, {"P432", 24, false}, {"PICO", 60, true}}) {
     std::vector<double> xyz(3 * 60, 0.0);
     xyz[0] = 0.31, xyz[1] = 0.77, xyz[2] = 0.19;

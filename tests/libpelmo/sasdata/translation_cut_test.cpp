@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "num/special_functions.hpp"
 #include "sasdata/geometry.hpp"
-#include "sasdata/legendre_rows.hpp"
 #include "sasdata/multipole_algebra.hpp"
 #include "sasdata/multipole_intensity.hpp"
 #include "sasdata/spherical_bessel.hpp"
@@ -30,7 +30,7 @@ AmplitudeSet exact_amplitudes(const std::vector<double>& xyz, const std::vector<
     car2sph(&xyz[i], r, theta, phi);
     for (int l = 0; l <= order; ++l) {
       for (int m = 0; m <= l; ++m) {
-        const double f = detail::legendre_value(l, m, std::cos(theta)) *
+        const double f = plgndr(l, m, std::cos(theta)) *
                          std::sqrt((2 * l + 1) / (4 * pi) * t.fact[l - m] / t.fact[l + m]);
         const Complex y = f * std::polar(1.0, -m * phi) * t.ph[l % 4] * std::sqrt(2 / pi);
         for (std::size_t k = 0; k < s.size(); ++k) {
@@ -50,7 +50,9 @@ std::vector<double> intensity(const AmplitudeSet& a, int order) {
 
 TEST(TranslationCut, OrderTwentyAgainstExactAmplitudes) {
   cfact(MaxOrder::order20);
-  struct Row { double body_radius, shift, tolerance; };
+  struct Row {
+    double body_radius, shift, tolerance;
+  };
   // s runs to 1/Å, so s·R reaches 10 and 20.
   for (Row r : {Row{5, 10, 1e-12}, {5, 20, 1e-7}, {10, 10, 1e-9}, {10, 20, 2e-6}}) {
     std::mt19937 gen(9);

@@ -59,6 +59,7 @@ TEST(CaptionLine, StandardWriters) {
     outinum(6, "Number of points", 512);
     outinum(0, "Negative", -7);
     outdnum(5, "Zero", 0.0);
+    outdnum(6, "Ratio", 2.5);
     outcstr(6, "Input file", "  run1.dat");
     int status = 1;
     i05wsc(6, "", "", 60, '.', status);
@@ -68,6 +69,7 @@ TEST(CaptionLine, StandardWriters) {
   EXPECT_EQ(out.str(), " Number of points " + dots39 + " : 512\n" +
                            " Negative " + std::string(47, '.') + " : -7\n" +
                            " Zero " + std::string(51, '.') + " : 0.0\n" +
+                           " Ratio " + std::string(50, '.') + " : 2.500\n" +
                            " Input file " + std::string(45, '.') + " : run1.dat\n" +
                            " \n");
   // The value stands in screen column 61: one further than in the composed line.

@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "sys/clock.hpp"
+#include "console_capture.hpp"  // for console_text_of
 #include "sys/units.hpp"
 
 namespace pelmo {
 namespace {
 
-template <class Body>
-std::string captured(Body body) {
-  std::istringstream in;
-  std::ostringstream out;
-  ConsoleRedirect redirect(in, out);
-  body();
-  return out.str();
-}
+using testing::console_text_of;
 
 TEST(Clock, TextsOfFixedClocks) {
   struct Case {
@@ -53,25 +47,25 @@ std::string c_library_date() {
 
 TEST(Clock, FixedTextCopiesAndLengthMessages) {
   std::string date(20, '*');
-  EXPECT_EQ(captured([&] { s_datech(date); }), "");
+  EXPECT_EQ(console_text_of([&] { s_datech(date); }), "");
   EXPECT_EQ(date, c_library_date() + std::string(9, ' '));
   std::string short_date(5, '*');
-  EXPECT_EQ(captured([&] { s_datech(short_date); }),
+  EXPECT_EQ(console_text_of([&] { s_datech(short_date); }),
             " S_DATECH -E- Unsufficient length of S_DATECH, must be at least 11.\n");
   EXPECT_EQ(short_date, c_library_date().substr(0, 5));
   std::string empty;
-  captured([&] { s_datech(empty); });
+  console_text_of([&] { s_datech(empty); });
   EXPECT_EQ(empty, "");
 
   std::string time(6, '*');
-  EXPECT_EQ(captured([&] { s_timech(time); }),
+  EXPECT_EQ(console_text_of([&] { s_timech(time); }),
             " S_TIMECH -E- Unsufficient length of S_TIMECH, must be at least 8.\n");
   EXPECT_EQ(time.size(), 6u);
   EXPECT_EQ(time[2], ':');
   EXPECT_EQ(time[5], ':');
 
   std::string stamp(10, '*');
-  EXPECT_EQ(captured([&] { f_date(stamp); }), "");
+  EXPECT_EQ(console_text_of([&] { f_date(stamp); }), "");
   EXPECT_EQ(stamp, "  " + c_library_date().substr(0, 8));
   std::string long_stamp(30, '*');
   f_date(long_stamp);
@@ -79,7 +73,7 @@ TEST(Clock, FixedTextCopiesAndLengthMessages) {
   EXPECT_EQ(long_stamp.substr(24), std::string(6, ' '));
 
   std::string shown(4, '*');
-  EXPECT_EQ(captured([&] { datestr(shown); }), "");
+  EXPECT_EQ(console_text_of([&] { datestr(shown); }), "");
   EXPECT_EQ(shown, c_library_date().substr(0, 4));
   std::string clock_time(9, '*');
   s_timestr(clock_time);

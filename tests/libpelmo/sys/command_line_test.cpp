@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sys/command_line.hpp"
+#include "console_capture.hpp"  // for console_text_of
 #include "sys/fixed_text.hpp"
 #include "sys/shell.hpp"
 #include "sys/sysinf.hpp"
@@ -18,14 +19,7 @@
 namespace pelmo {
 namespace {
 
-template <class Body>
-std::string captured(Body body) {
-  std::istringstream in;
-  std::ostringstream out;
-  ConsoleRedirect redirect(in, out);
-  body();
-  return out.str();
-}
+using testing::console_text_of;
 
 TEST(CommandLine, JoinedAndSplitWithQuotes) {
   struct Case {
@@ -142,7 +136,7 @@ TEST(CommandLine, KeywordIntegers) {
 TEST(CommandLine, ParameterLine) {
   double time = 0, distance = 0, wavelength = 0, width = 0;
   int first = 0, last = 0, beam = 0, status = 9;
-  std::string out = captured([&] {
+  std::string out = console_text_of([&] {
     get_param("600 1 512 Bo=256 L=2400 Lambda=1.5 W=0.2", time, first, last, beam, distance,
               wavelength, width, status);
   });
@@ -156,7 +150,7 @@ TEST(CommandLine, ParameterLine) {
   EXPECT_EQ(wavelength, 1.5);
   EXPECT_EQ(width, 0.2);
   time = first = last = 0;
-  out = captured([&] {
+  out = console_text_of([&] {
     get_param("7 8 9", time, first, last, beam, distance, wavelength, width, status);
   });
   EXPECT_EQ(status, -1);

@@ -26,7 +26,7 @@ DriverRun run_driver(const std::string& scenario, const std::string& answers) {
   // Files named after the test, since the tests of this folder run in parallel in one place.
   static int run_count = 0;
   const std::string tag =
-      std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
       std::to_string(++run_count);
   const std::string answer_file = tag + "_answers.txt", transcript_file = tag + "_out.txt";
   std::ofstream(answer_file, std::ios::binary) << answers;
@@ -101,6 +101,20 @@ TEST(PromptLine, PromptAtAColumn) {
   }
   EXPECT_EQ(out.str(), " Output file .....:  :  A text longer than the column: ");
   EXPECT_EQ(out.str().find(':'), 18u) << "colon in screen column 19 for answer column 20";
+
+  // An unfilled block: two messages, then a width of 60.
+  const SystemBlock filled = sysinf();
+  sysinf() = SystemBlock{};
+  std::ostringstream unfilled;
+  {
+    ConsoleRedirect redirect(in, unfilled);
+    i05ask("Name", 70);
+  }
+  sysinf() = filled;
+  EXPECT_EQ(unfilled.str(),
+            " I05ASK ---E- \"screenW\" from  @sysinf.fi  not defined!\n"
+            "              Don't forget to include  @sysinf.fd  in the main program!\n"
+            " Name " + std::string(51, '.') + ": ");
 }
 
 TEST(DialogueReplay, TextQuestions) {
@@ -206,6 +220,21 @@ TEST(DialogueReplay, FileNameCompletedFromTheDefault) {
   EXPECT_EQ(fat.output, " I05EFND --W- No file system specified, FAT will be used.\n" +
                             fat_prompt + " spec  3 [NEW.DAT]\n" + kept + kept + kept)
       << "the device comes with the default's name";
+}
+
+TEST(DialogueReplay, FileNameThatCannotBeParsed) {
+  // The split's own message, the question's warning with the answer, and the default
+  // extension added since no extension was recognised.
+  const DriverRun run = run_driver("names", "x y\n");
+  const std::string prompt = " Input data file ........................ <         .dat >: ";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, prompt +
+                            " R02PFS ---E- Multiple FILE NAME definition in\n"
+                            "              \"x y\"\n"
+                            " ASKNAM --W-: Error parsing file name:\n"
+                            " \"x y\"\n"
+                            " name: [x y.dat         ]\n" +
+                            prompt);
 }
 
 TEST(DialogueReplay, EndOfInputEndsWithStatusZero) {

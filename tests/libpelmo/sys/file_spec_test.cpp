@@ -7,21 +7,14 @@
 #include <vector>
 
 #include "sys/file_spec.hpp"
+#include "console_capture.hpp"  // for console_text_of
 #include "sys/fixed_text.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
 namespace {
 
-// Runs a body with the console output captured.
-template <class Body>
-std::string captured(Body body) {
-  std::istringstream in;
-  std::ostringstream out;
-  ConsoleRedirect redirect(in, out);
-  body();
-  return out.str();
-}
+using testing::console_text_of;
 
 // Continuation lines: the message blank, twelve blanks, the text.
 const std::string cont = std::string(13, ' ');
@@ -104,7 +97,7 @@ TEST(FileSpecification, SplitsEveryFileSystem) {
   for (const SplitCase& c : cases) {
     FileSpecFields fields = blank_spec_fields(256);
     int status = 99;
-    const std::string messages = captured([&] { r02pfs(c.spec, fields, c.fs, status); });
+    const std::string messages = console_text_of([&] { r02pfs(c.spec, fields, c.fs, status); });
     EXPECT_EQ(status, c.status) << c.spec << ": " << c.source;
     EXPECT_EQ(messages, c.messages) << c.spec << ": " << c.source;
     for (int i = 0; i < 6; ++i) {
@@ -162,7 +155,7 @@ TEST(FileSpecification, ComposesEveryFileSystem) {
     for (int i = 0; i < 6; ++i) fields[i] = padded_text(c.fields[i], 64);
     std::string spec(80, '*');
     int status = 99;
-    const std::string messages = captured([&] { r02cfs(spec, fields, c.fs, status); });
+    const std::string messages = console_text_of([&] { r02cfs(spec, fields, c.fs, status); });
     EXPECT_EQ(spec, padded_text(c.expected, 80)) << c.source;
     EXPECT_EQ(status, c.status) << c.source;
     EXPECT_EQ(messages, c.messages) << c.source;
@@ -178,7 +171,7 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
     FileSpecFields fields = blank_spec_fields(256);
     int status = 0;
     std::string back(256, ' ');
-    captured([&] {
+    console_text_of([&] {
       r02pfs(spec, fields, fs, status);
       if (status >= 0) r02cfs(back, fields, fs, status);
     });
@@ -191,6 +184,24 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
   }
 }
 
+TEST(FileSpecification, FieldLongerThanTheCallersLength) {
+  FileSpecFields fields = blank_spec_fields(4);
+  int status = 0;
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    r02pfs("C:\\DIRECTORY\\X", fields, "FAT", status);
+  }
+  EXPECT_EQ(status, -5);
+  EXPECT_EQ(out.str(), " R02PFN ---W- File name string too long:\n" + cont + " \"DIRECTORY\"\n" +
+                           cont + " truncated to:\n" + cont + " \"DIRECTOR\"\n" +
+                           " R02PFS ---E- Dimensioned DIRECTORY field length exceeded in\n" +
+                           cont + " \"C:\\DIRECTORY\\X\"\n");
+  EXPECT_EQ(fields[spec_device], "C   ");
+  EXPECT_EQ(fields[spec_name], "    ") << "later fields stay blank";
+}
+
 TEST(FileSpecification, FieldLimitsAndPlainNames) {
   int status = 0;
   EXPECT_EQ(z03fslen("FAT", "NAME", status), 8);
@@ -200,36 +211,36 @@ TEST(FileSpecification, FieldLimitsAndPlainNames) {
   EXPECT_EQ(z03fslen("VMS", "OTHER", status), 256);
   EXPECT_EQ(z03fslen("UNIX", "FILENAME", status), 0) << "FI is no field prefix";
   EXPECT_EQ(status, 0);
-  std::string out = captured([&] { EXPECT_EQ(z03fslen("", "DEV", status), 256); });
+  std::string out = console_text_of([&] { EXPECT_EQ(z03fslen("", "DEV", status), 256); });
   EXPECT_EQ(status, -10);
   EXPECT_EQ(out, " Z03FSLEN -W- Unknown file system identifier: \" \".\n");
 
   std::string name(8, ' '), extension(3, ' ');
-  out = captured([&] { r02pfn("dir/x.dat", name, extension, "UNIX", status); });
+  out = console_text_of([&] { r02pfn("dir/x.dat", name, extension, "UNIX", status); });
   EXPECT_EQ(status, -9);
   EXPECT_EQ(out, " R02PFN ---E- Directory field is not permitted in\n" + cont +
                      " \"dir/x.dat\"\n");
-  out = captured([&] { r02pfn("toolongname", name, extension, "UNIX", status); });
+  out = console_text_of([&] { r02pfn("toolongname", name, extension, "UNIX", status); });
   EXPECT_EQ(status, -5);
   EXPECT_EQ(out, " R02PFN ---E- Dimensioned FILE NAME field length exceeded in\n" + cont +
                      " \"toolongname\"\n");
-  out = captured([&] { r02pfn("abc.", name, extension, "FAT", status); });
+  out = console_text_of([&] { r02pfn("abc.", name, extension, "FAT", status); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(name, "abc     ");
   EXPECT_EQ(extension, "   ");
 
   std::string file_name(12, ' ');
-  out = captured([&] { r02cfn(file_name, "LONGFILENAME", "TEXT", "fat", status); });
+  out = console_text_of([&] { r02cfn(file_name, "LONGFILENAME", "TEXT", "fat", status); });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(file_name, "LONGFILE.TEX");
   EXPECT_EQ(out, " R02CFN ---W- File name too long, truncated to \"LONGFILE\"\n"
                  " R02CFN ---W- Extension too long, truncated to \"TEX\"\n");
-  out = captured([&] { r02cfn(file_name, "a\\b", "", "FAT32", status); });
+  out = console_text_of([&] { r02cfn(file_name, "a\\b", "", "FAT32", status); });
   EXPECT_EQ(status, -9);
   EXPECT_EQ(out, " R02CFN ---E- Device and directory fields are not  permitted in\n" + cont +
                      " \"a\\b\"\n");
   std::string tiny(4, ' ');
-  out = captured([&] { r02cfn(tiny, "name", "ext", "UNIX", status); });
+  out = console_text_of([&] { r02cfn(tiny, "name", "ext", "UNIX", status); });
   EXPECT_EQ(status, -5);
   EXPECT_EQ(tiny, "name");
   EXPECT_EQ(out, " R02CFN ---E- Dimensioned file specification length exceeded.\n");
@@ -244,7 +255,7 @@ TEST(FileSpecification, SingleFieldQuery) {
   field = r02fse("C:\\X\\RUN.DAT", " extension ", "FAT", length, status, 2);
   EXPECT_EQ(field, "DA");
   EXPECT_EQ(length, 3);
-  const std::string out = captured([&] {
+  const std::string out = console_text_of([&] {
     field = r02fse("run.dat", "FILENAME", "UNIX", length, status, 8);
   });
   EXPECT_EQ(field, std::string(8, ' '));

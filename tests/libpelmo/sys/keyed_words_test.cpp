@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "sys/keyed_words.hpp"
+#include "console_capture.hpp"  // for console_text_of
 #include "sys/units.hpp"
 
 namespace pelmo {
 namespace {
 
-template <class Body>
-std::string captured(Body body) {
-  std::istringstream in;
-  std::ostringstream out;
-  ConsoleRedirect redirect(in, out);
-  body();
-  return out.str();
-}
+using testing::console_text_of;
 
 TEST(KeyedWords, FindsTheWordThatEqualsTheKey) {
   struct Case {
@@ -58,7 +52,9 @@ struct DetectorRead {
 
 DetectorRead read_detector_file(const std::string& content, const char* mode, int nmax,
                                 std::size_t title_length = 60) {
-  const std::string path = "detector.txt";
+  // Named after the test: the tests of this folder run in parallel in one directory.
+  const std::string path =
+      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt";
   std::ofstream(path) << content;
   DetectorRead read;
   read.s.assign(nmax, -1.0);
@@ -68,7 +64,7 @@ DetectorRead read_detector_file(const std::string& content, const char* mode, in
   spec.status = FileStatus::existing;
   spec.read_only = true;
   EXPECT_EQ(open_unit(31, path, spec), 0);
-  read.messages = captured([&] {
+  read.messages = console_text_of([&] {
     i05rsve(31, mode, read.s, read.intensity, nmax, read.n, read.title, read.status);
   });
   close_unit(31);

@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "sys/shell.hpp"
+#include "console_capture.hpp"  // for console_text_of
 #include "sys/units.hpp"
 
 namespace pelmo {
 namespace {
 
-template <class Body>
-std::string captured(Body body) {
-  std::istringstream in;
-  std::ostringstream out;
-  ConsoleRedirect redirect(in, out);
-  body();
-  return out.str();
-}
+using testing::console_text_of;
 
 std::string file_text(const std::string& path) {
   std::ifstream file(path);
@@ -49,7 +43,7 @@ TEST(Shell, CommandStatusesAndMessages) {
   };
   for (const Case& c : cases) {
     int status = 99;
-    const std::string messages = captured([&] { status = s_system(c.command); });
+    const std::string messages = console_text_of([&] { status = s_system(c.command); });
     EXPECT_EQ(status, c.status) << c.source;
     EXPECT_EQ(messages, c.messages) << c.source;
   }
@@ -58,7 +52,7 @@ TEST(Shell, CommandStatusesAndMessages) {
 TEST(Shell, RefusedLineRunsNothing) {
   std::filesystem::remove("refused.txt");
   const std::string command = "touch refused.txt #" + std::string(1100, 'x');
-  captured([&] { EXPECT_EQ(s_system(command), -1); });
+  console_text_of([&] { EXPECT_EQ(s_system(command), -1); });
   EXPECT_FALSE(std::filesystem::exists("refused.txt"));
 }
 
@@ -69,28 +63,28 @@ TEST(Shell, ProgramStartsWithoutAShell) {
   std::filesystem::remove("injected");
   std::filesystem::remove("injectedx");
   int status = 99;
-  std::string messages = captured([&] { status = s_runqq("touch", "\"" + odd_name + "\""); });
+  std::string messages = console_text_of([&] { status = s_runqq("touch", "\"" + odd_name + "\""); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(messages, "");
   EXPECT_TRUE(std::filesystem::exists(odd_name));
   EXPECT_FALSE(std::filesystem::exists("injectedx"));
 
-  messages = captured([&] { status = s_runqq("false", ""); });
+  messages = console_text_of([&] { status = s_runqq("false", ""); });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(messages, " S_RUNQQ --E- Error code: {1}\n");
 
-  messages = captured([&] { status = s_runqq("pelmo-no-such-program", "x"); });
+  messages = console_text_of([&] { status = s_runqq("pelmo-no-such-program", "x"); });
   EXPECT_NE(status, 0);
   EXPECT_EQ(messages,
             " S_RUNQQ --E- Cannot start pelmo-no-such-program: No such file or directory\n");
 
-  messages = captured([&] { status = s_runqq(std::string(1000, 'p'), std::string(24, 'a')); });
+  messages = console_text_of([&] { status = s_runqq(std::string(1000, 'p'), std::string(24, 'a')); });
   EXPECT_EQ(status, -1) << "1024 characters together are refused";
   EXPECT_EQ(messages, " S_RUNQQ --E- Command line is longer than 1024 characters!\n");
   std::string arguments;
   while (arguments.size() < 1019) arguments += "x ";
   arguments.resize(1019);
-  messages = captured([&] { status = s_runqq("true", arguments); });
+  messages = console_text_of([&] { status = s_runqq("true", arguments); });
   EXPECT_EQ(status, 0) << "1023 characters together run";
 }
 
@@ -103,7 +97,7 @@ TEST(Shell, ArgumentWords) {
       {"", {}},
       {"  -f ssv  -o temp.rg ", {"-f", "ssv", "-o", "temp.rg"}},
       {"\"a b.dat\" 'c d' e", {"a b.dat", "c d", "e"}},
-      {"x=\"1 2\"", {"x=\"1 2"}},
+      {"x=\"1 2\"", {"x=", "1 2"}},
       {"a,b", {"a,b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(argument_words(c.text), c.words) << c.text;

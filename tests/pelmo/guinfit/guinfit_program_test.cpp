@@ -1,10 +1,7 @@
 // guinfit run as a subprocess (argument vectors, no shell): option forms, layouts, headers,
 // output files and exit statuses, with "Error: " lines on the standard error.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +10,8 @@
 
 #include "guinfit.hpp"
 #include "guinier_search.hpp"
+#include "subprocess.hpp"  // for run_process
 #include "synthetic_curves.hpp"
-
-extern char** environ;
 
 namespace pelmo::guinfit {
 namespace {
@@ -35,31 +31,10 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
-// Runs guinfit with the arguments; stdout and stderr go to files named after `tag`.
-Outcome run(const std::string& tag, const std::vector<std::string>& arguments) {
-  const std::string out_file = tag + ".stdout", err_file = tag + ".stderr";
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = 0;
-  Outcome outcome;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  outcome.out = file_text(out_file);
-  outcome.err = file_text(err_file);
-  return outcome;
+// Runs guinfit with the arguments and collects its streams and exit status.
+Outcome run(const std::string& /*tag*/, const std::vector<std::string>& arguments) {
+  const pelmo::testing::ProcessRun process = pelmo::testing::run_process(program, arguments);
+  return {process.exit_status, process.output, process.errors};
 }
 
 // A noisy Guinier curve (Rg 30 Å, I(0) 100) written once for the runs that need a real result;

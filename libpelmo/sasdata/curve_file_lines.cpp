@@ -1,0 +1,97 @@
+// Word cutting and point reading for the curve loaders. The words follow the rule of the
+// suite's word taker r02tnw1 (blank soft, comma and semicolon hard), the numbers come from its
+// real converter; the data block is read with the same separators that found it.
+#include "sasdata/curve_file_lines.hpp"
+
+#include <array>
+
+#include "sys/line_input.hpp"   // for i05rsl, line statuses
+#include "sys/number_text.hpp"  // for parse_real, c2r_converted
+#include "sys/units.hpp"        // for read_line, io_success
+#include "sys/fixed_text.hpp"   // for is_blank_char
+
+namespace pelmo::detail {
+
+namespace {
+
+// A word as a real: not a number when it is longer than the word buffer or empty.
+RealParse word_value(std::string_view word, std::size_t word_limit) {
+  if (word.empty() || word.size() > word_limit) return RealParse{0, c2r_not_a_number, {}};
+  return parse_real(word);
+}
+
+}  // namespace
+
+LineWords split_line(std::string_view line, std::size_t word_limit) {
+  LineWords words;
+  for_each_word(line, [&](std::string_view word) {
+    const RealParse real = word_value(word, word_limit);
+    if (real.status != c2r_converted) {
+      words.all_numbers = false;
+    } else if (words.count < 3) {
+      words.first[static_cast<std::size_t>(words.count)] = real.value;
+    }
+    ++words.count;
+    return true;
+  });
+  return words;
+}
+
+PointReader::PointReader(int unit, int columns, std::size_t word_limit, bool line_by_line)
+    : unit_(unit), columns_(columns), word_limit_(word_limit), line_by_line_(line_by_line) {}
+
+PointRead PointReader::next(PointValues& values) {
+  values = PointValues{};
+  return line_by_line_ ? next_line_by_line(values) : next_free_format(values);
+}
+
+PointRead PointReader::next_free_format(PointValues& values) {
+  int got = 0;
+  for (;;) {
+    const int io = read_line(unit_, line_);
+    if (io == io_end_of_file) return PointRead::end_of_file;
+    if (io != io_success) return PointRead::read_error;
+    if (line_.size() > curve_line_length) line_.resize(curve_line_length);
+    bool bad = false;
+    for_each_word(line_, [&](std::string_view word) {
+      const RealParse real = word_value(word, word_limit_);
+      if (real.status != c2r_converted) {
+        bad = true;
+        return false;
+      }
+      if (got < 3) values[static_cast<std::size_t>(got)] = real.value;
+      return ++got < columns_;
+    });
+    if (bad) return PointRead::bad_line;
+    if (got >= columns_) return PointRead::point;
+  }
+}
+
+PointRead PointReader::next_line_by_line(PointValues& values) {
+  line_.assign(curve_line_length, ' ');
+  for (;;) {
+    int length = 0, status = 0;
+    i05rsl(unit_, line_, length, "!", status);
+    if (status == line_end_of_file) return PointRead::end_of_file;
+    if (status == line_read_error) return PointRead::read_error;
+    if (status == line_comment || length == 0) continue;
+    const LineWords words = split_line(std::string_view(line_).substr(0, length), word_limit_);
+    if (words.count != columns_ || !words.all_numbers) return PointRead::bad_line;
+    values = words.first;
+    return PointRead::point;
+  }
+}
+
+bool PointReader::block_continues() {
+  line_.assign(curve_line_length, ' ');
+  for (;;) {
+    int length = 0, status = 0;
+    i05rsl(unit_, line_, length, "!", status);
+    if (status == line_end_of_file || status == line_read_error) return false;
+    if (status == line_comment || length == 0) continue;
+    const LineWords words = split_line(std::string_view(line_).substr(0, length), word_limit_);
+    return is_numeric_line(words) && words.count == columns_;
+  }
+}
+
+}  // namespace pelmo::detail

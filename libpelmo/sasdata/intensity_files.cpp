@@ -1,0 +1,151 @@
+// The intensity-file reader and writer: the title, the skipped lines before the first point,
+// the points read in free format by the format layer, and the relative error from the given
+// errors or from errest's estimate.
+#include "sasdata/intensity_files.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "num/sorting.hpp"                 // for sort2, sort3
+#include "sasdata/curve_conditioning.hpp"  // for errest
+#include "sys/fixed_text.hpp"              // for assign_fixed, significant_part
+#include "sys/format.hpp"                  // for read_list_directed, write_formatted
+#include "sys/strings.hpp"                 // for r02cts2
+#include "sys/units.hpp"                   // for open_unit, read_line, write_line
+#include "sys/word_parser.hpp"             // for nwords
+
+namespace pelmo {
+
+namespace {
+
+// The characters of a data line in which loaint counts the words.
+constexpr std::size_t counted_columns = 80;
+
+void say(std::string_view line) { write_line(console_output_unit, line); }
+
+void report_open_failure(std::string_view file) {
+  say(" LOAINT ---E- Error opening data file \"" + std::string(file) + "\".");
+}
+
+// True when the line reads in free format as two numbers s >= 0 and I > 0 (a first point).
+bool is_first_point(const std::string& line) {
+  double s = 0, i = 0;
+  return read_list_directed(line, {&s, &i}) == io_success && s >= 0 && i > 0;
+}
+
+// The points of an intensity file from its first point on.
+struct IntensityRead {
+  int count = 0;
+  bool all_errors = true;  // no point came without σ
+};
+
+IntensityRead read_points(int unit, std::string line, std::span<double> s,
+                          std::span<double> intensity, std::span<double> sigma, int capacity) {
+  IntensityRead r;
+  bool have_line = true;
+  while (r.count < capacity) {
+    if (!have_line && read_line(unit, line) != io_success) break;
+    have_line = false;
+    const int words = nwords(std::string_view(line).substr(0, counted_columns));
+    if (words < 2) break;
+    double v[3] = {0, 0, 0};
+    const int io = words == 2 ? read_list_directed(line, {&v[0], &v[1]})
+                              : read_list_directed(line, {&v[0], &v[1], &v[2]});
+    if (io != io_success) break;
+    if (v[1] == 0 || (words > 2 && v[2] == 0)) continue;
+    s[r.count] = v[0];
+    intensity[r.count] = v[1];
+    sigma[r.count] = words > 2 ? std::abs(v[2]) : 0.0;
+    if (words == 2) r.all_errors = false;
+    ++r.count;
+  }
+  return r;
+}
+
+void read_intensity_file(int unit, const std::string& file, std::string& title,
+                         std::span<double> s, std::span<double> intensity,
+                         std::span<double> sigma, int capacity, int& count,
+                         double& relative_error, int& status) {
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(unit, file, spec) != io_success) {
+    report_open_failure(file);
+    status = intensity_file_failed;
+    return;
+  }
+  count = 0;
+  std::string line;
+  if (read_line(unit, line) != io_success) {
+    close_unit(unit);
+    return;
+  }
+  assign_fixed(title, line);
+  do {
+    if (read_line(unit, line) != io_success) {
+      close_unit(unit);
+      return;
+    }
+  } while (!is_first_point(line));
+  const IntensityRead r = read_points(unit, line, s, intensity, sigma, capacity);
+  close_unit(unit);
+  count = r.count;
+  const std::size_t n = static_cast<std::size_t>(count);
+  if (r.all_errors) {
+    sort3(s.first(n), intensity.first(n), sigma.first(n));
+    double sum_var = 0, sum_i2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      sum_var += sigma[i] * sigma[i];
+      sum_i2 += intensity[i] * intensity[i];
+    }
+    relative_error = std::sqrt(sum_var / sum_i2);  // not a number without points
+    return;
+  }
+  sort2(s.first(n), intensity.first(n));
+  const double g = errest(count, s, intensity, sigma);
+  relative_error = std::copysign(std::sqrt(std::abs(g)), g);
+}
+
+void write_intensity_file(int unit, const std::string& file, const std::string& title,
+                          std::span<const double> s, std::span<const double> intensity,
+                          std::span<const double> sigma, int count, double relative_error,
+                          int& status) {
+  if (open_unit(unit, file) != io_success) {
+    report_open_failure(file);
+    status = intensity_file_failed;
+    return;
+  }
+  write_line(unit, title);
+  for (int i = 0; i < count; ++i) {
+    if (relative_error > 0) {
+      write_formatted(unit, "(3(E14.6))", {s[i], intensity[i], sigma[i]});
+    } else {
+      write_formatted(unit, "(2(E14.6))", {s[i], intensity[i]});
+    }
+  }
+  close_unit(unit);
+}
+
+}  // namespace
+
+void loaint(std::string_view action, int unit, std::string_view file_name, std::string& title,
+            std::span<double> s, std::span<double> intensity, std::span<double> sigma,
+            int capacity, int& count, double& relative_error, int& status) {
+  status = intensity_file_done;
+  const std::string file(trimmed_text(file_name));
+  if (file.empty()) {
+    report_open_failure(file);
+    status = intensity_file_failed;
+    return;
+  }
+  if (r02cts2(action, "READ", 1)) {
+    read_intensity_file(unit, file, title, s, intensity, sigma, capacity, count,
+                        relative_error, status);
+  } else if (r02cts2(action, "WRITE", 1)) {
+    write_intensity_file(unit, file, title, s, intensity, sigma, count, relative_error, status);
+  } else {
+    say(" LOAINT ---E- Called with wrong action.");
+  }
+}
+
+}  // namespace pelmo
