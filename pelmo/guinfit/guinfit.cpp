@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "guinier_estimate.hpp"  // for estimate_file
+
 #ifndef PELMO_SUPPORT_ADDRESS
 #define PELMO_SUPPORT_ADDRESS ""
 #endif

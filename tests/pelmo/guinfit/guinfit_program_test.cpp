@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "guinfit.hpp"
-#include "guinier_search.hpp"
+#include "guinier_estimate.hpp"
 #include "subprocess.hpp"  // for run_process
 #include "synthetic_curves.hpp"
 
