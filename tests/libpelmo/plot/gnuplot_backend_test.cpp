@@ -114,6 +114,7 @@ TEST(GnuplotFiles, FilesThatCannotBeCreated) {
       plot.show_and_remove();
     });
     EXPECT_EQ(messages, c.messages) << c.source;
+    EXPECT_FALSE(plot.is_open()) << c.source;
     // Only the blocking directory is left: every file the plot wrote is gone again.
     EXPECT_EQ(file_names(scratch.path()), std::set<std::string>{}) << c.source;
     EXPECT_TRUE(fs::is_directory(c.blocked)) << c.source;
@@ -135,6 +136,27 @@ TEST(GnuplotFiles, FilesThatCannotBeCreated) {
             "plot \"plgnu001.tmp\" title \"001\" with lines      \\\n"
             ", \"plgnu003.tmp\" title \"003\" with lines      \\\n\n");
   plot.show_and_remove();
+}
+
+TEST(GnuplotFiles, ASecondOpenDropsAnUnfinishedPlot) {
+  ScratchDirectory scratch;
+  GnuplotPlot plot;
+  PlotState state;
+  const std::vector<double> x = {1.0, 2.0};
+  const GnuplotSettings settings = testing::scenario_settings(GnuplotVariant::unix_like, true);
+  plot.open("", "", settings, testing::scenario_stamp, state);
+  plot.add_curve(state, x, x, "x", 0);
+  plot.add_curve(state, x, x, "x", 0);
+  plot.open("", "", settings, testing::scenario_stamp, state);
+  EXPECT_TRUE(plot.is_open());
+  EXPECT_EQ(state.curve_count, 0);
+  EXPECT_EQ(file_names(scratch.path()), (std::set<std::string>{"plgnucmd.tmp", "plgnupri.tmp"}));
+  plot.add_curve(state, x, x, "x", 0);
+  plot.close_files();
+  EXPECT_EQ(file_text("plgnuplo.tmp"),
+            "plot \"plgnu001.tmp\" title \"001\" with lines      \\\n\n");
+  plot.show_and_remove();
+  EXPECT_TRUE(file_names(scratch.path()).empty());
 }
 
 TEST(GnuplotFiles, AThousandthCurveIsRefused) {

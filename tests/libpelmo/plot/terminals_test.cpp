@@ -67,6 +67,33 @@ TEST(GnuplotTerminals, ScreenTerminalOfTheWordsAndSettings) {
   }
 }
 
+TEST(GnuplotTerminals, TerminalLinesArePadded) {
+  struct Case {
+    ScreenTerminal terminal;
+    GnuplotVariant variant;
+    std::vector<std::string> first_lines;
+  };
+  const std::vector<Case> cases = {
+      {{"x11", ""}, GnuplotVariant::unix_like, {"reset", "set term x11       ", "unset xzeroaxis"}},
+      {{"windows", ""},
+       GnuplotVariant::windows,
+       {"reset", "set term windows   ", "unset xzeroaxis"}},
+      {{"png", ""}, GnuplotVariant::unix_like, {"reset", "set term png       ", "unset xzeroaxis"}},
+      {{"pngcairo", "my \"plot\".png"},
+       GnuplotVariant::unix_like,
+       {"reset", "set term pngcairo  ", "set output \"my \\\"plot\\\".png\""}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines =
+        screen_opening_lines(c.terminal, c.variant, "  01-Jan-2026   00:00:00");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), c.first_lines)
+        << c.terminal.name;
+  }
+  EXPECT_EQ(printer_opening_lines("latex", "  01-Jan-2026   00:00:00")[1],
+            "set term latex               ");
+}
+
 TEST(GnuplotTerminals, PrinterTerminalOfThePositionWord) {
   struct Case {
     std::string word;
