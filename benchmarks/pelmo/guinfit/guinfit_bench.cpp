@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "guinier_search.hpp"
+#include "guinier_estimate.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Guinier interval search against independent truth: noisy Guinier curves of known Rg and
 // I(0), the uniform sphere (Rg = √(3/5)·R), admixtures of large particles, an independent
 // weighted fit of the bundled conalbumin curve, and the edges of the searched range.
-#include "guinier_search.hpp"
+#include "guinier_estimate.hpp"
 
 #include <gtest/gtest.h>
 

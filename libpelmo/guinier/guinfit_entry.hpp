@@ -1,6 +1,7 @@
 // The array entry of the Guinier search, as the automatic distance-distribution programs call
 // it: the curve as arrays in, Rg, its deviation, I(0), the chosen interval, the quality and
-// two flags out. This is the suite's Guinier library function, linked in from guinfit_core.
+// two flags out. This is the suite's Guinier library function `guinfit`: libpelmo holds it for
+// the automatic distance-distribution programs, and the guinfit program compiles it in too.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The automatic Guinier interval search: from one curve it picks the interval of low-angle
 // points where ln I(s) = ln I(0) − Rg²·s²/3 holds best and reports Rg, I(0), their deviations,
 // the interval, the searched range and an aggregation flag; the quality figure derives from it.
+// This folder uses only the standard library: it is compiled into libpelmo and into the guinfit
+// program, which does not link libpelmo (its file form is pelmo/guinfit/guinier_estimate.hpp).
 #pragma once
 
 #include <cstdint>
@@ -70,22 +72,6 @@ struct GuinierEstimator {
   std::string read_error;
 };
 
-// One estimate of a file together with the reason when the file could not be read.
-struct FileEstimate {
-  GuinierResult result;
-  std::string read_error;  // empty when the file was read
-};
-
-// Runs loadpoints and guiniersearch on a file and returns the result; on any failure the
-// result keeps its initial values.
-GuinierResult estimate(const std::string& file_name, std::int32_t min_interval, double sminrg,
-                       double smaxrg);
-// The same estimate, also telling why a file could not be read.
-FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval, double sminrg,
-                           double smaxrg);
-// Loads the file and keeps the points of its first block with id 1 that have s > 0 and I > 0;
-// 0, or −1 when the file cannot be read or has no such block or no point in it.
-int loadpoints(GuinierEstimator& estimator, const std::string& file_name);
 // Runs the search on the selected points; 0 (also when no interval is accepted), or −1 when
 // there is no point, the minimum interval length is below 3, or the searched range is shorter.
 int guiniersearch(GuinierEstimator& estimator, std::int32_t min_interval, double sminrg,

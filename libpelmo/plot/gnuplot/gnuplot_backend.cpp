@@ -1,0 +1,176 @@
+// The gnuplot back end's plot: its files from opengr to endgr, the run of gnuplot and the
+// deletion of exactly the files the plot created. The plot files are private to the back end
+// and are written through streams of their own, so they take no unit number a program uses.
+#include "plot/gnuplot/gnuplot_backend.hpp"
+
+#include "plot/gnuplot/command_file.hpp"  // for the lines and file names
+#include "sys/directory.hpp"              // for delete_files
+#include "sys/format.hpp"                 // for write_list_directed
+#include "sys/shell.hpp"                  // for s_runqq
+#include "sys/units.hpp"                  // for console_output_unit
+
+namespace pelmo {
+
+namespace {
+
+// One message line on the console, in free format (a blank, then the text as it is).
+void report(std::string_view message) { write_list_directed(console_output_unit, {message}); }
+
+void write_lines(std::ofstream& file, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) file << line << '\n';
+}
+
+}  // namespace
+
+void GnuplotPlot::open(std::string_view size_word, std::string_view position_word,
+                       const GnuplotSettings& settings, std::string_view stamp, PlotState& state) {
+  // A plot left open by a missing endgr is dropped, files and all.
+  if (usable_ || !written_files_.empty()) {
+    close_files();
+    delete_files(written_files_);
+  }
+  written_files_.clear();
+  ready_to_show_ = false;
+  settings_ = settings;
+  screen_terminal_ = choose_screen_terminal(size_word, settings);
+  const std::string printer_terminal = choose_printer_terminal(position_word);
+  state.curve_count = 0;
+
+  if (!create(screen_, screen_command_file)) {
+    report(opengr_file_error);
+    return;
+  }
+  write_lines(screen_, screen_opening_lines(screen_terminal_, settings_.variant, stamp));
+  if (!create(printer_, printer_command_file)) {
+    report(opengr_file_error);
+    return;
+  }
+  write_lines(printer_, printer_opening_lines(printer_terminal, stamp));
+  usable_ = true;
+}
+
+void GnuplotPlot::set_limits(double x_origin, double y_origin, double x_length, double y_length,
+                             int mode, double x_min, double x_max, double y_min, double y_max) {
+  write_both(limit_lines(x_origin, y_origin, x_length, y_length, mode, x_min, x_max, y_min, y_max));
+}
+
+void GnuplotPlot::set_axes(std::string_view x_title, int x_mode, std::string_view y_title,
+                           int y_mode) {
+  write_both(axes_lines(x_title, x_mode, y_title, y_mode));
+}
+
+void GnuplotPlot::add_title(std::string_view text, int mode) {
+  write_both({title_line(text, mode)});
+}
+
+void GnuplotPlot::add_text(std::string_view text, int row, int column) {
+  write_both({text_label_line(text, row, column)});
+}
+
+void GnuplotPlot::add_curve(PlotState& state, std::span<const double> x, std::span<const double> y,
+                            std::string_view symbol, int mode) {
+  if (!usable_) return;
+  std::vector<std::string> lines;
+  lines.reserve(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) lines.push_back(data_line(x[i], y[i]));
+  const int number = write_data_file(state, lines, curve_data_file_error, curve_count_error);
+  if (number == 0) return;
+  const bool first = !plot_.is_open();
+  append_clauses({curve_clause(first, number, curve_style(symbol, mode))},
+                 curve_command_file_error);
+}
+
+void GnuplotPlot::add_error_curve(PlotState& state, std::span<const double> x,
+                                  std::span<const double> y, std::span<const double> e, int mode) {
+  if (!usable_) return;
+  std::vector<std::string> lines;
+  lines.reserve(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) lines.push_back(data_line(x[i], y[i], e[i]));
+  const int number = write_data_file(state, lines, curer_data_file_error, curer_count_error);
+  if (number == 0) return;
+  const bool first = !plot_.is_open();
+  append_clauses(error_curve_clauses(first, number, mode), curer_command_file_error);
+}
+
+void GnuplotPlot::close_files() {
+  const bool has_plot_command = plot_.is_open();
+  if (has_plot_command) {
+    plot_ << '\n';  // ends the continued plot command
+    plot_.close();
+  }
+  // Without a clause there is nothing to load: the command files end without the load line
+  // and gnuplot is not started.
+  ready_to_show_ = usable_ && has_plot_command;
+  if (screen_.is_open()) {
+    if (ready_to_show_) {
+      write_lines(screen_,
+                  screen_closing_lines(settings_.variant, screen_terminal_.output_file.empty()));
+    }
+    screen_.close();
+  }
+  if (printer_.is_open()) {
+    if (ready_to_show_) write_lines(printer_, printer_closing_lines());
+    printer_.close();
+  }
+  usable_ = false;
+}
+
+void GnuplotPlot::show_and_remove() {
+  if (ready_to_show_ && settings_.run_gnuplot && run_gnuplot(settings_.variant) != 0) {
+    report(gnuplot_run_error);
+  }
+  ready_to_show_ = false;
+  delete_files(written_files_);
+  written_files_.clear();
+}
+
+void GnuplotPlot::write_both(const std::vector<std::string>& lines) {
+  if (!usable_) return;
+  write_lines(screen_, lines);
+  write_lines(printer_, lines);
+}
+
+bool GnuplotPlot::create(std::ofstream& file, std::string_view name) {
+  file.open(std::string(name), std::ios::out | std::ios::trunc);
+  if (!file.is_open()) return false;
+  written_files_.emplace_back(name);
+  return true;
+}
+
+int GnuplotPlot::write_data_file(PlotState& state, const std::vector<std::string>& lines,
+                                 std::string_view data_error, std::string_view count_error) {
+  const int number = ++state.curve_count;
+  // Three digits number the files; a thousandth curve would have no name of its own.
+  if (number > most_curves_per_plot) {
+    report(count_error);
+    return 0;
+  }
+  std::ofstream data;
+  if (!create(data, data_file_name(number))) {
+    report(data_error);
+    return 0;
+  }
+  write_lines(data, lines);
+  return number;
+}
+
+void GnuplotPlot::append_clauses(const std::vector<std::string>& clauses,
+                                 std::string_view command_error) {
+  if (!plot_.is_open() && !create(plot_, plot_command_file)) {
+    report(command_error);
+    return;
+  }
+  write_lines(plot_, clauses);
+}
+
+GnuplotPlot& gnuplot_plot() {
+  static GnuplotPlot plot;
+  return plot;
+}
+
+int run_gnuplot(GnuplotVariant variant) {
+  if (variant == GnuplotVariant::unix_like) return s_runqq("gnuplot", "plgnucmd.tmp plgnupri.tmp");
+  return s_runqq("wgnuplot", "plgnucmd.tmp plgnupri.tmp -");
+}
+
+}  // namespace pelmo

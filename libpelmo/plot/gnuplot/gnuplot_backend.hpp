@@ -1,0 +1,97 @@
+// The gnuplot back end of the plotting interface: one plot is a screen command file, a printer
+// command file, a plot command file and one data file per curve in the working directory;
+// finishing the plot runs gnuplot on the two command files (started directly, no shell) and
+// deletes exactly the files this plot wrote.
+#pragma once
+
+#include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot/gnuplot/terminals.hpp"  // for GnuplotSettings, ScreenTerminal
+#include "plot/plot.hpp"               // for PlotState
+
+namespace pelmo {
+
+// The message lines of the back end (each written as one free-format line).
+inline constexpr std::string_view opengr_file_error =
+    "OPENGR --E-: Error opening GNUPLOT command file";
+inline constexpr std::string_view curve_data_file_error =
+    "CURVE  --E-: Error opening GNUPLOT data file ";
+inline constexpr std::string_view curve_command_file_error =
+    "CURVE  --E-: Error opening GNUPLOT command file";
+inline constexpr std::string_view curer_data_file_error =
+    "CURER  --E-: Error opening GNUPLOT data file ";
+inline constexpr std::string_view curer_command_file_error =
+    "CURER  --E-: Error opening GNUPLOT command file";
+inline constexpr std::string_view curve_count_error =
+    "CURVE  --E-: More than 999 curves in one plot";
+inline constexpr std::string_view curer_count_error =
+    "CURER  --E-: More than 999 curves in one plot";
+inline constexpr std::string_view gnuplot_run_error = "ERROR running Gnuplot";
+
+// One gnuplot plot from opengr to endgr. Calls without an open plot, and calls after opengr
+// could not create its command files, write nothing.
+class GnuplotPlot {
+ public:
+  // Opens a plot: chooses the terminals, resets the curve counter and writes the opening lines
+  // of both command files; stamp is the 24-character date-and-time stamp.
+  void open(std::string_view size_word, std::string_view position_word,
+            const GnuplotSettings& settings, std::string_view stamp, PlotState& state);
+  // The lines of reglim, to both command files.
+  void set_limits(double x_origin, double y_origin, double x_length, double y_length, int mode,
+                  double x_min, double x_max, double y_min, double y_max);
+  // The lines of axes, to both command files.
+  void set_axes(std::string_view x_title, int x_mode, std::string_view y_title, int y_mode);
+  // The line of gtitle, to both command files.
+  void add_title(std::string_view text, int mode);
+  // The line of wrtext, to both command files.
+  void add_text(std::string_view text, int row, int column);
+  // One curve: counts it, writes its data file and its clause of the plot command.
+  void add_curve(PlotState& state, std::span<const double> x, std::span<const double> y,
+                 std::string_view symbol, int mode);
+  // One curve with error bars: as add_curve with a third data column.
+  void add_error_curve(PlotState& state, std::span<const double> x, std::span<const double> y,
+                       std::span<const double> e, int mode);
+  // Ends the plot command and the two command files and closes all files (first half of endgr).
+  void close_files();
+  // Runs gnuplot on the command files when there is a plot to show and the settings allow it,
+  // reports a failed run, then deletes the files of this plot (second half of endgr).
+  void show_and_remove();
+  // The names of the files this plot has created, in the order of creation.
+  const std::vector<std::string>& written_files() const { return written_files_; }
+  // True between a successful open and close_files.
+  bool is_open() const { return usable_; }
+
+ private:
+  // Writes lines to the screen and then to the printer command file.
+  void write_both(const std::vector<std::string>& lines);
+  // Creates a file of this plot and records its name; false when it cannot be created.
+  bool create(std::ofstream& file, std::string_view name);
+  // Counts a curve and writes its data file: the curve number, or 0 when the curve is skipped
+  // (the counter keeps its new value); the messages name the routine.
+  int write_data_file(PlotState& state, const std::vector<std::string>& lines,
+                      std::string_view data_error, std::string_view count_error);
+  // Appends clauses to the plot command, creating its file at the first clause.
+  void append_clauses(const std::vector<std::string>& clauses, std::string_view command_error);
+
+  std::ofstream screen_;
+  std::ofstream printer_;
+  std::ofstream plot_;
+  bool usable_ = false;         // both command files were created
+  bool ready_to_show_ = false;  // closed with a plot command to load
+  GnuplotSettings settings_;
+  ScreenTerminal screen_terminal_;
+  std::vector<std::string> written_files_;
+};
+
+// The plot of the process.
+GnuplotPlot& gnuplot_plot();
+
+// Runs gnuplot (UNIX: "gnuplot plgnucmd.tmp plgnupri.tmp") or wgnuplot (otherwise, with the
+// arguments "plgnucmd.tmp plgnupri.tmp -") directly, without a shell; its exit status.
+int run_gnuplot(GnuplotVariant variant);
+
+}  // namespace pelmo

@@ -1,0 +1,103 @@
+// The plotting interface routines and the plot state of the process. This build serves them
+// with the gnuplot back end; the routines only the window back end can serve do nothing here.
+// opengr and endgr refill the system block first, so the operating-system word, and with it
+// the gnuplot variant, is always the build's own.
+#include "plot/plot.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "plot/gnuplot/gnuplot_backend.hpp"  // for gnuplot_plot
+#include "plot/gnuplot/terminals.hpp"        // for gnuplot_settings_from_environment
+#include "sys/clock.hpp"                     // for stamp_text
+#include "sys/fixed_text.hpp"                // for assign_fixed
+#include "sys/sysinf.hpp"                    // for fill_sysinf, sysinf
+
+namespace pelmo {
+
+namespace {
+
+// The first n values of an array (a negative count: none). A count beyond the array is the
+// caller's bug; the release build still reads no further than the array.
+std::span<const double> first_values(std::span<const double> values, int n) {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  assert(count <= values.size());
+  return values.first(std::min(count, values.size()));
+}
+
+}  // namespace
+
+PlotState& plot_state() {
+  static PlotState state;
+  return state;
+}
+
+void gratyp(std::string& code) {
+  if (code.size() < gnuplot_plot_code.size()) code.resize(gnuplot_plot_code.size());
+  assign_fixed(code, gnuplot_plot_code);
+}
+
+void opengr(std::string_view size_word, std::string_view position_word) {
+  fill_sysinf();
+  const GnuplotSettings settings = gnuplot_settings_from_environment(sysinf().osName);
+  gnuplot_plot().open(size_word, position_word, settings, stamp_text(local_clock_now()),
+                      plot_state());
+}
+
+void reglim(double x_origin, double y_origin, double x_length, double y_length, int mode,
+            double x_min, double x_max, double y_min, double y_max) {
+  PlotState& state = plot_state();
+  state.x_min = x_min;
+  state.x_max = x_max;
+  state.y_min = y_min;
+  state.y_max = y_max;
+  gnuplot_plot().set_limits(x_origin, y_origin, x_length, y_length, mode, x_min, x_max, y_min,
+                            y_max);
+}
+
+void axes(std::string_view x_title, double /*x_step*/, double /*x_axis_y*/, int x_mode,
+          std::string_view y_title, double /*y_step*/, double /*y_axis_x*/, int y_mode) {
+  // gnuplot chooses the ticks and places the axes itself.
+  gnuplot_plot().set_axes(x_title, x_mode, y_title, y_mode);
+}
+
+void attrib(int line_style, int colour) {
+  style(line_style);
+  color(colour);
+}
+
+void style(int /*line_style*/) {}
+
+void color(int /*colour*/) {}
+
+void curve(int n, std::span<const double> x, std::span<const double> y, std::string_view symbol,
+           int mode) {
+  gnuplot_plot().add_curve(plot_state(), first_values(x, n), first_values(y, n), symbol, mode);
+}
+
+void curer(int n, std::span<const double> x, std::span<const double> y, std::span<const double> e,
+           int mode) {
+  gnuplot_plot().add_error_curve(plot_state(), first_values(x, n), first_values(y, n),
+                                 first_values(e, n), mode);
+}
+
+void gtitle(std::string_view text, int mode) { gnuplot_plot().add_title(text, mode); }
+
+void wrtext(std::string_view text, int row, int column, int /*colour*/) {
+  gnuplot_plot().add_text(text, row, column);
+}
+
+void mkplot() {}
+
+void grthunk(int /*value*/) { mkplot(); }
+
+void drawball(double /*x*/, double /*y*/, double /*radius*/, int /*scheme*/) {}
+
+void endgr() {
+  fill_sysinf();
+  GnuplotPlot& plot = gnuplot_plot();
+  plot.close_files();
+  plot.show_and_remove();
+}
+
+}  // namespace pelmo

@@ -1,0 +1,30 @@
+// The Guinier estimate of a curve file: the file is loaded as the guinfit program reads its
+// data (first block with id 1, points with s > 0 and I > 0) and handed to the interval search
+// of libpelmo/guinier, which this program compiles in without linking libpelmo.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "guinier_search.hpp"  // for GuinierEstimator, GuinierResult
+
+namespace pelmo::guinfit {
+
+// One estimate of a file together with the reason when the file could not be read.
+struct FileEstimate {
+  GuinierResult result;
+  std::string read_error;  // empty when the file was read
+};
+
+// Runs loadpoints and guiniersearch on a file and returns the result; on any failure the
+// result keeps its initial values.
+GuinierResult estimate(const std::string& file_name, std::int32_t min_interval, double sminrg,
+                       double smaxrg);
+// The same estimate, also telling why a file could not be read.
+FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval, double sminrg,
+                           double smaxrg);
+// Loads the file and keeps the points of its first block with id 1 that have s > 0 and I > 0;
+// 0, or −1 when the file cannot be read or has no such block or no point in it.
+int loadpoints(GuinierEstimator& estimator, const std::string& file_name);
+
+}  // namespace pelmo::guinfit

@@ -1,0 +1,109 @@
+// The real gnuplot on the back end's files: every golden scenario, drawn to a PNG file, is
+// accepted (exit 0, a PNG image and a printer capture); the no-display path and the setting
+// draw through opengr and endgr; a gnuplot that cannot be started gives the error line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gnuplot_scenarios.hpp"
+#include "plot/gnuplot/gnuplot_backend.hpp"
+#include "plot/plot.hpp"
+#include "plot_test_support.hpp"
+
+namespace pelmo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::console_output_of;
+using testing::file_text;
+using testing::ScopedVariable;
+using testing::ScratchDirectory;
+
+// True for a file that begins with the PNG signature and holds more than that.
+bool is_png_image(const fs::path& path) {
+  const std::string bytes = file_text(path);
+  return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+TEST(GnuplotRun, GnuplotAcceptsTheFilesOfEveryScenario) {
+  for (testing::PlotScenario scenario : testing::plot_scenarios()) {
+    ScratchDirectory scratch("." + scenario.name);
+    // The screen terminal becomes a PNG file; this gnuplot has no legacy latex driver, so
+    // that scenario's printer file is drawn with the cgm driver instead.
+    scenario.settings.screen_terminal_override = "pngcairo";
+    scenario.settings.screen_output_override = scenario.name + ".png";
+    if (scenario.position_word == "latex") scenario.position_word = "cgm";
+    GnuplotPlot plot;
+    PlotState state;
+    plot.open(scenario.size_word, scenario.position_word, scenario.settings,
+              testing::scenario_stamp, state);
+    scenario.calls(plot, state);
+    plot.close_files();
+    EXPECT_EQ(run_gnuplot(GnuplotVariant::unix_like), 0) << scenario.name;
+    if (scenario.name != "no_curves") {
+      EXPECT_TRUE(is_png_image(scenario.name + ".png")) << scenario.name;
+      EXPECT_GT(fs::file_size("gnu-capture"), 0u) << scenario.name;
+    }
+    // The picture stays for a look: <work dir>/GnuplotRun.*.<scenario>/<scenario>.png.
+    plot.show_and_remove();
+    EXPECT_FALSE(fs::exists("plgnucmd.tmp")) << scenario.name;
+  }
+}
+
+// A small plot through the interface routines, as a program draws it.
+void draw_through_the_interface() {
+  const std::vector<double> s = {0.02, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3};
+  const std::vector<double> lg_i = {2.0, 1.9, 1.6, 1.2, 0.8, 0.5, 0.3};
+  const std::vector<double> errors = {0.05, 0.05, 0.06, 0.08, 0.1, 0.12, 0.15};
+  opengr("", "");
+  reglim(0.0, 0.0, 1.0, 1.0, 1, 0.0, 0.3, 0.0, 2.2);
+  axes("s, 1/A", 0.0, 0.0, 1, "lg I", 0.0, 0.0, 1);
+  gtitle("Guinier region of a test curve", 1);
+  wrtext("7 points", 3, 60, 0);
+  curer(7, s, lg_i, errors, -1);
+  curve(7, s, lg_i, "x", 0);
+  endgr();
+}
+
+TEST(GnuplotRun, WithoutADisplayThePlotGoesToAFile) {
+  ScratchDirectory scratch;
+  ScopedVariable display("DISPLAY", std::nullopt);
+  ScopedVariable terminal(plot_terminal_variable, std::nullopt);
+  const std::string messages = console_output_of(draw_through_the_interface);
+  EXPECT_EQ(messages, "");
+  EXPECT_TRUE(is_png_image("gnu-screen"));
+  EXPECT_GT(fs::file_size("gnu-capture"), 0u);
+  EXPECT_FALSE(fs::exists("plgnucmd.tmp"));
+}
+
+TEST(GnuplotRun, TheSettingNamesTerminalAndFile) {
+  ScratchDirectory scratch;
+  ScopedVariable display("DISPLAY", ":0");
+  ScopedVariable terminal(plot_terminal_variable, "pngcairo curve plot.png");
+  const std::string messages = console_output_of(draw_through_the_interface);
+  EXPECT_EQ(messages, "");
+  EXPECT_TRUE(is_png_image("curve plot.png"));
+  EXPECT_FALSE(fs::exists("gnu-screen"));
+}
+
+TEST(GnuplotRun, AGnuplotThatCannotStartIsReported) {
+  ScratchDirectory scratch;
+  fs::create_directory("empty");
+  ScopedVariable path("PATH", (scratch.path() / "empty").string());
+  ScopedVariable display("DISPLAY", std::nullopt);
+  ScopedVariable terminal(plot_terminal_variable, std::nullopt);
+  const std::string messages = console_output_of(draw_through_the_interface);
+  // The program start reports why, then the back end its own line.
+  EXPECT_EQ(messages,
+            " S_RUNQQ --E- Cannot start gnuplot: No such file or directory\n"
+            " ERROR running Gnuplot\n");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(scratch.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"empty"});
+}
+
+}  // namespace
+}  // namespace pelmo

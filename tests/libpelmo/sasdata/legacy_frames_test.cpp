@@ -1,0 +1,175 @@
+// KALEP frames on synthetic header and frame files of 1, 2 and 10 frames: intensities and
+// errors from the right records, sequential and interactive frame choice, normalisation
+// factors, ignored error files, the questions for missing files and the refusals.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sasdata/legacy_frames.hpp"
+#include "sys/failure.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo {
+namespace {
+
+constexpr int unit = 24;
+constexpr int channels = 16;
+
+// Value of channel c (1-based) in record r: exact in single precision.
+float value(int record, int c) { return static_cast<float>(100 * record + c) * 0.5f; }
+
+// A binary file of `records` records of `count` little-endian reals, value(r, c) + offset.
+void write_frames(const std::string& name, int records, int count, float offset = 0) {
+  std::ofstream out(name, std::ios::binary);
+  for (int r = 1; r <= records; ++r) {
+    for (int c = 1; c <= count; ++c) {
+      const float v = value(r, c) + offset;
+      std::uint32_t word = 0;
+      std::memcpy(&word, &v, sizeof v);
+      for (int b = 0; b < 4; ++b) out.put(static_cast<char>((word >> (8 * b)) & 0xff));
+    }
+  }
+}
+
+// One "(10i8)" record.
+std::string record10(int a, int b, int flag) {
+  char line[81];
+  std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d", a, b, 0, 0, 0, 0, 0, 0, 0,
+                flag);
+  return line;
+}
+
+struct Frame {
+  std::vector<double> i = std::vector<double>(channels, -1), sigma = i;
+  std::string title = std::string(12, ' ');
+  int status = 99;
+  std::string console;
+};
+
+Frame read_frame(std::string& header, int& frame, int& count, const std::string& answers = "",
+                 int n1 = 1, int n2 = channels) {
+  Frame f;
+  double factor = 0;
+  std::istringstream in(answers);
+  std::ostringstream out;
+  {
+    ConsoleRedirect console(in, out);
+    f.status = kalread(unit, header, n1, n2, f.i, f.sigma, f.title, frame, count, factor);
+  }
+  f.console = out.str();
+  f.i.push_back(factor);  // the factor rides at the end of the intensities
+  return f;
+}
+
+double factor_of(const Frame& f) { return f.i.back(); }
+
+TEST(Kalread, OneAndTwoFrames) {
+  write_frames("A01001.DAT", 2, channels);
+  std::ofstream("A01000.DAT") << "Run one\nsecond line\n" << record10(channels, 1, 0)
+                              << "\nA01001.DAT\n";
+  std::string header = "A01000.DAT";
+  int frame = 5, count = -1;
+  Frame f = read_frame(header, frame, count);
+  EXPECT_EQ(f.status, kalread_done);
+  EXPECT_EQ(f.console, " Header file A01000.DAT  Nchannels   16  Nframes    1\n");
+  EXPECT_EQ(f.title, "Run one     ");
+  EXPECT_EQ(f.i[0], value(1, 1));
+  EXPECT_EQ(f.i[15], value(1, 16));
+  EXPECT_EQ(f.sigma[3], 0);
+  EXPECT_EQ(factor_of(f), 1.0);
+  EXPECT_EQ(frame, 0);
+  EXPECT_EQ(count, 1);
+  // Two frames: the second record holds the errors; a channel range is cut out.
+  std::ofstream("A02000.DAT") << "Run two\n\n" << record10(channels, 2, 0) << "\nA01001.DAT\n";
+  header = "A02000.DAT";
+  count = -1;
+  f = read_frame(header, frame, count, "", 3, 5);
+  EXPECT_EQ(f.i[0], value(1, 3));
+  EXPECT_EQ(f.sigma[2], value(2, 5));
+  EXPECT_EQ(f.sigma[3], -1);  // beyond the range: untouched
+}
+
+TEST(Kalread, TenFramesWithNormalisationAndErrors) {
+  write_frames("B01001.DAT", 10, channels);
+  write_frames("B01002.DAT", 10, channels, 0.25f);  // error frames
+  write_frames("B01003.DAT", 2, 10);                // normalisation: record 2 is used
+  std::ofstream("B01000.DAT") << "Ten frames\nx\n" << record10(channels, 10, 1) << "\nB01001.DAT\n"
+                              << record10(10, 2, 1) << "\nB01003.DAT\n"
+                              << record10(channels, 10, 0) << "\nB01002.DAT\n";
+  std::string header = "B01000.DAT";
+  int frame = 0;
+  for (int expected = 1; expected <= 11; ++expected) {
+    int count = -1;  // silent: each call reads the next frame, then the last again
+    const Frame f = read_frame(header, frame, count);
+    const int k = std::min(expected, 10);
+    ASSERT_EQ(frame, k);
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(f.status, kalread_done);
+    EXPECT_EQ(f.i[7], value(k, 8));
+    EXPECT_EQ(f.sigma[7], value(k, 8) + 0.25f);
+    EXPECT_EQ(factor_of(f), value(2, k));
+  }
+  // Interactive: 12 is more than the file holds.
+  int count = 0;
+  frame = 3;
+  Frame f = read_frame(header, frame, count, "12\n");
+  EXPECT_EQ(frame, 10);
+  EXPECT_NE(f.console.find(" Warning: the file contains only          10  frames!\n"),
+            std::string::npos);
+  count = 0;
+  frame = 3;
+  f = read_frame(header, frame, count, "0\n");
+  EXPECT_EQ(f.status, kalread_bad_frame);
+}
+
+TEST(Kalread, IgnoredErrorFileMissingFactorsAndQuestions) {
+  write_frames("C01001.DAT", 10, channels);
+  write_frames("C01002.DAT", 9, channels);
+  // An error file of 9 frames is ignored without a message; the normalisation file is absent.
+  std::ofstream("C01000.DAT") << "t\nx\n" << record10(channels, 10, 1) << "\nC01001.DAT\n"
+                              << record10(10, 1, 1) << "\nC01009.DAT\n"
+                              << record10(channels, 9, 0) << "\nC01002.DAT\n";
+  std::string header = "C01000.DAT";
+  int frame = 9, count = -1;
+  Frame f = read_frame(header, frame, count);
+  EXPECT_EQ(f.status, kalread_normalisation_missing);
+  EXPECT_EQ(factor_of(f), 1.0);
+  EXPECT_EQ(f.sigma[0], 0);
+  EXPECT_EQ(f.console, " Header file C01000.DAT  Nchannels   16  Nframes   10\n");
+  // No normalisation file named at all.
+  std::ofstream("C02000.DAT") << "t\nx\n" << record10(channels, 10, 0) << "\nC01001.DAT\n";
+  header = "C02000.DAT";
+  frame = 0;
+  count = -1;
+  f = read_frame(header, frame, count);
+  EXPECT_EQ(f.status, kalread_without_normalisation);
+  // A missing header is asked for again; a blank answer stops the program.
+  header = "NOFILE.DAT";
+  frame = 0;
+  count = -1;
+  f = read_frame(header, frame, count, "C02000.DAT\n");
+  EXPECT_EQ(header, "C02000.DAT");
+  EXPECT_EQ(f.console.substr(0, 124),
+            " KALREAD: error opening or reading header file  NOFILE.DAT\n"
+            " Enter the header file name <XNN000.ext>:  Header file C02000.DAT");
+  header = "NOFILE.DAT";
+  count = -1;
+  EXPECT_THROW(read_frame(header, frame, count, "\n"), Failure);
+  EXPECT_THROW(read_frame(header, frame, count, ""), InputEnded);
+  // Too many channels, and a channel range outside the frame.
+  std::ofstream("C03000.DAT") << "t\nx\n" << record10(2048, 1, 0) << "\nC01001.DAT\n";
+  header = "C03000.DAT";
+  count = -1;
+  EXPECT_EQ(read_frame(header, frame, count).status, kalread_too_many_channels);
+  header = "C02000.DAT";
+  count = -1;
+  EXPECT_EQ(read_frame(header, frame, count, "", 1, 17).status, kalread_bad_channels);
+}
+
+}  // namespace
+}  // namespace pelmo
