@@ -1,7 +1,7 @@
 // Preparing a curve for analysis and comparing two curves: error estimation for curves
 // without errors by two passes of a moving-window cubic smoother, sorting with merging of
-// points at coinciding s, joining groups of successive points, and a χ comparison. The
-// resampling routines (regrid, respline) are in curve_resampling.hpp.
+// points at coinciding s, resampling onto other abscissae (linear or cubic spline), joining
+// groups of successive points, and a χ comparison.
 #pragma once
 
 #include <span>
@@ -51,6 +51,18 @@ double errest(int n, std::span<const double> s, std::span<const double> intensit
 // change nothing; n = 0 gives status −3, columns = 0 status −4 with their messages.
 void sortmer(std::span<double> s, std::span<double> intensity, std::span<double> sigma, int& n,
              int columns, double tol, int mode, int& status);
+
+// Linear interpolation of (x, y)(1..n), x ascending, at xn(1..m) into yn; a point farther than
+// 1 % of the span outside [x1, xn] gets 0, and the first such point of a call writes
+// " REGRID ---W- Out of abscissa range.".
+void regrid(int n, std::span<const double> x, std::span<const double> y, int m,
+            std::span<const double> xn, std::span<double> yn);
+
+// Cubic-spline interpolation of (x, y)(1..n) at xn(1..m) into yn, with the end slopes of the
+// end quadratics; out of range as regrid (" RESPLINE --W- Out of abscissa range."). More than
+// 500 points stop the program with " Respline -E- # knots exceeds 500".
+void respline(int n, std::span<const double> x, std::span<const double> y, int m,
+              std::span<const double> xn, std::span<double> yn);
 
 // Joins groups of b = (n − 1)/nmax + 1 successive points into their means (σ = sqrt(Σσ²)/b)
 // so that at most about nmax remain; nout the count written to so, io, sigma_o.

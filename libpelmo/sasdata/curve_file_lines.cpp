@@ -5,10 +5,10 @@
 
 #include <array>
 
+#include "sys/fixed_text.hpp"   // for is_blank_char
 #include "sys/line_input.hpp"   // for i05rsl, line statuses
 #include "sys/number_text.hpp"  // for parse_real, c2r_converted
 #include "sys/units.hpp"        // for read_line, io_success
-#include "sys/fixed_text.hpp"   // for is_blank_char
 
 namespace pelmo::detail {
 

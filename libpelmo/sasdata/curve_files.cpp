@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "num/machine_constants.hpp"      // for x02rmdc
+#include "num/machine_constants.hpp"       // for x02rmdc
 #include "sasdata/curve_conditioning.hpp"  // for sortmer
 #include "sasdata/curve_file_lines.hpp"    // for LineWords, PointReader, is_numeric_line
 #include "sys/fixed_text.hpp"              // for assign_fixed, significant_part
@@ -102,8 +102,8 @@ BlockPlace locate_block(int unit, std::size_t word_limit) {
     }
     ++physical;
     if (line_status == line_comment || length == 0) continue;
-    const LineWords words = detail::split_line(std::string_view(line).substr(0, length),
-                                               word_limit);
+    const LineWords words =
+        detail::split_line(std::string_view(line).substr(0, length), word_limit);
     if (!detail::is_numeric_line(words)) {
       run_numeric = 0;
       continue;
@@ -143,7 +143,7 @@ int read_title(int unit, int header_lines, std::string_view file, std::string& t
 struct PointStore {
   std::span<double> s, intensity, sigma;
   int capacity = 0;
-  int limit = 0;     // stop when this many are stored
+  int limit = 0;  // stop when this many are stored
   int columns = 2;
   bool sas = false;
   int stored = 0;
@@ -170,7 +170,7 @@ int read_points(const LoaderKind& kind, int unit, PointStore& store, bool warn_a
     if (got == detail::PointRead::bad_line) {
       if (reader.block_continues()) {
         report(kind, format_text("(a,i0,a)", {"--W- Unreadable line inside the data block, ",
-                                               store.stored, " points kept."}));
+                                              store.stored, " points kept."}));
       }
       return curve_loaded;
     }
@@ -183,7 +183,7 @@ int read_points(const LoaderKind& kind, int unit, PointStore& store, bool warn_a
       while (reader.next(v) == detail::PointRead::point) {
         if (store.dropped(v)) continue;
         report(kind, format_text("(a,i0,a)", {"--W- Capacity reached, ", store.stored,
-                                               " points kept; the file holds more."}));
+                                              " points kept; the file holds more."}));
         break;
       }
     }
@@ -193,8 +193,8 @@ int read_points(const LoaderKind& kind, int unit, PointStore& store, bool warn_a
 
 // The read of the three loaders, with the number of header lines.
 void read_curve(const LoaderKind& kind, bool sas, int unit, std::string_view file,
-                std::string& title, PointStore store, int& count, int& columns,
-                int& header_lines, int sort_mode, int& status) {
+                std::string& title, PointStore store, int& count, int& columns, int& header_lines,
+                int sort_mode, int& status) {
   const int requested = count;
   store.limit = (requested != 0 && requested <= store.capacity) ? requested : store.capacity;
   store.sas = sas;
@@ -248,9 +248,8 @@ void read_curve(const LoaderKind& kind, bool sas, int unit, std::string_view fil
 }
 
 // The e15.7 writer: the title without trailing blanks, then one line per point.
-void write_curve(const LoaderKind& kind, int unit, std::string_view file,
-                 const std::string& title, const PointStore& store, int& count, int& columns,
-                 int sort_mode, int& status) {
+void write_curve(const LoaderKind& kind, int unit, std::string_view file, const std::string& title,
+                 const PointStore& store, int& count, int& columns, int sort_mode, int& status) {
   if (count == 0) {
     report(kind, "--E- Zero number of output data lines");
     status = curve_no_output_lines;
@@ -274,9 +273,9 @@ void write_curve(const LoaderKind& kind, int unit, std::string_view file,
   int io = write_line(unit, significant_part(title));
   const int points = std::min(count, store.capacity);
   for (int i = 0; i < points && io == io_success; ++i) {
-    io = columns > 2 ? write_formatted(unit, "(3(e15.7))",
-                                       {store.s[i], store.intensity[i], store.sigma[i]})
-                     : write_formatted(unit, "(2(e15.7))", {store.s[i], store.intensity[i]});
+    io = columns > 2
+             ? write_formatted(unit, "(3(e15.7))", {store.s[i], store.intensity[i], store.sigma[i]})
+             : write_formatted(unit, "(2(e15.7))", {store.s[i], store.intensity[i]});
   }
   if (close_unit(unit) != io_success) io = io == io_success ? -1 : io;
   if (io != io_success) {
@@ -286,8 +285,8 @@ void write_curve(const LoaderKind& kind, int unit, std::string_view file,
 }
 
 // The common entry of the three loaders.
-void load_curve(const LoaderKind& kind, std::string_view action,
-                int unit, std::string_view file_name, std::string& title, std::span<double> s,
+void load_curve(const LoaderKind& kind, std::string_view action, int unit,
+                std::string_view file_name, std::string& title, std::span<double> s,
                 std::span<double> intensity, std::span<double> sigma, int capacity, int& count,
                 int& columns, int& header_lines, int sort_mode, int& status) {
   status = curve_loaded;
@@ -318,24 +317,24 @@ void loadatf(std::string_view action, int unit, std::string_view file_name, std:
              std::span<double> s, std::span<double> intensity, std::span<double> sigma,
              int capacity, int& count, int& columns, int sort_mode, int& status) {
   int header_lines = 0;
-  load_curve(loadatf_kind, action, unit, file_name, title, s, intensity, sigma, capacity,
-             count, columns, header_lines, sort_mode, status);
+  load_curve(loadatf_kind, action, unit, file_name, title, s, intensity, sigma, capacity, count,
+             columns, header_lines, sort_mode, status);
 }
 
-void loadatfmy(std::string_view action, int unit, std::string_view file_name,
-               std::string& title, std::span<double> s, std::span<double> intensity,
-               std::span<double> sigma, int capacity, int& count, int& columns,
-               int& header_lines, int sort_mode, int& status) {
-  load_curve(loadatfmy_kind, action, unit, file_name, title, s, intensity, sigma,
-             capacity, count, columns, header_lines, sort_mode, status);
+void loadatfmy(std::string_view action, int unit, std::string_view file_name, std::string& title,
+               std::span<double> s, std::span<double> intensity, std::span<double> sigma,
+               int capacity, int& count, int& columns, int& header_lines, int sort_mode,
+               int& status) {
+  load_curve(loadatfmy_kind, action, unit, file_name, title, s, intensity, sigma, capacity, count,
+             columns, header_lines, sort_mode, status);
 }
 
 void loadats(std::string_view action, int unit, std::string_view file_name, std::string& title,
              std::span<double> s, std::span<double> intensity, std::span<double> sigma,
              int capacity, int& count, int& columns, int sort_mode, int& status) {
   int header_lines = 0;
-  load_curve(loadats_kind, action, unit, file_name, title, s, intensity, sigma,
-             capacity, count, columns, header_lines, sort_mode, status);
+  load_curve(loadats_kind, action, unit, file_name, title, s, intensity, sigma, capacity, count,
+             columns, header_lines, sort_mode, status);
 }
 
 }  // namespace pelmo

@@ -16,8 +16,8 @@ inline constexpr int curve_capacity_reached = -2;   // capacity below the reques
 inline constexpr int curve_no_output_lines = -3;    // write asked with count 0
 inline constexpr int curve_no_output_columns = -4;  // write asked with columns 0
 inline constexpr int curve_cannot_open = -5;
-inline constexpr int curve_read_error = -6;         // unreadable line, or no point stored
-inline constexpr int curve_wrong_action = -7;       // neither a "READ" nor a "WRITE" word
+inline constexpr int curve_read_error = -6;    // unreadable line, or no point stored
+inline constexpr int curve_wrong_action = -7;  // neither a "READ" nor a "WRITE" word
 
 // Reads ("READ", "READ SAS": drop points with s < 0, I = 0 or σ = 0) or writes ("WRITE") a
 // curve file on the unit. Reading: count in is the wanted number of points (0: as many as
@@ -30,10 +30,10 @@ void loadatf(std::string_view action, int unit, std::string_view file_name, std:
              int capacity, int& count, int& columns, int sort_mode, int& status);
 
 // As loadatf, also giving the number of header lines before the data block.
-void loadatfmy(std::string_view action, int unit, std::string_view file_name,
-               std::string& title, std::span<double> s, std::span<double> intensity,
-               std::span<double> sigma, int capacity, int& count, int& columns,
-               int& header_lines, int sort_mode, int& status);
+void loadatfmy(std::string_view action, int unit, std::string_view file_name, std::string& title,
+               std::span<double> s, std::span<double> intensity, std::span<double> sigma,
+               int capacity, int& count, int& columns, int& header_lines, int sort_mode,
+               int& status);
 
 // As loadatf, reading the block line by line: a line of another word count or with a word
 // that is not a number ends the data; a block without a point gives count 0 and status 0.

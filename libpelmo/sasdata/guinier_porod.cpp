@@ -71,8 +71,8 @@ void clear_results(double& rg, double& rg_sigma, double& i0, double& i0_sigma, d
 int output_unit() { return sysinf().outUnit; }
 
 // Q_ext: s²I from the origin to the first point, with the Guinier law below it.
-double extrapolated_invariant(std::span<const double> s, std::span<const double> intensity,
-                              int n, double rg, double i0) {
+double extrapolated_invariant(std::span<const double> s, std::span<const double> intensity, int n,
+                              double rg, double i0) {
   const int m = std::min(n, 10);
   double d = (s[m - 1] - s[0]) / (m - 1);
   const int k = std::min(static_cast<int>(s[0] / d), 256);
@@ -190,16 +190,16 @@ void invexp(std::span<const double> intensity, std::span<const double> s,
   write_line(out, "");
 }
 
-void porcon(std::span<const double> intensity, std::span<const double> m,
-            std::span<const double> s, int n, double& k, int& status) {
+void porcon(std::span<const double> intensity, std::span<const double> m, std::span<const double> s,
+            int n, double& k, int& status) {
   k = 0;
   status = porcon_done;
   int a = 0;  // 0-based index of the first largest s²I
   for (int i = 1; i < n; ++i) {
     if (s[i] * s[i] * intensity[i] > s[a] * s[a] * intensity[a]) a = i;
   }
-  const int start = std::min(2 * (a + 1), n);      // 1-based
-  const int c = static_cast<int>(0.9 * n);          // 1-based
+  const int start = std::min(2 * (a + 1), n);  // 1-based
+  const int c = static_cast<int>(0.9 * n);     // 1-based
   if (c < start) {
     status = porcon_tail_too_short;
     return;
@@ -229,8 +229,8 @@ void porcon(std::span<const double> intensity, std::span<const double> m,
   }
 }
 
-int aropcon(int n, std::span<const double> y, std::span<const double> sigma_y, char op,
-            double c, double sigma_c, std::span<double> y_out, std::span<double> sigma_out) {
+int aropcon(int n, std::span<const double> y, std::span<const double> sigma_y, char op, double c,
+            double sigma_c, std::span<double> y_out, std::span<double> sigma_out) {
   const bool divide_by_zero = op == '/' && c == 0;
   for (int i = 0; i < n; ++i) {
     const double v = y[i], sv = sigma_y[i];  // read first: the outputs may be the inputs

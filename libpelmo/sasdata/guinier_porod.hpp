@@ -50,13 +50,13 @@ void invexp(std::span<const double> intensity, std::span<const double> s,
 // Coefficient K of the reference curve m in the tail model I ≈ P/s⁴ + K·m(s) fitted from twice
 // the position of the maximum of s²I on, lowered until the last tenth lies above K·m; status
 // as the porcon_* constants.
-void porcon(std::span<const double> intensity, std::span<const double> m,
-            std::span<const double> s, int n, double& k, int& status);
+void porcon(std::span<const double> intensity, std::span<const double> m, std::span<const double> s,
+            int n, double& k, int& status);
 
 // y' = y op c for op "+", "-", "*", "/" with propagated errors (any other character copies);
 // the outputs may be the inputs. "/" by c = 0 copies and returns aropcon_division_by_zero.
-int aropcon(int n, std::span<const double> y, std::span<const double> sigma_y, char op,
-            double c, double sigma_c, std::span<double> y_out, std::span<double> sigma_out);
+int aropcon(int n, std::span<const double> y, std::span<const double> sigma_y, char op, double c,
+            double sigma_c, std::span<double> y_out, std::span<double> sigma_out);
 
 // I(s_i) = 4π ∫ p(r)·sin(s_i r)/(s_i r) dr by the trapezoid rule over the r grid.
 void pr2int(int nr, std::span<const double> r, std::span<const double> p, int ns,

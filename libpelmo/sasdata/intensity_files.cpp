@@ -62,10 +62,9 @@ IntensityRead read_points(int unit, std::string line, std::span<double> s,
   return r;
 }
 
-void read_intensity_file(int unit, const std::string& file, std::string& title,
-                         std::span<double> s, std::span<double> intensity,
-                         std::span<double> sigma, int capacity, int& count,
-                         double& relative_error, int& status) {
+void read_intensity_file(int unit, const std::string& file, std::string& title, std::span<double> s,
+                         std::span<double> intensity, std::span<double> sigma, int capacity,
+                         int& count, double& relative_error, int& status) {
   OpenSpec spec;
   spec.status = FileStatus::existing;
   spec.read_only = true;
@@ -129,8 +128,8 @@ void write_intensity_file(int unit, const std::string& file, const std::string& 
 }  // namespace
 
 void loaint(std::string_view action, int unit, std::string_view file_name, std::string& title,
-            std::span<double> s, std::span<double> intensity, std::span<double> sigma,
-            int capacity, int& count, double& relative_error, int& status) {
+            std::span<double> s, std::span<double> intensity, std::span<double> sigma, int capacity,
+            int& count, double& relative_error, int& status) {
   status = intensity_file_done;
   const std::string file(trimmed_text(file_name));
   if (file.empty()) {
@@ -139,8 +138,8 @@ void loaint(std::string_view action, int unit, std::string_view file_name, std::
     return;
   }
   if (r02cts2(action, "READ", 1)) {
-    read_intensity_file(unit, file, title, s, intensity, sigma, capacity, count,
-                        relative_error, status);
+    read_intensity_file(unit, file, title, s, intensity, sigma, capacity, count, relative_error,
+                        status);
   } else if (r02cts2(action, "WRITE", 1)) {
     write_intensity_file(unit, file, title, s, intensity, sigma, count, relative_error, status);
   } else {

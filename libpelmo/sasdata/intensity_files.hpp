@@ -20,7 +20,7 @@ inline constexpr int intensity_file_failed = -1;  // no name, or the file cannot
 // Writing: the title at its full length, then "(3(E14.6))" points when the relative error
 // passed in is positive, else "(2(E14.6))". Status 0 or −1.
 void loaint(std::string_view action, int unit, std::string_view file_name, std::string& title,
-            std::span<double> s, std::span<double> intensity, std::span<double> sigma,
-            int capacity, int& count, double& relative_error, int& status);
+            std::span<double> s, std::span<double> intensity, std::span<double> sigma, int capacity,
+            int& count, double& relative_error, int& status);
 
 }  // namespace pelmo

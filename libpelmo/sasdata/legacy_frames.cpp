@@ -42,8 +42,9 @@ struct KalepHeader {
 bool read_integers(int unit, std::array<int, 10>& v) {
   std::string line;
   if (read_line(unit, line) != io_success) return false;
-  return read_formatted(line, "(10i8)", {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
-                                          &v[7], &v[8], &v[9]}) == io_success;
+  return read_formatted(line, "(10i8)",
+                        {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]}) ==
+         io_success;
 }
 
 // Reads a 10-character file name record.
@@ -112,7 +113,8 @@ bool read_reals(int unit, const std::string& file, int count, int record,
   for (std::size_t k = 0; k < values.size(); ++k) {
     std::uint32_t word = 0;
     for (int b = 3; b >= 0; --b) {
-      word = (word << 8) | std::to_integer<std::uint32_t>(bytes[4 * k + static_cast<std::size_t>(b)]);
+      word =
+          (word << 8) | std::to_integer<std::uint32_t>(bytes[4 * k + static_cast<std::size_t>(b)]);
     }
     float value = 0;
     std::memcpy(&value, &word, sizeof value);
@@ -127,9 +129,8 @@ void copy_channels(const std::vector<double>& frame, int n1, int n2, std::span<d
 }
 
 void warn_no_errors(const std::string& file) {
-  write_line(console_output_unit,
-             " KALREAD --W- : statistical errors are not found, file  " +
-                 padded_text(file, name_field));
+  write_line(console_output_unit, " KALREAD --W- : statistical errors are not found, file  " +
+                                      padded_text(file, name_field));
 }
 
 }  // namespace

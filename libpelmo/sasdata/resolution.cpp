@@ -9,10 +9,10 @@
 #include <cmath>
 #include <string>
 
-#include "sys/failure.hpp"  // for fail
-#include "sys/format.hpp"   // for read_list_directed, write_list_directed
+#include "sys/failure.hpp"     // for fail
 #include "sys/fixed_text.hpp"  // for significant_part
-#include "sys/units.hpp"    // for open_unit, read_line, console_output_unit
+#include "sys/format.hpp"      // for read_list_directed, write_list_directed
+#include "sys/units.hpp"       // for open_unit, read_line, console_output_unit
 
 namespace pelmo {
 
@@ -24,14 +24,20 @@ constexpr double fwhm_to_sigma = 0.4246609;
 // I0(x) for |x| <= 3.75 (Abramowitz and Stegun 9.8.1).
 double bessel_i0_small(double x) {
   const double t = x / 3.75, t2 = t * t;
-  return 1 + t2 * (3.5156229 + t2 * (3.0899424 + t2 * (1.2067492 +
-             t2 * (0.2659732 + t2 * (0.0360768 + t2 * 0.0045813)))));
+  return 1 + t2 * (3.5156229 +
+                   t2 * (3.0899424 +
+                         t2 * (1.2067492 + t2 * (0.2659732 + t2 * (0.0360768 + t2 * 0.0045813)))));
 }
 
 // sqrt(x)·exp(−x)·I0(x) for x > 3.75 (Abramowitz and Stegun 9.8.2), u = 3.75/x.
 double bessel_i0_large_scaled(double u) {
-  return 0.39894228 + u * (0.01328592 + u * (0.00225319 + u * (-0.00157565 + u * (0.00916281 +
-         u * (-0.02057706 + u * (0.02635537 + u * (-0.01647633 + u * 0.00392377)))))));
+  return 0.39894228 +
+         u * (0.01328592 +
+              u * (0.00225319 +
+                   u * (-0.00157565 +
+                        u * (0.00916281 +
+                             u * (-0.02057706 +
+                                  u * (0.02635537 + u * (-0.01647633 + u * 0.00392377)))))));
 }
 
 // Reads value number `set` of each of the eight lines; false for a short file, a short line
@@ -43,10 +49,18 @@ bool read_parameters(int unit, int set, std::array<double, resolution_parameter_
     std::array<double, resolution_max_sets> row{};
     int io = io_success;
     switch (set) {
-      case 1: io = read_list_directed(line, {&row[0]}); break;
-      case 2: io = read_list_directed(line, {&row[0], &row[1]}); break;
-      case 3: io = read_list_directed(line, {&row[0], &row[1], &row[2]}); break;
-      case 4: io = read_list_directed(line, {&row[0], &row[1], &row[2], &row[3]}); break;
+      case 1:
+        io = read_list_directed(line, {&row[0]});
+        break;
+      case 2:
+        io = read_list_directed(line, {&row[0], &row[1]});
+        break;
+      case 3:
+        io = read_list_directed(line, {&row[0], &row[1], &row[2]});
+        break;
+      case 4:
+        io = read_list_directed(line, {&row[0], &row[1], &row[2], &row[3]});
+        break;
       default:
         io = read_list_directed(line, {&row[0], &row[1], &row[2], &row[3], &row[4]});
         break;
@@ -69,8 +83,8 @@ void point_collimation(std::span<const double> s, int n, int& nfold, int ld,
 
 }  // namespace
 
-double sigq(double s, double p1, double p2, double p3, double p4, double p5, double p6,
-            double p7, double p8) {
+double sigq(double s, double p1, double p2, double p3, double p4, double p5, double p6, double p7,
+            double p8) {
   const double k = 6.2831854 / p5;
   const double o = (1 - s / k) * (1 - s / k);
   const double l = p3 + p4 / o;

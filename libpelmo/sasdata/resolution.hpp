@@ -17,8 +17,8 @@ inline constexpr int resolution_parameter_count = 8;
 // Variance V(s) in Å⁻² of the resolution function at s (Å⁻¹) for the apertures P1, P2, the
 // lengths P3, P4, the wavelength P5 (Å), the relative wavelength spread P6, the detector
 // resolution P7 and an extra width P8 (Å⁻¹); widths are full widths at half maximum.
-double sigq(double s, double p1, double p2, double p3, double p4, double p5, double p6,
-            double p7, double p8);
+double sigq(double s, double p1, double p2, double p3, double p4, double p5, double p6, double p7,
+            double p8);
 
 // The resolution function (s'/V)·exp(−(s² + s'²)/(2V))·I0(s·s'/V) within 3√V of s, else 0
 // (I0 by the polynomials of Abramowitz and Stegun 9.8.1 and 9.8.2).

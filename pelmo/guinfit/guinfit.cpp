@@ -134,7 +134,8 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
   // The layout is settled before the output file is opened, so that a refused layout leaves
   // an existing file as it was.
   const Layout layout = choose_layout(options);
-  if (layout == Layout::xml && !options.data_files.empty()) {
+  if (layout == Layout::xml) {
+    if (options.data_files.empty()) return 0;  // xml writes nothing: no file is emptied
     err << "Error: " << xml_refused << "\n";
     return 1;
   }

@@ -11,7 +11,6 @@
 
 #include "num/random.hpp"
 #include "sasdata/curve_conditioning.hpp"
-#include "sasdata/curve_resampling.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
 

@@ -3,14 +3,17 @@
 // refused action word, the e15.7 writer byte for byte and its read-back round trip; loaint.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sasdata/curve_file_lines.hpp"
 #include "sasdata/curve_files.hpp"
 #include "sys/units.hpp"
+#include "sys/word_parser.hpp"
 
 namespace pelmo {
 namespace {
@@ -69,6 +72,29 @@ Loaded load(const std::string& file, const std::string& action = "READ", int cap
 
 std::string trimmed(const std::string& text) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The loaders cut lines in place by the rule of the word taker r02tnw1: the same words.
+TEST(CurveFiles, WordsAsTheWordTakerCutsThem) {
+  const std::string lines[] = {"1 2 3",     "  1.5e-3,\t2 ;3  ", "1,,2",  "1, ,2", "a b,",
+                               ";",         "1 ;",              "",      "   ",    "x;y z",
+                               "1.0  2.0 ! c", ",1",            "1 2,3;4"};
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    std::vector<std::string> taker, ours;
+    std::array<int, 9> save{};
+    save[0] = parser_start;
+    std::string word(128, ' ');
+    int length = 0, status = 0;
+    while (r02tnw1(line, " ,;", word, length, save, status)) {
+      taker.push_back(word.substr(0, length));
+    }
+    detail::for_each_word(line, [&](std::string_view w) {
+      ours.emplace_back(w);
+      return true;
+    });
+    EXPECT_EQ(ours, taker);
+  }
 }
 
 TEST(CurveFiles, BundledSansCurve) {

@@ -52,6 +52,26 @@ const std::string& good_curve() {
 }
 
 TEST(GuinfitProgram, HelpVersionAndOptionsWithoutFiles) {
+  // The usage text, written out: this build sets no support address, so its closing line is
+  // left out.
+  ASSERT_EQ(support_address(), "");
+  EXPECT_EQ(usage_text("guinfit"),
+            "USAGE: guinfit [OPTIONS] <DATAFILE(S)>\n"
+            "\n"
+            "Estimation of radius of gyration from SAS data by Guinier approximation.\n"
+            "\n"
+            "Output: estimated Rg, standard deviation of Rg, estimated I(0), standard\n"
+            "deviation of I(0), first point of chosen Guinier interval, last point of chosen\n"
+            "Guinier interval, estimated data quality, aggregation check.\n"
+            "\n"
+            "Known options:\n"
+            "  -h, --help                print this help, then exit\n"
+            "  -v, --version             print version information, then exit\n"
+            "  -o, --output <FILE>       relative or absolute file path to save result\n"
+            "  -f, --format <FORMAT>     output format, one of: csv, ssv, table\n"
+            "      --mininterval <VALUE> minimum interval length in points (default: 10)\n"
+            "      --smaxrg <VALUE>      maximum Smax*Rg value (default: 1.3)\n"
+            "      --sminrg <VALUE>      maximum Smin*Rg value (default: 1.0)\n");
   const std::string usage = usage_text(program);
   ASSERT_EQ(usage.substr(0, 7 + program.size() + 26),
             "USAGE: " + program + " [OPTIONS] <DATAFILE(S)>\n\n");
@@ -210,8 +230,19 @@ TEST(GuinfitProgram, OutputFiles) {
     EXPECT_EQ(xml.out, "");
     EXPECT_EQ(file_text("files_keep.xml"), "keep\n");
   }
-  // Without a data file xml writes nothing and is no error.
+  // Without a data file xml writes nothing and is no error; an existing output file is not
+  // emptied either, whether xml comes from the format option or from the output name.
   EXPECT_EQ(run("files_xml_empty", {"-f", "xml"}).status, 0);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-f", "xml", "-o", "files_keep.xml"},
+        std::vector<std::string>{"-o", "files_keep.xml"}}) {
+    std::ofstream("files_keep.xml") << "keep\n";
+    const Outcome xml = run("files_xml_no_data", arguments);
+    EXPECT_EQ(xml.status, 0);
+    EXPECT_EQ(xml.err, "");
+    EXPECT_EQ(xml.out, "");
+    EXPECT_EQ(file_text("files_keep.xml"), "keep\n");
+  }
 
   const Outcome no_directory = run("files_nodir", {"-o", "no_such_dir/r.txt", good_curve()});
   EXPECT_EQ(no_directory.status, 1);
