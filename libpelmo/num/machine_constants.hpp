@@ -45,7 +45,7 @@ void x02mdc5(int& emax, double& rmax, int& expbits, int base, int digits, int em
 // Argument range of the Gamma function; ifail 0 (a failure to converge stops the program).
 void x02mdc6(double& gxmin, double& gxmax, int& ifail);
 
-// Single-precision twins of x02mdc1 to x02mdc6.
+// Single-precision twin of x02mdc1.
 void x02mdcs1(float& eps, float& rmin, float& rmax, float& rsafe, int& ndig);
 // Single-precision twin of x02mdc2.
 void x02mdcs2(int& base, int& digits, bool& rnd, bool& ieee1);

@@ -58,9 +58,15 @@ void read_atom(const std::string& line, DummyAtomModel& m) {
     stop_reading(line_error, line);
   }
   if (c < 0 || c > 5 || b < 0 || b > std::max(c, 0)) stop_reading(line_error, line);
+  // A list needs a current entry, and its codes must name phases 0..4: anything else would
+  // index past the phase names when the model is written or its amplitudes are formed.
+  if (c > 0 && b == 0) stop_reading(line_error, line);
   // The first of the six I1 fields is the list length C, the others the list.
   PhaseList list{};
-  for (int i = 0; i < c; ++i) list[i] = d[i];
+  for (int i = 0; i < c; ++i) {
+    if (d[i] < 0 || d[i] >= static_cast<int>(phase_names.size())) stop_reading(line_error, line);
+    list[i] = d[i];
+  }
   if (c == 0) {
     // A plain PDB record: one phase, code 1, fixed, so that the model writes back.
     k = 1, b = 1, c = 1;

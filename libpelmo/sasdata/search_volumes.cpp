@@ -146,7 +146,7 @@ void smmtrzer(std::string_view symbol, double r, int& n, std::vector<double>& xy
                           {i + 1});
           if (n >= capacity) {
             write_list_directed(console_output_unit,
-                                {"SMMTRZER : -W-- Number of atoms exeeds", capacity});
+                                {"SMMTRZER : -W-- Number of atoms exceeds", capacity});
             return;
           }
           xyz.insert(xyz.end(), image, image + 3);

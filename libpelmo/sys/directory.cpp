@@ -53,7 +53,11 @@ int delete_files(std::span<const std::string> paths) {
   int first_error = 0;
   for (const std::string& path : paths) {
     std::error_code error;
-    std::filesystem::remove(path, error);
+    // A directory, even an empty one, is not a file to remove (rm without -r keeps it too).
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error)))
+      error = std::make_error_code(std::errc::is_a_directory);
+    else
+      std::filesystem::remove(path, error);
     if (error && first_error == 0) first_error = error.value();
   }
   return first_error;

@@ -18,9 +18,9 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 // beginning with "." only when the pattern does. A missing directory gives an empty list.
 std::vector<std::string> list_matching_files(std::string_view pattern);
 
-// Removes exactly the named files (no wildcards); a file already absent counts as removed.
-// Returns 0, or the errno of the first file that could not be removed (the others are still
-// tried).
+// Removes exactly the named files (no wildcards, never a directory); a file already absent
+// counts as removed. Returns 0, or the errno of the first file that could not be removed (the
+// others are still tried).
 int delete_files(std::span<const std::string> paths);
 
 }  // namespace pelmo

@@ -58,6 +58,7 @@ struct FormattedRecords {
 FormattedRecords format_records(std::string_view format, std::span<const FormatValue> values);
 // The records joined by '\n' (no final line end): the common one-line case.
 std::string format_text(std::string_view format, std::initializer_list<FormatValue> values = {});
+// The same for a list held in a span.
 std::string format_text(std::string_view format, std::span<const FormatValue> values);
 // Appends the records joined by '\n' to `out` (no allocation once `out` has room: for loops that
 // build a long text); returns false when the format ended with "$" (no advance).
@@ -66,6 +67,7 @@ bool append_format_text(std::string& out, std::string_view format,
 // Writes the records on a unit; returns the first non-zero write status, or 0.
 int write_formatted(int unit, std::string_view format,
                     std::initializer_list<FormatValue> values = {});
+// The same for a list held in a span.
 int write_formatted(int unit, std::string_view format, std::span<const FormatValue> values);
 
 // List-directed output: one leading blank, then the items in gfortran's default layouts: an
@@ -73,9 +75,11 @@ int write_formatted(int unit, std::string_view format, std::span<const FormatVal
 // and a float as G16.9E2 (1PE16.8E2) after one blank, a logical as " T" or " F", and a text as
 // it is (a blank before it only when it follows a number or a logical).
 std::string list_directed_text(std::span<const FormatValue> values);
+// The same for a braced list.
 std::string list_directed_text(std::initializer_list<FormatValue> values);
 // Writes one list-directed record on a unit.
 int write_list_directed(int unit, std::initializer_list<FormatValue> values);
+// The same for a list held in a span.
 int write_list_directed(int unit, std::span<const FormatValue> values);
 
 // One item of an input list.
@@ -87,10 +91,12 @@ using FormatTarget = std::variant<int*, long long*, double*, float*, bool*, std:
 // io_end_of_file when records run out, or io_bad_record for a field that is not a number.
 int read_formatted(std::string_view record, std::string_view format,
                    std::initializer_list<FormatTarget> targets);
+// The same for targets held in a span.
 int read_formatted(std::string_view record, std::string_view format,
                    std::span<const FormatTarget> targets);
 // Reads records from a unit by a format; each call starts with a new record.
 int read_formatted(int unit, std::string_view format, std::initializer_list<FormatTarget> targets);
+// The same for targets held in a span.
 int read_formatted(int unit, std::string_view format, std::span<const FormatTarget> targets);
 // List-directed input from a unit: values separated by blanks or commas, across lines as
 // needed; "/" ends the list; a string target takes one (possibly quoted) item.
@@ -98,9 +104,11 @@ int read_formatted(int unit, std::string_view format, std::span<const FormatTarg
 // a value; an integer target refuses a real ("1.5"). Status 0, io_end_of_file when the input
 // ends before the list is filled, io_bad_record for an item that does not fit its target.
 int read_list_directed(int unit, std::initializer_list<FormatTarget> targets);
+// The same for targets held in a span.
 int read_list_directed(int unit, std::span<const FormatTarget> targets);
 // List-directed input from a text, whose '\n' separate its records.
 int read_list_directed(std::string_view text, std::initializer_list<FormatTarget> targets);
+// The same for targets held in a span.
 int read_list_directed(std::string_view text, std::span<const FormatTarget> targets);
 
 }  // namespace pelmo

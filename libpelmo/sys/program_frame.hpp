@@ -15,9 +15,11 @@ int run_program(std::string_view program_word, const std::function<void()>& body
 // Runs a body and maps its end to an exit status, without touching the system block.
 int exit_status_of(const std::function<void()>& body);
 
-// Window entries every main routine calls; they do nothing in the console builds.
+// Starts the command window of a window program; does nothing in the console builds.
 void stapro();
+// Ends a window program after its closing prompt; does nothing in the console builds.
 void endpro();
+// Writes the date and time stamp in a graphics window; does nothing in the console builds.
 void stamp();
 
 }  // namespace pelmo

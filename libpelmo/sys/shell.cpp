@@ -85,4 +85,24 @@ std::string shell_quoted(std::string_view word) {
   return quoted;
 }
 
+std::string detail::windows_argument_text(std::string_view word) {
+  if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string_view::npos)
+    return std::string(word);
+  std::string text = "\"";
+  std::size_t backslashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count double only in front of a quote.
+    text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    text.push_back(c);
+    backslashes = 0;
+  }
+  text.append(2 * backslashes, '\\');  // the closing quote follows them
+  text.push_back('"');
+  return text;
+}
+
 }  // namespace pelmo

@@ -34,6 +34,11 @@ std::string shell_quoted(std::string_view word);
 
 namespace detail {
 
+// One argument word written for a Windows command line so that the C run time's split gives
+// it back unchanged: as it is when it needs no quotes, else in double quotes with the
+// backslashes before a quote (and at the end) doubled and each inner quote escaped.
+std::string windows_argument_text(std::string_view word);
+
 // Platform part: runs a command line through the command interpreter and waits. Returns the
 // exit status; when the interpreter cannot be started, returns the errno and sets error_text.
 int run_command_interpreter(const std::string& command_line, std::string& error_text);

@@ -13,6 +13,7 @@ namespace pelmo {
 inline constexpr std::size_t sysinf_word_length = 16;
 inline constexpr std::size_t sysinf_text_length = 256;
 
+// The block's fields in the suite's order: nine integers, three words, two texts.
 struct SystemBlock {
   // Integers, in the block's order.
   int inUnit = 0;      // console input unit

@@ -28,9 +28,11 @@ inline constexpr int io_bad_record = 1003;
 inline constexpr int io_file_missing = 1004;
 inline constexpr int io_file_exists = 1005;
 
-// The console streams behind units 5 and 6 (and the error stream); tests redirect them.
+// The console input stream behind unit 5; tests redirect it.
 std::istream& console_in();
+// The console output stream behind unit 6; tests redirect it.
 std::ostream& console_out();
+// The console error stream; tests redirect it.
 std::ostream& console_err();
 
 // Puts other streams behind the console for its lifetime (tests replay answer files this way).

@@ -1,6 +1,7 @@
 // Speed of the Guinier estimate on curve files of 500 and 2048 points: a noisy Guinier curve of
 // Rg 30 Å reaching s·Rg = 8, read from a .dat file and searched with the default settings
-// (the searched range then holds 40·a = 400 points for both sizes, most of them tried).
+// (the searched range then holds about 170 points of the 500 and the cap of 40·a = 400 points
+// of the 2048).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

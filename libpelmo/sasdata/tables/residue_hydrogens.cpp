@@ -1,11 +1,14 @@
 // Hydrogens bound to each heavy atom, by residue, for hydata. Derived by hand from the
-// chemistry of each residue as the PDB Chemical Component Dictionary defines it (its protonation
-// forms: ASP OD2-H, GLU OE2-H, HIS with ND1-H and NE2-H, LYS NZ-H3, ARG NE-H and NH1/NH2-H2),
-// with the amino N counted with its one peptide hydrogen (none for PRO), OXT with the hydrogen
-// of a C-terminal carboxyl, and nucleotides as chain members (no hydrogen on O3' or the
-// phosphate oxygens). Atoms without hydrogens are left out; ions and groups without any
-// hydrogen keep one entry with 0 so that they are told from unknown residues (count 0).
-// Atom names as in PDB columns 13–16 (remediated names: OP1, C5', C7 of thymine).
+// residues' structures with atom names of the PDB Chemical Component Dictionary, in the state
+// each residue mostly takes at pH 7 (side-chain pKa values as tabulated in Lehninger's
+// Principles of Biochemistry): ASP and GLU carboxylates without hydrogen, LYS NZ-H3 and ARG
+// NE-H with NH1/NH2-H2 charged, HIS neutral with its hydrogen on NE2 (the tautomer that
+// prevails about 4:1 in histidine's NMR spectra), CYS and TYR protonated. The amino N counts
+// its one peptide hydrogen (none for PRO) and OXT one hydrogen, as the suite's rows for ALA,
+// GLY and SER give them; nucleotides are chain members (no hydrogen on O3' or the phosphate
+// oxygens). Atoms without hydrogens are left out; ions and groups without any hydrogen keep
+// one entry with 0 so that they are told from unknown residues (count 0). Atom names as in PDB
+// columns 13–16 (remediated names: OP1, C5', C7 of thymine).
 #include <array>
 
 #include "sasdata/residues.hpp"
@@ -19,12 +22,12 @@ constexpr std::array<ResidueHydrogenRow, 57> rows = {{
     {"ALA", " N  1 CA 1 CB 3 OXT1"},
     {"ARG", " N  1 CA 1 CB 2 CG 2 CD 2 NE 1 NH12 NH22 OXT1"},
     {"ASN", " N  1 CA 1 CB 2 ND22 OXT1"},
-    {"ASP", " N  1 CA 1 CB 2 OD21 OXT1"},
+    {"ASP", " N  1 CA 1 CB 2 OXT1"},  // OD1, OD2: carboxylate
     {"CYS", " N  1 CA 1 CB 2 SG 1 OXT1"},
     {"GLN", " N  1 CA 1 CB 2 CG 2 NE22 OXT1"},
-    {"GLU", " N  1 CA 1 CB 2 CG 2 OE21 OXT1"},
+    {"GLU", " N  1 CA 1 CB 2 CG 2 OXT1"},  // OE1, OE2: carboxylate
     {"GLY", " N  1 CA 2 OXT1"},
-    {"HIS", " N  1 CA 1 CB 2 ND11 CD21 CE11 NE21 OXT1"},
+    {"HIS", " N  1 CA 1 CB 2 CD21 CE11 NE21 OXT1"},  // neutral, H on NE2
     {"ILE", " N  1 CA 1 CB 1 CG12 CG23 CD13 OXT1"},
     {"LEU", " N  1 CA 1 CB 2 CG 1 CD13 CD23 OXT1"},
     {"LYS", " N  1 CA 1 CB 2 CG 2 CD 2 CE 2 NZ 3 OXT1"},

@@ -24,11 +24,10 @@ int run_command_interpreter(const std::string& command_line, std::string& error_
 }
 
 int run_program_directly(const std::vector<std::string>& argv, std::string& error_text) {
-  // The run time joins the vector into one command line, so words holding blanks are quoted.
+  // The run time joins the vector into one command line and the program splits it again, so
+  // each word is written to come back unchanged.
   std::vector<std::string> quoted;
-  for (const std::string& word : argv)
-    quoted.push_back(word.find_first_of(" \t\"") == std::string::npos ? word
-                                                                       : "\"" + word + "\"");
+  for (const std::string& word : argv) quoted.push_back(windows_argument_text(word));
   std::vector<const char*> pointers;
   for (const std::string& word : quoted) pointers.push_back(word.c_str());
   pointers.push_back(nullptr);

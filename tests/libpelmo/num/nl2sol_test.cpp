@@ -62,6 +62,12 @@ struct Fit {
 const double meyer_y[16] = {34780, 28610, 23650, 19630, 16370, 13720, 11540, 9744,
                             8261,  7030,  6005,  5147,  4427,  3820,  3307,  2872};
 
+// Osborne's data for a sum of two exponentials (MGH problem 17), t = 0, 10, ..., 320.
+const double osborne_y[33] = {0.844, 0.908, 0.932, 0.936, 0.925, 0.908, 0.881, 0.850, 0.818,
+                              0.784, 0.751, 0.718, 0.685, 0.658, 0.628, 0.603, 0.580, 0.558,
+                              0.538, 0.522, 0.506, 0.490, 0.478, 0.467, 0.457, 0.448, 0.438,
+                              0.431, 0.424, 0.420, 0.414, 0.411, 0.406};
+
 TEST(Nl2sol, ClassicProblems) {
   struct Problem {
     const char* name;
@@ -106,11 +112,26 @@ TEST(Nl2sol, ClassicProblems) {
        }},
       // Meyer's exponential y = b1 exp(b2 / (t + b3)) from NIST's second start; certified
       // b = (5.6096364710e-3, 6.1813463463e3, 3.4522363462e2), sum of squares 87.945855171.
+      // The path follows a long curved valley: trust-region Gauss-Newton codes need about a
+      // hundred iterations here (MINPACK's lmder: 127 residual and 117 Jacobian evaluations).
       {"meyer", 16, {0.02, 4000, 250}, {5.6096364710e-3, 6.1813463463e3, 3.4522363462e2}, 1e-6,
        0.5 * 87.945855171, 1e-7, nl_status::relative_function, 150,
        [](const double* x, double* r) {
          for (int i = 0; i < 16; ++i)
            r[i] = x[0] * std::exp(x[1] / (50.0 + 5.0 * i + x[2])) - meyer_y[i];
+       }},
+      // A better-posed exponential fit, Osborne's sum of two exponentials (MGH 17) from its
+      // standard start: sum of squares 5.46489e-5 at (0.3754, 1.9358, -1.4647, 0.01287, 0.02212)
+      // (Moré, Garbow, Hillstrom 1981; coordinates to 10 digits from an independent
+      // Levenberg-Marquardt run). Unlike Meyer's valley this takes tens of iterations.
+      {"osborne 1", 33, {0.5, 1.5, -1, 0.01, 0.02},
+       {0.3754100520, 1.935846902, -1.464687126, 0.01286753462, 0.02212269971}, 1e-6,
+       0.5 * 5.464894697e-5, 1e-9, nl_status::x_and_relative, 30,
+       [](const double* x, double* r) {
+         for (int i = 0; i < 33; ++i) {
+           const double t = 10.0 * i;
+           r[i] = x[0] + x[1] * std::exp(-t * x[3]) + x[2] * std::exp(-t * x[4]) - osborne_y[i];
+         }
        }},
       // A zero-residual exponential fit: exact data 2 exp(-t / 2).
       {"exponential exact", 5, {1, 1}, {2, 0.5}, 1e-9, 0.0, 1e-20, nl_status::absolute_function,

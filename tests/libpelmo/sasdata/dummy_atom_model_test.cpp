@@ -15,6 +15,7 @@
 #include "sasdata/dummy_atom_contacts.hpp"
 #include "sasdata/geometry.hpp"
 #include "sasdata/search_volumes.hpp"
+#include "sys/failure.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -96,6 +97,25 @@ TEST(LoaDam, FileRoundTripAndPlainPdb) {
   Capture capture;
   EXPECT_EQ(model_io("DELETE", "model.pdb", back, 10), dam_wrong_action);
   EXPECT_EQ(capture.out.str(), " LOADAM ---E- called with wrong action.\n");
+}
+
+TEST(LoaDam, PhaseFieldsThatNameNoPhaseStop) {
+  // A current index 0 with a list, an index past the list, or a code above 4 would name no
+  // phase (and no atom name on writing): the line is refused as unreadable.
+  const std::string head = "ATOM      1  H   ASP    1        1.500  -2.250   3.000  1.00 20.00";
+  for (const char* fields : {" 0 0 201", " 0 3 201", " 0 1 171"}) {
+    std::ofstream("odd.pdb") << head << fields << "\n";
+    DummyAtomModel m;
+    try {
+      model_io("READ", "odd.pdb", m, 10);
+      ADD_FAILURE() << "no stop for" << fields;
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()),
+                "\n LOADAM: Error reading string :\n\n " + head.substr(0, 54) + "\n\n")
+          << fields;
+    }
+    close_unit(41);
+  }
 }
 
 TEST(DummyContacts, NeighboursGraphsAndLooseness) {

@@ -29,6 +29,10 @@ TEST(HyData, DictionaryRows) {
        {" C5'", " C4'", " C3'", " C2'", " C1'", " C6 ", " N3 ", " C7 "},
        {2, 1, 1, 2, 1, 1, 1, 3}},
       {" NA", {"NA  "}, {0}},
+      // Side chains as at pH 7: carboxylates without hydrogen, neutral histidine on Nε2.
+      {"ASP", {" N  ", " CA ", " CB ", " OXT"}, {1, 1, 2, 1}},
+      {"GLU", {" N  ", " CA ", " CB ", " CG ", " OXT"}, {1, 1, 2, 2, 1}},
+      {"HIS", {" N  ", " CA ", " CB ", " CD2", " CE1", " NE2", " OXT"}, {1, 1, 2, 1, 1, 1, 1}},
       {"XYZ", {}, {}},
   };
   for (const Row& r : rows) {
@@ -40,8 +44,10 @@ TEST(HyData, DictionaryRows) {
     EXPECT_EQ(names, r.names) << r.residue;
     EXPECT_EQ(counts, r.counts) << r.residue;
   }
-  // Total hydrogens of the free amino acids (C_xH_yN_zO_w, Merck Index) equal the table's sum
-  // plus one: the second hydrogen of the free amino group (PRO: its one N-H).
+  // Total hydrogens of each amino acid's main species at pH 7 (the zwitterion, with ASP⁻,
+  // GLU⁻, LYS⁺, ARG⁺ and neutral HIS; side-chain pKa values of Lehninger's Principles of
+  // Biochemistry, table 3-1) equal the table's sum plus one: the table gives N one and OXT one
+  // hydrogen, the zwitterion has three on N and none on OXT.
   struct Formula {
     const char* residue;
     int hydrogens;
@@ -49,13 +55,15 @@ TEST(HyData, DictionaryRows) {
   for (Formula f : {Formula{"ALA", 7},
                     {"ARG", 15},
                     {"ASN", 8},
-                    {"ASP", 7},
+                    {"ASP", 6},
                     {"CYS", 7},
                     {"GLN", 10},
-                    {"GLU", 9},
+                    {"GLU", 8},
+                    {"HIS", 9},
                     {"GLY", 5},
                     {"ILE", 13},
                     {"LEU", 13},
+                    {"LYS", 15},
                     {"MET", 11},
                     {"PHE", 11},
                     {"PRO", 9},

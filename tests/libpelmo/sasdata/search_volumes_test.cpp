@@ -111,6 +111,17 @@ TEST(SmmTrzer, AddsMissingMates) {
   EXPECT_EQ(capture.out.str(), " SYMMTRZER --W-: Atom#     1 does not have symmetry mate\n");
 }
 
+TEST(SmmTrzer, FullCapacityStopsWithTheWarning) {
+  std::vector<double> xyz = {1, 0, 0};
+  int n = 1;
+  MateTable mates;
+  Capture capture;
+  smmtrzer("P2  ", 1.0, n, xyz, 1, mates);
+  EXPECT_EQ(n, 1);
+  EXPECT_NE(capture.out.str().find(" SMMTRZER : -W-- Number of atoms exceeds"), std::string::npos)
+      << capture.out.str();
+}
+
 TEST(RndSph, InsideTheEquivalentSphere) {
   agrid(2, 10);
   const AngularTables& t = angular_tables();

@@ -1,6 +1,7 @@
 // In-process listing by wildcard pattern and removal of exactly the named files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +54,12 @@ TEST(Directory, ListsAndDeletesExactlyTheNamedFiles) {
   const std::vector<std::string> not_empty = {"listing/full", "listing/c.txt"};
   EXPECT_NE(delete_files(not_empty), 0) << "a non-empty directory is not a file to remove";
   EXPECT_FALSE(fs::exists("listing/c.txt")) << "the other files are still removed";
+
+  // An empty directory is no file either: it stays, as with rm without -r.
+  fs::create_directory("listing/empty");
+  const std::vector<std::string> directory = {"listing/empty"};
+  EXPECT_EQ(delete_files(directory), EISDIR);
+  EXPECT_TRUE(fs::is_directory("listing/empty"));
   fs::remove_all("listing");
 }
 

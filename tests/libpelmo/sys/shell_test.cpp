@@ -115,5 +115,27 @@ TEST(Shell, QuotedWordsComeBackUnchangedThroughSh) {
   EXPECT_EQ(shell_quoted("it's"), "'it'\\''s'");
 }
 
+TEST(Shell, WindowsArgumentsSurviveTheRunTimesSplit) {
+  // Expected texts from the Microsoft C run time's rules for splitting a command line
+  // ("Parsing C++ command-line arguments"): 2n backslashes before a quote give n, 2n + 1
+  // give n and a literal quote; backslashes elsewhere are literal.
+  struct Case {
+    const char* word;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"a\\\\b", "a\\\\b"},
+      {"a b.dat", "\"a b.dat\""},
+      {"ab\"c", "\"ab\\\"c\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"C:\\dir with space\\", "\"C:\\dir with space\\\\\""},
+      {"", "\"\""},
+      {"tab\there", "\"tab\there\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(detail::windows_argument_text(c.word), c.written) << c.word;
+}
+
 }  // namespace
 }  // namespace pelmo

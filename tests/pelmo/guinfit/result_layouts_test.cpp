@@ -112,6 +112,8 @@ TEST(CommandLine, OptionValuesAndLayoutChoice) {
       {{"a.dat", "b.dat"}, Layout::table, 2, 10, 1.304999, 1.0},
       {{"a.dat", "-o"}, Layout::table, 2, 10, 1.304999, 1.0},  // a last option is a file
       {{"-o", "r.csv", "a.dat"}, Layout::csv, 1, 10, 1.304999, 1.0},
+      {{"/o", "r.csv", "a.dat"}, Layout::csv, 1, 10, 1.304999, 1.0},
+      {{"/output", "r.csv", "a.dat"}, Layout::csv, 1, 10, 1.304999, 1.0},
       {{"-o", "r.csv", "-f", "ssv", "a.dat"}, Layout::ssv, 1, 10, 1.304999, 1.0},
       {{"-o", "r.CSV", "a.dat"}, Layout::table, 1, 10, 1.304999, 1.0},
       {{"--output", "r.xml", "a.dat"}, Layout::xml, 1, 10, 1.304999, 1.0},
