@@ -27,7 +27,9 @@ constexpr double degrees_per_radian = 57.29577951308232;
 
 void fibgrd(int order, int& count, std::span<double> theta, std::span<double> phi, int capacity) {
   long long previous = 0, current = 1;  // Fib(0), Fib(1)
-  for (int k = 1; k <= order; ++k) {
+  // Generation stops once N reaches the capacity (the order is refused then), so that a high
+  // order never overflows the integers.
+  for (int k = 1; k <= order && current < capacity; ++k) {
     const long long next = current + previous;
     previous = current;
     current = next;

@@ -80,11 +80,12 @@ void solbor(std::span<const double> envelope, double e_max, int order, std::span
   // since its arguments all take the series (the first point is set too, unlike before).
   std::vector<double> weight(ns, 0.0);
   for (int k = 0; k < ns; ++k) weight[k] = s[k] > 0 ? 1.0 / (s[k] * s[k] * s[k]) : 0.0;
-  // One ">" per fortieth of the directions; at least one direction per mark for small grids.
+  // One ">" after each fortieth of the directions (40 marks when 40 divides the count); at
+  // least one direction per mark for small grids.
   const int progress_step = std::max(1, n / 40);
   std::vector<Complex> y(packed_count(order));
   for (int i = 0; i < n; ++i) {
-    if (i % progress_step == 0) {
+    if ((i + 1) % progress_step == 0) {
       write_line(console_output_unit, ">", false);
       flush_unit(console_output_unit);
     }

@@ -144,15 +144,15 @@ void r02pfn(std::string_view file_name, std::string& name, std::string& extensio
   assign_fixed(name, "");
   assign_fixed(extension, "");
   status = 0;
-  // The word is checked before the limits are taken, so that an unknown word is reported once.
+  // The limits come first, so an unknown word has the limits' warnings before this message.
+  const int name_limit = z03fslen(fs_word, "NAME", status);
+  const int extension_limit = z03fslen(fs_word, "EXTENSION", status);
   const FileSystem fs = file_system_by_letters(fs_word);
   if (fs == FileSystem::unknown) {
     status = spec_unknown_fs;
     unknown_file_system_lines(routine, fs_word);
     return;
   }
-  const int name_limit = z03fslen(fs_word, "NAME", status);
-  const int extension_limit = z03fslen(fs_word, "EXTENSION", status);
   const std::string_view text = trimmed_text(file_name);
   if (holds_any(text, path_characters(fs))) {
     spec_message(routine, fs == FileSystem::unix_fs
@@ -205,6 +205,8 @@ void r02cfn(std::string& file_name, std::string_view name, std::string_view exte
   constexpr std::string_view routine = "R02CFN";
   assign_fixed(file_name, "");
   status = 0;
+  const int name_limit = z03fslen(fs_word, "NAME", status);
+  const int extension_limit = z03fslen(fs_word, "EXTENSION", status);
   const FileSystem fs = file_system_by_letters(fs_word);
   if (fs == FileSystem::unknown) {
     status = spec_unknown_fs;
@@ -212,8 +214,6 @@ void r02cfn(std::string& file_name, std::string_view name, std::string_view exte
                               quoted(trimmed_text(fs_word)));
     return;
   }
-  const int name_limit = z03fslen(fs_word, "NAME", status);
-  const int extension_limit = z03fslen(fs_word, "EXTENSION", status);
   std::string name_text(trimmed_text(name));
   std::string extension_text(trimmed_text(extension));
   // The extension is checked too: a separator there would equally leave the plain name.

@@ -66,6 +66,13 @@ void r02cfs(std::string& spec, const FileSpecFields& fields, std::string_view fs
   constexpr std::string_view routine = "R02CFS";
   assign_fixed(spec, "");
   status = 0;
+  // The limits come first, so an unknown word has the limits' warnings before the message.
+  static constexpr std::array<std::string_view, 6> identifiers{
+      "NODE", "DEVICE", "DIRECTORY", "NAME", "EXTENSION", "OTHER"};
+  std::array<int, 6> limits{};
+  for (std::size_t i = 0; i < identifiers.size(); ++i)
+    limits[i] = z03fslen(fs_word, identifiers[i], status);
+  status = 0;
   const std::array<FieldRule, 6>* rules = nullptr;
   bool vms = false, fat = false;
   if (starts_with_nocase(fs_word, "FAT")) {
@@ -83,13 +90,6 @@ void r02cfs(std::string& spec, const FileSpecFields& fields, std::string_view fs
                               quoted(word.empty() ? std::string_view(" ") : word) + ".");
     return;
   }
-  // The word is checked before the limits are taken, so that an unknown word is reported once.
-  static constexpr std::array<std::string_view, 6> identifiers{
-      "NODE", "DEVICE", "DIRECTORY", "NAME", "EXTENSION", "OTHER"};
-  std::array<int, 6> limits{};
-  for (std::size_t i = 0; i < identifiers.size(); ++i)
-    limits[i] = z03fslen(fs_word, identifiers[i], status);
-  status = 0;
   std::array<std::string_view, 6> names{"NODE", "DEVICE", "DIRECTORY", "FILE", "EXTENSION",
                                         vms ? "VERSION" : "OTHER"};
 

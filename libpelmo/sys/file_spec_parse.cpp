@@ -326,6 +326,13 @@ void r02pfs(std::string_view spec, FileSpecFields& fields, std::string_view fs_w
     status = spec_empty;
     return;
   }
+  // The limits come first, so an unknown word has the limits' warnings before the message.
+  static constexpr std::array<std::string_view, 6> identifiers{
+      "NODE", "DEVICE", "DIRECTORY", "NAME", "EXTENSION", "OTHER"};
+  std::array<int, 6> limits{};
+  int limit_status = 0;
+  for (std::size_t i = 0; i < identifiers.size(); ++i)
+    limits[i] = z03fslen(fs_word, identifiers[i], limit_status);
   // FAT rules need the word in capitals; the others go by leading letters in any case.
   void (*walk_rules)(SpecWalk&, std::string_view) = nullptr;
   if (fs_word.substr(0, 3) == "FAT") walk_rules = walk_fat;
@@ -339,12 +346,7 @@ void r02pfs(std::string_view spec, FileSpecFields& fields, std::string_view fs_w
     spec_continuation(" Check whether \"@sysinf.fd\" is included in the main program.");
     return;
   }
-  SpecWalk walk{fields, fs_word};
-  static constexpr std::array<std::string_view, 6> identifiers{
-      "NODE", "DEVICE", "DIRECTORY", "NAME", "EXTENSION", "OTHER"};
-  for (std::size_t i = 0; i < identifiers.size(); ++i)
-    walk.limits[i] = z03fslen(fs_word, identifiers[i], walk.status);
-  walk.status = 0;
+  SpecWalk walk{fields, fs_word, limits};
   walk_rules(walk, copy);
   report_walk_error(walk, copy);
   status = walk.status;

@@ -45,16 +45,20 @@ TEST(FibonacciGrid, CountsPolesAndOrder2) {
   EXPECT_EQ(phi[0], 0.0);
   EXPECT_EQ(phi[2], 0.0);
   std::vector<double> big(4182);
-  EXPECT_THROW(
-      {
-        try {
-          fibgrd(19, count, big, big, 4182);
-        } catch (const Failure& f) {
-          EXPECT_STREQ(f.what(), " FIBGRD -E-: too high order of Fibonacci number");
-          throw;
-        }
-      },
-      Failure);
+  // Order 19 is one too many; order 100 (Fib(101) > 2^63) stops the same way.
+  for (int order : {19, 100}) {
+    EXPECT_THROW(
+        {
+          try {
+            fibgrd(order, count, big, big, 4182);
+          } catch (const Failure& f) {
+            EXPECT_STREQ(f.what(), " FIBGRD -E-: too high order of Fibonacci number");
+            throw;
+          }
+        },
+        Failure)
+        << order;
+  }
 }
 
 TEST(AngularTables, LegendreAndHarmonicRows) {

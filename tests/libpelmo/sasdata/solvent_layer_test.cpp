@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "sasdata/geometry.hpp"
@@ -32,8 +33,8 @@ TEST(SolBor, SphericalShell) {
     ConsoleRedirect redirect(in, out);
     solbor(envelope, e, 6, s, ns, a, delta);
   }
-  EXPECT_EQ(out.str().substr(0, 23), " Processing envelope: >");
-  EXPECT_EQ(out.str().back(), '\n');
+  // 234 directions: one mark after every 234/40 = 5 of them, 46 marks, then the line end.
+  EXPECT_EQ(out.str(), " Processing envelope: " + std::string(46, '>') + "\n");
   std::vector<double> intensity(ns);
   intsum(a, 0, 6, ns, intensity);
   auto primitive = [](double x) { return std::sin(x) - x * std::cos(x); };

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "num/special_functions.hpp"
@@ -14,6 +17,8 @@
 #include "sasdata/multipole_algebra.hpp"
 #include "sasdata/multipole_intensity.hpp"
 #include "sasdata/spherical_bessel.hpp"
+#include "console_capture.hpp"
+#include "sys/failure.hpp"
 
 namespace pelmo {
 namespace {
@@ -79,6 +84,46 @@ TEST(TranslationCut, OrderTwentyAgainstExactAmplitudes) {
       EXPECT_NEAR(got[k] / expected[k], 1.0, r.tolerance) << r.body_radius << " " << r.shift;
     }
   }
+  cfact(MaxOrder::order50);
+}
+
+// Status, console text of a first almgrzd and a second almgrz call on 60 points, list size.
+std::string two_calls_report(int order, const std::vector<int>& active,
+                             const std::vector<double>& s) {
+  TranslationCoefficients list;
+  int status = -1;
+  const std::string first = testing::console_text_of(
+      [&] { status = almgrzd(order, active, s, 60, 5.0, order, list); });
+  const std::string second =
+      testing::console_text_of([&] { almgrz(order, active, s, 60, 5.0, order, list); });
+  return "status=" + std::to_string(status) + " first=" + first + " second=" + second +
+         " size=" + std::to_string(list.values.size());
+}
+
+TEST(TranslationCoefficientList, LimitAndFirstCallCount) {
+  cfact(MaxOrder::order20);
+  // Order 20 with every index active: Σ_m (21 − m)² = 3311 (l, m, l′) triples per point, so
+  // 61 points need 201971 coefficients, one more than the list holds, and 60 fit (198660).
+  const int order = 20;
+  std::vector<int> active(packed_count(order), 1);
+  std::vector<double> s(61, 0.1);
+  TranslationCoefficients list;
+  EXPECT_EQ(almgrzd(order, active, s, 61, 5.0, order, list), 1);
+  try {
+    almgrz(order, active, s, 61, 5.0, order, list);
+    ADD_FAILURE() << "no stop";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), " ALMGRZ -E- : No space to store summation coefficients");
+  }
+  // The count is reported on the first call of a run only: a fresh process shows it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::fprintf(stderr, "%s", two_calls_report(order, active, s).c_str());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "status=0 first= ALMGRZ --- :  198660 summation coefficients used\n second= size=198660");
   cfact(MaxOrder::order50);
 }
 

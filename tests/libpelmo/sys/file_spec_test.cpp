@@ -60,6 +60,17 @@ TEST(FileSpecification, SplitsEveryFileSystem) {
            " Must be FAT, FAT32, UNIX, VMS, ...\n" + cont +
            " Check whether \"@sysinf.fd\" is included in the main program.\n",
        "documented: FAT rules need the word in capitals"},
+      {"XYZ", "x.dat", {"", "", "", "", "", ""}, -10,
+       std::string(" Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n") +
+           " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n" +
+           " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n" +
+           " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n" +
+           " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n" +
+           " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n" +
+           " R02PFS ---E- Unknown file system identifier: \"XYZ\"\n" + cont +
+           " Must be FAT, FAT32, UNIX, VMS, ...\n" + cont +
+           " Check whether \"@sysinf.fd\" is included in the main program.\n",
+       "unknown word: the six limits are taken before the rules are chosen"},
       {"UNIX", "/usr/lib/x.dat", {"", "", "/usr/lib", "x", "dat", ""}, 0, "",
        "an absolute path stays absolute"},
       {"UNIX", "usr/lib/x.dat", {"", "", "usr/lib", "x", "dat", ""}, 0, "", "relative path"},
@@ -148,7 +159,14 @@ TEST(FileSpecification, ComposesEveryFileSystem) {
       {"VMS", {"", "", "", "", "", "x;y"}, "", -1,
        " R02CFS ---E- Wrong VERSION specification: \"x;y\".\n", "VMS names OTHER VERSION"},
       {"XYZ", {"", "", "", "data", "", ""}, "", -10,
-       " R02CFS ---E- Unknown file system: \"XYZ\".\n", "unknown word"},
+       " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n"
+       " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n"
+       " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n"
+       " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n"
+       " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n"
+       " Z03FSLEN -W- Unknown file system identifier: \"XYZ\".\n"
+       " R02CFS ---E- Unknown file system: \"XYZ\".\n",
+       "unknown word: the six limits are taken first, each with its warning"},
   };
   for (const ComposeCase& c : cases) {
     FileSpecFields fields = blank_spec_fields(64);
@@ -229,6 +247,16 @@ TEST(FileSpecification, FieldLimitsAndPlainNames) {
   EXPECT_EQ(name, "abc     ");
   EXPECT_EQ(extension, "   ");
 
+  // An unknown word: the two limits are taken first, each with its warning.
+  const std::string unknown_limit =
+      " Z03FSLEN -W- Unknown file system identifier: \"NTFS\".\n";
+  out = console_text_of([&] { r02pfn("x.dat", name, extension, "NTFS", status); });
+  EXPECT_EQ(status, -10);
+  EXPECT_EQ(out, unknown_limit + unknown_limit +
+                     " R02PFN ---E- Unknown file system identifier: \"NTFS\"\n" + cont +
+                     " Must be FAT, FAT32, UNIX, VMS, ...\n" + cont +
+                     " Check whether \"@sysinf.fd\" is included in the main program.\n");
+
   std::string file_name(12, ' ');
   out = console_text_of([&] { r02cfn(file_name, "LONGFILENAME", "TEXT", "fat", status); });
   EXPECT_EQ(status, 1);
@@ -239,6 +267,11 @@ TEST(FileSpecification, FieldLimitsAndPlainNames) {
   EXPECT_EQ(status, -9);
   EXPECT_EQ(out, " R02CFN ---E- Device and directory fields are not  permitted in\n" + cont +
                      " \"a\\b\"\n");
+  out = console_text_of([&] { r02cfn(file_name, "x", "dat", "NTFS", status); });
+  EXPECT_EQ(status, -10);
+  EXPECT_EQ(file_name, std::string(12, ' '));
+  EXPECT_EQ(out, unknown_limit + unknown_limit +
+                     " R02CFN ---E- Unknown file system specified: \"NTFS\"\n");
   std::string tiny(4, ' ');
   out = console_text_of([&] { r02cfn(tiny, "name", "ext", "UNIX", status); });
   EXPECT_EQ(status, -5);
