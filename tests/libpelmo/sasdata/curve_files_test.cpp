@@ -79,7 +79,8 @@ std::string trimmed(const std::string& text) {
 TEST(CurveFiles, WordsAsTheWordTakerCutsThem) {
   const std::string lines[] = {"1 2 3",     "  1.5e-3,\t2 ;3  ", "1,,2",  "1, ,2", "a b,",
                                ";",         "1 ;",              "",      "   ",    "x;y z",
-                               "1.0  2.0 ! c", ",1",            "1 2,3;4"};
+                               "1.0  2.0 ! c", ",1",            "1 2,3;4",
+                               ", ,",       "a ,, b",           "a\t;\tb ,", " ;; ",   "x\r"};
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     std::vector<std::string> taker, ours;
