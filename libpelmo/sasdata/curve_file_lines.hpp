@@ -27,6 +27,27 @@ struct LineWords {
   PointValues first{};
 };
 
+// What a character is to the word cutting of a curve file: part of a word, a blank (soft
+// separator) or a comma or semicolon (hard separator).
+enum class CharClass : unsigned char { word, blank, hard };
+
+// The class of every character, looked up instead of compared: the loaders cut every
+// character of a file.
+inline constexpr std::array<CharClass, 256> curve_char_classes = [] {
+  std::array<CharClass, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    classes[static_cast<std::size_t>(c)] = ch == ',' || ch == ';' ? CharClass::hard
+                                           : is_blank_char(ch)    ? CharClass::blank
+                                                                  : CharClass::word;
+  }
+  return classes;
+}();
+
+inline CharClass curve_char_class(char c) {
+  return curve_char_classes[static_cast<unsigned char>(c)];
+}
+
 // Calls on_word(word) for each word of the line, cut as the word taker r02tnw1 cuts with the
 // delimiters " ,;": blanks soft, a comma or semicolon hard, so that two hard separators hold
 // an empty word between them and a line ending in one ends with an empty word; stops when
@@ -35,34 +56,29 @@ struct LineWords {
 // loading time of a 2048-point curve (curve_files_bench).
 template <typename OnWord>
 void for_each_word(std::string_view line, OnWord on_word) {
-  enum class State { start, in_word, after_word, after_hard } state = State::start;
-  std::size_t begin = 0, end = 0;
-  for (std::size_t k = 0; k < line.size(); ++k) {
-    const char c = line[k];
-    if (is_blank_char(c)) {
-      if (state == State::in_word) state = State::after_word;
+  const std::size_t n = line.size();
+  std::size_t k = 0;
+  bool after_hard = false;  // a hard separator with no word after it yet
+  for (;;) {
+    while (k < n && curve_char_class(line[k]) == CharClass::blank) ++k;
+    if (k == n) {
+      if (after_hard) on_word(std::string_view{});
+      return;
+    }
+    if (curve_char_class(line[k]) == CharClass::hard) {
+      // A hard separator at the start or right after another one: an empty word before it.
+      if (!on_word(std::string_view{})) return;
+      after_hard = true;
+      ++k;
       continue;
     }
-    if (c == ',' || c == ';') {
-      const bool had_word = state == State::in_word || state == State::after_word;
-      if (!on_word(had_word ? line.substr(begin, end - begin) : std::string_view{})) return;
-      state = State::after_hard;
-      continue;
-    }
-    if (state == State::after_word) {
-      if (!on_word(line.substr(begin, end - begin))) return;
-      state = State::start;
-    }
-    if (state != State::in_word) {
-      begin = k;
-      state = State::in_word;
-    }
-    end = k + 1;
-  }
-  if (state == State::in_word || state == State::after_word) {
-    on_word(line.substr(begin, end - begin));
-  } else if (state == State::after_hard) {
-    on_word(std::string_view{});
+    const std::size_t begin = k;
+    while (k < n && curve_char_class(line[k]) == CharClass::word) ++k;
+    if (!on_word(line.substr(begin, k - begin))) return;
+    // A hard separator behind the word (after blanks or not) is the word's own end.
+    while (k < n && curve_char_class(line[k]) == CharClass::blank) ++k;
+    after_hard = k < n && curve_char_class(line[k]) == CharClass::hard;
+    if (after_hard) ++k;
   }
 }
 

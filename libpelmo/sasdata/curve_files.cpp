@@ -176,7 +176,8 @@ int read_points(const LoaderKind& kind, int unit, PointStore& store, bool warn_a
     }
     if (got == detail::PointRead::end_of_file) return curve_loaded;
     if (store.dropped(v)) continue;
-    if (store.stored == store.capacity) return curve_capacity_reached;
+    // ">=": a capacity below 1 stores nothing at all.
+    if (store.stored >= store.capacity) return curve_capacity_reached;
     store.store(v);
     if (store.stored != store.limit) continue;
     if (warn_at_capacity && store.stored == store.capacity) {
@@ -233,17 +234,20 @@ void read_curve(const LoaderKind& kind, bool sas, int unit, std::string_view fil
   close_unit(unit);
   if (status == curve_capacity_reached) {
     count = store.capacity;
-    return;
-  }
-  if (status == curve_read_error || (store.stored == 0 && !kind.line_by_line)) {
+  } else if (status == curve_read_error || (store.stored == 0 && !kind.line_by_line)) {
     report(kind, file_message("--E- Error I/O with", file));
     status = curve_read_error;
     return;
+  } else {
+    count = store.stored;
   }
-  count = store.stored;
   if (sort_mode >= 1 && count > 1) {
+    // The points kept at the capacity are sorted too; sortmer only reports its own errors,
+    // so −2 stays when the sort goes well.
+    int sort_status = status;
     sortmer(store.s, store.intensity, store.sigma, count, columns, merge_tolerance(), sort_mode,
-            status);
+            sort_status);
+    if (sort_status != 0) status = sort_status;
   }
 }
 

@@ -1,5 +1,6 @@
 // The two command wrappers around the platform's process start, their limits and messages,
-// the argument words of s_runqq and the shell quoting helper.
+// the argument words of s_runqq and the quoting helpers (for sh, for cmd and for the Windows
+// run time's split of a command line into argument words).
 #include "sys/shell.hpp"
 
 #include <array>
@@ -73,6 +74,9 @@ std::vector<std::string> argument_words(std::string_view arguments) {
 }
 
 std::string shell_quoted(std::string_view word) {
+#ifdef _WIN32
+  return detail::cmd_quoted(word);
+#else
   std::string quoted = "'";
   for (char c : word) {
     if (c == '\'') {
@@ -83,6 +87,7 @@ std::string shell_quoted(std::string_view word) {
   }
   quoted += "'";
   return quoted;
+#endif
 }
 
 std::string detail::windows_argument_text(std::string_view word) {
@@ -102,6 +107,15 @@ std::string detail::windows_argument_text(std::string_view word) {
   }
   text.append(2 * backslashes, '\\');  // the closing quote follows them
   text.push_back('"');
+  return text;
+}
+
+std::string detail::cmd_quoted(std::string_view word) {
+  std::string text;
+  for (char c : windows_argument_text(word)) {
+    if (std::string_view("()%!^\"<>&|").find(c) != std::string_view::npos) text.push_back('^');
+    text.push_back(c);
+  }
   return text;
 }
 

@@ -27,9 +27,9 @@ int s_runqq(std::string_view program, std::string_view arguments);
 // The argument words of an argument text as s_runqq passes them.
 std::vector<std::string> argument_words(std::string_view arguments);
 
-// One word quoted for the POSIX shell so that sh reads it back unchanged ('...' with each
-// apostrophe written as '\''); use it for every file name or typed word put into a command
-// line for s_system.
+// One word quoted for the command interpreter so that it reads it back unchanged: for sh
+// '...' with each apostrophe written as '\'' (Windows builds: cmd_quoted); use it for every
+// file name or typed word put into a command line for s_system.
 std::string shell_quoted(std::string_view word);
 
 namespace detail {
@@ -38,6 +38,9 @@ namespace detail {
 // it back unchanged: as it is when it needs no quotes, else in double quotes with the
 // backslashes before a quote (and at the end) doubled and each inner quote escaped.
 std::string windows_argument_text(std::string_view word);
+// One word for a command line that cmd runs: windows_argument_text with a caret before each
+// character that cmd reads as syntax, so that cmd passes the word on unchanged.
+std::string cmd_quoted(std::string_view word);
 
 // Platform part: runs a command line through the command interpreter and waits. Returns the
 // exit status; when the interpreter cannot be started, returns the errno and sets error_text.

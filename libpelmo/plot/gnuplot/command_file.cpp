@@ -70,8 +70,10 @@ std::string data_file_name(int curve_number) {
 
 std::vector<std::string> screen_opening_lines(const ScreenTerminal& terminal,
                                               GnuplotVariant variant, std::string_view stamp) {
-  std::vector<std::string> lines = {
-      "reset", "set term " + padded_text(terminal.name, screen_terminal_length)};
+  // The field is 10 characters; a longer name (only the run setting can give one) is kept
+  // whole, since a cut name would name no terminal.
+  const std::size_t field = std::max(screen_terminal_length, terminal.name.size());
+  std::vector<std::string> lines = {"reset", "set term " + padded_text(terminal.name, field)};
   if (!terminal.output_file.empty()) {
     lines.push_back("set output " + gnuplot_quoted(terminal.output_file));
   }

@@ -28,9 +28,9 @@ std::string curve_number_text(int curve_number);
 // The data file of a curve: "plgnu" + three digits + ".tmp".
 std::string data_file_name(int curve_number);
 
-// The opening lines of the screen command file: reset, the terminal (10 characters), its output
-// file when it writes one, the common settings, the stamp label and, outside UNIX, the label
-// "Close window to continue".
+// The opening lines of the screen command file: reset, the terminal (10 characters, a longer
+// name whole), its output file when it writes one, the common settings, the stamp label and,
+// outside UNIX, the label "Close window to continue".
 std::vector<std::string> screen_opening_lines(const ScreenTerminal& terminal,
                                               GnuplotVariant variant, std::string_view stamp);
 // The opening lines of the printer command file: reset, the terminal (20 characters), the output

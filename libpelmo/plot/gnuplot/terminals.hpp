@@ -3,7 +3,7 @@
 // PELMO_PLOT_TERMINAL, which keeps plots from blocking unattended runs.
 //
 // PELMO_PLOT_TERMINAL (read by every opengr):
-//   unset or blank  the terminals the words choose; on UNIX a window terminal (x11, xlib, qt,
+//   unset or blank  the terminals the words choose; on UNIX an X window terminal (x11, qt,
 //                   wxt) with no DISPLAY becomes the file terminal pngcairo writing "gnu-screen"
 //   "none"          the command and data files are written and deleted as usual, but gnuplot is
 //                   not started (the test runs set this)

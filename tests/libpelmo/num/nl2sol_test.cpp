@@ -173,6 +173,21 @@ TEST(Nl2sol, SingularConvergence) {
   EXPECT_NEAR(fit.x[0] + fit.x[1], 2.0, 1e-8);
 }
 
+TEST(Nl2sol, FalseConvergenceAtAJump) {
+  // f = x^2 / 2 for x > 0.5 and 50 below: every step across the jump is rejected, the steps
+  // shrink onto x = 0.5 where the gradient is not zero, and the run ends with false convergence.
+  ControlScope control(0);
+  Fit fit(2, 1, {2.0});
+  fit.run([](const double* x, double* r) {
+    r[0] = x[0] > 0.5 ? x[0] : 10.0;
+    r[1] = 0.0;
+  });
+  EXPECT_EQ(fit.status(), nl_status::false_convergence);
+  EXPECT_GT(fit.x[0], 0.5);
+  EXPECT_NEAR(fit.x[0], 0.5, 1e-12);
+  EXPECT_NEAR(fit.f(), 0.125, 1e-12);
+}
+
 TEST(Nl2sol, ExactStartGivesZero) {
   ControlScope control(0);
   Fit fit(3, 2, {1, 2});

@@ -11,6 +11,8 @@
 
 #include "plot/gnuplot/gnuplot_backend.hpp"
 #include "plot_test_support.hpp"
+#include "sys/fixed_text.hpp"
+#include "sys/sysinf.hpp"
 
 namespace pelmo {
 namespace {
@@ -113,6 +115,38 @@ TEST(PlotInterface, WindowOnlyCallsChangeNothing) {
   EXPECT_EQ(without_stamp(with_calls), without_stamp(plain));
   EXPECT_NE(plain.find("set term x11       \n"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+TEST(PlotInterface, OpenAndEndRefillTheSystemBlock) {
+  ScratchDirectory scratch;
+  ScopedVariable terminal(plot_terminal_variable, "none");
+  ScopedVariable display("DISPLAY", ":0");
+  SystemBlock& block = sysinf();
+  const SystemBlock saved = block;
+  // A block spoiled by the program: a foreign word and a help file set after the fill.
+  fill_sysinf();
+  assign_fixed(block.osName, "WIN_NT");
+  assign_fixed(block.helpFile, "/opt/pelmo/doc/pdis.txt");
+  const std::vector<double> x = {0.0, 1.0};
+  opengr("", "");
+  EXPECT_EQ(significant_part(block.osName), "UNIX");
+  EXPECT_EQ(significant_part(block.helpFile), "/opt/pelmo/doc/pdis.txt");
+  curve(2, x, x, "x", 0);
+  assign_fixed(block.osName, "WIN_NT");
+  GnuplotPlot& plot = gnuplot_plot();
+  plot.close_files();
+  // The build's own word chose the variant: x11, no window label, the pause for Enter.
+  const std::string screen = file_text("plgnucmd.tmp");
+  EXPECT_NE(screen.find("set term x11       \n"), std::string::npos);
+  EXPECT_EQ(screen.find("Close window to continue"), std::string::npos);
+  EXPECT_NE(screen.find("\npause -1 \"Press CR to continue\"\n"), std::string::npos);
+  plot.show_and_remove();
+  endgr();
+  EXPECT_EQ(significant_part(block.osName), "UNIX");
+  EXPECT_EQ(block.screenW, 80);
+  EXPECT_EQ(block.maxSpecLen, 250);
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+  block = saved;
 }
 
 TEST(PlotInterface, CallsWithoutAnOpenPlotWriteNothing) {

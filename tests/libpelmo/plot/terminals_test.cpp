@@ -82,6 +82,11 @@ TEST(GnuplotTerminals, TerminalLinesArePadded) {
       {{"pngcairo", "my \"plot\".png"},
        GnuplotVariant::unix_like,
        {"reset", "set term pngcairo  ", "set output \"my \\\"plot\\\".png\""}},
+      // A name longer than the field, from the setting, is written whole: cut, it would
+      // name no terminal.
+      {{"epson_lx800", "gnu-screen"},
+       GnuplotVariant::unix_like,
+       {"reset", "set term epson_lx800", "set output \"gnu-screen\""}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> lines =

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sasdata/curve_conditioning.hpp"
 #include "sasdata/curve_file_lines.hpp"
 #include "sasdata/curve_files.hpp"
 #include "sys/units.hpp"
@@ -78,7 +79,8 @@ std::string trimmed(const std::string& text) {
 TEST(CurveFiles, WordsAsTheWordTakerCutsThem) {
   const std::string lines[] = {"1 2 3",     "  1.5e-3,\t2 ;3  ", "1,,2",  "1, ,2", "a b,",
                                ";",         "1 ;",              "",      "   ",    "x;y z",
-                               "1.0  2.0 ! c", ",1",            "1 2,3;4"};
+                               "1.0  2.0 ! c", ",1",            "1 2,3;4",
+                               ", ,",       "a ,, b",           "a\t;\tb ,", " ;; ",   "x\r"};
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     std::vector<std::string> taker, ours;
@@ -202,6 +204,22 @@ TEST(CurveFiles, CapacityRequestsAndLineByLine) {
   r = load("ten.dat", "READ", 3, -1);
   EXPECT_EQ(r.status, curve_capacity_reached);
   EXPECT_EQ(r.count, 3);
+  // The points kept at the capacity are still sorted when asked (the sort follows the read
+  // whatever stopped it), and the status stays −2.
+  write_file("down.dat", "t\n5 1\n4 2\n3 3\n2 4\n1 5\n");
+  r = load("down.dat", "READ", 3, -1, Loader::loadatf, sort_by_s);
+  EXPECT_EQ(r.status, curve_capacity_reached);
+  ASSERT_EQ(r.count, 3);
+  EXPECT_EQ(std::vector<double>(r.s.begin(), r.s.begin() + 3), (std::vector<double>{3, 4, 5}));
+  EXPECT_EQ(std::vector<double>(r.i.begin(), r.i.begin() + 3), (std::vector<double>{3, 2, 1}));
+  // A capacity below 1 stores nothing: −2 at the first point, the arrays untouched.
+  for (int capacity : {0, -1}) {
+    SCOPED_TRACE(capacity);
+    r = load("ten.dat", "READ", capacity);
+    EXPECT_EQ(r.status, curve_capacity_reached);
+    EXPECT_EQ(r.count, capacity);
+    EXPECT_EQ(r.s[0], -7);
+  }
   // loadats: a line of another word count ends the data; a block without a kept point is
   // count 0 and status 0.
   write_file("ats.dat", "t\n1 2\n3 4\n5 6\n7 8 9\n10 11\n");

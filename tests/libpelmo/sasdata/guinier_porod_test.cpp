@@ -85,6 +85,40 @@ TEST(Estrg, NoiseFreeGuinierLaws) {
   }
 }
 
+// Errors tiny against ln I make estrg rescale its weights (ratio of norms above 1000); the
+// rescaling must leave the fit a plain weighted straight line over all nrg points, so the
+// deviations of a and b are those of weighted least squares: σb² = S/Δ, σa² = Sxx/Δ with
+// S = Σ1/w², Sx = Σx/w², Sxx = Σx²/w², Δ = S·Sxx − Sx², w = σ/I the error of ln I.
+TEST(Estrg, RescaledWeightsKeepTheWeightedLeastSquaresDeviations) {
+  const int n = 40;
+  const double rg = 30, i0 = 250;
+  std::vector<double> s(n), i(n), sigma(n);
+  for (int k = 0; k < n; ++k) {
+    s[k] = 0.002 * (k + 1);
+    i[k] = i0 * std::exp(-rg * rg * s[k] * s[k] / 3);
+    sigma[k] = 1.0e-5 * (1 + 0.1 * (k % 3)) * i[k];
+  }
+  for (int nrg : {0, 8, 25}) {
+    SCOPED_TRACE(nrg);
+    const Estimate e = run_estrg(s, i, sigma, nrg, guinier_globular);
+    if (nrg == 0) {
+      EXPECT_EQ(e.nrg, 21);  // s·Rg <= 1.3 up to s = 0.042
+    }
+    double sw = 0, sx = 0, sxx = 0;
+    for (int k = 0; k < e.nrg; ++k) {
+      const double w = sigma[k] / i[k], x = s[k] * s[k];
+      sw += 1 / (w * w);
+      sx += x / (w * w);
+      sxx += x * x / (w * w);
+    }
+    const double delta = sw * sxx - sx * sx;
+    EXPECT_NEAR(e.rg, rg, 1e-9 * rg);
+    EXPECT_NEAR(e.rg_sigma, std::sqrt(sw / delta) * 1.5 / rg, 1e-6 * e.rg_sigma);
+    EXPECT_NEAR(e.i0_sigma, std::sqrt(sxx / delta) * i0, 1e-6 * e.i0_sigma);
+    EXPECT_NEAR(e.p, 1.0, 1e-9);
+  }
+}
+
 TEST(Estrg, NrgWarningRefusalsAndRisingStart) {
   std::vector<double> s(20), i(20), sigma(20), rising(20);
   for (int k = 0; k < 20; ++k) {

@@ -137,5 +137,24 @@ TEST(Shell, WindowsArgumentsSurviveTheRunTimesSplit) {
     EXPECT_EQ(detail::windows_argument_text(c.word), c.written) << c.word;
 }
 
+TEST(Shell, WindowsCommandInterpreterSeesNoSyntax) {
+  // cmd reads ( ) % ! ^ " < > & | as syntax unless a caret stands before them; the program
+  // then splits what cmd passes on by the run time's rules above.
+  struct Case {
+    const char* word;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"plain.dat", "plain.dat"},
+      {"a&b.dat", "a^&b.dat"},
+      {"a b.dat", "^\"a b.dat^\""},
+      {"100%x%", "100^%x^%"},
+      {"x|y>z<w", "x^|y^>z^<w"},
+      {"(^!)", "^(^^^!^)"},
+      {"say \"hi\" & go", "^\"say \\^\"hi\\^\" ^& go^\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail::cmd_quoted(c.word), c.written) << c.word;
+}
+
 }  // namespace
 }  // namespace pelmo
