@@ -31,7 +31,9 @@ struct AngularTables {
   std::vector<double> legendre;  // column j = indxlm(l, m) of 1001 values P_l^m(x_k)
   std::vector<double> harmonic;  // per row i = 0..2000 and m = 0..L: (sin mψ_i, cos mψ_i)
 
+  // P_l^m at node k (1-based) of column j = indxlm(l, m).
   double legendre_at(int j, int k) const { return legendre[(j - 1) * legendre_nodes + k - 1]; }
+  // sin mψ and cos mψ of azimuth row 0..2000.
   double sin_m(int row, int m) const { return harmonic[2 * (row * (max_order + 1) + m)]; }
   double cos_m(int row, int m) const { return harmonic[2 * (row * (max_order + 1) + m) + 1]; }
 };

@@ -21,6 +21,7 @@ class AmplitudeSet {
         points_(points),
         values_(static_cast<std::size_t>(stride_) * points, Complex(0.0, 0.0)) {}
 
+  // The amplitude of packed index j at point k.
   Complex& operator()(int j, int k) { return values_[(k - 1) * stride_ + (j - 1)]; }
   const Complex& operator()(int j, int k) const { return values_[(k - 1) * stride_ + (j - 1)]; }
   // The amplitude of order l and index m ≥ 0 at point k.
@@ -30,8 +31,11 @@ class AmplitudeSet {
   Complex* point(int k) { return values_.data() + (k - 1) * stride_; }
   const Complex* point(int k) const { return values_.data() + (k - 1) * stride_; }
 
+  // Packed indices per point, J of the capacity order.
   int stride() const { return stride_; }
+  // Number of s points held.
   int points() const { return points_; }
+  // Sets every amplitude to zero.
   void clear() { std::fill(values_.begin(), values_.end(), Complex(0.0, 0.0)); }
 
  private:

@@ -8,6 +8,7 @@
 
 namespace pelmo {
 
+// Complex double, the type of every amplitude and coefficient.
 using Complex = std::complex<double>;
 
 // The two maximum orders the programs are built for: 50 (1326 packed indices) or 20 (231).

@@ -35,6 +35,7 @@ void cubsym(std::string& symbol, int& count, int capacity, std::span<double> xyz
 // 2π/a about Z, except step a, which turns by π about Y.
 void symmetry_step(const SymmetryOrders& orders, int step, const double* from, double* to);
 
+// The warning of symind for an invalid symbol (list-directed output adds the leading blank).
 inline constexpr const char* symind_invalid = " --W: Symmetry symbol is not valid, P1 assumed";
 
 }  // namespace pelmo

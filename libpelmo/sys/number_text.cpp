@@ -220,6 +220,10 @@ std::string message_line(std::string_view routine, std::string_view reason,
 }  // namespace
 
 RealParse parse_real(std::string_view text) {
+  // Data-file fields seldom hold blanks: read those in place, without the compacting copy.
+  if (text.size() <= real_text_limit && std::none_of(text.begin(), text.end(), is_blank_char)) {
+    return parse_compact(text);
+  }
   Compact compact;
   compact_text(text, real_text_limit, compact);
   return parse_compact(compact.view());

@@ -42,6 +42,8 @@ TEST(GnuplotRun, GnuplotAcceptsTheFilesOfEveryScenario) {
     scenario.calls(plot, state);
     plot.close_files();
     EXPECT_EQ(run_gnuplot(GnuplotVariant::unix_like), 0) << scenario.name;
+    // The hostile texts stayed texts: none of their commands ran.
+    EXPECT_FALSE(fs::exists("x") || fs::exists("pwned")) << scenario.name;
     if (scenario.name != "no_curves") {
       EXPECT_TRUE(is_png_image(scenario.name + ".png")) << scenario.name;
       EXPECT_GT(fs::file_size("gnu-capture"), 0u) << scenario.name;

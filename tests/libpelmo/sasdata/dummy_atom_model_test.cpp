@@ -276,5 +276,48 @@ TEST(DamUpd, EqualsFullRecomputation) {
   cfact(MaxOrder::order50);
 }
 
+TEST(DamAlm, SymmetricSelectionEqualsTheWholeModel) {
+  // A model closed under its group has the same amplitudes whether the symmetric selection of
+  // m (multiples of a, halves for a dihedral group) is used or every atom counted under P1.
+  cfact(MaxOrder::order20);
+  for (const char* group : {"P3  ", "P4  ", "P22 ", "P32 "}) {
+    double big_r = 6.0;
+    int n = 0;
+    std::vector<double> xyz;
+    damsph(big_r, 1.0, n, 10000, xyz);
+    // Drop the atoms of one octant side, then close the set again under the group.
+    std::vector<double> part;
+    for (int i = 0; i < n; ++i) {
+      if (xyz[3 * i] + 0.3 * xyz[3 * i + 1] + 0.2 * xyz[3 * i + 2] < 2.5) {
+        part.insert(part.end(), &xyz[3 * i], &xyz[3 * i] + 3);
+      }
+    }
+    n = static_cast<int>(part.size() / 3);
+    MateTable mates;
+    {
+      Capture capture;
+      smmtrzer(group, 1.0, n, part, 10000, mates);
+    }
+    DummyAtomModel m = two_phase_model(part, 1.0);
+    for (int i = 0; i < n; ++i) m.current[i] = 2;
+    std::vector<double> s;
+    for (int k = 0; k < 10; ++k) s.push_back(0.02 + 0.04 * k);
+    std::vector<double> polar;
+    compute_polar(m, polar);
+    BesselTable bessel;
+    numaux2(8.0, s.data(), 10, 12, bessel);
+    PhaseAmplitudes symmetric, whole;
+    std::string symbol = group, plain = "P1  ";
+    damalm(n, 1, polar, m.phases, m.current, 1.0, 12, s, 10, bessel, symmetric, symbol);
+    damalm(n, 1, polar, m.phases, m.current, 1.0, 12, s, 10, bessel, whole, plain);
+    for (int k = 0; k < 10; ++k) {
+      EXPECT_NEAR(symmetric.intensity[0][k], whole.intensity[0][k],
+                  1e-10 * whole.intensity[0][0])
+          << group << " " << k;
+    }
+  }
+  cfact(MaxOrder::order50);
+}
+
 }  // namespace
 }  // namespace pelmo

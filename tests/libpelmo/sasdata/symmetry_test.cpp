@@ -176,6 +176,40 @@ TEST(SymmetryMates, CubicAndIcosahedralGroups) {
   EXPECT_EQ(symbol, "P1  ");
   EXPECT_EQ(count, 1);
   EXPECT_EQ(xyz[3], 0.5);
+  EXPECT_EQ(out.str(),
+            " CubSym --E-: Symmetry is not supported: P5  \n"
+            " IcoSym --E-: Symmetry is not supported: P1  \n");
+}
+
+TEST(SymmetryMates, CapacityTooSmallForTheGroup) {
+  struct Row {
+    const char* symbol;
+    bool icosahedral;
+    const char* message;
+  };
+  for (Row r : {Row{"P432", false, " CubSym --E-: number of atoms exeeds"},
+                {"P23 ", false, " CubSym --E-: number of atoms exeeds"},
+                {"PICO", true, " IcoSym --E-: number of atoms exeeds"}}) {
+    std::vector<double> xyz(3 * 100, 0.5);
+    std::string symbol = r.symbol;
+    int count = 2;
+    std::ostringstream out;
+    std::istringstream in;
+    {
+      ConsoleRedirect redirect(in, out);
+      // 2 atoms need 24, 48 or 120 places; 23 are given.
+      if (r.icosahedral) {
+        icosym(symbol, count, 23, xyz);
+      } else {
+        cubsym(symbol, count, 23, xyz);
+      }
+    }
+    EXPECT_EQ(symbol, "P1  ") << r.symbol;
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(xyz[6], 0.5);
+    EXPECT_EQ(out.str().rfind(r.message, 0), 0u) << out.str();
+    EXPECT_NE(out.str().find("23\n"), std::string::npos) << out.str();
+  }
 }
 
 }  // namespace
