@@ -264,7 +264,10 @@ void write_curve(const LoaderKind& kind, int unit, std::string_view file, const 
     status = curve_no_output_columns;
     return;
   }
-  if (sort_mode >= 1 && count > 1) {
+  // Only the points inside the capacity are written, so only they are sorted: a count above
+  // the capacity would make the sort reach past the caller's arrays.
+  if (sort_mode >= 1 && std::min(count, store.capacity) > 1) {
+    if (count > store.capacity) count = store.capacity;
     sortmer(store.s, store.intensity, store.sigma, count, columns, merge_tolerance(), sort_mode,
             status);
   }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -274,6 +275,22 @@ TEST(CurveFiles, WriterLayoutAndRoundTrip) {
     loadatf("WRITE", unit, "again.dat", r.title, r.s, r.i, r.sigma, 8, r.count, r.columns, 0,
             status);
     EXPECT_EQ(read_file("again.dat"), read_file(name));
+  }
+  // A count above the capacity writes the capacity's points, and sorts no point beyond them
+  // (the two entries behind the capacity must stay out of the file).
+  {
+    std::vector<double> s5{0.3, 0.1, 0.2, 0.0, 0.0}, i5{3, 1, 2, 9, 9};
+    int count5 = 5, columns5 = 2;
+    loadatf("WRITE", unit, "cut.dat", title, std::span(s5.data(), 3), std::span(i5.data(), 3),
+            std::span(i5.data(), 3), 3, count5, columns5, sort_by_s, status);
+    EXPECT_EQ(status, curve_loaded);
+    EXPECT_EQ(read_file("cut.dat"),
+              "Sample curve\n"
+              "  0.1000000E+00  0.1000000E+01\n"
+              "  0.2000000E+00  0.2000000E+01\n"
+              "  0.3000000E+00  0.3000000E+01\n");
+    EXPECT_EQ(s5[3], 0.0);
+    EXPECT_EQ(i5[4], 9);
   }
   // Nothing to write, and an action that is neither a read nor a write.
   std::istringstream in;
