@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,26 @@ TEST(AmplitudeFile, RoundTripAndReductions) {
     }
   }
   cfact(MaxOrder::order50);
+}
+
+TEST(AmplitudeFile, RecordLayoutByteForByte) {
+  // Title " Ab " (T = 2 without its blanks), L = 0, n = 1, s = 0.5, A(1, 1) = (1, −2): four
+  // records framed by their 4-byte little-endian lengths, reals in single precision.
+  AmplitudeSet a(0, 1);
+  a(1, 1) = Complex(1.0, -2.0);
+  std::vector<double> s = {0.5};
+  std::string title = " Ab ";
+  int order = 0, n = 1, status = 9;
+  loalms("WRITE", 21, "tiny.alm", title, order, n, s, a, status);
+  ASSERT_EQ(status, 0);
+  const unsigned char expected[] = {
+      4,  0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0,                                  // T
+      10, 0, 0, 0, 'A', 'b', 0, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0,           // title, L, n
+      4,  0, 0, 0, 0, 0, 0, 0x3f, 4, 0, 0, 0,                               // s = 0.5f
+      8,  0, 0, 0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0, 8, 0, 0, 0};            // 1.0f, −2.0f
+  std::ifstream in("tiny.alm", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
 TEST(AmplitudeFile, OpenErrorsAndWrongAction) {

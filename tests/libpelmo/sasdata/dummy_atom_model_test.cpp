@@ -59,6 +59,15 @@ TEST(LoaDam, FileRoundTripAndPlainPdb) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first, "ATOM      1  H   ASP    1        1.500  -2.250   3.000  1.00 20.00 0 1 201");
+  std::string line, tail;
+  while (std::getline(in, line)) tail += line + "\n";
+  // The core atom, then the closing lines before the radius caption.
+  const std::string atoms_and_end =
+      "ATOM      2  CA  ASP    1        0.000   0.000   0.000  1.00 20.00 0 2 201\n"
+      "ATOM      3  H   ASP    1       -4.125   5.500   6.000  1.00 20.00 1 1 201\n"
+      "END   \n     - - - - - - - - - - - - - - - - - - - -\n";
+  EXPECT_EQ(tail.substr(0, atoms_and_end.size()), atoms_and_end);
+  EXPECT_EQ(tail.find(" DAM packing radius"), atoms_and_end.size());
   DummyAtomModel back;
   {
     Capture capture;
