@@ -280,9 +280,9 @@ void write_curve(const LoaderKind& kind, int unit, std::string_view file, const 
   int io = write_line(unit, significant_part(title));
   const int points = std::min(count, store.capacity);
   for (int i = 0; i < points && io == io_success; ++i) {
-    io = columns > 2
-             ? write_formatted(unit, "(3(e15.7))", {store.s[i], store.intensity[i], store.sigma[i]})
-             : write_formatted(unit, "(2(e15.7))", {store.s[i], store.intensity[i]});
+    const double s = store.s[i], intensity = store.intensity[i];
+    io = columns > 2 ? write_formatted(unit, "(3(e15.7))", {s, intensity, store.sigma[i]})
+                     : write_formatted(unit, "(2(e15.7))", {s, intensity});
   }
   if (close_unit(unit) != io_success) io = io == io_success ? -1 : io;
   if (io != io_success) {
