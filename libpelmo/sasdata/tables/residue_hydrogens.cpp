@@ -8,7 +8,8 @@
 // GLY and SER give them; nucleotides are chain members (no hydrogen on O3' or the phosphate
 // oxygens). Atoms without hydrogens are left out; ions and groups without any hydrogen keep
 // one entry with 0 so that they are told from unknown residues (count 0). Atom names as in PDB
-// columns 13–16 (remediated names: OP1, C5', C7 of thymine).
+// columns 13–16: remediated names (C5', C7 of thymine), with the older nucleotide names
+// (C5*, C5M) as extra entries, since each atom is matched by its name alone.
 #include <array>
 
 #include "sasdata/residues.hpp"
@@ -17,7 +18,7 @@ namespace pelmo {
 
 namespace {
 
-constexpr std::array<ResidueHydrogenRow, 57> rows = {{
+constexpr std::array<ResidueHydrogenRow, 58> rows = {{
     // The twenty amino acids.
     {"ALA", " N  1 CA 1 CB 3 OXT1"},
     {"ARG", " N  1 CA 1 CB 2 CG 2 CD 2 NE 1 NH12 NH22 OXT1"},
@@ -41,17 +42,21 @@ constexpr std::array<ResidueHydrogenRow, 57> rows = {{
     {"VAL", " N  1 CA 1 CB 1 CG13 CG23 OXT1"},
     // Selenomethionine, the common replacement of MET.
     {"MSE", " N  1 CA 1 CB 2 CG 2 CE 3 OXT1"},
-    // Ribonucleotides under their one-letter names.
-    {"  A", " C5'2 C4'1 C3'1 C2'1 O2'1 C1'1 C8 1 N6 2 C2 1"},
-    {"  C", " C5'2 C4'1 C3'1 C2'1 O2'1 C1'1 C6 1 C5 1 N4 2"},
-    {"  G", " C5'2 C4'1 C3'1 C2'1 O2'1 C1'1 C8 1 N1 1 N2 2"},
-    {"  U", " C5'2 C4'1 C3'1 C2'1 O2'1 C1'1 C6 1 C5 1 N3 1"},
-    // Deoxyribonucleotides under their two-letter names, and thymidine's old one-letter name.
-    {" DA", " C5'2 C4'1 C3'1 C2'2 C1'1 C8 1 N6 2 C2 1"},
-    {" DC", " C5'2 C4'1 C3'1 C2'2 C1'1 C6 1 C5 1 N4 2"},
-    {" DG", " C5'2 C4'1 C3'1 C2'2 C1'1 C8 1 N1 1 N2 2"},
-    {" DT", " C5'2 C4'1 C3'1 C2'2 C1'1 C6 1 N3 1 C7 3"},
-    {"  T", " C5'2 C4'1 C3'1 C2'2 C1'1 C6 1 N3 1 C7 3"},
+    // Ribonucleotides under their one-letter names; the sugar atoms under their remediated
+    // names (C5') and again under the older ones (C5*) that files before 2007 carry.
+    {"  A", " C5'2 C4'1 C3'1 C2'1 O2'1 C1'1 C8 1 N6 2 C2 1 C5*2 C4*1 C3*1 C2*1 O2*1 C1*1"},
+    {"  C", " C5'2 C4'1 C3'1 C2'1 O2'1 C1'1 C6 1 C5 1 N4 2 C5*2 C4*1 C3*1 C2*1 O2*1 C1*1"},
+    {"  G", " C5'2 C4'1 C3'1 C2'1 O2'1 C1'1 C8 1 N1 1 N2 2 C5*2 C4*1 C3*1 C2*1 O2*1 C1*1"},
+    {"  U", " C5'2 C4'1 C3'1 C2'1 O2'1 C1'1 C6 1 C5 1 N3 1 C5*2 C4*1 C3*1 C2*1 O2*1 C1*1"},
+    // Deoxyribonucleotides under their two-letter names, and thymidine's old one-letter name;
+    // thymine's methyl as C7 and under its old name C5M.
+    {" DA", " C5'2 C4'1 C3'1 C2'2 C1'1 C8 1 N6 2 C2 1 C5*2 C4*1 C3*1 C2*2 C1*1"},
+    {" DC", " C5'2 C4'1 C3'1 C2'2 C1'1 C6 1 C5 1 N4 2 C5*2 C4*1 C3*1 C2*2 C1*1"},
+    {" DG", " C5'2 C4'1 C3'1 C2'2 C1'1 C8 1 N1 1 N2 2 C5*2 C4*1 C3*1 C2*2 C1*1"},
+    {" DT", " C5'2 C4'1 C3'1 C2'2 C1'1 C6 1 N3 1 C7 3 C5M3 C5*2 C4*1 C3*1 C2*2 C1*1"},
+    {"  T", " C5'2 C4'1 C3'1 C2'2 C1'1 C6 1 N3 1 C7 3 C5M3 C5*2 C4*1 C3*1 C2*2 C1*1"},
+    // Guanosine triphosphate, free: O3' keeps its hydrogen, the phosphates none at pH 7.
+    {"GTP", " C5'2 C4'1 C3'1 O3'1 C2'1 O2'1 C1'1 C8 1 N1 1 N2 2"},
     // Water.
     {"HOH", " O  2"},
     {"WAT", " O  2"},
@@ -84,7 +89,7 @@ constexpr std::array<ResidueHydrogenRow, 57> rows = {{
     {"ACT", " CH33"},
 }};
 
-static_assert(rows.size() == 57, "row count of the residue dictionary");
+static_assert(rows.size() == 58, "row count of the residue dictionary");
 static_assert(rows[7].entries[9] == '2', "GLY CA carries two hydrogens");
 
 // Every row is a whole number of five-character entries ending in a digit 0–4.

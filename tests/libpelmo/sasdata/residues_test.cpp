@@ -26,8 +26,9 @@ TEST(HyData, DictionaryRows) {
       {"HOH", {" O  "}, {2}},
       {"PRO", {" CA ", " CB ", " CG ", " CD ", " OXT"}, {1, 2, 2, 2, 1}},
       {" DT",
-       {" C5'", " C4'", " C3'", " C2'", " C1'", " C6 ", " N3 ", " C7 "},
-       {2, 1, 1, 2, 1, 1, 1, 3}},
+       {" C5'", " C4'", " C3'", " C2'", " C1'", " C6 ", " N3 ", " C7 ", " C5M", " C5*", " C4*",
+        " C3*", " C2*", " C1*"},
+       {2, 1, 1, 2, 1, 1, 1, 3, 3, 2, 1, 1, 2, 1}},
       {" NA", {"NA  "}, {0}},
       // Side chains as at pH 7: carboxylates without hydrogen, neutral histidine on Nε2.
       {"ASP", {" N  ", " CA ", " CB ", " OXT"}, {1, 1, 2, 1}},
@@ -78,6 +79,35 @@ TEST(HyData, DictionaryRows) {
     hydata(f.residue, count, names, counts);
     for (int c : counts) total += c;
     EXPECT_EQ(total + 1, f.hydrogens) << f.residue;
+  }
+}
+
+TEST(HyData, NucleotideNamesOldAndNew) {
+  // The scattering programs match atom names one by one and read the old naming (" C2*",
+  // " O2*", thymine's " C5M") as well as the remediated one (" C2'", " C7 "): each form finds
+  // its own entry. GTP, counted among the nucleotides, is a free nucleoside triphosphate (O3'
+  // carries its hydrogen, the phosphates none at pH 7).
+  struct Row {
+    const char* residue;
+    const char* atom;
+    int hydrogens;
+  };
+  for (Row r : {Row{"  A", " C2'", 1}, {"  A", " C2*", 1}, {"  A", " O2*", 1}, {"  A", " C5*", 2},
+                {"  U", " C1*", 1}, {"  T", " C2*", 2}, {"  T", " C5M", 3}, {"  T", " C7 ", 3},
+                {" DA", " C2*", 2}, {" DT", " C5M", 3}, {"GTP", " O3'", 1}, {"GTP", " N2 ", 2},
+                {"GTP", " C8 ", 1}, {"GTP", " O2'", 1}}) {
+    int count = 0;
+    std::vector<std::string> names;
+    std::vector<int> counts;
+    hydata(r.residue, count, names, counts);
+    int found = -1;
+    for (int j = 0; j < count; ++j) {
+      if (names[j] == r.atom) {
+        EXPECT_EQ(found, -1) << r.residue << r.atom << " listed twice";
+        found = counts[j];
+      }
+    }
+    EXPECT_EQ(found, r.hydrogens) << r.residue << r.atom;
   }
 }
 
