@@ -3,6 +3,7 @@
 // row j_l(s r) from the Bessel segment table, added to the phase's amplitude set.
 #include "sasdata/dummy_atom_amplitudes.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sasdata/legendre_rows.hpp"        // for legendre_all_orders
@@ -114,7 +115,9 @@ void damupd(int phases, std::span<const double> polar, std::span<const PhaseList
   if (!decode_symmetry(symbol, symmetry)) symmetry = SymmetryOrders{};
   symmetry.main_order = main_order;
   std::vector<bool> changed(phases + 1, false);
-  for (int i = 0; i < moved; ++i) {
+  // An empty list (no move was possible) changes nothing.
+  const int picked = std::min(moved, static_cast<int>(atoms.size()));
+  for (int i = 0; i < picked; ++i) {
     const int atom = atoms[i] - 1;
     const int from = d[atom][old_b[i] - 1], to = d[atom][new_b[i] - 1];
     if (from == to) continue;

@@ -35,7 +35,7 @@ int damalm(int n, int phases, std::span<const double> polar, std::span<const Pha
 
 // Updates amplitudes and intensities after the first `moved` entries of a move list changed
 // atom moved[i] from index old_b[i] to new_b[i]; each picked atom stands for its orbit with
-// its symmetry weight w.
+// its symmetry weight w; entries past the end of the list are ignored.
 void damupd(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
             std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
             double scale, int order, std::span<const double> s, int npts, const BesselTable& bessel,

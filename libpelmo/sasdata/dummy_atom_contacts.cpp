@@ -170,6 +170,11 @@ int dammove(const DummyAtomModel& model, int m, std::vector<MoveEntry>& list,
     if (t >= model.current[c]) ++t;
     list[picked++] = {c + 1, model.current[c], t};
   }
+  // Fewer than m picked: no move, since damupd takes the first m entries as the picked atoms.
+  if (picked < m) {
+    list.clear();
+    return 0;
+  }
   int length = picked;
   for (int p = 0; p < picked; ++p) {
     const int atom = list[p].atom - 1;

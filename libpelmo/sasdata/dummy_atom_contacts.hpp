@@ -48,7 +48,7 @@ struct MoveEntry {
 };
 // Picks m free atoms with another allowed phase, no two of one orbit, gives each a new phase
 // index, and appends their mates; returns the list length. Atoms with one allowed phase are
-// never picked, and after 1000·n + 1000 draws the picking ends with the atoms found so far.
+// never picked; when m atoms are not found in 1000·n + 1000 draws, the list is empty (0).
 int dammove(const DummyAtomModel& model, int m, std::vector<MoveEntry>& list,
             std::int32_t& random_state, const MateTable& mates);
 

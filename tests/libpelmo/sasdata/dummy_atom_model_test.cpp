@@ -208,6 +208,11 @@ TEST(DummyContacts, SymmetryTableAndMoves) {
   for (int i = 0; i < m.count; ++i) m.core[i] = 1;
   std::vector<MoveEntry> list;
   EXPECT_EQ(dammove(m, 2, list, state, found), 0);
+  // One free atom cannot make a move of two: no move at all rather than a list whose first two
+  // entries are not the picked atoms that damupd reads.
+  m.core[20] = 0;
+  EXPECT_EQ(dammove(m, 2, list, state, found), 0);
+  EXPECT_TRUE(list.empty());
 }
 
 // Amplitudes and intensities of a model from scratch.
@@ -272,6 +277,12 @@ TEST(DamUpd, EqualsFullRecomputation) {
              symbol, a, w);
       for (int e = 0; e < length; ++e) m.current[list[e].atom - 1] = list[e].new_index;
     }
+    // An empty move list (no move was possible) changes nothing, whatever m is passed.
+    const std::vector<double> before = running.intensity[0];
+    const std::vector<int> none;
+    damupd(r.phases, polar, m.phases, 2, none, none, none, 1.0, 15, s, 20, bessel, running,
+           symbol, a, w);
+    EXPECT_EQ(running.intensity[0], before);
     PhaseAmplitudes fresh;
     damalm(n, r.phases, polar, m.phases, m.current, 1.0, 15, s, 20, bessel, fresh, symbol);
     for (std::size_t c = 0; c < fresh.intensity.size(); ++c) {
