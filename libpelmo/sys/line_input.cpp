@@ -1,6 +1,7 @@
 // Answer lines, trimmed output lines, typing without a line end, and the pause.
 #include "sys/line_input.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -67,7 +68,9 @@ int read_record(int unit, std::string& record) {
 
 void strip_comment(std::string& line, std::string_view comment_set, int& length, int& status) {
   if (r02len(comment_set) == 0) return;
-  const int p = r02lpc(comment_set, line, 0, 0, case_upper);
+  // The scan never passes the significant length, so the blank padding need not be read.
+  const std::string_view significant = std::string_view(line).substr(0, length);
+  const int p = r02lpc(comment_set, significant, 0, 0, case_upper);
   if (p == 0) return;
   for (std::size_t i = p - 1; i < line.size(); ++i) line[i] = ' ';
   if (p == 1) {
@@ -90,20 +93,24 @@ void i05rsl(int unit, std::string& line, int& length, std::string_view comment_s
     return;
   }
   status = line_read;
-  std::fill(line.begin(), line.end(), ' ');
   std::string record;
   const int io_status = read_record(unit, record);
-  if (io_status == io_end_of_file) {
-    status = line_end_of_file;
-    return;
-  }
   if (io_status != io_success) {
-    status = line_read_error;
-    z01err1("I05RSL", io_status);
+    std::fill(line.begin(), line.end(), ' ');
+    if (io_status == io_end_of_file) {
+      status = line_end_of_file;
+    } else {
+      status = line_read_error;
+      z01err1("I05RSL", io_status);
+    }
     return;
   }
-  assign_fixed(line, record);
-  length = r02len(line);
+  // Copy in place and take the significant length from the record itself: the padding of a
+  // long line variable is blank and scanning it for every answer line would dominate.
+  const std::size_t kept = std::min(record.size(), line.size());
+  std::copy_n(record.begin(), kept, line.begin());
+  std::fill(line.begin() + static_cast<std::ptrdiff_t>(kept), line.end(), ' ');
+  length = static_cast<int>(significant_length(std::string_view(line).substr(0, kept)));
   if (length == 0) return;
   strip_comment(line, comment_set, length, status);
 }
