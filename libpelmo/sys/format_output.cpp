@@ -39,13 +39,9 @@ class OutputHandler {
   void control(const EditItem& item) {
     switch (item.kind) {
       case EditKind::x:
-      case EditKind::tr: column_ += static_cast<std::size_t>(item.value); break;
-      case EditKind::t: column_ = item.value > 0 ? static_cast<std::size_t>(item.value - 1) : 0;
-        break;
-      case EditKind::tl:
-        column_ = column_ > static_cast<std::size_t>(item.value)
-                      ? column_ - static_cast<std::size_t>(item.value) : 0;
-        break;
+      case EditKind::tr:
+      case EditKind::t:
+      case EditKind::tl: column_ = column_after_position(item, column_); break;
       case EditKind::slash:
         for (int r = 0; r < item.repeat; ++r) next_record();
         break;

@@ -42,6 +42,19 @@ struct FormatProgram {
 // True for the descriptors that take a list item.
 inline bool is_data_edit(EditKind kind) { return kind <= EditKind::l; }
 
+// The column (0-based) after a positioning edit X, TR, T or TL, the same on input and output;
+// other edits leave it as it is.
+inline std::size_t column_after_position(const EditItem& item, std::size_t column) {
+  const auto value = static_cast<std::size_t>(item.value > 0 ? item.value : 0);
+  switch (item.kind) {
+    case EditKind::x:
+    case EditKind::tr: return column + value;
+    case EditKind::t: return value > 0 ? value - 1 : 0;
+    case EditKind::tl: return column > value ? column - value : 0;
+    default: return column;
+  }
+}
+
 // Parses a format text; fails with a message naming the text when it is malformed.
 FormatProgram parse_format(std::string_view format);
 // The compiled form of a format text, parsed on first use and kept for the thread.
