@@ -74,44 +74,57 @@ void damsym(std::string& symbol, double r, int n, std::span<const double> xyz, M
   SymmetryOrders o;
   symind(symbol, o.main_order, o.dihedral, o.group_order);
   if (o.group_order == 1) return;
-  const double tolerance = 0.1 * r;
+  if (const auto missing = detail::fill_mate_table(o, 0.1 * r, n, xyz, mates)) {
+    write_formatted(console_output_unit,
+                    "(' DAMSYM --W-: Atom#', I6, ' does not have symmetry mate')",
+                    {missing->atom + 1});
+    symbol = padded_text("P1", std::max<std::size_t>(symbol.size(), 4));
+    write_line(console_output_unit, " P1 Symmetry was assumed!");
+    mates.assign(n, {});
+  }
+}
+
+namespace detail {
+
+std::optional<MissingMate> fill_mate_table(const SymmetryOrders& orders, double tolerance, int n,
+                                           std::span<const double> xyz, MateTable& mates) {
+  mates.assign(n, {});
+  auto atom_at = [&](const double* image) {
+    for (int k = 0; k < n; ++k) {
+      if (std::fabs(xyz[3 * k] - image[0]) < tolerance &&
+          std::fabs(xyz[3 * k + 1] - image[1]) < tolerance &&
+          std::fabs(xyz[3 * k + 2] - image[2]) < tolerance) {
+        return k;
+      }
+    }
+    return -1;
+  };
   std::vector<bool> matched(n, false);
-  std::vector<int> orbit(o.group_order);
+  std::vector<int> orbit(orders.group_order);
   for (int i = 0; i < n; ++i) {
     if (matched[i]) continue;
     matched[i] = true;
     orbit[0] = i;
     double image[3] = {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
-    for (int step = 1; step < o.group_order; ++step) {
+    for (int step = 1; step < orders.group_order; ++step) {
       double next[3];
-      symmetry_step(o, step, image, next);
+      symmetry_step(orders, step, image, next);
       std::copy(next, next + 3, image);
-      int found = -1;
-      for (int k = 0; k < n && found < 0; ++k) {
-        if (std::fabs(xyz[3 * k] - image[0]) < tolerance &&
-            std::fabs(xyz[3 * k + 1] - image[1]) < tolerance &&
-            std::fabs(xyz[3 * k + 2] - image[2]) < tolerance) {
-          found = k;
-        }
-      }
-      if (found < 0) {
-        write_formatted(console_output_unit,
-                        "(' DAMSYM --W-: Atom#', I6, ' does not have symmetry mate')", {i + 1});
-        symbol = padded_text("P1", std::max<std::size_t>(symbol.size(), 4));
-        write_line(console_output_unit, " P1 Symmetry was assumed!");
-        mates.assign(n, {});
-        return;
-      }
+      const int found = atom_at(image);
+      if (found < 0) return MissingMate{i, {image[0], image[1], image[2]}};
       matched[found] = true;
       orbit[step] = found;
     }
-    for (int j = 0; j < o.group_order; ++j) {
-      for (int slot = 1; slot < o.group_order; ++slot) {
-        mates[orbit[j]][slot - 1] = orbit[(j + slot) % o.group_order] + 1;
+    for (int j = 0; j < orders.group_order; ++j) {
+      for (int slot = 1; slot < orders.group_order; ++slot) {
+        mates[orbit[j]][slot - 1] = orbit[(j + slot) % orders.group_order] + 1;
       }
     }
   }
+  return std::nullopt;
 }
+
+}  // namespace detail
 
 void damsymw(std::string_view symbol, const MateTable& mates, int n, std::vector<int>& w) {
   SymmetryOrders o;

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "sasdata/dummy_atom_model.hpp"  // for DummyAtomModel
+#include "sasdata/symmetry.hpp"          // for SymmetryOrders
 
 namespace pelmo {
 
@@ -24,6 +26,19 @@ struct NeighbourTable {
 };
 // Symmetry contact table: mates(1..23, i), 1-based atom indices, 0 for an empty slot.
 using MateTable = std::vector<std::array<int, mate_slots>>;
+
+namespace detail {
+// An atom whose symmetry image holds no atom within the tolerance, and that image.
+struct MissingMate {
+  int atom = -1;  // 0-based
+  std::array<double, 3> image{};
+};
+// Fills the contact table from the orbits of the atoms under a cyclic or dihedral group (an
+// image matches the first atom within the tolerance on each axis); returns the first atom
+// whose orbit does not close, with the orbits found before it already in the table.
+std::optional<MissingMate> fill_mate_table(const SymmetryOrders& orders, double tolerance, int n,
+                                           std::span<const double> xyz, MateTable& mates);
+}  // namespace detail
 
 // Lists for each atom the first 20 atoms (index order) closer than d Å (|Δ| ≤ d per axis and
 // squared distance below d²).

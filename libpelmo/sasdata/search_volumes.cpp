@@ -112,58 +112,18 @@ void smmtrzer(std::string_view symbol, double r, int& n, std::vector<double>& xy
   std::string name(symbol);
   SymmetryOrders o;
   symind(name, o.main_order, o.dihedral, o.group_order);
-  const double tolerance = 0.1 * r;
-  auto find = [&](const double* image) {
-    for (int k = 0; k < n; ++k) {
-      if (std::fabs(xyz[3 * k] - image[0]) < tolerance &&
-          std::fabs(xyz[3 * k + 1] - image[1]) < tolerance &&
-          std::fabs(xyz[3 * k + 2] - image[2]) < tolerance) {
-        return k;
-      }
+  while (const auto missing = detail::fill_mate_table(o, 0.1 * r, n, xyz, mates)) {
+    write_formatted(console_output_unit,
+                    "(' SYMMTRZER --W-: Atom#', I6,                                     "
+                    "' does not have symmetry mate')",
+                    {missing->atom + 1});
+    if (n >= capacity) {
+      write_list_directed(console_output_unit,
+                          {"SMMTRZER : -W-- Number of atoms exceeds", capacity});
+      return;
     }
-    return -1;
-  };
-  bool complete = false;
-  while (!complete) {
-    complete = true;
-    mates.assign(n, {});
-    std::vector<bool> matched(n, false);
-    std::vector<int> orbit(o.group_order);
-    for (int i = 0; i < n && complete; ++i) {
-      if (matched[i]) continue;
-      matched[i] = true;
-      orbit[0] = i;
-      double image[3] = {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
-      for (int step = 1; step < o.group_order; ++step) {
-        double next[3];
-        symmetry_step(o, step, image, next);
-        std::copy(next, next + 3, image);
-        const int k = find(image);
-        if (k < 0) {
-          write_formatted(console_output_unit,
-                          "(' SYMMTRZER --W-: Atom#', I6,                                     "
-                          "' does not have symmetry mate')",
-                          {i + 1});
-          if (n >= capacity) {
-            write_list_directed(console_output_unit,
-                                {"SMMTRZER : -W-- Number of atoms exceeds", capacity});
-            return;
-          }
-          xyz.insert(xyz.end(), image, image + 3);
-          ++n;
-          complete = false;  // scan again from the start
-          break;
-        }
-        matched[k] = true;
-        orbit[step] = k;
-      }
-      if (!complete) break;
-      for (int j = 0; j < o.group_order; ++j) {
-        for (int slot = 1; slot < o.group_order; ++slot) {
-          mates[orbit[j]][slot - 1] = orbit[(j + slot) % o.group_order] + 1;
-        }
-      }
-    }
+    xyz.insert(xyz.end(), missing->image.begin(), missing->image.end());
+    ++n;  // and scan again from the start
   }
 }
 
