@@ -44,20 +44,11 @@ void r02cls(std::string_view line, std::span<std::string> words, int last, int f
   const char leading = r02bcha1(line, "l", position, case_as_is);
   if (position == 0 || r02cco1(leading, stop_characters, case_as_is)) return;
 
-  int state = parser_start;
-  int count = 0;
-  int word_position = 0;
-  int start = 0;
-  int depth = 0;
-  int length = 0;
-  char current = ' ';
-  char previous = ' ';
-  std::string stack(max_open_boundaries, ' ');
+  detail::GelRun run;
   for (int i = first; i <= last; ++i) {
     std::string& word = words[i - 1];
-    int taken = word_more;
-    r02gel(line, -1, delimiters, "", linkers, 0, word, length, count, start, word_position, current,
-           previous, state, depth, stack, taken);
+    const int taken = detail::next_gel_word(run, line, -1, delimiters, "", linkers, word,
+                                            word_more);
     if (taken < word_none) {
       i05mes("R02CLS ---E- A fatal error encountered.");
       status = taken;
@@ -134,20 +125,10 @@ int r02numw1(std::string_view line, std::string_view delimiters) {
 
 int r02numw3(std::string_view line, std::string_view delimiters, std::string_view boundaries,
              std::string_view linkers) {
-  int state = parser_start;
-  int count = 0;
-  int position = 0;
-  int start = 0;
-  int depth = 0;
-  int length = 0;
-  int status = 0;
-  char current = ' ';
-  char previous = ' ';
-  std::string stack(max_open_boundaries, ' ');
+  detail::GelRun run;
   std::string word(std::max<std::size_t>(line.size(), 1), ' ');  // no word can be longer
-  r02gel(line, 0, delimiters, boundaries, linkers, 0, word, length, count, start, position, current,
-         previous, state, depth, stack, status);
-  return status < word_none ? 0 : count;
+  const int status = detail::next_gel_word(run, line, 0, delimiters, boundaries, linkers, word, 0);
+  return status < word_none ? 0 : run.count;
 }
 
 bool r02inset(std::string_view text, std::string_view set, int case_mode) {

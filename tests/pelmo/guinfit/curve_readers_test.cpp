@@ -203,6 +203,9 @@ TEST(DatReader, HeaderPropertiesAndBlocks) {
 }
 
 TEST(FitAndIntReaders, BlocksByWidth) {
+  // The fit column of all three files, without errors.
+  const Points fit = {{0.1, 11, 0}, {0.2, 9.5, 0}, {0.3, 8.2, 0},
+                      {0.4, 7.1, 0}, {0.5, 6.0, 0}, {0.6, 5.1, 0}};
   struct Row {
     const char* file;
     std::vector<std::string> names;
@@ -212,31 +215,16 @@ TEST(FitAndIntReaders, BlocksByWidth) {
       {"three.fit",
        {"data", "fit"},
        {{{0.1, 10, 0}, {0.2, 9, 0}, {0.3, 8, 0}, {0.4, 7, 0}, {0.5, 6, 0}, {0.6, 5, 0}},
-        {{0.1, 11, 0},
-         {0.2, 9.5, 0},
-         {0.3, 8.2, 0},
-         {0.4, 7.1, 0},
-         {0.5, 6.0, 0},
-         {0.6, 5.1, 0}}}},
+        fit}},
       {"four.fir",
        {"data", "fit"},
        {{{0.1, 10, 1}, {0.2, 9, 1}, {0.3, 8, 1}, {0.4, 7, 1}, {0.5, 6, 1}, {0.6, 5, 1}},
-        {{0.1, 11, 0},
-         {0.2, 9.5, 0},
-         {0.3, 8.2, 0},
-         {0.4, 7.1, 0},
-         {0.5, 6.0, 0},
-         {0.6, 5.1, 0}}}},
+        fit}},
       // Width 5: σ from column 4, the fit from column 3.
       {"five.fit",
        {"data", "fit"},
        {{{0.1, 10, 1}, {0.2, 9, 1}, {0.3, 8, 1}, {0.4, 7, 1}, {0.5, 6, 1}, {0.6, 5, 1}},
-        {{0.1, 11, 0},
-         {0.2, 9.5, 0},
-         {0.3, 8.2, 0},
-         {0.4, 7.1, 0},
-         {0.5, 6.0, 0},
-         {0.6, 5.1, 0}}}},
+        fit}},
   };
   for (const Row& row : rows) {
     std::unique_ptr<DataDoc> document = load(row.file);
