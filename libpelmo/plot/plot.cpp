@@ -10,7 +10,6 @@
 
 #include "plot/gnuplot/gnuplot_backend.hpp"  // for gnuplot_plot
 #include "plot/gnuplot/terminals.hpp"        // for gnuplot_settings_from_environment
-#include "plot/windows/bead_drawing.hpp"     // for draw_bead
 #include "plot/windows/window_plot.hpp"      // for window_plot
 #include "sys/clock.hpp"                     // for stamp_text
 #include "sys/fixed_text.hpp"                // for assign_fixed
@@ -146,7 +145,9 @@ void stamp() { mkplot(); }
 
 void grthunk(int /*value*/) { mkplot(); }
 
-void drawball(double x, double y, double radius, int scheme) { draw_bead(x, y, radius, scheme); }
+void drawball(double x, double y, double radius, int scheme) {
+  if (WindowPlot* window = window_plot()) window->draw_bead(x, y, radius, scheme);
+}
 
 void move_w(int relative, double x, double y, int draw) {
   if (WindowPlot* window = window_plot()) window->move_world(relative != 0, x, y, draw == 1);

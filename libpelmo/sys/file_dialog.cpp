@@ -111,7 +111,7 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   if ((!last || !change_directory(*last)) && with_prompt) warn(last_directory_warning);
   if (with_prompt) {
     write_console("");
-    write_console(trimmed_text(prompt));
+    write_console(" " + std::string(trimmed_text(prompt)));
     write_console("");
   }
   std::fill(file_name.begin(), file_name.end(), ' ');
@@ -130,7 +130,7 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   const std::optional<FileChoice> choice = services->open_file_dialog(request);
   if (!choice) return;
   previous_selection() = choice->path;
-  if (choice->read_only) write_console(read_only_text);
+  if (choice->read_only) write_console(" " + std::string(read_only_text));
   const auto [chosen_directory, chosen_name] = split_chosen_path(choice->path);
   if (!fits(directory, chosen_directory) || !fits(file_name, chosen_name)) {
     std::fill(directory.begin(), directory.end(), ' ');

@@ -28,7 +28,17 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void install_window_services(WindowServices* services) { installed_services() = services; }
+static int& generation() {
+  static int count = 0;
+  return count;
+}
+
+void install_window_services(WindowServices* services) {
+  installed_services() = services;
+  ++generation();
+}
+
+int window_services_generation() { return generation(); }
 
 WindowServices* window_services() { return installed_services(); }
 

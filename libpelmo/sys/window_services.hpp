@@ -121,6 +121,9 @@ class WindowServices {
 void install_window_services(WindowServices* services);
 // The installed services, or nullptr in a console build.
 WindowServices* window_services();
+// Counts the installations: what lives for a run of the window program (the plot window's
+// state, the bead pattern) starts again when it changes.
+int window_services_generation();
 
 // The suite directory: $PELMO, else ~/.local/share/pelmo/ (ending with "/").
 std::string suite_directory();

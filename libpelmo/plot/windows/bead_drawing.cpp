@@ -15,17 +15,6 @@ namespace {
 constexpr double light_length = 2.44948974;  // √6
 constexpr int brightest_shade = 25;
 
-struct RunPattern {
-  bool made = false;
-  std::vector<BeadPixel> pixels;
-  std::vector<ColouredPixel> coloured;  // the colour list, overwritten by every call
-};
-
-RunPattern& run_pattern() {
-  static RunPattern pattern;
-  return pattern;
-}
-
 unsigned rgb(int red, int green, int blue) {
   return static_cast<unsigned>(red & 0xFF) << 16 | static_cast<unsigned>(green & 0xFF) << 8 |
          static_cast<unsigned>(blue & 0xFF);
@@ -64,31 +53,29 @@ std::optional<unsigned> bead_colour(int scheme, int d) {
   }
 }
 
-void draw_bead(double x, double y, double radius, int scheme) {
-  WindowPlot* plot = window_plot();
-  if (!plot || scheme < 1 || scheme > 9) return;
-  RunPattern& pattern = run_pattern();
-  if (!pattern.made) {
-    const int b = std::abs(plot->viewport_pixel(radius, 0.0).first -
-                           plot->viewport_pixel(0.0, 0.0).first);
-    pattern.pixels = bead_pattern(b);
-    pattern.coloured.resize(pattern.pixels.size());
-    pattern.made = true;
+void WindowPlot::draw_bead(double x, double y, double radius, int scheme) {
+  // No colours exist for another scheme: nothing is drawn (never the last call's colours).
+  if (scheme < 1 || scheme > 9) return;
+  if (!bead_pattern_made_) {
+    const int b = std::abs(viewport_pixel(radius, 0.0).first - viewport_pixel(0.0, 0.0).first);
+    bead_pattern_ = bead_pattern(b);
+    bead_pixels_.resize(bead_pattern_.size());
+    bead_pattern_made_ = true;
   }
-  const auto [vx, vy] = plot->viewport_pixel(static_cast<float>(x), static_cast<float>(y));
-  const int cx = plot->viewport().left + vx;
-  const int cy = plot->viewport().top + vy;
+  const auto [vx, vy] = viewport_pixel(static_cast<float>(x), static_cast<float>(y));
+  const int cx = viewport_.left + vx;
+  const int cy = viewport_.top + vy;
   // Shades run 0 to 24: one colour per shade, looked up per pixel.
   std::array<unsigned, brightest_shade + 1> colours{};
-  for (int d = 0; d <= brightest_shade; ++d) colours[static_cast<std::size_t>(d)] = *bead_colour(scheme, d);
-  for (std::size_t i = 0; i < pattern.pixels.size(); ++i) {
-    const BeadPixel& p = pattern.pixels[i];
-    pattern.coloured[i] = {cx + p.dx, cy + p.dy, colours[static_cast<std::size_t>(p.shade)]};
+  for (int d = 0; d <= brightest_shade; ++d)
+    colours[static_cast<std::size_t>(d)] = *bead_colour(scheme, d);
+  for (std::size_t i = 0; i < bead_pattern_.size(); ++i) {
+    const BeadPixel& p = bead_pattern_[i];
+    bead_pixels_[i] = {cx + p.dx, cy + p.dy, colours[static_cast<std::size_t>(p.shade)]};
   }
-  WindowServices& services = plot->services();
-  services.activate_window(graphics_window_unit);
-  services.set_pixels(graphics_window_unit, plot->viewport(), pattern.coloured);
-  services.activate_window(graphics_window_unit);
+  services_->activate_window(graphics_window_unit);
+  services_->set_pixels(graphics_window_unit, viewport_, bead_pixels_);
+  services_->activate_window(graphics_window_unit);
 }
 
 }  // namespace pelmo

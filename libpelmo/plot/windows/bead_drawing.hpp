@@ -28,8 +28,5 @@ std::vector<BeadPixel> bead_pattern(int radius_pixels);
 // The colour 0xRRGGBB of a shade in a scheme 1 to 9; nothing for another scheme.
 std::optional<unsigned> bead_colour(int scheme, int shade);
 
-// Draws one bead at a world point of the window plot: the pattern of the run's first call, in
-// the colours of the scheme (nothing for a scheme outside 1 to 9).
-void draw_bead(double x, double y, double radius, int scheme);
 
 }  // namespace pelmo

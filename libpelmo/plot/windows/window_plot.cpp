@@ -377,9 +377,13 @@ void WindowPlot::close() {
 
 WindowPlot* window_plot() {
   static std::unique_ptr<WindowPlot> plot;
+  static int generation = -1;
   WindowServices* services = window_services();
   if (!services) return nullptr;
-  if (!plot || &plot->services() != services) plot = std::make_unique<WindowPlot>(*services);
+  if (!plot || generation != window_services_generation()) {
+    plot = std::make_unique<WindowPlot>(*services);
+    generation = window_services_generation();
+  }
   return plot.get();
 }
 

@@ -9,8 +9,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "sys/window_services.hpp"  // for PixelRect, PixelSize, WindowServices
+#include "plot/windows/bead_drawing.hpp"  // for BeadPixel
+#include "sys/window_services.hpp"        // for PixelRect, PixelSize, WindowServices
 
 namespace pelmo {
 
@@ -71,6 +73,8 @@ class WindowPlot {
   void text(std::string_view text, int row, int column, int colour);
   void stamp();
   void close();
+  // A bead at a world point (bead_drawing.cpp): the pattern of the run's first call.
+  void draw_bead(double x, double y, double radius, int scheme);
 
   // Pen moves in world units and in viewport pixels (move_w and move).
   void move_world(bool relative, double x, double y, bool draw);
@@ -105,6 +109,10 @@ class WindowPlot {
   // The pen, in window pixels.
   int pen_x_ = 0;
   int pen_y_ = 0;
+  // The bead pattern of the run and its colour list, overwritten by every call.
+  bool bead_pattern_made_ = false;
+  std::vector<BeadPixel> bead_pattern_;
+  std::vector<ColouredPixel> bead_pixels_;
 };
 
 // The back end of this process when window services are installed (else nothing).
