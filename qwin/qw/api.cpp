@@ -52,6 +52,7 @@ void place_view(Unit& unit, int x, int y, int width, int height) {
   unit.window->adjustSize();
   unit.window->move(x, y);
   unit.window->show();
+  unit.shown = true;
 }
 
 Unit* graphics_unit(int number) {
@@ -168,7 +169,7 @@ void open_text_window(int unit_number, std::string_view title, int left_column, 
 void write_text(int unit_number, std::string_view text) {
   Session& s = session();
   Unit& unit = s.text_unit(unit_number);
-  if (!unit.window && unit.kind == Unit::Kind::text) {
+  if (!unit.shown && unit.kind == Unit::Kind::text) {
     // A unit written before it was opened gets a window of its own.
     if (unit.title.empty()) unit.title = "Unit " + std::to_string(unit_number);
     s.gui_call([&] { place_view(unit, 0, 0, 82 * cell_width, 25 * cell_height); });
@@ -342,7 +343,7 @@ void clear_window(int unit_number, unsigned rgb) {
 void activate_window(int unit_number) {
   Session& s = session();
   Unit* unit = s.find_unit(unit_number);
-  if (!unit || !unit->window) return;
+  if (!unit || !unit->shown) return;
   if (s.active_unit.exchange(unit_number) == unit_number) return;
   s.gui_call([&] {
     if (unit->window) {
@@ -375,6 +376,7 @@ void close_window(int unit_number) {
     }
     unit->window = nullptr;
     unit->view = nullptr;
+    unit->shown = false;
   });
 }
 

@@ -156,6 +156,13 @@ void Session::wait_for(Wait& wait) {
 }
 
 void Session::answer(Wait& wait) {
+  // The widget goes first: once the wait is done its owner may return and destroy it.
+  if (QWidget* widget = wait.widget) {
+    wait.widget = nullptr;
+    widget->disconnect();
+    widget->close();
+    widget->deleteLater();
+  }
   {
     std::lock_guard<std::mutex> guard(wait_lock_);
     wait.done = true;
@@ -163,13 +170,6 @@ void Session::answer(Wait& wait) {
     std::erase(gui_waits_, &wait);
   }
   wait_changed_.notify_all();
-  if (wait.widget) {
-    QWidget* widget = wait.widget;
-    wait.widget = nullptr;
-    widget->disconnect();
-    widget->close();
-    widget->deleteLater();
-  }
 }
 
 void Session::show_widget_for(Wait& wait) {
@@ -359,8 +359,11 @@ void Session::run_step(const Step& step) {
 }
 
 void Session::on_tick() {
-  for (auto& [number, unit] : units) {
-    if (unit->dirty.exchange(false) && unit->view) unit->view->update();
+  {
+    std::lock_guard<std::mutex> guard(units_lock);
+    for (auto& [number, unit] : units) {
+      if (unit->dirty.exchange(false) && unit->view) unit->view->update();
+    }
   }
   if (program_finished_ && gui_waits_.empty()) {
     if (main_loop_) main_loop_->quit();

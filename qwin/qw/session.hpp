@@ -43,6 +43,7 @@ struct Unit {
   int columns = 0;
   int rows = 0;
   std::atomic<bool> dirty{false};
+  std::atomic<bool> shown{false};  // the unit has its widget (read off the GUI thread)
   QPointer<QMdiSubWindow> window;
   QPointer<QWidget> view;
 };
