@@ -270,6 +270,16 @@ void Session::give_up(const std::string& message, int status) {
 void Session::request_exit() { give_up("", 0); }
 
 void Session::snapshot(const std::string& target, const std::string& file) {
+  // What was drawn since the last tick is painted first, and on a real display handed to the
+  // window system, so that the picture shows it.
+  {
+    std::lock_guard<std::mutex> guard(units_lock);
+    for (auto& [number, unit] : units) {
+      unit->dirty = false;
+      if (unit->view) unit->view->repaint();
+    }
+  }
+  QCoreApplication::processEvents();
   QImage image;
   if (target == "frame") {
     image = frame->grab().toImage();
