@@ -369,7 +369,9 @@ void Session::run_step(const Step& step) {
 }
 
 void Session::on_tick() {
-  {
+  // Windows repaint about 30 times a second: a paint holds the unit's lock while it copies
+  // the image, and drawing waits for that lock.
+  if (++ticks_ % 16 == 0) {
     std::lock_guard<std::mutex> guard(units_lock);
     for (auto& [number, unit] : units) {
       if (unit->dirty.exchange(false) && unit->view) unit->view->update();
