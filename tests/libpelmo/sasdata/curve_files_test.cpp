@@ -318,11 +318,15 @@ TEST(CurveFiles, WriterLayoutAndRoundTrip) {
     columns = 3;
     loadatf("UPDATE", unit, "out3.dat", title, s, i, sigma, 3, count, columns, 0, status);
     EXPECT_EQ(status, curve_wrong_action);
+    // A full disk fails only at the close: an error, not a success (it was status 0).
+    loadatf("WRITE", unit, "/dev/full", title, s, i, sigma, 3, count, columns, 0, status);
+    EXPECT_EQ(status, curve_read_error);
   }
   EXPECT_EQ(out.str(),
             " LOADATF --E- Zero number of output data lines\n"
             " LOADATF --E- Zero number of output data columns\n"
-            " LOADATF --E- Called with wrong action.\n");
+            " LOADATF --E- Called with wrong action.\n"
+            " LOADATF --E- Error I/O with \"/dev/full\".\n");
   EXPECT_EQ(read_file("out3.dat").substr(0, 13), "Sample curve\n");  // not rewritten
   EXPECT_FALSE(std::ifstream("none.dat").good());
 }
