@@ -21,38 +21,6 @@ namespace {
 
 constexpr int tuning_trials = 1000;
 
-// A trial: the move applied to the states and the trial amplitudes, undone by restore().
-struct Trial {
-  std::vector<MoveEntry> list;
-  int amplitude_entries = 0;
-  PhaseAmplitudes amplitudes;
-  Score score;
-};
-
-void apply_states(DummyAtomModel& m, const std::vector<MoveEntry>& list, bool forward) {
-  for (const MoveEntry& e : list) m.current[e.atom - 1] = forward ? e.new_index : e.old_index;
-}
-
-// Amplitudes of the trial from the current ones and the score of the trial states (the
-// states are left changed; the caller restores them on a rejection).
-void evaluate_trial(BeadRun& run, Trial& trial, double eps_log) {
-  SearchVolume& v = run.volume;
-  trial.amplitudes = run.amplitudes;
-  std::vector<int> atoms, old_b, new_b;
-  atoms.reserve(trial.list.size());
-  for (const MoveEntry& e : trial.list) {
-    atoms.push_back(e.atom);
-    old_b.push_back(e.old_index);
-    new_b.push_back(e.new_index);
-  }
-  damupd(1, v.polar, v.model.phases, trial.amplitude_entries, atoms, old_b, new_b,
-         run.goal.volume, run.curve.order, run.curve.knots,
-         static_cast<int>(run.curve.knots.size()), run.goal.bessel, trial.amplitudes, v.working,
-         run.goal.main_order, v.weight);
-  apply_states(v.model, trial.list, true);
-  trial.score = evaluate(run, trial.amplitudes, eps_log);
-}
-
 // σ of the goal over 1000 trials from the current model, none accepted; the seconds per trial.
 double tune(BeadRun& run, AnnealingState& state, double& seconds_per_trial) {
   RunningStatistics stats;
@@ -168,6 +136,30 @@ void report_step(BeadRun& run, AnnealingState& state, double seconds) {
 }
 
 }  // namespace
+
+void apply_states(DummyAtomModel& m, const std::vector<MoveEntry>& list, bool forward) {
+  for (const MoveEntry& e : list) m.current[e.atom - 1] = forward ? e.new_index : e.old_index;
+}
+
+// Amplitudes of the trial from the current ones and the score of the trial states (the
+// states are left changed; the caller restores them on a rejection).
+void evaluate_trial(BeadRun& run, Trial& trial, double eps_log) {
+  SearchVolume& v = run.volume;
+  trial.amplitudes = run.amplitudes;
+  std::vector<int> atoms, old_b, new_b;
+  atoms.reserve(trial.list.size());
+  for (const MoveEntry& e : trial.list) {
+    atoms.push_back(e.atom);
+    old_b.push_back(e.old_index);
+    new_b.push_back(e.new_index);
+  }
+  damupd(1, v.polar, v.model.phases, trial.amplitude_entries, atoms, old_b, new_b,
+         run.goal.volume, run.curve.order, run.curve.knots,
+         static_cast<int>(run.curve.knots.size()), run.goal.bessel, trial.amplitudes, v.working,
+         run.goal.main_order, v.weight);
+  apply_states(v.model, trial.list, true);
+  trial.score = evaluate(run, trial.amplitudes, eps_log);
+}
 
 void RunningStatistics::add(double value, int mode) {
   if (mode == 0) {

@@ -11,26 +11,19 @@
 
 namespace pelmo::beadshape {
 
-// One model of the Keep mode's list.
-struct KeptModel {
-  double f = 0, r2 = 0, los = 0, kappa = 0;
-  std::vector<int> states;
+// A trial: the move applied to the states and the trial amplitudes with its score.
+struct Trial {
+  std::vector<MoveEntry> list;
+  int amplitude_entries = 0;
+  PhaseAmplitudes amplitudes;
+  Score score;
 };
 
-// What the annealing leaves for the reports and files.
-struct AnnealingState {
-  double temperature = 0, schedule = 0.9;
-  int n_mod = 1, max_iterations = 0, max_successes = 0, min_successes = 1, max_steps = 100;
-  double t_los = 0.05, t_rf = 0.015;
-  int step = 0, successes = 0;
-  long long evaluations = 0;
-  bool core_fixed = false, reduced = false;
-  int n_core = 0;
-  Score best;
-  std::vector<int> best_states;
-  std::vector<double> best_fit;  // κ_best·M_k
-  std::vector<KeptModel> kept;
-};
+// Applies the trial's move to the states (forward) or undoes it.
+void apply_states(DummyAtomModel& m, const std::vector<MoveEntry>& list, bool forward);
+// Amplitudes of the trial from the current ones and the score of the trial states; the
+// states are left changed (apply_states undoes them).
+void evaluate_trial(BeadRun& run, Trial& trial, double eps_log);
 
 // Running statistics of the tuning: sums of a series of values.
 struct RunningStatistics {

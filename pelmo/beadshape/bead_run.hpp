@@ -89,6 +89,7 @@ struct SearchVolume {
   std::array<double, 3> origin{};
   std::vector<double> polar;  // (r, cos θ, φ) per atom about the origin
   bool start_model = false;
+  std::string start_file;  // the start model's file name, when there is one
 };
 
 // The values of one evaluated model.
@@ -117,6 +118,27 @@ struct Goal {
   int main_order = 1;
 };
 
+// One model of the Keep mode's list.
+struct KeptModel {
+  double f = 0, r2 = 0, los = 0, kappa = 0;
+  std::vector<int> states;
+};
+
+// What the annealing leaves for the reports and files.
+struct AnnealingState {
+  double temperature = 0, schedule = 0.9;
+  int n_mod = 1, max_iterations = 0, max_successes = 0, min_successes = 1, max_steps = 100;
+  double t_los = 0.05, t_rf = 0.015;
+  int step = 0, successes = 0;
+  long long evaluations = 0;
+  bool core_fixed = false, reduced = false;
+  int n_core = 0;
+  Score best;
+  std::vector<int> best_states;
+  std::vector<double> best_fit;  // κ_best·M_k
+  std::vector<KeptModel> kept;
+};
+
 // Everything the run carries between its stages.
 struct BeadRun {
   Settings settings;
@@ -127,6 +149,7 @@ struct BeadRun {
   RunLog log{log_unit};
   std::int32_t random_state = 0;
   double eps = 0.0, tiny = 0.0, sqrt_tiny = 0.0;
+  AnnealingState annealing;
 };
 
 }  // namespace pelmo::beadshape

@@ -197,9 +197,11 @@ void check_output_names(const BeadRun& run) {
                                       id + "-00.pdb", id + "-01.pdb", id + ".kpt", id + "-f.pdb"};
   for (const std::string& out : outputs) {
     std::error_code error;
-    if (fs::exists(out, error) && fs::exists(run.settings.input, error) &&
-        fs::equivalent(out, run.settings.input, error)) {
-      fail(" Error -- output file ", out, " would replace the input file");
+    for (const std::string& input : {run.settings.input, run.volume.start_file}) {
+      if (input.empty()) continue;
+      if (fs::exists(out, error) && fs::exists(input, error) && fs::equivalent(out, input, error)) {
+        fail(" Error -- output file ", out, " would replace the input file ", input);
+      }
     }
   }
 }
@@ -275,16 +277,12 @@ bool settings_from_command_line(const std::vector<std::string>& arguments, Setti
   return true;
 }
 
-void run_beadshape(const std::vector<std::string>& arguments) {
-  BeadRun run;
+Score set_up_run(BeadRun& run) {
   Settings& s = run.settings;
   run.eps = x02rmdc(2);
   run.tiny = x02rmdc(3);
   run.sqrt_tiny = std::sqrt(run.tiny);
-  s.mode = &mode_of_letter('F');
-  if (!arguments.empty()) {
-    if (!settings_from_command_line(arguments, s)) return;
-  }
+  if (s.mode == nullptr) s.mode = &mode_of_letter('F');
   banner(true);
   if (s.dialogue) ask_mode_and_log(s);
   for (;;) {
@@ -300,11 +298,18 @@ void run_beadshape(const std::vector<std::string>& arguments) {
   set_up_model(run);
   check_output_names(run);
   set_up_penalties(run);
-  AnnealingState state;
-  set_thresholds_and_randomise(run, state);
-  const Score current = set_up_fit(run);
-  anneal(run, current, state);
-  write_final_files(run, state);
+  set_thresholds_and_randomise(run, run.annealing);
+  return set_up_fit(run);
+}
+
+void run_beadshape(const std::vector<std::string>& arguments) {
+  BeadRun run;
+  if (!arguments.empty()) {
+    if (!settings_from_command_line(arguments, run.settings)) return;
+  }
+  const Score current = set_up_run(run);
+  anneal(run, current, run.annealing);
+  write_final_files(run, run.annealing);
   to_both("");
   to_both("    ===== BEADSHAPE53 finished at  " + s_stampch());
   run.log.close();

@@ -18,6 +18,10 @@ std::vector<std::string> usage_lines();
 // (the usage text has been printed).
 bool settings_from_command_line(const std::vector<std::string>& arguments, Settings& settings);
 
+// Steps of a run up to the annealing (banner, dialogue or batch settings, log, curve, model,
+// goal function, randomisation); returns the score of the start model.
+Score set_up_run(BeadRun& run);
+
 // The whole run; arguments without the program name (empty: the dialogue).
 void run_beadshape(const std::vector<std::string>& arguments);
 

@@ -309,6 +309,7 @@ bool read_start_model(BeadRun& run, const std::string& name) {
     return false;
   }
   text_to_log("DAM coordinates file name", name);
+  v.start_file = name;
   loadam("Read", file_unit, max_atoms, v.model);
   close_unit(file_unit);
   int_to_both("Number of atoms read", v.model.count);
