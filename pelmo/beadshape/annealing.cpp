@@ -33,7 +33,7 @@ double tune(BeadRun& run, AnnealingState& state, double& seconds_per_trial) {
     trial.list.resize(static_cast<std::size_t>(length));
     trial.amplitude_entries = std::min(state.n_mod, length);
     evaluate_trial(run, trial, 1e-20);
-    apply_states(run.volume.model, trial.list, false);
+    apply_states(run, trial.list, false);
     stats.add(trial.score.f, t == 0 ? 0 : 1);
   }
   seconds_per_trial = cpusec(1) * 0.001;
@@ -137,8 +137,10 @@ void report_step(BeadRun& run, AnnealingState& state, double seconds) {
 
 }  // namespace
 
-void apply_states(DummyAtomModel& m, const std::vector<MoveEntry>& list, bool forward) {
+void apply_states(BeadRun& run, const std::vector<MoveEntry>& list, bool forward) {
+  DummyAtomModel& m = run.volume.model;
   for (const MoveEntry& e : list) m.current[e.atom - 1] = forward ? e.new_index : e.old_index;
+  if (run.penalties.ready(m)) run.penalties.moved(m, list);
 }
 
 // Amplitudes of the trial from the current ones and the score of the trial states (the
@@ -157,7 +159,7 @@ void evaluate_trial(BeadRun& run, Trial& trial, double eps_log) {
          run.goal.volume, run.curve.order, run.curve.knots,
          static_cast<int>(run.curve.knots.size()), run.goal.bessel, trial.amplitudes, v.working,
          run.goal.main_order, v.weight);
-  apply_states(v.model, trial.list, true);
+  apply_states(run, trial.list, true);
   trial.score = evaluate(run, trial.amplitudes, eps_log);
 }
 
@@ -260,6 +262,7 @@ void set_thresholds_and_randomise(BeadRun& run, AnnealingState& state) {
   if (mode.expert && run.volume.consistent) askyon("Randomize the structure ", "Y", randomise);
   if (randomise != 'Y') return;
   damrnd(run.volume.model, run.volume.full, full_mate_slots, run.random_state);
+  run.penalties.reset(run.goal.neighbours, run.volume.model);
   to_log(" ***    The structure was randomized    ***");
   std::vector<double> terms;
   int particles = 0;
@@ -346,7 +349,7 @@ void anneal(BeadRun& run, Score current, AnnealingState& state) {
       }
       const double delta = trial.score.f - current.f;
       if (!metropolis_accepts(delta, state.temperature, run.sqrt_tiny, run.random_state)) {
-        apply_states(m, trial.list, false);
+        apply_states(run, trial.list, false);
         continue;
       }
       current = trial.score;

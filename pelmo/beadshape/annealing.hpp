@@ -20,7 +20,7 @@ struct Trial {
 };
 
 // Applies the trial's move to the states (forward) or undoes it.
-void apply_states(DummyAtomModel& m, const std::vector<MoveEntry>& list, bool forward);
+void apply_states(BeadRun& run, const std::vector<MoveEntry>& list, bool forward);
 // Amplitudes of the trial from the current ones and the score of the trial states; the
 // states are left changed (apply_states undoes them).
 void evaluate_trial(BeadRun& run, Trial& trial, double eps_log);

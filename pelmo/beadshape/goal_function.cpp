@@ -134,10 +134,9 @@ namespace {
 // Los, Dis, graphs, Per and Ani of the current states.
 void score_penalties(const BeadRun& run, Score& s) {
   const DummyAtomModel& m = run.volume.model;
-  std::vector<double> terms;
-  s.los = damloose(run.goal.neighbours, m, terms, s.particles);
-  std::vector<int> labels;
-  s.graphs = damgra(m.count, run.goal.neighbours, m, 1, labels, s.dis);
+  if (!run.penalties.ready(m)) run.penalties.reset(run.goal.neighbours, m);
+  s.los = run.penalties.looseness(s.particles);
+  s.graphs = run.penalties.graphs(s.dis);
   s.per = phaserg2(m, run.volume.polar, run.volume.radius);
   s.ani = 0.0;
   if (run.goal.prolate || run.goal.oblate) {
@@ -260,6 +259,7 @@ void set_up_penalties(BeadRun& run) {
   if (expert) askdnum("Radius of 1st coordination sphere", g.contact_radius);
   real_to_both("Radius of 1st coordination sphere", g.contact_radius);
   nbrcount(m.count, m.xyz, g.contact_radius, g.neighbours);
+  run.penalties.reset(g.neighbours, m);
   int least = 20, most = 0;
   for (int c : g.neighbours.count) {
     least = std::min(least, c);

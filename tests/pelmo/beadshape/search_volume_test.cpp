@@ -182,6 +182,19 @@ TEST(BeadshapeVolume, FullMateListsAndIncrementalGoal) {
       evaluate_trial(run, trial, run.eps);
       std::swap(run.amplitudes, trial.amplitudes);
     }
+    // The kept penalties equal the library's full recomputation, to the last bit.
+    std::vector<double> terms;
+    int particles = 0;
+    const double los = damloose(run.goal.neighbours, v.model, terms, particles);
+    std::vector<int> labels;
+    double dis = 0.0;
+    const int graphs = damgra(v.model.count, run.goal.neighbours, v.model, 1, labels, dis);
+    int kept_particles = 0;
+    double kept_dis = 0.0;
+    EXPECT_EQ(run.penalties.looseness(kept_particles), los) << c.symbol;
+    EXPECT_EQ(kept_particles, particles) << c.symbol;
+    EXPECT_EQ(run.penalties.graphs(kept_dis), graphs) << c.symbol;
+    EXPECT_EQ(kept_dis, dis) << c.symbol;
     const std::vector<double> running = run.amplitudes.intensity[0];
     const Score incremental = evaluate(run, run.amplitudes, run.eps);
     compute_amplitudes(run);
