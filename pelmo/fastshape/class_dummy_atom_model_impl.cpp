@@ -238,6 +238,10 @@ double dummy_atom_model_dmax(const dummy_atom_list& atoms, const phase& of_phase
   }
   double d = 0;
   for (std::size_t i = 0; i < boundary.size(); ++i) {
+    // An atom and its own mates: across the symmetry axis they are often the widest pair.
+    for (const dummy_atom* mate : boundary[i]->mates) {
+      if (mate->id != -1) d = std::max(d, dummy_atom_distance(*boundary[i], *mate));
+    }
     for (std::size_t j = i + 1; j < boundary.size(); ++j) {
       d = std::max(d, dummy_atom_distance(*boundary[i], *boundary[j]));
       for (const dummy_atom* mate : boundary[j]->mates) {

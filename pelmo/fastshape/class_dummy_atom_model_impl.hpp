@@ -78,8 +78,8 @@ class dummy_atom_model {
   fastshape::symmetry symmetry_ = symmetry_make(1, 1);
 };
 
-// The maximum diameter of the phase over the boundary atoms of the list and their mates, plus
-// 2r; 2r when the phase has no boundary atom (ångström).
+// The maximum diameter of the phase over the boundary atoms of the list and their mates (an
+// atom with its own mates included), plus 2r; 2r when the phase has no boundary atom (ångström).
 double dummy_atom_model_dmax(const dummy_atom_list& atoms, const phase& of_phase, double radius);
 // The independent atom with that identifier; stops with status 110 when there is none or more.
 dummy_atom* dummy_atom_model_find_atom(const dummy_atom_list& atoms, int id);
