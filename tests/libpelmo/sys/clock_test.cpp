@@ -1,5 +1,7 @@
 // Date and time texts against fixed clocks, the fixed-text copies with their length messages
 // checked against the C library's own clock, and the processor-time stopwatch.
+#include "sys/clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "sys/clock.hpp"
 #include "console_capture.hpp"  // for console_text_of
 #include "sys/units.hpp"
 
@@ -32,6 +33,31 @@ TEST(Clock, TextsOfFixedClocks) {
     EXPECT_EQ(time_text(c.clock), c.time);
     EXPECT_EQ(stamp_text(c.clock), std::string("  ") + c.date + "   " + c.time);
     EXPECT_EQ(stamp_text(c.clock).size(), 24u);
+  }
+}
+
+TEST(Clock, WeekdayStampAgreesWithTheCLibrary) {
+  // Every day of 1999-2101 against strftime's "%a %b %e %H:%M:%S %Y" (the ctime layout).
+  std::tm day{};
+  day.tm_year = 99;
+  day.tm_mon = 0;
+  day.tm_mday = 1;
+  day.tm_hour = 12;
+  day.tm_min = 3;
+  day.tm_sec = 9;
+  for (int i = 0; i < 37600; ++i, ++day.tm_mday) {
+    std::tm normal = day;
+    std::mktime(&normal);
+    char expected[32];
+    std::strftime(expected, sizeof expected, "%a %b %e %H:%M:%S %Y", &normal);
+    LocalClock clock;
+    clock.year = normal.tm_year + 1900;
+    clock.month = normal.tm_mon + 1;
+    clock.day = normal.tm_mday;
+    clock.hour = 12;
+    clock.minute = 3;
+    clock.second = 9;
+    ASSERT_EQ(weekday_stamp_text(clock), expected);
   }
 }
 
