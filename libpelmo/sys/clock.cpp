@@ -102,7 +102,7 @@ void s_timestr(std::string& text) { copy_into(text, time_text(local_clock_now())
 
 void s_clock(std::array<int, 8>& record) {
   const LocalClock clock = local_clock_now();
-  record = {clock.year,   clock.month,  clock.day,         clock.hour,
+  record = {clock.year, clock.month,  clock.day,         clock.hour,
             clock.minute, clock.second, clock.millisecond, 0};
 }
 

@@ -1,7 +1,5 @@
 // Date and time texts against fixed clocks, the fixed-text copies with their length messages
 // checked against the C library's own clock, and the processor-time stopwatch.
-#include "sys/clock.hpp"
-
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/clock.hpp"
 #include "console_capture.hpp"  // for console_text_of
 #include "sys/units.hpp"
 
