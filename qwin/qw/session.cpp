@@ -22,6 +22,10 @@
 
 namespace qw {
 
+namespace detail {
+extern volatile int sanitizer_suppressions_linked;  // sanitizer_suppressions.cpp
+}
+
 namespace {
 
 Session*& current_session() {
@@ -434,6 +438,7 @@ void Session::write_exit_trace(int status) {
 
 int Session::run(const std::function<int()>& program) {
   current_session() = this;
+  (void)detail::sanitizer_suppressions_linked;
   const QtMessageHandler previous = qInstallMessageHandler(trace_qt_message);
   frame = new QMainWindow;
   frame->setWindowTitle(QCoreApplication::applicationName());
