@@ -276,3 +276,36 @@ bool read_file_lines(const std::string& path, std::vector<std::string>& lines) {
 }
 
 }  // namespace pelmo::guinfitpanel
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace pelmo::guinfitpanel {
+
+bool SharedSeriesCoefLibrary::load() {
+  release();
+  // Only a full path: a bare name would make dlopen search the library path.
+  if (path_.empty() || path_.front() != '/') return false;
+  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return handle_ != nullptr;
+}
+
+SeriesCoefEntry SharedSeriesCoefLibrary::entry() {
+  if (!handle_) return nullptr;
+  return reinterpret_cast<SeriesCoefEntry>(dlsym(handle_, "SERIESCOEF"));
+}
+
+void SharedSeriesCoefLibrary::release() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+std::string series_coef_library_path() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};  // no path: the library counts as missing
+  std::string exe(path, static_cast<std::size_t>(length));
+  return exe.substr(0, exe.rfind('/') + 1) + "libseriescoef.so";
+}
+
+}  // namespace pelmo::guinfitpanel

@@ -58,3 +58,25 @@ bool loadcurve(const std::vector<std::string>& lines, const std::string& file_na
 bool read_file_lines(const std::string& path, std::vector<std::string>& lines);
 
 }  // namespace pelmo::guinfitpanel
+
+namespace pelmo::guinfitpanel {
+
+// The seriescoef library as a shared library file loaded by its full path (never found
+// through the current directory or a search path), released after each call.
+class SharedSeriesCoefLibrary : public SeriesCoefLibrary {
+ public:
+  explicit SharedSeriesCoefLibrary(std::string path) : path_(std::move(path)) {}
+  ~SharedSeriesCoefLibrary() override { release(); }
+  bool load() override;
+  SeriesCoefEntry entry() override;
+  void release() override;
+
+ private:
+  std::string path_;
+  void* handle_ = nullptr;
+};
+
+// The seriescoef library beside the running program.
+std::string series_coef_library_path();
+
+}  // namespace pelmo::guinfitpanel

@@ -116,6 +116,38 @@ TEST(Inflection, ExactCubicThroughTheLibraryEntry) {
   EXPECT_NEAR(inflection(curve, 30, 40, library, view), -c2 / (3 * c1), 1e-9);
 }
 
+TEST(SeriesCoefLibrary, ExactCubicFromTheSharedLibrary) {
+  SharedSeriesCoefLibrary library(std::string(PELMO_PROGRAM_DIR) + "/libseriescoef.so");
+  ASSERT_TRUE(library.load());
+  const SeriesCoefEntry entry = library.entry();
+  ASSERT_NE(entry, nullptr);
+  // y = 2x³ - 3x² + 0.5x + 7 at 9 points; the window is the points 2 to 8 (M = 5, K = 3).
+  std::vector<double> x, y, sig(9, 0.01);
+  for (int p = 0; p < 9; ++p) {
+    x.push_back(0.1 * p);
+    y.push_back(((2.0 * x.back() - 3.0) * x.back() + 0.5) * x.back() + 7.0);
+  }
+  y[0] = y[8] = 1e6;  // outside the window (points 1 and 9): they must not count
+  const int k = 3, m = 5;
+  double coef[4], work[16];
+  entry(&k, &m, x.data(), y.data(), sig.data(), coef, work);
+  EXPECT_NEAR(coef[0], 2.0, 1e-8);
+  EXPECT_NEAR(coef[1], -3.0, 1e-8);
+  EXPECT_NEAR(coef[2], 0.5, 1e-8);
+  EXPECT_NEAR(coef[3], 7.0, 1e-8);
+  library.release();
+  // inflection through the real library: -c2 / (3·c1).
+  const auto curve = curve_of([](double s) {
+    const double x = s * s;
+    return std::exp(((-2.0e6 * x + 3.0e4) * x - 100.0) * x + 1.0);
+  }, 0.01, 0.12, 41);
+  PanelView view;
+  EXPECT_NEAR(inflection(curve, 5, 25, library, view), 3.0e4 / 6.0e6, 1e-9);
+  // A bare name is never searched for.
+  SharedSeriesCoefLibrary bare("libseriescoef.so");
+  EXPECT_FALSE(bare.load());
+}
+
 TEST(Inflection, MissingLibraryOrEntry) {
   const auto curve = curve_of([](double s) { return std::exp(-s); }, 0.01, 0.1, 30);
   struct Case {
