@@ -185,12 +185,33 @@ TEST(WindowLayer, RealBoxAndFileDialogClickedWithQTest) {
   const auto run = run_session("", [&] {
     qw::message_box("Real box", "Guinfit");
     QMetaObject::invokeMethod(qApp, [&] {
-      when_shown(static_cast<QFileDialog*>(nullptr), [&](QFileDialog* dialog) {
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        QTest::keyClicks(name, QString::fromStdString(chosen));
-        QTest::keyClick(name, Qt::Key_Return);
+      // The dialog fills its view asynchronously: the name is entered once, then its Open
+      // button is clicked whenever it is enabled, until the dialog has gone.
+      auto* timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, timer, [timer, chosen] {
+        static bool typed = false;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* dialog = qobject_cast<QFileDialog*>(widget);
+          if (!dialog || !dialog->isVisible()) continue;
+          auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+          auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+          if (!name || !buttons) return;
+          if (!typed) {
+            // Set, not typed key by key: typing opens the completer's popup, which takes
+            // the next click for itself.
+            name->setText(QString::fromStdString(chosen));
+            typed = true;
+          }
+          QPushButton* open = buttons->button(QDialogButtonBox::Open);
+          if (open && open->isEnabled()) QTest::mouseClick(open, Qt::LeftButton);
+          return;
+        }
+        if (typed) {
+          timer->stop();
+          timer->deleteLater();
+        }
       });
+      timer->start(20);
     }, Qt::BlockingQueuedConnection);
     qw::FileRequest request;
     request.filters = {"DATA files(*.dat)", "*.dat"};
