@@ -52,9 +52,10 @@ TEST(WindowScript, LinesThatAreRefusedByNumber) {
       {"key Enter\nkey NoSuchKey\n", "Window script line 2 not understood: key NoSuchKey"},
       {"line \"open\n", "Window script line 1 not understood: line \"open"},
       {"\n\nbox -> maybe\n", "Window script line 3 not understood: box -> maybe"},
-      {"snapshot window x.png\n", "Window script line 1 not understood: snapshot window x.png"},
+      {"snapshot x.png\n", "Window script line 1 not understood: snapshot x.png"},
       {"file -> a.dat b.dat\n", "Window script line 1 not understood: file -> a.dat b.dat"},
-      {"click \"Button1\"\n", "Window script line 1 not understood: click \"Button1\""},
+      {"drag \"Button1\"\n", "Window script line 1 not understood: drag \"Button1\""},
+      {"check \"Box\" maybe\n", "Window script line 1 not understood: check \"Box\" maybe"},
   };
   for (const Case& c : cases) {
     try {
