@@ -309,3 +309,58 @@ TEST(Evaluation, RecalculateShowsTheSameQuality) {
 
 }  // namespace
 }  // namespace pelmo::guinfitpanel
+
+namespace pelmo::guinfitpanel {
+namespace {
+
+// Guinier points of Rg = 30 between two s·Rg values, with residuals of alternating sign so
+// that every interval changes sign at both ends.
+GuinierPoints alternating_points(double srg_low, double srg_high, int n) {
+  GuinierPoints points;
+  for (int k = 0; k < n; ++k) {
+    const double s = (srg_low + (srg_high - srg_low) * k / (n - 1)) / 30.0;
+    points.x.push_back(s * s);
+    points.y.push_back(5.0 - s * s * 300.0 + (k % 2 ? 0.002 : -0.002));
+    points.w.push_back(1.0);
+  }
+  return points;
+}
+
+TEST(Evaluation, EdgeCasesOfTheIntervalTable) {
+  struct Case {
+    double srg_low, srg_high;
+    int n, min_interval;
+    std::string label3_start;
+    bool weakened;
+    const char* why;
+  } cases[] = {
+      {0.3, 1.2, 40, 10, "30", false, "plain data: Rg near 30 within the first limits"},
+      {1.12, 1.6, 40, 10, "30", true, "only the third scan finds intervals: the limits weakened"},
+      {0.3, 1.2, 10, 10, "[No Rg found]", false, "one interval of ten points: no Rg"},
+  };
+  for (const Case& c : cases) {
+    PanelState state;
+    state.points = alternating_points(c.srg_low, c.srg_high, c.n);
+    PanelView view;
+    PanelSettings settings;
+    settings.min_interval = c.min_interval;
+    evaluaterg(settings, state, view);
+    if (c.label3_start == "30") {
+      EXPECT_NEAR(std::atof(view.label3.c_str()), 30.0, 0.05) << c.why << ": " << view.label3;
+    } else {
+      EXPECT_EQ(view.label3, c.label3_start) << c.why;
+    }
+    EXPECT_EQ(view.srg_limits_red, c.weakened) << c.why;
+    EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "LOG> sRg limits weakened"),
+              c.weakened ? 1 : 0)
+        << c.why;
+    if (c.weakened) {
+      // The quality is halved: the label shows half of what the unweakened formula gives.
+      const double quality = std::stod(view.label_quality.substr(9));
+      EXPECT_LE(quality, 50.0) << view.label_quality;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelmo::guinfitpanel
