@@ -182,7 +182,7 @@ void read_keys(std::span<const std::string> keys, std::span<const std::string> v
     } else if (is("KP", 2)) {
       if (upper(value).substr(0, 1) != "N") o.keep = true;
     } else if (is("DAT", 3)) {
-      o.data_file = value.substr(0, 40);
+      o.data_file = value;
       o.fit = true;
       outcstr(summary_unit, "Data file name", o.data_file);
     } else if (is("CS", 2)) {
@@ -231,7 +231,8 @@ void run_batch(Options& o, RunStatus& status) {
   const std::string line(significant_part(s_getcl()));
   std::vector<std::string> keys(32, std::string(255, ' ')), values = keys, words = keys;
   int key_count = 0, word_count = 0, parse_status = 0;
-  r02twkv1(line, " ", "''\"\"", "=", "/-", keys, values, key_count, words, word_count,
+  // Values follow a key after a blank or "=".
+  r02twkv1(line, " =", "''\"\"", "", "/-", keys, values, key_count, words, word_count,
            parse_status);
   if (parse_status != -1) {
     fail(" Errors in command line are encountered:\n", line);
@@ -272,12 +273,16 @@ void run_batch(Options& o, RunStatus& status) {
   if (!positional.empty() && extension_of(positional.back()) == "DAT") {
     const std::string data = positional.back();
     if (!std::filesystem::exists(data)) stop_batch(" Error -- File does not exist " + data);
-    o.data_file = data.substr(0, 40);
+    o.data_file = data;
     o.fit = true;
     outcstr(summary_unit, "Data file name", o.data_file);
     positional.pop_back();
   }
   o.option = list_models(positional);
+  // The list file goes at the end, also when a model stops the run.
+  struct ListFileRemover {
+    ~ListFileRemover() { delete_files(std::vector<std::string>{model_list_file}); }
+  } remover;
   banner();
   std::vector<std::string> models;
   {
@@ -298,7 +303,6 @@ void run_batch(Options& o, RunStatus& status) {
     }
     process_model(model, o, status, summary_unit);
   }
-  delete_files(std::vector<std::string>{model_list_file});
   close_unit(summary_unit);
 }
 

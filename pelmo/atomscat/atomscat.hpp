@@ -29,7 +29,7 @@ struct Options {
   bool fit = false;
   char subtract_constant = 'N';
   bool explicit_hydrogens = false;
-  std::string data_file;
+  std::string data_file;  // used whole: a name cut to 40 characters named another file
 };
 
 // What a run leaves for its exit status: an output file that could not be written or a model

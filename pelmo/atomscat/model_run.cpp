@@ -11,6 +11,7 @@
 #include "curve_fit.hpp"
 #include "model_data.hpp"
 #include "output_files.hpp"
+#include "plot/plot.hpp"                  // for opengr, curve, endgr
 #include "sasdata/atom_amplitudes.hpp"    // for atfalmx
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "sasdata/curve_files.hpp"        // for loadats
@@ -28,7 +29,6 @@
 #include "sys/fixed_text.hpp"             // for padded_text
 #include "sys/format.hpp"                 // for write_formatted, format_text
 #include "sys/line_input.hpp"             // for pause
-#include "sys/sysinf.hpp"                 // for sysinf
 #include "sys/units.hpp"                  // for write_line, open_unit
 
 namespace pelmo::atomscat {
@@ -58,9 +58,10 @@ std::string output_stem(const std::string& input, ProgramOption option) {
   if (option == ProgramOption::restore) {
     stem = input.substr(0, input.find('.'));
   } else {
-    int length = 0, status = 0;
-    stem = std::string(significant_part(
-        r02fse(input, "NAME", significant_part(sysinf().fsName), length, status, 255)));
+    // The file name without directory and extension, taken whole (blanks included).
+    stem = std::filesystem::path(input).filename().string();
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);
   }
   if (stem.rfind("pdb", 0) == 0 || stem.rfind("PDB", 0) == 0) stem.erase(0, 3);
   return stem;
@@ -445,6 +446,84 @@ void log_radii(const ModelData& m, const PartialIntensities& p, const FitResult*
   }
 }
 
+// The fit plot: log10 of the corrected data and of the model, both relative to c·I(0).
+void plot_fit(const ModelData& m, const ExperimentalCurve& curve, const FitState& st,
+              const FitResult& r, const std::string& pdb, const std::string& data_file) {
+  const int n = static_cast<int>(curve.s.size());
+  const double i0 = r.intensity[0];
+  std::vector<double> data(n), model(m.points);
+  for (int i = 0; i < n; ++i) data[i] = std::log10(std::fabs(r.data[i] / (r.scale * i0)) + 1e-20);
+  for (int j = 0; j < m.points; ++j) model[j] = std::log10(std::fabs(r.intensity[j] / i0) + 1e-20);
+  double low = data[0], high = data[0];
+  for (double v : data) low = std::min(low, v), high = std::max(high, v);
+  for (double v : model) low = std::min(low, v), high = std::max(high, v);
+  opengr("", "");
+  reglim(0.1, 0.1, 0.85, 0.8, frame_full, 0.0, curve.s.back(), low - 0.2, high + 0.2);
+  gtitle(format_text("( '  Dro: ', F5.3,'  Ra: ', F5.3, '  RGE: ',F6.2,           '  RGT:',F6.2,"
+                     "'  Vol: ', F7.0,  '  Chi: ', F6.3)",
+                     {st.best_contrast, st.best_radius, r.rg_exp, r.rg_theory, r.volume_shown,
+                      r.chi}),
+         1);
+  gtitle("   PDB  file: " + pdb + "   Data file: " + data_file, 0);
+  axes("s=4pi*sin(th)/lambda", 0, low - 0.2, axis_plain, "lg I", 0, 0.0, axis_plain);
+  attrib(1, 4);
+  pelmo::curve(m.points, m.s, model, " ", curve_lines);
+  attrib(1, 2);
+  pelmo::curve(n, curve.s, data, ".", curve_symbols);
+  endgr();
+}
+
+// The dialogue after a fit: the plot, own parameter values or a new search with new limits.
+// Returns true when a new fitting pass is wanted.
+bool ask_after_fit(const ModelData& m, ExperimentalCurve& curve, FitState& st, FitResult& r,
+                   const std::string& pdb, const std::string& data_file, bool& own_values) {
+  char answer = 'Y';
+  askyon("Plot the fit ", "Y", answer);
+  if (answer == 'Y') {
+    plot_fit(m, curve, st, r, pdb, data_file);
+  } else {
+    write_line(console_output_unit, padded_text(fit_title(pdb, st, r), 90));
+  }
+  answer = 'N';
+  askyon("Another set of parameters", "N", answer);
+  if (answer != 'Y') return false;
+  answer = 'N';
+  askyon("Minimize again with new limits", "N", answer);
+  const double dummy = dummy_residue_volume * m.residues.dummy;
+  if (answer != 'Y') {
+    askdnum("Contrast of the solvation shell", st.best_contrast);
+    askdnum("Average atomic radius          ", st.best_radius);
+    double volume = st.best_volume + dummy;
+    askdnum("Excluded volume         ", volume);
+    st.best_volume = volume - dummy;
+    if (st.subtract) askdnum("Averaged tail intensity is", curve.tail);
+    own_values = true;
+    return false;
+  }
+  outdnum(console_output_unit, "Average atomic radius is", st.best_radius);
+  askdnum("Minimum radius of atomic group", st.radius.min);
+  askdnum("Maximum radius of atomic group", st.radius.max);
+  askdnum("Smax in the fitting range     ", st.s_fit_max);
+  outdnum(console_output_unit, "Solvent density is", st.best_contrast);
+  askdnum("Minimum contrast in the shell ", st.contrast.min);
+  askdnum("Maximum contrast in the shell ", st.contrast.max);
+  outdnum(console_output_unit, "Van der Waals volume is", r.volume_shown);
+  double vmin = st.volume.min + dummy, vmax = st.volume.max + dummy;
+  askdnum("Minimum excluded volume     ", vmin);
+  askdnum("Maximum excluded volume     ", vmax);
+  st.volume.min = vmin - dummy;
+  st.volume.max = vmax - dummy;
+  answer = st.subtract ? 'Y' : 'N';
+  askyon("Subtract constant", std::string(1, answer), answer);
+  st.subtract = answer == 'Y';
+  if (st.subtract) {
+    outdnum(console_output_unit, "Averaged tail intensity is", curve.tail);
+    askdnum("Minimum relative background ", st.background_min);
+    askdnum("Maximum relative background ", st.background_max);
+  }
+  return true;
+}
+
 }  // namespace
 
 void process_model(const std::string& input, Options& o, RunStatus& status, int summary) {
@@ -509,22 +588,36 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
     write_line(log_unit, " ");
     write_line(log_unit, " -------  Search limits ---------------   ---  Fitting parameters -------");
     write_line(log_unit, "  DroMin/Max   Ra(Mn/Mx)  ExVol(Min/max) Semax| Dro   Ra     Vol    Chi  Hydra");
-    const int n_fit = static_cast<int>(std::upper_bound(curve.ws.begin(), curve.ws.end(),
-                                                        state.s_fit_max) - curve.ws.begin());
-    outinum(console_output_unit, " Number of experimental points used", n_fit);
-    write_line(console_output_unit, " ------  Fitting the experimental data ...    --- ");
-    search_parameters(m, p, curve, q.solvent_density, state);
     const int guinier_points = result.guinier_points;
     const double rg_exp = result.rg_exp, rg_exp_error = result.rg_exp_error;
     const bool exp_ok = result.exp_ok;
-    result = evaluate_fit(m, p, curve, q.solvent_density, state);
-    result.guinier_points = guinier_points;
-    result.rg_exp = rg_exp;
-    result.rg_exp_error = rg_exp_error;
-    result.exp_ok = exp_ok;
-    guinier_of_model(curve, result);
-    log_fit(m, curve, state, result, q.solvent_density);
-    write_line(console_output_unit, padded_text(fit_title(input, state, result), 90));
+    bool search = true, own_values = false;
+    while (true) {
+      if (search) {
+        if (state.subtract) {
+          curve.tail = tail_intensity(curve.wintensity, static_cast<int>(curve.ws.size()));
+        }
+        const int n_fit = static_cast<int>(
+            std::upper_bound(curve.ws.begin(), curve.ws.end(), state.s_fit_max) - curve.ws.begin());
+        outinum(console_output_unit, " Number of experimental points used", n_fit);
+        write_line(console_output_unit, " ------  Fitting the experimental data ...    --- ");
+        search_parameters(m, p, curve, q.solvent_density, state);
+      }
+      result = evaluate_fit(m, p, curve, q.solvent_density, state);
+      result.guinier_points = guinier_points;
+      result.rg_exp = rg_exp;
+      result.rg_exp_error = rg_exp_error;
+      result.exp_ok = exp_ok;
+      guinier_of_model(curve, result);
+      log_fit(m, curve, state, result, q.solvent_density);
+      if (o.batch) {
+        write_line(console_output_unit, padded_text(fit_title(input, state, result), 90));
+        break;
+      }
+      own_values = false;
+      search = ask_after_fit(m, curve, state, result, input, o.data_file, own_values);
+      if (!search && !own_values) break;
+    }
     q.shell_contrast = state.best_contrast;
     q.excluded_volume = state.best_volume;
     q.atomic_radius = state.best_radius;
