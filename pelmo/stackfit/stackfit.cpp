@@ -295,6 +295,9 @@ std::string accepted_symmetry(std::string symbol) {
   int n = 1, m = 1, nm = 1;
   symind(decoded, n, m, nm);
   if (symbol.empty() || symbol[0] != 'P' || n < m || m > 2 || n * m > 24) return "P1";
+  // "P12" reads as the one-fold axis with a two-fold one across it (n = 1 < m = 2), which the
+  // program refuses; the library's decoding takes it for the twelve-fold axis.
+  if (trimmed(decoded) == "P12") return "P1";
   return trimmed(decoded);
 }
 
