@@ -130,4 +130,18 @@ double s_cpulap(int mode) {
   return 0.0;
 }
 
+std::string s_stampch() {
+  const LocalClock clock = local_clock_now();
+  return format_text("(2X,A,3X,A)", {time_text(clock), date_text(clock)});
+}
+
+double cpusec(int mode) {
+  // The stopwatch's start, kept for the process like that of s_cpulap.
+  static std::optional<std::chrono::steady_clock::time_point> start;
+  const auto now = std::chrono::steady_clock::now();
+  if (mode != 0 && start) return std::chrono::duration<double>(now - *start).count();
+  start = now;
+  return 0.0;
+}
+
 }  // namespace pelmo

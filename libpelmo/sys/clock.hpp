@@ -51,5 +51,11 @@ double s_cputime();
 // Processor-time stopwatch: mode 0 (or the first call) starts it and returns 0; any other
 // mode returns the processor seconds since the start.
 double s_cpulap(int mode);
+// Elapsed-time stopwatch: mode 0 (or the first call) stores the clock and returns 0; any other
+// mode returns the seconds elapsed since the stored time.
+double cpusec(int mode);
+// The 24-character stamp of the modelling programs' logs: two blanks, the time hh:mm:ss, three
+// blanks, the date dd-Mmm-yyyy.
+std::string s_stampch();
 
 }  // namespace pelmo
