@@ -339,8 +339,11 @@ void run_stackfit(const StackfitOptions& options) {
     write_line(screen, " --- Transformation matrix --- ");
     for (const std::string& row : superpose::matrix_rows(a)) write_line(screen, row);
     if (!options.batch) output = with_output_extension(output, run.moving.body_file);
-    const bool written = superpose::write_moved_pdb(
-        output, [&](int unit) { write_header(run, k, a, unit); }, run.moving.file_name, a);
+    const bool written = run.moving.body_file
+                             ? superpose::write_moved_body(output, run.moving.file_name, a)
+                             : superpose::write_moved_pdb(
+                                   output, [&](int unit) { write_header(run, k, a, unit); },
+                                   run.moving.file_name, a);
     if (!written) {
       if (options.batch) fail(" Cannot open output file ", output);
       searched = false;  // the dialogue asks for another name and searches again

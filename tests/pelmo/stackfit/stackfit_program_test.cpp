@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "console_capture.hpp"
-#include "num/random.hpp"      // for ran1
-#include "principal_axes.hpp"  // for getmatrot
+#include "num/random.hpp"          // for ran1
+#include "principal_axes.hpp"      // for getmatrot
+#include "sasdata/body_files.hpp"  // for write_sld, load_sld
 #include "stackfit.hpp"
+#include "structures.hpp"  // for pdb_file_name, names_body_file
 #include "subprocess.hpp"
 
 namespace pelmo::stackfit {
@@ -266,7 +268,8 @@ TEST(StackfitProgram, MirrorImageNeedsEnantiomorphs) {
   EXPECT_EQ(lines[10], "--  Enantiomorphs were DISABLED --");
   EXPECT_EQ(lines[11].substr(0, 38), " Distance after inertia axes alignment");
 
-  const testing::ProcessRun on = testing::run_process(program, {"mi_fixed.pdb", "mi_mirror.pdb", "y"});
+  const testing::ProcessRun on =
+      testing::run_process(program, {"mi_fixed.pdb", "mi_mirror.pdb", "y"});
   ASSERT_EQ(on.exit_status, 0);
   lines = lines_of("mi_mirrorr.pdb");
   EXPECT_LT(final_distance(lines), 1e-3);
@@ -296,7 +299,8 @@ TEST(StackfitProgram, DialogueFromTheAveragingAnswerFile) {
 
   // A missing file and answers out of range are asked again; end of input ends with 0.
   const testing::ProcessRun again = testing::run_process(
-      program, {}, {"\ndl_absent\ndl_fixed\n0\ndl_turned\nN\ndl_out2\n9\n0\n2\n7\n1\nY\ndl_out3.x\n1\n"});
+      program, {},
+      {"\ndl_absent\ndl_fixed\n0\ndl_turned\nN\ndl_out2\n9\n0\n2\n7\n1\nY\ndl_out3.x\n1\n"});
   EXPECT_EQ(again.exit_status, 0) << again.output;
   EXPECT_TRUE(std::filesystem::exists("dl_out2.pdb"));
   EXPECT_TRUE(std::filesystem::exists("dl_out3.pdb"));
@@ -340,6 +344,46 @@ TEST(StackfitProgram, FailuresLeaveNoOutput) {
   run = testing::run_process(program, {"fl_fixed.pdb", "fl_blocked.pdb"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.output.find(" Cannot open output file fl_blockedr.pdb\n"), std::string::npos);
+}
+
+TEST(StackfitProgram, BodyFilesInAndOut) {
+  const std::vector<Point> body = ellipsoid_body(250, 9);
+  const std::array<std::byte, 4> carried = {std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4}};
+  write_pdb("bf_fixed.pdb", body);
+  ASSERT_TRUE(
+      write_sld("bf_body.sld", "turned body", carried, moved(body, 0.4, -0.2, 0.9, {2, 1, -3})));
+  std::filesystem::remove("bf_bodyr.sld");
+  const testing::ProcessRun run = testing::run_process(program, {"bf_fixed.pdb", "bf_body.sld"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  BodyFile result;
+  ASSERT_EQ(load_sld("bf_bodyr.sld", result), body_read);
+  EXPECT_EQ(result.name_text.substr(0, 11), "turned body");
+  EXPECT_EQ(result.carried, carried);
+  ASSERT_EQ(result.points.size(), body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(result.points[i][k], body[i][k], 2e-3);
+  }
+  // A body-file template in the dialogue: no mode question; the output gets ".sld" when the
+  // moving structure is a body file too.
+  ASSERT_TRUE(write_sld("bf_template.sld", "template", carried, body));
+  const testing::ProcessRun dialogue =
+      testing::run_process(program, {}, {"\nbf_template.sld\nbf_body.sld\nN\nbf_out\n\n\nN\n"});
+  ASSERT_EQ(dialogue.exit_status, 0) << dialogue.output;
+  EXPECT_EQ(dialogue.output.find("Enter mode"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists("bf_out.sld"));
+}
+
+TEST(StackfitOptions, FileTypesByName) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"model.ent", "model.pdb"}, {"model.SLD", "model.pdb"}, {"model", "model.pdb"},
+      {"run.1.pdb", "run.1.pdb"}, {"./m/a", "./m/a.pdb"},     {"x.pd", "x.pdb"},
+  };
+  for (const auto& [given, read] : names) {
+    EXPECT_FALSE(superpose::names_body_file(given)) << given;
+    EXPECT_EQ(superpose::pdb_file_name(given), read) << given;
+  }
+  EXPECT_TRUE(superpose::names_body_file("body.sld"));
+  EXPECT_TRUE(superpose::names_body_file("../d.x/body.sld"));
 }
 
 TEST(StackfitOptions, CommandLineAndSymmetryAnswers) {
