@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,11 +84,13 @@ double report_value(const std::string& report, const std::string& label) {
 class DuoshapeProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::current_path() / "duoshape_runs";
+    // One folder per process: ctest runs the cases of this suite side by side.
+    dir_ = fs::current_path() / ("duoshape_runs_" + std::to_string(getpid()));
     fs::create_directories(dir_);
     testdata::write_curve((dir_ / "mono.dat").string(), 30, 20, 15, -1.0, 7);
     testdata::write_curve((dir_ / "dimer.dat").string(), 30, 20, 15, 36.0, 11);
   }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
   static std::string path(const std::string& name) { return (dir_ / name).string(); }
   static fs::path dir_;
 };
