@@ -17,26 +17,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr double root_two = 1.4142135623730951;
-
-// The lattice points of layers −layers..layers and in-layer indices −(g/2)−1..(g/2)+1, passed
-// to keep() in order; false when keep() refuses (capacity).
-template <class Keep>
-bool visit_lattice(double r, int g, int layers, Keep keep) {
-  const int h = g % 2;
-  const int half = g / 2 + 1;
-  for (int i = -layers; i <= layers; ++i) {
-    const double z = i * r * root_two;
-    const double shift = r * ((h + (i % 2)) % 2);
-    for (int j = -half; j <= half; ++j) {
-      for (int k = -half; k <= half; ++k) {
-        if (!keep(shift + 2 * r * j, shift + 2 * r * k, z)) return false;
-      }
-    }
-  }
-  return true;
-}
-
 void say(std::string_view text) { write_line(console_output_unit, text); }
 
 }  // namespace
@@ -58,8 +38,8 @@ int damell(double r, int& n, int capacity, std::vector<double>& xyz, double a, d
   if (g % 2 == 1) r_max = std::max(r_max, r * (g + 1.0 / (2 * g)));
   n = 0;
   xyz.clear();
-  const bool fits = visit_lattice(
-      r, g, static_cast<int>(r_max / (r * root_two)), [&](double x, double y, double z) {
+  const bool fits = detail::visit_lattice(
+      r, g, static_cast<int>(r_max / (r * detail::root_two)), [&](double x, double y, double z) {
         double p[3] = {x, y, z};
         if (three_fold) {
           const double q[3] = {x, y, z};
@@ -90,7 +70,7 @@ int damsph(double& big_r, double r, int& n, int capacity, std::vector<double>& x
   const double r2 = big_r * big_r;
   n = 0;
   xyz.clear();
-  const bool fits = visit_lattice(r, g, static_cast<int>(big_r / (r * root_two)),
+  const bool fits = detail::visit_lattice(r, g, static_cast<int>(big_r / (r * detail::root_two)),
                                   [&](double x, double y, double z) {
                                     if (x * x + y * y + z * z >= r2) return true;
                                     if (n + 1 > capacity) return false;

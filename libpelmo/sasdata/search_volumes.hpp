@@ -14,6 +14,31 @@
 
 namespace pelmo {
 
+namespace detail {
+
+inline constexpr double root_two = 1.4142135623730951;
+
+// The square-layer lattice of pitch 2r: layers z = i·r√2 for i = −layers..layers, alternate
+// layers shifted by r, in-layer indices −(g/2)−1..(g/2)+1 (x outer, y inner), passed to keep()
+// in order; false when keep() refuses (capacity).
+template <class Keep>
+bool visit_lattice(double r, int g, int layers, Keep keep) {
+  const int h = g % 2;
+  const int half = g / 2 + 1;
+  for (int i = -layers; i <= layers; ++i) {
+    const double z = i * r * root_two;
+    const double shift = r * ((h + (i % 2)) % 2);
+    for (int j = -half; j <= half; ++j) {
+      for (int k = -half; k <= half; ++k) {
+        if (!keep(shift + 2 * r * j, shift + 2 * r * k, z)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
 // Packs the ellipsoid with semi-axes a, b, c (Å) along X, Y, Z with spheres of radius r; the
 // points go to xyz (3 per atom, at most capacity). Returns status 0, or 1 for r ≤ 0 or too
 // many atoms. A symbol other than P1, P2 and P222 needs a = b (else it becomes "P1").

@@ -179,6 +179,12 @@ bool add_directory_component(SpecWalk& walk, std::string_view component, char se
 
 // The file-name word of FAT or UNIX: NAME and EXTENSION by the plain-name split.
 bool add_file_name(SpecWalk& walk, std::string_view word) {
+  // A second file-name word (".a b"): the first already gave the file its name or extension.
+  if (walk.current >= spec_name) {
+    walk.current = spec_name;
+    walk.fail_with(spec_multiple);
+    return false;
+  }
   std::string name(walk.fields[spec_name].size(), ' ');
   std::string extension(walk.fields[spec_extension].size(), ' ');
   int split_status = 0;

@@ -184,8 +184,14 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
   const std::vector<std::pair<const char*, const char*>> specs = {
       {"FAT", "C:\\DIR\\SUB\\FILE.EXT"}, {"FAT", "\\DIR\\FILE"},   {"FAT32", "D:\\long name"},
       {"UNIX", "/home/user/out.dat"},    {"UNIX", "rel/x.y.z"},    {"UNIX", "/x"},
-      {"VMS", "N::D:[A.B]F.E;2"},        {"UNIX", "../up/file"}};
-  for (const auto& [fs, spec] : specs) {
+      {"VMS", "N::D:[A.B]F.E;2"},        {"UNIX", "../up/file"},
+      // UNIX names keep every dot (these came back as "ab.c" and "/d/x.y"; "x." stays "x",
+      // the file-name question's way of saying "no extension").
+      {"UNIX", "ab..c"},                 {"UNIX", "/d/x..y."},     {"UNIX", ".profile"}};
+  for (const auto& entry : specs) {
+    // Named copies: a lambda may not capture structured bindings before C++20 in clang.
+    const char* const fs = entry.first;
+    const char* const spec = entry.second;
     FileSpecFields fields = blank_spec_fields(256);
     int status = 0;
     std::string back(256, ' ');
@@ -199,6 +205,16 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
     }
     EXPECT_EQ(status, 0) << spec;
     EXPECT_EQ(back, padded_text(spec, 256)) << fs;
+  }
+}
+
+TEST(FileSpecification, SecondFileNameWordIsRefused) {
+  // ".a b" gave the extension "a" and then the name "b", which composed to "b.a".
+  for (const char* spec : {".a b", "dir/.a b", "a.b c"}) {
+    FileSpecFields fields = blank_spec_fields(64);
+    int status = 0;
+    console_text_of([&] { r02pfs(spec, fields, "UNIX", status); });
+    EXPECT_EQ(status, spec_multiple) << spec;
   }
 }
 

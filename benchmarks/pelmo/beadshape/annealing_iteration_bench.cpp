@@ -1,0 +1,58 @@
+// One annealing iteration of beadshape (move, amplitude update, κ, R², every penalty, and the
+// undo of a rejected move) on a sphere: the Fast set-up (about 2000 atoms, L = 10, K = 30) and
+// the Slow one (about 5500 atoms, L = 15, K = 50).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "../../../tests/support/pdis_out_fixtures.hpp"
+#include "annealing.hpp"
+#include "beadshape.hpp"
+#include "goal_function.hpp"
+#include "sys/units.hpp"
+
+namespace {
+
+using namespace pelmo::beadshape;
+
+// A sphere of radius 50 Å whose curve reaches the s that gives the knot count.
+std::unique_ptr<BeadRun> prepared(char mode, double s_max) {
+  const auto dir = std::filesystem::temp_directory_path() / "beadshape_bench";
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  pelmo::test::write_pdis_out("bench.out", pelmo::test::sphere_fixture(50.0, 200, s_max));
+  auto run = std::make_unique<BeadRun>();
+  run->settings.dialogue = false;
+  run->settings.mode = &mode_of_letter(mode);
+  run->settings.seed = 5;
+  run->settings.input = "bench.out";
+  run->settings.log_name = "bench.log";
+  std::istringstream in;
+  std::ostringstream out;
+  pelmo::ConsoleRedirect redirect(in, out);
+  set_up_run(*run);
+  return run;
+}
+
+void iteration(benchmark::State& state, char mode, double s_max) {
+  std::unique_ptr<BeadRun> run = prepared(mode, s_max);
+  Trial trial;
+  for (auto _ : state) {
+    trial.amplitude_entries = dammut59(run->volume, 1, trial.list, run->random_state);
+    evaluate_trial(*run, trial, run->eps);
+    apply_states(*run, trial.list, false);
+    benchmark::DoNotOptimize(trial.score.f);
+  }
+  state.counters["atoms"] = run->volume.model.count;
+  state.counters["order"] = run->curve.order;
+  state.counters["knots"] = static_cast<double>(run->curve.knots.size());
+}
+
+void BM_FastIteration(benchmark::State& state) { iteration(state, 'F', 0.47); }
+void BM_SlowIteration(benchmark::State& state) { iteration(state, 'S', 0.785); }
+
+BENCHMARK(BM_FastIteration)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SlowIteration)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The reader of the distance-distribution file: the last run is the one after the j-th banner,
+// j being the number of input-file lines; its lines are taken as 78-character records, as the
+// writer's lines never exceed that width.
+#include "sasdata/pdis_out_file.hpp"
+
+#include <algorithm>
+
+#include "sys/captions.hpp"     // for outdnum, outinum
+#include "sys/format.hpp"       // for read_formatted, write_formatted
+#include "sys/number_text.hpp"  // for r02c2r1
+#include "sys/line_input.hpp"   // for read_record
+#include "sys/units.hpp"        // for rewind_unit
+
+namespace pelmo {
+namespace {
+
+constexpr std::size_t record_width = 78;
+
+bool begins(std::string_view line, std::string_view marker) {
+  return line.substr(0, std::min(line.size(), marker.size())) == marker;
+}
+
+// Columns first..last (1-based) of a 78-character record, padded with blanks to `width`.
+std::string columns(std::string_view line, std::size_t first, std::size_t last,
+                    std::size_t width) {
+  std::string field = first <= line.size()
+                          ? std::string(line.substr(first - 1, last - first + 1))
+                          : std::string();
+  field.resize(width, ' ');
+  return field;
+}
+
+double real_in_columns(std::string_view line, std::size_t first, std::size_t last) {
+  int status = 0;
+  const std::string field = columns(line, first, last, last - first + 1);
+  const double value = r02c2r1(field, status);
+  return status == 0 ? value : 0.0;
+}
+
+// Prints a line on the screen and on the log (when there is one).
+void both(int log_unit, std::string_view text) {
+  write_formatted(6, "(A)", {text});
+  if (log_unit > 0) write_formatted(log_unit, "(A)", {text});
+}
+void both_real(int log_unit, std::string_view caption, double value) {
+  outdnum(6, caption, value);
+  if (log_unit > 0) outdnum(log_unit, caption, value);
+}
+
+// One row of five E12.4 fields; false at a field that is not a number.
+bool read_row(std::string_view line, double (&v)[5]) {
+  return read_formatted(line, "(5E12.4)", {&v[0], &v[1], &v[2], &v[3], &v[4]}) == 0;
+}
+
+}  // namespace
+
+PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
+                               const PdisOutCaptions& captions, int log_unit) {
+  std::vector<std::string> lines;
+  lines.reserve(all_lines.size());
+  for (const std::string& line : all_lines) lines.push_back(line.substr(0, record_width));
+  PdisOutRun run;
+  const auto runs = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return begins(line, pdis_input_marker);
+  });
+  if (runs == 0) return run;
+  std::size_t k = 0;
+  for (long banners = 0; k < lines.size(); ++k) {
+    if (begins(lines[k], pdis_banner_marker) && ++banners == runs) break;
+  }
+  if (k == lines.size()) return run;
+  both(log_unit, captions.information);
+  for (++k; k < lines.size() && !begins(lines[k], pdis_curve_marker); ++k) {
+    const std::string& line = lines[k];
+    if (begins(line, pdis_input_marker)) {
+      run.raw_file = columns(line, 31, 78, 50);
+      both(log_unit, std::string(captions.raw_file) + run.raw_file);
+    } else if (begins(line, pdis_title_marker)) {
+      run.title = columns(line, 13, 78, 70);
+      both(log_unit, std::string(captions.title) + run.title);
+    } else if (begins(line, pdis_range_marker)) {
+      run.dmax = real_in_columns(line, 48, 56);
+      both_real(log_unit, captions.dmax, run.dmax);
+    } else if (begins(line, pdis_alpha_marker)) {
+      both(log_unit, std::string(captions.alpha) + columns(line, 28, 77, 50));
+      run.rg = real_in_columns(line, 47, 55);
+      both_real(log_unit, captions.rg, run.rg);
+    }
+  }
+  if (k == lines.size()) return run;
+  k += 2;  // the heading and the blank line after it
+  for (; k < lines.size() && static_cast<int>(run.s.size()) < pdis_max_rows; ++k) {
+    double v[5];
+    if (!read_row(lines[k], v) || (v[0] == 0.0 && v[4] == 0.0)) break;
+    run.s.push_back(v[0]);
+    run.jexp.push_back(v[1]);
+    run.error.push_back(v[2]);
+    run.jreg.push_back(v[3]);
+    run.ireg.push_back(v[4]);
+  }
+  outinum(6, captions.points, static_cast<int>(run.s.size()));
+  if (log_unit > 0) outinum(log_unit, captions.points, static_cast<int>(run.s.size()));
+  for (; k < lines.size() && !begins(lines[k], pdis_distance_marker); ++k) {
+  }
+  if (k + 1 >= lines.size()) {
+    run.status = PdisOutStatus::no_distribution;
+    return run;
+  }
+  for (k += 2; k < lines.size() && static_cast<int>(run.r.size()) < pdis_max_rows; ++k) {
+    double v[5];
+    if (!read_row(lines[k], v)) break;
+    run.r.push_back(v[0]);
+    run.p.push_back(v[1]);
+  }
+  run.status = PdisOutStatus::complete;
+  return run;
+}
+
+PdisOutRun read_pdis_out(int unit, const PdisOutCaptions& captions, int log_unit) {
+  rewind_unit(unit);
+  std::vector<std::string> lines;
+  std::string line;
+  while (read_record(unit, line) == io_success) lines.push_back(line);
+  return read_pdis_out_lines(lines, captions, log_unit);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,62 @@
+// The distance-distribution file (.out) as the modelling programs read it: the last run of the
+// file, found by its marker lines; its header values, the curve table (s, J EXP, error, J REG,
+// I REG) and the distance distribution (r, p(r)), each at most 2048 rows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo {
+
+// Most rows of either table the readers take.
+inline constexpr int pdis_max_rows = 2048;
+
+// The marker lines of a run (each the start of a line; the blanks count).
+inline constexpr std::string_view pdis_input_marker = "   *******    Input file";
+inline constexpr std::string_view pdis_banner_marker = "           ####    P D I S";
+inline constexpr std::string_view pdis_title_marker = " Run title:";
+inline constexpr std::string_view pdis_range_marker = "  Real space range";
+inline constexpr std::string_view pdis_alpha_marker = "  Current ALPHA         :";
+inline constexpr std::string_view pdis_curve_marker = "      S          J EXP";
+inline constexpr std::string_view pdis_distance_marker = "       R ";
+
+// The caption texts a program prints for the header values as the reader meets them (each
+// on the screen and in the log); the texts differ between the programs.
+struct PdisOutCaptions {
+  std::string_view information = " ** Information read from the PDIS file **";
+  std::string_view raw_file = "Raw data file name:  ";
+  std::string_view title = "Data set title:  ";
+  std::string_view dmax = "Maximum diameter of the particle";
+  std::string_view alpha = " Solution at Alpha = ";
+  std::string_view rg = "Radius of gyration read         ";
+  std::string_view points = "Number of PDIS data points ";
+};
+
+// How far the reading of the last run got.
+enum class PdisOutStatus {
+  complete,              // both tables read
+  no_run,                // no input-file line, too few banners, or no curve-table heading
+  no_distribution,       // the curve table was read but the "       R " heading is missing
+};
+
+// The last run of a .out file, in the units of the file.
+struct PdisOutRun {
+  PdisOutStatus status = PdisOutStatus::no_run;
+  std::string raw_file;  // columns 31..78, padded to 50
+  std::string title;     // columns 13..78, padded to 70
+  double dmax = 0.0;     // columns 48..56 of the real-space range line
+  double rg = 0.0;       // columns 47..55 of the ALPHA line
+  std::vector<double> s, jexp, error, jreg, ireg;
+  std::vector<double> r, p;
+};
+
+// Reads the last run of the text lines of a .out file; prints the captions for the header
+// values and the row count on the screen and on log_unit (none when log_unit is 0).
+PdisOutRun read_pdis_out_lines(const std::vector<std::string>& lines,
+                               const PdisOutCaptions& captions, int log_unit);
+// Reads the whole file open on the unit (from its start), then as read_pdis_out_lines; the
+// unit stays open.
+PdisOutRun read_pdis_out(int unit, const PdisOutCaptions& captions, int log_unit);
+
+}  // namespace pelmo

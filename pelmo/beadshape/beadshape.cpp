@@ -1,0 +1,319 @@
+// The run of beadshape: command line or dialogue, banner, log, seed, data, search volume,
+// goal function, annealing and the final files, in that order.
+#include "beadshape.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include "annealing.hpp"                // for anneal, set_thresholds_and_randomise
+#include "data_preparation.hpp"         // for prepare_curve
+#include "goal_function.hpp"            // for set_up_penalties, set_up_fit
+#include "num/machine_constants.hpp"    // for x02rmdc
+#include "num/random.hpp"               // for random_seed_from, random_seed_label
+#include "output_files.hpp"             // for write_final_files
+#include "report.hpp"                   // for to_screen, to_both
+#include "sasdata/multipole_tables.hpp"  // for cfact
+#include "search_volume.hpp"            // for set_up_model, symmetry_accepted
+#include "sys/batch_keys.hpp"           // for split_batch_command_line
+#include "sys/clock.hpp"                // for s_stampch, local_clock_now
+#include "sys/dialogue.hpp"             // for askans, asknam
+#include "sys/failure.hpp"              // for fail
+#include "sys/fixed_text.hpp"           // for significant_part
+#include "sys/line_input.hpp"           // for read_record
+#include "sys/number_text.hpp"          // for r02c2i1
+#include "sys/strings.hpp"              // for upcase
+#include "sys/units.hpp"                // for open_unit
+#include "sys/command_line.hpp"         // for join_command_arguments
+#include "sys/format.hpp"               // for format_text, write_formatted
+
+namespace pelmo::beadshape {
+namespace {
+
+constexpr ModeRow mode_table[] = {
+    {'E', "Expert", true, false, false, 200, 1.0, 0.95},
+    {'S', "Slow", false, false, false, 200, 0.5, 0.95},
+    {'J', "Jagged", false, true, false, 100, 0.5, 0.9},
+    {'K', "Keep", false, true, true, 100, 0.5, 0.9},
+    {'F', "Fast", false, false, false, 100, 0.0, 0.9},
+};
+
+constexpr std::size_t description_length = 50;
+
+std::string upper(std::string_view text) {
+  const std::string out = case_converted(text, 1);
+  return std::string(significant_part(out));
+}
+
+void banner(bool dialogue_hint) {
+  const char* framed[] = {
+      " ***     Ab inito shape determination by simulated      *** ",
+      " ***  annealing using a single phase dummy atoms model  *** ",
+      " ***  Win 9x/NT, UNIX/Lunux/Mac release version  5.3    *** ",
+      " ***      Last modified     ---  06/05/09 19:00         *** ",
+      " ***  A bead model of the particle whose scattering     *** ",
+      " ***  fits the distance-distribution file, built by     *** ",
+      " ***  simulated annealing of dummy atoms; a program     *** ",
+      " ***  of the Pelmo suite for small-angle scattering     *** ",
+  };
+  to_screen("");
+  for (const char* line : framed) to_screen(line);
+  to_screen("");
+  if (dialogue_hint) {
+    to_screen("  Type beadshape53 /help for batch mode use      ");
+    to_screen("");
+  }
+  to_screen("  ====== BEADSHAPE53  started on         " + s_stampch());
+  to_screen("");
+}
+
+bool is_integer(std::string_view text, long long& value) {
+  const std::string t(significant_part(text));
+  if (t.empty()) return false;
+  std::size_t start = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (start == t.size()) return false;
+  if (!std::all_of(t.begin() + static_cast<std::ptrdiff_t>(start), t.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    return false;
+  }
+  if (t.size() > 11) return false;
+  value = std::stoll(t);
+  return true;
+}
+
+bool symbol_word_ok(const std::string& symbol) {
+  if (symbol == "PICO") return true;
+  long long value = 0;
+  return symbol.size() >= 2 && symbol[0] == 'P' && is_integer(symbol.substr(1), value) &&
+         symbol[1] != '-' && symbol[1] != '+';
+}
+
+std::string cut(std::string_view text, std::size_t length) {
+  return std::string(text.substr(0, std::min(text.size(), length)));
+}
+
+void apply_key(int number, const CommandKey& key, Settings& s, bool& log_given) {
+  const std::string name = key.name();
+  if (name == "MO") {
+    const std::string value = upper(cut(key.value, 8));
+    if (value.empty() || (value[0] != 'F' && value[0] != 'K' && value[0] != 'S')) {
+      refuse_keyword_value(number, key);
+    }
+    s.mode = &mode_of_letter(value[0]);
+  } else if (name == "LO") {
+    s.log_name = log_name_of_key(cut(key.value, 128));
+    log_given = true;
+  } else if (name == "ID") {
+    s.description = cut(key.value, description_length);
+  } else if (name == "SY") {
+    const std::string value = upper(cut(key.value, 4));
+    if (!symbol_word_ok(value)) refuse_keyword_value(number, key);
+    s.symmetry = value;
+  } else if (name == "SD") {
+    long long value = 0;
+    if (!is_integer(key.value, value) || value < 0 || value > 2147483647) {
+      refuse_keyword_value(number, key);
+    }
+    s.seed = static_cast<std::int32_t>(value);
+  } else if (name == "AN") {
+    s.shape = cut(key.value, 8);
+  } else if (name == "DR") {
+    s.direction = cut(key.value, 8);
+  } else {
+    refuse_unknown_keyword(number, key);
+  }
+}
+
+// The log name beside the input file: its name up to and including the last "." and "log".
+std::string log_beside(const std::string& input) {
+  const auto dot = input.find_last_of('.');
+  return (dot == std::string::npos ? input + "." : input.substr(0, dot + 1)) + "log";
+}
+
+bool open_input(const std::string& name) {
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  return open_unit(file_unit, name, spec) == 0;
+}
+
+void ask_mode_and_log(Settings& s) {
+  std::string answer(8, ' ');
+  askans("Mode: <[F]>ast, [S]low, [J]ag, [K]eep, [E]xpert", "Fast", answer);
+  const std::string word = upper(answer);
+  s.mode = &mode_of_letter(word.empty() ? 'F' : word[0]);
+  std::string log(128, ' ');
+  while (significant_part(log).empty()) asknam("Log file name", "log", log);
+  s.log_name = std::string(significant_part(log));
+}
+
+void ask_input(Settings& s) {
+  for (;;) {
+    std::string name(255, ' ');
+    while (significant_part(name).empty()) asknam("Input data, PDIS output file name ", "out", name);
+    s.input = std::string(significant_part(name));
+    if (open_input(s.input)) return;
+  }
+}
+
+std::int32_t clock_seed(std::int32_t seed) {
+  const LocalClock now = local_clock_now();
+  return random_seed_from(seed, now.hour, now.minute, now.second);
+}
+
+// Steps 7 to 12 of a run: log, description, seed, and the curve; false when the file fails.
+bool start_log_and_read(BeadRun& run) {
+  Settings& s = run.settings;
+  run.log.create(s.log_name);
+  to_log("  === BEADSHAPE53  started at         " + s_stampch());
+  text_to_log("Computation mode", s.mode->word);
+  s.identificator = project_identificator(s.log_name);
+  text_to_both("Project identificator", s.identificator);
+  write_formatted(screen, "(A,$)", {" Enter project description .............. : "});
+  if (s.dialogue) {
+    std::string line;
+    if (read_record(5, line) != 0) throw InputEnded();
+    s.description = cut(line, description_length);
+    to_screen("");
+  } else {
+    to_screen("");
+  }
+  std::string shown = s.description;
+  shown.resize(description_length, ' ');
+  to_log(" Project decsription: " + shown);
+  const std::int32_t seed = clock_seed(s.seed);
+  int_to_both(random_seed_label, seed);
+  run.random_state = -seed;
+  text_to_log("PDIS file name", s.input);
+  return prepare_curve(run);
+}
+
+// The output names must differ from the input and the start model.
+void check_output_names(const BeadRun& run) {
+  namespace fs = std::filesystem;
+  const std::string& id = run.settings.identificator;
+  std::vector<std::string> outputs = {id + "-0.pdb", id + "-1.pdb", id + ".fit", id + ".fir",
+                                      id + "-00.pdb", id + "-01.pdb", id + ".kpt", id + "-f.pdb"};
+  for (const std::string& out : outputs) {
+    std::error_code error;
+    for (const std::string& input : {run.settings.input, run.volume.start_file}) {
+      if (input.empty()) continue;
+      if (fs::exists(out, error) && fs::exists(input, error) && fs::equivalent(out, input, error)) {
+        fail(" Error -- output file ", out, " would replace the input file ", input);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+const ModeRow& mode_of_letter(char letter) {
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  for (const ModeRow& row : mode_table) {
+    if (row.letter == c) return row;
+  }
+  return mode_table[4];
+}
+
+std::vector<std::string> usage_lines() {
+  const char* lines[] = {
+      " beadshape53 <Inp_File> [/key1 <key1>]...[/keyN <keyN>]",
+      "",
+      " where the compulsory argument Inp_File is the",
+      " name of a PDIS output file (extension .out)",
+      "",
+      " The following program options can be given as keys",
+      " with their values (defaults are given in brackets)",
+      " /mo <F>ast/<K>eep/<S>low                     (F)",
+      " /lo Log file name   (same as the PDIS file name)",
+      " /sy Particle symmetry                       (P1)",
+      " /id Project description   (command line content)",
+      " /sd Desired random seed",
+      " /an Particle anisometry",
+      " /dr Direction of anisometry (has effect for P2 only)",
+  };
+  std::vector<std::string> out = {"", " Use in the batch mode: "};
+  for (const char* line : lines) {
+    std::string padded = line;
+    if (padded.size() < 54) padded.resize(54, ' ');
+    out.push_back(padded);
+  }
+  out.emplace_back("");
+  return out;
+}
+
+bool settings_from_command_line(const std::vector<std::string>& arguments, Settings& s) {
+  s.dialogue = false;
+  s.command_line = join_command_arguments(arguments, ArgumentQuoting::linux_build);
+  const BatchCommandLine line = split_batch_command_line(s.command_line);
+  if (!line.keys.empty()) {
+    const std::string first = line.keys[0].name();
+    if (first == "HELP" || first == "H") {
+      for (const std::string& text : usage_lines()) to_screen(text);
+      return false;
+    }
+  }
+  bool log_given = false;
+  s.mode = &mode_of_letter('F');
+  for (std::size_t k = 0; k < line.keys.size(); ++k) {
+    apply_key(static_cast<int>(k + 1), line.keys[k], s, log_given);
+  }
+  if (significant_part(s.description).empty()) s.description = cut(s.command_line, description_length);
+  if (line.positional.size() != 1) {
+    std::string text = format_text("(A,I3)", {" Error -- Pdis file name is missing or wrong "
+                                              "number of arguments: ",
+                                              static_cast<int>(line.positional.size())});
+    for (const std::string& word : line.positional) text += "\n " + word;
+    fail(text);
+  }
+  s.input = line.positional[0];
+  const auto dot = s.input.find_last_of('.');
+  if (dot == std::string::npos || upper(s.input.substr(dot + 1)) != "OUT") {
+    fail(" Error -- Wrong file extension ", s.input);
+  }
+  if (!std::filesystem::is_regular_file(s.input)) fail(" Error -- File does not exist ", s.input);
+  if (!log_given) s.log_name = log_beside(s.input);
+  return true;
+}
+
+Score set_up_run(BeadRun& run) {
+  Settings& s = run.settings;
+  run.eps = x02rmdc(2);
+  run.tiny = x02rmdc(3);
+  run.sqrt_tiny = std::sqrt(run.tiny);
+  if (s.mode == nullptr) s.mode = &mode_of_letter('F');
+  banner(true);
+  if (s.dialogue) ask_mode_and_log(s);
+  for (;;) {
+    if (s.dialogue) {
+      ask_input(s);
+    } else if (!open_input(s.input)) {
+      fail(" Error -- File does not exist ", s.input);
+    }
+    if (start_log_and_read(run)) break;
+    if (!s.dialogue) fail(" Error -- the PDIS file ", s.input, " cannot be used");
+  }
+  cfact(MaxOrder::order20);
+  set_up_model(run);
+  check_output_names(run);
+  set_up_penalties(run);
+  set_thresholds_and_randomise(run, run.annealing);
+  return set_up_fit(run);
+}
+
+void run_beadshape(const std::vector<std::string>& arguments) {
+  BeadRun run;
+  if (!arguments.empty()) {
+    if (!settings_from_command_line(arguments, run.settings)) return;
+  }
+  const Score current = set_up_run(run);
+  anneal(run, current, run.annealing);
+  write_final_files(run, run.annealing);
+  to_both("");
+  to_both("    ===== BEADSHAPE53 finished at  " + s_stampch());
+  run.log.close();
+  for (const std::string& text : usage_lines()) to_screen(text);
+}
+
+}  // namespace pelmo::beadshape

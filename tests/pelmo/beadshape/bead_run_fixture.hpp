@@ -1,0 +1,45 @@
+// A beadshape run set up in batch mode on an analytic fixture, with the console captured:
+// what the unit tests of the goal function, the moves and the symmetry tables start from.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bead_run.hpp"
+#include "beadshape.hpp"
+#include "pdis_out_fixtures.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo::beadshape::test {
+
+struct PreparedRun {
+  std::unique_ptr<BeadRun> run = std::make_unique<BeadRun>();
+  Score current;
+  std::string screen;
+};
+
+// Writes the fixture as <stem>.out and sets the run up to the annealing.
+inline PreparedRun prepare(const pelmo::test::PdisOutFixture& fixture, const std::string& stem,
+                           const std::string& symmetry = "P1", char mode = 'F',
+                           std::int32_t seed = 7) {
+  pelmo::test::write_pdis_out(stem + ".out", fixture);
+  PreparedRun p;
+  Settings& s = p.run->settings;
+  s.dialogue = false;
+  s.mode = &mode_of_letter(mode);
+  s.symmetry = symmetry;
+  s.seed = seed;
+  s.input = stem + ".out";
+  s.log_name = stem + ".log";
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    p.current = set_up_run(*p.run);
+  }
+  p.screen = out.str();
+  return p;
+}
+
+}  // namespace pelmo::beadshape::test
