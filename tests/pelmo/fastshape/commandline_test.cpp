@@ -2,6 +2,8 @@
 // the basic dialogue and the "Run as:" block.
 #include <gtest/gtest.h>
 
+#include "scratch_path.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 
 class FastshapeCommandLine : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / "fastshape_command_line";
+  fs::path dir = testing::scratch_path("dir");
   std::string file;
   void SetUp() override {
     fs::create_directories(dir);
