@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "output_files.hpp"
 #include "num/machine_constants.hpp"
 #include "pdis_out_fixtures.hpp"
+#include "shape_measure.hpp"
 #include "sasdata/curve_conditioning.hpp"
 #include "sasdata/dummy_atom_model.hpp"
 #include "sasdata/geometry.hpp"
@@ -43,11 +45,13 @@ struct ExpertRun {
   std::string symmetry = "P1";
   std::string dimensions = "\n";  // the body's size answers (one per question)
   double r0 = 3.0;
+  std::string shape;  // the expected shape; Prolate and Oblate also take the anisometry weight
   int knots = 30, order = 10, iterations = 8000, steps = 25;
   std::string answers() const {
     std::ostringstream a;
     a << "E\n" << name << ".log\n" << name << ".out\nshort run\n1\n1\n" << knots << "\n-1\n"
-      << order << "\n\n" << symmetry << "\n" << dimensions << r0 << "\n\n\n\n\n\n\nY\n\n\n\n"
+      << order << "\n\n" << symmetry << "\n" << dimensions << r0 << "\n" << shape
+      << "\n\n\n\n\n\nY\n" << (shape.empty() || shape == "U" ? "" : "\n") << "\n\n\n"
       << "\n0.9\n1\n" << iterations << "\n" << iterations / 10 << "\n5\n" << steps << "\n";
     return a.str();
   }
@@ -254,6 +258,56 @@ TEST(BeadshapeModels, SymmetricParticles) {
     for (std::size_t g = 0; g < c.generators.size(); ++g) {
       EXPECT_TRUE(invariant_under(atoms, c.generators[g], c.r0)) << c.symbol << " generator " << g;
     }
+  }
+}
+
+TEST(BeadshapeModels, ElongatedBodies) {
+  struct Case {
+    const char* name;
+    const char* shape;
+    std::function<bool(double, double, double)> inside;
+    double extent, rg;  // Å; rg of the body in closed form
+    const char* source;
+    int iterations, steps;
+  };
+  const std::vector<Case> cases = {
+      {"prolate", "P",
+       [](double x, double y, double z) {
+         return x * x / 225 + y * y / 225 + z * z / 2025 <= 1;
+       },
+       45.0, std::sqrt((225.0 + 225.0 + 2025.0) / 5), "ellipsoid 15 × 15 × 45 Å: √((a²+b²+c²)/5)", 12000, 40},
+      {"dumbbell", "",
+       [](double x, double y, double z) {
+         return x * x + y * y + (z - 22.5) * (z - 22.5) <= 225 ||
+                x * x + y * y + (z + 22.5) * (z + 22.5) <= 225;
+       },
+       37.5, std::sqrt(0.6 * 225 + 22.5 * 22.5), "spheres of 15 Å, 45 Å apart: √(3R²/5 + d²/4)", 30000, 60},
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> cloud = pelmo::test::fill_body(c.extent, 1.5, c.inside);
+    pelmo::test::PdisOutFixture f = pelmo::test::cloud_fixture(cloud);
+    f.noise = 0.03;
+    f.title = c.name;
+    ExpertRun e;
+    e.name = c.name;
+    e.shape = c.shape;
+    e.r0 = 3.0;
+    e.iterations = c.iterations;
+    e.steps = c.steps;
+    const ProcessRun run = run_expert(e, f);
+    ASSERT_EQ(run.exit_status, 0) << c.name << run.output;
+    const pelmo::test::Points model = atoms_of(e.name + "-1.pdb");
+    ASSERT_GT(model.size(), 50u) << c.name;
+    const double rg = pelmo::test::principal_frame(model).rg;
+    EXPECT_NEAR(rg, c.rg, 0.05 * c.rg) << c.source;
+    // The body filled on a lattice of the beads' spacing.
+    pelmo::test::Points body;
+    const std::vector<double> coarse = pelmo::test::fill_body(c.extent, 2 * e.r0, c.inside);
+    for (std::size_t i = 0; i < coarse.size(); i += 3)
+      body.push_back({coarse[i], coarse[i + 1], coarse[i + 2]});
+    const double nsd = pelmo::test::aligned_nsd(model, body);
+    RecordProperty(std::string(c.name) + "_nsd", std::to_string(nsd));
+    EXPECT_LE(nsd, 1.0) << c.name;
   }
 }
 
