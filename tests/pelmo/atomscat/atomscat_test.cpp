@@ -180,5 +180,34 @@ TEST_F(AtomscatRun, NamesArriveWhole) {
   EXPECT_FALSE(fs::exists("x"));
 }
 
+TEST_F(AtomscatRun, TwoPassesForSeveralDataFiles) {
+  fs::create_directories("models");
+  fs::copy_file("lysozyme.pdb", "models/pdb1abc.pdb");
+  fs::copy_file("lysozyme_saxs.dat", "second.dat");
+  // Earlier saves of this model go; another model's save stays.
+  for (const char* old : {"1abc07.sav", "other00.sav"}) std::ofstream(old) << "x";
+  const testing::ProcessRun p =
+      run({"models/pdb1abc.pdb", "lysozyme_saxs.dat", "second.dat", "/dns", "0.334"});
+  ASSERT_EQ(p.exit_status, 0) << p.output;
+  EXPECT_FALSE(fs::exists("1abc07.sav"));
+  EXPECT_TRUE(fs::exists("other00.sav"));
+  EXPECT_TRUE(fs::exists("1abc00.sav"));  // the first pass keeps all its files
+  EXPECT_TRUE(fs::exists("1abc0000.fit"));
+  EXPECT_TRUE(fs::exists("1abc0001.fit"));
+  EXPECT_FALSE(fs::exists("data_inp.lst"));
+  const std::string summary = text_of("atomscat_summary.txt");
+  EXPECT_NE(summary.find(" Batch: /DNS 0.334 models/pdb1abc.pdb /kp Y"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find(" Batch: 1abc??.sav /dns 0.334 lysozyme_saxs.dat"), std::string::npos);
+  EXPECT_NE(summary.find(" Batch: 1abc??.sav /dns 0.334 second.dat"), std::string::npos);
+  // A pass that fails is reported, the others still run, and the parent ends with status 1.
+  // (A save named like the model's but without a run number is not deleted.)
+  std::ofstream("missingxy.sav") << "x";
+  const testing::ProcessRun q = run({"missing.pdb", "lysozyme_saxs.dat", "second.dat"});
+  EXPECT_TRUE(fs::exists("missingxy.sav"));
+  EXPECT_EQ(q.exit_status, 1);
+  EXPECT_NE(q.output.find(" Error -- A pass ended with status      1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pelmo
