@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <regex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -207,6 +209,38 @@ TEST_F(AtomscatRun, TwoPassesForSeveralDataFiles) {
   EXPECT_TRUE(fs::exists("missingxy.sav"));
   EXPECT_EQ(q.exit_status, 1);
   EXPECT_NE(q.output.find(" Error -- A pass ended with status      1"), std::string::npos);
+}
+
+// The date and time stamps of a transcript replaced by a fixed text.
+std::string masked(const std::string& text) {
+  static const std::regex stamp(R"(\d\d-[A-Z][a-z][a-z]-\d{4}   \d\d:\d\d:\d\d)");
+  return std::regex_replace(text, stamp, "dd-Mmm-yyyy   hh:mm:ss");
+}
+
+// Compares with a golden file of tests/pelmo/atomscat/data (rewritten when
+// PELMO_UPDATE_GOLDEN is set, for a reviewed change of layout).
+void expect_golden(const std::string& actual, const std::string& name) {
+  const std::string path = std::string(PELMO_TEST_DATA_DIR) + "/" + name;
+  if (std::getenv("PELMO_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
+  EXPECT_EQ(actual, text_of(path)) << name;
+}
+
+TEST_F(AtomscatRun, DialogueTranscripts) {
+  fs::copy_file("lysozyme.pdb", "pdblyso.pdb");
+  // A prediction with grid order 25 (set to 18), then a fit with the plot declined.
+  const testing::ProcessRun prediction =
+      run({}, "0\npdblyso.pdb\n\n25\n\n\n\nN\n\n\n\n\n");
+  ASSERT_EQ(prediction.exit_status, 0) << prediction.output;
+  const testing::ProcessRun fit =
+      run({}, "0\npdblyso.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\nN\nN\n");
+  ASSERT_EQ(fit.exit_status, 0) << fit.output;
+  expect_golden(masked(prediction.output), "prediction_screen.txt");
+  expect_golden(masked(text_of("lyso00.log")), "prediction_log.txt");
+  expect_golden(masked(fit.output), "fit_screen.txt");
+  expect_golden(masked(text_of("lyso01.log")), "fit_log.txt");
+  EXPECT_NE(prediction.output.find(" Warning: IORD increased to   18"), std::string::npos);
+  EXPECT_TRUE(fs::exists("lyso01.fit"));
+  EXPECT_TRUE(fs::exists("lyso01.sav"));  // the dialogue keeps every file
 }
 
 }  // namespace
