@@ -414,9 +414,15 @@ void run_dialogue(Options& o, RunStatus& status) {
   } else {
     asknam("Brookhaven file name", "pdb", name);
   }
-  const std::string input(significant_part(name));
-  if (o.option != ProgramOption::restore && !std::filesystem::exists(input)) {
-    fail(" Error -- File does not exist ", input);
+  std::string input(significant_part(name));
+  if (o.option != ProgramOption::restore) {
+    while (true) {
+      if (!std::filesystem::exists(input)) fail(" Error -- File does not exist ", input);
+      if (can_read(input)) break;
+      name.assign(255, ' ');
+      asknam("Brookhaven file name", "pdb", name);  // exists but cannot be opened: ask again
+      input = std::string(significant_part(name));
+    }
   }
   if (o.option != ProgramOption::restore) {
     askinum(" Maximum order of  harmonics ", o.lmax);

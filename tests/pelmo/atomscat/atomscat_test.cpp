@@ -211,6 +211,33 @@ TEST_F(AtomscatRun, TwoPassesForSeveralDataFiles) {
   EXPECT_NE(q.output.find(" Error -- A pass ended with status      1"), std::string::npos);
 }
 
+TEST_F(AtomscatRun, DeletionTableAndSamplingWarning) {
+  // Prediction from the model: the save and coefficient files go, the rest stays; the coarse
+  // grid (s_n·R_e/(n − 1) = 0.67) is warned about on the screen and in the log, without a pause.
+  const testing::ProcessRun p = run({"lysozyme.pdb", "/ns", "21"});
+  ASSERT_EQ(p.exit_status, 0) << p.output;
+  EXPECT_NE(p.output.find(" --WARNING: Recompute the intensity with larger number of points"),
+            std::string::npos);
+  EXPECT_NE(text_of("lysozyme00.log").find(" --WARNING: Recompute the intensity"),
+            std::string::npos);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string base;
+    std::vector<const char*> kept, deleted;
+  };
+  ASSERT_EQ(run({"lysozyme.pdb", "/kp", "Y"}).exit_status, 0);  // lysozyme01, all kept
+  const std::vector<Case> cases = {
+      {{"lysozyme.pdb"}, "lysozyme02", {".log", ".int", ".alm"}, {".sav", ".flm"}},
+      {{"lysozyme01.sav", "lysozyme_saxs.dat"}, "lysozyme0100", {".log", ".fit"}, {".alm", ".int"}},
+      {{"lysozyme01.sav"}, "lysozyme0101", {".log", ".int", ".alm"}, {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(run(c.arguments).exit_status, 0) << c.base;
+    for (const char* ext : c.kept) EXPECT_TRUE(fs::exists(c.base + ext)) << c.base << ext;
+    for (const char* ext : c.deleted) EXPECT_FALSE(fs::exists(c.base + ext)) << c.base << ext;
+  }
+}
+
 // The date and time stamps of a transcript replaced by a fixed text.
 std::string masked(const std::string& text) {
   static const std::regex stamp(R"(\d\d-[A-Z][a-z][a-z]-\d{4}   \d\d:\d\d:\d\d)");
