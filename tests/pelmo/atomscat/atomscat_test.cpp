@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "sasdata/amplitude_files.hpp"
+#include "sasdata/model_scattering.hpp"
+#include "sys/units.hpp"
 #include "sasdata/multipole_intensity.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
@@ -268,6 +270,42 @@ TEST_F(AtomscatRun, DialogueTranscripts) {
   EXPECT_NE(prediction.output.find(" Warning: IORD increased to   18"), std::string::npos);
   EXPECT_TRUE(fs::exists("lyso01.fit"));
   EXPECT_TRUE(fs::exists("lyso01.sav"));  // the dialogue keeps every file
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+TEST_F(AtomscatRun, ModelscatGivesTheBatchPrediction) {
+  const testing::ProcessRun p = run({"lysozyme.pdb", "/kp", "Y", "/fb", "17", "/sm", "0.6", "/ns", "61", "/lm", "60"});
+  ASSERT_EQ(p.exit_status, 0) << p.output;
+  int n = 300, lmax = 60;
+  double rg = 0, dmax = 0;
+  std::vector<double> s, intensity;
+  std::string console;
+  {
+    std::istringstream in;
+    std::ostringstream out;
+    ConsoleRedirect redirect(in, out);
+    n = 61;
+    modelscat("lysozyme.pdb", 0.6, rg, dmax, s, intensity, n, lmax);
+  }
+  EXPECT_EQ(lmax, 50);
+  const std::vector<double> totals = int_file_totals("lysozyme00.int");
+  ASSERT_EQ(totals.size(), 61u);
+  for (int k = 0; k < 61; ++k) {
+    EXPECT_NEAR(intensity[k] / totals[k], 1.0, 5e-6) << "s = " << s[k];  // six printed digits
+  }
+  int capped = 300, order = 5;
+  {
+    std::istringstream in;
+    std::ostringstream out;
+    ConsoleRedirect redirect(in, out);
+    modelscat("lysozyme.pdb", 0.3, rg, dmax, s, intensity, capped, order);
+  }
+  EXPECT_EQ(capped, 256);
 }
 
 }  // namespace
