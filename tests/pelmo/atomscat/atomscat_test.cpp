@@ -157,7 +157,15 @@ TEST_F(AtomscatRun, UsageAndStops) {
       {{"lysozyme.pdb", "nothere.dat"}, " Error -- File does not exist nothere.dat"},
       {{"broken.sav"}, " Error -- File does not exist broken.sav"},
   };
-  for (const Case& c : cases) {
+  // Bad records of a model stop the run with the reader's messages.
+  std::ofstream("bad_xyz.pdb")
+      << "ATOM      1  N   ALA A   1      1.000   a.b00   3.000  1.00 10.00\n";
+  std::ofstream("bad_b.pdb") << "ATOM      1  N   ALA A   1      1.000   2.000   3.000  1.00 1?.00\n"
+                             << "ATOM      2  CA  ALA A   1      2.000   2.000   3.000  1.00 1?.00\n";
+  std::vector<Case> all = cases;
+  all.push_back({{"bad_xyz.pdb"}, " ERROR: Error reading (X,Y,Z) in string :"});
+  all.push_back({{"bad_b.pdb"}, " Error reading Bfactor\n Error reading string :"});
+  for (const Case& c : all) {
     const testing::ProcessRun p = run(c.arguments);
     EXPECT_EQ(p.exit_status, 1) << c.message;
     EXPECT_NE(p.output.find(c.message), std::string::npos) << c.message << "\n" << p.output;
