@@ -130,7 +130,7 @@ std::vector<std::string> matrix_rows(const Matrix4& a) {
 }
 
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
-                     const std::string& moving_file, const Matrix4& a) {
+                     const std::string& moving_file, const Matrix4& a, std::size_t line_limit) {
   const std::string temporary = output + ".part";
   OpenSpec spec;
   spec.status = FileStatus::replace;
@@ -146,7 +146,7 @@ bool write_moved_pdb(const std::string& output, const std::function<void(int uni
   if (!in) give_up(bad_string_caption);
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 255) line.resize(255);
+    if (line.size() > line_limit) line.resize(line_limit);
     if (is_atom_record(line)) {
       Point p{};
       if (!read_record_coordinates(line, p)) give_up(bad_coordinates_caption);

@@ -53,8 +53,10 @@ Point apply_motion(const Matrix4& a, const Point& p);
 // of the moving structure's PDB file with the ATOM and HETATM coordinates moved. A line whose
 // coordinates are not numbers, or a read error, leaves no output, reports the line and stops
 // the program (Failure). Returns false when the output cannot be opened.
+// Lines longer than line_limit characters are cut.
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
-                     const std::string& moving_file, const Matrix4& a);
+                     const std::string& moving_file, const Matrix4& a,
+                     std::size_t line_limit = 255);
 // Writes `output` as a body file through a temporary file: the moving body file's name text,
 // carried bytes and points as read, each moved. Returns false when it cannot be written.
 bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a);
