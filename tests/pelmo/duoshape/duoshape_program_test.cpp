@@ -18,6 +18,7 @@
 #include "envelope_geometry.hpp"
 #include "sasdata/amplitude_files.hpp"
 #include "sasdata/multipole_tables.hpp"
+#include "shape_coefficients.hpp"
 #include "subprocess.hpp"
 #include "synthetic_curves.hpp"
 #include "sys/failure.hpp"
@@ -208,6 +209,32 @@ TEST_F(DuoshapeProgramTest, OneCurveRuns) {
     std::cout << "\n";
     EXPECT_NEAR(rg, 17.46, 0.15 * 17.46) << k.name;
   }
+}
+
+TEST_F(DuoshapeProgramTest, StartFileWithAChangedSymmetry) {
+  // A Pmmm start file of order 4 grown to P222: the file's coefficients keep their values, the
+  // new (3, 2) enters at (0.001, 0.001) with only its imaginary part free.
+  cfact(MaxOrder::order20);
+  ShapeCoefficients start = genflm("Pmmm", 37700.0, 4, "  17-Dec-2026   14:05:09");
+  start.f[indxlm(2, 0) - 1] = Complex(-0.45, 0.0);
+  std::string start_name = path("start.flm");
+  loflms("WRITE", 20, start_name, start);
+  const Transcript run = run_with_answers({"", path("mono.dat"), "", path("dimer.dat"), "",
+                                           path("restart.flm"), "", "", start_name, "Y", "P222",
+                                           "34", "", "", "", "30", "17.46"});
+  ASSERT_FALSE(run.failed) << run.err;
+  ShapeCoefficients back;
+  std::string name = path("restart.flm");
+  loflms("READ", 20, name, back);
+  EXPECT_EQ(back.count, 7);
+  EXPECT_EQ(back.active[indxlm(3, 2) - 1], 1);
+  EXPECT_EQ(back.switches[3], (std::array<int, 2>{0, 1}));
+  EXPECT_EQ(back.f[indxlm(3, 2) - 1].real(), 0.001);  // the fixed part keeps its seed
+  const std::string report = read_file(path("restart.flm"));
+  EXPECT_NE(report.find(" Starting monomer shape --------------------------- " +
+                        start_name.substr(0, 40) + "\n"),
+            std::string::npos);
+  EXPECT_NEAR(report_value(report, "Distance between monomer centers ----------------- "), 36.0, 3.6);
 }
 
 TEST_F(DuoshapeProgramTest, TooFewPointsForTheEllipsoidStops) {
