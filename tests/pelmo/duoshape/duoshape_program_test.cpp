@@ -337,6 +337,59 @@ TEST_F(DuoshapeProgramTest, UnwritableResultsEndWithStatusOne) {
   EXPECT_NE(run.out.find("\n    2 "), std::string::npos);
 }
 
+TEST_F(DuoshapeProgramTest, ExpertRunWritesItsFiles) {
+  const std::vector<std::string> answers = {
+      "e", path("mono.dat"), "", path("dimer.dat"), "", path("ex.flm"),
+      "", "", "", "",          // Smax and width of both curves
+      "", "",                  // Shannon channels of the two ellipsoid searches
+      "", "Pmmm", "", "",      // start shape, symmetry, order, anisometry
+      "", "", "",              // amplitude order, layer, volume adjust
+      "Y", "2", "", "Y",       // monomer filters: inhomogeneities (2 orientations), truncation
+      "N", "N",                // dimer filters
+      "",                      // Bsc
+      "34", "", "", "",        // dimer distance, adjust, fraction, adjust
+      "", "", "1", "", "", "",  // weighting, curvature type and usage, MW, Rg, target
+      "", "0.01", "", "", "", "2",  // penalty weights and the iteration limit
+      "", ""};                 // reference harmonic weights of l = 2 and 4
+  const Transcript run = run_with_answers(answers);
+  ASSERT_FALSE(run.failed) << run.err;
+  struct File {
+    std::string name, header;
+  };
+  const File files[] = {
+      {path("ex.mon"), " monomer IsExpM; erExpM"},
+      {path("ex.dim"), " dimer IsExpD, erExpD"},
+      {path("ex.em3"), " MONOMER Flm FILTER: IsExpM; IsEllM; IsEllFlmM; IsExpFiltered"},
+      {path("ex.wrm"), " Working IsExp, IsCal, and IsExp*s^4 (MONOMER)"},
+      {path("ex.wed"), " Working weighted IsExp, IsCal, and residuals (DIMER)"},
+      {"s20strtm.dat", " MONOMER IsCalM, erExpM"},
+      {"s20strtd.dat", " DIMER IsCalD, erExpD"},
+      {"s20strt.flm", "Test body"},
+  };
+  for (const File& f : files) {
+    const std::vector<std::string> lines = lines_of(read_file(f.name));
+    ASSERT_FALSE(lines.empty()) << f.name;
+    EXPECT_EQ(lines[0].substr(0, f.header.size()), f.header) << f.name;
+  }
+  EXPECT_EQ(lines_of(read_file(path("ex.mon"))).size(), 101u);
+  // The reference envelopes read back as coefficient files of the Pmmm mask.
+  cfact(MaxOrder::order20);
+  for (const char* suffix : {"ex.em2", "ex.ed2"}) {
+    ShapeCoefficients ref;
+    std::string name = path(suffix);
+    loflms("READ", 20, name, ref);
+    EXPECT_EQ(ref.count, 6) << suffix;
+    EXPECT_NEAR(ref.f[0].real(), sqrt_four_pi, 1e-6);
+  }
+  const std::string report = read_file(path("ex.flm"));
+  EXPECT_NE(report.find(" MONOMER Flm truncation effect filter ------------- APPLIED\n"), std::string::npos);
+  EXPECT_NE(report.find(" DIMER inhomogeneities filter --------------------- skipped\n"), std::string::npos);
+  EXPECT_NE(report.find(" Reference harmonic weights:\n"), std::string::npos);
+  EXPECT_NE(run.out.find(" ESTIMATION OF INHOMOGENEITIES SCATTERING. WAIT, PLEASE.\n"), std::string::npos);
+  EXPECT_NE(run.out.find(" Pass 3 of 3 completed.\n"), std::string::npos);
+  for (const char* f : {"s20strt.flm", "s20strtm.dat", "s20strtd.dat"}) fs::remove(f);
+}
+
 TEST_F(DuoshapeProgramTest, TooFewPointsForTheEllipsoidStops) {
   // A fitting region cut at s = 0.006 keeps three working points: too few for the ellipsoid.
   const Transcript run =
