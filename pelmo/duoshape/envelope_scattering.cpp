@@ -79,7 +79,8 @@ void wigrid(ThreeJTable& table, int order, int intensity_order, std::span<const 
   walk_table_order(order, intensity_order, mask,
                    [&](int big_l, int big_m, int l1, int l2, int m1, int m2) {
                      if (static_cast<int>(table.values.size()) >= three_j_capacity) {
-                       console_err() << "STOP " << wigrid_no_space << '\n';
+                       console_err() << format_text("( A, A )", {"STOP ", wigrid_no_space})
+                                     << '\n';
                        fail("");
                      }
                      const double gaunt =
