@@ -424,6 +424,20 @@ bool reabm(const std::string& path, Smearing& sm) {
   return true;
 }
 
+int ask_idet(ParameterTable& table) {
+  int invalid = 0;
+  while (true) {
+    const std::string answer = table.ctable("IDET", invalid);
+    int idet = -1;
+    const std::string digit = answer.empty() ? std::string(" ") : answer.substr(0, 1);
+    if (digit != " " && read_formatted(digit, "(I1)", {&idet}) == io_success && idet >= 0 &&
+        idet <= 2) {
+      return idet;
+    }
+    invalid = 1;
+  }
+}
+
 Smearing ask_instrument(ParameterTable& table, int run, int idet, int job_type, double s_max,
                         int result_unit) {
   Smearing sm;

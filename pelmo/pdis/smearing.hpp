@@ -94,6 +94,8 @@ bool reabm(const std::string& path, Smearing& smearing);
 // Radial average of the n × n profile (row by row), normalised.
 std::vector<double> avbeam(int n, std::span<const double> profile);
 
+// IDET asked as one digit 0..2 until it reads.
+int ask_idet(ParameterTable& table);
 // Asks a run's instrument settings (IDET 1: FWHM, AH, LH, AW, LW; IDET 2: FWHM, SPOT) and
 // writes their tables to the result unit.
 Smearing ask_instrument(ParameterTable& table, int run, int idet, int job_type, double s_max,

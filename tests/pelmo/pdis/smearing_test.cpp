@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <numbers>
 
 #include "console_capture.hpp"
 #include "sphere_curve.hpp"
+#include "sys/units.hpp"
 
 namespace {
 
@@ -204,6 +207,40 @@ TEST(BeamProfile, FilesAndRefusals) {
   }
   Smearing missing;
   EXPECT_FALSE(reabm("no-such-beam.txt", missing));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Smearing, InstrumentQuestionsAndTheirTables) {
+  ParameterTable table;
+  std::istringstream in("3\n1\n1.5\n0.1\n-1\n\n\n\n");
+  std::ostringstream out;
+  Smearing sm;
+  int idet = 0;
+  {
+    pelmo::ConsoleRedirect redirect(in, out);
+    pelmo::open_unit(32, "instrument.out", {});
+    idet = ask_idet(table);
+    sm = ask_instrument(table, 1, idet, job_monodisperse, 0.3, 32);
+    pelmo::close_unit(32);
+  }
+  EXPECT_EQ(idet, 1);
+  EXPECT_EQ(sm.case_code, smear_wavelength_height);
+  const std::string screen = out.str();
+  EXPECT_NE(screen.find(" Invalid input parameter  IDET   \n"), std::string::npos);
+  EXPECT_NE(screen.find(" Invalid input parameter  FWHM1  \n"), std::string::npos);
+  std::ifstream file("instrument.out");
+  std::stringstream text;
+  text << file.rdbuf();
+  // A rectangle of height s_max = 0.3: 1/0.3 scaled to the half area 0.5 of the 31 knots.
+  const std::string expected = "\n          Experimental conditions for the first run\n          " +
+                               std::string(41, '-') +
+                               "\n\n          Normalized slit-height distribution\n\n"
+                               "    0.0000 0.339E+01    0.0050 0.339E+01";
+  EXPECT_EQ(text.str().substr(0, expected.size()), expected);
+  std::remove("instrument.out");
 }
 
 }  // namespace
