@@ -15,6 +15,7 @@
 #include "final_parameters.hpp"
 #include "sphere_curve.hpp"
 #include "subprocess.hpp"
+#include "sys/format.hpp"
 #include "sys/units.hpp"
 
 namespace {
@@ -122,6 +123,100 @@ TEST(ResultFile, DistributionHeadingsAndOverflow) {
   d.rg_real = 123456.0;  // too wide for F7.2
   EXPECT_NE(written([&](int u) { write_distribution(u, d); }).find("Rg = ******* +-"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Splits a csv line of guinfit into its fields.
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  std::string field;
+  while (std::getline(in, field, ',')) fields.push_back(field);
+  return fields;
+}
+
+TEST(ResultFile, WholeJobReadsBackThroughGuinfit) {
+  using namespace pelmo::pdis::testing;
+  const Curve curve = noisy_sphere_curve();
+  SphereJob job = sphere_job(curve);
+  const std::string out_name = "round-trip.out", dat_name = "round-trip.dat";
+  constexpr int unit = 33;
+  pelmo::open_unit(unit, out_name, {});
+  Evaluation solution;
+  SearchResult found;
+  console_text_of([&] {
+    write_result_header(unit, {2026, 12, 19, 6, 30, 0, 0});
+    DataSet data;
+    std::string text = "Uniform sphere\n";
+    for (std::size_t i = 0; i < curve.s.size(); ++i) {
+      text += pelmo::format_text("(3E16.8)", {curve.s[i], curve.intensity[i], curve.sigma[i]}) +
+              "\n";
+    }
+    read_run(text, 1, 0, data, unit);
+    write_input_file_line(unit, input_file_line("sphere.dat", "", false));
+    prepare_search(job.system, unit);
+    SearchProgress screen;
+    found = search_alpha(job.system, default_criteria(), standard_total_rule(), screen, unit);
+    solution = solution_at(job.system, found.alpha, default_criteria(), standard_total_rule(), unit);
+  });
+  const WeightedSystem& system = job.system;
+  const FinalParameters fp_values = final_parameters(job_monodisperse, system.grid, job.table,
+                                                     solution.p, system.s, 1.0, 1.0,
+                                                     solution.criteria.total);
+  FinalResults f;
+  f.criteria = solution.criteria;
+  f.s_first = system.s.front();
+  f.s_last = system.s.back();
+  f.rmax = system.grid.rmax;
+  f.highest_alpha = 1000 * system.amax;
+  f.alpha = found.alpha;
+  f.rg_reciprocal = fp_values.rg_reciprocal;
+  f.i0_reciprocal = fp_values.i0_reciprocal;
+  for (int k = 0; k < fp_values.small_angles.k; ++k) {
+    f.small_s.push_back(fp_values.small_angles.s[k]);
+    f.small_intensity.push_back(std::pow(10.0, fp_values.log10_small[k]));
+  }
+  f.s = system.s;
+  f.j_exp = system.intensity;
+  f.error = system.sigma;
+  f.j_reg = solution.fit;
+  f.i_reg = fp_values.regularised_data;
+  write_final_results(unit, f);
+  DistributionResults d;
+  for (int k = 1; k <= system.grid.nreal; ++k) d.r.push_back(system.grid.knot(k));
+  d.p = solution.p;
+  d.p_error.assign(d.r.size(), 0.0);
+  d.rg_reciprocal = fp_values.rg_reciprocal;
+  d.i0_reciprocal = fp_values.i0_reciprocal;
+  d.rg_real = fp_values.rg_real;
+  d.i0_real = fp_values.i0_real;
+  write_distribution(unit, d);
+  pelmo::close_unit(unit);
+  {
+    std::ofstream dat(dat_name);
+    dat << "The J EXP curve as the result file prints it\n";
+    for (std::size_t i = 0; i < curve.s.size(); ++i) {
+      dat << pelmo::format_text("(3E12.4)", {curve.s[i], curve.intensity[i], curve.sigma[i]}) << "\n";
+    }
+  }
+  const std::string guinfit = std::string(PELMO_PROGRAM_DIR) + "/guinfit";
+  const auto from_out = pelmo::testing::run_process(guinfit, {"-f", "csv", out_name});
+  const auto from_dat = pelmo::testing::run_process(guinfit, {"-f", "csv", dat_name});
+  ASSERT_EQ(from_out.exit_status, 0) << from_out.output << from_out.errors;
+  ASSERT_EQ(from_dat.exit_status, 0) << from_dat.output << from_dat.errors;
+  const std::string out_row = from_out.output.substr(from_out.output.find('\n') + 1);
+  const std::string dat_row = from_dat.output.substr(from_dat.output.find('\n') + 1);
+  const std::vector<std::string> a = fields_of(out_row), b = fields_of(dat_row);
+  ASSERT_GE(a.size(), 7u) << from_out.output;
+  ASSERT_GE(b.size(), 7u) << from_dat.output;
+  // The Guinier result of the file's J EXP curve: Rg, I(0) and the interval.
+  for (std::size_t k = 1; k < 7; ++k) EXPECT_EQ(a[k], b[k]) << k << "\n" << out_row << dat_row;
+  EXPECT_NEAR(std::stod(a[1]), std::sqrt(0.6) * sphere_radius, 0.03 * std::sqrt(0.6) * sphere_radius);
+  std::filesystem::remove(out_name);
+  std::filesystem::remove(dat_name);
 }
 
 }  // namespace

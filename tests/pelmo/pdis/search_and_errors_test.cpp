@@ -99,7 +99,8 @@ TEST(AlphaSearch, ResultFileRowsAndTheSolutionLine) {
             std::string::npos);
   EXPECT_NE(text.find("\n          ***  Golden section search to maximize estimate ***\n"),
             std::string::npos);
-  EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+  // The solution's row, then two empty lines.
+  EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
   EXPECT_NE(screen_text.find(" Evaluating stabilizer matrix. Please wait ...\n"), std::string::npos);
   EXPECT_NE(screen_text.find("          Evaluating grid of estimates. Please wait ...\n"),
             std::string::npos);
