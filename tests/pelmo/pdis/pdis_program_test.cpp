@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "console_capture.hpp"
 #include "job.hpp"
@@ -134,6 +135,19 @@ TEST(PdisJob, SubroutineFormAsksNothing) {
   EXPECT_EQ(result.s.size(), 395u);
   EXPECT_EQ(result.p.size(), 61u);
   EXPECT_GT(result.total, 0.3);
+  // The median of the unit-area p(r): SasView's is at 38.1 Å (trapezoid cumulative).
+  double area = 0;
+  std::vector<double> cumulative(result.r.size(), 0.0);
+  for (std::size_t k = 1; k < result.r.size(); ++k) {
+    area += 0.5 * (result.p[k] + result.p[k - 1]) * (result.r[k] - result.r[k - 1]);
+    cumulative[k] = area;
+  }
+  std::size_t k = 1;
+  while (k + 1 < cumulative.size() && cumulative[k] < 0.5 * area) ++k;
+  const double f = (0.5 * area - cumulative[k - 1]) / (cumulative[k] - cumulative[k - 1]);
+  const double median = result.r[k - 1] + f * (result.r[k] - result.r[k - 1]);
+  EXPECT_NEAR(median, 38.1, 2.0);
+  RecordProperty("median", std::to_string(median));
   // Without RMAX the value would have to be asked: the job fails.
   ProgramState other;
   ParameterTable missing = subroutine_table(data_file(), false);
