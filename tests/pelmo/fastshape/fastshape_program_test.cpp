@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <numbers>
 #include <sstream>
 
@@ -12,6 +14,7 @@
 #include "sasdata/curve_conditioning.hpp"
 #include "pdis_out_fixtures.hpp"
 #include "scratch_path.hpp"
+#include "shape_measure.hpp"
 #include "subprocess.hpp"
 
 namespace pelmo::fastshape {
@@ -193,6 +196,50 @@ TEST(FastshapeProgram, SymmetricParticlesAndOneSeedOneResult) {
       EXPECT_EQ(text_of(again.prefix + ".fir"), text_of(r.prefix + ".fir"));
       fs::remove_all(again.dir);
     }
+    fs::remove_all(r.dir);
+  }
+}
+
+TEST(FastshapeProgram, ElongatedBodiesGiveTheirShape) {
+  struct body {
+    const char* name;
+    std::function<bool(double, double, double)> inside;
+    std::vector<std::string> options;
+  };
+  const std::vector<body> bodies = {
+      {"prolate", [](double x, double y, double z) {
+         return x * x / (16.0 * 16) + y * y / (16.0 * 16) + z * z / (36.0 * 36) <= 1;
+       }, {"-a", "prolate"}},
+      {"dumbbell", [](double x, double y, double z) {
+         return x * x + y * y + (z - 17) * (z - 17) <= 15.0 * 15 ||
+                x * x + y * y + (z + 17) * (z + 17) <= 15.0 * 15;
+       }, {}},
+  };
+  for (const auto& b : bodies) {
+    const std::vector<double> xyz = pelmo::test::fill_body(40.0, 2.0, b.inside);
+    const auto fixture = pelmo::test::cloud_fixture(xyz, 100, 0.3);
+    std::vector<testing::point> cloud;
+    for (std::size_t i = 0; i < xyz.size(); i += 3) cloud.push_back({xyz[i], xyz[i + 1], xyz[i + 2]});
+    // The body on a coarser lattice for the comparison (the model's own spacing is 6 Å).
+    std::vector<testing::point> reference;
+    for (const auto& p : cloud) {
+      if (std::fmod(std::fabs(p[0]), 6.0) < 1e-9 && std::fmod(std::fabs(p[1]), 6.0) < 1e-9 &&
+          std::fmod(std::fabs(p[2]), 6.0) < 1e-9) {
+        reference.push_back(p);
+      }
+    }
+    const auto r = run_on(fixture, b.name, b.options, short_run_answers(3.0, 12, 21));
+    ASSERT_EQ(r.process.exit_status, 0) << b.name << r.process.output << r.process.errors;
+    pdb_model particle;
+    pdb_read_model(particle, r.prefix + "-1.pdb");
+    std::vector<testing::point> model;
+    for (const auto& a : particle.atoms) model.push_back({a.x, a.y, a.z});
+    const double rg = header_value(text_of(r.prefix + "-1.pdb"), "Phase radius of gyration");
+    EXPECT_NEAR(rg / fixture.rg, 1.0, 0.05) << b.name;
+    const double discrepancy = testing::nsd(model, reference);
+    std::cout << b.name << ": Rg " << rg << " (body " << fixture.rg << "), NSD " << discrepancy
+              << "\n";
+    EXPECT_LE(discrepancy, 1.0) << b.name;
     fs::remove_all(r.dir);
   }
 }
