@@ -109,6 +109,12 @@ void read_intensity_file(int unit, const std::string& file, std::string& title, 
   }
   const IntensityRead r = read_points(unit, line, s, intensity, sigma, capacity);
   close_unit(unit);
+  // A first point whose line does not read as a whole ("0.01 5 0.5.2") leaves none.
+  if (r.count == 0 && capacity > 0 && !r.non_finite) {
+    report_no_points(file);
+    status = intensity_file_failed;
+    return;
+  }
   if (r.non_finite) {
     report_non_finite(file);
     status = intensity_file_failed;

@@ -171,7 +171,6 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
     i05mes("KALREAD --E- Channels outside the frame.");
     return kalread_bad_channels;
   }
-  std::fill_n(sigma.begin(), wanted, 0.0);
   std::vector<double> values;
   if (h.frames <= 2 && !h.error_file_usable) {
     normalisation = 1.0;
@@ -180,6 +179,8 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
       h.data_file = ask_file_name(" KALREAD: error opening or reading data file  ", h.data_file,
                                   " Enter the data file name <XNN001.ext>:");
     }
+    // The arrays change only once the frame is read (a question may still end the program).
+    std::fill_n(sigma.begin(), wanted, 0.0);
     copy_channels(values, n1, n2, intensity);
     if (h.frames != 1) {
       if (read_reals(unit, h.data_file, h.channels, 2, values)) {
@@ -207,6 +208,7 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
     h.data_file = ask_file_name(" KALREAD: error opening or reading data file  ", h.data_file,
                                 " Enter the data file name <XNN001.ext>:");
   }
+  std::fill_n(sigma.begin(), wanted, 0.0);
   copy_channels(values, n1, n2, intensity);
   // Without a factor the frame stays as measured (1.0), and the status says so; the older
   // value −2.0 would have been taken as a factor by callers that do not check it.

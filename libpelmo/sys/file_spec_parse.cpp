@@ -102,8 +102,10 @@ struct SpecWalk {
     if (status == 0) status = spec_truncated;
   }
   bool holds(int index) const { return significant_length(fields[index]) > 0; }
-  // Stores a field; a text longer than the caller's field length is an error.
+  // Stores a field without blanks at its ends (r02cfs drops them, so a field kept with them
+  // would not come back); a text longer than the caller's field length is an error.
   void store(int index, std::string_view text) {
+    text = trimmed_text(text);
     current = index;
     if (text.size() > fields[index].size()) fail_with(spec_field_overflow);
     assign_fixed(fields[index], text);

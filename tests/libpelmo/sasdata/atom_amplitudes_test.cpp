@@ -172,7 +172,9 @@ TEST(Atfalmx, ExplicitMethylGivesTheUnitedType) {
     lines.push_back(atom_record(i + 2, " H" + std::to_string(i + 1), "UNK", 1,
                                 rho * std::cos(a), rho * std::sin(a), h));
   }
-  const std::string path = ::testing::TempDir() + "/methyl.pdb";
+  const std::string path = ::testing::TempDir() + "/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           "_methyl.pdb";
   write_file(path, lines);
   const testing::ModelRun run = run_model(path, 15, s, true);
   EXPECT_EQ(run.summary.atom_count, 4);
@@ -193,7 +195,9 @@ TEST(Atfalmx, CalphaTraceIsReadAsDummyResidues) {
     if (line.rfind("ATOM", 0) == 0 && line.substr(12, 4) == " CA ") lines.push_back(line);
   }
   ASSERT_EQ(lines.size(), 129u);
-  const std::string path = ::testing::TempDir() + "/lysozyme_ca.pdb";
+  const std::string path = ::testing::TempDir() + "/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           "_lysozyme_ca.pdb";
   write_file(path, lines);
   cfact(MaxOrder::order50);
   agrid(15, 17);
@@ -245,7 +249,9 @@ TEST(Atfalmx, DegenerateInputStops) {
        "an unreadable B factor"},
   };
   for (const Case& c : cases) {
-    const std::string path = ::testing::TempDir() + "/degenerate.pdb";
+    const std::string path = ::testing::TempDir() + "/" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             "_degenerate.pdb";
     write_file(path, c.lines);
     try {
       run_model(path, 15, c.s);

@@ -38,7 +38,9 @@ struct TypingCase {
 
 std::vector<TypedAtom> read_all(const TypingCase& c, std::string& log, ResidueCounts& counts,
                                 int& unknown) {
-  const std::string path = ::testing::TempDir() + "/typing.pdb";
+  const std::string path = ::testing::TempDir() + "/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           "_typing.pdb";
   testing::write_file(path, c.records);
   testing::open_for_reading(31, path);
   AtomReadingSetup setup;

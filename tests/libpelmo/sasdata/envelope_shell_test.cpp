@@ -35,7 +35,9 @@ TEST(EnvelopeGeometry, Sphere) {
   const double t5 = std::pow(r + 3, 5) - std::pow(r, 5), t3 = std::pow(r + 3, 3) - r * r * r;
   EXPECT_NEAR(g.shell_rg, std::sqrt(0.6 * t5 / t3), 1e-12);
 
-  const std::string path = ::testing::TempDir() + "/sphere.flm";
+  const std::string path = ::testing::TempDir() + "/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           "_sphere.flm";
   const std::string title = envelope_title("sphere.pdb", "  19-Dec-2026   05:50:47");
   EXPECT_EQ(title.size(), 80u);
   EXPECT_EQ(title.substr(0, 64),

@@ -70,7 +70,9 @@ TEST(Loaint, ReadsPointsAndRelativeErrors) {
   std::ofstream("title.int") << "title only\nno data\n";
   std::ofstream("blank.int");
   std::filesystem::create_directory("folder.int");
-  for (const char* name : {"title.int", "blank.int", "folder.int"}) {
+  // A first point whose line does not read as a whole (found by fuzzing: status 0, no point).
+  std::ofstream("cut.int") << "t\n0.01 50 0.5.0.04 20\n";
+  for (const char* name : {"title.int", "blank.int", "folder.int", "cut.int"}) {
     r = read(name);
     EXPECT_EQ(r.status, intensity_file_failed) << name;
     EXPECT_EQ(r.count, 0) << name;

@@ -208,6 +208,23 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
   }
 }
 
+TEST(FileSpecification, BlanksAtTheEndsOfAFieldGo) {
+  // Blanks (a TAB, a NUL) inside brackets were kept in the field, which r02cfs then dropped:
+  // split, compose and split did not give the same fields (found by fuzzing).
+  const std::string spec("D:[\t\0A.B]F.E", 12);
+  FileSpecFields fields = blank_spec_fields(64), again = blank_spec_fields(64);
+  std::string composed(128, ' ');
+  int status = 0;
+  console_text_of([&] {
+    r02pfs(spec, fields, "VMS", status);
+    r02cfs(composed, fields, "VMS", status);
+    r02pfs(trimmed_text(composed), again, "VMS", status);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(trimmed_text(fields[spec_directory]), "A.B");
+  EXPECT_EQ(again, fields);
+}
+
 TEST(FileSpecification, SecondFileNameWordIsRefused) {
   // ".a b" gave the extension "a" and then the name "b", which composed to "b.a".
   for (const char* spec : {".a b", "dir/.a b", "a.b c"}) {
@@ -262,6 +279,12 @@ TEST(FileSpecification, FieldLimitsAndPlainNames) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(name, "abc     ");
   EXPECT_EQ(extension, "   ");
+  // Blanks around the dot go, as the composition drops them (found by fuzzing: " a" came
+  // back from r02cfn as "a", so split and compose did not agree).
+  out = console_text_of([&] { r02pfn("x . a", name, extension, "VMS", status); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(name, "x       ");
+  EXPECT_EQ(extension, "a  ");
 
   // An unknown word: the two limits are taken first, each with its warning.
   const std::string unknown_limit =
