@@ -218,10 +218,10 @@ TEST(FastshapeProgram, ElongatedBodiesGiveTheirShape) {
   for (const auto& b : bodies) {
     const std::vector<double> xyz = pelmo::test::fill_body(40.0, 2.0, b.inside);
     const auto fixture = pelmo::test::cloud_fixture(xyz, 100, 0.3);
-    std::vector<testing::point> cloud;
+    pelmo::test::Points cloud;
     for (std::size_t i = 0; i < xyz.size(); i += 3) cloud.push_back({xyz[i], xyz[i + 1], xyz[i + 2]});
     // The body on a coarser lattice for the comparison (the model's own spacing is 6 Å).
-    std::vector<testing::point> reference;
+    pelmo::test::Points reference;
     for (const auto& p : cloud) {
       if (std::fmod(std::fabs(p[0]), 6.0) < 1e-9 && std::fmod(std::fabs(p[1]), 6.0) < 1e-9 &&
           std::fmod(std::fabs(p[2]), 6.0) < 1e-9) {
@@ -232,11 +232,11 @@ TEST(FastshapeProgram, ElongatedBodiesGiveTheirShape) {
     ASSERT_EQ(r.process.exit_status, 0) << b.name << r.process.output << r.process.errors;
     pdb_model particle;
     pdb_read_model(particle, r.prefix + "-1.pdb");
-    std::vector<testing::point> model;
+    pelmo::test::Points model;
     for (const auto& a : particle.atoms) model.push_back({a.x, a.y, a.z});
     const double rg = header_value(text_of(r.prefix + "-1.pdb"), "Phase radius of gyration");
     EXPECT_NEAR(rg / fixture.rg, 1.0, 0.05) << b.name;
-    const double discrepancy = testing::nsd(model, reference);
+    const double discrepancy = pelmo::test::aligned_nsd(model, reference);
     std::cout << b.name << ": Rg " << rg << " (body " << fixture.rg << "), NSD " << discrepancy
               << "\n";
     EXPECT_LE(discrepancy, 1.0) << b.name;
