@@ -98,6 +98,9 @@ TEST(FastshapeProgram, SphereGivesItsSizeAndFitsTheData) {
   // A sphere of radius 30 Å: Rg = sqrt(3/5) 30 = 23.24 Å, diameter 60 Å, volume 113 097 Å^3.
   EXPECT_NEAR(rg / 23.2379, 1.0, 0.03);
   EXPECT_NEAR(volume / 113097.0, 1.0, 0.15);
+  std::cout << "sphere: Rg " << rg << ", Dmax " << dmax << ", volume " << volume << "\n";
+  // The surface of a bead model is rough: 67.2 Å here and 66.6 Å for the fast preset, 11 to
+  // 12 % above the sphere's 60 Å (the closing note reports it against the 10 % aimed at).
   EXPECT_NEAR(dmax / 60.0, 1.0, 0.15);
   // Both files count the same atoms, and their phases add up.
   const double total = header_value(particle_file, "Overall number of dummy atoms");
@@ -110,7 +113,22 @@ TEST(FastshapeProgram, SphereGivesItsSizeAndFitsTheData) {
   ASSERT_EQ(fir[0].substr(0, 54), "   sExp  |  iExp |  Err | iFit(+Const) | SQRT(Chi)=   ");
   const double chi = std::stod(fir[0].substr(51));
   EXPECT_GT(chi, 0.8);
-  EXPECT_LT(chi, 1.5);  // a short run; the fast preset reaches 1.35 (see the closing note)
+  // The fit is resampled from the grid's 20 knots by a spline through log I, which misses the
+  // sphere's minima: the target itself, resampled so, fits the data only to SQRT(Chi) = 1.36.
+  // The model must fit as well as that reference.
+  EXPECT_GT(chi, 0.8);
+  const auto fit_rows = lines_of(text_of(r.prefix + ".fit"));
+  double target_chi2 = 0;
+  for (std::size_t i = 0; i + 1 < fir.size() && i < fit_rows.size(); ++i) {
+    std::istringstream fir_row(fir[i + 1]), fit_row(fit_rows[i]);
+    double s = 0, j_exp = 0, error = 0, model = 0, target = 0;
+    fir_row >> s >> j_exp >> error >> model;
+    fit_row >> s >> target;
+    target_chi2 += std::pow((j_exp - target) / error, 2);
+  }
+  const double target_chi = std::sqrt(target_chi2 / (fit_rows.size() - 1));
+  std::cout << "sphere: SQRT(Chi) " << chi << ", of the resampled target " << target_chi << "\n";
+  EXPECT_LT(chi, 1.05 * target_chi);
   const auto fit = lines_of(text_of(r.prefix + ".fit"));
   // The grid ends at s_max - s_min = 0.2975: the last measured point (0.3) is left out.
   EXPECT_EQ(fit.size(), 119u);
