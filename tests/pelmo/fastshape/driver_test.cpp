@@ -162,6 +162,31 @@ TEST(FastshapeDriver, OneTemperatureWritesNoStepModel) {
   EXPECT_TRUE(fs::exists(s.dir / "small.fir"));
 }
 
+TEST(FastshapeDriver, FitAgainstTheDataNeedsTwoMeasuredRows) {
+  small_run s("p1");
+  fastshape_run& run = *s.run;
+  intensity_copy(run.fitted, run.current->curve);
+  // All measured intensities but one read as extrapolated rows (J exp 0).
+  pdis_file data = s.data;
+  for (std::size_t k = 0; k + 1 < data.curve.size(); ++k) data.curve[k][1] = 0.0;
+  data.curve[data.curve.size() - 2][1] = 5.0;
+  fastshape_write_fir(run, s.config, data);
+  EXPECT_FALSE(fs::exists(s.dir / "small.fir"));
+  // A zero error and a zero I reg are floored, never written as inf or NaN.
+  pdis_file zeros = s.data;
+  zeros.curve[3][2] = 0.0;
+  zeros.curve[4][4] = 0.0;
+  fastshape_write_fir(run, s.config, zeros);
+  std::ifstream in(s.dir / "small.fir");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string fir = text.str();
+  for (const char* bad : {"nan", "NaN", "inf", "Inf"}) EXPECT_EQ(fir.find(bad), std::string::npos) << bad;
+  // The zero error makes the fit infinitely bad: the header's field overflows to stars.
+  EXPECT_EQ(fir.substr(0, 59), "   sExp  |  iExp |  Err | iFit(+Const) | SQRT(Chi)=********");
+  EXPECT_EQ(fir.find('*', 60), std::string::npos);
+}
+
 TEST(FastshapeDriver, StatusLines) {
   small_run s("p1");
   fastshape_run& run = *s.run;
