@@ -291,7 +291,11 @@ double aggregation_curvature(const std::vector<SelPoint>& points, std::size_t be
 
 int guiniersearch(GuinierEstimator& est, std::int32_t min_interval, double sminrg, double smaxrg) {
   const std::vector<SelPoint>& points = est.points;
-  if (points.empty() || min_interval < smallest_min_interval) return -1;
+  // An interval longer than the curve can never be found.
+  if (points.empty() || min_interval < smallest_min_interval ||
+      static_cast<std::size_t>(min_interval) > points.size()) {
+    return -1;
+  }
   const std::size_t a = static_cast<std::size_t>(min_interval);
   const std::size_t m = points.size();
   const std::size_t top = first_maximum(points, 0);

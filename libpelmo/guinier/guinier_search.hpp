@@ -73,7 +73,8 @@ struct GuinierEstimator {
 };
 
 // Runs the search on the selected points; 0 (also when no interval is accepted), or −1 when
-// there is no point, the minimum interval length is below 3, or the searched range is shorter.
+// there is no point, the minimum interval length is below 3 or above the number of points, or
+// the searched range is shorter.
 int guiniersearch(GuinierEstimator& estimator, std::int32_t min_interval, double sminrg,
                   double smaxrg);
 // A copy of the estimator's result fields.

@@ -13,24 +13,30 @@
 namespace pelmo {
 
 // `noipa` keeps the compiler from inlining, cloning or propagating values across these calls;
-// the volatile cells force each result out to memory at its own precision.
+// the volatile cells force each result out to memory at its own precision. clang has no
+// `noipa`: there `noinline` with the volatile cells does the same.
+#if defined(__clang__)
+#define PELMO_NO_IPA [[gnu::noinline]]
+#else
+#define PELMO_NO_IPA [[gnu::noipa]]
+#endif
 
-[[gnu::noipa]] double a01sum2(double a, double b) {
+PELMO_NO_IPA double a01sum2(double a, double b) {
   volatile double sum = a + b;
   return sum;
 }
 
-[[gnu::noipa]] float a01sums2(float a, float b) {
+PELMO_NO_IPA float a01sums2(float a, float b) {
   volatile float sum = a + b;
   return sum;
 }
 
-[[gnu::noipa]] double a01bop1(RealOperation f, double a, double b) {
+PELMO_NO_IPA double a01bop1(RealOperation f, double a, double b) {
   volatile double result = f(a, b);
   return result;
 }
 
-[[gnu::noipa]] float a01bops1(FloatOperation f, float a, float b) {
+PELMO_NO_IPA float a01bops1(FloatOperation f, float a, float b) {
   volatile float result = f(a, b);
   return result;
 }

@@ -77,31 +77,42 @@ void litvmu(int n, double* x, const double* l, const double* y) {
 }
 
 double lsvmin(int p, const double* l, double* x, double* y) {
-  // Start from signs that make L y = e grow, as the LINPACK condition estimate does.
+  // The package's pseudo-random magnitudes: IX = 3432·IX mod 9973 from 2, kept between calls
+  // (restarted at 2 when it reaches a multiple of 9973), so successive estimates differ.
+  static int ix = 2;
   for (int i = 1; i <= p; ++i) {
+    x[i - 1] = 0.0;
+    if (l[packed(i, i)] == 0.0) return 0.0;
+  }
+  if (ix % 9973 == 0) ix = 2;
+  // Solve L^T x = b from the last row up; b_j has a random magnitude in (0.5, 1) and the sign
+  // that makes the partial sums of the rows above grow. x(i), i < j, holds row i's partial sum.
+  for (int j = p; j >= 1; --j) {
+    ix = (3432 * ix) % 9973;
+    const double b = 0.5 * (1.0 + static_cast<double>(ix) / 9973.0);
+    double x_plus = b - x[j - 1];
+    double x_minus = -b - x[j - 1];
+    double s_plus = std::abs(x_plus);
+    double s_minus = std::abs(x_minus);
+    x_plus /= l[packed(j, j)];
+    x_minus /= l[packed(j, j)];
+    for (int i = 1; i < j; ++i) {
+      s_plus += std::abs(x[i - 1] + l[packed(j, i)] * x_plus);
+      s_minus += std::abs(x[i - 1] + l[packed(j, i)] * x_minus);
+    }
+    if (s_minus > s_plus) x_plus = x_minus;
+    x[j - 1] = x_plus;
+    for (int i = 1; i < j; ++i) x[i - 1] += l[packed(j, i)] * x_plus;
+  }
+  const double t = 1.0 / v2norm(p, x);
+  for (int i = 0; i < p; ++i) x[i] *= t;
+  // Solve L y = x; the estimate is 1 / ||y||.
+  for (int j = 1; j <= p; ++j) {
     double sum = 0.0;
-    for (int k = 1; k < i; ++k) sum += l[packed(i, k)] * y[k - 1];
-    const double e = sum > 0.0 ? -1.0 : 1.0;
-    y[i - 1] = (e - sum) / l[packed(i, i)];
+    for (int i = 1; i < j; ++i) sum += l[packed(j, i)] * y[i - 1];
+    y[j - 1] = (x[j - 1] - sum) / l[packed(j, j)];
   }
-  litvmu(p, x, l, y);
-  for (int step = 0; step < 2; ++step) {
-    const double norm = v2norm(p, x);
-    if (norm == 0.0) break;
-    for (int i = 0; i < p; ++i) x[i] /= norm;
-    livmul(p, y, l, x);
-    litvmu(p, x, l, y);
-  }
-  const double norm = v2norm(p, x);
-  if (norm == 0.0) return 0.0;
-  for (int i = 0; i < p; ++i) x[i] /= norm;
-  // ||L^T x|| for the unit vector x.
-  for (int i = 1; i <= p; ++i) {
-    double sum = 0.0;
-    for (int k = i; k <= p; ++k) sum += l[packed(k, i)] * x[k - 1];
-    y[i - 1] = sum;
-  }
-  return v2norm(p, y);
+  return 1.0 / v2norm(p, y);
 }
 
 void slvmul(int p, double* y, const double* s, const double* x) {

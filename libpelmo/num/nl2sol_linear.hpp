@@ -29,8 +29,8 @@ int lsqrt(int n, double* l, const double* a);
 void livmul(int n, double* x, const double* l, const double* y);
 // Solves L^T x = y (x and y may coincide).
 void litvmu(int n, double* x, const double* l, const double* y);
-// Estimate of the smallest singular value of L; x receives a unit vector with ||L^T x|| close to
-// it (two steps of inverse iteration); y is work.
+// Estimate of the smallest singular value of L (0 when a diagonal element is 0): x receives the
+// unit solution of L^T x = b for pseudo-random b, y = L^-1 x, the estimate 1/||y||.
 double lsvmin(int p, const double* l, double* x, double* y);
 // y = S x for a packed symmetric S.
 void slvmul(int p, double* y, const double* s, const double* x);

@@ -260,7 +260,9 @@ NlStep gqtstp(int p, const double* l, const int* pivot, const double* s, const d
   double mu = lower;
   bool have_step = false;
   double best_mu = 0.0;
-  for (int iteration = 0; iteration < 30; ++iteration) {
+  // The package caps the Moré-Hebden iterations at KA + 50; each step here starts afresh
+  // (KA = 0), so at most 50.
+  for (int iteration = 0; iteration < 50; ++iteration) {
     if (mu <= lower || mu >= upper_bound)
       mu = std::max(std::sqrt(lower * upper_bound), lower + 0.001 * (upper_bound - lower));
     if (!solve(mu)) {

@@ -1,7 +1,7 @@
 // The plotting interface of the analysis programs: one small procedural set of routines, from
-// opengr to endgr, served by one back end per build, and the plot state they share. The Linux
-// and console builds use the gnuplot back end (gnuplot/gnuplot_backend.hpp); gratyp tells a
-// program which back end it has. Where the plots of an unattended run go is set by
+// opengr to endgr, served by one back end per build, and the plot state they share. The console
+// builds use the gnuplot back end (gnuplot/gnuplot_backend.hpp), the window builds the window
+// back end (windows/window_plot.hpp); gratyp tells a program which back end it has. Where the plots of an unattended run go is set by
 // PELMO_PLOT_TERMINAL (gnuplot/terminals.hpp).
 #pragma once
 
@@ -71,10 +71,14 @@ void axes(std::string_view x_title, double x_step, double x_axis_y, int x_mode,
 
 // Line style and colour of what follows: calls style and color.
 void attrib(int line_style, int colour);
-// Line style 1 to 4 (window back end; others become 1); nothing in the gnuplot back end.
-void style(int line_style);
-// Colour index 0 to 15 (window back end; others become 0); nothing in the gnuplot back end.
-void color(int colour);
+// Line style 1 to 4 (window back end; others become 1, written back into the caller's
+// variable); nothing in the gnuplot back end.
+void style(int& line_style);
+void style(int&& line_style);
+// Colour index 0 to 15 (window back end; others become 0, written back); nothing in the
+// gnuplot back end.
+void color(int& colour);
+void color(int&& colour);
 
 // One curve of the first n points of x and y; the first character of the symbol chooses the
 // symbol ("." dots), the mode joins the points and draws symbols as curve_lines etc.
@@ -96,6 +100,11 @@ void mkplot();
 void grthunk(int value);
 // A shaded bead at a world point (window back end); nothing with gnuplot.
 void drawball(double x, double y, double radius, int scheme);
+// Moves the pen to the world point (x, y), or by (x, y) when relative is not 0, drawing a line
+// on the way when draw is 1 (window back end; nothing with gnuplot).
+void move_w(int relative, double x, double y, int draw);
+// The same in pixels of the current viewport.
+void move(int relative, int ix, int iy, int draw);
 
 // Finishes the plot: shows it, waits, and removes what the plot left behind.
 void endgr();

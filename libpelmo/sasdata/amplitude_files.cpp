@@ -73,6 +73,8 @@ int read_alm_file(int unit, std::string& title, int& order, int& n, std::span<do
   at = length;
   take(record, at, file_order);
   take(record, at, file_points);
+  // A negative order or point count from the file would index before the arrays.
+  if (file_order < 0 || file_points < 0) return alm_bad_record;
   n = file_points;
   order = file_order;
   if (n > max_amplitude_points) {
@@ -157,8 +159,9 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
   assert(!reading || (a.stride() >= packed_capacity() && a.points() >= max_amplitude_points));
   status = reading ? read_alm_file(unit, title, order, n, s, a)
                    : write_alm_file(unit, title, order, n, s, a);
+  // A write that fails only at the close (a full disk) fails the call as well.
+  if (close_unit(unit) != io_success && !reading && status == alm_ok) status = alm_bad_record;
   if (status == alm_bad_record) say(loalms_fatal);
-  close_unit(unit);
 }
 
 ShapeCoefficients::ShapeCoefficients()
@@ -179,6 +182,15 @@ std::string ask_on_console(const std::string& old_name) {
   fail(" LOFLMS ---E-: ", why, " in file \"", name, "\"");
 }
 
+// The largest K of the header: its I5 field keeps a blank before it, and q = 2K + 3 stays an
+// int.
+constexpr int max_series_half = 9999;
+
+// True when the value prints in its fixed field with at least one blank before it, so that the
+// free-format reader finds the field again: I5 for integers, F15.6 for reals.
+bool fits_i5(int v) { return v > -1000 && v < 10000; }
+bool fits_f15_6(double v) { return v > -999999.9999995 && v < 9999999.9999995; }
+
 void read_flm_file(int unit, const std::string& name, ShapeCoefficients& c) {
   const int capacity = packed_capacity();
   std::string line;
@@ -188,6 +200,9 @@ void read_flm_file(int unit, const std::string& name, ShapeCoefficients& c) {
   if (read_list_directed(unit, {&k, &c.order, &c.count, &c.r0}) != 0) {
     refuse_flm(name, "unreadable header");
   }
+  if (k < 0 || k > max_series_half || !fits_f15_6(c.r0)) {
+    refuse_flm(name, "series count or length scale beyond the table");
+  }
   c.series_count = 2 * k + 3;
   // The counts decide how far the arrays are written: check them before any coefficient.
   if (c.order < 0 || c.order > max_order() || c.count < 0 || c.count > capacity) {
@@ -196,36 +211,74 @@ void read_flm_file(int unit, const std::string& name, ShapeCoefficients& c) {
   c.f.assign(capacity, Complex(0.0, 0.0));
   c.active.assign(capacity, 0);
   c.switches.assign(capacity, {0, 0});
+  // The switches of a coefficient travel with it: stored by its packed index first, then put
+  // in packed order, the order in which the writer puts the coefficients out.
+  std::vector<std::array<int, 2>> switches_at(capacity, {0, 0});
   for (int i = 0; i < c.count; ++i) {
     int l = 0, m = 0;
     double re = 0, im = 0;
-    if (read_list_directed(unit, {&l, &m, &re, &im, &c.switches[i][0], &c.switches[i][1]}) != 0) {
+    std::array<int, 2> pair{0, 0};
+    if (read_list_directed(unit, {&l, &m, &re, &im, &pair[0], &pair[1]}) != 0) {
       refuse_flm(name, "unreadable coefficient line");
     }
-    if (l < 0 || l > max_order() || m < 0 || m > l) {
+    if (l < 0 || l > c.order || m < 0 || m > l) {
       refuse_flm(name, "coefficient (l, m) outside the table");
     }
+    if (!fits_f15_6(re) || !fits_f15_6(im) || !fits_i5(pair[0]) || !fits_i5(pair[1])) {
+      refuse_flm(name, "coefficient value beyond its field");
+    }
     const int j = indxlm(l, m);
+    if (c.active[j - 1] == 1) refuse_flm(name, "repeated coefficient (l, m)");
     c.active[j - 1] = 1;
     c.f[j - 1] = Complex(re, im);
+    switches_at[j - 1] = pair;
+  }
+  int pair = 0;
+  for (int j = 0; j < capacity; ++j) {
+    if (c.active[j] == 1) c.switches[pair++] = switches_at[j];
   }
 }
 
-void write_flm_file(int unit, const ShapeCoefficients& c) {
+// Why the coefficients cannot be written so that the reader gets them back, or empty.
+std::string_view unwritable_flm(const ShapeCoefficients& c) {
+  const int half = (c.series_count - 3) / 2;
+  if (half < 0 || half > max_series_half || !fits_f15_6(c.r0)) {
+    return "series count or length scale beyond the table";
+  }
+  if (c.order < 0 || c.order > max_order()) return "order or coefficient count beyond the table";
+  int present = 0;
+  for (int j = 0; j < packed_count(c.order); ++j) {
+    if (c.active[j] != 1) continue;
+    if (!fits_f15_6(c.f[j].real()) || !fits_f15_6(c.f[j].imag()) ||
+        !fits_i5(c.switches[present][0]) || !fits_i5(c.switches[present][1])) {
+      return "coefficient value beyond its field";
+    }
+    ++present;
+  }
+  if (present != c.count) return "order or coefficient count beyond the table";
+  return {};
+}
+
+// Writes the file; returns the first failed write status, or 0.
+int write_flm_file(int unit, const ShapeCoefficients& c) {
   // A77 writes the leftmost 77 characters of the (80-character) title.
-  write_formatted(unit, "(a77)", {padded_text(c.title, std::max<std::size_t>(c.title.size(), 77))});
-  write_formatted(unit, "(3i5,f15.6)", {(c.series_count - 3) / 2, c.order, c.count, c.r0});
+  int io = write_formatted(
+      unit, "(a77)", {padded_text(c.title, std::max<std::size_t>(c.title.size(), 77))});
+  if (io == io_success) {
+    io = write_formatted(unit, "(3i5,f15.6)", {(c.series_count - 3) / 2, c.order, c.count, c.r0});
+  }
   int pair = 0;
-  for (int l = 0; l <= c.order; ++l) {
-    for (int m = 0; m <= l; ++m) {
+  for (int l = 0; l <= c.order && io == io_success; ++l) {
+    for (int m = 0; m <= l && io == io_success; ++m) {
       const int j = indxlm(l, m) - 1;
       if (c.active[j] != 1) continue;
-      write_formatted(
+      io = write_formatted(
           unit, "(2i5,2f15.6,2i5)",
           {l, m, c.f[j].real(), c.f[j].imag(), c.switches[pair][0], c.switches[pair][1]});
       ++pair;
     }
   }
+  return io;
 }
 
 }  // namespace
@@ -234,6 +287,12 @@ void loflms(std::string_view action, int unit, std::string& file_name, ShapeCoef
             const FileNameQuestion& ask) {
   const bool reading = is_action(action, "READ");
   if (!reading && !is_action(action, "WRITE")) fail(loflms_wrong_action);
+  // What the reader would refuse or misread is not written at all.
+  if (!reading) {
+    if (const std::string_view why = unwritable_flm(c); !why.empty()) {
+      refuse_flm(std::string(significant_part(file_name)), why);
+    }
+  }
   OpenSpec spec;
   spec.status = reading ? FileStatus::existing : FileStatus::replace;
   std::string name(significant_part(file_name));
@@ -251,10 +310,13 @@ void loflms(std::string_view action, int unit, std::string& file_name, ShapeCoef
       close_unit(unit);
       throw;
     }
-  } else {
-    write_flm_file(unit, c);
+    close_unit(unit);
+    return;
   }
-  close_unit(unit);
+  const int written = write_flm_file(unit, c);
+  if (close_unit(unit) != io_success || written != io_success) {
+    refuse_flm(name, "write error");
+  }
 }
 
 Complex flmarb(int l, int m, std::span<const double> envelope) {

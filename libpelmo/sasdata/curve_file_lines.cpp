@@ -4,6 +4,8 @@
 #include "sasdata/curve_file_lines.hpp"
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 
 #include "sys/fixed_text.hpp"   // for is_blank_char
 #include "sys/line_input.hpp"   // for i05rsl, line statuses
@@ -28,6 +30,9 @@ LineWords split_line(std::string_view line, std::size_t word_limit) {
     const RealParse real = word_value(word, word_limit);
     if (real.status != c2r_converted) {
       words.all_numbers = false;
+      if (words.all_numbers_or_non_finite && !is_non_finite_word(word)) {
+        words.all_numbers_or_non_finite = false;
+      }
     } else if (words.count < 3) {
       words.first[static_cast<std::size_t>(words.count)] = real.value;
     }
@@ -35,6 +40,16 @@ LineWords split_line(std::string_view line, std::size_t word_limit) {
     return true;
   });
   return words;
+}
+
+bool is_non_finite_word(std::string_view word) {
+  char text[64];
+  if (word.empty() || word.size() >= sizeof text) return false;
+  word.copy(text, word.size());
+  text[word.size()] = '\0';
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  return end == text + word.size() && !std::isfinite(value);
 }
 
 PointReader::PointReader(int unit, int columns, std::size_t word_limit, bool line_by_line)
@@ -46,12 +61,12 @@ PointRead PointReader::next(PointValues& values) {
 }
 
 PointRead PointReader::next_free_format(PointValues& values) {
-  int got = 0;
   for (;;) {
     const int io = read_line(unit_, line_);
     if (io == io_end_of_file) return PointRead::end_of_file;
     if (io != io_success) return PointRead::read_error;
     if (line_.size() > curve_line_length) line_.resize(curve_line_length);
+    int got = 0;
     bool bad = false;
     for_each_word(line_, [&](std::string_view word) {
       const RealParse real = word_value(word, word_limit_);
@@ -62,7 +77,7 @@ PointRead PointReader::next_free_format(PointValues& values) {
       if (got < 3) values[static_cast<std::size_t>(got)] = real.value;
       return ++got < columns_;
     });
-    if (bad) return PointRead::bad_line;
+    if (bad || (got > 0 && got < columns_)) return PointRead::bad_line;
     if (got >= columns_) return PointRead::point;
   }
 }
@@ -90,7 +105,7 @@ bool PointReader::block_continues() {
     if (status == line_end_of_file || status == line_read_error) return false;
     if (status == line_comment || length == 0) continue;
     const LineWords words = split_line(std::string_view(line_).substr(0, length), word_limit_);
-    return is_numeric_line(words) && words.count == columns_;
+    return is_block_line(words) && words.count == columns_;
   }
 }
 

@@ -24,6 +24,7 @@ using PointValues = std::array<double, 3>;
 struct LineWords {
   int count = 0;
   bool all_numbers = true;
+  bool all_numbers_or_non_finite = true;  // words like "nan", "-inf" or "1e400" count as well
   PointValues first{};
 };
 
@@ -91,13 +92,25 @@ inline bool is_numeric_line(const LineWords& words) {
   return words.count >= 2 && words.all_numbers;
 }
 
+// A line of the data block that holds a non-finite value ("nan", "inf", "1e400") among its
+// numbers: not a point, but it does not end the run of numeric lines that finds the block, so
+// the points around it are not taken for header lines.
+inline bool is_block_line(const LineWords& words) {
+  return words.count >= 2 && words.all_numbers_or_non_finite;
+}
+
+// True for a word that C reads as a number that is not finite (NaN, an infinity, or a value
+// beyond the doubles).
+bool is_non_finite_word(std::string_view word);
+
 // What the point reader met.
 enum class PointRead { point, end_of_file, bad_line, read_error };
 
 // Takes the points of a data block from a unit positioned at its first line. Free format: each
-// point takes `columns` numbers from a new line on, continuing on the next lines when a line
-// holds fewer and ignoring the rest of its last line; blank lines are skipped. Line by line:
-// one point per line of exactly `columns` numbers, blank and comment lines skipped.
+// point takes the first `columns` numbers of a line and ignores the rest; blank lines are
+// skipped; a line with fewer numbers is a bad line (continuing on the next line took a missing
+// σ from the next point and lost that point without a word). Line by line: one point per line
+// of exactly `columns` numbers, blank and comment lines skipped.
 class PointReader {
  public:
   PointReader(int unit, int columns, std::size_t word_limit, bool line_by_line);

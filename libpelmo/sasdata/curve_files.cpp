@@ -104,7 +104,7 @@ BlockPlace locate_block(int unit, std::size_t word_limit) {
     if (line_status == line_comment || length == 0) continue;
     const LineWords words =
         detail::split_line(std::string_view(line).substr(0, length), word_limit);
-    if (!detail::is_numeric_line(words)) {
+    if (!detail::is_block_line(words)) {
       run_numeric = 0;
       continue;
     }

@@ -31,6 +31,7 @@ constexpr const char* too_many = " LOADAM -W- Too many atoms, input truncated";
 constexpr const char* no_atoms = " LOADAM --E- : Wrong file, no atoms read ";
 constexpr const char* no_radius = " LOADAM --W- : rAtom not assigned";
 constexpr const char* wrong_action = " LOADAM ---E- called with wrong action.";
+constexpr const char* write_error = " LOADAM ---E- Error writing the model file.";
 
 [[noreturn]] void stop_reading(std::string_view format, std::string_view line) {
   fail(format_text(format, {padded_text(line, 54)}));
@@ -49,6 +50,9 @@ void read_atom(const std::string& line, DummyAtomModel& m) {
   double x[3];
   if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
       0) {
+    stop_reading(xyz_error, line);
+  }
+  if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) {
     stop_reading(xyz_error, line);
   }
   int k = 0, b = 0, c = 0;
@@ -118,7 +122,18 @@ void read_model(int unit, int capacity, DummyAtomModel& m) {
   }
 }
 
+// True when the coordinate prints in F8.3 (its reader takes the field back; a value outside
+// would be written as "********").
+bool fits_f8_3(double v) { return v > -999.9995 && v < 9999.9995; }
+
 void write_model(int unit, const DummyAtomModel& m) {
+  // Every coordinate is checked before the first record, so no cut model is left behind.
+  for (int i = 0; i < 3 * m.count; ++i) {
+    if (!fits_f8_3(m.xyz[i])) {
+      fail(format_text("(a,i0,a)", {" LOADAM ---E- Coordinates of atom ", i / 3 + 1,
+                                    " do not fit the model file."}));
+    }
+  }
   constexpr std::string_view format =
       "('ATOM  ',I5,'  ', A2,'  ASP ', I4, 5X, 3F8.3, 2F6.2        ,                  2I2, 1X, "
       "6I1 )";
@@ -135,11 +150,15 @@ void write_model(int unit, const DummyAtomModel& m) {
                                        m.current[i],
                                        m.allowed[i]};
     for (int c = 0; c < m.allowed[i]; ++c) values.emplace_back(m.phases[i][c]);
-    write_formatted(unit, format, values);
+    if (write_formatted(unit, format, values) != io_success) fail(write_error);
   }
-  write_line(unit, "END   ");
-  write_line(unit, "     - - - - - - - - - - - - - - - - - - - -");
+  if (write_line(unit, "END   ") != io_success ||
+      write_line(unit, "     - - - - - - - - - - - - - - - - - - - -") != io_success) {
+    fail(write_error);
+  }
   outdnum(unit, "DAM packing radius", m.packing_radius);
+  // A full disk shows when the buffer goes out.
+  if (flush_unit(unit) != io_success) fail(write_error);
 }
 
 }  // namespace

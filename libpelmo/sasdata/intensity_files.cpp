@@ -27,6 +27,18 @@ void report_open_failure(std::string_view file) {
   say(" LOAINT ---E- Error opening data file \"" + std::string(file) + "\".");
 }
 
+void report_no_points(std::string_view file) {
+  say(" LOAINT ---E- No data points in file \"" + std::string(file) + "\".");
+}
+
+void report_non_finite(std::string_view file) {
+  say(" LOAINT ---E- Not a finite number in data file \"" + std::string(file) + "\".");
+}
+
+void report_write_failure(std::string_view file) {
+  say(" LOAINT ---E- Error writing data file \"" + std::string(file) + "\".");
+}
+
 // True when the line reads in free format as two numbers s >= 0 and I > 0 (a first point).
 bool is_first_point(const std::string& line) {
   double s = 0, i = 0;
@@ -37,6 +49,7 @@ bool is_first_point(const std::string& line) {
 struct IntensityRead {
   int count = 0;
   bool all_errors = true;  // no point came without σ
+  bool non_finite = false;  // a point held NaN or an infinity: the file is refused
 };
 
 IntensityRead read_points(int unit, std::string line, std::span<double> s,
@@ -52,6 +65,10 @@ IntensityRead read_points(int unit, std::string line, std::span<double> s,
     const int io = words == 2 ? read_list_directed(line, {&v[0], &v[1]})
                               : read_list_directed(line, {&v[0], &v[1], &v[2]});
     if (io != io_success) break;
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+      r.non_finite = true;
+      break;
+    }
     if (v[1] == 0 || (words > 2 && v[2] == 0)) continue;
     s[r.count] = v[0];
     intensity[r.count] = v[1];
@@ -74,20 +91,35 @@ void read_intensity_file(int unit, const std::string& file, std::string& title, 
     return;
   }
   count = 0;
+  // An empty file, a directory or a title without points is no curve: refused, not read as
+  // one of no points.
   std::string line;
-  if (read_line(unit, line) != io_success) {
+  bool found = read_line(unit, line) == io_success;
+  if (found) {
+    assign_fixed(title, line);
+    do {
+      found = read_line(unit, line) == io_success;
+    } while (found && !is_first_point(line));
+  }
+  if (!found) {
     close_unit(unit);
+    report_no_points(file);
+    status = intensity_file_failed;
     return;
   }
-  assign_fixed(title, line);
-  do {
-    if (read_line(unit, line) != io_success) {
-      close_unit(unit);
-      return;
-    }
-  } while (!is_first_point(line));
   const IntensityRead r = read_points(unit, line, s, intensity, sigma, capacity);
   close_unit(unit);
+  // A first point whose line does not read as a whole ("0.01 5 0.5.2") leaves none.
+  if (r.count == 0 && capacity > 0 && !r.non_finite) {
+    report_no_points(file);
+    status = intensity_file_failed;
+    return;
+  }
+  if (r.non_finite) {
+    report_non_finite(file);
+    status = intensity_file_failed;
+    return;
+  }
   count = r.count;
   const std::size_t n = static_cast<std::size_t>(count);
   if (r.all_errors) {
@@ -114,15 +146,20 @@ void write_intensity_file(int unit, const std::string& file, const std::string& 
     status = intensity_file_failed;
     return;
   }
-  write_line(unit, title);
-  for (int i = 0; i < count; ++i) {
+  int io = write_line(unit, title);
+  for (int i = 0; i < count && io == io_success; ++i) {
     if (relative_error > 0) {
-      write_formatted(unit, "(3(E14.6))", {s[i], intensity[i], sigma[i]});
+      io = write_formatted(unit, "(3(E14.6))", {s[i], intensity[i], sigma[i]});
     } else {
-      write_formatted(unit, "(2(E14.6))", {s[i], intensity[i]});
+      io = write_formatted(unit, "(2(E14.6))", {s[i], intensity[i]});
     }
   }
-  close_unit(unit);
+  // A full disk shows at the close at the latest.
+  const int closed = close_unit(unit);
+  if (io != io_success || closed != io_success) {
+    report_write_failure(file);
+    status = intensity_file_failed;
+  }
 }
 
 }  // namespace

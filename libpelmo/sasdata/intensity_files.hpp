@@ -11,7 +11,9 @@ namespace pelmo {
 
 // Statuses of loaint.
 inline constexpr int intensity_file_done = 0;
-inline constexpr int intensity_file_failed = -1;  // no name, or the file cannot be opened
+// No name, a file that cannot be opened, holds no point or a non-finite value, or cannot be
+// written.
+inline constexpr int intensity_file_failed = -1;
 
 // Reads ("READ") or writes ("WRITE") an intensity file. Reading skips the lines before the
 // first point with s >= 0 and I > 0, stores up to capacity points (I = 0, or σ = 0 with three

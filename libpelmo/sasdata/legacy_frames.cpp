@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,14 @@ bool read_reals(int unit, const std::string& file, int count, int record,
   spec.record_length = 4 * static_cast<std::size_t>(count);
   spec.read_only = true;
   if (count < 1 || record < 1 || open_unit(unit, file, spec) != io_success) return false;
+  // The count comes from the header: a record the file cannot hold is refused before its
+  // buffer is allocated.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size / spec.record_length < static_cast<std::uintmax_t>(record)) {
+    close_unit(unit);
+    return false;
+  }
   std::vector<std::byte> bytes(spec.record_length);
   const bool ok = read_direct(unit, record, bytes) == io_success;
   close_unit(unit);
@@ -138,7 +147,6 @@ void warn_no_errors(const std::string& file) {
 int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double> intensity,
             std::span<double> sigma, std::string& title, int& frame, int& frame_count,
             double& normalisation) {
-  std::fill_n(sigma.begin(), std::max(n2 - n1 + 1, 0), 0.0);
   const bool interactive = frame_count >= 0;
   KalepHeader h;
   // The whole name opens the header (a path longer than the ten characters the suite's names
@@ -156,7 +164,10 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
     i05mes("KALREAD --E- More than 1024 channels per frame.");
     return kalread_too_many_channels;
   }
-  if (n1 < 1 || n2 > h.channels || n2 < n1) {
+  // The range is checked against the frame and both arrays before anything is written.
+  const auto wanted = static_cast<std::size_t>(std::max(n2 - n1 + 1, 0));
+  if (n1 < 1 || n2 > h.channels || n2 < n1 || wanted > intensity.size() ||
+      wanted > sigma.size()) {
     i05mes("KALREAD --E- Channels outside the frame.");
     return kalread_bad_channels;
   }
@@ -168,6 +179,8 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
       h.data_file = ask_file_name(" KALREAD: error opening or reading data file  ", h.data_file,
                                   " Enter the data file name <XNN001.ext>:");
     }
+    // The arrays change only once the frame is read (a question may still end the program).
+    std::fill_n(sigma.begin(), wanted, 0.0);
     copy_channels(values, n1, n2, intensity);
     if (h.frames != 1) {
       if (read_reals(unit, h.data_file, h.channels, 2, values)) {
@@ -195,6 +208,7 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
     h.data_file = ask_file_name(" KALREAD: error opening or reading data file  ", h.data_file,
                                 " Enter the data file name <XNN001.ext>:");
   }
+  std::fill_n(sigma.begin(), wanted, 0.0);
   copy_channels(values, n1, n2, intensity);
   // Without a factor the frame stays as measured (1.0), and the status says so; the older
   // value −2.0 would have been taken as a factor by callers that do not check it.

@@ -155,8 +155,13 @@ void write_model(std::string_view action, int unit, const PdbFields& fields,
     }
     if (fields.occupancy) put_right(record, fixed_field(atoms.occupancy[i], 2, 2, verb), 60);
     if (fields.b_factor) put_right(record, fixed_field(atoms.b_factor[i], 2, 2, verb), 66);
-    write_line(unit, significant_part(record));
+    if (write_line(unit, significant_part(record)) != io_success) {
+      stop_on_line(" LOAPDB -E- " + verb + "ing string :", record);
+    }
   }
+  // A full disk shows when the buffer goes out: here, not as a cut file the caller takes for
+  // a model.
+  if (flush_unit(unit) != io_success) fail(" LOAPDB -E- ", verb, "ing string :");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "sys/failure.hpp"     // for fail
 #include "sys/fixed_text.hpp"  // for significant_part
@@ -67,6 +68,15 @@ bool read_parameters(int unit, int set, std::array<double, resolution_parameter_
     }
     if (io != io_success) return false;
     value = row[static_cast<std::size_t>(set - 1)];
+  }
+  return true;
+}
+
+// Apertures, lengths and the wavelength (P1..P5) are positive and every value finite: a zero
+// wavelength, camera length or aperture has no resolution function.
+bool camera_is_physical(const std::array<double, resolution_parameter_count>& p) {
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    if (!std::isfinite(p[k]) || (k < 5 && p[k] <= 0)) return false;
   }
   return true;
 }
@@ -132,9 +142,17 @@ void resol(int unit, std::span<const double> s, int n, std::string_view file_nam
     fail("NSET>5! Change the parameter file..");
   }
   std::array<double, resolution_parameter_count> p{};
-  const bool read = set >= 1 && read_parameters(unit, set, p);
+  const bool read = set >= 1 && read_parameters(unit, set, p) && camera_is_physical(p);
   close_unit(unit);
-  if (!read) {
+  // Every variance must be a positive number before a weight is formed: a zero width would
+  // give not-a-number weights that smear every curve into nothing.
+  std::vector<double> variance(static_cast<std::size_t>(std::max(n, 0)));
+  bool usable = read;
+  for (int i = 0; i < n && usable; ++i) {
+    variance[i] = sigq(s[i], p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    usable = std::isfinite(variance[i]) && variance[i] > 0;
+  }
+  if (!usable) {
     // A short line is not completed from the next lines: the parameters would belong to other
     // lines and data sets.
     write_list_directed(console_output_unit,
@@ -145,7 +163,7 @@ void resol(int unit, std::span<const double> s, int n, std::string_view file_nam
   if (nfold <= 0) return;
   assert(ld >= nfold);
   for (int i = 0; i < n; ++i) {
-    const double v = sigq(s[i], p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    const double v = variance[i];
     const double sigma = std::sqrt(v);
     const double low = std::max(s[i] - 3 * sigma, 1.0e-10);
     const double h = 6 * sigma / nfold;

@@ -27,8 +27,9 @@ double fres(double v, double s, double s_prime);
 // Builds for each s_i NFOLD nodes over s_i ± 3σ (starting at 1.0E-10 at the least) with weights
 // fres·h, from data set `set` of the resolution file; nodes and weights are (ld, n) tables,
 // column i for point i. An absent or unreadable file (fewer than eight lines, fewer values on
-// a line than the set number, a value that is not a number) gives point collimation: NFOLD = 1,
-// the node s_i with weight 1. A set number above 5 stops the program.
+// a line than the set number, a value that is not a number, an aperture, length or wavelength
+// that is not positive, a variance that is not a positive number) gives point collimation:
+// NFOLD = 1, the node s_i with weight 1. A set number above 5 stops the program.
 void resol(int unit, std::span<const double> s, int n, std::string_view file_name, int set,
            int& nfold, int ignored, int ld, std::span<double> nodes, std::span<double> weights);
 

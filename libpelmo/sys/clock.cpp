@@ -60,6 +60,18 @@ std::string date_text(const LocalClock& clock) {
   return format_text("(I2.2,'-',A,'-',I4.4)", {clock.day, month, clock.year});
 }
 
+std::string weekday_stamp_text(const LocalClock& clock) {
+  // Day of the week by Sakamoto's rule (0 Sunday), valid for the Gregorian calendar.
+  static constexpr int month_offset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  static constexpr std::string_view weekday_letters = "SunMonTueWedThuFriSat";
+  const int year = clock.month < 3 ? clock.year - 1 : clock.year;
+  const int weekday =
+      (year + year / 4 - year / 100 + year / 400 + month_offset[clock.month - 1] + clock.day) % 7;
+  return format_text("(A,1X,A,1X,I2,1X,A,1X,I4.4)", {weekday_letters.substr(3 * weekday, 3),
+                                                     month_letters.substr(3 * (clock.month - 1), 3),
+                                                     clock.day, time_text(clock), clock.year});
+}
+
 std::string stamp_text(const LocalClock& clock) {
   return format_text("(2X,A,3X,A)", {date_text(clock), time_text(clock)});
 }
@@ -74,6 +86,8 @@ void s_datech(std::string& text) {
     i05mes("S_DATECH -E- Unsufficient length of S_DATECH, must be at least 11.");
   copy_into(text, date_text(local_clock_now()));
 }
+
+void fdate(std::string& text) { copy_into(text, weekday_stamp_text(local_clock_now())); }
 
 void f_date(std::string& text) {
   std::string time(8, ' '), date(11, ' ');

@@ -25,6 +25,8 @@ LocalClock local_clock_now();
 std::string time_text(const LocalClock& clock);
 // "dd-Mmm-yyyy", the month as three letters from "JanFebMar...".
 std::string date_text(const LocalClock& clock);
+// "Www Mmm dd hh:mm:ss yyyy" (the C library's ctime layout, the day blank-padded): 24 characters.
+std::string weekday_stamp_text(const LocalClock& clock);
 // Two blanks, the date, three blanks, the time: 24 characters.
 std::string stamp_text(const LocalClock& clock);
 
@@ -36,6 +38,8 @@ void s_timech(std::string& text);
 void s_datech(std::string& text);
 // The 24-character stamp into the fixed text, cut or blank-padded.
 void f_date(std::string& text);
+// The current date and time as "Www Mmm dd hh:mm:ss yyyy" into the fixed text (cut or padded).
+void fdate(std::string& text);
 // The date into the fixed text, cut or blank-padded, without messages.
 void datestr(std::string& text);
 // The time into the fixed text, cut or blank-padded, without messages.

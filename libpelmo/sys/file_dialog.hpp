@@ -1,16 +1,40 @@
 // The file-name dialog that window programs call before asking for an input file by name, and
-// that remembers the last work directory per program. Console builds have no dialog: their
-// form returns blank names and the program falls back to the typed question.
+// that remembers the last work directory per program in "<program>.ini" of the suite directory.
+// Without window services (console builds) it returns blank names and the program falls back
+// to the typed question.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pelmo {
 
-// Asks for an input file through the system's file dialog. The console form blanks the
-// directory and the file name (keeping their lengths) and does nothing else; the caller
-// tests the file name for blank.
+inline constexpr std::string_view last_directory_warning =
+    " ASKNAMQW --W- Cannot change to last work directory";
+inline constexpr std::string_view selected_directory_warning =
+    " ASKNAMQW --W- Cannot change to selected directory";
+inline constexpr std::string_view save_directory_warning =
+    " ASKNAMQW --W- Cannot save current work directory";
+// The caller's texts cannot hold the chosen directory or file name: both come back blank and
+// the caller asks by name (cutting them would name another file).
+inline constexpr std::string_view long_path_warning =
+    " ASKNAMQW --W- Selected path too long for the program";
+inline constexpr std::string_view read_only_text = "Readonly was requested";
+
+// The dialog's filter list from the caller's text: items split at "," and ";" outside
+// parentheses, blank items dropped; they alternate description and pattern.
+std::vector<std::string> dialog_filters(std::string_view filter);
+// A chosen path split after its last "/" (or "\"): directory with its separator, file name.
+std::pair<std::string, std::string> split_chosen_path(std::string_view path);
+// The work-directory file of a program word: the suite directory + word + ".ini".
+std::string work_directory_file(std::string_view program_word);
+
+// Asks for an input file through the file-open dialog, starting in the directory last used by
+// the program; on a choice the directory (ending with "/") becomes the current directory and
+// is saved. The file name is blank when nothing was chosen; the console form blanks both
+// (keeping their lengths) and does nothing else.
 void asknamqw(int unit, std::string_view program_word, std::string_view prompt,
               std::string_view filter, std::string_view status_word, std::string& directory,
               std::string& file_name);

@@ -164,10 +164,12 @@ void r02pfn(std::string_view file_name, std::string& name, std::string& extensio
   }
   const bool fat_rules = fs == FileSystem::fat || fs == FileSystem::fat32;
   const std::size_t first_dot = text.find('.');
-  std::string name_part(text.substr(0, first_dot));
+  // Blanks around the dot go, as r02cfn drops them: "x. a" is the name "x" and the extension
+  // "a", which compose back to "x.a" and split again into the same parts.
+  std::string name_part(trimmed_text(text.substr(0, first_dot)));
   std::string extension_part;
   if (first_dot != std::string_view::npos) {
-    extension_part = text.substr(first_dot + 1);
+    extension_part = trimmed_text(text.substr(first_dot + 1));
     if (fs != FileSystem::unix_fs && extension_part.find('.') != std::string::npos) {
       spec_message(routine, " ---E- Too many dots in  " + quoted(text));
       status = spec_multiple;

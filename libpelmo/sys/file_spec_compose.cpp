@@ -41,12 +41,14 @@ constexpr std::array<FieldRule, 6> vms_rules{{
     {true, ".", 1, vms_forbidden, ".", ""},
     {true, ";", 1, vms_forbidden, ";", ""},
 }};
+// A UNIX name or extension keeps its dots: "ab..c" splits into "ab" and ".c", which must
+// compose back to the same file.
 constexpr std::array<FieldRule, 6> unix_rules{{
     {false, "", 0, "", "", ""},
     {false, "", 0, "", "", ""},
     {true, "/", 1, "", "", "/"},
-    {true, ".", 1, "/", "", ""},
-    {true, ".", 1, "/", ".", ""},
+    {true, "", 0, "/", "", ""},
+    {true, "", 0, "/", ".", ""},
     {false, "", 0, "", "", ""},
 }};
 

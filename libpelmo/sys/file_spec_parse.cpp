@@ -102,8 +102,10 @@ struct SpecWalk {
     if (status == 0) status = spec_truncated;
   }
   bool holds(int index) const { return significant_length(fields[index]) > 0; }
-  // Stores a field; a text longer than the caller's field length is an error.
+  // Stores a field without blanks at its ends (r02cfs drops them, so a field kept with them
+  // would not come back); a text longer than the caller's field length is an error.
   void store(int index, std::string_view text) {
+    text = trimmed_text(text);
     current = index;
     if (text.size() > fields[index].size()) fail_with(spec_field_overflow);
     assign_fixed(fields[index], text);
@@ -179,6 +181,12 @@ bool add_directory_component(SpecWalk& walk, std::string_view component, char se
 
 // The file-name word of FAT or UNIX: NAME and EXTENSION by the plain-name split.
 bool add_file_name(SpecWalk& walk, std::string_view word) {
+  // A second file-name word (".a b"): the first already gave the file its name or extension.
+  if (walk.current >= spec_name) {
+    walk.current = spec_name;
+    walk.fail_with(spec_multiple);
+    return false;
+  }
   std::string name(walk.fields[spec_name].size(), ' ');
   std::string extension(walk.fields[spec_extension].size(), ' ');
   int split_status = 0;

@@ -4,6 +4,7 @@
 // fields without a point get d implied decimals, and numbers are converted correctly rounded.
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "sys/format.hpp"
@@ -254,15 +255,15 @@ class InputHandler {
     if (item.kind == EditKind::l || std::holds_alternative<bool*>(target)) {
       bool flag = false;
       status = read_logical(f, flag);
-      if (status == io_success) assign(target, flag ? 1.0 : 0.0, flag ? 1 : 0);
+      if (status == io_success) status = assign_integer(target, flag ? 1 : 0);
     } else if (item.kind == EditKind::i || item.kind == EditKind::a) {
       long long integer = 0;
       status = read_integer_field(f, blank_zero_, integer);
-      if (status == io_success) assign(target, static_cast<double>(integer), integer);
+      if (status == io_success) status = assign_integer(target, integer);
     } else {
       double real = 0;
       status = read_real_field(f, blank_zero_, item.digits, scale_, real);
-      if (status == io_success) assign(target, real, static_cast<long long>(std::trunc(real)));
+      if (status == io_success) status = assign_real(target, real);
     }
     if (status != io_success) status_ = status;
   }
@@ -309,19 +310,47 @@ class InputHandler {
     return io_success;
   }
 
-  static void assign(const FormatTarget& target, double real, long long integer) {
-    std::visit(
-        [&](auto* p) {
+  // An integer field into its target; a value beyond an int target is a bad record (it
+  // wrapped before).
+  static int assign_integer(const FormatTarget& target, long long integer) {
+    return std::visit(
+        [&](auto* p) -> int {
           using T = std::remove_pointer_t<decltype(p)>;
-          if constexpr (std::is_same_v<T, double>) {
-            *p = real;
-          } else if constexpr (std::is_same_v<T, float>) {
-            *p = static_cast<float>(real);
+          if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
+            *p = static_cast<T>(integer);
           } else if constexpr (std::is_same_v<T, bool>) {
             *p = integer != 0;
           } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, long long>) {
+            if (integer < std::numeric_limits<T>::min() || integer > std::numeric_limits<T>::max()) {
+              return io_bad_record;
+            }
             *p = static_cast<T>(integer);
           }
+          return io_success;
+        },
+        target);
+  }
+
+  // A real field into its target; it is truncated only for an integer target, and refused
+  // there when it is not finite or beyond the target's range.
+  static int assign_real(const FormatTarget& target, double real) {
+    return std::visit(
+        [&](auto* p) -> int {
+          using T = std::remove_pointer_t<decltype(p)>;
+          if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
+            *p = static_cast<T>(real);
+          } else if constexpr (std::is_same_v<T, bool>) {
+            *p = std::trunc(real) != 0;
+          } else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, long long>) {
+            const double whole = std::trunc(real);
+            // 2^63 and −2^63 are exact doubles; the long long range lies between them.
+            if (!(whole >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                  whole < -static_cast<double>(std::numeric_limits<T>::min()))) {
+              return io_bad_record;
+            }
+            *p = static_cast<T>(whole);
+          }
+          return io_success;
         },
         target);
   }

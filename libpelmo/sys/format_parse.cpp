@@ -1,6 +1,7 @@
 // Parsing of Fortran-style format texts into a FormatProgram, and the per-thread cache of parsed
 // formats. Blanks are ignored outside literals (as in Fortran), letters may be of either case,
 // and commas between items may be left out where Fortran allows it ("1PE12.4", "/1X").
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -60,7 +61,20 @@ class FormatParser {
     return static_cast<int>(n);
   }
 
+  // How many times an item runs, or how many columns it moves: nested repeat counts multiply,
+  // so "(1000000(1000000('x')))" would write 10^12 characters.
+  static long long expansion_of(const EditItem& item) {
+    switch (item.kind) {
+      case EditKind::x:
+      case EditKind::tr: return std::max(item.value, 1);
+      case EditKind::literal: return std::max<long long>(1, static_cast<long long>(item.text.size()));
+      default: return std::max(item.repeat, 1);
+    }
+  }
+
   void add(EditItem item) {
+    const long long outer = multipliers_.empty() ? 1 : multipliers_.back();
+    if (outer * expansion_of(item) > max_format_expansion) error("repeat counts too large");
     if (is_data_edit(item.kind)) program_.has_data = true;
     program_.items.push_back(std::move(item));
   }
@@ -71,12 +85,15 @@ class FormatParser {
     item.repeat = repeat;
     if (static_cast<int>(open_stack_.size()) >= max_group_depth) error("groups nested too deep");
     open_stack_.push_back(static_cast<int>(program_.items.size()));
+    const long long outer = multipliers_.empty() ? 1 : multipliers_.back();
     add(std::move(item));
+    multipliers_.push_back(outer * std::max(repeat, 1));
   }
 
   void close_group() {
     const int open = open_stack_.back();
     open_stack_.pop_back();
+    multipliers_.pop_back();
     EditItem item;
     item.kind = EditKind::group_close;
     item.match = open;
@@ -227,7 +244,9 @@ class FormatParser {
     if (exponent_form && item.digits >= 0 && peek() == 'E') {
       ++pos_;
       item.exponent = number();
-      if (item.exponent <= 0) error("bad exponent width");
+      // A double's exponent has at most three digits; more than nine would not fit the
+      // digit arithmetic of the field.
+      if (item.exponent <= 0 || item.exponent > max_exponent_width) error("bad exponent width");
     }
     const bool needs_width = item.kind != EditKind::a && item.kind != EditKind::g &&
                              item.kind != EditKind::l;
@@ -247,6 +266,7 @@ class FormatParser {
   std::size_t pos_ = 0;
   FormatProgram program_;
   std::vector<int> open_stack_;
+  std::vector<long long> multipliers_;  // product of the repeat counts of the open groups
   int last_top_group_ = -1;
 };
 
@@ -272,6 +292,13 @@ const FormatProgram& compiled_format(std::string_view format) {
   if (cache.last && format == cache.last_text) return *cache.last;
   auto it = cache.programs.find(format);
   if (it == cache.programs.end()) {
+    // The suite uses a few hundred format texts; formats built at run time (with a width or
+    // a count in them) would otherwise make the cache grow without bound. Nothing holds a
+    // program across calls, so the cache can start again.
+    if (cache.programs.size() >= max_cached_formats) {
+      cache.programs.clear();
+      cache.last = nullptr;
+    }
     auto program = std::make_unique<FormatProgram>(parse_format(format));
     it = cache.programs.emplace(std::string(format), std::move(program)).first;
   }

@@ -3,6 +3,7 @@
 // Compiled formats are cached per thread, so a format text used in a loop is parsed once.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,11 +58,19 @@ inline std::size_t column_after_position(const EditItem& item, std::size_t colum
 
 // Parses a format text; fails with a message naming the text when it is malformed.
 FormatProgram parse_format(std::string_view format);
-// The compiled form of a format text, parsed on first use and kept for the thread.
+// The compiled form of a format text, parsed on first use and kept for the thread; the
+// reference holds until the next call on the thread.
 const FormatProgram& compiled_format(std::string_view format);
 
 // The deepest nesting of parentheses a format may have (the outer ones count).
 inline constexpr int max_group_depth = 32;
+// The most times one item of a format may run, nested repeat counts multiplied (columns for
+// nX and literals): the largest number a format text may hold.
+inline constexpr long long max_format_expansion = 1000000;
+// The widest exponent field e of Ew.dEe.
+inline constexpr int max_exponent_width = 9;
+// The most compiled formats kept per thread.
+inline constexpr std::size_t max_cached_formats = 4096;
 
 // Runs a compiled format as Fortran does: groups with their repeat counts, a stop at the first
 // data descriptor (or ":") when the list is used up, and at the end of the format with items

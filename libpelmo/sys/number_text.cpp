@@ -198,9 +198,11 @@ RealParse parse_compact(std::string_view s) {
   bool out_of_range = false;
   const double magnitude = decimal_value(d, out_of_range);
   if (out_of_range) {
+    // No character was bad: the digits read so far mean nothing without their exponent, so
+    // the failure gives 0, as a text without digits does ("1e400" gave 1).
     result.status = c2r_not_a_number;
     result.reason = range_reason(d);
-    result.value = value_so_far(d);
+    result.value = 0;
     return result;
   }
   result.value = negative ? -magnitude : magnitude;

@@ -1,4 +1,5 @@
-// The program frame and the console forms of the window entries.
+// The program frame: the system block, the help file and the exit status of a run. The window
+// entries (stapro, endpro, stamp) live with the window frame and the window plot back end.
 #include "sys/program_frame.hpp"
 
 #include <exception>
@@ -30,9 +31,5 @@ int run_program(std::string_view program_word, const std::function<void()>& body
   set_help_file(program_word);
   return exit_status_of(body);
 }
-
-void stapro() {}
-void endpro() {}
-void stamp() {}
 
 }  // namespace pelmo

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -206,16 +205,26 @@ int close_unit(int unit, bool remove) {
   auto it = unit_table().find(unit);
   if (it == unit_table().end()) return io_success;
   UnitFile& file = *it->second;
+  // What is still buffered reaches the file here: a full disk shows in the flush or the
+  // close, and the caller learns of it.
+  // (A read that met the end of the file leaves eof and fail set, not bad: those are cleared.)
+  errno = 0;
   if (file.record_open) file.stream << '\n';
+  const bool write_failed = file.stream.bad();
+  file.stream.clear();
+  if (!file.spec.read_only) file.stream.flush();
   file.stream.close();
+  const int status =
+      write_failed || file.stream.fail() ? last_error_or(io_bad_record) : io_success;
   const bool scratch = file.spec.status == FileStatus::scratch;
   std::string path = file.path;
   unit_table().erase(it);
   if (remove || scratch) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+    return io_success;
   }
-  return io_success;
+  return status;
 }
 
 bool unit_is_open(int unit) { return is_console(unit) || find_unit(unit) != nullptr; }
@@ -382,10 +391,19 @@ int read_unformatted(int unit, std::vector<std::byte>& record) {
     return at_end ? io_end_of_file : io_bad_record;
   }
   if (n > 0x7fffffffu) return io_bad_record;  // a split record of gfortran: not ours
-  record.resize(n);
-  file->stream.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(n));
+  // The count comes from the file: the record grows as its bytes arrive, so a count larger
+  // than what the file holds costs no more memory than the file.
+  bool complete = true;
+  for (std::size_t have = 0; have < n && complete;) {
+    const std::size_t piece = std::min<std::size_t>(n - have, std::size_t{1} << 20);
+    record.resize(have + piece);
+    file->stream.read(reinterpret_cast<char*>(record.data() + have),
+                      static_cast<std::streamsize>(piece));
+    complete = static_cast<bool>(file->stream);
+    have += piece;
+  }
   std::uint32_t trailing = 0;
-  if (!file->stream || !get_count(file->stream, trailing) || trailing != n) {
+  if (!complete || !get_count(file->stream, trailing) || trailing != n) {
     file->stream.clear();
     record.clear();
     return io_bad_record;
@@ -418,17 +436,23 @@ int read_direct(int unit, int record_number, std::span<std::byte> record) {
   if (record_number < 1 || record.size() > length) return io_bad_record;
   if (file->last == LastOperation::write) file->stream.flush();
   file->stream.clear();
-  file->stream.seekg(static_cast<std::streamoff>(record_number - 1) *
-                     static_cast<std::streamoff>(length));
   file->last = LastOperation::read;
   // The whole record must be in the file; a record past the end reads as end of file.
-  std::vector<char> buffer(length);
-  file->stream.read(buffer.data(), static_cast<std::streamsize>(length));
-  if (file->stream.gcount() != static_cast<std::streamsize>(length)) {
+  const auto start =
+      static_cast<std::streamoff>(record_number - 1) * static_cast<std::streamoff>(length);
+  file->stream.seekg(0, std::ios::end);
+  const std::streamoff size = file->stream.tellg();
+  if (size < 0 || start > size - static_cast<std::streamoff>(length)) {
     file->stream.clear();
     return io_end_of_file;
   }
-  std::memcpy(record.data(), buffer.data(), record.size());
+  file->stream.seekg(start);
+  file->stream.read(reinterpret_cast<char*>(record.data()),
+                    static_cast<std::streamsize>(record.size()));
+  if (file->stream.gcount() != static_cast<std::streamsize>(record.size())) {
+    file->stream.clear();
+    return io_end_of_file;
+  }
   return io_success;
 }
 

@@ -56,7 +56,7 @@ void report_sample(const std::string& line, const ReaderCallbacks& callbacks, Da
 }
 
 std::size_t data_width(const CurveLines& lines) {
-  return lines.data.empty() ? 0 : leading_numbers(lines.data.front()).size();
+  return lines.data.empty() ? 0 : leading_numbers(lines.data.front(), true).size();
 }
 
 bool write_text(std::ostream& out, const std::string& text) {
@@ -107,7 +107,9 @@ CurveLines split_at_numeric_block(std::vector<std::string> lines) {
   std::size_t end = lines.size();
   for (std::size_t k = 0; k < lines.size(); ++k) {
     std::size_t width = 0;
-    const bool number_line = is_number_line(lines[k], &width);
+    // A row holding "nan" or "inf" stays in the block: ending the block there, or opening
+    // the block behind it, lost or renumbered the rows around it without a word.
+    const bool number_line = is_number_line(lines[k], &width, true);
     if (open) {
       if (number_line && width == run_width) {
         if (++run_length >= confirmed_run_length) confirmed = true;
@@ -152,12 +154,12 @@ int readcolumns(const std::vector<std::string>& lines, int x_column, int y_colum
                 double y_factor, std::int32_t block_id, const ReaderCallbacks& callbacks,
                 DataDoc& document) {
   if (lines.empty()) return 0;
-  const std::size_t width = leading_numbers(lines.front()).size();
+  const std::size_t width = leading_numbers(lines.front(), true).size();
   const int widest = std::max({x_column, y_column, sigma_column, 0});
   if (x_column < 1 || y_column < 1 || width < static_cast<std::size_t>(widest)) return -1;
   if (callbacks.block) callbacks.block(block_name, block_id, document);
   for (const std::string& line : lines) {
-    const std::vector<double> row = leading_numbers(line);
+    const std::vector<double> row = leading_numbers(line, true);
     // A line narrower than the columns this block reads gives no point: its missing values are
     // unknown, and filling them would invent data.
     if (row.empty() || row.size() < static_cast<std::size_t>(widest)) continue;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "guinier_estimate.hpp"  // for estimate_file
@@ -19,6 +20,7 @@ namespace pelmo::guinfit {
 namespace {
 
 constexpr const char* xml_refused = "XML format not supported yet.";
+constexpr const char* output_is_data = "the output file is one of the data files";
 
 bool is_one_of(const std::string& argument, std::initializer_list<const char*> forms) {
   for (const char* form : forms) {
@@ -138,6 +140,17 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
     if (options.data_files.empty()) return 0;  // xml writes nothing: no file is emptied
     err << "Error: " << xml_refused << "\n";
     return 1;
+  }
+  // Opening the output empties it: an output that is one of the data files (under any name)
+  // would lose that file before it is read.
+  if (options.output) {
+    for (const std::string& data_file : options.data_files) {
+      std::error_code ec;
+      if (std::filesystem::equivalent(*options.output, data_file, ec) && !ec) {
+        err << "Error: " << *options.output << ": " << output_is_data << "\n";
+        return 1;
+      }
+    }
   }
   std::ofstream file;
   if (options.output) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace pelmo::guinfit {
 namespace {
@@ -38,6 +39,22 @@ bool is_number_word(std::string_view word) {
     if (exponent_digits == 0) return false;
   }
   return k == word.size();
+}
+
+// "nan", "inf" or "infinity" in any case, with an optional sign.
+bool is_non_finite_word(std::string_view word) {
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+  if (word.size() != 3 && word.size() != 8) return false;
+  std::string lower(word);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
+double non_finite_value(std::string_view word) {
+  const bool negative = word[0] == '-';
+  if (word[0] == '+' || word[0] == '-') word.remove_prefix(1);
+  if (word[0] == 'n' || word[0] == 'N') return std::nan("");
+  return negative ? -HUGE_VAL : HUGE_VAL;
 }
 
 // The white-space separated words of a line, in order.
@@ -85,19 +102,26 @@ std::string trimline(std::string_view line) {
   return std::string(line.substr(start, end - start));
 }
 
-std::vector<double> leading_numbers(std::string_view line) {
+std::vector<double> leading_numbers(std::string_view line, bool non_finite) {
   std::vector<double> numbers;
   for (std::string_view word : white_separated_words(line)) {
-    if (!is_number_word(word)) break;
-    numbers.push_back(number_of_word(word));
+    if (is_number_word(word)) {
+      numbers.push_back(number_of_word(word));
+    } else if (non_finite && is_non_finite_word(word)) {
+      numbers.push_back(non_finite_value(word));
+    } else {
+      break;
+    }
   }
   return numbers;
 }
 
-bool is_number_line(std::string_view line, std::size_t* width) {
+bool is_number_line(std::string_view line, std::size_t* width, bool non_finite) {
   const std::vector<std::string_view> words = white_separated_words(line);
   bool all_numbers = !words.empty();
-  for (std::string_view word : words) all_numbers = all_numbers && is_number_word(word);
+  for (std::string_view word : words) {
+    all_numbers = all_numbers && (is_number_word(word) || (non_finite && is_non_finite_word(word)));
+  }
   if (width != nullptr) *width = all_numbers ? words.size() : 0;
   return all_numbers;
 }

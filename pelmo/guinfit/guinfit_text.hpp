@@ -13,11 +13,14 @@ namespace pelmo::guinfit {
 // from there on; a line of spaces (or one that starts with "!") becomes empty.
 std::string trimline(std::string_view line);
 // The numbers at the start of a line, read from the left up to the first word that is not a
-// number in fixed or exponent notation (words are separated by white space).
-std::vector<double> leading_numbers(std::string_view line);
+// number in fixed or exponent notation (words are separated by white space). With
+// non_finite, the words "nan", "inf" and "infinity" (any case, with a sign) count as numbers
+// too: the curve readers keep such a row in its place instead of ending the block there.
+std::vector<double> leading_numbers(std::string_view line, bool non_finite = false);
 // Whether the line consists of numbers only, separated by white space, up to its end; the
 // count of its numbers is then its width (0 when it is not a number line or is empty).
-bool is_number_line(std::string_view line, std::size_t* width = nullptr);
+// non_finite as for leading_numbers.
+bool is_number_line(std::string_view line, std::size_t* width = nullptr, bool non_finite = false);
 // The words of a text separated by blanks (spaces and tabs).
 std::vector<std::string> blank_separated_words(std::string_view text);
 // The word that starts at the first non-blank character after the first occurrence of the

@@ -23,8 +23,9 @@ GuinierResult estimate(const std::string& file_name, std::int32_t min_interval, 
 // The same estimate, also telling why a file could not be read.
 FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval, double sminrg,
                            double smaxrg);
-// Loads the file and keeps the points of its first block with id 1 that have s > 0 and I > 0;
-// 0, or −1 when the file cannot be read or has no such block or no point in it.
+// Loads the file and keeps the points of its first block with id 1 that have finite s > 0 and
+// I > 0; 0, or −1 when the file cannot be read, has no such block or no point in it, or its
+// points do not ascend in s (read_error then says so, and no point is kept).
 int loadpoints(GuinierEstimator& estimator, const std::string& file_name);
 
 }  // namespace pelmo::guinfit

@@ -11,6 +11,7 @@
 
 #include "num/machine_constants.hpp"
 #include "num/nl2sol.hpp"
+#include "num/nl2sol_linear.hpp"
 #include "num/nl2sol_report.hpp"
 #include "sys/units.hpp"
 
@@ -115,7 +116,7 @@ TEST(Nl2sol, ClassicProblems) {
       // The path follows a long curved valley: trust-region Gauss-Newton codes need about a
       // hundred iterations here (MINPACK's lmder: 127 residual and 117 Jacobian evaluations).
       {"meyer", 16, {0.02, 4000, 250}, {5.6096364710e-3, 6.1813463463e3, 3.4522363462e2}, 1e-6,
-       0.5 * 87.945855171, 1e-7, nl_status::relative_function, 150,
+       0.5 * 87.945855171, 1e-7, nl_status::x_and_relative, 150,
        [](const double* x, double* r) {
          for (int i = 0; i < 16; ++i)
            r[i] = x[0] * std::exp(x[1] / (50.0 + 5.0 * i + x[2])) - meyer_y[i];
@@ -156,6 +157,33 @@ TEST(Nl2sol, ClassicProblems) {
     std::cout << "[ counts   ] " << problem.name << ": " << fit.iterations() << " iterations, "
               << fit.iv[nl_iv::nfcall - 1] << " function and " << fit.iv[nl_iv::ngcall - 1]
               << " Jacobian evaluations, " << fit.calls << " residual calls\n";
+  }
+}
+
+// The smallest-singular-value estimate of a packed lower triangle against exact values: the
+// identity (1 whatever the random magnitudes), a zero diagonal element (0 at once), and the
+// ill-conditioned [[1, 0], [100, 1]], whose σ_min = 1/σ_max = 0.009999 (σ_max² + σ_min² =
+// 10002, σ_max·σ_min = det = 1); the estimate is an upper bound within a small factor.
+TEST(Nl2solLinear, SmallestSingularValue) {
+  struct Case {
+    const char* name;
+    int p;
+    std::vector<double> l;
+    double low, high;
+  };
+  const double sigma = std::sqrt((10002.0 - std::sqrt(10002.0 * 10002.0 - 4.0)) / 2.0);
+  const std::vector<Case> cases = {
+      {"identity 3", 3, {1, 0, 1, 0, 0, 1}, 1.0 - 1e-15, 1.0 + 1e-15},
+      {"zero diagonal", 2, {1, 5, 0}, 0.0, 0.0},
+      {"ill conditioned", 2, {1, 100, 1}, sigma, 2.0 * sigma},
+  };
+  for (const Case& c : cases) {
+    for (int repeat = 0; repeat < 3; ++repeat) {  // the random state moves between calls
+      std::vector<double> x(c.p), y(c.p);
+      const double estimate = detail::lsvmin(c.p, c.l.data(), x.data(), y.data());
+      EXPECT_GE(estimate, c.low) << c.name;
+      EXPECT_LE(estimate, c.high) << c.name;
+    }
   }
 }
 

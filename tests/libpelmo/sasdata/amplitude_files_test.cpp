@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -132,6 +136,67 @@ TEST(AmplitudeFile, OpenErrorsAndWrongAction) {
   EXPECT_EQ(console.out.str(), " LOALMS ---E-: Fatal error in Alms file.\n");
 }
 
+// One unformatted record: its bytes between two 4-byte little-endian counts.
+std::string framed(const std::string& bytes) {
+  std::string count(4, '\0');
+  for (int b = 0; b < 4; ++b) count[b] = static_cast<char>((bytes.size() >> (8 * b)) & 0xff);
+  return count + bytes + count;
+}
+
+std::string int32_bytes(std::int32_t v) {
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &v, 4);
+  return bytes;
+}
+
+TEST(AmplitudeFile, RefusesCountsFromTheFileItCannotHold) {
+  // Title "t", then L and n as the file gives them, then one s record of two points.
+  auto header = [](std::int32_t order, std::int32_t n) {
+    return framed(int32_bytes(1)) + framed("t" + int32_bytes(order) + int32_bytes(n)) +
+           framed(std::string(8, '\0'));
+  };
+  struct Row {
+    const char* what;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"order -60 (wrote before the set)", header(-60, 2)},
+      {"order -70000 (overflowed the packed count)", header(-70000, 2)},
+      {"point count -5 (was status 0)", header(2, -5)},
+      // A record count of 2 GiB in an 8-byte file: no 2 GiB buffer for the missing bytes.
+      {"a record longer than the file", std::string("\xff\xff\xff\x7f\0\0\0\0", 8)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::ofstream("counts.alm", std::ios::binary) << r.bytes;
+    std::string title(80, ' ');
+    int order = 0, n = 0, status = 9;
+    std::vector<double> s(256, -1.0);
+    AmplitudeSet a(max_order(), 256);
+    Console console;
+    {
+      ConsoleRedirect redirect(console.in, console.out);
+      loalms("READ", 21, "counts.alm", title, order, n, s, a, status);
+    }
+    EXPECT_EQ(status, alm_bad_record);
+    EXPECT_EQ(console.out.str(), " LOALMS ---E-: Fatal error in Alms file.\n");
+  }
+}
+
+TEST(AmplitudeFile, FullDiskIsAnError) {
+  AmplitudeSet a = sample_set(2, 4);
+  std::vector<double> s = {0.1, 0.2, 0.3, 0.4};
+  std::string title = "full";
+  int order = 2, n = 4, status = 9;
+  Console console;
+  {
+    ConsoleRedirect redirect(console.in, console.out);
+    loalms("WRITE", 21, "/dev/full", title, order, n, s, a, status);
+  }
+  EXPECT_EQ(status, alm_bad_record);
+  EXPECT_EQ(console.out.str(), " LOALMS ---E-: Fatal error in Alms file.\n");
+}
+
 std::string file_text(const std::string& name) {
   std::ifstream in(name);
   std::stringstream text;
@@ -188,6 +253,18 @@ TEST(ShapeCoefficientFile, ShortCountsRefusalsAndNewName) {
        " LOFLMS ---E-: coefficient (l, m) outside the table in file \"bad.flm\""},
       {"   41    1 2000       1.0\n 0 0 1.0 0.0 1 0\n", 0,
        " LOFLMS ---E-: order or coefficient count beyond the table in file \"bad.flm\""},
+      // What could not be written back the same way: an order above the header's, a pair
+      // given twice, a K whose 2K + 3 overflows, a value wider than its field.
+      {"   41    1    2       1.0\n 0 0 1.0 0.0 1 0\n 2 1 2.0 0.0 1 1\n", 0,
+       " LOFLMS ---E-: coefficient (l, m) outside the table in file \"bad.flm\""},
+      {"   41    1    2       1.0\n 1 1 1.0 0.0 1 0\n 1 1 2.0 0.0 1 1\n", 0,
+       " LOFLMS ---E-: repeated coefficient (l, m) in file \"bad.flm\""},
+      {" 2000000000    1    1       1.0\n 0 0 1.0 0.0 1 0\n", 0,
+       " LOFLMS ---E-: series count or length scale beyond the table in file \"bad.flm\""},
+      {"   41    1    1       1.0\n 0 0 -12345678.5 0.0 1 0\n", 0,
+       " LOFLMS ---E-: coefficient value beyond its field in file \"bad.flm\""},
+      {"   41    1    1       nan\n 0 0 1.0 0.0 1 0\n", 0,
+       " LOFLMS ---E-: series count or length scale beyond the table in file \"bad.flm\""},
   };
   for (const Row& r : rows) {
     std::ofstream("bad.flm") << "title\n" << r.body;
@@ -224,6 +301,77 @@ TEST(ShapeCoefficientFile, ShortCountsRefusalsAndNewName) {
   EXPECT_EQ(console.out.str(), " LOASAV: Error  --  cannot open file  absent.flm\n");
   EXPECT_EQ(name.substr(0, 7), "bad.flm");
   EXPECT_THROW(loflms("DELETE", 22, name, c), Failure);
+}
+
+TEST(ShapeCoefficientFile, SwitchesStayWithTheirCoefficients) {
+  // Coefficients out of packed order: each switch pair belongs to its own line's coefficient,
+  // and the file written back reads the same.
+  std::ofstream("order.flm") << "title\n   41    1    2       1.0\n"
+                                " 1 1 2.0 0.5 0 1\n 0 0 1.0 0.0 1 0\n";
+  std::string name = "order.flm";
+  ShapeCoefficients c;
+  loflms("READ", 22, name, c);
+  EXPECT_EQ(c.switches[0], (std::array<int, 2>{1, 0}));  // (0, 0)
+  EXPECT_EQ(c.switches[1], (std::array<int, 2>{0, 1}));  // (1, 1)
+  name = "order2.flm";
+  loflms("WRITE", 22, name, c);
+  EXPECT_EQ(file_text("order2.flm"), "title" + std::string(72, ' ') +
+                                         "\n"
+                                         "   41    1    2       1.000000\n"
+                                         "    0    0       1.000000       0.000000    1    0\n"
+                                         "    1    1       2.000000       0.500000    0    1\n");
+}
+
+TEST(ShapeCoefficientFile, WriterRefusesWhatItsReaderCannotTakeBack) {
+  auto sample = [] {
+    ShapeCoefficients c;
+    c.order = 1;
+    c.count = 2;
+    c.active[0] = c.active[2] = 1;
+    c.f[0] = Complex(1.0, 0.0);
+    c.f[2] = Complex(0.5, 0.25);
+    c.switches[0] = {1, 0};
+    c.switches[1] = {1, 1};
+    return c;
+  };
+  struct Row {
+    const char* what;
+    std::function<void(ShapeCoefficients&)> change;
+    const char* refusal;
+  };
+  const Row rows[] = {
+      {"value wider than F15.6", [](ShapeCoefficients& c) { c.f[2] = Complex(1.0e8, 0); },
+       " LOFLMS ---E-: coefficient value beyond its field in file \"w.flm\""},
+      {"negative value touching the field before",
+       [](ShapeCoefficients& c) { c.f[0] = Complex(-1234567.0, 0); },
+       " LOFLMS ---E-: coefficient value beyond its field in file \"w.flm\""},
+      {"non-finite value", [](ShapeCoefficients& c) { c.f[0] = Complex(NAN, 0); },
+       " LOFLMS ---E-: coefficient value beyond its field in file \"w.flm\""},
+      {"count other than the present coefficients", [](ShapeCoefficients& c) { c.count = 3; },
+       " LOFLMS ---E-: order or coefficient count beyond the table in file \"w.flm\""},
+      {"switch wider than I5", [](ShapeCoefficients& c) { c.switches[1] = {1, 123456}; },
+       " LOFLMS ---E-: coefficient value beyond its field in file \"w.flm\""},
+      {"q = 2K + 3 beyond I5", [](ShapeCoefficients& c) { c.series_count = 2000001; },
+       " LOFLMS ---E-: series count or length scale beyond the table in file \"w.flm\""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::filesystem::remove("w.flm");
+    ShapeCoefficients c = sample();
+    r.change(c);
+    std::string name = "w.flm";
+    try {
+      loflms("WRITE", 22, name, c);
+      ADD_FAILURE() << "not refused";
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()), r.refusal);
+    }
+    EXPECT_FALSE(std::filesystem::exists("w.flm"));
+  }
+  // A full disk stops the program instead of leaving a cut file behind as a success.
+  ShapeCoefficients c = sample();
+  std::string name = "/dev/full";
+  EXPECT_THROW(loflms("WRITE", 22, name, c), Failure);
 }
 
 TEST(ShapeCoefficients, QuadratureOfKnownEnvelopes) {

@@ -155,9 +155,20 @@ TEST(CurveFiles, BlockDetectionTitlesAndFilters) {
        2, 3, "t", {0.03, 0.04}, ""},
       {"without SAS nothing is dropped", "t\n-0.01 10 1\n0.01 0 1\n0.02 5 0\n", "READ", 0, 3,
        3, "t", {-0.01, 0.01, 0.02}, ""},
-      {"a point continued on the next line, the rest of a line ignored",
-       "t\n1 2 3\n4 5 6\n7 8 9\n10 11\n12 99\n13 14 15 16\n", "READ", 0, 5, 3, "t",
-       {1, 4, 7, 10, 13}, ""},
+      {"the rest of a line ignored", "t\n1 2 3\n4 5 6\n7 8 9\n13 14 15 16\n", "READ", 0, 4, 3,
+       "t", {1, 4, 7, 13}, ""},
+      // A missing σ was once taken from the next line, which lost that point without a word.
+      {"a line missing a value is a bad line", "t\n1 2 3\n4 5 6\n7 8 9\n10 11\n12 99 1\n",
+       "READ", 0, 3, 3, "t", {1, 4, 7},
+       " LOADATF --W- Unreadable line inside the data block, 3 points kept.\n"},
+      {"a nan line inside the block warns", "t\n1 2\n3 4\n5 6\nnan 7\n9 10\n", "READ", 0, 3, 2,
+       "t", {1, 3, 5}, " LOADATF --W- Unreadable line inside the data block, 3 points kept.\n"},
+      {"two non-finite lines, then the block again",
+       "t\n1 2\n3 4\n5 6\n7 inf\n-INF 1e400\n9 1\n", "READ", 0, 3, 2, "t", {1, 3, 5},
+       " LOADATF --W- Unreadable line inside the data block, 3 points kept.\n"},
+      // A non-finite line among the first ones made the points before it header lines.
+      {"a nan line among the first lines", "t\n1 2\nnan nan\n5 6\n7 8\n", "READ", 0, 1, 2, "t",
+       {1}, " LOADATF --W- Unreadable line inside the data block, 1 points kept.\n"},
       {"a footer ends the block without a warning", "t\n1 2\n3 4\n5 6\nEND\n", "READ", 0, 3, 2,
        "t", {1, 3, 5}, ""},
       {"a bad line inside the block warns", "t\n1 2\n3 4\n5 6\n7 x\n9 10\n", "READ", 0, 3, 2,
@@ -307,11 +318,15 @@ TEST(CurveFiles, WriterLayoutAndRoundTrip) {
     columns = 3;
     loadatf("UPDATE", unit, "out3.dat", title, s, i, sigma, 3, count, columns, 0, status);
     EXPECT_EQ(status, curve_wrong_action);
+    // A full disk fails only at the close: an error, not a success (it was status 0).
+    loadatf("WRITE", unit, "/dev/full", title, s, i, sigma, 3, count, columns, 0, status);
+    EXPECT_EQ(status, curve_read_error);
   }
   EXPECT_EQ(out.str(),
             " LOADATF --E- Zero number of output data lines\n"
             " LOADATF --E- Zero number of output data columns\n"
-            " LOADATF --E- Called with wrong action.\n");
+            " LOADATF --E- Called with wrong action.\n"
+            " LOADATF --E- Error I/O with \"/dev/full\".\n");
   EXPECT_EQ(read_file("out3.dat").substr(0, 13), "Sample curve\n");  // not rewritten
   EXPECT_FALSE(std::ifstream("none.dat").good());
 }

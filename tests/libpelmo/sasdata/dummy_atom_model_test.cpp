@@ -127,6 +127,46 @@ TEST(LoaDam, PhaseFieldsThatNameNoPhaseStop) {
   }
 }
 
+TEST(LoaDam, WhatCannotBeWrittenOrReadBackStops) {
+  // Coordinates outside F8.3 were written as "********" with status 0, and the file then
+  // stopped its own reader: refused before the first record.
+  for (const double bad : {10000.0, -1000.0, std::nan(""), HUGE_VAL}) {
+    DummyAtomModel m = two_phase_model({1, 2, 3, 4, bad, 6}, 1.5);
+    try {
+      model_io("WRITE", "far.pdb", m, 10);
+      ADD_FAILURE() << "no stop for " << bad;
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()),
+                " LOADAM ---E- Coordinates of atom 2 do not fit the model file.");
+    }
+    close_unit(41);
+    std::ifstream in("far.pdb");
+    EXPECT_EQ(in.peek(), std::ifstream::traits_type::eof()) << bad;
+  }
+  // The widest values that fit are written and read back.
+  DummyAtomModel m = two_phase_model({9999.999, -999.999, 0.0}, 1.5);
+  model_io("WRITE", "edge.pdb", m, 10);
+  DummyAtomModel back;
+  model_io("READ", "edge.pdb", back, 10);
+  EXPECT_EQ(back.xyz, m.xyz);
+  // A full disk stops the write instead of reporting success.
+  m = two_phase_model({1, 2, 3}, 1.5);
+  EXPECT_THROW(model_io("WRITE", "/dev/full", m, 10), Failure);
+  close_unit(41);
+  // Non-finite coordinates are refused at reading.
+  const std::string nan_line = "ATOM      1  H   ASP    1          nan  -2.250   3.000  1.00 20.00";
+  std::ofstream("nan.pdb") << nan_line << "\n";
+  try {
+    model_io("READ", "nan.pdb", back, 10);
+    ADD_FAILURE() << "no stop for nan";
+  } catch (const Failure& f) {
+    EXPECT_EQ(std::string(f.what()),
+              "\n LOADAM: Error reading (X,Y,Z) in string:\n\n " + nan_line.substr(0, 54) +
+                  "\n\n");
+  }
+  close_unit(41);
+}
+
 TEST(DummyContacts, NeighboursGraphsAndLooseness) {
   // A simple cubic 3 × 3 × 3 block of pitch 1 and a far single atom.
   std::vector<double> xyz;

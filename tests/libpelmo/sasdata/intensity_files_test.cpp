@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,10 +66,28 @@ TEST(Loaint, ReadsPointsAndRelativeErrors) {
   EXPECT_DOUBLE_EQ(r.sigma[1], 0.24);
   // Capacity, no point at all, and the refusals.
   EXPECT_EQ(read("errors.int", "READ", 2).count, 2);
-  std::ofstream("empty.int") << "title only\nno data\n";
-  r = read("empty.int");
-  EXPECT_EQ(r.count, 0);
-  EXPECT_EQ(r.relative_error, 42);
+  // A file without points is refused, not read as a curve of none (it was status 0).
+  std::ofstream("title.int") << "title only\nno data\n";
+  std::ofstream("blank.int");
+  std::filesystem::create_directory("folder.int");
+  // A first point whose line does not read as a whole (found by fuzzing: status 0, no point).
+  std::ofstream("cut.int") << "t\n0.01 50 0.5.0.04 20\n";
+  for (const char* name : {"title.int", "blank.int", "folder.int", "cut.int"}) {
+    r = read(name);
+    EXPECT_EQ(r.status, intensity_file_failed) << name;
+    EXPECT_EQ(r.count, 0) << name;
+    EXPECT_EQ(r.relative_error, 42) << name;
+    EXPECT_EQ(r.console, " LOAINT ---E- No data points in file \"" + std::string(name) + "\".\n");
+  }
+  // A non-finite value anywhere in the points refuses the file (NaN was stored).
+  std::ofstream("nan.int") << "t\n0.01 5 1\n0.02 nan 1\n0.03 4 1\n";
+  std::ofstream("inf.int") << "t\n0.01 5\n0.02 4\n0.03 -Infinity\n";
+  for (const char* name : {"nan.int", "inf.int"}) {
+    r = read(name);
+    EXPECT_EQ(r.status, intensity_file_failed) << name;
+    EXPECT_EQ(r.console,
+              " LOAINT ---E- Not a finite number in data file \"" + std::string(name) + "\".\n");
+  }
   r = read("   ");
   EXPECT_EQ(r.status, intensity_file_failed);
   EXPECT_EQ(r.console, " LOAINT ---E- Error opening data file \"\".\n");
@@ -100,6 +119,15 @@ TEST(Loaint, WriterLayout) {
   Read r = read("out.int");
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(r.i[0], 1234.5);
+  // A full disk is an error, not a success.
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect console(in, out);
+    loaint("WRITE", unit, "/dev/full", title, s, i, sigma, 2, count, relative_error, status);
+  }
+  EXPECT_EQ(status, intensity_file_failed);
+  EXPECT_EQ(out.str(), " LOAINT ---E- Error writing data file \"/dev/full\".\n");
 }
 
 }  // namespace

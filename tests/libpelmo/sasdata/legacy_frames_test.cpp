@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,47 @@ TEST(Kalread, IgnoredErrorFileMissingFactorsAndQuestions) {
   header = "C02000.DAT";
   count = -1;
   EXPECT_EQ(read_frame(header, frame, count, "", 1, 17).status, kalread_bad_channels);
+}
+
+TEST(Kalread, RangeRefusedBeforeAnythingIsWritten) {
+  write_frames("D01001.DAT", 2, channels);
+  std::ofstream("D01000.DAT") << "t\nx\n" << record10(channels, 2, 0) << "\nD01001.DAT\n";
+  // Arrays longer than the frame show any write: each refusal leaves both untouched. The
+  // last rows ask for more channels than the arrays hold (the caller's first 4 of 20).
+  struct Case {
+    int n1, n2;
+    std::size_t array_size;
+  };
+  for (const Case c : {Case{1, 17, 20}, Case{0, 4, 20}, Case{5, 4, 20}, Case{1, 8, 4},
+                       Case{3, 16, 4}}) {
+    std::vector<double> i(20, -1), sigma(20, -1);
+    std::string header = "D01000.DAT", title;
+    int frame = 0, count = -1;
+    double factor = 0;
+    std::istringstream in;
+    std::ostringstream out;
+    ConsoleRedirect console(in, out);
+    const int status = kalread(unit, header, c.n1, c.n2, std::span(i).first(c.array_size),
+                               std::span(sigma).first(c.array_size), title, frame, count, factor);
+    EXPECT_EQ(status, kalread_bad_channels) << c.n1 << ".." << c.n2;
+    EXPECT_EQ(std::vector<double>(20, -1), i) << c.n1 << ".." << c.n2;
+    EXPECT_EQ(std::vector<double>(20, -1), sigma) << c.n1 << ".." << c.n2;
+  }
+}
+
+TEST(Kalread, NormalisationCountBeyondTheFileIsMissing) {
+  // A header that claims 99 999 999 factors per record (400 MB) over a file of 40 bytes: the
+  // record is not there, so the factor is missing; nothing of that size is allocated.
+  write_frames("E01001.DAT", 3, channels);
+  write_frames("E01003.DAT", 1, 10);
+  std::ofstream("E01000.DAT") << "t\nx\n" << record10(channels, 3, 1) << "\nE01001.DAT\n"
+                              << record10(99999999, 1, 0) << "\nE01003.DAT\n";
+  std::string header = "E01000.DAT";
+  int frame = 0, count = -1;
+  const Frame f = read_frame(header, frame, count);
+  EXPECT_EQ(f.status, kalread_normalisation_missing);
+  EXPECT_EQ(factor_of(f), 1.0);
+  EXPECT_EQ(f.i[2], value(1, 3));
 }
 
 }  // namespace

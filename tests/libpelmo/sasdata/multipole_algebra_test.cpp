@@ -19,8 +19,6 @@
 namespace pelmo {
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
 TEST(PackedIndex, RowsOfTheTriangles) {
   struct Row {
     int a, b, expected;

@@ -120,6 +120,15 @@ TEST(LoaPdb, WrittenRecordsReadBack) {
   EXPECT_EQ(back.occupancy, atoms.occupancy);
   EXPECT_EQ(back.b_factor, atoms.b_factor);
   EXPECT_EQ(back.checksum, atoms.checksum);
+  // On a full disk the write stops the program; it returned success before.
+  ASSERT_EQ(open_unit(pdb_unit, "/dev/full", spec), 0);
+  try {
+    loapdb("WRITE", pdb_unit, -1, "", fields, atoms);
+    ADD_FAILURE() << "no stop";
+  } catch (const Failure& f) {
+    EXPECT_EQ(std::string(f.what()), " LOAPDB -E- WRITing string :");
+  }
+  close_unit(pdb_unit);
 }
 
 TEST(LoaPdb, FatalMessages) {

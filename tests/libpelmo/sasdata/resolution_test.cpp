@@ -115,6 +115,23 @@ TEST(Resolution, ResolIdentityNarrowAndRefusals) {
   EXPECT_EQ(r.console, " Error reading resolution file short.res for data set            3\n"
                        " Point collimation assumed, NFOLD=1 \n");
   EXPECT_THROW(run_resol(s, "narrow.res", 6, 8), Failure);
+  // A zero wavelength, camera length or aperture, or a value that is no finite number, gave
+  // not-a-number weights: point collimation with the message of an unreadable file.
+  const char* const lines[] = {"16", "8", "8000", "4000", "6", "0.1", "8", "0"};
+  for (const auto& [line, value] : {std::pair{4, "0"}, std::pair{2, "0"}, std::pair{3, "0"},
+                                    std::pair{0, "0"}, std::pair{1, "-8"}, std::pair{6, "nan"},
+                                    std::pair{5, "inf"}}) {
+    std::ofstream zero("zero.res");
+    for (int k = 0; k < 8; ++k) zero << (k == line ? value : lines[k]) << "\n";
+    zero.close();
+    r = run_resol(s, "zero.res", 1, 8);
+    EXPECT_EQ(r.nfold, 1) << line;
+    EXPECT_EQ(r.first(r.nodes), s) << line;
+    EXPECT_EQ(r.first(r.weights), std::vector<double>(s.size(), 1.0)) << line;
+    EXPECT_EQ(r.console, " Error reading resolution file zero.res for data set            1\n"
+                         " Point collimation assumed, NFOLD=1 \n")
+        << line;
+  }
 }
 
 }  // namespace

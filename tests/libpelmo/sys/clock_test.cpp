@@ -35,6 +35,31 @@ TEST(Clock, TextsOfFixedClocks) {
   }
 }
 
+TEST(Clock, WeekdayStampAgreesWithTheCLibrary) {
+  // Every day of 1999-2101 against strftime's "%a %b %e %H:%M:%S %Y" (the ctime layout).
+  std::tm day{};
+  day.tm_year = 99;
+  day.tm_mon = 0;
+  day.tm_mday = 1;
+  day.tm_hour = 12;
+  day.tm_min = 3;
+  day.tm_sec = 9;
+  for (int i = 0; i < 37600; ++i, ++day.tm_mday) {
+    std::tm normal = day;
+    std::mktime(&normal);
+    char expected[32];
+    std::strftime(expected, sizeof expected, "%a %b %e %H:%M:%S %Y", &normal);
+    LocalClock clock;
+    clock.year = normal.tm_year + 1900;
+    clock.month = normal.tm_mon + 1;
+    clock.day = normal.tm_mday;
+    clock.hour = 12;
+    clock.minute = 3;
+    clock.second = 9;
+    ASSERT_EQ(weekday_stamp_text(clock), expected);
+  }
+}
+
 // The date of today as strftime writes it (%d-%b-%Y in the C locale), to compare with.
 std::string c_library_date() {
   std::time_t now = std::time(nullptr);

@@ -184,8 +184,14 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
   const std::vector<std::pair<const char*, const char*>> specs = {
       {"FAT", "C:\\DIR\\SUB\\FILE.EXT"}, {"FAT", "\\DIR\\FILE"},   {"FAT32", "D:\\long name"},
       {"UNIX", "/home/user/out.dat"},    {"UNIX", "rel/x.y.z"},    {"UNIX", "/x"},
-      {"VMS", "N::D:[A.B]F.E;2"},        {"UNIX", "../up/file"}};
-  for (const auto& [fs, spec] : specs) {
+      {"VMS", "N::D:[A.B]F.E;2"},        {"UNIX", "../up/file"},
+      // UNIX names keep every dot (these came back as "ab.c" and "/d/x.y"; "x." stays "x",
+      // the file-name question's way of saying "no extension").
+      {"UNIX", "ab..c"},                 {"UNIX", "/d/x..y."},     {"UNIX", ".profile"}};
+  for (const auto& entry : specs) {
+    // Named copies: a lambda may not capture structured bindings before C++20 in clang.
+    const char* const fs = entry.first;
+    const char* const spec = entry.second;
     FileSpecFields fields = blank_spec_fields(256);
     int status = 0;
     std::string back(256, ' ');
@@ -199,6 +205,33 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
     }
     EXPECT_EQ(status, 0) << spec;
     EXPECT_EQ(back, padded_text(spec, 256)) << fs;
+  }
+}
+
+TEST(FileSpecification, BlanksAtTheEndsOfAFieldGo) {
+  // Blanks (a TAB, a NUL) inside brackets were kept in the field, which r02cfs then dropped:
+  // split, compose and split did not give the same fields (found by fuzzing).
+  const std::string spec("D:[\t\0A.B]F.E", 12);
+  FileSpecFields fields = blank_spec_fields(64), again = blank_spec_fields(64);
+  std::string composed(128, ' ');
+  int status = 0;
+  console_text_of([&] {
+    r02pfs(spec, fields, "VMS", status);
+    r02cfs(composed, fields, "VMS", status);
+    r02pfs(trimmed_text(composed), again, "VMS", status);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(trimmed_text(fields[spec_directory]), "A.B");
+  EXPECT_EQ(again, fields);
+}
+
+TEST(FileSpecification, SecondFileNameWordIsRefused) {
+  // ".a b" gave the extension "a" and then the name "b", which composed to "b.a".
+  for (const char* spec : {".a b", "dir/.a b", "a.b c"}) {
+    FileSpecFields fields = blank_spec_fields(64);
+    int status = 0;
+    console_text_of([&] { r02pfs(spec, fields, "UNIX", status); });
+    EXPECT_EQ(status, spec_multiple) << spec;
   }
 }
 
@@ -246,6 +279,12 @@ TEST(FileSpecification, FieldLimitsAndPlainNames) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(name, "abc     ");
   EXPECT_EQ(extension, "   ");
+  // Blanks around the dot go, as the composition drops them (found by fuzzing: " a" came
+  // back from r02cfn as "a", so split and compose did not agree).
+  out = console_text_of([&] { r02pfn("x . a", name, extension, "VMS", status); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(name, "x       ");
+  EXPECT_EQ(extension, "a  ");
 
   // An unknown word: the two limits are taken first, each with its warning.
   const std::string unknown_limit =

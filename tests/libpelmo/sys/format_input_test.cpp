@@ -64,6 +64,33 @@ TEST(FormatInput, NumericFields) {
   for (const char* bad : {"  1.5E", " 1.2.3", "  abc", " +-1.5", "1.5E+", "1.0E999"}) {
     EXPECT_EQ(read_formatted(bad, "(F7.0)", {&real}), io_bad_record) << bad;
   }
+  // Integer targets take a field only inside their range: an I field beyond int wrapped with
+  // status 0, and a real field was converted to long long even for a real target (undefined
+  // beyond ±9.2e18, as for the "-Inf" row above).
+  struct IntegerCase {
+    const char* record;
+    const char* format;
+    int status;
+    long long value;  // of the int target when the status is 0
+  };
+  for (const IntegerCase& c : {IntegerCase{" 2147483647", "(I11)", 0, 2147483647},
+                               IntegerCase{"-2147483648", "(I11)", 0, -2147483648LL},
+                               IntegerCase{" 2147483648", "(I11)", io_bad_record, 0},
+                               IntegerCase{"-4294967297", "(I11)", io_bad_record, 0},
+                               IntegerCase{"    -12.75", "(F10.0)", 0, -12},
+                               IntegerCase{"    3.0E09", "(F10.0)", io_bad_record, 0},
+                               IntegerCase{"      -Inf", "(F10.0)", io_bad_record, 0},
+                               IntegerCase{"       NaN", "(F10.0)", io_bad_record, 0}}) {
+    integer = 77;
+    EXPECT_EQ(read_formatted(c.record, c.format, {&integer}), c.status) << c.record;
+    EXPECT_EQ(integer, c.status == 0 ? c.value : 77) << c.record;
+  }
+  long long wide = 0;
+  EXPECT_EQ(read_formatted("  9.2E18", "(F8.0)", {&wide}), 0);
+  EXPECT_EQ(wide, 9200000000000000000LL);
+  EXPECT_EQ(read_formatted("  9.3E18", "(F8.0)", {&wide}), io_bad_record);
+  EXPECT_EQ(read_formatted(" 1.0E300", "(F8.0)", {&real}), 0);
+  EXPECT_EQ(real, 1.0e300);
 }
 
 TEST(FormatInput, ListsTextsAndRecords) {

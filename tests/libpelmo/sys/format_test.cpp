@@ -202,6 +202,44 @@ TEST(FormatOutput, MalformedFormatsFail) {
   for (const char* bad : {"(I5", "(Q5)", "(F)", "('abc)", "(I5))", "(0I5)"}) {
     EXPECT_THROW(format_text(bad, {1}), Failure) << bad;
   }
+  // Repeat counts multiply through the groups: bounded, as is the exponent width (E5.1E10
+  // overflowed the digit arithmetic, the nested counts wrote without end).
+  struct Refusal {
+    const char* format;
+    const char* message;
+  };
+  for (const Refusal& r :
+       {Refusal{"(1000000(1000000('x')))",
+                "Format error (repeat counts too large) in \"(1000000(1000000('x')))\" at column 18"},
+        Refusal{"(1000(1000(2X)))",
+                "Format error (repeat counts too large) in \"(1000(1000(2X)))\" at column 14"},
+        Refusal{"(1000(1000(2I5)))",
+                "Format error (repeat counts too large) in \"(1000(1000(2I5)))\" at column 15"},
+        Refusal{"(E15.7E10)", "Format error (bad exponent width) in \"(E15.7E10)\" at column 10"}}) {
+    try {
+      format_text(r.format, {1.0});
+      ADD_FAILURE() << r.format;
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()), r.message);
+    }
+  }
+  // The bound itself is allowed.
+  EXPECT_EQ(format_text("(1000(1000('')))"), "");
+  EXPECT_EQ(format_text("(1000(1000X),'|')").size(), 1000001u);
+  EXPECT_EQ(format_text("(E16.3E9)", {1.5}), "0.150E+000000001");
+}
+
+TEST(FormatOutput, ManyFormatTextsKeepWorking) {
+  // Formats composed at run time: the per-thread cache starts again when full, and every
+  // format still gives its text (the first ones again after the cache was emptied).
+  for (int round = 0; round < 2; ++round) {
+    for (int width = 1; width <= 5000; ++width) {
+      const std::string format = "(I" + std::to_string(width) + ")";
+      const std::string text = format_text(format, {7});
+      ASSERT_EQ(text.size(), static_cast<std::size_t>(width)) << format;
+      ASSERT_EQ(text.back(), '7') << format;
+    }
+  }
 }
 
 // List-directed output against gfortran 12's "print *" of the same items.

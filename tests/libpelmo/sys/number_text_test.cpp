@@ -74,6 +74,16 @@ TEST(NumberText, RealSyntax) {
   }
 }
 
+// A number out of the range of doubles fails with the value 0, whatever its digits: "1e400"
+// gave 1 with its failure status.
+TEST(NumberText, OutOfRangeGivesZero) {
+  for (const char* text : {"1e400", "-7.5E400", "2E308", "1E-400", "3.25e-999", "1000E306"}) {
+    int status = 0;
+    EXPECT_EQ(r02c2r1(text, status), 0.0) << text;
+    EXPECT_EQ(status, c2r_not_a_number) << text;
+  }
+}
+
 // Random bit patterns of finite doubles, written shortest (std::to_chars round-trips), with
 // 17 digits, and in the suite's data-file form; each must read back to the same double, as
 // std::from_chars reads it.

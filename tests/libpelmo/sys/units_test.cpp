@@ -2,6 +2,7 @@
 // layout (gfortran's 4-byte little-endian counts), backspace and rewind, and the open statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,10 @@ namespace pelmo {
 namespace {
 
 std::vector<std::byte> bytes_of(std::string_view text) {
+  // std::transform, not memcpy: an empty record has no data pointer to copy from.
   std::vector<std::byte> out(text.size());
-  std::memcpy(out.data(), text.data(), text.size());
+  std::transform(text.begin(), text.end(), out.begin(),
+                 [](char c) { return static_cast<std::byte>(c); });
   return out;
 }
 

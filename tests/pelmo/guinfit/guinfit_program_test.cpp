@@ -205,6 +205,47 @@ TEST(GuinfitProgram, ResultsOfARealCurveInEachLayout) {
   EXPECT_LT(narrow_last, last);
 }
 
+TEST(GuinfitProgram, CurvesOutOfOrderOrWithNonFiniteRows) {
+  // The points of the good curve as lines "s I σ" after its header.
+  std::istringstream in(file_text(good_curve()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto write = [&](const std::string& name, const std::vector<std::string>& body) {
+    std::ofstream out(name);
+    for (const std::string& line : body) out << line << "\n";
+  };
+  // s descending: an error naming the file, not a meaningless Rg with status 0.
+  std::vector<std::string> reversed = {lines[0]};
+  reversed.insert(reversed.end(), lines.rbegin(), lines.rend() - 1);
+  write("order_reversed.dat", reversed);
+  const Outcome backwards = run("order_reversed", {"-f", "ssv", "order_reversed.dat"});
+  EXPECT_EQ(backwards.status, 1);
+  EXPECT_EQ(backwards.err, "Error: order_reversed.dat: s values do not ascend\n");
+  EXPECT_EQ(backwards.out, "nan nan nan nan 0 -1 0 0 order_reversed.dat\n");
+  // A nan row among the first ones, and one further on: the rows keep their numbers (the
+  // first made the rows before it header, the second ended the block), so the result
+  // equals that of the curve with those points left out in place.
+  const Outcome plain = run("order_plain", {"-f", "ssv", good_curve()});
+  for (const std::size_t row : {3u, 40u}) {
+    std::vector<std::string> with_nan = lines, without = lines;
+    std::istringstream fields(lines[row]);
+    std::string s_text;
+    fields >> s_text;
+    with_nan[row] = s_text + " nan 1";
+    without[row] = s_text + " -1 1";  // a point the search leaves out in the same way
+    write("order_nan.dat", with_nan);
+    write("order_negative.dat", without);
+    const Outcome nan_rows = run("order_nan", {"-f", "ssv", "order_nan.dat"});
+    const Outcome negative = run("order_negative", {"-f", "ssv", "order_negative.dat"});
+    EXPECT_EQ(nan_rows.status, 0) << row;
+    EXPECT_EQ(nan_rows.err, "") << row;
+    EXPECT_EQ(nan_rows.out.substr(0, nan_rows.out.rfind(' ')),
+              negative.out.substr(0, negative.out.rfind(' ')))
+        << row;
+  }
+  EXPECT_EQ(plain.status, 0);
+}
+
 TEST(GuinfitProgram, OutputFiles) {
   // The layout follows the output name; the standard output stays empty.
   const Outcome csv = run("files_csv", {"-o", "files_result.csv", "no_such_curve.dat"});
@@ -247,6 +288,21 @@ TEST(GuinfitProgram, OutputFiles) {
   const Outcome no_directory = run("files_nodir", {"-o", "no_such_dir/r.txt", good_curve()});
   EXPECT_EQ(no_directory.status, 1);
   EXPECT_EQ(no_directory.err, "Error: no_such_dir/r.txt: No such file or directory\n");
+
+  // An output that is one of the data files, under any name, is refused before it is opened:
+  // "-o X X" emptied X and ended with status 0.
+  const std::string curve_copy = "files_own_output.dat";
+  std::ofstream(curve_copy) << file_text(good_curve());
+  unlink("files_own_output_link.dat");
+  ASSERT_EQ(link(curve_copy.c_str(), "files_own_output_link.dat"), 0);
+  for (const std::string& output :
+       {curve_copy, "./" + curve_copy, std::string("files_own_output_link.dat")}) {
+    const Outcome own = run("files_own", {"-o", output, good_curve(), curve_copy});
+    EXPECT_EQ(own.status, 1) << output;
+    EXPECT_EQ(own.err, "Error: " + output + ": the output file is one of the data files\n");
+    EXPECT_EQ(own.out, "");
+    EXPECT_EQ(file_text(curve_copy), file_text(good_curve())) << output;
+  }
 
   // A write that fails (a full device) ends with an error line and status 1.
   const Outcome full = run("files_full", {"-o", "/dev/full", good_curve()});

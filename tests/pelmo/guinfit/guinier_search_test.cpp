@@ -252,6 +252,10 @@ TEST(GuinierSearchEdges, RangeRowsAndRefusals) {
   // A minimum length below 3 (or a letters value, 0) is refused the same way.
   for (std::int32_t a : {-5, 0, 1, 2}) EXPECT_EQ(search(guinier_curve(200), a).first_searched, -1);
   EXPECT_GT(search(guinier_curve(200), 3).interval_count, 0u);
+  // A minimum length beyond the curve, up to the largest the command line passes.
+  for (std::int32_t a : {201, INT32_MAX}) {
+    EXPECT_EQ(search(guinier_curve(200), a).first_searched, -1);
+  }
 }
 
 TEST(GuinierSearchEdges, AcceptedIntervalsKeepTheirLimitsAndWeights) {

@@ -1,0 +1,344 @@
+// The atom pass of the scattering engine. No transcendental function is evaluated per term:
+// Legendre values are read from the 1001-node table of agrid by linear interpolation, phases
+// from its 2001-row table at the nearest azimuth, j_l(s r) from a 2001-knot segment table built
+// per call, and terms with s·r ≤ 0.75 l − 2.7, where j_l is negligible, are skipped. The
+// envelope keeps, per grid direction, the outermost atom surface seen along it (sphere of the
+// type radius + 1.55 Å around each atom, tested only in the polar band it can reach).
+#include "sasdata/atom_amplitudes.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "sasdata/curve_conditioning.hpp"   // for regrid
+#include "sasdata/geometry.hpp"             // for angular_tables
+#include "sasdata/multipole_tables.hpp"     // for factorial_tables, indxlm
+#include "sasdata/pdb_io.hpp"               // for center
+#include "sasdata/residue_form_factors.hpp"  // for ffstore
+#include "sasdata/scattering_types.hpp"     // for scattering_type, type_volume
+#include "sasdata/table_lookup.hpp"         // for anglin
+#include "sys/format.hpp"                   // for write_formatted
+#include "sys/units.hpp"                    // for write_line, close_unit
+
+namespace pelmo {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+// sqrt(2/π), the factor of the amplitude normalisation.
+constexpr double sqrt_two_over_pi = 0.7978845608028654;
+// Distance added to the type radius for the envelope test, Å.
+constexpr double envelope_margin = 1.55;
+
+double azimuth(double x, double y) {
+  if (x == 0.0) return y > 0 ? pi / 2 : (y < 0 ? 1.5 * pi : 0.0);
+  const double phi = std::atan2(y, x);
+  return phi < 0 ? phi + 2 * pi : phi;
+}
+
+}  // namespace
+
+AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setup,
+                                                   AmplitudeSet* a, AmplitudeSet* c)
+    : setup_(setup), a_(a), c_(c) {
+  const int directions = angular_tables().count;
+  env_.assign(directions, 0.0);
+  previous_env_.assign(directions, 0.0);
+  d2_.assign(directions, 0.0);
+  previous_d2_.assign(directions, 0.0);
+  atom_.assign(directions, 0);
+  previous_atom_.assign(directions, 0);
+  if (setup.envelope_only) return;
+  assert(a && c && angular_tables().max_order >= setup.lmax);
+  const int count = packed_count(setup.lmax);
+  const FactorialTables& f = factorial_tables();
+  harmonics_.assign(count, Complex(0, 0));
+  norm_.assign(count, 0.0);
+  for (int l = 0; l <= setup.lmax; ++l) {
+    for (int m = 0; m <= l; ++m) {
+      double v = std::sqrt((2 * l + 1) / (4 * pi));
+      if (m > 0) v *= std::sqrt(f.fact[l - m] / f.fact[l + m]);
+      norm_[indxlm(l, m) - 1] = v;
+    }
+  }
+  const int n = static_cast<int>(setup.s.size());
+  for (int k = 1; k <= n; ++k) {
+    std::fill(a->point(k), a->point(k) + count, Complex(0, 0));
+    std::fill(c->point(k), c->point(k) + count, Complex(0, 0));
+  }
+}
+
+void AtomAmplitudeAccumulator::add_block(std::span<const TypedAtom> atoms) {
+  assert(static_cast<int>(atoms.size()) <= atom_block_size);
+  for (const TypedAtom& atom : atoms) add_atom(atom);
+}
+
+void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
+  ++n_;
+  const int q = setup_.atom_count / 40;
+  if (q < 1 || n_ % q == 0) write_line(console_output_unit, ">", false);
+  const ScatteringType& type = scattering_type(atom.type);
+  mass_ += atom.dummy_residue ? dummy_residue_mass : type.mass;
+  volume_ += type_volume(atom.type);
+  electrons_ += type.electrons;
+  const double g = setup_.volume_weight.empty() ? 0.0 : setup_.volume_weight[atom.type - 1];
+  const double r2 = atom.x * atom.x + atom.y * atom.y + atom.z * atom.z;
+  // Sums of the electron and excess-density moments; an atom at the centre adds its weights.
+  z_r2_ += type.electrons * r2;
+  z_moment_[0] += type.electrons * atom.x;
+  z_moment_[1] += type.electrons * atom.y;
+  z_moment_[2] += type.electrons * atom.z;
+  g_sum_ += g;
+  g_moment_[0] += g * atom.x;
+  g_moment_[1] += g * atom.y;
+  g_moment_[2] += g * atom.z;
+  r2_sum_ += r2;
+  if (r2 == 0.0) {
+    add_centre_atom(atom);
+    return;
+  }
+  const double r = std::sqrt(r2);
+  const double cos_theta = atom.z / r;
+  const double theta = std::acos(cos_theta);
+  update_envelope(atom, r2, r, theta);
+  if (!setup_.envelope_only) add_amplitudes(atom, r, cos_theta, azimuth(atom.x, atom.y));
+}
+
+// An atom at the geometric centre has no direction: only its l = 0 term, j_0 = 1 and
+// Y_00 = 1/sqrt(4π), adds to the amplitudes (left out, its scattering would be lost).
+void AtomAmplitudeAccumulator::add_centre_atom(const TypedAtom& atom) {
+  if (setup_.envelope_only) return;
+  const double y00 = 1.0 / std::sqrt(4 * pi);
+  const TypeFormFactors& f = setup_.form_factors[std::min<std::size_t>(
+      atom.chain, setup_.form_factors.size() - 1)];
+  const double g = setup_.volume_weight[atom.type - 1];
+  for (int j = 1; j <= static_cast<int>(setup_.s.size()); ++j) {
+    if (atom.dummy_residue) {
+      a_->point(j)[0] += y00 * setup_.residue_form_factor[j - 1];
+    } else {
+      a_->point(j)[0] += y00 * f(j, atom.type);
+      c_->point(j)[0] += y00 * g;
+    }
+  }
+}
+
+void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2, double r,
+                                               double theta) {
+  const AngularTables& grid = angular_tables();
+  const int directions = grid.count;
+  const double rt = scattering_type(atom.type).radius;
+  const double rc = rt + envelope_margin;
+  const double alpha = std::asin(std::min(rc, r) / r);
+  const double half = (directions - 1) / 2.0;
+  const int k_lo =
+      std::max(1, static_cast<int>((1 - std::cos(std::max(0.0, theta - alpha))) * half + 1));
+  const int k_hi = std::min(
+      directions, static_cast<int>((1 - std::cos(std::min(pi, theta + alpha))) * half + 1) + 1);
+  for (int k = k_lo; k <= k_hi; ++k) {
+    const int i = k - 1;
+    const double ux = grid.sin_theta[i] * grid.cos_phi[i];
+    const double uy = grid.sin_theta[i] * grid.sin_phi[i];
+    const double big_r = ux * atom.x + uy * atom.y + grid.cos_theta[i] * atom.z;
+    if (big_r <= 0) continue;
+    const double d2 = r2 - big_r * big_r;
+    if (d2 > rc * rc || env_[i] > big_r + rt / 2) continue;
+    previous_env_[i] = env_[i];
+    env_[i] = big_r + rt / 2;
+    previous_atom_[i] = atom_[i];
+    atom_[i] = n_;
+    previous_d2_[i] = d2_[i];
+    d2_[i] = d2;
+  }
+}
+
+void AtomAmplitudeAccumulator::add_amplitudes(const TypedAtom& atom, double r, double cos_theta,
+                                              double phi) {
+  const AngularTables& grid = angular_tables();
+  const int lmax = setup_.lmax;
+  const double u = (cos_theta + 1) * 500.0000025;
+  const int node = std::min(static_cast<int>(u + 1.0001), 1000);
+  const double w = u + 1 - node;
+  const int row = static_cast<int>(phi * 1000 / pi + 1.5) - 1;
+  for (int l = 0; l <= lmax; ++l) {
+    for (int m = 0; m <= l; ++m) {
+      const int j = indxlm(l, m);
+      const double p0 = grid.legendre_at(j, node), p1 = grid.legendre_at(j, node + 1);
+      const double y = (p0 + w * (p1 - p0)) * norm_[j - 1];
+      harmonics_[j - 1] =
+          m == 0 ? Complex(y, 0.0) : Complex(y * grid.cos_m(row, m), -y * grid.sin_m(row, m));
+    }
+  }
+  const TypeFormFactors& f = setup_.form_factors[std::min<std::size_t>(
+      atom.chain, setup_.form_factors.size() - 1)];
+  const double g = setup_.volume_weight[atom.type - 1];
+  const Complex* y = harmonics_.data();
+  const int n = static_cast<int>(setup_.s.size());
+  for (int k = 1; k <= n; ++k) {
+    const double x = r * setup_.s[k - 1];
+    const double ff = atom.dummy_residue ? setup_.residue_form_factor[k - 1] : f(k, atom.type);
+    Complex* pa = a_->point(k);
+    Complex* pc = c_->point(k);
+    for (int l = 0; l <= lmax; ++l) {
+      if (x <= 0.75 * l - 2.7) break;  // and so for every higher order
+      const double bessel = setup_.bessel.value(l, x);
+      const double fa = bessel * ff;
+      const int first = indxlm(l, 0) - 1;
+      if (atom.dummy_residue) {
+        for (int m = 0; m <= l; ++m) pa[first + m] += y[first + m] * fa;
+      } else {
+        const double fc = bessel * g;
+        for (int m = 0; m <= l; ++m) {
+          pa[first + m] += y[first + m] * fa;
+          pc[first + m] += y[first + m] * fc;
+        }
+      }
+    }
+  }
+}
+
+AtomModelSummary AtomAmplitudeAccumulator::finish(std::vector<double>& envelope) {
+  AtomModelSummary summary;
+  summary.atom_count = setup_.atom_count;
+  summary.mass = mass_;
+  summary.displaced_volume = volume_;
+  summary.rms_radius = setup_.atom_count > 0 ? std::sqrt(r2_sum_ / setup_.atom_count) : 0.0;
+  summary.electron_rg = electrons_ > 0 ? std::sqrt(z_r2_ / electrons_) : 0.0;
+  const double solvent = excess_centre_solvent_density;
+  for (int i = 0; i < 3; ++i) {
+    summary.excess_centre[i] =
+        (z_moment_[i] - solvent * g_moment_[i]) / (electrons_ - solvent * g_sum_);
+  }
+  if (!setup_.envelope_only) {
+    const FactorialTables& f = factorial_tables();
+    for (int k = 1; k <= static_cast<int>(setup_.s.size()); ++k) {
+      for (int l = 0; l <= setup_.lmax; ++l) {
+        const Complex factor = f.ph[l] * sqrt_two_over_pi;
+        for (int m = 0; m <= l; ++m) {
+          a_->lm(l, m, k) *= factor;
+          c_->lm(l, m, k) *= factor;
+        }
+      }
+    }
+  }
+  // A direction takes back its previous maximum when the atom that set it before is still the
+  // outermost atom of some direction and lay closer to this one's ray.
+  std::vector<char> is_current(n_ + 1, 0);
+  for (int a : atom_) is_current[a] = 1;
+  envelope = env_;
+  for (std::size_t k = 0; k < env_.size(); ++k) {
+    if (is_current[previous_atom_[k]] && previous_d2_[k] <= d2_[k] && previous_env_[k] > 0) {
+      envelope[k] = previous_env_[k];
+    }
+  }
+  summary.envelope_radius = envelope.empty() ? 0.0 : *std::max_element(envelope.begin(), envelope.end());
+  for (double& e : envelope) {
+    if (e == 0.0) {
+      e = 0.1 * summary.electron_rg;
+      ++summary.zero_directions;
+    }
+  }
+  return summary;
+}
+
+void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table) {
+  const double t = 5.0005e-4 * rmax * s_last;
+  table.lmax = lmax;
+  table.h = t;
+  table.inverse_h = t > 0 ? 1.0 / t : 0.0;
+  table.pairs.assign(2 * bessel_table_points * (lmax + 1), 0.0);
+  std::vector<double> values(lmax + 1);
+  for (int i = 0; i < bessel_table_points; ++i) {
+    spherical_bessel_orders(lmax, i * t, values.data());
+    for (int l = 0; l <= lmax; ++l) {
+      double* p = table.pairs.data() + 2 * (l * bessel_table_points + i);
+      p[0] = i * t;
+      p[1] = values[l];
+    }
+  }
+  for (int l = 0; l <= lmax; ++l) {
+    anglin(std::span<double>(table.pairs.data() + 2 * l * bessel_table_points,
+                             2 * bessel_table_points),
+           bessel_table_points);
+  }
+}
+
+void prepare_xray_tables(int lmax, std::span<const double> s, double rmax, AccumulationSetup& t) {
+  const int n = static_cast<int>(s.size());
+  t.lmax = lmax;
+  t.s = s;
+  // Residue curve 21 and the correction curve of kind "A", regridded onto the caller's s.
+  std::vector<double> grid(residue_grid_points), correction(residue_grid_points);
+  ResidueCurveTable curves;
+  char kind = 'A';
+  ffstore(grid, curves, correction, kind);
+  std::vector<double> average(n), factor(n);
+  regrid(residue_grid_points, grid, curves.column(22), n, s, average);
+  regrid(residue_grid_points, grid, correction, n, s, factor);
+  t.residue_form_factor.resize(n);
+  for (int j = 0; j < n; ++j) t.residue_form_factor[j] = average[j] * std::sqrt(factor[j]);
+  t.form_factors.assign(1, TypeFormFactors(xray_type_count));
+  ffactxr(s, n, t.form_factors[0]);
+  fill_bessel_table(lmax, rmax, s[n - 1], t.bessel);
+  t.volume_weight.resize(xray_type_count);
+  for (int type = 1; type <= xray_type_count; ++type) {
+    const double v = type_volume(type);
+    t.volume_weight[type - 1] =
+        v * std::exp(-std::pow(v, 2.0 / 3.0) * s[0] * s[0] / (4 * pi));
+  }
+}
+
+AtomModelSummary atfalmx(int model_unit, int log_unit, const AtomAmplitudeRequest& request,
+                         HydrogenMode& mode, std::vector<double>& envelope, AmplitudeSet& a,
+                         AmplitudeSet& c) {
+  if (request.request_explicit_hydrogens) mode.explicit_hydrogens = true;
+  const PdbCentre centre = center(model_unit, log_unit, mode.explicit_hydrogens);
+  AccumulationSetup setup;
+  setup.lmax = request.lmax;
+  setup.s = request.s;
+  setup.envelope_only = request.envelope_only;
+  setup.atom_count = centre.count;
+  if (!request.envelope_only) prepare_xray_tables(request.lmax, request.s, centre.extent, setup);
+
+  AtomReadingSetup reading;
+  reading.radiation = Radiation::xray;
+  reading.explicit_hydrogens = mode.explicit_hydrogens;
+  reading.nucleic = centre.nucleic;
+  reading.centre = {centre.xc, centre.yc, centre.zc};
+  reading.log_unit = log_unit;
+  AtomRecordReader reader(model_unit, reading);
+  AtomAmplitudeAccumulator accumulator(setup, &a, &c);
+
+  write_line(console_output_unit, atom_progress_header);
+  write_line(console_output_unit, " Processing atoms   : ", false);
+  std::vector<TypedAtom> block;
+  block.reserve(atom_block_size);
+  TypedAtom atom;
+  while (true) {
+    const bool more = reader.next(atom);
+    if (more) block.push_back(atom);
+    if (static_cast<int>(block.size()) == atom_block_size || (!more && !block.empty())) {
+      accumulator.add_block(block);
+      block.clear();
+    }
+    if (!more) break;
+  }
+  close_unit(model_unit);
+  write_line(console_output_unit, "");
+
+  AtomModelSummary summary = accumulator.finish(envelope);
+  summary.unknown_atoms = reader.unknown_atoms();
+  summary.residues = reader.residues();
+  if (summary.zero_directions > 0) {
+    for (int u : {console_output_unit, log_unit}) {
+      write_formatted(u, "(' For',I5,'  zero directions radius ',F7.2,' assumed')",
+                      {summary.zero_directions, 0.1 * summary.electron_rg});
+    }
+  }
+  for (int u : {console_output_unit, log_unit}) {
+    write_formatted(u, "(' Center of the excess electron density:',3F7.3)",
+                    {summary.excess_centre[0], summary.excess_centre[1], summary.excess_centre[2]});
+  }
+  return summary;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,117 @@
+// The multipole amplitude engine of atomic models: in one pass over the typed atoms it sums the
+// spherical-harmonics expansion of the atoms in vacuo (A) and of their excluded volume (C),
+//   A_lm(s) = sqrt(2/π) i^l Σ_a f_a(s) j_l(s r_a) Y*_lm(ω_a),  C likewise with the volumes,
+// builds the angular envelope of the particle on the grid directions and the overall
+// parameters of the model. atfalmx reads and types a PDB model and runs the accumulation.
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "sasdata/atom_records.hpp"       // for TypedAtom, ResidueCounts
+#include "sasdata/multipole_algebra.hpp"  // for AmplitudeSet
+#include "sasdata/spherical_bessel.hpp"   // for BesselTable
+#include "sasdata/xray_form_factors.hpp"  // for TypeFormFactors
+
+namespace pelmo {
+
+// Mass given to a dummy residue (Da).
+inline constexpr double dummy_residue_mass = 110.0;
+// Solvent electron density (e/Å³, single precision) of the excess-density centre.
+inline constexpr double excess_centre_solvent_density = static_cast<double>(0.334f);
+
+// What one accumulation needs: orders, s grid, and the per-call tables of the engine.
+struct AccumulationSetup {
+  int lmax = 15;
+  std::span<const double> s;  // Å⁻¹, n points
+  bool envelope_only = false;
+  int atom_count = 0;  // the model's atoms, for the progress marks
+  // Form factors per type: table 0 for every atom (X-ray), or table `chain` when the
+  // neutron reader gives chains (1..k; 0 for an atom of no listed chain).
+  std::vector<TypeFormFactors> form_factors;
+  std::vector<double> residue_form_factor;  // f_res(s_j) of a dummy residue
+  std::vector<double> volume_weight;        // g_t(s_1) per type t = 1..types (index t − 1)
+  BesselTable bessel;                       // j_l(x) segments for x up to Rmax·s_n
+};
+
+// The overall parameters of a model.
+struct AtomModelSummary {
+  int atom_count = 0;
+  int unknown_atoms = 0;
+  double mass = 0;              // Da
+  double displaced_volume = 0;  // Σ V_t, Å³
+  double electron_rg = 0;       // about the geometric centre, Å
+  double rms_radius = 0;        // root-mean-square distance of the atoms from the centre, Å
+  double envelope_radius = 0;   // largest envelope radius, Å
+  int zero_directions = 0;      // directions no atom reached
+  ResidueCounts residues;
+  std::array<double, 3> excess_centre{};  // centre of the excess electron density, Å
+};
+
+// The sums of one pass over the atoms: amplitudes, envelope and the overall parameters.
+class AtomAmplitudeAccumulator {
+ public:
+  // a and c may be null for an envelope-only pass; both hold packed_count(lmax) × n entries.
+  AtomAmplitudeAccumulator(const AccumulationSetup& setup, AmplitudeSet* a, AmplitudeSet* c);
+  // Adds a block of at most atom_block_size atoms in file order.
+  void add_block(std::span<const TypedAtom> atoms);
+  // Applies the phase factor sqrt(2/π) i^l, smooths the envelope, fills the empty directions
+  // with 0.1·electron Rg and returns the parameters (counts from the reader to be added by the
+  // caller). The envelope is one radius per grid direction, Å.
+  AtomModelSummary finish(std::vector<double>& envelope);
+
+ private:
+  void add_atom(const TypedAtom& atom);
+  void add_centre_atom(const TypedAtom& atom);
+  void update_envelope(const TypedAtom& atom, double r2, double r, double theta);
+  void add_amplitudes(const TypedAtom& atom, double r, double cos_theta, double phi);
+
+  const AccumulationSetup& setup_;
+  AmplitudeSet* a_;
+  AmplitudeSet* c_;
+  int n_ = 0;
+  int processed_ = 0;
+  std::vector<Complex> harmonics_;  // Y*_lm of the current atom
+  std::vector<double> norm_;        // sqrt((2l+1)/4π · (l−m)!/(l+m)!) per packed index
+  // Envelope and its working values per direction.
+  std::vector<double> env_, previous_env_, d2_, previous_d2_;
+  std::vector<int> atom_, previous_atom_;
+  double mass_ = 0, volume_ = 0, electrons_ = 0, z_r2_ = 0, r2_sum_ = 0, g_sum_ = 0;
+  std::array<double, 3> z_moment_{}, g_moment_{};
+};
+
+// Builds the tables of a call: form factors of the types (X-ray), the dummy-residue form factor,
+// the excluded-volume weights and the Bessel table for arguments up to rmax·s_n (a zero step
+// stops with the anglin message).
+void prepare_xray_tables(int lmax, std::span<const double> s, double rmax, AccumulationSetup& t);
+// Fills the Bessel segment table for orders 0..lmax and the step 5.0005e-4·rmax·s_n.
+void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table);
+
+// The explicit-hydrogen switch of a run: once requested, every later model of the run keeps
+// its hydrogen records.
+struct HydrogenMode {
+  bool explicit_hydrogens = false;
+};
+
+// What the caller asks of atfalmx.
+struct AtomAmplitudeRequest {
+  int lmax = 15;
+  std::span<const double> s;  // ascending, Å⁻¹, starting at 0 in both programs
+  bool envelope_only = false;
+  bool request_explicit_hydrogens = false;  // switches the run's mode on
+};
+
+// Reads the PDB model open on the unit (twice: centring, then the atoms; closed on return),
+// and computes A and C (unless envelope only), the envelope on the agrid directions (radius in
+// Å) and the model's parameters; progress and reports go to the console and the log unit.
+// Bad records stop with the reader's messages; a zero Bessel step with the anglin message.
+AtomModelSummary atfalmx(int model_unit, int log_unit, const AtomAmplitudeRequest& request,
+                         HydrogenMode& mode, std::vector<double>& envelope, AmplitudeSet& a,
+                         AmplitudeSet& c);
+
+// The progress header of the atom pass.
+inline constexpr const char* atom_progress_header =
+    " Percent processed      10  20  30  40  50  60  70  80  90 100";
+
+}  // namespace pelmo

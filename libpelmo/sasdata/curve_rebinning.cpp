@@ -1,0 +1,107 @@
+// Angular units, rebinning and resolution smearing of curves. rebin: input point i stands for
+// the triangle of unit area rising from s_{i−1} to its peak at s_i and falling to s_{i+1} (the
+// end neighbours extrapolated, 2s_1 − s_2 and 2s_n − s_{n−1}); its share in a bin is the
+// triangle's exact integral over the bin, taken from the triangle's cumulative area.
+#include "sasdata/curve_rebinning.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "sasdata/curve_conditioning.hpp"  // for regrid
+#include "sys/dialogue.hpp"                // for askinum
+#include "sys/messages.hpp"                // for i05mes
+
+namespace pelmo {
+
+namespace {
+
+// Cumulative area up to x of the unit-area triangle with corners a < b < c.
+double triangle_area_below(double a, double b, double c, double x) {
+  if (x <= a) return 0;
+  if (x >= c) return 1;
+  const double h = 2 / (c - a);
+  if (x <= b) return (x - a) * (x - a) * h / (2 * (b - a));
+  return 1 - (c - x) * (c - x) * h / (2 * (c - b));
+}
+
+}  // namespace
+
+double angular_unit_factor(int code) {
+  switch (code) {
+    case 2: return static_cast<double>(0.1f);
+    case 3: return 6.283185307179586;
+    case 4: return static_cast<double>(0.6283185307179586f);
+    default: return 1.0;
+  }
+}
+
+void angscal(int n, std::span<double> s, double& factor) {
+  int unit = 0;
+  while (true) {
+    unit = std::fabs(factor - 0.1) < 0.001 ? 2 : 1;
+    factor = 1.0;
+    i05mes("Angular units in the input file:   ");
+    i05mes("4*pi*sin(theta)/lambda [1/angstrom] (1)");
+    i05mes("4*pi*sin(theta)/lambda [1/nm]       (2)");
+    i05mes("2 *  sin(theta)/lambda [1/angstrom] (3)");
+    askinum("2 *  sin(theta)/lambda [1/nm]  (4)", unit);
+    if (unit >= 1 && unit <= 4) break;
+  }
+  if (unit == 1) return;
+  factor = unit == 2 ? static_cast<double>(0.1f) : unit == 3 ? 6.283185307179586 : 0.6283185307179586;
+  for (int i = 0; i < n; ++i) s[i] *= factor;
+}
+
+void rebin(int n_in, std::span<const double> s, std::span<const double> intensity,
+           std::span<const double> sigma, int n_out, std::span<const double> t,
+           std::span<double> intensity_out, std::span<double> sigma_out) {
+  const int m = n_out;
+  std::vector<double> edge(m + 1);
+  for (int k = 0; k + 1 < m; ++k) edge[k] = t[k] - (t[k + 1] - t[k]) / 2;
+  const double last_step = m > 1 ? t[m - 1] - t[m - 2] : 0.0;
+  edge[m - 1] = t[m - 1] - last_step / 2;
+  edge[m] = t[m - 1] + last_step / 2;
+  std::vector<double> weight(m, 0.0), sum(m, 0.0), variance(m, 0.0);
+  for (int i = 0; i < n_in; ++i) {
+    const double b = s[i];
+    const double a = i > 0 ? s[i - 1] : 2 * s[0] - s[1];
+    const double c = i + 1 < n_in ? s[i + 1] : 2 * s[n_in - 1] - s[n_in - 2];
+    // The bins that the triangle [a, c] reaches.
+    const int first = std::max(0, static_cast<int>(std::upper_bound(edge.begin(), edge.end(), a) -
+                                                   edge.begin()) - 1);
+    for (int k = first; k < m && edge[k] < c; ++k) {
+      const double share = triangle_area_below(a, b, c, edge[k + 1]) -
+                           triangle_area_below(a, b, c, edge[k]);
+      if (share <= 0) continue;
+      weight[k] += share;
+      sum[k] += share * intensity[i];
+      variance[k] += share * sigma[i] * sigma[i];
+    }
+  }
+  for (int k = 0; k < m; ++k) {
+    intensity_out[k] = weight[k] > 0 ? sum[k] / weight[k] : 0.0;
+    sigma_out[k] = weight[k] > 0 ? std::sqrt(std::fabs(variance[k])) / weight[k] : 0.0;
+  }
+}
+
+void aigrid(int n_c, std::span<const double> s, std::span<const double> curve,
+            std::span<const double> abscissae, int n_e, int n_f, std::span<double> values) {
+  for (int i = 0; i < n_e; ++i) {
+    regrid(n_c, s, curve, n_f, abscissae.subspan(i * resolution_stride, n_f),
+           values.subspan(i * resolution_stride, n_f));
+  }
+}
+
+void smear(int n_e, int n_f, std::span<const double> values, std::span<const double> weights,
+           std::span<double> out) {
+  for (int i = 0; i < n_e; ++i) {
+    double sum = 0;
+    for (int j = 0; j < n_f; ++j) {
+      sum += weights[i * resolution_stride + j] * values[i * resolution_stride + j];
+    }
+    out[i] = sum;
+  }
+}
+
+}  // namespace pelmo

@@ -1,0 +1,38 @@
+// Curves prepared for the comparison of a model with an experiment: the angular unit of an
+// input file asked and turned into s = 4π sin θ/λ in Å⁻¹ (angscal, and the factors of the
+// unit codes), a dense curve rebinned onto a coarser regular grid with its errors (rebin), and
+// a model curve smeared with the instrument resolution (aigrid, smear).
+#pragma once
+
+#include <span>
+
+namespace pelmo {
+
+// The factor that brings s of angular-unit code 1..4 to 4π sin θ/λ in Å⁻¹: 1, 0.1 (single
+// precision), 2π, 0.2π; any other code gives 1.
+double angular_unit_factor(int code);
+
+// Asks the angular unit of the n abscissae and multiplies them by its factor; factor in: that
+// of the previous call (0.1 makes unit 2 the default), out: the factor applied.
+void angscal(int n, std::span<double> s, double& factor);
+
+// Rebins (s, I, σ) of n_in points onto the ascending grid t of n_out points: each input point
+// owns a triangle of unit area over its neighbours, and each output bin averages the points by
+// the shares of their triangles inside it; a bin no triangle reaches gets 0 and 0.
+void rebin(int n_in, std::span<const double> s, std::span<const double> intensity,
+           std::span<const double> sigma, int n_out, std::span<const double> t,
+           std::span<double> intensity_out, std::span<double> sigma_out);
+
+// Leading dimension of the quadrature tables of the resolution (abscissae per point).
+inline constexpr int resolution_stride = 20;
+
+// Evaluates the curve (n_c points) at the n_f quadrature abscissae of each of the n_e columns
+// (stride 20), by linear interpolation; outside the curve's range (1 % margin) 0 and a warning
+// per column.
+void aigrid(int n_c, std::span<const double> s, std::span<const double> curve,
+            std::span<const double> abscissae, int n_e, int n_f, std::span<double> values);
+// out_i = Σ_j W_ij·I(s_ij), i = 1..n_e (0 when n_f < 1).
+void smear(int n_e, int n_f, std::span<const double> values, std::span<const double> weights,
+           std::span<double> out);
+
+}  // namespace pelmo

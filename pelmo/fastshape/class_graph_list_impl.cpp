@@ -1,0 +1,145 @@
+// Connected components by labels. Joining merges the labels of the touched pieces; leaving
+// floods each cut-off piece with a fresh label and stops as soon as the rest is known to hold
+// together. Under symmetry an atom and its mates change as one set while the model still shows
+// their old phase, so inside the set membership is read from the labels: a mate already labelled
+// (when joining) is a particle neighbour, one already unlabelled (when leaving) is not.
+#include "class_graph_list_impl.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelmo::fastshape {
+namespace {
+
+bool in_set(const dummy_atom* candidate, const dummy_atom* owner) {
+  if (owner == nullptr) return false;
+  if (candidate == owner) return true;
+  return owner->mates.contains(candidate);
+}
+
+}  // namespace
+
+void graph_list::init(int n) {
+  labels_.assign(std::max(n, 0), 0);
+  last_label_ = components_ = atoms_ = 0;
+}
+
+void graph_list::reset() {
+  labels_ = {};
+  last_label_ = components_ = atoms_ = 0;
+}
+
+void graph_list::destroy() {
+  labels_ = {};
+  last_label_ = components_ = 0;
+}
+
+void graph_list::assign(const graph_list& other) {
+  labels_ = other.labels_;
+  last_label_ = other.last_label_;
+  components_ = other.components_;
+  atoms_ = other.atoms_;
+}
+
+std::vector<const dummy_atom*> graph_list::particle_neighbours(const dummy_atom& atom,
+                                                               const dummy_atom* owner) const {
+  std::vector<const dummy_atom*> found;
+  for (const dummy_atom* n : atom.neighbours) {
+    const bool member = in_set(n, owner) ? label(n->id) != 0 : n->phase == phase_particle;
+    if (member) found.push_back(n);
+  }
+  return found;
+}
+
+void graph_list::add_atom(const dummy_atom& p, const dummy_atom* owner) {
+  if (p.id > size()) {
+    // Room for a tenth more: nint of the single-precision product 1.1 k.
+    const int grown = static_cast<int>(std::lround(1.1f * static_cast<float>(p.id)));
+    labels_.resize(std::max(grown, p.id), 0);
+  }
+  const auto neighbours = particle_neighbours(p, owner);
+  ++atoms_;
+  if (neighbours.empty()) {
+    label_of(p) = ++last_label_;
+    ++components_;
+    return;
+  }
+  const int first = label(neighbours.front()->id);
+  if (neighbours.size() == 1) {
+    label_of(p) = first;
+    return;
+  }
+  const bool one_piece = std::all_of(neighbours.begin() + 1, neighbours.end(), [&](auto* n) {
+    const int l = label(n->id);
+    return l == 0 || l == first;
+  });
+  if (one_piece) {
+    label_of(p) = first;
+    return;
+  }
+  label_of(p) = ++last_label_;
+  ++components_;
+  for (const dummy_atom* n : neighbours) {
+    const int old = label(n->id);
+    if (old == 0 || old == last_label_) continue;
+    std::replace(labels_.begin(), labels_.end(), old, last_label_);
+    --components_;
+  }
+}
+
+void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
+  const auto neighbours = particle_neighbours(p, owner);
+  --atoms_;
+  const int old = label(p.id);
+  if (p.id >= 1 && p.id <= size()) label_of(p) = 0;
+  if (neighbours.empty()) {
+    --components_;
+    return;
+  }
+  if (neighbours.size() == 1) return;
+  --components_;
+  const std::size_t c = neighbours.size();
+  for (std::size_t i = 0; i < c; ++i) {
+    if (label(neighbours[i]->id) != old) continue;
+    const int fresh = ++last_label_;
+    ++components_;
+    labels_[neighbours[i]->id - 1] = fresh;
+    std::vector<const dummy_atom*> flooded = {neighbours[i]};
+    bool rest_connected = false;
+    for (std::size_t next = 0; next < flooded.size(); ++next) {
+      for (const dummy_atom* x : particle_neighbours(*flooded[next], owner)) {
+        const int l = label(x->id);
+        if (l != 0 && l != fresh) {
+          labels_[x->id - 1] = fresh;
+          flooded.push_back(x);
+        }
+      }
+      const bool any_old_left = std::any_of(neighbours.begin() + i, neighbours.end(),
+                                            [&](auto* n) { return label(n->id) == old; });
+      if (!any_old_left) {
+        // This flood reached every remaining neighbour: it is the last piece, which keeps the
+        // old label (the fresh label stays used up).
+        for (const dummy_atom* x : flooded) labels_[x->id - 1] = old;
+        rest_connected = true;
+        break;
+      }
+    }
+    if (rest_connected) return;
+  }
+}
+
+void graph_list::add(const dummy_atom& atom) {
+  add_atom(atom, &atom);
+  for (const dummy_atom* mate : atom.mates) {
+    if (mate->id > 0) add_atom(*mate, &atom);
+  }
+}
+
+void graph_list::remove(const dummy_atom& atom) {
+  remove_atom(atom, &atom);
+  for (const dummy_atom* mate : atom.mates) {
+    if (mate->id > 0) remove_atom(*mate, &atom);
+  }
+}
+
+}  // namespace pelmo::fastshape

@@ -1,0 +1,360 @@
+// The run of stackfit13: symmetry, the two structures, the enantiomorph answer, the output
+// name, the orientation table and its tries, the results and the saved models.
+#include "stackfit.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include "principal_axes.hpp"    // for orientpdb8, is_enantiomorph
+#include "rigid_fit.hpp"         // for minimise_nsd, motion_bounds
+#include "sasdata/symmetry.hpp"  // for symind
+#include "structures.hpp"        // for Structure, read_structure, write_moved_pdb
+#include "sys/captions.hpp"      // for outcstr, outdnum, outinum
+#include "sys/clock.hpp"         // for weekday_stamp_text
+#include "sys/dialogue.hpp"      // for askans, asknam, askinum, askyon
+#include "sys/failure.hpp"       // for fail
+#include "sys/file_spec.hpp"     // for r02fse
+#include "sys/format.hpp"        // for write_formatted
+#include "sys/strings.hpp"       // for r02len
+#include "sys/units.hpp"         // for write_line
+
+namespace pelmo::stackfit {
+namespace {
+
+using superpose::FitResult;
+using superpose::Matrix4;
+using superpose::OrientationTable;
+using superpose::Structure;
+using superpose::SymmetryClass;
+
+constexpr int screen = console_output_unit;
+constexpr std::size_t file_name_length = 255;
+
+const std::vector<std::string> usage = {
+    "",
+    "        ------- STACKFIT13 usage -------",
+    "",
+    " To superimpose two bodies in a batch mode type ",
+    "stackfit13 <file1.pdb> <file2.pdb> [<mode>] [<Enant>]",
+    "[<Symmetry>] ",
+    "In this mode, the object        <file2.pdb> ",
+    "is superimposed onto the object <file1.pdb> ",
+    "starting from the best principal axes alignment,",
+    "using by default ALL coordinates (<mode>=0) or only",
+    "backbone othervise and using NO enanthiomorphs",
+    "by default (<Enant>=N) or allowing them if <Enant>=Y",
+    "Symmetry Pn or Pn2 can also be taken into account ",
+    "The transformed object <filename2.pdb>  ",
+    "is saved onto the file <filename2r.pdb>",
+    "",
+    "To start the program in a dialog mode, type     ",
+    "    stackfit13  (without parameters)",
+    "In this mode, the user will be prompted to ",
+    "specify file names, allow or disallow enanthiomorphs",
+    "to use all atoms or backbones and to test several   ",
+    "starting approximations for the alignment ",
+    "",
+    "The program minimizes a so-called normalized spatial",
+    "spatial discrepancy (NSD) to find the best alignment",
+    "of two models. The value is saved onto an output",
+    "file as Final distance; NSD < 1 indicates that the ",
+    "bodies are similar. The 4X4 transformation matrix A",
+    "describes the operation made to transform the body",
+    " <NEW> = A3 * <OLD> + Shift, where",
+    " A3 is a 3X3 matrix (upper left part of A)",
+    " and Shift = (DX, DY, DZ) is the 4th column of A",
+    "",
+};
+
+const std::vector<std::string> banner = {
+    " ----------------------------------------------------------",
+    " STACKFIT13: Superimposes one 3D structure onto another",
+    " Version 1.3.1   revision 24/07/07 16:30",
+    " Type stackfit13 /h for short help",
+    " ----------------------------------------------------------",
+};
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trimmed(const std::string& text) { return text.substr(0, r02len(text)); }
+
+// The state of one run.
+struct Run {
+  StackfitOptions options;
+  std::string symmetry;
+  SymmetryClass symmetry_class = SymmetryClass::free;
+  int mode = 0;
+  Structure fixed, moving;
+  std::string moving_name;  // as given
+  bool enantiomorphs = false;
+  OrientationTable table;
+  std::vector<FitResult> tries;
+  int best = 1;
+};
+
+bool frame_wanted(const Run& run) { return run.symmetry_class != SymmetryClass::about_z; }
+
+// The name that will be opened exists.
+bool file_exists(const std::string& name) {
+  const std::string read = superpose::names_body_file(name) ? name : superpose::pdb_file_name(name);
+  std::error_code error;
+  return std::filesystem::is_regular_file(read, error);
+}
+
+std::string ask_existing_file(std::string_view question) {
+  for (;;) {
+    std::string name(file_name_length, ' ');
+    asknam(question, "pdb", name);
+    name = trimmed(name);
+    if (!name.empty() && file_exists(name)) return name;
+  }
+}
+
+// Reads and prepares the template (first) or the moving structure.
+void read_one(Run& run, bool is_template) {
+  Structure& structure = is_template ? run.fixed : run.moving;
+  const char* question = is_template ? "Template structure file name" : "Structure to superimpose";
+  for (;;) {
+    std::string name = run.options.batch
+                           ? (is_template ? run.options.template_file : run.options.moving_file)
+                           : ask_existing_file(question);
+    if (!run.options.batch && is_template && !superpose::names_body_file(name)) {
+      askinum("Enter mode (0: all atoms, 1: backbone only)", run.mode);
+    }
+    const int status = superpose::read_structure(name, run.mode, structure);
+    if (status == superpose::points_read) {
+      if (!is_template) run.moving_name = name;
+      break;
+    }
+    if (run.options.batch) fail("Error reading file ", name);
+  }
+  outinum(screen, "Number of atoms read  ", static_cast<int>(structure.set.points.size()));
+  superpose::prepare_structure(structure, frame_wanted(run));
+  outdnum(screen,
+          is_template ? "Fineness of the template  " : "Fineness of the superimposed structure",
+          std::sqrt(structure.f2));
+}
+
+// The batch output: the NAME element of the moving file + "r.pdb" or "r.sld", in the
+// current directory.
+std::string batch_output_name(const Run& run) {
+  int length = 0, status = 0;
+  const std::string name = r02fse(run.moving_name, "NAME", "UNIX", length, status);
+  return name.substr(0, static_cast<std::size_t>(std::max(length, 0))) +
+         (run.moving.body_file ? "r.sld" : "r.pdb");
+}
+
+// The dialogue's output name with the extension of the moving structure's type.
+std::string with_output_extension(const std::string& name, bool body_file) {
+  const char* extension = body_file ? "sld" : "pdb";
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return name + "." + extension;
+  }
+  std::string fixed = name;
+  fixed.replace(dot + 1, std::min<std::size_t>(3, fixed.size() - dot - 1), extension);
+  return fixed;
+}
+
+std::string ask_output_name(const std::string& previous) {
+  for (;;) {
+    std::string name(file_name_length, ' ');
+    asknam("Output file name", "pdb", name);
+    name = trimmed(name);
+    if (!name.empty()) return name;
+    if (!previous.empty()) return previous;
+  }
+}
+
+int ask_in_range(std::string_view question, int value, int last) {
+  for (;;) {
+    int answer = value;
+    askinum(question, answer);
+    if (answer >= 1 && answer <= last) return answer;
+  }
+}
+
+void search(Run& run) {
+  run.table = superpose::orientpdb8(run.fixed.set.points, run.fixed.f2, run.moving.set.points,
+                                    run.moving.f2, !run.enantiomorphs);
+  const int tries = run.options.batch ? run.table.count
+                                      : ask_in_range("How many orientations to try?", run.table.cut,
+                                                     run.table.count);
+  run.tries.clear();
+  run.best = 1;
+  double best_value = run.table.sorted[0];
+  const superpose::MotionBounds bounds =
+      superpose::motion_bounds(run.symmetry_class, run.moving.moments);
+  for (int t = 1; t <= tries; ++t) {
+    const std::vector<superpose::Point> working =
+        superpose::reflected_copy(run.moving.set.points, run.table.signs_at(t));
+    const double start = superpose::nsd(run.fixed.set.points, run.fixed.f2, working, run.moving.f2);
+    outdnum(screen, "Distance after inertia-axes alignment", start);
+    FitResult result =
+        superpose::minimise_nsd(run.fixed.set.points, run.fixed.f2, working, run.moving.f2, bounds);
+    result.start_distance = start;
+    if (result.final_distance < best_value) {
+      best_value = result.final_distance;
+      run.best = t;
+    }
+    run.tries.push_back(result);
+  }
+}
+
+void print_results(const Run& run) {
+  write_line(screen, "");
+  write_line(screen, " Final results:");
+  write_line(screen, " ============== ");
+  write_line(screen, "");
+  write_line(screen, "No.   Initial      Final        Orientation");
+  for (std::size_t t = 0; t < run.tries.size(); ++t) {
+    const superpose::Signs& s = run.table.signs_at(static_cast<int>(t) + 1);
+    write_formatted(screen, "(1X,I2,2X,F9.5,2X,F9.5,3(3X,I3))",
+                    {static_cast<int>(t) + 1, run.tries[t].start_distance,
+                     run.tries[t].final_distance, s[0], s[1], s[2]});
+  }
+}
+
+void write_header(const Run& run, int k, const Matrix4& a, int unit) {
+  const FitResult& result = run.tries[k - 1];
+  outcstr(unit, "Created by STACKFIT13", weekday_stamp_text(local_clock_now()));
+  write_line(unit, " ------------------------------------------");
+  outcstr(unit, "Template structure ", run.fixed.file_name);
+  outinum(unit, "Number of points ", static_cast<int>(run.fixed.set.points.size()));
+  outdnum(unit, "Fineness of stucture ", std::sqrt(run.fixed.f2));
+  outcstr(unit, "Structure to superimpose ", run.moving.file_name);
+  outinum(unit, "Number of points ", static_cast<int>(run.moving.set.points.size()));
+  outdnum(unit, "Fineness of stucture ", std::sqrt(run.moving.f2));
+  outcstr(unit, "Point symmetry of the particle ", run.symmetry);
+  write_line(unit, run.mode == 0 ? "--  ALL ATOMS are superimposed --"
+                                 : "--  ONLY BACKBONES are superimposed --");
+  write_line(unit, run.enantiomorphs ? "--  Enantiomorphs were ENABLED --"
+                                     : "--  Enantiomorphs were DISABLED --");
+  if (run.enantiomorphs && superpose::is_enantiomorph(run.table.signs_at(k))) {
+    write_line(unit, "--  An enantiomorph has been chosen  -- ");
+  }
+  outdnum(unit, "Distance after inertia axes alignment", result.start_distance);
+  outdnum(unit, "Final distance ", result.final_distance);
+  write_line(unit, "  --- Transformation matrix --- ");
+  for (const std::string& row : superpose::matrix_rows(a)) write_line(unit, row);
+  write_line(unit, "---------------------------------------------");
+  write_line(unit, "");
+}
+
+void choose_symmetry(Run& run) {
+  write_line(screen, " Symmetry: P1...19 or Pn2 (n=1,..,12)");
+  std::string symbol = run.options.symmetry;
+  if (!run.options.batch) {
+    std::string answer(4, ' ');  // the symbol's four characters
+    askans("or P23 or P432 or PICO", "P1", answer);
+    symbol = trimmed(answer);
+  }
+  run.symmetry = accepted_symmetry(symbol);
+  run.symmetry_class = superpose::symmetry_class(run.symmetry);
+}
+
+}  // namespace
+
+StackfitOptions parse_arguments(const std::vector<std::string>& arguments) {
+  StackfitOptions options;
+  if (arguments.empty()) return options;
+  options.batch = true;
+  if (arguments.size() == 1 && (arguments[0] == "/h" || arguments[0] == "/H")) {
+    options.help = true;
+    return options;
+  }
+  options.template_file = arguments[0];
+  if (arguments.size() > 1) options.moving_file = arguments[1];
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == "1") options.mode = 1;
+    if (options.enantiomorphs != 'Y' && !word.empty()) {
+      options.enantiomorphs = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    }
+    if (!word.empty() && (word[0] == 'P' || word[0] == 'p')) {
+      options.symmetry = upper(word.substr(0, 4));
+    }
+  }
+  return options;
+}
+
+const std::vector<std::string>& usage_lines() { return usage; }
+
+std::string accepted_symmetry(std::string symbol) {
+  symbol = upper(symbol.substr(0, 4));
+  if (symbol.substr(0, 3) == "P23" || symbol.substr(0, 4) == "P432" || symbol == "PICO") {
+    return symbol;
+  }
+  std::string decoded = symbol;
+  decoded.resize(4, ' ');
+  int n = 1, m = 1, nm = 1;
+  symind(decoded, n, m, nm);
+  if (symbol.empty() || symbol[0] != 'P' || n < m || m > 2 || n * m > 24) return "P1";
+  // "P12" reads as the one-fold axis with a two-fold one across it (n = 1 < m = 2), which the
+  // program refuses; the library's decoding takes it for the twelve-fold axis.
+  if (trimmed(decoded) == "P12") return "P1";
+  return trimmed(decoded);
+}
+
+void run_stackfit(const StackfitOptions& options) {
+  if (options.help) {
+    for (const std::string& line : usage) write_line(screen, line);
+    return;
+  }
+  Run run;
+  run.options = options;
+  run.mode = options.mode;
+  if (!options.batch) {
+    for (const std::string& line : banner) write_line(screen, line);
+  }
+  choose_symmetry(run);
+  read_one(run, true);
+  read_one(run, false);
+  char answer = options.enantiomorphs;
+  if (!options.batch) askyon("Enable enantiomorphs?", "N", answer);
+  run.enantiomorphs = answer == 'Y';
+
+  std::string output = options.batch ? batch_output_name(run) : "";
+  bool searched = false;
+  int chosen = 0;
+  for (;;) {
+    if (!options.batch) output = ask_output_name(output);
+    if (!searched) {
+      search(run);
+      searched = true;
+      chosen = run.best;
+    }
+    print_results(run);
+    const int k = options.batch ? run.best
+                                : ask_in_range("Which result to save?", chosen,
+                                               static_cast<int>(run.tries.size()));
+    const FitResult& result = run.tries[k - 1];
+    const Matrix4 a =
+        superpose::transformation_matrix(run.fixed, run.moving, result.x, run.table.signs_at(k));
+    write_line(screen, " --- Transformation matrix --- ");
+    for (const std::string& row : superpose::matrix_rows(a)) write_line(screen, row);
+    if (!options.batch) output = with_output_extension(output, run.moving.body_file);
+    const bool written = run.moving.body_file
+                             ? superpose::write_moved_body(output, run.moving.file_name, a)
+                             : superpose::write_moved_pdb(
+                                   output, [&](int unit) { write_header(run, k, a, unit); },
+                                   run.moving.file_name, a);
+    if (!written) {
+      if (options.batch) fail(" Cannot open output file ", output);
+      searched = false;  // the dialogue asks for another name and searches again
+      continue;
+    }
+    chosen = k;
+    if (options.batch) return;
+    char another = 'N';
+    askyon("Save another result?", "N", another);
+    if (another != 'Y') return;
+  }
+}
+
+}  // namespace pelmo::stackfit

@@ -1,0 +1,64 @@
+// A structure as the superposition programs prepare it: read by its file type, centred, its
+// fineness, and its principal frame; and the moved copy of the structure's file that the
+// programs write, complete or not at all.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "discrepancy.hpp"       // for Signs
+#include "point_sets.hpp"        // for PointSet
+#include "sasdata/geometry.hpp"  // for Matrix3
+
+namespace pelmo::superpose {
+
+// The 4 × 4 motion NEW = A3·OLD + Shift, stored column by column (row 4 is 0, 0, 0, 1).
+using Matrix4 = std::array<double, 16>;
+
+// A structure ready for the search.
+struct Structure {
+  std::string file_name;  // as read (a PDB name gets its ".pdb")
+  bool body_file = false;
+  PointSet set;   // centred points, in the principal frame when one was computed
+  double f2 = 0;  // squared fineness
+  Matrix3 axes{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::array<double, 3> moments{0, 0, 0};
+};
+
+// The file type by the name: true when the three characters after the last "." of the
+// file-name part are "sld" (lower case).
+bool names_body_file(std::string_view file_name);
+// The PDB name the readers open: the three characters after the last "." of the file-name part
+// become "pdb"; a name without "." gets ".pdb".
+std::string pdb_file_name(std::string_view file_name);
+// Reads a structure by its file type (PDB files with the mode, body files by load_sld); the
+// status of the reader (0 when read).
+int read_structure(std::string_view file_name, int mode, Structure& structure);
+// Centres the points, computes the squared fineness and, when with_frame, the principal frame
+// (moments descending, right-handed) and rotates the points into it.
+void prepare_structure(Structure& structure, bool with_frame);
+
+// The motion from the moving structure as read to the template as read, for a try with
+// shift and angles x (Å, radians) found on the moving set reflected by signs:
+// A3 = M_A·R·S·M_Bᵀ, Shift = M_A·(shift − R·S·M_Bᵀ·c_B) + c_A.
+Matrix4 transformation_matrix(const Structure& fixed, const Structure& moving,
+                              const std::array<double, 6>& x, const Signs& signs);
+// p moved by the matrix.
+Point apply_motion(const Matrix4& a, const Point& p);
+
+// Writes `output` through a temporary file renamed at the end: header lines, then every line
+// of the moving structure's PDB file with the ATOM and HETATM coordinates moved. A line whose
+// coordinates are not numbers, or a read error, leaves no output, reports the line and stops
+// the program (Failure). Returns false when the output cannot be opened.
+bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
+                     const std::string& moving_file, const Matrix4& a);
+// Writes `output` as a body file through a temporary file: the moving body file's name text,
+// carried bytes and points as read, each moved. Returns false when it cannot be written.
+bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a);
+// The four rows of the matrix as the programs print them (4F11.6 each).
+std::vector<std::string> matrix_rows(const Matrix4& a);
+
+}  // namespace pelmo::superpose

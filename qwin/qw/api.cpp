@@ -1,0 +1,457 @@
+// The layer's calls: each works on the running session, from the program thread or the GUI
+// thread. Widgets are made and changed on the GUI thread only; drawing goes straight into the
+// unit's image under its lock, and the widget repaints on the next tick.
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "qw/layer.hpp"
+#include "qw/raster.hpp"
+#include "qw/script.hpp"
+#include "qw/session.hpp"
+#include "qw/views.hpp"
+
+namespace qw {
+
+namespace {
+
+constexpr int cell_width = 8;
+constexpr int cell_height = 16;
+constexpr std::size_t most_text_lines = 5000;
+
+std::string hex_colour(unsigned rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", rgb & 0xFFFFFFu);
+  return text;
+}
+
+std::string point_text(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+std::string rect_text(const Rect& r) {
+  return point_text(r.left, r.top) + " " + point_text(r.right, r.bottom);
+}
+
+// Puts a unit's widget into the frame at a pixel place with a pixel size of its inside.
+void place_view(Unit& unit, int x, int y, int width, int height) {
+  Session& s = session();
+  if (!unit.window) {
+    auto* view = new UnitView(unit);
+    unit.view = view;
+    unit.window = s.area->addSubWindow(view);
+    unit.window->setWindowTitle(QString::fromStdString(unit.title));
+  }
+  unit.window->setWindowTitle(QString::fromStdString(unit.title));
+  unit.view->setFixedSize(std::max(width, 1), std::max(height, 1));
+  unit.window->adjustSize();
+  unit.window->move(x, y);
+  unit.window->show();
+  unit.shown = true;
+}
+
+Unit* graphics_unit(int number) {
+  Unit* unit = session().find_unit(number);
+  return unit && unit->kind == Unit::Kind::graphics ? unit : nullptr;
+}
+
+}  // namespace
+
+Options options_from_environment() {
+  Options options;
+  if (const char* script = std::getenv("PELMO_WINDOW_SCRIPT")) options.script_path = script;
+  if (const char* trace = std::getenv("PELMO_WINDOW_TRACE")) options.trace_path = trace;
+  if (const char* console = std::getenv("PELMO_WINDOW_CONSOLE"))
+    options.console_stdio = std::string_view(console) == "stdio";
+  if (const char* screen = std::getenv("PELMO_WINDOW_SCREEN")) {
+    int width = 0, height = 0;
+    if (std::sscanf(screen, "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+      options.screen = Size{width, height};
+  }
+  return options;
+}
+
+Size largest_frame_size() { return session().screen; }
+
+void set_frame_geometry(int left, int top, int width, int height) {
+  Session& s = session();
+  s.gui_call([&] {
+    s.frame_inner = {width, height};
+    s.area->setMinimumSize(width, height);
+    s.frame->move(left, top);
+    s.frame->resize(width, height + s.frame->menuBar()->sizeHint().height());
+  });
+  s.trace("frame " + point_text(left, top) + " " + std::to_string(width) + "x" +
+          std::to_string(height));
+}
+
+Size frame_size() { return session().frame_inner; }
+
+int add_menu(std::string_view title, std::vector<MenuEntry> entries) {
+  Session& s = session();
+  int index = 0;
+  std::string line = "menu " + trace_quoted(title) + ":";
+  for (const MenuEntry& entry : entries) (line += ' ') += trace_quoted(entry.text);
+  s.trace(line);
+  s.gui_call([&] {
+    index = static_cast<int>(s.menus.size());
+    Session::Menu menu;
+    menu.title = std::string(title);
+    QMenu* qmenu = s.frame->menuBar()->addMenu(QString::fromStdString(menu.title));
+    for (MenuEntry& entry : entries) {
+      QAction* action = qmenu->addAction(QString::fromStdString(entry.text));
+      std::function<void()> callback = entry.action;
+      const std::string text = entry.text;
+      QObject::connect(action, &QAction::triggered, action, [callback, text] {
+        Session& current = session();
+        try {
+          if (callback) {
+            callback();
+          } else if (text == "Cascade") {
+            current.area->cascadeSubWindows();
+          } else if (text == "Tile") {
+            current.area->tileSubWindows();
+          } else if (text.rfind("Exit", 0) == 0) {
+            current.request_exit();
+          } else {
+            current.trace("standard action " + trace_quoted(text));
+          }
+        } catch (const ProgramEnd&) {
+          // the session gave the action's wait up; the program thread ends the run
+        }
+      });
+      menu.items.push_back(entry.text);
+      menu.actions.push_back(action);
+      menu.callbacks.push_back(callback);
+    }
+    s.menus.push_back(std::move(menu));
+  });
+  return index;
+}
+
+void set_menu_state(int menu, int item, bool enabled, bool checked) {
+  Session& s = session();
+  s.gui_call([&] {
+    if (menu < 0 || menu >= static_cast<int>(s.menus.size())) return;
+    auto& actions = s.menus[static_cast<std::size_t>(menu)].actions;
+    if (item < 0 || item >= static_cast<int>(actions.size())) return;
+    QAction* action = actions[static_cast<std::size_t>(item)];
+    action->setEnabled(enabled);
+    action->setCheckable(checked || action->isCheckable());
+    action->setChecked(checked);
+  });
+  s.trace("menu-set " + std::to_string(menu) + " " + std::to_string(item) +
+          (enabled ? " enabled" : " grey") + (checked ? " checked" : ""));
+}
+
+void open_text_window(int unit_number, std::string_view title, int left_column, int top_row,
+                      int columns, int rows) {
+  Session& s = session();
+  Unit& unit = s.text_unit(unit_number);
+  unit.kind = Unit::Kind::text;
+  unit.title = std::string(title);
+  unit.columns = columns;
+  unit.rows = rows;
+  s.trace("open-text " + std::to_string(unit_number) + " " + trace_quoted(title) + " at " +
+          point_text(left_column, top_row) + " size " + std::to_string(columns) + "x" +
+          std::to_string(rows));
+  s.gui_call([&] {
+    place_view(unit, left_column * cell_width, top_row * cell_height, columns * cell_width,
+               rows * cell_height);
+  });
+}
+
+void write_text(int unit_number, std::string_view text) {
+  Session& s = session();
+  Unit& unit = s.text_unit(unit_number);
+  if (!unit.shown && unit.kind == Unit::Kind::text) {
+    // A unit written before it was opened gets a window of its own.
+    if (unit.title.empty()) unit.title = "Unit " + std::to_string(unit_number);
+    s.gui_call([&] { place_view(unit, 0, 0, 82 * cell_width, 25 * cell_height); });
+  }
+  {
+    std::lock_guard<std::mutex> guard(unit.lock);
+    for (char c : text) {
+      if (c == '\n') {
+        unit.lines.emplace_back();
+      } else if (c != '\r') {
+        unit.lines.back() += c;
+      }
+    }
+    if (unit.lines.size() > most_text_lines)
+      unit.lines.erase(unit.lines.begin(),
+                       unit.lines.begin() + static_cast<long>(unit.lines.size() - most_text_lines));
+  }
+  unit.dirty = true;
+}
+
+bool read_line(int unit_number, std::string& line) {
+  Session& s = session();
+  s.text_unit(unit_number);
+  Wait wait;
+  wait.kind = Wait::Kind::line;
+  wait.unit = unit_number;
+  s.trace("wait line " + std::to_string(unit_number));
+  s.wait_for(wait);
+  line = wait.line;
+  return true;
+}
+
+void scroll_window(int unit_number) { session().trace("scroll " + std::to_string(unit_number)); }
+
+std::string unit_text(int unit_number) {
+  Unit* unit = session().find_unit(unit_number);
+  if (!unit) return {};
+  std::lock_guard<std::mutex> guard(unit->lock);
+  std::string text;
+  for (std::size_t i = 0; i < unit->lines.size(); ++i) {
+    if (i) text += '\n';
+    text += unit->lines[i];
+  }
+  return text;
+}
+
+Size open_graphics_window(int unit_number, std::string_view title, int width, int height,
+                          int left_column, int top_row) {
+  Session& s = session();
+  Unit& unit = s.text_unit(unit_number);
+  {
+    std::lock_guard<std::mutex> guard(unit.lock);
+    unit.kind = Unit::Kind::graphics;
+    unit.title = std::string(title);
+    unit.image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    unit.image.fill(Qt::white);
+  }
+  s.trace("open-graphics " + std::to_string(unit_number) + " " + trace_quoted(title) + " " +
+          std::to_string(width) + "x" + std::to_string(height) + " at " +
+          point_text(left_column, top_row));
+  s.gui_call([&] { place_view(unit, left_column * cell_width, top_row * cell_height, width, height); });
+  return {unit.image.width(), unit.image.height()};
+}
+
+void draw_line(int unit_number, const Rect& clip, int x0, int y0, int x1, int y1, unsigned rgb,
+               unsigned mask) {
+  Unit* unit = graphics_unit(unit_number);
+  if (!unit) return;
+  int set = 0;
+  {
+    std::lock_guard<std::mutex> guard(unit->lock);
+    set = raster_line(unit->image, clip, x0, y0, x1, y1, rgb, mask);
+  }
+  unit->dirty = true;
+  Session& s = session();
+  if (s.tracing()) {
+    char mask_text[8];
+    std::snprintf(mask_text, sizeof mask_text, "%04X", mask & 0xFFFFu);
+    s.trace("draw " + std::to_string(unit_number) + " line " + point_text(x0, y0) + " " +
+            point_text(x1, y1) + " " + hex_colour(rgb) + " mask " + mask_text + " set " +
+            std::to_string(set));
+  }
+}
+
+void draw_rectangle(int unit_number, const Rect& clip, const Rect& box, unsigned rgb, bool filled) {
+  Unit* unit = graphics_unit(unit_number);
+  if (!unit) return;
+  int set = 0;
+  {
+    std::lock_guard<std::mutex> guard(unit->lock);
+    set = raster_rectangle(unit->image, clip, box, rgb, filled);
+  }
+  unit->dirty = true;
+  Session& s = session();
+  if (s.tracing())
+    s.trace("draw " + std::to_string(unit_number) + (filled ? " filled-rectangle " : " rectangle ") +
+            rect_text(box) + " " + hex_colour(rgb) + " set " + std::to_string(set));
+}
+
+void draw_ellipse(int unit_number, const Rect& clip, const Rect& box, unsigned rgb, bool filled) {
+  Unit* unit = graphics_unit(unit_number);
+  if (!unit) return;
+  int set = 0;
+  {
+    std::lock_guard<std::mutex> guard(unit->lock);
+    set = raster_ellipse(unit->image, clip, box, rgb, filled);
+  }
+  unit->dirty = true;
+  Session& s = session();
+  if (s.tracing())
+    s.trace("draw " + std::to_string(unit_number) + (filled ? " filled-ellipse " : " ellipse ") +
+            rect_text(box) + " " + hex_colour(rgb) + " set " + std::to_string(set));
+}
+
+void draw_text(int unit_number, const Rect& clip, int x, int y, std::string_view text, Size cell,
+               unsigned rgb) {
+  Unit* unit = graphics_unit(unit_number);
+  if (!unit) return;
+  {
+    std::lock_guard<std::mutex> guard(unit->lock);
+    raster_text(unit->image, clip, x, y, text, cell, rgb);
+  }
+  unit->dirty = true;
+  Session& s = session();
+  if (s.tracing())
+    s.trace("draw " + std::to_string(unit_number) + " text " + point_text(x, y) + " cell " +
+            std::to_string(cell.width) + "x" + std::to_string(cell.height) + " " +
+            hex_colour(rgb) + " " + trace_quoted(text));
+}
+
+void set_pixels(int unit_number, const Rect& clip, std::span<const Pixel> pixels) {
+  Unit* unit = graphics_unit(unit_number);
+  if (!unit) return;
+  int set = 0;
+  {
+    std::lock_guard<std::mutex> guard(unit->lock);
+    set = raster_pixels(unit->image, clip, pixels);
+  }
+  unit->dirty = true;
+  Session& s = session();
+  if (s.tracing() && !pixels.empty())
+    s.trace("draw " + std::to_string(unit_number) + " pixels " + std::to_string(pixels.size()) +
+            " from " + point_text(pixels.front().x, pixels.front().y) + " " +
+            hex_colour(pixels.front().rgb) + " set " + std::to_string(set));
+}
+
+std::optional<unsigned> pixel(int unit_number, int x, int y) {
+  Unit* unit = graphics_unit(unit_number);
+  if (!unit) return std::nullopt;
+  std::lock_guard<std::mutex> guard(unit->lock);
+  if (x < 0 || y < 0 || x >= unit->image.width() || y >= unit->image.height()) return std::nullopt;
+  return unit->image.pixel(x, y) & 0xFFFFFFu;
+}
+
+void clear_window(int unit_number, unsigned rgb) {
+  Session& s = session();
+  Unit* unit = s.find_unit(unit_number);
+  if (!unit) return;
+  {
+    std::lock_guard<std::mutex> guard(unit->lock);
+    if (unit->kind == Unit::Kind::graphics) {
+      unit->image.fill(QColor::fromRgb(0xFF000000u | rgb));
+    } else {
+      unit->lines = {std::string()};
+    }
+  }
+  unit->dirty = true;
+  s.trace("clear " + std::to_string(unit_number) + " " + hex_colour(rgb));
+}
+
+void activate_window(int unit_number) {
+  Session& s = session();
+  Unit* unit = s.find_unit(unit_number);
+  if (!unit || !unit->shown) return;
+  if (s.active_unit.exchange(unit_number) == unit_number) return;
+  s.gui_call([&] {
+    if (unit->window) {
+      s.area->setActiveSubWindow(unit->window);
+      if (unit->view) unit->view->setFocus();
+    }
+  });
+}
+
+int wait_key(int unit_number) {
+  Session& s = session();
+  Wait wait;
+  wait.kind = Wait::Kind::key;
+  wait.unit = unit_number;
+  s.trace("wait key " + std::to_string(unit_number));
+  s.wait_for(wait);
+  return wait.key;
+}
+
+void close_window(int unit_number) {
+  Session& s = session();
+  Unit* unit = s.find_unit(unit_number);
+  if (!unit) return;
+  s.trace("close " + std::to_string(unit_number));
+  s.active_unit = -1;
+  s.gui_call([&] {
+    if (unit->window) {
+      s.area->removeSubWindow(unit->window);
+      unit->window->deleteLater();
+    }
+    unit->window = nullptr;
+    unit->view = nullptr;
+    unit->shown = false;
+  });
+}
+
+void message_box(std::string_view text, std::string_view caption) {
+  Session& s = session();
+  Wait wait;
+  wait.kind = Wait::Kind::box;
+  wait.text = std::string(text);
+  wait.caption = std::string(caption);
+  s.trace("box " + trace_quoted(caption) + " " + trace_quoted(text) + " [ok]");
+  s.wait_for(wait);
+}
+
+bool ok_cancel_box(std::string_view text, std::string_view caption) {
+  Session& s = session();
+  Wait wait;
+  wait.kind = Wait::Kind::ok_cancel;
+  wait.text = std::string(text);
+  wait.caption = std::string(caption);
+  s.trace("box " + trace_quoted(caption) + " " + trace_quoted(text) + " [ok cancel]");
+  s.wait_for(wait);
+  return wait.accepted;
+}
+
+std::optional<FileAnswer> open_file_dialog(const FileRequest& request) {
+  Session& s = session();
+  Wait wait;
+  wait.kind = Wait::Kind::file;
+  wait.request = request;
+  std::string line = "file-dialog filters";
+  for (const std::string& filter : request.filters) (line += ' ') += trace_quoted(filter);
+  line += " directory " + trace_quoted(request.initial_directory) + " selection " +
+          trace_quoted(request.initial_selection) + " extension " + trace_quoted(request.default_extension) +
+          (request.path_must_exist ? " must-exist" : "");
+  s.trace(line);
+  s.wait_for(wait);
+  return wait.file;
+}
+
+void end_program(int status) { throw ProgramEnd{status}; }
+
+int run(const Options& options, const std::function<int()>& program) {
+  std::vector<Step> steps;
+  if (!options.script_text.empty()) steps = parse_script(options.script_text);
+  Session s(options, std::move(steps));
+  return s.run(program);
+}
+
+int main_entry(int argc, char** argv, const std::function<int()>& program) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  auto blank = [](const char* v) { return !v || !*v; };
+  if (blank(display) && blank(wayland) && blank(platform)) {
+    std::cerr << "No display: set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one."
+              << std::endl;
+    return 1;
+  }
+  Options options = options_from_environment();
+  std::vector<Step> steps;
+  try {
+    if (!options.script_path.empty()) {
+      std::ifstream in(options.script_path);
+      if (!in) throw ScriptError("Window script cannot be read: " + options.script_path);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      options.script_text = text;
+      steps = parse_script(text);
+    }
+  } catch (const ScriptError& error) {
+    std::cerr << error.what() << std::endl;
+    return 1;
+  }
+  QApplication application(argc, argv);
+  Session s(options, std::move(steps));
+  return s.run(program);
+}
+
+}  // namespace qw

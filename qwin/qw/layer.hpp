@@ -1,0 +1,137 @@
+// qw, the window layer of the suite's window programs on Qt 6 Widgets, free of libpelmo. A
+// program's main routine runs on a program thread; Qt, the frame and the menu callbacks run
+// on the main (GUI) thread. A frame holds child windows on unit numbers: text windows (cells
+// of 8 by 16 pixels, line input, scrolling) and graphics windows (one QImage per unit under
+// its own lock). A blocking call (key, line, box, dialog) waits on a condition variable on
+// the program thread and in a nested event loop on the GUI thread; a key goes to the
+// innermost waiting read, GUI thread first. PELMO_WINDOW_SCRIPT names a script that answers
+// the waits (script.hpp), PELMO_WINDOW_TRACE a file that records what the program showed.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qw {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// A rectangle of pixels, both corners included.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+struct Pixel {
+  int x = 0;
+  int y = 0;
+  unsigned rgb = 0;  // 0xRRGGBB
+};
+
+struct MenuEntry {
+  std::string text;
+  std::function<void()> action;  // empty: the layer's standard action of that text
+};
+
+struct FileRequest {
+  std::vector<std::string> filters;  // description, pattern, description, pattern, ...
+  std::string initial_directory;
+  std::string initial_selection;
+  std::string default_extension;
+  bool path_must_exist = true;
+};
+
+struct FileAnswer {
+  std::string path;
+  bool read_only = false;
+};
+
+// How a session runs; options_from_environment reads the PELMO_WINDOW_* variables.
+struct Options {
+  std::string script_path;  // PELMO_WINDOW_SCRIPT
+  std::string script_text;  // a script given directly (in-process tests)
+  std::string trace_path;   // PELMO_WINDOW_TRACE
+  std::optional<Size> screen;  // PELMO_WINDOW_SCREEN=WxH
+  bool console_stdio = false;  // PELMO_WINDOW_CONSOLE=stdio
+  // Show real boxes and dialogs even without a script on the offscreen platform, and give a
+  // wait up after this many milliseconds (tests that click the real widgets).
+  bool interactive = false;
+  int idle_timeout_ms = 0;
+};
+Options options_from_environment();
+
+// A script line that does not parse, or a script file that cannot be read.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown on the program thread to end the program with a status (end_program, or a wait that
+// the session gave up).
+struct ProgramEnd {
+  int status = 0;
+};
+
+// Runs a program in a session: the frame, the script and the trace; returns its exit status.
+// Called on the thread that owns the QApplication, which must exist.
+int run(const Options& options, const std::function<int()>& program);
+// The main routine of a window program: refuses to start without a display (one line, status
+// 1), creates the QApplication, parses the script (a line that does not parse is refused by
+// number, status 1) and runs the program.
+int main_entry(int argc, char** argv, const std::function<int()>& program);
+
+// The frame: the largest inner size on this screen, placing it, its inner size, menus.
+Size largest_frame_size();
+void set_frame_geometry(int left, int top, int width, int height);
+Size frame_size();
+// Adds a menu; its index (from 0) is returned for set_menu_state.
+int add_menu(std::string_view title, std::vector<MenuEntry> entries);
+// Greys or checks an item by menu and item position (from 0).
+void set_menu_state(int menu, int item, bool enabled, bool checked);
+
+// Text windows, in text cells of 8 by 16 pixels. Reopening a unit keeps its text.
+void open_text_window(int unit, std::string_view title, int left_column, int top_row,
+                      int columns, int rows);
+void write_text(int unit, std::string_view text);
+bool read_line(int unit, std::string& line);
+void scroll_window(int unit);
+// The text a unit holds, lines joined by '\n'.
+std::string unit_text(int unit);
+
+// Graphics windows.
+Size open_graphics_window(int unit, std::string_view title, int width, int height,
+                          int left_column, int top_row);
+void draw_line(int unit, const Rect& clip, int x0, int y0, int x1, int y1, unsigned rgb,
+               unsigned mask);
+void draw_rectangle(int unit, const Rect& clip, const Rect& box, unsigned rgb, bool filled);
+void draw_ellipse(int unit, const Rect& clip, const Rect& box, unsigned rgb, bool filled);
+void draw_text(int unit, const Rect& clip, int x, int y, std::string_view text, Size cell,
+               unsigned rgb);
+void set_pixels(int unit, const Rect& clip, std::span<const Pixel> pixels);
+// The colour of a pixel of a graphics unit (read-back), 0xRRGGBB; nothing off the image.
+std::optional<unsigned> pixel(int unit, int x, int y);
+
+void clear_window(int unit, unsigned rgb);
+void activate_window(int unit);
+int wait_key(int unit);
+void close_window(int unit);
+
+// Boxes: OK, and OK/Cancel (true for OK).
+void message_box(std::string_view text, std::string_view caption);
+bool ok_cancel_box(std::string_view text, std::string_view caption);
+// The non-native file-open dialog; nothing when cancelled.
+std::optional<FileAnswer> open_file_dialog(const FileRequest& request);
+
+// Ends the program at once (on the program thread) with the status.
+[[noreturn]] void end_program(int status);
+
+}  // namespace qw

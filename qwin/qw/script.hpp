@@ -1,0 +1,37 @@
+// The test script of a window session: one step a line, run when the layer is idle (every
+// thread waits in a layer call and no call is pending). Steps:
+//   key Enter | key a | key 224       a key to the innermost waiting read
+//   line "text"                       a typed line to the innermost waiting line read
+//   menu "Help" "About"               runs a menu item
+//   box -> ok | box -> cancel         answers the innermost box
+//   file -> path [readonly] | file -> cancel    answers the innermost file dialog
+//   expect-box "caption" "text"       the innermost wait is that box (not answered)
+//   snapshot <unit|frame|screen> <file.png>
+// Blank lines and lines starting with "#" are skipped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qw {
+
+struct Step {
+  enum class Kind { key, line, menu, box, file, expect_box, snapshot };
+  Kind kind = Kind::key;
+  int line_number = 0;
+  std::string source;              // the script line, for messages
+  int key = 0;                     // key: character code
+  std::vector<std::string> texts;  // line text; menu and item; box caption and text;
+                                   // file path; snapshot target and file
+  bool accept = true;              // box -> ok, file -> path (false: cancel)
+  bool read_only = false;          // file -> path readonly
+};
+
+// Parses a script; a line that does not parse throws ScriptError naming its number.
+std::vector<Step> parse_script(std::string_view text);
+// The character code of a key name: Enter 13, Escape 27, Space 32, Tab 9, Backspace 8, a
+// single character, or a decimal code; -1 for anything else.
+int key_code(std::string_view name);
+
+}  // namespace qw

@@ -1,0 +1,486 @@
+// The session of one program run: the program thread, the waits and who answers them (the
+// script, the real widgets, the keyboard), the idle check that lets a script step run, and
+// the trace. Only the GUI thread touches Qt widgets; images and texts are shared under the
+// unit's lock.
+#include "qw/session.hpp"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+#include "qw/views.hpp"
+
+namespace qw {
+
+namespace detail {
+extern volatile int sanitizer_suppressions_linked;  // sanitizer_suppressions.cpp
+}
+
+namespace {
+
+Session*& current_session() {
+  static Session* session = nullptr;
+  return session;
+}
+
+// Qt's own warnings go to the trace (or nowhere), never to standard error.
+void trace_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return;
+  }
+  if (Session* s = current_session()) s->trace("qt: " + text.toStdString());
+}
+
+}  // namespace
+
+std::string trace_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Wait::description() const {
+  switch (kind) {
+    case Kind::key: return "the key wait of unit " + std::to_string(unit);
+    case Kind::line: return "the line input of unit " + std::to_string(unit);
+    case Kind::box:
+    case Kind::ok_cancel: return "the box " + trace_quoted(caption) + " " + trace_quoted(text);
+    case Kind::file: return "the file dialog";
+  }
+  return "a wait";
+}
+
+Session& session() { return *current_session(); }
+
+Session::Session(const Options& options, std::vector<Step> steps)
+    : options_(options), steps_(std::move(steps)) {
+  scripted_ = !options.script_path.empty() || !options.script_text.empty();
+  unattended_ = QGuiApplication::platformName() == "offscreen" && !options.interactive;
+  if (!options.trace_path.empty()) trace_.open(options.trace_path, std::ios::trunc);
+  gui_thread_ = std::this_thread::get_id();
+}
+
+Session::~Session() = default;
+
+bool Session::on_gui_thread() const { return std::this_thread::get_id() == gui_thread_; }
+
+void Session::gui_call(const std::function<void()>& function) {
+  if (on_gui_thread()) {
+    function();
+    return;
+  }
+  ++pending_calls_;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        function();
+        --pending_calls_;
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+void Session::trace(const std::string& line) {
+  if (!trace_.is_open()) return;
+  std::lock_guard<std::mutex> guard(trace_lock_);
+  trace_ << line << '\n' << std::flush;
+}
+
+Unit* Session::find_unit(int number) {
+  std::lock_guard<std::mutex> guard(units_lock);
+  auto it = units.find(number);
+  return it == units.end() ? nullptr : it->second.get();
+}
+
+Unit& Session::text_unit(int number) {
+  std::lock_guard<std::mutex> guard(units_lock);
+  std::unique_ptr<Unit>& unit = units[number];
+  if (!unit) {
+    unit = std::make_unique<Unit>();
+    unit->number = number;
+  }
+  return *unit;
+}
+
+Wait* Session::innermost_wait() {
+  if (!gui_waits_.empty()) return gui_waits_.back();
+  return program_wait_;
+}
+
+Wait* Session::innermost_read() {
+  for (auto it = gui_waits_.rbegin(); it != gui_waits_.rend(); ++it) {
+    if ((*it)->kind == Wait::Kind::key || (*it)->kind == Wait::Kind::line) return *it;
+  }
+  if (program_wait_ &&
+      (program_wait_->kind == Wait::Kind::key || program_wait_->kind == Wait::Kind::line))
+    return program_wait_;
+  return nullptr;
+}
+
+void Session::wait_for(Wait& wait) {
+  wait.on_gui_thread = on_gui_thread();
+  {
+    std::lock_guard<std::mutex> guard(wait_lock_);
+    if (given_up_) throw ProgramEnd{give_up_status_};
+    if (wait.on_gui_thread) {
+      gui_waits_.push_back(&wait);
+    } else {
+      program_wait_ = &wait;
+    }
+  }
+  if (!scripted_ && !unattended_ && wait.kind != Wait::Kind::key &&
+      wait.kind != Wait::Kind::line) {
+    gui_call([&] { show_widget_for(wait); });
+  }
+  if (wait.on_gui_thread) {
+    while (!wait.done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  } else {
+    std::unique_lock<std::mutex> guard(wait_lock_);
+    wait_changed_.wait(guard, [&] { return wait.done; });
+  }
+  if (wait.abandoned) throw ProgramEnd{give_up_status_};
+}
+
+void Session::answer(Wait& wait) {
+  // The widget goes first: once the wait is done its owner may return and destroy it.
+  if (QWidget* widget = wait.widget) {
+    wait.widget = nullptr;
+    widget->disconnect();
+    widget->close();
+    widget->deleteLater();
+  }
+  {
+    std::lock_guard<std::mutex> guard(wait_lock_);
+    wait.done = true;
+    if (program_wait_ == &wait) program_wait_ = nullptr;
+    std::erase(gui_waits_, &wait);
+  }
+  wait_changed_.notify_all();
+}
+
+void Session::show_widget_for(Wait& wait) {
+  if (wait.kind == Wait::Kind::file) {
+    auto* dialog = new QFileDialog(frame, QString(), QString::fromStdString(wait.request.initial_directory));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(wait.request.path_must_exist ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
+    QStringList filters;
+    for (std::size_t i = 0; i + 1 < wait.request.filters.size(); i += 2) {
+      const std::string& description = wait.request.filters[i];
+      const std::string& pattern = wait.request.filters[i + 1];
+      filters << QString::fromStdString(description.find('(') != std::string::npos
+                                            ? description + " (" + pattern + ")"
+                                            : description + " (" + pattern + ")");
+    }
+    if (!filters.isEmpty()) dialog->setNameFilters(filters);
+    if (!wait.request.initial_selection.empty())
+      dialog->selectFile(QString::fromStdString(wait.request.initial_selection));
+    dialog->setDefaultSuffix(QString::fromStdString(wait.request.default_extension));
+    wait.widget = dialog;
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, &wait, dialog](int result) {
+      if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        wait.file = FileAnswer{dialog->selectedFiles().front().toStdString(), false};
+        trace("file -> " + trace_quoted(wait.file->path));
+      } else {
+        trace("file -> cancel");
+      }
+      answer(wait);
+    });
+    dialog->open();
+    return;
+  }
+  const bool with_cancel = wait.kind == Wait::Kind::ok_cancel;
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(wait.caption),
+                              QString::fromStdString(wait.text),
+                              with_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+                              frame);
+  wait.widget = box;
+  QObject::connect(box, &QMessageBox::finished, box, [this, &wait, box](int) {
+    wait.accepted = box->clickedButton() == box->button(QMessageBox::Ok);
+    trace(std::string("box -> ") + (wait.accepted ? "ok" : "cancel"));
+    answer(wait);
+  });
+  box->open();
+}
+
+void Session::deliver_key(int key) {
+  Wait* read = innermost_read();
+  if (!read) return;
+  if (read->kind == Wait::Kind::key) {
+    read->key = key;
+    trace("key " + std::to_string(key) + " -> unit " + std::to_string(read->unit));
+    answer(*read);
+    return;
+  }
+  Unit& unit = text_unit(read->unit);
+  std::unique_lock<std::mutex> guard(unit.lock);
+  if (key == 13) {
+    read->line = unit.typed;
+    unit.lines.back() += unit.typed;
+    unit.lines.emplace_back();
+    unit.typed.clear();
+    guard.unlock();
+    unit.dirty = true;
+    trace("line " + trace_quoted(read->line) + " -> unit " + std::to_string(read->unit));
+    answer(*read);
+    return;
+  }
+  if (key == 8) {
+    if (!unit.typed.empty()) unit.typed.pop_back();
+  } else if (key >= 32) {
+    unit.typed += static_cast<char>(key);
+  }
+  unit.dirty = true;
+}
+
+void Session::give_up(const std::string& message, int status) {
+  std::vector<Wait*> waits;
+  {
+    std::lock_guard<std::mutex> guard(wait_lock_);
+    if (given_up_) return;
+    given_up_ = true;
+    give_up_status_ = status;
+    waits = gui_waits_;
+    if (program_wait_) waits.push_back(program_wait_);
+  }
+  if (!message.empty()) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    trace("give-up: " + message);
+  }
+  for (Wait* wait : waits) {
+    wait->abandoned = true;
+    answer(*wait);
+  }
+}
+
+void Session::request_exit() { give_up("", 0); }
+
+void Session::snapshot(const std::string& target, const std::string& file) {
+  // What was drawn since the last tick is painted first, and on a real display handed to the
+  // window system, so that the picture shows it.
+  {
+    std::lock_guard<std::mutex> guard(units_lock);
+    for (auto& [number, unit] : units) {
+      unit->dirty = false;
+      if (unit->view) unit->view->repaint();
+    }
+  }
+  QCoreApplication::processEvents();
+  QImage image;
+  if (target == "frame") {
+    image = frame->grab().toImage();
+  } else if (target == "screen") {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && QGuiApplication::platformName() != "offscreen")
+      image = screen->grabWindow(0).toImage();
+    if (image.isNull()) image = frame->grab().toImage();
+  } else if (Unit* unit = find_unit(std::stoi(target))) {
+    if (unit->kind == Unit::Kind::graphics) {
+      std::lock_guard<std::mutex> guard(unit->lock);
+      image = unit->image.copy();
+    } else if (unit->view) {
+      image = unit->view->grab().toImage();
+    }
+  }
+  const bool saved = !image.isNull() && image.save(QString::fromStdString(file), "PNG");
+  trace("snapshot " + target + " " + trace_quoted(file) + (saved ? " saved" : " failed"));
+}
+
+void Session::run_step(const Step& step) {
+  using Kind = Step::Kind;
+  const std::string where = "Window script line " + std::to_string(step.line_number) + " (" +
+                            step.source + "): ";
+  Wait* wait = innermost_wait();
+  const std::string waiting = wait ? wait->description() : "nothing";
+  switch (step.kind) {
+    case Kind::key: {
+      if (!innermost_read()) return give_up(where + "no read waits; the program waits for " + waiting);
+      deliver_key(step.key);
+      return;
+    }
+    case Kind::line: {
+      Wait* read = innermost_read();
+      if (!read || read->kind != Wait::Kind::line)
+        return give_up(where + "no line input waits; the program waits for " + waiting);
+      {
+        std::lock_guard<std::mutex> guard(text_unit(read->unit).lock);
+        text_unit(read->unit).typed = step.texts[0];
+      }
+      deliver_key(13);
+      return;
+    }
+    case Kind::menu: {
+      for (std::size_t m = 0; m < menus.size(); ++m) {
+        if (menus[m].title != step.texts[0]) continue;
+        for (std::size_t i = 0; i < menus[m].items.size(); ++i) {
+          if (menus[m].items[i] != step.texts[1]) continue;
+          if (!menus[m].actions[i]->isEnabled())
+            return give_up(where + "the menu item is grey");
+          trace("menu " + trace_quoted(step.texts[0]) + " " + trace_quoted(step.texts[1]));
+          menus[m].actions[i]->trigger();
+          return;
+        }
+      }
+      return give_up(where + "no such menu item");
+    }
+    case Kind::box: {
+      if (!wait || (wait->kind != Wait::Kind::box && wait->kind != Wait::Kind::ok_cancel))
+        return give_up(where + "no box waits; the program waits for " + waiting);
+      wait->accepted = step.accept;
+      trace(std::string("box -> ") + (step.accept ? "ok" : "cancel"));
+      answer(*wait);
+      return;
+    }
+    case Kind::file: {
+      if (!wait || wait->kind != Wait::Kind::file)
+        return give_up(where + "no file dialog waits; the program waits for " + waiting);
+      if (step.accept) {
+        wait->file = FileAnswer{step.texts[0], step.read_only};
+        trace("file -> " + trace_quoted(step.texts[0]) + (step.read_only ? " readonly" : ""));
+      } else {
+        trace("file -> cancel");
+      }
+      answer(*wait);
+      return;
+    }
+    case Kind::expect_box: {
+      if (!wait || (wait->kind != Wait::Kind::box && wait->kind != Wait::Kind::ok_cancel) ||
+          wait->caption != step.texts[0] || wait->text != step.texts[1])
+        return give_up(where + "the program waits for " + waiting);
+      trace("expect-box " + trace_quoted(step.texts[0]) + " matched");
+      return;
+    }
+    case Kind::snapshot: snapshot(step.texts[0], step.texts[1]); return;
+  }
+}
+
+void Session::on_tick() {
+  // Windows repaint about 30 times a second: a paint holds the unit's lock while it copies
+  // the image, and drawing waits for that lock.
+  if (++ticks_ % 16 == 0) {
+    std::lock_guard<std::mutex> guard(units_lock);
+    for (auto& [number, unit] : units) {
+      if (unit->dirty.exchange(false) && unit->view) unit->view->update();
+    }
+  }
+  if (program_finished_ && gui_waits_.empty()) {
+    if (main_loop_) main_loop_->quit();
+    return;
+  }
+  const bool idle = program_started_ && pending_calls_ == 0 && !given_up_ &&
+                    (program_wait_ != nullptr || !gui_waits_.empty());
+  if (!idle) {
+    idle_since_.reset();
+    return;
+  }
+  if (next_step_ < steps_.size()) {
+    idle_since_.reset();
+    // The step runs from the event queue, not inside this timer's slot: a step that opens a
+    // nested loop (a menu action showing a box) needs the timer to go on firing there.
+    const Step step = steps_[next_step_++];
+    ++pending_calls_;
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, step] {
+          --pending_calls_;
+          run_step(step);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  if (scripted_ || unattended_) {
+    give_up("No window script step answers " + innermost_wait()->description());
+    return;
+  }
+  if (options_.idle_timeout_ms > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!idle_since_) idle_since_ = now;
+    if (now - *idle_since_ > std::chrono::milliseconds(options_.idle_timeout_ms))
+      give_up("No answer came in time to " + innermost_wait()->description());
+  }
+}
+
+void Session::write_exit_trace(int status) {
+  for (const Menu& menu : menus) {
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+      const QAction* action = menu.actions[i];
+      trace("menu-state " + trace_quoted(menu.title) + " " + trace_quoted(menu.items[i]) +
+            (action->isEnabled() ? " enabled" : " grey") +
+            (action->isChecked() ? " checked" : ""));
+    }
+  }
+  for (auto& [number, unit] : units) {
+    if (unit->kind != Unit::Kind::text) continue;
+    trace("unit " + std::to_string(number) + " text:");
+    std::lock_guard<std::mutex> guard(unit->lock);
+    for (const std::string& line : unit->lines) trace("| " + line);
+  }
+  trace("exit " + std::to_string(status));
+}
+
+int Session::run(const std::function<int()>& program) {
+  current_session() = this;
+  (void)detail::sanitizer_suppressions_linked;
+  const QtMessageHandler previous = qInstallMessageHandler(trace_qt_message);
+  frame = new QMainWindow;
+  frame->setWindowTitle(QCoreApplication::applicationName());
+  area = new QMdiArea(frame);
+  frame->setCentralWidget(area);
+  QScreen* primary = QGuiApplication::primaryScreen();
+  screen = options_.screen ? *options_.screen
+                           : Size{primary ? primary->availableGeometry().width() : 1024,
+                                  primary ? primary->availableGeometry().height() : 768};
+  frame->show();
+  QEventLoop loop;
+  main_loop_ = &loop;
+  QTimer timer;
+  timer.setInterval(2);
+  QObject::connect(&timer, &QTimer::timeout, [this] { on_tick(); });
+  timer.start();
+  std::thread program_thread([&] {
+    program_started_ = true;
+    int status = 0;
+    try {
+      status = program();
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      status = 1;
+    }
+    program_status_ = status;
+    program_finished_ = true;
+  });
+  loop.exec();
+  program_thread.join();
+  main_loop_ = nullptr;
+  timer.stop();
+  const int status = given_up_ && give_up_status_ != 0 ? give_up_status_ : program_status_;
+  write_exit_trace(status);
+  qInstallMessageHandler(previous);
+  delete frame;
+  frame = nullptr;
+  units.clear();
+  current_session() = nullptr;
+  return status;
+}
+
+}  // namespace qw

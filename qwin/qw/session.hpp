@@ -1,0 +1,145 @@
+// Inside the layer: the session of one program run, its units, waits, script and trace.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qw/layer.hpp"
+#include "qw/script.hpp"
+
+class QMainWindow;
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+class QAction;
+class QEventLoop;
+
+namespace qw {
+
+// One child window of the frame.
+struct Unit {
+  enum class Kind { text, graphics };
+  Kind kind = Kind::text;
+  int number = 0;
+  std::string title;
+  std::mutex lock;  // guards the image and the text
+  QImage image;
+  std::vector<std::string> lines{std::string()};
+  std::string typed;  // the line being typed
+  int columns = 0;
+  int rows = 0;
+  std::atomic<bool> dirty{false};
+  std::atomic<bool> shown{false};  // the unit has its widget (read off the GUI thread)
+  QPointer<QMdiSubWindow> window;
+  QPointer<QWidget> view;
+};
+
+// A blocking call waiting for its answer.
+struct Wait {
+  enum class Kind { key, line, box, ok_cancel, file };
+  Kind kind = Kind::key;
+  int unit = 0;
+  std::string caption, text;  // boxes
+  FileRequest request;        // file dialogs
+  bool on_gui_thread = false;
+  // The answer.
+  bool done = false;
+  bool abandoned = false;
+  int key = 0;
+  std::string line;
+  bool accepted = false;
+  std::optional<FileAnswer> file;
+  QPointer<QWidget> widget;  // the real box or dialog, when one is shown
+  std::string description() const;
+};
+
+class Session {
+ public:
+  Session(const Options& options, std::vector<Step> steps);
+  ~Session();
+  int run(const std::function<int()>& program);
+
+  bool on_gui_thread() const;
+  // Runs a function on the GUI thread and waits for it.
+  void gui_call(const std::function<void()>& function);
+  // Waits for the answer of a blocking call (either thread); throws ProgramEnd when the
+  // session gave the wait up.
+  void wait_for(Wait& wait);
+  Unit* find_unit(int number);
+  Unit& text_unit(int number);
+  void trace(const std::string& line);
+  bool tracing() const { return trace_.is_open(); }
+  bool scripted() const { return scripted_; }
+  void deliver_key(int key);
+  void request_exit();
+
+  // Frame state (GUI thread).
+  QMainWindow* frame = nullptr;
+  QMdiArea* area = nullptr;
+  Size frame_inner{};
+  Size screen{};
+  struct Menu {
+    std::string title;
+    std::vector<std::string> items;
+    std::vector<QAction*> actions;
+    std::vector<std::function<void()>> callbacks;
+  };
+  std::vector<Menu> menus;
+  std::atomic<int> active_unit{-1};
+  std::mutex units_lock;
+  std::map<int, std::unique_ptr<Unit>> units;
+
+ private:
+  void on_tick();
+  void run_step(const Step& step);
+  Wait* innermost_wait();
+  Wait* innermost_read();
+  void answer(Wait& wait);
+  void give_up(const std::string& message, int status = 1);
+  void show_widget_for(Wait& wait);
+  void snapshot(const std::string& target, const std::string& file);
+  void write_exit_trace(int status);
+
+  Options options_;
+  std::vector<Step> steps_;
+  std::size_t next_step_ = 0;
+  bool scripted_ = false;
+  bool unattended_ = false;
+  std::ofstream trace_;
+  std::mutex trace_lock_;
+  std::mutex wait_lock_;
+  std::condition_variable wait_changed_;
+  std::vector<Wait*> gui_waits_;
+  Wait* program_wait_ = nullptr;
+  std::atomic<int> pending_calls_{0};
+  std::atomic<bool> program_started_{false};
+  std::atomic<bool> program_finished_{false};
+  bool given_up_ = false;
+  int give_up_status_ = 1;
+  int program_status_ = 0;
+  std::thread::id gui_thread_;
+  QEventLoop* main_loop_ = nullptr;
+  unsigned ticks_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> idle_since_;
+};
+
+// The session of the running program (set while run() runs).
+Session& session();
+// A text in double quotes with \", \\, \n and \r escaped, as the trace writes texts.
+std::string trace_quoted(std::string_view text);
+
+}  // namespace qw

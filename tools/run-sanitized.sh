@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The checking run of CI: builds the library, the programs, the tests and the fuzz targets
+# once more with clang under AddressSanitizer and UndefinedBehaviorSanitizer (build-fuzz/),
+# runs every test there, then every fuzz target for a bounded time (tools/run-fuzz.sh).
+# Leaks inside third-party libraries (Qt, fontconfig, glib) are suppressed by
+# .ci/lsan.supp; leaks of our own code still fail.
+# Usage: tools/run-sanitized.sh [seconds per fuzz target, default 20]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+jobs=${PELMO_BUILD_JOBS:-$(nproc)}
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DPELMO_BUILD_FUZZ=ON -DPELMO_BUILD_TESTS=ON \
+  -DPELMO_BUILD_BENCHMARKS=OFF
+cmake --build build-fuzz -j "$jobs"
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export LSAN_OPTIONS="suppressions=$(pwd)/.ci/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
+bash tools/run-fuzz.sh build-fuzz "${1:-20}"
