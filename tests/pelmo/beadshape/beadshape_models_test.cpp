@@ -48,12 +48,13 @@ struct ExpertRun {
   std::string dimensions = "\n";  // the body's size answers (one per question)
   double r0 = 3.0;
   std::string shape;  // the expected shape; Prolate and Oblate also take the anisometry weight
+  std::string thresholds;  // the fixing thresholds (blank: 0 and 0, no fixing)
   int knots = 30, order = 10, iterations = 8000, steps = 25;
   std::string answers() const {
     std::ostringstream a;
     a << "E\n" << name << ".log\n" << name << ".out\nshort run\n1\n1\n" << knots << "\n-1\n"
       << order << "\n\n" << symmetry << "\n" << dimensions << r0 << "\n" << shape
-      << "\n\n\n\n\n\nY\n" << (shape.empty() || shape == "U" ? "" : "\n") << "\n\n\n"
+      << "\n\n\n\n\n" << thresholds << "\nY\n" << (shape.empty() || shape == "U" ? "" : "\n") << "\n\n\n"
       << "\n0.9\n1\n" << iterations << "\n" << iterations / 10 << "\n5\n" << steps << "\n";
     return a.str();
   }
@@ -263,6 +264,37 @@ TEST(BeadshapeModels, SymmetricParticles) {
       EXPECT_TRUE(invariant_under(atoms, c.generators[g], c.r0)) << c.symbol << " generator " << g;
     }
   }
+}
+
+TEST(BeadshapeModels, CoreFixedOnce) {
+  // With fixing thresholds the interior is fixed once the model is compact,
+  // connected and good; the limits per temperature are then reduced, and Expert mode writes
+  // the whole model with its core flags.
+  ExpertRun e;
+  e.name = "core";
+  e.thresholds = "0.1, 0.04";  // reached by this short run
+  e.iterations = 8000;
+  e.steps = 30;
+  pelmo::test::PdisOutFixture f = pelmo::test::sphere_fixture(30.0);
+  const test::DialogueRun run = run_expert(e, f);
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const auto first = run.output.find(" Number of atoms fixed ");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(" Number of atoms fixed ", first + 1), std::string::npos) << "once";
+  EXPECT_NE(run.output.find(" Reduced # iterations per T "), std::string::npos);
+  EXPECT_NE(run.output.find(" Center of DAM was moved to origin"), std::string::npos);
+  const std::string fixed = text_of("core-f.pdb");
+  EXPECT_NE(fixed.find("DAM packing radius"), std::string::npos);
+  int cores = 0, atoms = 0;
+  std::istringstream in(fixed);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ATOM  ", 0) != 0) continue;
+    ++atoms;
+    cores += line.substr(66, 2) == " 1";
+  }
+  EXPECT_EQ(atoms, 683) << "the whole model";
+  EXPECT_GT(cores, 0);
 }
 
 TEST(BeadshapeModels, ElongatedBodies) {
