@@ -143,7 +143,7 @@ TEST_F(PdisReader, StopsOnMissingFilesHeadersAndTables) {
             }),
             " " + path + ": unreadable number in the header:     6x.00");
   // Arbitrary bytes: a message, never a crash.
-  std::ofstream(path, std::ios::binary) << std::string("\x00\xff P D I S \x01\n\n", 16);
+  std::ofstream(path, std::ios::binary) << std::string("\x00\xff P D I S \x01\n\n", 14);
   EXPECT_EQ(failure_text([&] {
               pdis_file file;
               pdis_read(file, path, unit_undefined);
