@@ -398,8 +398,10 @@ bool QuasiNewton::converged(double f_previous, const std::vector<double>& s) con
   const double g_norm = free_gradient_norm();
   const bool small_change = f_previous - f_ <= tau * (1 + std::abs(f_));
   const bool small_step = std::sqrt(s_norm) <= std::sqrt(tau) * (1 + std::sqrt(x_norm));
+  const bool stalled =
+      options_.relative_stall > 0 && f_previous - f_ <= options_.relative_stall * std::abs(f_);
   return (small_change && small_step && small_gradient()) ||
-         g_norm < machine_eps() * (1 + std::abs(f_));
+         g_norm < machine_eps() * (1 + std::abs(f_)) || stalled;
 }
 
 bool QuasiNewton::small_gradient() const {
@@ -408,10 +410,11 @@ bool QuasiNewton::small_gradient() const {
 }
 
 // Probes x_j ± δ along every free variable (δ = 10·interval, at least √xtol·(1 + |x_j|)); on
-// a lower value moves there and returns true.
+// a lower value (by more than the stall fraction) moves there and returns true.
 bool QuasiNewton::local_search_finds_lower() {
   std::vector<double> trial = x_;
-  double best_f = f_;
+  // With a stall fraction, a point has to be lower by more than it to count.
+  double best_f = f_ - options_.relative_stall * std::abs(f_);
   std::vector<double> best_x;
   for (std::size_t j = 0; j < n_; ++j) {
     if (fixed(lower_, upper_, j)) continue;

@@ -59,6 +59,10 @@ struct BoundedMinimiserOptions {
   double step_bound = 1e5;  // largest step length ‖Δx‖
   double estimated_minimum = std::numeric_limits<double>::quiet_NaN();  // NaN: no estimate
   bool local_search = true;  // confirm the end point by probing along each free variable
+  // An iteration that lowers f by no more than this fraction of |f| ends the run as converged
+  // (for objectives such as the NSD whose minimum is not 0 and whose last digits are noise);
+  // 0: only the standard tests.
+  double relative_stall = 0;
 };
 
 // Finite-difference intervals and the start of the quasi-Newton iteration.
@@ -111,8 +115,9 @@ void accept_start_hessian(MinimiserStart& start);
 // for all), from x, and returns the lowest point found in x and its value in f. liw >= n + 2,
 // lw >= max(n(n-1)/2, 1) + 12n; iw(3..n+2) receive the states. Our controls: at most
 // (n div 3 + n + 15)·20n evaluations, eta 0.5 (0 for n = 1), xtol 10·√eps, step bound 100000,
-// no estimate of the minimum, the local search on. ifail 1 (soft) returns a non-zero code after
-// the two abnormal-exit lines; 0 stops the program with them.
+// no estimate of the minimum, the local search on, and an iteration that lowers F by less than
+// 1e-4·|F| taken as the end (the tools print the NSD to four digits). ifail 1 (soft) returns a
+// non-zero code after the two abnormal-exit lines; 0 stops the program with them.
 void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::span<double> bu,
             std::span<double> x, double& f, std::span<int> iw, int liw, std::span<double> w, int lw,
             int& ifail);

@@ -156,6 +156,7 @@ void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::
       options.eta = n == 1 ? 0.0 : 0.5;
       options.xtol = 10 * std::sqrt(x02rmdc(precision_code));
       options.step_bound = 100000.0;
+      options.relative_stall = 1e-4;
       const BoundedObjective objective = objective_of(funct1, n);
       int evaluations = 0;
       std::span<double> xs = x.first(n);

@@ -169,6 +169,7 @@ bool start_log_and_read(BeadRun& run) {
   to_log("  === BEADSHAPE53  started at         " + s_stampch());
   text_to_log("Computation mode", s.mode->word);
   s.identificator = project_identificator(s.log_name);
+  if (s.identificator.empty()) fail(" Error -- the log file name ", s.log_name, " has no name part");
   text_to_both("Project identificator", s.identificator);
   write_formatted(screen, "(A,$)", {" Enter project description .............. : "});
   if (s.dialogue) {

@@ -5,10 +5,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "util_value_types.hpp"  // for weighting_function, anisometry, symmetry
 
 namespace pelmo::fastshape {
+
+class log;
+struct commandline_arguments;
+struct pdis_file;
 
 // The default penalty weights and preset schedule factors are single-precision constants.
 inline constexpr double default_center_weight = static_cast<double>(1e-5f);
@@ -46,5 +51,29 @@ struct configuration {
     return p;
   }
 };
+
+// The largest number of knots the spline resampling of the fit files takes.
+inline constexpr int max_knots = 500;
+
+// Fills every field from the command line and the data (channels and knots from dmax and the
+// s range, the seed from the clock).
+void configuration_init(configuration& config, const commandline_arguments& args,
+                        const pdis_file& curve);
+// The fast or slow preset, or the expert questions for the interactive mode.
+void configuration_apply_mode(configuration& config, const configuration_mode& mode);
+void configuration_preset_fast(configuration& config);
+void configuration_preset_slow(configuration& config);
+void configuration_ask_expert(configuration& config);
+// The radius (Å, one decimal, at least 1) of N spheres that fill a sphere of diameter D at a
+// packing density of 0.74.
+double default_atom_radius(double max_diameter, int atom_count);
+// Writes the fifteen-line answer file.
+void configuration_write(const configuration& config, std::string_view file_name);
+// The answer file's text.
+std::string configuration_answer_text(const configuration& config);
+// Writes the "Configured as:" block.
+void configuration_log(const configuration& config, const log& to);
+// The clock seed: milliseconds of the wall clock modulo 2^31 (never negative).
+int clock_seed();
 
 }  // namespace pelmo::fastshape

@@ -83,7 +83,7 @@ double ask_rmax(ParameterTable& table, double rmin) {
   }
 }
 
-int ask_nreal(ParameterTable& table, int n) {
+int ask_nreal(ParameterTable& table, int n, int result_unit) {
   const int suggested = default_nreal(n);
   ParameterRow& row = table.row("NREAL");
   row.value = padded_text(std::to_string(suggested), value_width);
@@ -101,9 +101,12 @@ int ask_nreal(ParameterTable& table, int n) {
   }
   if (nreal >= max_real_points + 1 || nreal > n) {
     nreal = std::min(n, max_real_points);
-    write_formatted(console_output_unit,
-                    "(/5X,'Number of real space points ',' is too large! Modified to NR = ',I3/)",
-                    {nreal});
+    for (int unit : {console_output_unit, result_unit}) {
+      write_formatted(unit,
+                      "(/5X,'Number of real space points ',' is too large! Modified to NR = ',"
+                      "I3/)",
+                      {nreal});
+    }
   }
   return nreal;
 }
@@ -125,26 +128,26 @@ void warn_dmax_smin(double rmax, double s_first, int result_unit) {
   }
 }
 
-void report_zero_conditions(const RealSpaceGrid& grid) {
-  if (grid.fmin == end_fixed) {
-    write_formatted(console_output_unit, "(10X,A)", {" Condition P(rmin) = 0 is used. "});
+void report_zero_condition(int end, int result_unit) {
+  const std::string_view text =
+      end == 1 ? " Condition P(rmin) = 0 is used. " : " Condition P(rmax) = 0 is used. ";
+  for (int unit : {console_output_unit, result_unit}) {
+    write_formatted(unit, "(10X,A)", {text});
   }
-  if (grid.fmax == end_fixed) {
-    write_formatted(console_output_unit, "(10X,A)", {" Condition P(rmax) = 0 is used. "});
-  }
+}
+
+void report_zero_conditions(const RealSpaceGrid& grid, int result_unit) {
+  if (grid.fmin == end_fixed) report_zero_condition(1, result_unit);
+  if (grid.fmax == end_fixed) report_zero_condition(2, result_unit);
 }
 
 KernelSettings ask_new_kernel(ParameterTable& table, std::span<const double> s, int result_unit) {
   KernelSettings settings;
   settings.job_type = ask_job_type(table);
   const int fmin = ask_zero_condition(table, "LZRMIN");
-  if (fmin == end_fixed) {
-    write_formatted(console_output_unit, "(10X,A)", {" Condition P(rmin) = 0 is used. "});
-  }
+  if (fmin == end_fixed) report_zero_condition(1, result_unit);
   const int fmax = ask_zero_condition(table, "LZRMAX");
-  if (fmax == end_fixed) {
-    write_formatted(console_output_unit, "(10X,A)", {" Condition P(rmax) = 0 is used. "});
-  }
+  if (fmax == end_fixed) report_zero_condition(2, result_unit);
   const JobLines& lines = job_lines[settings.job_type];
   write_line(lines.system);
   int invalid = 0;
@@ -160,7 +163,7 @@ KernelSettings ask_new_kernel(ParameterTable& table, std::span<const double> s, 
   const double rmax = ask_rmax(table, rmin);
   warn_dmax_smin(rmax, s[0], result_unit);
   const int n = static_cast<int>(s.size());
-  const int nreal = ask_nreal(table, n);
+  const int nreal = ask_nreal(table, n, result_unit);
   settings.grid = make_grid(nreal, rmin, rmax, fmin, fmax);
   return settings;
 }

@@ -25,12 +25,14 @@ inline constexpr std::string_view positive_size_text = " Maximum size must be a 
 // and not more than n.
 int default_nreal(int n);
 // Asks JOBTYP, the zero conditions, the job type's sizes and NREAL for the data s(1..n) (all
-// runs); the warnings go to the screen and, where the result file has them, to result_unit.
+// runs); the condition, range and NREAL lines go to the screen and to result_unit.
 KernelSettings ask_new_kernel(ParameterTable& table, std::span<const double> s, int result_unit);
 // Writes the Dmax·Smin warning (screen and result unit) when RMAX·s(1) exceeds 3.1416.
 void warn_dmax_smin(double rmax, double s_first, int result_unit);
-// Writes the zero-condition lines of the grid's fixed ends.
-void report_zero_conditions(const RealSpaceGrid& grid);
+// Writes the line of a fixed end (1 start, 2 end) on the screen and the result unit.
+void report_zero_condition(int end, int result_unit);
+// Writes the lines of the grid's fixed ends.
+void report_zero_conditions(const RealSpaceGrid& grid, int result_unit);
 
 // The table argument range of a run: a·RMAX, or the larger range an earlier run of the job
 // already gave (previous_xmax, 0 for the first run).

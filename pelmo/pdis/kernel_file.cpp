@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "grid_questions.hpp"  // for warn_dmax_smin, report_zero_conditions
 #include "sys/format.hpp"  // for write_formatted, read_formatted, read_list_directed
 #include "sys/units.hpp"   // for unformatted records
 
@@ -204,6 +205,19 @@ bool read_form_factor_file(const std::string& path, KernelTable& table) {
   table.step = step;
   table.inverse_step = 1 / step;
   return true;
+}
+
+std::optional<StoredKernel> reuse_kernel_file(const std::string& path, int rows, double s_first,
+                                              int result_unit) {
+  std::optional<StoredKernel> kernel = read_kernel_file(path, rows);
+  if (!kernel) {
+    write_formatted(console_output_unit, "(A)", {kernel_read_error_text});
+    return std::nullopt;
+  }
+  report_stored_kernel(*kernel, result_unit);
+  warn_dmax_smin(kernel->grid.rmax, s_first, result_unit);
+  report_zero_conditions(kernel->grid, result_unit);
+  return kernel;
 }
 
 }  // namespace pelmo::pdis

@@ -39,3 +39,14 @@ void report_stored_kernel(const StoredKernel& kernel, int result_unit);
 bool read_form_factor_file(const std::string& path, KernelTable& table);
 
 }  // namespace pelmo::pdis
+
+namespace pelmo::pdis {
+
+// Reuses the kernel file named for a job of `rows` points whose first s is s_first: on success
+// the kernel's report, the Dmax·Smin warning and the zero-condition lines follow; otherwise
+// " Error reading the kernel file !" is written and nothing is returned (the caller asks LKERN
+// again without default).
+std::optional<StoredKernel> reuse_kernel_file(const std::string& path, int rows, double s_first,
+                                              int result_unit);
+
+}  // namespace pelmo::pdis

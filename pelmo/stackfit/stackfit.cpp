@@ -295,6 +295,9 @@ std::string accepted_symmetry(std::string symbol) {
   int n = 1, m = 1, nm = 1;
   symind(decoded, n, m, nm);
   if (symbol.empty() || symbol[0] != 'P' || n < m || m > 2 || n * m > 24) return "P1";
+  // "P12" reads as the one-fold axis with a two-fold one across it (n = 1 < m = 2), which the
+  // program refuses; the library's decoding takes it for the twelve-fold axis.
+  if (trimmed(decoded) == "P12") return "P1";
   return trimmed(decoded);
 }
 
@@ -336,8 +339,11 @@ void run_stackfit(const StackfitOptions& options) {
     write_line(screen, " --- Transformation matrix --- ");
     for (const std::string& row : superpose::matrix_rows(a)) write_line(screen, row);
     if (!options.batch) output = with_output_extension(output, run.moving.body_file);
-    const bool written = superpose::write_moved_pdb(
-        output, [&](int unit) { write_header(run, k, a, unit); }, run.moving.file_name, a);
+    const bool written = run.moving.body_file
+                             ? superpose::write_moved_body(output, run.moving.file_name, a)
+                             : superpose::write_moved_pdb(
+                                   output, [&](int unit) { write_header(run, k, a, unit); },
+                                   run.moving.file_name, a);
     if (!written) {
       if (options.batch) fail(" Cannot open output file ", output);
       searched = false;  // the dialogue asks for another name and searches again

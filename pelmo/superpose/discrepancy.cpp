@@ -135,7 +135,7 @@ void NearestPointGrid::build(std::span<const Point> points) {
   const double count = std::max<double>(static_cast<double>(n), 1.0);
   double volume = 1;
   for (int k = 0; k < 3; ++k) volume *= std::max(extent[k], largest * 1e-3);
-  cell_ = largest > 0 ? std::cbrt(2 * volume / count) : 1.0;
+  cell_ = largest > 0 ? std::cbrt(0.25 * volume / count) : 1.0;
   const double most_cells = 2 * count + 8;
   for (;;) {
     double cells = 1;

@@ -5,6 +5,7 @@
 #include "principal_axes.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "num/eigen.hpp"    // for f01tdr1
 #include "num/sorting.hpp"  // for sort2
@@ -187,8 +188,14 @@ OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<cons
   }
   std::array<double, 8> distances{}, entries{};
   double mean = 0;
+  // nsdflip on the grid: the reflected copy gives the same distances, computed the same way.
+  NsdEvaluator evaluate(a, fa2, fb2);
+  std::vector<Point> reflected(b.begin(), b.end());
   for (int e = 0; e < table.count; ++e) {
-    distances[e] = nsdflip(a, fa2, b, fb2, table.signs[e]);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      for (int k = 0; k < 3; ++k) reflected[i][k] = table.signs[e][k] * b[i][k];
+    }
+    distances[e] = evaluate(reflected);
     entries[e] = e + 1;
     mean += distances[e];
   }

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "principal_axes.hpp"  // for praxes, eigsrt, rotxyz
-#include "sys/failure.hpp"     // for fail
-#include "sys/format.hpp"      // for format_text
-#include "sys/units.hpp"       // for open_unit, write_line
+#include "principal_axes.hpp"      // for praxes, eigsrt, rotxyz
+#include "sasdata/body_files.hpp"  // for load_sld, write_sld
+#include "sys/failure.hpp"         // for fail
+#include "sys/format.hpp"          // for format_text
+#include "sys/units.hpp"           // for open_unit, write_line
 
 namespace pelmo::superpose {
 namespace {
@@ -56,7 +57,11 @@ int read_structure(std::string_view file_name, int mode, Structure& structure) {
   structure.body_file = names_body_file(file_name);
   if (structure.body_file) {
     structure.file_name = file_name;
-    return structure.set.status = points_cannot_open;
+    BodyFile body;
+    structure.set.status = load_sld(file_name, body);
+    structure.set.points = std::move(body.points);
+    structure.set.centre = body.centre;
+    return structure.set.status;
   }
   structure.file_name = pdb_file_name(file_name);
   return load_pdb(structure.file_name, mode, structure.set);
@@ -153,6 +158,19 @@ bool write_moved_pdb(const std::string& output, const std::function<void(int uni
   }
   if (in.bad()) give_up(bad_string_caption);
   if (close_unit(output_unit) != io_success ||
+      std::rename(temporary.c_str(), output.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a) {
+  BodyFile body;
+  if (load_sld(moving_file, body) != body_read) fail("Error reading file ", moving_file);
+  for (Point& p : body.points) p = apply_motion(a, p);
+  const std::string temporary = output + ".part";
+  if (!write_sld(temporary, body.name_text, body.carried, body.points) ||
       std::rename(temporary.c_str(), output.c_str()) != 0) {
     std::remove(temporary.c_str());
     return false;

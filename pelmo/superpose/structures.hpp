@@ -34,8 +34,8 @@ bool names_body_file(std::string_view file_name);
 // The PDB name the readers open: the three characters after the last "." of the file-name part
 // become "pdb"; a name without "." gets ".pdb".
 std::string pdb_file_name(std::string_view file_name);
-// Reads a structure by its file type (PDB files with the mode); the status of the reader, with
-// body files refused (status 1) until their reader exists.
+// Reads a structure by its file type (PDB files with the mode, body files by load_sld); the
+// status of the reader (0 when read).
 int read_structure(std::string_view file_name, int mode, Structure& structure);
 // Centres the points, computes the squared fineness and, when with_frame, the principal frame
 // (moments descending, right-handed) and rotates the points into it.
@@ -55,6 +55,9 @@ Point apply_motion(const Matrix4& a, const Point& p);
 // the program (Failure). Returns false when the output cannot be opened.
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
                      const std::string& moving_file, const Matrix4& a);
+// Writes `output` as a body file through a temporary file: the moving body file's name text,
+// carried bytes and points as read, each moved. Returns false when it cannot be written.
+bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a);
 // The four rows of the matrix as the programs print them (4F11.6 each).
 std::vector<std::string> matrix_rows(const Matrix4& a);
 

@@ -120,10 +120,13 @@ void raster_text(QImage& image, const Rect& clip, int x, int y, std::string_view
 
 int raster_pixels(QImage& image, const Rect& clip, std::span<const Pixel> pixels) {
   const Rect c = effective_clip(image, clip);
+  // One detach of the image for the whole run of pixels, then plain stores.
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   int set = 0;
   for (const Pixel& p : pixels) {
     if (!inside(c, p.x, p.y)) continue;
-    put(image, p.x, p.y, p.rgb);
+    reinterpret_cast<QRgb*>(bits + p.y * stride)[p.x] = 0xFF000000u | p.rgb;
     ++set;
   }
   return set;

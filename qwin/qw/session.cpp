@@ -22,6 +22,10 @@
 
 namespace qw {
 
+namespace detail {
+extern volatile int sanitizer_suppressions_linked;  // sanitizer_suppressions.cpp
+}
+
 namespace {
 
 Session*& current_session() {
@@ -270,6 +274,16 @@ void Session::give_up(const std::string& message, int status) {
 void Session::request_exit() { give_up("", 0); }
 
 void Session::snapshot(const std::string& target, const std::string& file) {
+  // What was drawn since the last tick is painted first, and on a real display handed to the
+  // window system, so that the picture shows it.
+  {
+    std::lock_guard<std::mutex> guard(units_lock);
+    for (auto& [number, unit] : units) {
+      unit->dirty = false;
+      if (unit->view) unit->view->repaint();
+    }
+  }
+  QCoreApplication::processEvents();
   QImage image;
   if (target == "frame") {
     image = frame->grab().toImage();
@@ -359,7 +373,9 @@ void Session::run_step(const Step& step) {
 }
 
 void Session::on_tick() {
-  {
+  // Windows repaint about 30 times a second: a paint holds the unit's lock while it copies
+  // the image, and drawing waits for that lock.
+  if (++ticks_ % 16 == 0) {
     std::lock_guard<std::mutex> guard(units_lock);
     for (auto& [number, unit] : units) {
       if (unit->dirty.exchange(false) && unit->view) unit->view->update();
@@ -422,6 +438,7 @@ void Session::write_exit_trace(int status) {
 
 int Session::run(const std::function<int()>& program) {
   current_session() = this;
+  (void)detail::sanitizer_suppressions_linked;
   const QtMessageHandler previous = qInstallMessageHandler(trace_qt_message);
   frame = new QMainWindow;
   frame->setWindowTitle(QCoreApplication::applicationName());

@@ -133,6 +133,7 @@ class Session {
   int program_status_ = 0;
   std::thread::id gui_thread_;
   QEventLoop* main_loop_ = nullptr;
+  unsigned ticks_ = 0;
   std::optional<std::chrono::steady_clock::time_point> idle_since_;
 };
 

@@ -10,6 +10,7 @@
 #include "annealing.hpp"
 #include "beadshape.hpp"
 #include "goal_function.hpp"
+#include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
 namespace {
@@ -23,6 +24,7 @@ std::unique_ptr<BeadRun> prepared(char mode, double s_max) {
   std::filesystem::current_path(dir);
   pelmo::test::write_pdis_out("bench.out", pelmo::test::sphere_fixture(50.0, 200, s_max));
   auto run = std::make_unique<BeadRun>();
+  pelmo::fill_sysinf();  // the file system word that names the output files
   run->settings.dialogue = false;
   run->settings.mode = &mode_of_letter(mode);
   run->settings.seed = 5;

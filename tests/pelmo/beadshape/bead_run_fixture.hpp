@@ -9,6 +9,7 @@
 #include "bead_run.hpp"
 #include "beadshape.hpp"
 #include "pdis_out_fixtures.hpp"
+#include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo::beadshape::test {
@@ -25,6 +26,7 @@ inline PreparedRun prepare(const pelmo::test::PdisOutFixture& fixture, const std
                            std::int32_t seed = 7) {
   pelmo::test::write_pdis_out(stem + ".out", fixture);
   PreparedRun p;
+  pelmo::fill_sysinf();  // the file system word that names the output files
   Settings& s = p.run->settings;
   s.dialogue = false;
   s.mode = &mode_of_letter(mode);

@@ -2,6 +2,8 @@
 // column 72), answer cleaning, defaults and the parsers of each value type.
 #include <gtest/gtest.h>
 
+#include "scratch_path.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -185,7 +187,7 @@ TEST(FastshapeParsers, NumbersReadTheWholeFirstWordAndKeepRefusedValues) {
 
 TEST(FastshapeParsers, FileMustBeAReadableFile) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "fastshape_parse_file";
+  const fs::path dir = testing::scratch_path("dir");
   fs::create_directories(dir);
   const fs::path file = dir / "run.out";
   std::ofstream(file) << "data\n";

@@ -2,6 +2,8 @@
 // quiet flag, the opening and closing entries, and a file that cannot be created.
 #include <gtest/gtest.h>
 
+#include "scratch_path.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -36,7 +38,7 @@ TEST(FastshapeLog, EntryLinesPutTheSeparatorInColumn51) {
 
 TEST(FastshapeLog, FileAndConsoleGetTheSameLinesUnlessQuiet) {
   namespace fs = std::filesystem;
-  const fs::path path = fs::temp_directory_path() / "fastshape_log_test.log";
+  const fs::path path = testing::scratch_path("run.log");
   for (const bool quiet : {false, true}) {
     std::istringstream in;
     std::ostringstream out;

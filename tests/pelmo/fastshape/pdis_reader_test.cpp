@@ -2,6 +2,8 @@
 // unit rule, the log block and the stops.
 #include <gtest/gtest.h>
 
+#include "scratch_path.hpp"
+
 #include <filesystem>
 #include <sstream>
 
@@ -37,7 +39,7 @@ pdis_run small_run(double dmax, double s_last) {
 
 class PdisReader : public ::testing::Test {
  protected:
-  std::string path = (std::filesystem::temp_directory_path() / "fastshape_reader.out").string();
+  std::string path = testing::scratch_path("reader.out").string();
   void TearDown() override { std::filesystem::remove(path); }
 };
 

@@ -3,6 +3,8 @@
 // and trapezoids, and the value types.
 #include <gtest/gtest.h>
 
+#include "scratch_path.hpp"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +58,7 @@ TEST(FastshapeClock, DateAndTimeTexts) {
 
 TEST(FastshapeUnits, FreeUnitSkipsOpenOnesAndFileStatusReadsModeBits) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "fastshape_units_test";
+  const fs::path dir = testing::scratch_path("dir");
   fs::create_directories(dir);
   const fs::path file = dir / "data.out";
   std::ofstream(file) << "x\n";

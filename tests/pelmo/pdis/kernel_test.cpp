@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "design_matrix.hpp"
 #include "grid_questions.hpp"
 #include "kernel_file.hpp"
@@ -279,9 +280,15 @@ TEST(GridQuestions, NewKernelDialogue) {
             "  Rmin=0,  Rmax is maximum particle diameter\n" + rmax +
             " Maximum size must be a positive number!\n"
             " Invalid input parameter  RMAX   \n" + rmax +
-            "\n Warning: Dmax*Smin =  4.000   is greater than Pi !\n\n"
             "\n Warning: Dmax*Smin =  4.000   is greater than Pi !\n\n" + nreal +
             "\n     Number of real space points  is too large! Modified to NR = 101\n\n"
+            "file|           Condition P(rmin) = 0 is used. \n"
+            "file|\n"
+            "file| Warning: Dmax*Smin =  4.000   is greater than Pi !\n"
+            "file|\n"
+            "file|\n"
+            "file|     Number of real space points  is too large! Modified to NR = 101\n"
+            "file|\n"
             " job 0 nreal 101 rmin   0.000 rmax 400.000 flags 2 1 rad56 0.000\n");
   // Too few knots are refused; 30 points give the default 30; shells ask RAD56 between lines.
   const std::string out = run_grid(30, "6\nn\n\n0.2\n10\n100\n3\n\n");
@@ -295,6 +302,38 @@ TEST(GridQuestions, NewKernelDialogue) {
             std::string::npos);
   EXPECT_NE(out.find(" job 6 nreal  30 rmin  10.000 rmax 100.000 flags 1 2 rad56 0.200\n"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KernelFile, ReuseReportsTheStoredJobOrRefusesIt) {
+  const std::string path = "kernel-reuse.bin";
+  StoredKernel kernel = sample_kernel(0, 7);
+  kernel.grid.fmin = end_fixed;
+  kernel.grid.fmax = end_fixed;
+  kernel.matrix.resize(static_cast<std::size_t>(kernel.grid.unknowns()) * 7);
+  ASSERT_TRUE(write_kernel_file(path, kernel));
+  std::optional<StoredKernel> reused;
+  const std::string text = pelmo::testing::console_text_of(
+      [&] { reused = reuse_kernel_file(path, 7, 0.05, pelmo::console_output_unit); });
+  ASSERT_TRUE(reused.has_value());
+  // Screen and result unit are one here: each line twice where the file has it too.
+  const std::string report =
+      "\n The intergal kernel corresponding to JOB = 0,\n"
+      " NR =  21, RMIN =  5.00, RMAX =  80.00  is read\n\n";
+  const std::string warning = "\n Warning: Dmax*Smin =  4.000   is greater than Pi !\n\n";
+  const std::string conditions = "           Condition P(rmin) = 0 is used. \n"
+                                 "           Condition P(rmin) = 0 is used. \n"
+                                 "           Condition P(rmax) = 0 is used. \n"
+                                 "           Condition P(rmax) = 0 is used. \n";
+  EXPECT_EQ(text, report + report + warning + warning + conditions);
+  const std::string refused = pelmo::testing::console_text_of(
+      [&] { reused = reuse_kernel_file(path, 9, 0.05, pelmo::console_output_unit); });
+  EXPECT_FALSE(reused.has_value());
+  EXPECT_EQ(refused, " Error reading the kernel file !\n");
+  std::filesystem::remove(path);
 }
 
 }  // namespace

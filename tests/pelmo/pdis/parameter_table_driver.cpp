@@ -3,7 +3,8 @@
 // input and compare the transcript byte for byte.
 //   t       tabini with the system word "UNIXGNU"     c:KEY   ctable      ci:KEY  ctable, invalid
 //   s       each row's status and configured value    r:KEY   rtable      ri:KEY  rtable, invalid
-//   g:KEY   ask_new_kernel on N points s = 0.01·k (KEY is N)
+//   g:KEY   ask_new_kernel on N points s = 0.01·k (KEY is N); its result-file lines follow,
+//           each after "file|"
 #include <unistd.h>
 
 #include <string>
@@ -33,7 +34,17 @@ void show_statuses(const ParameterTable& table) {
 void run_grid(ParameterTable& table, int n) {
   std::vector<double> s(n);
   for (int k = 0; k < n; ++k) s[k] = 0.01 * (k + 1);
-  const KernelSettings settings = ask_new_kernel(table, s, console_output_unit);
+  // The result-file lines go to a file of their own, shown after the dialogue.
+  constexpr int result_unit = 20;
+  open_unit(result_unit, "grid-result.txt", {});
+  const KernelSettings settings = ask_new_kernel(table, s, result_unit);
+  close_unit(result_unit);
+  open_unit(result_unit, "grid-result.txt", {});
+  std::string line;
+  while (read_line(result_unit, line) == io_success) {
+    write_formatted(console_output_unit, "('file|',A)", {line});
+  }
+  close_unit(result_unit, true);
   const RealSpaceGrid& g = settings.grid;
   write_formatted(console_output_unit, "(1X,'job',I2,' nreal',I4,' rmin',F8.3,' rmax',F8.3,"
                   "' flags',2I2,' rad56',F6.3)",

@@ -3,6 +3,7 @@
 // incompatibility; the plain least-squares and exact-data limits; the stabiliser, the highest
 // ALPHA, the measure of inconsistency and the scaling coefficient of a second run.
 #include "regularised_solver.hpp"
+#include "second_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "parameter_table.hpp"
+#include <sstream>
 #include "design_matrix.hpp"
 #include "kernel_table.hpp"
 #include "num/lu.hpp"
@@ -294,6 +297,35 @@ TEST(Clsq, SecondRunScaledByFactorGivesItsInverse) {
       sigma[i] = 0.01 * std::fabs(scaled[i]) + 1e-3 * std::fabs(scaled[0]);
     }
     EXPECT_NEAR(clsq(n1, n, s, scaled, sigma, a, nu), 1 / f, 1e-6 / f) << f;
+  }
+  // The dialogue: the coefficient found is the default of COEF; an answer replaces it, and the
+  // value taken scales run 2.
+  for (const std::string answer : {"", "3"}) {
+    std::vector<double> scaled = intensity, errors(n);
+    for (int i = 0; i < n; ++i) {
+      if (i >= n1) scaled[i] *= 2.5;
+      errors[i] = 0.01 * std::fabs(scaled[i]) + 1e-3 * std::fabs(scaled[0]);
+    }
+    const std::vector<double> before = scaled, errors_before = errors;
+    ParameterTable table;
+    std::istringstream in(answer + "\n");
+    std::ostringstream out;
+    double taken = 0;
+    {
+      pelmo::ConsoleRedirect redirect(in, out);
+      taken = join_second_run(table, n1, n, s, scaled, errors, a, nu, pelmo::console_output_unit);
+    }
+    const double expected = answer.empty() ? 0.4 : 3.0;
+    EXPECT_NEAR(taken, expected, 1e-6);
+    EXPECT_DOUBLE_EQ(scaled[n1 + 3], before[n1 + 3] * taken);
+    EXPECT_DOUBLE_EQ(errors[n - 1], errors_before[n - 1] * taken);
+    EXPECT_DOUBLE_EQ(scaled[3], before[3]);
+    const std::string found = " Coefficient for the second run is found to be 0.400E+00\n";
+    const std::string value = answer.empty() ? " 0.400E+00" : " 0.300E+01";
+    const std::string taken_line = "\n The value  " + value + "  is taken\n\n";
+    EXPECT_EQ(out.str(), " Evaluating scaling coefficient. Please wait ... \n" + found + found +
+                             " Coefficient for the second run        [   0.4000    ] : " + taken_line +
+                             taken_line);
   }
   std::vector<double> empty_second = intensity;
   std::fill(empty_second.begin() + n1, empty_second.end(), 0.0);

@@ -1,0 +1,115 @@
+// Body-file bytes, the reader and the writer.
+#include "sasdata/body_files.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "sys/failure.hpp"  // for fail
+#include "sys/units.hpp"    // for write_line
+
+namespace pelmo {
+namespace {
+
+constexpr int header_word = 80;
+
+// The reversed transfers put the most significant byte first only on a little-endian machine;
+// on a big-endian one the same file needs the bytes in order.
+constexpr bool little_endian = std::endian::native == std::endian::little;
+
+void move_number(std::iostream& stream, char direction, void* value, int bytes, int& status) {
+  rwbin(stream, direction, value, little_endian ? -bytes : bytes, status);
+}
+
+}  // namespace
+
+void rwbin(std::iostream& stream, char direction, void* buffer, int n, int& status) {
+  if (!((n >= 1 && n <= 256) || (n >= -16 && n <= -1))) fail(rwbin_wrong_count);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  const int count = n < 0 ? -n : n;
+  const bool reading = direction == 'R' || direction == 'r';
+  for (int i = 0; i < count; ++i) {
+    unsigned char& byte = bytes[n < 0 ? count - 1 - i : i];
+    if (reading) {
+      const int c = stream.get();
+      status = c == std::char_traits<char>::eof() ? -1 : 0;
+      if (status == 0) byte = static_cast<unsigned char>(c);
+    } else {
+      stream.put(static_cast<char>(byte));
+      status = stream ? 0 : -1;
+    }
+  }
+}
+
+int load_sld(std::string_view file_name, BodyFile& body) {
+  body = BodyFile{};
+  const std::string name(file_name.substr(0, 40));
+  std::fstream in(name, std::ios::in | std::ios::binary);
+  if (!in) {
+    write_line(console_output_unit, " Can not open file " + name);
+    return body_cannot_open;
+  }
+  int status = 0;
+  std::int16_t word = 0;
+  char title[80];
+  move_number(in, 'R', &word, 2, status);
+  rwbin(in, 'R', title, 80, status);
+  rwbin(in, 'R', body.name_text.data(), 40, status);
+  rwbin(in, 'R', body.carried.data(), 4, status);
+  for (float& v : body.header_vector) move_number(in, 'R', &v, 4, status);
+  std::int16_t count = 0;
+  move_number(in, 'R', &count, 2, status);
+  if (status != 0) return status;
+  if (count <= 0) return body_empty;  // no points: the centre would be undefined
+  int n = count;
+  if (n > body_point_capacity - 1) {
+    write_line(console_output_unit, " Too many atoms, input truncated");
+    n = body_point_capacity;
+  }
+  std::array<float, 3> sums{0, 0, 0};
+  body.points.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n && status == 0; ++i) {
+    std::array<float, 3> p{};
+    for (float& v : p) move_number(in, 'R', &v, 4, status);
+    if (status != 0) break;
+    body.points.push_back({p[0], p[1], p[2]});
+    for (int k = 0; k < 3; ++k) sums[k] += p[k];
+  }
+  if (!body.points.empty()) {
+    const float points = static_cast<float>(body.points.size());
+    for (int k = 0; k < 3; ++k) body.centre[k] = sums[k] / points;
+  }
+  return status;
+}
+
+bool write_sld(const std::string& file_name, std::string_view name_text,
+               const std::array<std::byte, 4>& carried,
+               const std::vector<std::array<double, 3>>& points) {
+  std::fstream out(file_name, std::ios::out | std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  std::string text(name_text.substr(0, 40));
+  text.resize(40, ' ');
+  std::array<std::byte, 4> bytes = carried;
+  int status = 0;
+  std::int16_t word = header_word;
+  move_number(out, 'W', &word, 2, status);
+  for (int copy = 0; copy < 3; ++copy) rwbin(out, 'W', text.data(), 40, status);
+  rwbin(out, 'W', bytes.data(), 4, status);
+  for (int k = 0; k < 3; ++k) {
+    float zero = 0;
+    move_number(out, 'W', &zero, 4, status);
+  }
+  std::int16_t count = static_cast<std::int16_t>(points.size());
+  move_number(out, 'W', &count, 2, status);
+  for (const auto& p : points) {
+    for (double v : p) {
+      float single = static_cast<float>(v);
+      move_number(out, 'W', &single, 4, status);
+    }
+  }
+  out.close();
+  return status == 0 && !out.fail();
+}
+
+}  // namespace pelmo

@@ -1,0 +1,55 @@
+// atomscat: the X-ray scattering of an atomic model in solution from the multipole amplitudes
+// of its atoms, excluded volume and hydration shell; the fit of the curve to an experimental
+// one; the files of each model (log, save file, shape coefficients, intensities, fit, net
+// amplitudes). A dialogue for one model, or a batch command line over a list of models.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelmo::atomscat {
+
+// The program options of a model: 0 amplitudes and envelope, 1 envelope only, 2 a save file.
+enum class ProgramOption { amplitudes = 0, envelope = 1, restore = 2 };
+
+// The run parameters, one set per process; batch keys and dialogue answers write the same
+// fields. Each default is stated here once.
+struct Options {
+  bool batch = false;
+  ProgramOption option = ProgramOption::amplitudes;
+  int lmax = 15;
+  int grid_order = 17;
+  double s_max = 0.5;
+  int points = 51;
+  int unit = 1;
+  bool unit_given = false;
+  double solvent_density = static_cast<double>(0.334f);
+  double shell_contrast = 0.03;
+  bool keep = false;
+  bool fit = false;
+  char subtract_constant = 'N';
+  bool explicit_hydrogens = false;
+  std::string data_file;  // used whole: a name cut to 40 characters named another file
+};
+
+// What a run leaves for its exit status: an output file that could not be written or a model
+// that was skipped ends the run with status 1.
+struct RunStatus {
+  bool failed = false;
+};
+
+// Runs atomscat with the program's arguments (argv without the program name); returns the
+// exit status of a run that ends normally (0, or 1 after a skipped model or unwritten file).
+int run_atomscat(const std::vector<std::string>& arguments, const std::string& program_path);
+
+// Processes one model (a PDB file, or a save file for the restore option) with the options;
+// summary is the open summary unit in batch mode, 0 otherwise.
+void process_model(const std::string& input, Options& options, RunStatus& status, int summary);
+
+// Units of the files of a model.
+inline constexpr int log_unit = 10;
+inline constexpr int model_unit = 11;
+inline constexpr int work_unit = 12;
+inline constexpr int summary_unit = 13;
+
+}  // namespace pelmo::atomscat

@@ -1,0 +1,666 @@
+// One model from its input to its files: output names, log, grids, the amplitude engine (or a
+// save file), envelope and shell, molecular parameters, the partial intensities, prediction
+// or fit, radii of gyration, and the intensity, fit and amplitude files.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "atomscat.hpp"
+#include "curve_fit.hpp"
+#include "model_data.hpp"
+#include "output_files.hpp"
+#include "plot/plot.hpp"                  // for opengr, curve, endgr
+#include "sasdata/atom_amplitudes.hpp"    // for atfalmx
+#include "sasdata/curve_conditioning.hpp"  // for errest
+#include "sasdata/curve_files.hpp"        // for loadats
+#include "sasdata/curve_rebinning.hpp"    // for angscal, rebin
+#include "sasdata/envelope_shell.hpp"     // for envelope_geometry
+#include "sasdata/geometry.hpp"           // for agrid
+#include "sasdata/guinier_porod.hpp"      // for estrg
+#include "sasdata/multipole_tables.hpp"   // for cfact
+#include "sasdata/solution_intensity.hpp"  // for compose_intensity
+#include "sys/captions.hpp"               // for outinum, outdnum, outcstr
+#include "sys/clock.hpp"                  // for f_date
+#include "sys/dialogue.hpp"               // for askyon, askdnum
+#include "sys/failure.hpp"                // for fail
+#include "sys/file_spec.hpp"              // for r02fse
+#include "sys/fixed_text.hpp"             // for padded_text
+#include "sys/format.hpp"                 // for write_formatted, format_text
+#include "sys/line_input.hpp"             // for pause
+#include "sys/units.hpp"                  // for write_line, open_unit
+
+namespace pelmo::atomscat {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr const char* rule48 = " ------------------------------------------------ ";
+
+void both(int log, std::string_view text) {
+  write_line(console_output_unit, text);
+  write_line(log, text);
+}
+
+std::string stamp() {
+  std::string text(24, ' ');
+  f_date(text);
+  return text;
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// The stem of the output names: the file name without directory and extension (a save file:
+// up to its first "." with the directory), three leading "pdb" or "PDB" removed.
+std::string output_stem(const std::string& input, ProgramOption option) {
+  std::string stem;
+  if (option == ProgramOption::restore) {
+    stem = input.substr(0, input.find('.'));
+  } else {
+    // The file name without directory and extension, taken whole (blanks included).
+    stem = std::filesystem::path(input).filename().string();
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);
+  }
+  if (stem.rfind("pdb", 0) == 0 || stem.rfind("PDB", 0) == 0) stem.erase(0, 3);
+  return stem;
+}
+
+// The output base name: the stem and the run number after the highest one whose log exists.
+std::string output_base(const std::string& stem) {
+  for (int number = 99; number >= 0; --number) {
+    const std::string digits = format_text("(I2.2)", {number});
+    if (!exists(stem + digits + ".log")) continue;
+    if (number == 99) fail(" Error -- No free run number: ", stem, "99.log exists ");
+    return stem + format_text("(I2.2)", {number + 1});
+  }
+  return stem + "00";
+}
+
+void list_output_names(const std::string& base, ProgramOption option) {
+  const std::string rule = " " + std::string(52, '-');
+  write_line(console_output_unit, rule);
+  if (option == ProgramOption::restore) {
+    write_line(console_output_unit, "       Following file names will be used: ");
+    write_line(console_output_unit, " " + base + ".log -- " + "      ATOMSCAT log-file    (ASCII) ");
+  } else {
+    write_line(console_output_unit, "         Following file names will be used: ");
+    write_line(console_output_unit, " " + base + ".log -- " + "ATOMSCAT log-file          (ASCII) ");
+    write_line(console_output_unit, " " + base + ".sav -- " + "save ATOMSCAT information  (binary)");
+    write_line(console_output_unit, " " + base + ".flm -- " + "  multipole coefficients (ASCII)");
+  }
+  write_line(console_output_unit, " " + base + ".int -- " + "  scattering intensities (ASCII)");
+  write_line(console_output_unit, " " + base + ".fit -- " + "fit to experimental data (ASCII)");
+  write_line(console_output_unit, " " + base + ".alm -- " + "  net partial amplitudes (binary)");
+  write_line(console_output_unit, rule);
+}
+
+void open_log(const std::string& base) {
+  OpenSpec spec;
+  spec.status = FileStatus::unknown;
+  if (open_unit(log_unit, base + ".log", spec) != 0) {
+    fail(" Fatal error: cannot open logfile ", base, ".log");
+  }
+}
+
+// The grid answers, checked: L at most 50, grid order 10..18, at most 256 points.
+void check_grid(Options& o) {
+  if (o.lmax >= 51) {
+    write_formatted(console_output_unit, "(A,I4)", {" Warning: LM reduced to ", 50});
+    o.lmax = 50;
+  }
+  if (o.grid_order < 10 || o.grid_order > 18) {
+    o.grid_order = std::clamp(o.grid_order, 10, 18);
+    write_formatted(console_output_unit, "(A,I4)", {" Warning: IORD increased to ", o.grid_order});
+  }
+  if (o.points > 256) {
+    write_formatted(console_output_unit, "(A,I4)", {" Warning: Max number of points", 256});
+    o.points = 256;
+  }
+  o.points = std::max(o.points, 2);
+}
+
+void real_space_grid(Options& o, ModelData& m) {
+  write_line(log_unit, " --------  Real space resolution and grid  -------- ");
+  write_line(log_unit, " ");
+  check_grid(o);
+  outinum(log_unit, " Maximum order of harmonics  ", o.lmax);
+  outinum(log_unit, " Order of Fibonacci grid     ", o.grid_order);
+  agrid(o.lmax, o.grid_order);
+  m.lmax = o.lmax;
+  m.grid_order = o.grid_order;
+  m.directions = angular_tables().count;
+  outinum(log_unit, " Total number of directions  ", m.directions);
+}
+
+void reciprocal_grid(Options& o, ModelData& m, HydrogenMode& hydrogens) {
+  write_line(console_output_unit, " ----------  Reciprocal space grid  -------------");
+  write_line(console_output_unit, "  ( in s = 4*pi*sin(theta)/lambda [1/angstrom] ) ");
+  write_line(log_unit, " ");
+  write_line(log_unit, " ------------  Reciprocal space grid  -------------");
+  write_line(log_unit, " ");
+  write_line(log_unit, "   in s = 4*pi*sin(theta)/lambda [1/angstrom] ");
+  if (!o.batch) {
+    askdnum("Maximum s value ", o.s_max);
+    const int proposed = static_cast<int>(100.00000223517424 * o.s_max);
+    o.points = proposed >= 255 ? 256 : proposed + 1;
+    askinum(" Number of points ", o.points);
+  }
+  check_grid(o);
+  outdnum(log_unit, " Maximum scattering angle", o.s_max);
+  outinum(log_unit, " Number of angular points", o.points);
+  m.s_max = o.s_max;
+  m.points = o.points;
+  m.s.resize(m.points);
+  for (int j = 0; j < m.points; ++j) m.s[j] = (j * o.s_max) / (m.points - 1);
+  if (!o.batch) {
+    char answer = 'N';
+    askyon("Account for explicit hydrogens?", "N", answer);
+    o.explicit_hydrogens = answer == 'Y';
+  }
+  if (o.explicit_hydrogens) {
+    hydrogens.explicit_hydrogens = true;
+    write_line(log_unit, "Explicit hydrogen/deuterium used");
+  }
+}
+
+void molecular_parameters(const ModelData& m) {
+  const double dry = 1.21202058774697 * m.mass;
+  const int n_d = m.residues.dummy;
+  const double radius = n_d < m.atom_count
+                            ? std::pow(0.238732414637843 * m.displaced_volume / (m.atom_count - n_d),
+                                       static_cast<double>(0.3333333f))
+                            : 1.618;
+  const double shown = m.displaced_volume + dummy_residue_volume * n_d;
+  for (int unit : {console_output_unit, log_unit}) {
+    const bool log = unit == log_unit;
+    write_formatted(unit, "( A, G10.4, A, G10.4 )",
+                    {log ? " Molecular Weight: " : " Molecular weight: ", m.mass,
+                     "   Dry volume         : ", dry});
+    write_formatted(unit, "( A, G10.4, A, G10.4 )",
+                    {" Displaced volume: ", shown, "   Average atomic rad.: ", radius});
+    if (m.residues.amino_acids != 0) {
+      write_formatted(unit, "( A, I5 )",
+                      {log ? " Number of residuals :   " : " Number of residuals : ",
+                       m.residues.amino_acids});
+    }
+    if (n_d != 0) {
+      write_formatted(unit, "( A, I5 )",
+                      {log ? " Number of dummy residuals :   " : " Number of dummy residuals : ", n_d});
+    }
+    if (m.residues.nucleotides != 0) {
+      write_formatted(unit, "( A, I5 )",
+                      {log ? " Number of bases :  " : " Number of bases :", m.residues.nucleotides});
+    }
+  }
+}
+
+double average_atomic_radius(const ModelData& m) {
+  const int n_d = m.residues.dummy;
+  if (n_d >= m.atom_count) return 1.618;
+  return std::pow(0.238732414637843 * m.displaced_volume / (m.atom_count - n_d),
+                  static_cast<double>(0.3333333f));
+}
+
+// The amplitude stage of options 0 and 1: engine, envelope, shell, reports and the files of
+// the envelope; returns false when option 1 has finished the model.
+bool compute_model(const std::string& input, const std::string& base, Options& o, ModelData& m,
+                   RunStatus& status) {
+  HydrogenMode hydrogens;
+  hydrogens.explicit_hydrogens = o.explicit_hydrogens;
+  if (o.option == ProgramOption::amplitudes) {
+    reciprocal_grid(o, m, hydrogens);
+  } else {
+    m.s = {0.0, o.s_max};
+    m.points = 2;
+  }
+  write_line(log_unit, " ");
+  write_line(log_unit, " --- Structural parameters (sizes in angstroms) --- ");
+  write_line(log_unit, " ");
+  outcstr(log_unit, "PDB file name", input);
+  m.pdb_name = input;
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(model_unit, input, spec) != 0) {
+    fail(" Error -- File does not exist ", input);
+  }
+  m.a = AmplitudeSet(m.lmax, m.points);
+  m.c = AmplitudeSet(m.lmax, m.points);
+  m.b = AmplitudeSet(m.lmax, m.points);
+  AtomAmplitudeRequest request;
+  request.lmax = m.lmax;
+  request.s = m.s;
+  request.envelope_only = o.option == ProgramOption::envelope;
+  std::vector<double> envelope;
+  const AtomModelSummary summary = atfalmx(model_unit, log_unit, request, hydrogens, envelope,
+                                           m.a, m.c);
+  m.atom_count = summary.atom_count;
+  m.unknown_atoms = summary.unknown_atoms;
+  m.electron_rg = summary.electron_rg;
+  m.shape_rg = summary.rms_radius;
+  m.mass = summary.mass;
+  m.residues = summary.residues;
+  m.envelope_radius = summary.envelope_radius;
+  m.geometry = envelope_geometry(envelope);
+  if (o.option == ProgramOption::amplitudes) {
+    border_amplitudes(envelope, m.envelope_radius, m.lmax, m.s, m.b);
+  }
+  m.displaced_volume = std::sqrt(2.0) * pi * m.c.lm(0, 0, 1).real();
+  write_line(console_output_unit, " Coefficients   saved to file " + base + ".flm");
+  if (o.option == ProgramOption::amplitudes) {
+    write_line(console_output_unit, " ATOMSCAT data    saved to file " + base + ".sav");
+  }
+  if (m.unknown_atoms > 0) {
+    write_formatted(console_output_unit, "(A,I5,A)",
+                    {"   * Warning:", m.unknown_atoms, " atoms of unknown type were found *"});
+  }
+  report_envelope(console_output_unit, false, m.electron_rg, m.shape_rg, m.geometry,
+                  m.envelope_radius, shell_width);
+  report_envelope(log_unit, true, m.electron_rg, m.shape_rg, m.geometry, m.envelope_radius,
+                  shell_width);
+  const double f00 = write_envelope_coefficients(
+      work_unit, base + ".flm", envelope_title(input, stamp()), envelope, m.lmax, m.geometry.r0);
+  if (o.option == ProgramOption::envelope) {
+    write_line(log_unit, "  ");
+    write_line(log_unit, " ----------------  Output files  ------------------");
+    write_line(log_unit, "  ");
+    write_line(log_unit, " Coefficients   saved to file " + base + ".flm");
+    write_line(log_unit, " ");
+    write_line(log_unit, " -- ATOMSCAT terminated at " + stamp() + "--");
+    return false;
+  }
+  if (sampling_too_coarse(f00, m.s.back(), m.envelope_radius, m.points)) {
+    both(log_unit, sampling_warning);
+    if (!o.batch) pause("Press a key to quit...");
+  }
+  if (!write_save_file(base + ".sav", m)) {
+    write_line(console_output_unit, " Warning: Error writing file " + base + ".sav");
+    status.failed = true;
+  }
+  return true;
+}
+
+// Reads, rescales, cuts and rebins the experimental curve; logs as it goes.
+ExperimentalCurve prepare_curve(const ModelData& m, Options& o) {
+  ExperimentalCurve curve;
+  if (!o.batch) {
+    std::string name(40, ' ');
+    asknam("Enter data file", "dat", name);
+    o.data_file = std::string(significant_part(name));
+    char answer = o.subtract_constant;
+    askyon("Subtract constant", std::string(1, answer), answer);
+    o.subtract_constant = answer;
+  }
+  outcstr(log_unit, "Constant subtraction", std::string(1, o.subtract_constant));
+  curve.file_name = o.data_file;
+  curve.title.assign(80, ' ');
+  std::vector<double> s(2048), intensity(2048), sigma(2048);
+  int count = 0, columns = 0, status = 0;
+  loadats("READ SAS", work_unit, o.data_file, curve.title, s, intensity, sigma, 2048, count,
+          columns, 0, status);
+  if (status != 0 || count < 1) fail(" Error -- Cannot read the data file ", o.data_file);
+  outcstr(log_unit, "Data file name", o.data_file);
+  curve.title = std::string(significant_part(curve.title));
+  both(log_unit, " Title: " + std::string(significant_part(padded_text(curve.title, 71))));
+  if (columns < 3) {
+    if (errest(count, s, intensity, sigma) < 0) {
+      write_line(console_output_unit, " Relative error of 3 percent assumed");
+    }
+  }
+  for (int i = 0; i < count; ++i) sigma[i] = std::fabs(sigma[i] + 1e-20);
+  for (int unit : {console_output_unit, log_unit}) {
+    outdnum(unit, " Maximum angle in the data file", s[count - 1]);
+    outinum(unit, " Number of experimental points ", count);
+  }
+  double factor = 1.0;
+  if (o.batch) {
+    if (!o.unit_given && s[count - 1] > 1.0) o.unit = 2;
+    factor = angular_unit_factor(o.unit);
+    for (int i = 0; i < count; ++i) s[i] *= factor;
+  } else {
+    if (s[count - 1] > 1.0) factor = 0.1;
+    angscal(count, s, factor);
+  }
+  for (int unit : {console_output_unit, log_unit}) outdnum(unit, " Angular units multiplied by", factor);
+  const int used = static_cast<int>(std::upper_bound(s.begin(), s.begin() + count, m.s.back()) -
+                                    s.begin());
+  if (used == 0) fail(" Error -- Increase maximum scattering vector ");
+  if (used < count) outinum(log_unit, " Number of experimental points used", used);
+  curve.s.assign(s.begin(), s.begin() + used);
+  curve.intensity.assign(intensity.begin(), intensity.begin() + used);
+  curve.sigma.assign(sigma.begin(), sigma.begin() + used);
+  const int n = used;
+  if (n >= 202) {
+    const int n_work = std::max(n / 10, 201);
+    curve.ws.resize(n_work);
+    curve.wintensity.resize(n_work);
+    curve.wsigma.resize(n_work);
+    const double step = (curve.s[n - 1] - curve.s[0]) / (n_work - 1);
+    for (int k = 0; k < n_work; ++k) curve.ws[k] = curve.s[0] + k * step;
+    rebin(n, curve.s, curve.intensity, curve.sigma, n_work, curve.ws, curve.wintensity,
+          curve.wsigma);
+    for (int unit : {console_output_unit, log_unit}) {
+      outinum(unit, " Number of points after regriding", n_work);
+    }
+  } else {
+    curve.ws = curve.s;
+    curve.wintensity = curve.intensity;
+    curve.wsigma = curve.sigma;
+    outinum(log_unit, " No regriding. Number of exp points kept", n);
+  }
+  for (double& e : curve.wsigma) e = std::fabs(e + 1e-20);
+  if (curve.ws[0] == 0.0) curve.ws[0] = static_cast<double>(1e-8f);
+  return curve;
+}
+
+void guinier_of_data(const ModelData& m, const ExperimentalCurve& curve, FitResult& r) {
+  const int n = static_cast<int>(curve.ws.size());
+  const int k = static_cast<int>(std::upper_bound(curve.ws.begin(), curve.ws.end(),
+                                                  1.5 / std::max(m.electron_rg, 1e-10)) -
+                                 curve.ws.begin());
+  int nrg = 0;
+  double i0 = 0, i0_error = 0, p = 0;
+  estrg(n, curve.ws, curve.wintensity, curve.wsigma, nrg, 0, r.rg_exp, r.rg_exp_error, i0,
+        i0_error, p);
+  if (nrg < k) {
+    nrg = k;
+    estrg(n, curve.ws, curve.wintensity, curve.wsigma, nrg, 0, r.rg_exp, r.rg_exp_error, i0,
+          i0_error, p);
+  }
+  r.guinier_points = nrg;
+  r.exp_ok = r.rg_exp > 0 && p >= 0;
+}
+
+void guinier_of_model(const ExperimentalCurve& curve, FitResult& r) {
+  const int n = static_cast<int>(curve.s.size());
+  std::vector<double> zero(n, 0.0);
+  int nrg = r.guinier_points;
+  double i0 = 0, i0_error = 0, p = 0, error = 0;
+  estrg(n, curve.s, r.model, zero, nrg, 0, r.rg_theory, error, i0, i0_error, p);
+  r.theory_ok = r.rg_theory > 0 && p >= 0;
+}
+
+std::string fit_title(const std::string& pdb, const FitState& st, const FitResult& r) {
+  return format_text("( A8, '  Dro:', F5.3,'  Ra:', F5.3, '  RGE:',F5.2,          '  RGT:',F5.2,"
+                     "'  Vol:',F7.0,  '  Chi:',F5.3)",
+                     {padded_text(pdb, 8), st.best_contrast, st.best_radius, r.rg_exp,
+                      r.rg_theory, r.volume_shown, r.chi});
+}
+
+// The fit record of the log: search limits and fitted parameters, and the background.
+void log_fit(const ModelData& m, const ExperimentalCurve& curve, const FitState& st,
+             const FitResult& r, double solvent_density) {
+  const double dummy = dummy_residue_volume * m.residues.dummy;
+  const double hydration =
+      static_cast<double>(1.7999999523162842) * m.geometry.shell_volume *
+      (st.best_contrast + solvent_density) / m.mass;
+  write_formatted(log_unit,
+                  "( 2F6.3,'  ',2F5.2,2F8.0,F6.3,'|',F5.3,F6.3,F8.0,F6.3,F6.3 )",
+                  {st.contrast.min, st.contrast.max, st.radius.min, st.radius.max,
+                   st.volume.min + dummy, st.volume.max + dummy, st.s_fit_max, st.best_contrast,
+                   st.best_radius, r.volume_shown, r.chi, hydration});
+  if (st.subtract) {
+    write_formatted(log_unit,
+                    "( '  -- RelBCK limits:', 2F6.3,                                     "
+                    "'; BCK0 (rel/abs) : ', F6.3,' /', E11.3)",
+                    {st.background_min, st.background_max, r.background,
+                     r.background * curve.tail});
+  }
+}
+
+void log_radii(const ModelData& m, const PartialIntensities& p, const FitResult* fit,
+               std::span<const double> g, std::span<const double> intensity,
+               const SolventParameters& q) {
+  write_line(log_unit, " ");
+  write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
+  write_line(log_unit, " ");
+  if (fit) {
+    if (!fit->exp_ok) {
+      write_line(log_unit, "It was not possible to evaluate Rg from the experimental curve");
+    } else {
+      write_formatted(log_unit, "(' Guinier fits using the first', I4, ' data pts ')",
+                      {fit->guinier_points});
+      write_formatted(log_unit,
+                      "(' Experimental curve                                :'    ,F6.2,' +-',"
+                      "F6.2)",
+                      {fit->rg_exp, fit->rg_exp_error});
+    }
+    if (!fit->theory_ok) {
+      write_line(log_unit, "It was not possible to evaluate Rg from the theoretical curve");
+    } else {
+      outdnum(log_unit, "Theoretical  curve", fit->rg_theory);
+    }
+  }
+  const double rg_t = composed_rg(p, g, intensity, q.shell_contrast, m.electron_rg, m.shape_rg,
+                                  m.geometry.shell_rg);
+  const double rg_s = slope_rg(std::span<const double>(m.s), intensity);
+  const double density =
+      mean_electron_density(p, q.excluded_volume, m.residues.dummy, m.atom_count);
+  for (int unit : {console_output_unit, log_unit}) {
+    write_line(unit, " Radius of gyration from atomic structure");
+    outdnum(unit, "Rg ( Atoms - Excluded volume + Shell )", rg_t);
+    outdnum(unit, "Rg from the slope of net intensity ", rg_s);
+    outdnum(unit, "Average electron density", density);
+  }
+}
+
+// The fit plot: log10 of the corrected data and of the model, both relative to c·I(0).
+void plot_fit(const ModelData& m, const ExperimentalCurve& curve, const FitState& st,
+              const FitResult& r, const std::string& pdb, const std::string& data_file) {
+  const int n = static_cast<int>(curve.s.size());
+  const double i0 = r.intensity[0];
+  std::vector<double> data(n), model(m.points);
+  for (int i = 0; i < n; ++i) data[i] = std::log10(std::fabs(r.data[i] / (r.scale * i0)) + 1e-20);
+  for (int j = 0; j < m.points; ++j) model[j] = std::log10(std::fabs(r.intensity[j] / i0) + 1e-20);
+  double low = data[0], high = data[0];
+  for (double v : data) low = std::min(low, v), high = std::max(high, v);
+  for (double v : model) low = std::min(low, v), high = std::max(high, v);
+  opengr("", "");
+  reglim(0.1, 0.1, 0.85, 0.8, frame_full, 0.0, curve.s.back(), low - 0.2, high + 0.2);
+  gtitle(format_text("( '  Dro: ', F5.3,'  Ra: ', F5.3, '  RGE: ',F6.2,           '  RGT:',F6.2,"
+                     "'  Vol: ', F7.0,  '  Chi: ', F6.3)",
+                     {st.best_contrast, st.best_radius, r.rg_exp, r.rg_theory, r.volume_shown,
+                      r.chi}),
+         1);
+  gtitle("   PDB  file: " + pdb + "   Data file: " + data_file, 0);
+  axes("s=4pi*sin(th)/lambda", 0, low - 0.2, axis_plain, "lg I", 0, 0.0, axis_plain);
+  attrib(1, 4);
+  pelmo::curve(m.points, m.s, model, " ", curve_lines);
+  attrib(1, 2);
+  pelmo::curve(n, curve.s, data, ".", curve_symbols);
+  endgr();
+}
+
+// The dialogue after a fit: the plot, own parameter values or a new search with new limits.
+// Returns true when a new fitting pass is wanted.
+bool ask_after_fit(const ModelData& m, ExperimentalCurve& curve, FitState& st, FitResult& r,
+                   const std::string& pdb, const std::string& data_file, bool& own_values) {
+  char answer = 'Y';
+  askyon("Plot the fit ", "Y", answer);
+  if (answer == 'Y') {
+    plot_fit(m, curve, st, r, pdb, data_file);
+  } else {
+    write_line(console_output_unit, padded_text(fit_title(pdb, st, r), 90));
+  }
+  answer = 'N';
+  askyon("Another set of parameters", "N", answer);
+  if (answer != 'Y') return false;
+  answer = 'N';
+  askyon("Minimize again with new limits", "N", answer);
+  const double dummy = dummy_residue_volume * m.residues.dummy;
+  if (answer != 'Y') {
+    askdnum("Contrast of the solvation shell", st.best_contrast);
+    askdnum("Average atomic radius          ", st.best_radius);
+    double volume = st.best_volume + dummy;
+    askdnum("Excluded volume         ", volume);
+    st.best_volume = volume - dummy;
+    if (st.subtract) askdnum("Averaged tail intensity is", curve.tail);
+    own_values = true;
+    return false;
+  }
+  outdnum(console_output_unit, "Average atomic radius is", st.best_radius);
+  askdnum("Minimum radius of atomic group", st.radius.min);
+  askdnum("Maximum radius of atomic group", st.radius.max);
+  askdnum("Smax in the fitting range     ", st.s_fit_max);
+  outdnum(console_output_unit, "Solvent density is", st.best_contrast);
+  askdnum("Minimum contrast in the shell ", st.contrast.min);
+  askdnum("Maximum contrast in the shell ", st.contrast.max);
+  outdnum(console_output_unit, "Van der Waals volume is", r.volume_shown);
+  double vmin = st.volume.min + dummy, vmax = st.volume.max + dummy;
+  askdnum("Minimum excluded volume     ", vmin);
+  askdnum("Maximum excluded volume     ", vmax);
+  st.volume.min = vmin - dummy;
+  st.volume.max = vmax - dummy;
+  answer = st.subtract ? 'Y' : 'N';
+  askyon("Subtract constant", std::string(1, answer), answer);
+  st.subtract = answer == 'Y';
+  if (st.subtract) {
+    outdnum(console_output_unit, "Averaged tail intensity is", curve.tail);
+    askdnum("Minimum relative background ", st.background_min);
+    askdnum("Maximum relative background ", st.background_max);
+  }
+  return true;
+}
+
+}  // namespace
+
+void process_model(const std::string& input, Options& o, RunStatus& status, int summary) {
+  const ProgramOption option = o.option;
+  const std::string base = output_base(output_stem(input, option));
+  ModelData m;
+  list_output_names(base, option);
+  if (option == ProgramOption::restore) {
+    if (!read_save_file(input, m)) {
+      const std::string message = " Error opening or reading file " + padded_text(input, 255);
+      write_line(console_output_unit, message);
+      if (summary != 0) write_line(summary, message);
+      status.failed = true;
+      return;
+    }
+    open_log(base);
+    log_restored_model(input, m);
+  } else {
+    open_log(base);
+    write_log_header();
+    real_space_grid(o, m);
+    if (!compute_model(input, base, o, m, status)) {
+      close_unit(log_unit);
+      return;
+    }
+  }
+  molecular_parameters(m);
+  if (m.displaced_volume > 0) {
+    const double per_atom = m.displaced_volume / m.atom_count;
+    for (int k = 1; k <= m.points; ++k) {
+      for (int j = 1; j <= packed_count(m.lmax); ++j) m.c(j, k) /= per_atom;
+    }
+  }
+  const PartialIntensities p = partial_intensities(m.a, m.c, m.b, m.lmax, m.points);
+  bool fit = o.fit;
+  if (!o.batch) {
+    char answer = 'Y';
+    askyon(" Fit the experimental curve", "Y", answer);
+    fit = answer == 'Y';
+  }
+  SolventParameters q;
+  q.atom_count = m.atom_count;
+  q.solvent_density = o.solvent_density;
+  std::vector<double> g(m.points), intensity(m.points);
+  FitResult result;
+  FitState state;
+  ExperimentalCurve curve;
+  if (fit) {
+    write_line(log_unit, " ");
+    write_line(log_unit, " ------  Experimental Curve and fitting ----------- ");
+    write_line(log_unit, " ");
+    curve = prepare_curve(m, o);
+    if (!o.batch) askdnum("Electron density of the solvent, e/A**3", o.solvent_density);
+    q.solvent_density = o.solvent_density;
+    outdnum(log_unit, "Electron density of the solvent, e/A**3", o.solvent_density);
+    guinier_of_data(m, curve, result);
+    state = initial_fit_state(m.displaced_volume, curve.ws.back(), o.subtract_constant == 'Y' ||
+                                                                      o.subtract_constant == 'y');
+    curve.tail = state.subtract ? tail_intensity(curve.wintensity, static_cast<int>(curve.ws.size()))
+                                : 0.0;
+    if (state.subtract) outdnum(log_unit, "Average intensity in the outer part", curve.tail);
+    write_line(log_unit, " ");
+    write_line(log_unit, " -------  Search limits ---------------   ---  Fitting parameters -------");
+    write_line(log_unit, "  DroMin/Max   Ra(Mn/Mx)  ExVol(Min/max) Semax| Dro   Ra     Vol    Chi  Hydra");
+    const int guinier_points = result.guinier_points;
+    const double rg_exp = result.rg_exp, rg_exp_error = result.rg_exp_error;
+    const bool exp_ok = result.exp_ok;
+    bool search = true, own_values = false;
+    while (true) {
+      if (search) {
+        if (state.subtract) {
+          curve.tail = tail_intensity(curve.wintensity, static_cast<int>(curve.ws.size()));
+        }
+        const int n_fit = static_cast<int>(
+            std::upper_bound(curve.ws.begin(), curve.ws.end(), state.s_fit_max) - curve.ws.begin());
+        outinum(console_output_unit, " Number of experimental points used", n_fit);
+        write_line(console_output_unit, " ------  Fitting the experimental data ...    --- ");
+        search_parameters(m, p, curve, q.solvent_density, state);
+      }
+      result = evaluate_fit(m, p, curve, q.solvent_density, state);
+      result.guinier_points = guinier_points;
+      result.rg_exp = rg_exp;
+      result.rg_exp_error = rg_exp_error;
+      result.exp_ok = exp_ok;
+      guinier_of_model(curve, result);
+      log_fit(m, curve, state, result, q.solvent_density);
+      if (o.batch) {
+        write_line(console_output_unit, padded_text(fit_title(input, state, result), 90));
+        break;
+      }
+      own_values = false;
+      search = ask_after_fit(m, curve, state, result, input, o.data_file, own_values);
+      if (!search && !own_values) break;
+    }
+    q.shell_contrast = state.best_contrast;
+    q.excluded_volume = state.best_volume;
+    q.atomic_radius = state.best_radius;
+    g = result.g;
+    intensity = result.intensity;
+  } else {
+    write_line(log_unit, " ");
+    write_line(log_unit, " -- No data fitting, parameters entered manually --");
+    write_line(log_unit, " ");
+    double radius = average_atomic_radius(m);
+    double volume = m.displaced_volume + dummy_residue_volume * m.residues.dummy;
+    double contrast = o.shell_contrast;
+    if (!o.batch) {
+      askdnum("Electron density of the solvent, e/A**3", o.solvent_density);
+      askdnum("Contrast of the solvation shell ", contrast);
+      askdnum("Average atomic radius ", radius);
+      askdnum("Excluded Volume ", volume);
+    }
+    q.solvent_density = o.solvent_density;
+    q.shell_contrast = contrast;
+    q.atomic_radius = radius;
+    q.excluded_volume = volume - dummy_residue_volume * m.residues.dummy;
+    outdnum(log_unit, "Solvent density", q.solvent_density);
+    outdnum(log_unit, "Contrast of the solvation shell", q.shell_contrast);
+    outdnum(log_unit, "Average atomic radius", q.atomic_radius);
+    outdnum(log_unit, "Excluded Volume", volume);
+    const double atomic_volume = 4.1887902047863905 * radius * radius * radius;
+    for (int unit : {console_output_unit, log_unit}) outdnum(unit, "Average atomic volume", atomic_volume);
+    compose_intensity(p, m.s, q, 1, m.points, g, intensity);
+    result.volume_shown = m.geometry.volume;
+  }
+  log_radii(m, p, fit ? &result : nullptr, g, intensity, q);
+
+  OutputSet out{base, m, p, q, g, intensity, fit ? &curve : nullptr, fit ? &result : nullptr,
+                fit ? fit_title(input, state, result) : std::string()};
+  write_model_outputs(out, option, status);
+  if (summary != 0) {
+    write_summary_line(summary, input, composed_rg(p, g, intensity, q.shell_contrast,
+                                                   m.electron_rg, m.shape_rg, m.geometry.shell_rg),
+                       fit ? &result.chi : nullptr);
+  }
+  close_unit(log_unit);
+  if (o.batch && !o.keep) delete_extra_files(base, option, fit);
+}
+
+}  // namespace pelmo::atomscat

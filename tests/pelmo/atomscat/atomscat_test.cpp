@@ -1,0 +1,184 @@
+// atomscat as a program: batch runs on lysozyme (prediction, fit, restore from the save file),
+// the files they leave and delete, the summary, the amplitude file read back, the key forms,
+// the usage text and the stops with their messages and exit status 1.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sasdata/amplitude_files.hpp"
+#include "sasdata/multipole_intensity.hpp"
+#include "sasdata/multipole_tables.hpp"
+#include "subprocess.hpp"
+#include "sys/format.hpp"
+
+namespace pelmo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string program = std::string(PELMO_PROGRAM_DIR) + "/atomscat";
+
+std::string text_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A fresh working directory with the lysozyme model and curve, entered for the test.
+class AtomscatRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::current_path() / (std::string("run_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    saved_ = fs::current_path();
+    fs::current_path(dir_);
+    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", "lysozyme.pdb");
+    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme_saxs.dat",
+                  "lysozyme_saxs.dat");
+  }
+  void TearDown() override { fs::current_path(saved_); }
+  testing::ProcessRun run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return testing::run_process(program, arguments, {input});
+  }
+  fs::path dir_, saved_;
+};
+
+// The total intensity column of an .int file.
+std::vector<double> int_file_totals(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  std::vector<double> totals;
+  while (std::getline(in, line)) {
+    double s = 0, total = 0;
+    if (read_formatted(line, "(2E14.6)", {&s, &total}) == 0) totals.push_back(total);
+  }
+  return totals;
+}
+
+TEST_F(AtomscatRun, PredictionFitAndRestore) {
+  // Prediction, files kept.
+  testing::ProcessRun p = run({"lysozyme.pdb", "/kp", "Y"});
+  ASSERT_EQ(p.exit_status, 0) << p.output;
+  for (const char* ext : {".log", ".sav", ".flm", ".int", ".alm"}) {
+    EXPECT_TRUE(fs::exists(std::string("lysozyme00") + ext)) << ext;
+  }
+  EXPECT_FALSE(fs::exists("lysozyme00.fit"));
+  EXPECT_FALSE(fs::exists("atomscat_inp.lst"));
+  // The amplitude file holds the net amplitudes: their intensity is the .int total column to
+  // its printed digits, without any scale.
+  cfact();
+  AmplitudeSet a(50, 256);
+  std::vector<double> s(256);
+  std::string title;
+  int order = 0, n = 0, status = 0;
+  loalms("READ", 21, "lysozyme00.alm", title, order, n, s, a, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(order, 15);
+  ASSERT_EQ(n, 51);
+  std::vector<double> intensity(n);
+  intsum(a, 0, order, n, intensity);
+  const std::vector<double> totals = int_file_totals("lysozyme00.int");
+  ASSERT_EQ(totals.size(), 51u);
+  for (int k = 0; k < n; ++k) {
+    // The amplitude file is single precision, the .int column has six digits.
+    EXPECT_NEAR(intensity[k] / totals[k], 1.0, 1e-5) << "s = " << s[k];
+  }
+
+  // The save file restores the same curve and amplitudes, byte for byte.
+  testing::ProcessRun r = run({"lysozyme00.sav", "/kp", "Y"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(text_of("lysozyme0000.int"), text_of("lysozyme00.int"));
+  EXPECT_EQ(text_of("lysozyme0000.alm"), text_of("lysozyme00.alm"));
+
+  // A fit without /kp: run number 01; only the log and the fit stay.
+  testing::ProcessRun f = run({"lysozyme.pdb", "lysozyme_saxs.dat"});
+  ASSERT_EQ(f.exit_status, 0) << f.output;
+  EXPECT_TRUE(fs::exists("lysozyme01.log"));
+  EXPECT_TRUE(fs::exists("lysozyme01.fit"));
+  for (const char* ext : {".sav", ".flm", ".int", ".alm"}) {
+    EXPECT_FALSE(fs::exists(std::string("lysozyme01") + ext)) << ext;
+  }
+  const std::string summary = text_of("atomscat_summary.txt");
+  EXPECT_NE(summary.find(" Batch: lysozyme.pdb lysozyme_saxs.dat"), std::string::npos);
+  EXPECT_NE(summary.find(" PDB file: lysozyme.pdb          Theoretical Rg:"), std::string::npos);
+  EXPECT_NE(summary.find("     Chi:"), std::string::npos);
+  const std::string log = text_of("lysozyme01.log");
+  EXPECT_NE(log.find(" Number of points after regriding ....................... : 201"),
+            std::string::npos);
+  EXPECT_NE(log.find(" Data fit       saved to file lysozyme01.fit"), std::string::npos);
+}
+
+TEST_F(AtomscatRun, KeyForms) {
+  for (const std::vector<std::string>& keys :
+       {std::vector<std::string>{"/LM", "20"}, {"/lm=20"}, {"-lm", "20"}, {"/lmax", "20"}}) {
+    std::vector<std::string> args = {"lysozyme.pdb", "/sm", "0.2", "/ns", "11", "/kp", "Y"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    const testing::ProcessRun p = run(args);
+    ASSERT_EQ(p.exit_status, 0) << p.output;
+  }
+  for (const char* base : {"lysozyme00", "lysozyme01", "lysozyme02", "lysozyme03"}) {
+    EXPECT_NE(text_of(std::string(base) + ".log")
+                  .find(" Maximum order of harmonics ............................. : 20"),
+              std::string::npos)
+        << base;
+  }
+}
+
+TEST_F(AtomscatRun, UsageAndStops) {
+  const testing::ProcessRun help = run({"/help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.output.substr(0, help.output.find('\n')).size(), 54u);  // padded lines
+  EXPECT_NE(help.output.find(" /kp   Whether to keep output files other than"), std::string::npos);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"lysozyme.pdb", "/lm", "20", "/help"}, " Error: unknown keyword: "},
+      {{"lysozyme.pdb", "/xx", "1"}, " Keyword #   1:  [/XX]  =  [1]"},
+      {{"lysozyme.pdb", "/lm", "abc"}, " Error: Illegal keyword value: "},
+      {{"lysozyme.pdb", "/cs", "Q"}, " Error: Illegal keyword value: "},
+      {{"lysozyme.pdb", "a.sav"}, " Error -- Wrong extension: SAV"},
+      {{"missing.pdb"}, " Error -- File does not exist missing.pdb"},
+      {{"all", "lysozyme.pdb"}, " Error -- Unexpected words encountered "},
+      {{"lysozyme.pdb", "nothere.dat"}, " Error -- File does not exist nothere.dat"},
+      {{"broken.sav"}, " Error -- File does not exist broken.sav"},
+  };
+  for (const Case& c : cases) {
+    const testing::ProcessRun p = run(c.arguments);
+    EXPECT_EQ(p.exit_status, 1) << c.message;
+    EXPECT_NE(p.output.find(c.message), std::string::npos) << c.message << "\n" << p.output;
+  }
+  // A save file that cannot be read is reported and skipped; the run ends with status 1.
+  std::ofstream("bad.sav") << "not a save file";
+  const testing::ProcessRun bad = run({"bad.sav"});
+  EXPECT_EQ(bad.exit_status, 1);
+  EXPECT_NE(bad.output.find(" Error opening or reading file bad.sav"), std::string::npos);
+  EXPECT_NE(text_of("atomscat_summary.txt").find(" Error opening or reading file bad.sav"),
+            std::string::npos);
+}
+
+TEST_F(AtomscatRun, NamesArriveWhole) {
+  // Names with a blank, a semicolon and a command substitution are file names, nothing else.
+  for (const char* name : {"my model.pdb", "a;b.pdb", "$(touch x).pdb"}) {
+    fs::copy_file("lysozyme.pdb", name);
+    const testing::ProcessRun p = run({name, "/sm", "0.2", "/ns", "11"});
+    EXPECT_EQ(p.exit_status, 0) << name << "\n" << p.output;
+  }
+  EXPECT_TRUE(fs::exists("my model00.log"));
+  EXPECT_TRUE(fs::exists("a;b00.log"));
+  EXPECT_TRUE(fs::exists("$(touch x)00.log"));
+  EXPECT_FALSE(fs::exists("x"));
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -1,0 +1,208 @@
+// The window layer itself: script lines parsed or refused by number, waits that no step
+// answers, keys to the innermost read, grey menu items, and the real box and file dialog
+// clicked with QTest.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "qw/layer.hpp"
+#include "qw/script.hpp"
+#include "window_session.hpp"
+
+namespace pelmo {
+namespace {
+
+using testing::run_session;
+
+TEST(WindowScript, LinesThatParse) {
+  const auto steps = qw::parse_script(
+      "# a comment\n\nkey Enter\nkey a\nkey 224\nline \"say \\\"hi\\\"\"\nmenu \"Help\" \"About\"\n"
+      "box -> ok\nbox -> cancel\nfile -> /tmp/a.dat readonly\nfile -> cancel\n"
+      "expect-box \"Guinfit\" \"File could not be loaded\"\nsnapshot 15 a.png\n"
+      "snapshot screen b.png\n");
+  ASSERT_EQ(steps.size(), 12u);
+  EXPECT_EQ(steps[0].key, 13);
+  EXPECT_EQ(steps[1].key, 'a');
+  EXPECT_EQ(steps[2].key, 224);
+  EXPECT_EQ(steps[3].texts[0], "say \"hi\"");
+  EXPECT_EQ(steps[4].texts, (std::vector<std::string>{"Help", "About"}));
+  EXPECT_FALSE(steps[6].accept);
+  EXPECT_TRUE(steps[7].read_only);
+  EXPECT_EQ(steps[7].texts[0], "/tmp/a.dat");
+  EXPECT_FALSE(steps[8].accept);
+  EXPECT_EQ(steps[9].texts[1], "File could not be loaded");
+  EXPECT_EQ(steps[0].line_number, 3);
+}
+
+TEST(WindowScript, LinesThatAreRefusedByNumber) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"key Enter\nkey NoSuchKey\n", "Window script line 2 not understood: key NoSuchKey"},
+      {"line \"open\n", "Window script line 1 not understood: line \"open"},
+      {"\n\nbox -> maybe\n", "Window script line 3 not understood: box -> maybe"},
+      {"snapshot window x.png\n", "Window script line 1 not understood: snapshot window x.png"},
+      {"file -> a.dat b.dat\n", "Window script line 1 not understood: file -> a.dat b.dat"},
+      {"click \"Button1\"\n", "Window script line 1 not understood: click \"Button1\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      qw::parse_script(c.script);
+      ADD_FAILURE() << c.script;
+    } catch (const qw::ScriptError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+TEST(WindowLayer, WaitsThatNoStepAnswersEndTheRun) {
+  struct Case {
+    std::string script;
+    std::function<void()> body;
+    std::string give_up;
+  } cases[] = {
+      {"", [] { qw::message_box("text", "Guinfit"); },
+       "give-up: No window script step answers the box \"Guinfit\" \"text\""},
+      {"key Enter\n", [] { qw::message_box("text", "Guinfit"); },
+       "give-up: Window script line 1 (key Enter): no read waits; the program waits for the box "
+       "\"Guinfit\" \"text\""},
+      {"box -> ok\n", [] { qw::wait_key(15); },
+       "give-up: Window script line 1 (box -> ok): no box waits; the program waits for the key "
+       "wait of unit 15"},
+      {"expect-box \"A\" \"b\"\n", [] { qw::message_box("c", "A"); },
+       "give-up: Window script line 1 (expect-box \"A\" \"b\"): the program waits for the box "
+       "\"A\" \"c\""},
+      {"line \"x\"\n", [] { qw::open_file_dialog({}); },
+       "give-up: Window script line 1 (line \"x\"): no line input waits; the program waits for "
+       "the file dialog"},
+  };
+  for (const Case& c : cases) {
+    const auto run = run_session(c.script, c.body);
+    EXPECT_EQ(run.status, 1) << c.give_up;
+    EXPECT_TRUE(run.has(c.give_up)) << run.trace;
+    EXPECT_TRUE(run.has("exit 1"));
+  }
+}
+
+TEST(WindowLayer, KeysGoToTheInnermostReadGuiThreadFirst) {
+  std::string typed;
+  int menu_key = 0;
+  const auto run = run_session("menu \"Tools\" \"Peek\"\nkey a\nline \"typed line\"\n", [&] {
+    qw::add_menu("Tools", {{"Peek", [&] { menu_key = qw::wait_key(17); }}});
+    qw::open_text_window(6, "Command Window", 0, 0, 40, 10);
+    qw::read_line(6, typed);
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(menu_key, 'a');
+  EXPECT_EQ(typed, "typed line");
+  EXPECT_TRUE(run.has("key 97 -> unit 17"));
+  EXPECT_TRUE(run.has("| typed line"));
+}
+
+TEST(WindowLayer, MenuStatesAndBoxes) {
+  bool first = true, second = false;
+  const auto run = run_session(
+      "box -> cancel\nbox -> ok\nmenu \"Tools\" \"Off\"\n", [&] {
+        const int tools = qw::add_menu("Tools", {{"On", [] {}}, {"Off", [] {}}});
+        qw::set_menu_state(tools, 0, true, true);
+        qw::set_menu_state(tools, 1, false, false);
+        first = qw::ok_cancel_box("Overwrite?", "Guinfit");
+        second = qw::ok_cancel_box("Overwrite?", "Guinfit");
+        qw::message_box("end", "Guinfit");
+      });
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(second);
+  EXPECT_TRUE(run.has("box \"Guinfit\" \"Overwrite?\" [ok cancel]"));
+  EXPECT_TRUE(run.has("menu-state \"Tools\" \"On\" enabled checked"));
+  EXPECT_TRUE(run.has("menu-state \"Tools\" \"Off\" grey"));
+  EXPECT_TRUE(run.has("give-up: Window script line 3 (menu \"Tools\" \"Off\"): the menu item is grey"))
+      << run.trace;
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST(WindowLayer, SnapshotsOfUnitsAndFrame) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pelmo-qw-snap-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string unit_png = (dir / "unit.png").string(), frame_png = (dir / "frame.png").string();
+  const auto run = run_session("snapshot 15 " + unit_png + "\nsnapshot frame " + frame_png +
+                                   "\nkey Enter\n", [] {
+    qw::open_graphics_window(15, "Graphics Window", 64, 48, 0, 0);
+    qw::draw_line(15, {0, 0, 63, 47}, 0, 0, 63, 47, 0xFF0000, 0xFFFF);
+    qw::wait_key(15);
+  });
+  EXPECT_EQ(run.status, 0);
+  QImage image(QString::fromStdString(unit_png));
+  ASSERT_EQ(image.size(), QSize(64, 48));
+  EXPECT_EQ(image.pixel(10, 7) & 0xFFFFFFu, 0xFF0000u);  // on the line (Bresenham)
+  EXPECT_EQ(image.pixel(10, 30) & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_FALSE(QImage(QString::fromStdString(frame_png)).isNull());
+  std::filesystem::remove_all(dir);
+}
+
+// The real widgets: with no script the layer shows a QMessageBox and a non-native
+// QFileDialog; QTest clicks them as a user would.
+TEST(WindowLayer, RealBoxAndFileDialogClickedWithQTest) {
+  testing::ensure_application();
+  const auto dir = std::filesystem::temp_directory_path() / ("pelmo-qw-click-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string chosen = (dir / "curve.dat").string();
+  std::ofstream(chosen) << "1 2\n";
+
+  // Polls for the top-level widget of a type and acts on it once.
+  auto when_shown = [](auto* probe, auto act) {
+    using Widget = std::remove_pointer_t<decltype(probe)>;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<Widget*>(widget); found && found->isVisible()) {
+          timer->stop();
+          timer->deleteLater();
+          act(found);
+          return;
+        }
+      }
+    });
+    timer->start(10);
+  };
+  when_shown(static_cast<QMessageBox*>(nullptr), [](QMessageBox* box) {
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  std::optional<qw::FileAnswer> answer;
+  qw::Options options;
+  options.interactive = true;
+  options.idle_timeout_ms = 20000;
+  const auto run = run_session("", [&] {
+    qw::message_box("Real box", "Guinfit");
+    QMetaObject::invokeMethod(qApp, [&] {
+      when_shown(static_cast<QFileDialog*>(nullptr), [&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, QString::fromStdString(chosen));
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+    }, Qt::BlockingQueuedConnection);
+    qw::FileRequest request;
+    request.filters = {"DATA files(*.dat)", "*.dat"};
+    request.initial_directory = dir.string();
+    answer = qw::open_file_dialog(request);
+  }, options);
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_TRUE(run.has("box -> ok")) << run.trace;
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->path, chosen);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pelmo
