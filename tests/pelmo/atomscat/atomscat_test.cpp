@@ -262,6 +262,24 @@ void expect_golden(const std::string& actual, const std::string& name) {
   EXPECT_EQ(actual, text_of(path)) << name;
 }
 
+TEST_F(AtomscatRun, FitPlotThroughGnuplot) {
+  // gnuplot draws the plot into an SVG file: its titles and labels come from the command file.
+  setenv("PELMO_PLOT_TERMINAL", "svg fitplot.svg", 1);
+  const testing::ProcessRun fit =
+      run({}, "0\nlysozyme.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\nY\nN\n");
+  setenv("PELMO_PLOT_TERMINAL", "none", 1);
+  ASSERT_EQ(fit.exit_status, 0) << fit.output;
+  const std::string svg = text_of("fitplot.svg");
+  for (const char* text : {"Dro: 0.013  Ra: 1.760  RGE:  14.65  RGT: 14.77  Vol:  17327.  Chi:  1.268",
+                           "PDB  file: lysozyme.pdb", "lg I", "s=4pi*sin(th)/lambda"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+  // The plot's temporary files are gone.
+  for (const auto& entry : fs::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("plgnu", 0), std::string::npos);
+  }
+}
+
 TEST_F(AtomscatRun, DialogueTranscripts) {
   fs::copy_file("lysozyme.pdb", "pdblyso.pdb");
   // A prediction with grid order 25 (set to 18), then a fit with the plot declined.
