@@ -18,6 +18,7 @@
 #include "result_file.hpp"       // for the result file's blocks
 #include "second_run.hpp"        // for join_second_run
 #include "smearing.hpp"          // for the instrument
+#include "solution_dialogue.hpp"  // for solution_dialogue
 #include "sys/failure.hpp"       // for fail
 #include "sys/fixed_text.hpp"    // for trimmed_text
 #include "sys/format.hpp"        // for write_formatted
@@ -273,11 +274,31 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
       SearchProgress screen;
       alpha = search_alpha(system, state.controls, rule, screen, result_unit).alpha;
     }
-    const Evaluation solution = solution_at(system, alpha, state.controls, rule, result_unit);
     const KernelTable& back_table = kernel.tables.front();
-    const FinalParameters final_values =
-        final_parameters(settings.job_type, settings.grid, back_table, solution.p, data.s, imax,
-                         shell_factor_of(settings), solution.criteria.total);
+    auto parameters_of = [&](const Evaluation& e) {
+      return final_parameters(settings.job_type, settings.grid, back_table, e.p, data.s, imax,
+                              shell_factor_of(settings), e.criteria.total);
+    };
+    DialogueState dialogue;
+    dialogue.solution = solution_at(system, alpha, state.controls, rule, result_unit);
+    dialogue.final_values = parameters_of(dialogue.solution);
+    // The dialogue follows unless a positive ALPHA above 1e-19 asked for none.
+    const bool with_dialogue =
+        form == JobForm::program && (!choice.search || choice.alpha <= unattended_alpha);
+    if (with_dialogue) {
+      dialogue.alpha = alpha;
+      dialogue.amax = system.amax;
+      dialogue.job_type = settings.job_type;
+      dialogue.s_first = data.s.front();
+      dialogue.s_last = data.s.back();
+      dialogue.rmin = settings.grid.rmin;
+      dialogue.rmax = settings.grid.rmax;
+      solution_dialogue(table, system, state.controls, state.controls_changed, dialogue,
+                        result_unit, parameters_of);
+      alpha = dialogue.alpha;
+    }
+    const Evaluation& solution = dialogue.solution;
+    const FinalParameters& final_values = dialogue.final_values;
     write_formatted(console_output_unit, "(A)", {final_solution_text});
     FinalResults f;
     f.criteria = solution.criteria;
@@ -328,7 +349,7 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
                       {real_space_line(d.rg_real, d.rg_error, d.i0_real, d.i0_error)});
     }
     write_distribution(result_unit, d);
-    if (alpha > unattended_alpha || !choice.search) {
+    if (!with_dialogue) {
       write_formatted(console_output_unit, "(10X,'Reciprocal space: Rg = ',F7.2,5X,', I(0) = ',E12.4)",
                       {d.rg_reciprocal, d.i0_reciprocal});
       write_formatted(console_output_unit, "(A)",

@@ -16,6 +16,7 @@ namespace pelmo::pdis {
 struct ProgramState {
   Criteria controls = default_criteria();
   bool first_job = true;
+  bool controls_changed = false;  // the dialogue changed a weight or width
   std::string output_name;  // the result file open on the result unit ("" for none)
   std::string kernel_name;  // the kernel file of the last job
 };

@@ -2,13 +2,17 @@
 #include "pdis.hpp"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
+#include "criteria.hpp"         // for write_expert_file
 #include "job.hpp"              // for run_job
 #include "parameter_table.hpp"  // for ParameterTable
 #include "result_file.hpp"      // for version_text
 #include "sys/clock.hpp"        // for local_clock_now
 #include "sys/fixed_text.hpp"   // for padded_text
 #include "sys/format.hpp"       // for write_formatted
+#include "sys/line_input.hpp"   // for read_record
 #include "sys/units.hpp"        // for console_output_unit
 
 namespace pelmo::pdis {
@@ -24,6 +28,24 @@ void write_banner() {
   write_formatted(console_output_unit, "(A)", {banner_separator});
   write_formatted(console_output_unit, "(10X,' P D I S  --- ',A)", {padded_text(version_text, 31)});
   write_formatted(console_output_unit, "(A)", {banner_separator});
+}
+
+// Offers to save changed control values in an expert file; a blank answer saves nothing, a
+// file that cannot be written is reported and the name asked again.
+void save_expert_parameters(const ProgramState& state) {
+  if (!state.controls_changed) return;
+  while (true) {
+    write_formatted(console_output_unit,
+                    "(' File name to save expert parameters           [none] : ',$)");
+    flush_unit(console_output_unit);
+    std::string name;
+    if (read_record(console_input_unit, name) != io_success) return;
+    const std::string file(trimmed_text(name));
+    if (file.empty() || file == "none") return;
+    if (write_expert_file(file, state.controls)) return;
+    write_formatted(console_output_unit, "(' Cannot write the file ',A,': ',A)",
+                    {file, std::string(std::strerror(errno))});
+  }
 }
 
 // Prepares the table for the next job; false at the end of the program.
@@ -66,7 +88,10 @@ void run_pdis() {
   while (true) {
     run_job(table, state, result_unit, JobForm::program, local_clock_now());
     const std::string input1(trimmed_text(table.rows()[table.itable("INPUT1") - 1].value));
-    if (!next_job(table, state, input1)) break;
+    if (!next_job(table, state, input1)) {
+      save_expert_parameters(state);
+      break;
+    }
     if (table.mode() >= 1) table.tabini(graphics_word);
   }
   close_unit(result_unit);

@@ -160,3 +160,52 @@ TEST(PdisJob, SubroutineFormAsksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PdisProgram, WholeDialogueReplayedFromAnAnswerFile) {
+  const fs::path dir = fs::current_path() / "program-dialogue";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(data_file(), dir / "conalbumin.dat");
+  const std::string answers =
+      "conalbumin.dat\n\n\n\n\n"  // INPUT1, OUTPUT, NSKIP1, INPUT2, NSKIP2
+      "\nn\n\n"                   // ISCALE, PLOINP, EXPERT
+      "\n\n\n\n95\n\n\n\n"        // LKERN, JOBTYP, LZRMIN, LZRMAX, RMAX, NREAL, KERNEL, IDET
+      "\nn\n"                     // ALPHA 0: the search, PLOALPH
+      "n\n1\n2,0.3\n"             // PLORES; DISCRP's weight 2
+      "-0.5\nn\n"                 // a new ALPHA, PLORES again
+      "abc\n\n\n"                 // an unreadable choice: the two help pages
+      "7\nn\n"                    // a new search around ALPHA, PLORES
+      "\n"                        // accept
+      "n\n\n"                     // EVAERR, NEXTJOB
+      "expert.txt\n";             // the changed control values
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  const auto run = pelmo::testing::run_process(std::string(PELMO_PROGRAM_DIR) + "/pdis", {}, {answers});
+  fs::current_path(previous);
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  const std::string& t = run.output;
+  EXPECT_EQ(t.find("                - - - - - - - - - - - - - - - - - - - - - - - - - \n"
+                   "           P D I S  ---  Version 4.6                   \n"),
+            0u)
+      << t.substr(0, 300);
+  EXPECT_NE(t.find(" Configuration file not found, dialogue mode assumed\n"), std::string::npos);
+  EXPECT_NE(t.find(" Rmax for evaluating p(r)                              : "), std::string::npos);
+  EXPECT_NE(t.find("                 ===   Select one of the following options  ===\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("Enter weight/width of DISCRP"), std::string::npos);
+  EXPECT_NE(t.find("1                              ***    H E L P   ***\n"), std::string::npos);
+  EXPECT_NE(t.find(" ***  The ALPHA value is found to be "), std::string::npos);
+  EXPECT_NE(t.find(" File name to save expert parameters           [none] : "), std::string::npos);
+  // The weight changed in the dialogue is in the expert file.
+  Criteria read = default_criteria();
+  ASSERT_TRUE(read_expert_file((dir / "expert.txt").string(), read));
+  EXPECT_DOUBLE_EQ(read.rows[discrp].weight, 2.0);
+  EXPECT_DOUBLE_EQ(read.rows[discrp].sigma, 0.3);
+  const std::string out = text_of(dir / "pdis.out");
+  EXPECT_NE(out.find("\n          ***  Golden section search to maximize estimate ***\n"),
+            std::string::npos);
+}
+
+}  // namespace
