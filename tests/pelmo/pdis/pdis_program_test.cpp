@@ -209,3 +209,36 @@ TEST(PdisProgram, WholeDialogueReplayedFromAnAnswerFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PdisProgram, NextJobWithTheSameConditionsReusesTheKernel) {
+  const fs::path dir = fs::current_path() / "program-next";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(data_file(), dir / "conalbumin.dat");
+  const std::string job1 = "conalbumin.dat\n\n\n\n\n\nn\n\n\n\n\n\n95\n61\n\n\n1\nn\ns\n";
+  const std::string job2 = "\n\n\n\n1\nn\nn\n";  // INPUT1, OUTPUT, INPUT2, PLOINP, ALPHA, ...
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  const auto run =
+      pelmo::testing::run_process(std::string(PELMO_PROGRAM_DIR) + "/pdis", {}, {job1 + job2});
+  fs::current_path(previous);
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  const std::string& t = run.output;
+  const auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(t, " Type of system "), 1u);
+  EXPECT_NE(t.find(" Input data, first file                [ conalbumin.d] : "), std::string::npos);
+  EXPECT_NE(t.find("\n The intergal kernel corresponding to JOB = 0,\n NR =  61, RMIN =  0.00, RMAX =  95.00  is read\n"),
+            std::string::npos);
+  // One result file with two jobs, each from its header.
+  const std::string out = text_of(dir / "pdis.out");
+  EXPECT_EQ(count(out, " ####    P D I S   ---  "), 2u);
+  EXPECT_EQ(count(out, "Real space: Rg = "), 2u);
+}
+
+}  // namespace
