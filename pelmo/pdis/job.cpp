@@ -3,7 +3,9 @@
 // and the distribution with its errors.
 #include "job.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -354,6 +356,15 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
                       {d.rg_reciprocal, d.i0_reciprocal});
       write_formatted(console_output_unit, "(A)",
                       {real_space_line(d.rg_real, d.rg_error, d.i0_real, d.i0_error)});
+    }
+    // A result file that cannot be written (a full disk) must not pass for a finished job.
+    if (form == JobForm::program) {
+      errno = 0;
+      const int written = flush_unit(result_unit);
+      if (written != io_success) {
+        fail(" PDIS -F- Cannot write the result file ", state.output_name, ": ",
+             std::strerror(written > 0 && written < 1000 ? written : errno != 0 ? errno : EIO));
+      }
     }
     result.status = job_done;
     result.total = solution.criteria.total;

@@ -11,6 +11,7 @@
 #include "result_file.hpp"      // for version_text
 #include "sys/clock.hpp"        // for local_clock_now
 #include "sys/fixed_text.hpp"   // for padded_text
+#include "sys/failure.hpp"      // for fail
 #include "sys/format.hpp"       // for write_formatted
 #include "sys/line_input.hpp"   // for read_record
 #include "sys/units.hpp"        // for console_output_unit
@@ -94,7 +95,13 @@ void run_pdis() {
     }
     if (table.mode() >= 1) table.tabini(graphics_word);
   }
-  close_unit(result_unit);
+  const std::string name = state.output_name;
+  errno = 0;
+  const int closed = close_unit(result_unit);
+  if (closed != io_success) {
+    fail(" PDIS -F- Cannot write the result file ", name, ": ",
+         std::strerror(closed > 0 && closed < 1000 ? closed : errno != 0 ? errno : EIO));
+  }
 }
 
 }  // namespace pelmo::pdis

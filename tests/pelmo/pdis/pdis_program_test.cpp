@@ -242,3 +242,32 @@ TEST(PdisProgram, NextJobWithTheSameConditionsReusesTheKernel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PdisProgram, AResultFileThatCannotBeWrittenIsAFatalStop) {
+  const fs::path dir = fs::current_path() / "program-full";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(data_file(), dir / "conalbumin.dat");
+  {
+    std::ofstream cfg(dir / "pdis.cfg");
+    cfg << "A full disk\n";
+    for (const auto& row : every_parameter) {
+      std::string keyword = row[0];
+      const std::string value = keyword == "OUTPUT" ? "/dev/full" : row[1];
+      keyword.resize(8, ' ');
+      cfg << keyword << "[ " << value << " ]\n";
+    }
+  }
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  const auto run = pelmo::testing::run_process(std::string(PELMO_PROGRAM_DIR) + "/pdis", {}, {""});
+  fs::current_path(previous);
+  EXPECT_EQ(run.exit_status, 1) << run.output;
+  EXPECT_NE(run.output.find(" PDIS -F- Cannot write the result file /dev/full: "),
+            std::string::npos)
+      << run.output.substr(run.output.size() > 400 ? run.output.size() - 400 : 0);
+}
+
+}  // namespace
