@@ -86,6 +86,17 @@ void run_pdis() {
   ParameterTable table;
   ProgramState state;
   table.tabini(graphics_word);
+  // The plots: the library's back end, the region of the graphics word, the terminals.
+  static PlotCalls library_plots;
+  state.plots.calls = &library_plots;
+  const PlotRegion region = gralim(graphics_word);
+  state.plots.x0 = region.x_origin;
+  state.plots.y0 = region.y_origin;
+  state.plots.xl = region.x_length;
+  state.plots.yl = region.y_length;
+  state.plots.screen = "x11";
+  int invalid = 0;
+  state.plots.printer = printer_terminal(table.ctable("PRINTER", invalid));
   while (true) {
     run_job(table, state, result_unit, JobForm::program, local_clock_now());
     const std::string input1(trimmed_text(table.rows()[table.itable("INPUT1") - 1].value));

@@ -1,6 +1,7 @@
 // The dialogue after a solution. The help pages are the program's own texts, typos included.
 #include "solution_dialogue.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -107,6 +108,48 @@ void recompute_estimates(Criteria& criteria, const Criteria& controls) {
   total_estimate(criteria);
 }
 
+// Plots 3 and 4 of the current solution unless the PLORES answer begins with "N" or "n"; an
+// answer beginning with "R" asks the ranges of plot 3 first.
+void draw_result_plots(const ResultPlots& plots, const DialogueState& state,
+                       const WeightedSystem& system, std::string_view answer, bool ask_ranges) {
+  const char first = answer.empty() ? 'Y' : answer.front();
+  if (!plots.draw || first == 'n' || first == 'N') return;
+  FitPlot fit;
+  fit.alpha = state.alpha;
+  fit.rmin = plots.rmin;
+  fit.rmax = plots.rmax;
+  fit.total = state.solution.criteria.total;
+  fit.rg = state.final_values.rg_reciprocal;
+  fit.i0 = state.final_values.i0_reciprocal;
+  fit.first = plots.first;
+  fit.s = system.s;
+  for (int i = 0; i < system.points(); ++i) {
+    fit.i_reg.push_back(plots.scale * state.final_values.regularised_data[i]);
+    fit.j_reg.push_back(plots.scale * state.solution.fit[i]);
+    fit.j_exp.push_back(plots.scale * system.intensity[i]);
+  }
+  for (int k = 0; k <= state.final_values.small_angles.k; ++k) {
+    fit.small_s.push_back(state.final_values.small_angles.s[k]);
+    fit.small_log10.push_back(state.final_values.log10_small[k]);
+  }
+  std::array<double, 4> ranges = fit_plot_ranges(fit);
+  if (ask_ranges && (first == 'r' || first == 'R')) {
+    askdnum2("Type     S min,     S max", ranges[0], ranges[1]);
+    askdnum2("Type (lgI) min, (lgI) max", ranges[2], ranges[3]);
+  }
+  plot_data_and_fit(plots.setting, fit, ranges);
+  DistributionPlot d;
+  d.alpha = state.alpha;
+  d.s_first = system.s.front();
+  d.s_last = system.s.back();
+  d.total = fit.total;
+  d.rg = state.final_values.rg_real;
+  d.i0 = state.final_values.i0_real;
+  for (int k = 1; k <= system.grid.nreal; ++k) d.r.push_back(system.grid.knot(k));
+  for (double v : state.solution.p) d.p.push_back(plots.scale * v);
+  plot_distribution(plots.setting, d);
+}
+
 }  // namespace
 
 void write_summary(const DialogueState& s) {
@@ -138,7 +181,8 @@ void show_help_pages() {
 
 void solution_dialogue(ParameterTable& table, WeightedSystem& system, Criteria& controls,
                        bool& changed, DialogueState& state, int result_unit,
-                       const std::function<FinalParameters(const Evaluation&)>& refresh) {
+                       const std::function<FinalParameters(const Evaluation&)>& refresh,
+                       const ResultPlots& plots) {
   const TotalRule rule = standard_total_rule();
   auto new_solution = [&](double alpha) {
     state.alpha = alpha;
@@ -146,12 +190,14 @@ void solution_dialogue(ParameterTable& table, WeightedSystem& system, Criteria& 
     state.final_values = refresh(state.solution);
   };
   bool ask_plots = true;
+  std::string plot_answer;
   while (true) {
     if (ask_plots) {
       screen("()");
       int invalid = 0;
-      table.ctable("PLORES", invalid);  // the result plots are drawn by the program's plots
+      plot_answer = table.ctable("PLORES", invalid);
       ask_plots = false;
+      draw_result_plots(plots, state, system, plot_answer, true);
     }
     write_summary(state);
     double x = 0;
@@ -180,7 +226,7 @@ void solution_dialogue(ParameterTable& table, WeightedSystem& system, Criteria& 
       new_solution(alpha);
       ask_plots = true;
     } else if (x >= 8) {
-      // Redrawing the plots belongs to the program's plots; the summary comes again.
+      draw_result_plots(plots, state, system, plot_answer, false);
     } else {
       show_help_pages();
     }

@@ -7,6 +7,7 @@
 
 #include "alpha_search.hpp"      // for Evaluation, WeightedSystem
 #include "final_parameters.hpp"  // for FinalParameters
+#include "plots.hpp"             // for PlotSetting
 
 namespace pelmo::pdis {
 
@@ -19,6 +20,15 @@ struct DialogueState {
   FinalParameters final_values;
 };
 
+// What the result plots of the dialogue need besides the solution.
+struct ResultPlots {
+  PlotSetting setting;
+  bool draw = false;
+  int first = 0;     // points of run 1
+  double scale = 1;  // Imax
+  double rmin = 0, rmax = 0;
+};
+
 // Writes the summary and the menu on the screen.
 void write_summary(const DialogueState& state);
 // Writes the two help pages, each followed by a read of one line.
@@ -28,6 +38,7 @@ void show_help_pages();
 // set); `refresh` recomputes the final parameters after a new solution.
 void solution_dialogue(ParameterTable& table, WeightedSystem& system, Criteria& controls,
                        bool& changed, DialogueState& state, int result_unit,
-                       const std::function<FinalParameters(const Evaluation&)>& refresh);
+                       const std::function<FinalParameters(const Evaluation&)>& refresh,
+                       const ResultPlots& plots);
 
 }  // namespace pelmo::pdis

@@ -34,7 +34,7 @@ std::string text_of(const fs::path& path) {
 }
 
 const char* const every_parameter[][2] = {
-    {"INPUT1", "conalbumin.dat"}, {"INPUT2", "none"},   {"NSKIP1", "0"},    {"NSKIP2", "0"},
+    {"PRINTER", "postscr"},       {"INPUT1", "conalbumin.dat"}, {"INPUT2", "none"},   {"NSKIP1", "0"},    {"NSKIP2", "0"},
     {"OUTPUT", "conalbumin.out"}, {"ISCALE", "1"},      {"DEVIAT", "0.0"},  {"PLOINP", "No"},
     {"EXPERT", "none"},           {"LKERN", "No"},      {"JOBTYP", "0"},    {"LZRMIN", "Yes"},
     {"LZRMAX", "Yes"},            {"RMAX", "95"},       {"NREAL", "61"},    {"KERNEL", "kern.bin"},
@@ -169,7 +169,7 @@ TEST(PdisProgram, WholeDialogueReplayedFromAnAnswerFile) {
   fs::create_directories(dir);
   fs::copy_file(data_file(), dir / "conalbumin.dat");
   const std::string answers =
-      "conalbumin.dat\n\n\n\n\n"  // INPUT1, OUTPUT, NSKIP1, INPUT2, NSKIP2
+      "\nconalbumin.dat\n\n\n\n\n"  // PRINTER, INPUT1, OUTPUT, NSKIP1, INPUT2, NSKIP2
       "\nn\n\n"                   // ISCALE, PLOINP, EXPERT
       "\n\n\n\n95\n\n\n\n"        // LKERN, JOBTYP, LZRMIN, LZRMAX, RMAX, NREAL, KERNEL, IDET
       "\nn\n"                     // ALPHA 0: the search, PLOALPH
@@ -217,7 +217,7 @@ TEST(PdisProgram, NextJobWithTheSameConditionsReusesTheKernel) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::copy_file(data_file(), dir / "conalbumin.dat");
-  const std::string job1 = "conalbumin.dat\n\n\n\n\n\nn\n\n\n\n\n\n95\n61\n\n\n1\nn\ns\n";
+  const std::string job1 = "\nconalbumin.dat\n\n\n\n\n\nn\n\n\n\n\n\n95\n61\n\n\n1\nn\ns\n";
   const std::string job2 = "\n\n\n\n1\nn\nn\n";  // INPUT1, OUTPUT, INPUT2, PLOINP, ALPHA, ...
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
