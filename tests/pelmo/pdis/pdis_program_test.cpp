@@ -3,6 +3,7 @@
 // the job in its subroutine form, which asks nothing and fails where it would have to.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "console_capture.hpp"
 #include "job.hpp"
 #include "subprocess.hpp"
+#include "sys/format.hpp"
 #include "sys/units.hpp"
 
 namespace {
@@ -268,6 +270,47 @@ TEST(PdisProgram, AResultFileThatCannotBeWrittenIsAFatalStop) {
   EXPECT_NE(run.output.find(" PDIS -F- Cannot write the result file /dev/full: "),
             std::string::npos)
       << run.output.substr(run.output.size() > 400 ? run.output.size() - 400 : 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdisJob, FirstPointAtZeroAndNoErrorEstimate) {
+  // A curve whose first point lies at s = 0: no extrapolated rows before the data table; and
+  // EVAERR "No": zeros in the error column and the "+-" values of the real-space line.
+  std::ofstream file("zero-start.dat");
+  file << "Sphere from s = 0\n";
+  for (int i = 0; i <= 200; ++i) {
+    const double s = 0.0025 * i;
+    const double x = s * 30;
+    const double phi = i == 0 ? 1.0 : 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+    file << pelmo::format_text("(3E14.6)", {s, 1e4 * phi * phi + 1, 0.01 * 1e4 / (1 + x * x * x * x / 9)})
+         << "\n";
+  }
+  file.close();
+  ParameterTable table = subroutine_table("zero-start.dat", true);
+  table.row("RMAX").configured_value = "60";
+  ProgramState state;
+  pelmo::open_unit(35, "zero-start.out", {});
+  JobResult result;
+  pelmo::testing::console_text_of([&] {
+    result = run_job(table, state, 35, JobForm::subroutine, {2026, 12, 19, 7, 0, 0, 0});
+  });
+  pelmo::close_unit(35);
+  ASSERT_EQ(result.status, job_done);
+  const std::string out = text_of("zero-start.out");
+  const std::string head = "      S          J EXP       ERROR       J REG       I REG\n\n";
+  const std::size_t table_at = out.find(head);
+  ASSERT_NE(table_at, std::string::npos);
+  // The first row is the data point at s = 0 with its J EXP, not an extrapolated row.
+  EXPECT_EQ(out.substr(table_at + head.size(), 12), "  0.0000E+00");
+  EXPECT_NE(out.substr(table_at + head.size() + 12, 12), std::string(12, ' '));
+  EXPECT_NE(out.find(" +- 0.000  I(0) = "), std::string::npos);
+  EXPECT_NE(out.find("  0.0000E+00\n          Reciprocal space"), std::string::npos);
+  EXPECT_EQ(result.s_reg.size(), result.s.size());  // no extrapolated rows
+  for (double e : result.p_error) EXPECT_EQ(e, 0.0);
+  fs::remove("zero-start.out");
 }
 
 }  // namespace
