@@ -11,6 +11,7 @@
 
 #include "console_capture.hpp"
 #include "job.hpp"
+#include "sasview_reference.hpp"
 #include "subprocess.hpp"
 #include "sys/format.hpp"
 #include "sys/units.hpp"
@@ -150,6 +151,16 @@ TEST(PdisJob, SubroutineFormAsksNothing) {
   const double median = result.r[k - 1] + f * (result.r[k] - result.r[k - 1]);
   EXPECT_NEAR(median, 38.1, 2.0);
   RecordProperty("median", std::to_string(median));
+  // The cumulative distribution against SasView's at its estimated alpha.
+  ASSERT_EQ(result.r.size(), static_cast<std::size_t>(pelmo::pdis::testing::sasview_knots));
+  double reference = 0, largest = 0;
+  for (std::size_t j = 1; j < result.r.size(); ++j) {
+    const double step = result.r[j] - result.r[j - 1];
+    reference += 0.5 * (pelmo::pdis::testing::sasview_unit_area_pr[j] + pelmo::pdis::testing::sasview_unit_area_pr[j - 1]) * step;
+    largest = std::max(largest, std::fabs(cumulative[j] / area - reference));
+  }
+  EXPECT_LT(largest, 0.05);
+  RecordProperty("cdf_difference", std::to_string(largest));
   // Without RMAX the value would have to be asked: the job fails.
   ProgramState other;
   ParameterTable missing = subroutine_table(data_file(), false);
