@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -515,6 +516,9 @@ int main_entry(int argc, char** argv, const std::function<int()>& program) {
     return 1;
   }
   QApplication application(argc, argv);
+  // Qt takes the locale from the environment; numbers are read and written as the suite's
+  // files hold them, with a decimal point, whatever the user's language.
+  std::setlocale(LC_NUMERIC, "C");
   Session s(options, std::move(steps));
   return s.run(program);
 }
