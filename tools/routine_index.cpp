@@ -1,6 +1,8 @@
 // Builds docs/routines.md, the suite on one page: one row per routine with a fixed suite name
-// (lower-case letters and digits such as r02c2r1, asknam, loapdb, or the s_ family such as
-// s_system), its one-line comment and its header, read from the headers below libpelmo/.
+// (lower-case letters and digits such as r02c2r1, asknam, loapdb, the s_ family such as
+// s_system, and the few fixed names with an underscore), its one-line comment and its header,
+// read from the headers below libpelmo/. Our own helpers that happen to have the shape of a
+// suite name are left out by name.
 //   routine_index <source dir>            prints the page
 //   routine_index <source dir> --check    exits 1 when docs/routines.md differs from it
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,9 +25,17 @@ struct Row {
   std::string header;
 };
 
+// The suite's fixed names that hold an underscore (besides the s_ family).
+const std::set<std::string> fixed_names_with_underscore = {"f_date", "get_param",
+                                                            "r02gel_add_to_word", "r2c_expres"};
+// Helpers of ours whose names have the shape of a suite name but are none.
+const std::set<std::string> helpers_of_suite_shape = {"fail", "packed", "quoted", "result"};
+
 bool is_fixed_name(const std::string& name) {
   static const std::regex plain("[a-z][a-z0-9]*");
   static const std::regex s_family("s_[a-z0-9]+");
+  if (fixed_names_with_underscore.count(name) != 0) return true;
+  if (helpers_of_suite_shape.count(name) != 0) return false;
   return std::regex_match(name, plain) || std::regex_match(name, s_family);
 }
 

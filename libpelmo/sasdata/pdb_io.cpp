@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "sys/captions.hpp"       // for outinum
 #include "sys/failure.hpp"        // for fail
@@ -56,10 +57,66 @@ bool selected(std::string_view line, std::string_view selection) {
   return columns(line, 14, 13 + static_cast<int>(wanted.size())) == wanted;
 }
 
-double field_value(std::string_view line, int a, int b, std::string_view head) {
+// The fields loapdb reads as numbers; the message head of a bad one is built only then.
+enum class PdbNumber { coordinate, occupancy, b_factor };
+
+std::string bad_number_head(PdbNumber which, std::string_view verb) {
+  switch (which) {
+    case PdbNumber::coordinate: return " LOAPDB -E- " + std::string(verb) + "ing (X,Y,Z) in string:";
+    case PdbNumber::occupancy:
+      return " LOAPDB -E- : Error " + std::string(verb) + "ing (Occupancy) in string:";
+    case PdbNumber::b_factor:
+      return " LOAPDB -E- : Error " + std::string(verb) + "ing (B-factor) in string:";
+  }
+  return {};
+}
+
+// Powers of ten held exactly in a double, for the fixed-point fields.
+constexpr double exact_tenths[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common field of a PDB record, blanks, an optional "-", digits, a point and digits, then
+// blanks ("  -1.250"): read as its digits over a power of ten, one division of two exact
+// doubles, which is the correctly rounded value r02c2r1 gives. False for any other field,
+// which then takes r02c2r1's full path. The fields are read for every atom of a model, and
+// the general converter took a third of the reading time of all fields (pdb_io_bench).
+bool read_fixed_point(std::string_view field, double& value) {
+  std::size_t k = 0;
+  const std::size_t n = field.size();
+  while (k < n && field[k] == ' ') ++k;
+  const bool negative = k < n && field[k] == '-';
+  if (negative) ++k;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = -1;
+  for (; k < n; ++k) {
+    const char c = field[k];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  while (k < n && field[k] == ' ') ++k;
+  if (k != n || count == 0 || count > 15) return false;
+  const double magnitude =
+      decimals > 0 ? static_cast<double>(digits) / exact_tenths[decimals] : static_cast<double>(digits);
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+double field_value(std::string_view line, int a, int b, PdbNumber which, std::string_view verb) {
+  const std::string_view field = columns(line, a, b);
+  double v = 0;
+  if (read_fixed_point(field, v)) return v;
   int status = 0;
-  const double v = r02c2r1(columns(line, a, b), status);
-  if (status != c2r_converted && status != c2r_empty) stop_on_line(head, line);
+  v = r02c2r1(field, status);
+  if (status != c2r_converted && status != c2r_empty) {
+    stop_on_line(bad_number_head(which, verb), line);
+  }
   return v;
 }
 
@@ -91,23 +148,22 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
     for (char c : columns(line, 14, 20)) atoms.checksum += static_cast<unsigned char>(c);
     // Columns of 14–20 beyond a short record count as blanks.
     for (int c = std::max(static_cast<int>(line.size()), 13); c < 20; ++c) atoms.checksum += ' ';
-    if (fields.labels) atoms.labels.push_back(padded_text(columns(line, 12, 27), 16));
+    if (fields.labels) atoms.labels.emplace_back(columns(line, 12, 27));
     if (fields.centre || fields.coordinates) {
-      const std::string head = " LOAPDB -E- " + verb + "ing (X,Y,Z) in string:";
-      const double x = field_value(line, 31, 38, head), y = field_value(line, 39, 46, head);
-      const double z = field_value(line, 47, 54, head);
+      constexpr PdbNumber xyz = PdbNumber::coordinate;
+      const double x = field_value(line, 31, 38, xyz, verb);
+      const double y = field_value(line, 39, 46, xyz, verb);
+      const double z = field_value(line, 47, 54, xyz, verb);
       sums[0] += x, sums[1] += y, sums[2] += z;
       if (fields.coordinates && atoms.count <= limit) {
         atoms.xyz.insert(atoms.xyz.end(), {x, y, z});
       }
     }
     if (fields.occupancy) {
-      atoms.occupancy.push_back(
-          field_value(line, 55, 60, " LOAPDB -E- : Error " + verb + "ing (Occupancy) in string:"));
+      atoms.occupancy.push_back(field_value(line, 55, 60, PdbNumber::occupancy, verb));
     }
     if (fields.b_factor) {
-      atoms.b_factor.push_back(
-          field_value(line, 61, 66, " LOAPDB -E- : Error " + verb + "ing (B-factor) in string:"));
+      atoms.b_factor.push_back(field_value(line, 61, 66, PdbNumber::b_factor, verb));
     }
   }
   if (atoms.count == 0) fail(" LOAPDB -E- : Wrong PDB file. Contains no specified atoms");
@@ -145,7 +201,7 @@ void write_model(std::string_view action, int unit, const PdbFields& fields,
       r02i2c1(i + 1, number, length, status);
       put_right(record, number.substr(0, length), 11);
       // The label keeps its leading blanks: trimmed, the atom name would leave columns 13–16.
-      const std::string_view label = significant_part(atoms.labels[i]);
+      const std::string_view label = significant_part(atoms.labels[i].view());
       record.replace(11, std::min<std::size_t>(label.size(), 69), label.substr(0, 69));
     }
     if (fields.coordinates) {

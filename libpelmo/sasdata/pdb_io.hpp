@@ -3,6 +3,7 @@
 // center counts the atoms of an open PDB file and finds their centre and extent.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -23,11 +24,32 @@ struct PdbFields {
   bool b_factor = false;
 };
 
+// Columns 12–27 of an atom record (serial's last digit, name, alternate location, residue,
+// chain, residue number), blank-padded to 16 characters; held in place, since a string of 16
+// characters would be one heap allocation per atom.
+class AtomLabel {
+ public:
+  AtomLabel() { text_.fill(' '); }
+  explicit AtomLabel(std::string_view text) {
+    text_.fill(' ');
+    text.copy(text_.data(), std::min(text.size(), text_.size()));
+  }
+  std::string_view view() const { return {text_.data(), text_.size()}; }
+  operator std::string_view() const { return view(); }
+  bool operator==(const AtomLabel& other) const = default;
+  friend bool operator==(const AtomLabel& label, std::string_view text) {
+    return label.view() == text;
+  }
+
+ private:
+  std::array<char, 16> text_;
+};
+
 // The atom list of a model; the arrays grow as atoms are read (up to the capacity).
 struct AtomList {
   int count = 0;
-  std::vector<double> xyz;          // 3 per atom, Å
-  std::vector<std::string> labels;  // columns 12–27, 16 characters
+  std::vector<double> xyz;        // 3 per atom, Å
+  std::vector<AtomLabel> labels;  // columns 12–27, 16 characters
   std::vector<double> occupancy, b_factor;
   long long checksum = 0;  // sum of the character codes of columns 14–20
   std::array<double, 3> centre{};

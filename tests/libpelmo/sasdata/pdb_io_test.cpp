@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sys/failure.hpp"
+#include "sys/number_text.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -129,6 +133,52 @@ TEST(LoaPdb, WrittenRecordsReadBack) {
     EXPECT_EQ(std::string(f.what()), " LOAPDB -E- WRITing string :");
   }
   close_unit(pdb_unit);
+}
+
+TEST(LoaPdb, NumberFieldsReadAsTheTextConverterReadsThem) {
+  // The fixed-point fields take a shortcut; every field must still give r02c2r1's value
+  // (itself correctly rounded): random fields of digits, blanks, signs and points, and the
+  // forms the shortcut leaves to r02c2r1.
+  std::vector<std::string> candidates = {"  -1.250", "   0.000", "  -0.000", "     .5 ", "  12345.",
+                                     "99999999", " 1.5-3  ", " 1 2.5  ", "        ", " +3.125 ",
+                                     "1.5E2   ", "-1234.56", "0.000001", "\t  2.5  "};
+  std::mt19937 random(20261219);
+  const char alphabet[] = " -.0123456789";
+  while (candidates.size() < 6000) {
+    std::string field(8, ' ');
+    for (char& c : field) c = alphabet[random() % (sizeof alphabet - 1)];
+    candidates.push_back(field);
+  }
+  // The field itself and the two parts the occupancy and B factor see must read.
+  std::vector<std::string> fields;
+  for (const std::string& field : candidates) {
+    bool readable = true;
+    for (const std::string& part : {field, field.substr(2), field.substr(0, 6)}) {
+      int status = 0;
+      r02c2r1(part, status);
+      readable = readable && (status == c2r_converted || status == c2r_empty);
+    }
+    if (readable) fields.push_back(field);
+  }
+  ASSERT_GT(fields.size(), 1000u);
+  std::ofstream out("fields.pdb");
+  for (const std::string& f : fields) {
+    out << "ATOM      1  CA  ALA A   1    " << f << "   1.000   2.000" << f.substr(2) << f << "\n";
+  }
+  out.close();
+  AtomList atoms;
+  PdbFields all;
+  all.occupancy = all.b_factor = true;
+  read_file("fields.pdb", -1, "", all, atoms);
+  ASSERT_EQ(atoms.count, static_cast<int>(fields.size()));
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    int status = 0;
+    const double expected = r02c2r1(fields[k], status);
+    EXPECT_EQ(atoms.xyz[3 * k], expected) << '"' << fields[k] << '"';
+    EXPECT_EQ(std::signbit(atoms.xyz[3 * k]), std::signbit(expected)) << '"' << fields[k] << '"';
+    EXPECT_EQ(atoms.occupancy[k], r02c2r1(fields[k].substr(2), status)) << fields[k];
+    EXPECT_EQ(atoms.b_factor[k], r02c2r1(fields[k].substr(0, 6), status)) << fields[k];
+  }
 }
 
 TEST(LoaPdb, FatalMessages) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,24 @@ TEST(Units, FormattedBackspaceRewindAndAppend) {
   EXPECT_EQ(write_line(36, "two"), 0);
   close_unit(36);
   EXPECT_EQ(file_bytes("lines.txt"), "  1\ntwo\n");
+}
+
+TEST(Units, CloseReportsWhatTheFlushCouldNotWrite) {
+  // A full disk shows only when the buffer goes out: close_unit passes it on (it gave 0).
+  for (const FileForm form : {FileForm::formatted, FileForm::unformatted}) {
+    ASSERT_EQ(open_unit(43, "/dev/full", {.form = form}), 0);
+    const int written = form == FileForm::formatted ? write_line(43, "a short record")
+                                                    : write_unformatted(43, bytes_of("abc"));
+    EXPECT_EQ(written, io_success);  // still in the buffer
+    EXPECT_EQ(close_unit(43), ENOSPC);
+  }
+  // A file read to its end closes without an error.
+  std::ofstream("two_lines.txt") << "a\nb\n";
+  ASSERT_EQ(open_unit(43, "two_lines.txt", {.status = FileStatus::existing}), 0);
+  std::string line;
+  while (read_line(43, line) == io_success) {
+  }
+  EXPECT_EQ(close_unit(43), io_success);
 }
 
 TEST(Units, OpenStatusesAndConsole) {

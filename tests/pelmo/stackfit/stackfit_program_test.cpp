@@ -397,9 +397,8 @@ TEST(StackfitOptions, CommandLineAndSymmetryAnswers) {
       {"P15", "P15"},   {"P222", "P222"}, {"P62", "P62"}, {"P23", "P23"},
       {"p432", "P432"}, {"PICO", "PICO"}, {"P132", "P1"},
   };
-  for (const auto& row : symbols) {
-    const std::string& given = row.first;
-    const std::string& accepted = row.second;
+  for (const auto& [given_symbol, accepted] : symbols) {
+    const auto& given = given_symbol;  // a lambda cannot capture a structured binding in C++20
     std::string result;
     testing::console_text_of([&] { result = accepted_symmetry(given); });
     EXPECT_EQ(result, accepted) << given;

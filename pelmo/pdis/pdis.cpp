@@ -1,0 +1,75 @@
+// The pdis program: the banner, the configuration file, the jobs and NEXTJOB.
+#include "pdis.hpp"
+
+#include <cctype>
+
+#include "job.hpp"              // for run_job
+#include "parameter_table.hpp"  // for ParameterTable
+#include "result_file.hpp"      // for version_text
+#include "sys/clock.hpp"        // for local_clock_now
+#include "sys/fixed_text.hpp"   // for padded_text
+#include "sys/format.hpp"       // for write_formatted
+#include "sys/units.hpp"        // for console_output_unit
+
+namespace pelmo::pdis {
+
+namespace {
+
+constexpr int result_unit = 2;
+constexpr std::string_view graphics_word = "UNIXGNU";
+constexpr std::string_view banner_separator =
+    "                - - - - - - - - - - - - - - - - - - - - - - - - - ";
+
+void write_banner() {
+  write_formatted(console_output_unit, "(A)", {banner_separator});
+  write_formatted(console_output_unit, "(10X,' P D I S  --- ',A)", {padded_text(version_text, 31)});
+  write_formatted(console_output_unit, "(A)", {banner_separator});
+}
+
+// Prepares the table for the next job; false at the end of the program.
+bool next_job(ParameterTable& table, const ProgramState& state, const std::string& input1) {
+  int invalid = 0;
+  const std::string answer = table.ctable("NEXTJOB", invalid);
+  const char choice = answer.empty() ? 'N' : static_cast<char>(std::toupper(answer.front()));
+  if (choice == 'N') return false;
+  ParameterRow& input = table.row("INPUT1");
+  input.status = RowStatus::default_;
+  input.value = padded_text(input1, value_width);
+  const bool same = choice == 'S';
+  for (const char* keyword : {"LKERN", "KERNEL", "NSKIP1", "NSKIP2", "ISCALE"}) {
+    ParameterRow& row = table.row(keyword);
+    if (same) {
+      const std::string_view word(keyword);
+      row.status = RowStatus::configured;
+      // The last value answered is the row's value; the kernel is the file just used.
+      if (word == "LKERN") {
+        row.configured_value.assign(1, 'Y');
+      } else if (word == "KERNEL") {
+        row.configured_value = state.kernel_name;
+      } else {
+        row.configured_value = row.value;
+      }
+    } else {
+      row.status = RowStatus::default_;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void run_pdis() {
+  write_banner();
+  ParameterTable table;
+  ProgramState state;
+  table.tabini(graphics_word);
+  while (true) {
+    run_job(table, state, result_unit, JobForm::program, local_clock_now());
+    const std::string input1(trimmed_text(table.rows()[table.itable("INPUT1") - 1].value));
+    if (!next_job(table, state, input1)) break;
+    if (table.mode() >= 1) table.tabini(graphics_word);
+  }
+  close_unit(result_unit);
+}
+
+}  // namespace pelmo::pdis
