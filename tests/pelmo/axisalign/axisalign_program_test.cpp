@@ -180,7 +180,9 @@ TEST(Axisalign, SymbolsAndCommandLine) {
       {"p1", "P1"},   {"P7", "P7"},   {"P12", "P12"}, {"P72", "P1"}, {"P222", "P222"},
       {"P62", "P62"}, {"P32", "P32"}, {"X3", "P1"},   {"P13", "P1"},
   };
-  for (const auto& [given, accepted] : symbols) {
+  for (const auto& row : symbols) {
+    const std::string& given = row.first;
+    const std::string& accepted = row.second;
     std::string result;
     testing::console_text_of([&] { result = accepted_symmetry(given); });
     EXPECT_EQ(result, accepted) << given;
