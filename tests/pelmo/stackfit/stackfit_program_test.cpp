@@ -417,7 +417,9 @@ TEST(StackfitOptions, CommandLineAndSymmetryAnswers) {
   };
   for (const auto& [given, accepted] : symbols) {
     std::string result;
-    testing::console_text_of([&] { result = accepted_symmetry(given); });
+    // clang (14) lets no lambda capture a structured binding: a named reference goes in.
+    const auto& symbol = given;
+    testing::console_text_of([&] { result = accepted_symmetry(symbol); });
     EXPECT_EQ(result, accepted) << given;
   }
 }
