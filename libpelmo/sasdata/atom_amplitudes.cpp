@@ -80,14 +80,18 @@ void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
   const ScatteringType& type = scattering_type(atom.type);
   mass_ += atom.dummy_residue ? dummy_residue_mass : type.mass;
   volume_ += type_volume(atom.type);
-  electrons_ += type.electrons;
+  // X-ray moments weigh the atoms by electrons, neutron moments by their forward length.
+  const double weight = setup_.radiation == Radiation::xray
+                            ? static_cast<double>(type.electrons)
+                            : form_factors_of(atom)(1, atom.type);
+  electrons_ += weight;
   const double g = setup_.volume_weight.empty() ? 0.0 : setup_.volume_weight[atom.type - 1];
   const double r2 = atom.x * atom.x + atom.y * atom.y + atom.z * atom.z;
   // Sums of the electron and excess-density moments; an atom at the centre adds its weights.
-  z_r2_ += type.electrons * r2;
-  z_moment_[0] += type.electrons * atom.x;
-  z_moment_[1] += type.electrons * atom.y;
-  z_moment_[2] += type.electrons * atom.z;
+  z_r2_ += weight * r2;
+  z_moment_[0] += weight * atom.x;
+  z_moment_[1] += weight * atom.y;
+  z_moment_[2] += weight * atom.z;
   g_sum_ += g;
   g_moment_[0] += g * atom.x;
   g_moment_[1] += g * atom.y;
@@ -109,8 +113,7 @@ void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
 void AtomAmplitudeAccumulator::add_centre_atom(const TypedAtom& atom) {
   if (setup_.envelope_only) return;
   const double y00 = 1.0 / std::sqrt(4 * pi);
-  const TypeFormFactors& f = setup_.form_factors[std::min<std::size_t>(
-      atom.chain, setup_.form_factors.size() - 1)];
+  const TypeFormFactors& f = form_factors_of(atom);
   const double g = setup_.volume_weight[atom.type - 1];
   for (int j = 1; j <= static_cast<int>(setup_.s.size()); ++j) {
     if (atom.dummy_residue) {
@@ -168,8 +171,7 @@ void AtomAmplitudeAccumulator::add_amplitudes(const TypedAtom& atom, double r, d
           m == 0 ? Complex(y, 0.0) : Complex(y * grid.cos_m(row, m), -y * grid.sin_m(row, m));
     }
   }
-  const TypeFormFactors& f = setup_.form_factors[std::min<std::size_t>(
-      atom.chain, setup_.form_factors.size() - 1)];
+  const TypeFormFactors& f = form_factors_of(atom);
   const double g = setup_.volume_weight[atom.type - 1];
   const Complex* y = harmonics_.data();
   const int n = static_cast<int>(setup_.s.size());
@@ -202,11 +204,20 @@ AtomModelSummary AtomAmplitudeAccumulator::finish(std::vector<double>& envelope)
   summary.mass = mass_;
   summary.displaced_volume = volume_;
   summary.rms_radius = setup_.atom_count > 0 ? std::sqrt(r2_sum_ / setup_.atom_count) : 0.0;
-  summary.electron_rg = electrons_ > 0 ? std::sqrt(z_r2_ / electrons_) : 0.0;
-  const double solvent = excess_centre_solvent_density;
-  for (int i = 0; i < 3; ++i) {
-    summary.excess_centre[i] =
-        (z_moment_[i] - solvent * g_moment_[i]) / (electrons_ - solvent * g_sum_);
+  const bool xray = setup_.radiation == Radiation::xray;
+  if (xray) {
+    summary.electron_rg = electrons_ > 0 ? std::sqrt(z_r2_ / electrons_) : 0.0;
+    const double solvent = excess_centre_solvent_density;
+    for (int i = 0; i < 3; ++i) {
+      summary.excess_centre[i] =
+          (z_moment_[i] - solvent * g_moment_[i]) / (electrons_ - solvent * g_sum_);
+    }
+  } else if (electrons_ != 0) {
+    // About the centre of the scattering-length distribution.
+    const double b = electrons_;
+    const double shift = (z_moment_[0] * z_moment_[0] + z_moment_[1] * z_moment_[1] +
+                          z_moment_[2] * z_moment_[2]) / (b * b);
+    summary.electron_rg = std::sqrt(std::fabs(z_r2_ / b - shift));
   }
   if (!setup_.envelope_only) {
     const FactorialTables& f = factorial_tables();
@@ -230,13 +241,18 @@ AtomModelSummary AtomAmplitudeAccumulator::finish(std::vector<double>& envelope)
       envelope[k] = previous_env_[k];
     }
   }
-  summary.envelope_radius = envelope.empty() ? 0.0 : *std::max_element(envelope.begin(), envelope.end());
+  summary.envelope_radius =
+      envelope.empty() ? 0.0 : *std::max_element(envelope.begin(), envelope.end());
+  const double empty_radius =
+      xray ? 0.1 * summary.electron_rg
+           : std::min(0.05 * summary.envelope_radius, 0.1 * summary.electron_rg);
   for (double& e : envelope) {
     if (e == 0.0) {
-      e = 0.1 * summary.electron_rg;
+      e = empty_radius;
       ++summary.zero_directions;
     }
   }
+  summary.empty_radius = empty_radius;
   return summary;
 }
 
@@ -287,27 +303,12 @@ void prepare_xray_tables(int lmax, std::span<const double> s, double rmax, Accum
   }
 }
 
-AtomModelSummary atfalmx(int model_unit, int log_unit, const AtomAmplitudeRequest& request,
-                         HydrogenMode& mode, std::vector<double>& envelope, AmplitudeSet& a,
-                         AmplitudeSet& c) {
-  if (request.request_explicit_hydrogens) mode.explicit_hydrogens = true;
-  const PdbCentre centre = center(model_unit, log_unit, mode.explicit_hydrogens);
-  AccumulationSetup setup;
-  setup.lmax = request.lmax;
-  setup.s = request.s;
-  setup.envelope_only = request.envelope_only;
-  setup.atom_count = centre.count;
-  if (!request.envelope_only) prepare_xray_tables(request.lmax, request.s, centre.extent, setup);
+namespace detail {
 
-  AtomReadingSetup reading;
-  reading.radiation = Radiation::xray;
-  reading.explicit_hydrogens = mode.explicit_hydrogens;
-  reading.nucleic = centre.nucleic;
-  reading.centre = {centre.xc, centre.yc, centre.zc};
-  reading.log_unit = log_unit;
+AtomModelSummary run_atom_pass(int model_unit, int log_unit, const AtomReadingSetup& reading,
+                               const AccumulationSetup& setup, AmplitudeSet& a, AmplitudeSet& c) {
   AtomRecordReader reader(model_unit, reading);
   AtomAmplitudeAccumulator accumulator(setup, &a, &c);
-
   write_line(console_output_unit, atom_progress_header);
   write_line(console_output_unit, " Processing atoms   : ", false);
   std::vector<TypedAtom> block;
@@ -324,16 +325,42 @@ AtomModelSummary atfalmx(int model_unit, int log_unit, const AtomAmplitudeReques
   }
   close_unit(model_unit);
   write_line(console_output_unit, "");
-
+  std::vector<double> envelope;
   AtomModelSummary summary = accumulator.finish(envelope);
+  summary.envelope = std::move(envelope);
   summary.unknown_atoms = reader.unknown_atoms();
   summary.residues = reader.residues();
   if (summary.zero_directions > 0) {
     for (int u : {console_output_unit, log_unit}) {
       write_formatted(u, "(' For',I5,'  zero directions radius ',F7.2,' assumed')",
-                      {summary.zero_directions, 0.1 * summary.electron_rg});
+                      {summary.zero_directions, summary.empty_radius});
     }
   }
+  return summary;
+}
+
+}  // namespace detail
+
+AtomModelSummary atfalmx(int model_unit, int log_unit, const AtomAmplitudeRequest& request,
+                         HydrogenMode& mode, std::vector<double>& envelope, AmplitudeSet& a,
+                         AmplitudeSet& c) {
+  if (request.request_explicit_hydrogens) mode.explicit_hydrogens = true;
+  const PdbCentre centre = center(model_unit, log_unit, mode.explicit_hydrogens);
+  AccumulationSetup setup;
+  setup.lmax = request.lmax;
+  setup.s = request.s;
+  setup.envelope_only = request.envelope_only;
+  setup.atom_count = centre.count;
+  if (!request.envelope_only) prepare_xray_tables(request.lmax, request.s, centre.extent, setup);
+  AtomReadingSetup reading;
+  reading.radiation = Radiation::xray;
+  reading.explicit_hydrogens = mode.explicit_hydrogens;
+  reading.nucleic = centre.nucleic;
+  reading.centre = {centre.xc, centre.yc, centre.zc};
+  reading.log_unit = log_unit;
+  AtomModelSummary summary = detail::run_atom_pass(model_unit, log_unit, reading, setup, a, c);
+  envelope = std::move(summary.envelope);
+  summary.envelope.clear();
   for (int u : {console_output_unit, log_unit}) {
     write_formatted(u, "(' Center of the excess electron density:',3F7.3)",
                     {summary.excess_centre[0], summary.excess_centre[1], summary.excess_centre[2]});

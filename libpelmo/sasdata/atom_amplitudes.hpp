@@ -5,8 +5,10 @@
 // parameters of the model. atfalmx reads and types a PDB model and runs the accumulation.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "sasdata/atom_records.hpp"       // for TypedAtom, ResidueCounts
@@ -23,6 +25,7 @@ inline constexpr double excess_centre_solvent_density = static_cast<double>(0.33
 
 // What one accumulation needs: orders, s grid, and the per-call tables of the engine.
 struct AccumulationSetup {
+  Radiation radiation = Radiation::xray;  // neutron: sums weighted by the lengths
   int lmax = 15;
   std::span<const double> s;  // Å⁻¹, n points
   bool envelope_only = false;
@@ -41,12 +44,15 @@ struct AtomModelSummary {
   int unknown_atoms = 0;
   double mass = 0;              // Da
   double displaced_volume = 0;  // Σ V_t, Å³
-  double electron_rg = 0;       // about the geometric centre, Å
+  double electron_rg = 0;       // about the geometric centre, Å (neutron: the Rg of the
+                                // scattering-length distribution about its own centre)
   double rms_radius = 0;        // root-mean-square distance of the atoms from the centre, Å
   double envelope_radius = 0;   // largest envelope radius, Å
   int zero_directions = 0;      // directions no atom reached
+  double empty_radius = 0;      // the radius they were given, Å
   ResidueCounts residues;
   std::array<double, 3> excess_centre{};  // centre of the excess electron density, Å
+  std::vector<double> envelope;           // moved out by atfalmx and atfalmn
 };
 
 // The sums of one pass over the atoms: amplitudes, envelope and the overall parameters.
@@ -66,6 +72,10 @@ class AtomAmplitudeAccumulator {
   void add_centre_atom(const TypedAtom& atom);
   void update_envelope(const TypedAtom& atom, double r2, double r, double theta);
   void add_amplitudes(const TypedAtom& atom, double r, double cos_theta, double phi);
+  // The form factors (lengths) of the atom's chain; table 0 for X-rays.
+  const TypeFormFactors& form_factors_of(const TypedAtom& atom) const {
+    return setup_.form_factors[std::min<std::size_t>(atom.chain, setup_.form_factors.size() - 1)];
+  }
 
   const AccumulationSetup& setup_;
   AmplitudeSet* a_;
@@ -88,6 +98,23 @@ void prepare_xray_tables(int lmax, std::span<const double> s, double rmax, Accum
 // Fills the Bessel segment table for orders 0..lmax and the step 5.0005e-4·rmax·s_n.
 void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table);
 
+// The isotopic composition of a neutron model: per chain (identifiers of column 22, in the order
+// of first appearance) the deuteration of the hydrogens bound to carbon, the D2O fraction of
+// the solvent (exchangeable hydrogens) and the fraction of peptide NH that does not exchange.
+struct NeutronContrast {
+  std::string chains;
+  std::vector<double> deuteration;  // p_c per chain, 0..1
+  double solvent_d2o = 0;           // x, 0..1
+  double nonexchanged_nh = 0;       // f, 0..1
+};
+
+// Builds the tables of a neutron call: the length table of each chain (table c for chain c,
+// table 0 for an atom of no listed chain, undeuterated), the excluded-volume weights and,
+// unless envelope only, the Bessel table.
+void prepare_neutron_tables(int lmax, std::span<const double> s, double rmax,
+                            const NeutronContrast& contrast, bool envelope_only,
+                            AccumulationSetup& t);
+
 // The explicit-hydrogen switch of a run: once requested, every later model of the run keeps
 // its hydrogen records.
 struct HydrogenMode {
@@ -109,6 +136,20 @@ struct AtomAmplitudeRequest {
 AtomModelSummary atfalmx(int model_unit, int log_unit, const AtomAmplitudeRequest& request,
                          HydrogenMode& mode, std::vector<double>& envelope, AmplitudeSet& a,
                          AmplitudeSet& c);
+
+// The neutron twin of atfalmx: the atoms weighted by the scattering lengths of their chain
+// (10⁻¹² cm), no dummy residues and no B-factor check; electron_rg of the result holds the
+// Rg of the scattering-length distribution.
+AtomModelSummary atfalmn(int model_unit, int log_unit, const AtomAmplitudeRequest& request,
+                         HydrogenMode& mode, const NeutronContrast& contrast,
+                         std::vector<double>& envelope, AmplitudeSet& a, AmplitudeSet& c);
+
+namespace detail {
+// Reads and types the atoms of the open model unit (closed on return) and accumulates them in
+// blocks; reports the empty directions.
+AtomModelSummary run_atom_pass(int model_unit, int log_unit, const AtomReadingSetup& reading,
+                               const AccumulationSetup& setup, AmplitudeSet& a, AmplitudeSet& c);
+}  // namespace detail
 
 // The progress header of the atom pass.
 inline constexpr const char* atom_progress_header =

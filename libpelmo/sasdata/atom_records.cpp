@@ -108,7 +108,8 @@ bool AtomRecordReader::next_is_calpha_atom() {
   }
   if (pending_status_ != 0) return false;
   const std::string next = as_record(pending_);
-  return columns(next, 14, 15) == "CA" && columns(next, 1, 4) == "ATOM";
+  return columns(next, 14, 15) == "CA" &&
+         (setup_.any_record_continues_trace || columns(next, 1, 4) == "ATOM");
 }
 
 void AtomRecordReader::start_residue(std::string_view record) {
@@ -130,7 +131,7 @@ bool AtomRecordReader::next(TypedAtom& atom) {
   std::string record;
   while (read_record(record)) {
     if (columns(record, 1, 4) != "ATOM" && columns(record, 1, 6) != "HETATM") continue;
-    if (record[16] != ' ' && record[16] != 'A') continue;
+    if (!setup_.all_alternate_locations && record[16] != ' ' && record[16] != 'A') continue;
     const bool hydrogen = record[13] == 'H' || (record[12] == 'H' && columns(record, 13, 15) != "HG ");
     if (hydrogen && !setup_.explicit_hydrogens) continue;
     if (columns(record, 18, 20) == "HOH" || columns(record, 18, 20) == "WAT") continue;

@@ -42,6 +42,10 @@ struct AtomReadingSetup {
   std::array<double, 3> centre{};       // subtracted from every atom, Å
   std::string chains;                   // neutron: the chain identifiers, one character each
   int log_unit = 0;                     // where the unknown-atom warnings go
+  // The reading inside the chain-pool generator: every alternate location is read, and a
+  // C-alpha record followed by any C-alpha record (not only an ATOM one) is a dummy residue.
+  bool all_alternate_locations = false;
+  bool any_record_continues_trace = false;
 };
 
 // The type of atom name (columns 13–16) by the symbol lookups and their corrections; 0 when

@@ -42,7 +42,7 @@ void rwbin(std::iostream& stream, char direction, void* buffer, int n, int& stat
   }
 }
 
-int load_sld(std::string_view file_name, BodyFile& body) {
+int load_sld(std::string_view file_name, BodyFile& body, int capacity) {
   body = BodyFile{};
   const std::string name(file_name.substr(0, 40));
   std::fstream in(name, std::ios::in | std::ios::binary);
@@ -63,9 +63,9 @@ int load_sld(std::string_view file_name, BodyFile& body) {
   if (status != 0) return status;
   if (count <= 0) return body_empty;  // no points: the centre would be undefined
   int n = count;
-  if (n > body_point_capacity - 1) {
+  if (n > capacity - 1) {
     write_line(console_output_unit, " Too many atoms, input truncated");
-    n = body_point_capacity;
+    n = capacity;
   }
   std::array<float, 3> sums{0, 0, 0};
   body.points.reserve(static_cast<std::size_t>(n));

@@ -40,8 +40,8 @@ struct BodyFile {
 // other n stops the program with " RWBIN: wrong number of bytes to transfer".
 void rwbin(std::iostream& stream, char direction, void* buffer, int n, int& status);
 // Reads a body file (its name used up to 40 characters); statuses as above. A count above
-// 24 999 prints " Too many atoms, input truncated" and keeps 25 000 points.
-int load_sld(std::string_view file_name, BodyFile& body);
+// capacity − 1 prints " Too many atoms, input truncated" and keeps `capacity` points.
+int load_sld(std::string_view file_name, BodyFile& body, int capacity = body_point_capacity);
 // Writes the name text (as the title twice and once more), the carried bytes, 0, 0, 0, N and
 // the points in single precision, replacing the file; false when it cannot be written.
 bool write_sld(const std::string& file_name, std::string_view name_text,

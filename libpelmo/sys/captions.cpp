@@ -134,6 +134,10 @@ void outdnum(int unit, std::string_view caption, double value) {
   i05wdc(unit, caption, value, 1, 3, 1, caption_value_column, '.', status);
 }
 
+void outrnum(int unit, std::string_view caption, float value) {
+  outdnum(unit, caption, static_cast<double>(value));
+}
+
 void outcstr(int unit, std::string_view caption, std::string_view value) {
   int status = 0;
   i05wsc(unit, caption, value, caption_value_column, '.', status);

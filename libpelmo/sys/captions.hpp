@@ -31,6 +31,8 @@ void i05wdc(int unit, std::string_view caption, double value, int integer_width,
 void outinum(int unit, std::string_view caption, int value);
 // The standard real caption: widths 1 and 3, layout code 1, value in column 60, dots as fill.
 void outdnum(int unit, std::string_view caption, double value);
+// The standard single-precision caption: the value widened to double and written as outdnum.
+void outrnum(int unit, std::string_view caption, float value);
 // The standard text caption: value in column 60, dots as fill.
 void outcstr(int unit, std::string_view caption, std::string_view value);
 

@@ -38,6 +38,12 @@ int s_system(std::string_view command_line) {
   return status;
 }
 
+int run_program_vector(const std::vector<std::string>& argv, std::string& error_text) {
+  flush_unit(console_output_unit);
+  error_text.clear();
+  return detail::run_program_directly(argv, error_text);
+}
+
 int s_runqq(std::string_view program, std::string_view arguments) {
   const std::string_view program_text = trimmed_text(program);
   const std::string_view argument_text = significant_part(arguments);

@@ -24,6 +24,11 @@ int s_system(std::string_view command_line);
 // statuses as s_system, the limit applying to program and arguments together.
 int s_runqq(std::string_view program, std::string_view arguments);
 
+// Starts a program with its argument vector (program first), no interpreter and no text to
+// split, and waits; the exit status, or the errno when it cannot start (the reason then in
+// error_text). Names with blanks, quotes or ";" arrive as they are.
+int run_program_vector(const std::vector<std::string>& argv, std::string& error_text);
+
 // The argument words of an argument text as s_runqq passes them.
 std::vector<std::string> argument_words(std::string_view arguments);
 

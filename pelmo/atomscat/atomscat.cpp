@@ -19,6 +19,7 @@
 #include "sys/fixed_text.hpp"             // for significant_part
 #include "sys/format.hpp"                 // for write_formatted
 #include "sys/number_text.hpp"            // for r02c2i1, r02c2r1
+#include "sys/shell.hpp"                  // for run_program_vector
 #include "sys/units.hpp"                  // for write_line, open_unit
 
 namespace pelmo::atomscat {
@@ -139,8 +140,14 @@ std::string key_line(int number, const std::string& key, const std::string& valu
 }
 
 // The keys of the batch command line into the options.
+// The arguments the two passes of several data files get: every accepted key for the first
+// pass; /un, /kp, /cs and /dns for the fit passes.
+struct PassArguments {
+  std::vector<std::string> first, fit;
+};
+
 void read_keys(std::span<const std::string> keys, std::span<const std::string> values, int count,
-               Options& o) {
+               Options& o, PassArguments& passes) {
   for (int i = 0; i < count; ++i) {
     const std::string key = upper(significant_part(keys[i]));
     const std::string value(significant_part(values[i]));
@@ -192,7 +199,89 @@ void read_keys(std::span<const std::string> keys, std::span<const std::string> v
       write_line(summary_unit, " Error: unknown keyword: ");
       stop_batch(" Error: unknown keyword: \n" + key_line(i + 1, key, value));
     }
+    passes.first.insert(passes.first.end(), {key, value});
+    if (is("UN", 2)) passes.fit.insert(passes.fit.end(), {"/un", value});
+    if (is("KP", 2) && o.keep) passes.fit.insert(passes.fit.end(), {"/kp", "Y"});
+    if (is("CS", 2)) passes.fit.insert(passes.fit.end(), {"/cs", value.substr(0, 1)});
+    if (is("DNS", 3)) passes.fit.insert(passes.fit.end(), {"/dns", value});
   }
+}
+
+// The output stem of a model word as the first pass names its saves: the file name without
+// directory and extension (wildcards kept), three leading "pdb" or "PDB" removed.
+std::string model_stem(const std::string& word) {
+  std::string stem = std::filesystem::path(word).filename().string();
+  const std::size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem.erase(dot);
+  if (stem.rfind("pdb", 0) == 0 || stem.rfind("PDB", 0) == 0) stem.erase(0, 3);
+  return stem;
+}
+
+// Removes the model's own earlier saves: stem, two digits, ".sav", in the working directory.
+void delete_old_saves(const std::string& stem) {
+  std::vector<std::string> saves;
+  for (const std::string& f : list_matching_files(stem + "??.sav")) {
+    const std::string digits = f.substr(f.size() - 6, 2);
+    if (std::isdigit(static_cast<unsigned char>(digits[0])) &&
+        std::isdigit(static_cast<unsigned char>(digits[1]))) {
+      saves.push_back(f);
+    }
+  }
+  delete_files(saves);
+}
+
+// The program's own executable, for the passes.
+std::string own_executable(const std::string& program_path) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? program_path : self.string();
+}
+
+// Runs one pass and reports a pass that did not start or did not end with status 0.
+void run_pass(const std::vector<std::string>& argv, RunStatus& status) {
+  std::string error_text;
+  const int code = run_program_vector(argv, error_text);
+  if (code != 0) {
+    write_formatted(console_output_unit, "(A,I6,1X,A)",
+                    {" Error -- A pass ended with status ", code, error_text});
+    status.failed = true;
+  }
+}
+
+// Several data files: one pass computes every model and keeps its files, then one pass per
+// data file fits the saved amplitudes.
+void run_two_passes(const std::vector<std::string>& positional, const PassArguments& passes,
+                    const std::string& program, RunStatus& status) {
+  close_unit(summary_unit);
+  constexpr const char* data_list_file = "data_inp.lst";
+  delete_files(std::vector<std::string>{data_list_file});
+  std::vector<std::string> first = {program}, fit = {program}, data;
+  first.insert(first.end(), passes.first.begin(), passes.first.end());
+  for (const std::string& w : positional) {
+    if (upper(w).find(".DAT") != std::string::npos) {
+      for (const std::string& f : list_matching_files(w)) data.push_back(f);
+    } else {
+      first.push_back(w);
+      const std::string stem = model_stem(w);
+      fit.push_back(stem + "??.sav");
+      delete_old_saves(stem);
+    }
+  }
+  {
+    OpenSpec spec;
+    open_unit(work_unit, data_list_file, spec);
+    for (const std::string& d : data) write_line(work_unit, d);
+    close_unit(work_unit);
+  }
+  first.insert(first.end(), {"/kp", "Y"});
+  fit.insert(fit.end(), passes.fit.begin(), passes.fit.end());
+  run_pass(first, status);
+  for (const std::string& d : data) {
+    std::vector<std::string> argv = fit;
+    argv.push_back(d);
+    run_pass(argv, status);
+  }
+  delete_files(std::vector<std::string>{data_list_file});
 }
 
 // Expands the model words into the list file; returns the program option of the list.
@@ -226,7 +315,7 @@ ProgramOption list_models(std::vector<std::string> words) {
   return option;
 }
 
-void run_batch(Options& o, RunStatus& status) {
+void run_batch(Options& o, RunStatus& status, const std::string& program_path) {
   o.batch = true;
   const std::string line(significant_part(s_getcl()));
   std::vector<std::string> keys(32, std::string(255, ' ')), values = keys, words = keys;
@@ -256,7 +345,8 @@ void run_batch(Options& o, RunStatus& status) {
       return;
     }
   }
-  read_keys(keys, values, key_count, o);
+  PassArguments passes;
+  read_keys(keys, values, key_count, o, passes);
   std::vector<std::string> positional;
   for (int i = 0; i < word_count; ++i) positional.emplace_back(significant_part(words[i]));
   int data_words = 0;
@@ -268,7 +358,8 @@ void run_batch(Options& o, RunStatus& status) {
     }
   }
   if (data_words >= 2 || data_wildcard) {
-    stop_batch(" Error -- Several data files are not supported in this run ");
+    run_two_passes(positional, passes, own_executable(program_path), status);
+    return;
   }
   if (!positional.empty() && extension_of(positional.back()) == "DAT") {
     const std::string data = positional.back();
@@ -323,9 +414,15 @@ void run_dialogue(Options& o, RunStatus& status) {
   } else {
     asknam("Brookhaven file name", "pdb", name);
   }
-  const std::string input(significant_part(name));
-  if (o.option != ProgramOption::restore && !std::filesystem::exists(input)) {
-    fail(" Error -- File does not exist ", input);
+  std::string input(significant_part(name));
+  if (o.option != ProgramOption::restore) {
+    while (true) {
+      if (!std::filesystem::exists(input)) fail(" Error -- File does not exist ", input);
+      if (can_read(input)) break;
+      name.assign(255, ' ');
+      asknam("Brookhaven file name", "pdb", name);  // exists but cannot be opened: ask again
+      input = std::string(significant_part(name));
+    }
   }
   if (o.option != ProgramOption::restore) {
     askinum(" Maximum order of  harmonics ", o.lmax);
@@ -341,13 +438,12 @@ void run_dialogue(Options& o, RunStatus& status) {
 }  // namespace
 
 int run_atomscat(const std::vector<std::string>& arguments, const std::string& program_path) {
-  (void)program_path;
   Options options;
   RunStatus status;
   std::string backend(2, ' ');
   gratyp(backend);
   if (!arguments.empty() && backend != "QW") {
-    run_batch(options, status);
+    run_batch(options, status, program_path);
   } else {
     run_dialogue(options, status);
   }

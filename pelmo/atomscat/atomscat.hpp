@@ -43,8 +43,13 @@ struct RunStatus {
 int run_atomscat(const std::vector<std::string>& arguments, const std::string& program_path);
 
 // Processes one model (a PDB file, or a save file for the restore option) with the options;
-// summary is the open summary unit in batch mode, 0 otherwise.
+// summary is the open summary unit in batch mode, 0 otherwise. A model file that cannot be
+// opened or a save file that cannot be read is reported and skipped (the run then ends with
+// status 1).
 void process_model(const std::string& input, Options& options, RunStatus& status, int summary);
+
+// True when the file can be opened for reading.
+bool can_read(const std::string& path);
 
 // Units of the files of a model.
 inline constexpr int log_unit = 10;

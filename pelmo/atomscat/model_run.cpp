@@ -260,8 +260,18 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
                   m.envelope_radius, shell_width);
   report_envelope(log_unit, true, m.electron_rg, m.shape_rg, m.geometry, m.envelope_radius,
                   shell_width);
-  const double f00 = write_envelope_coefficients(
-      work_unit, base + ".flm", envelope_title(input, stamp()), envelope, m.lmax, m.geometry.r0);
+  // The shape-coefficient writer asks for another name when it cannot open its file; an
+  // unwritable file is reported here instead, so that an unattended run goes on.
+  double f00 = 0;
+  OpenSpec trial;
+  if (open_unit(work_unit, base + ".flm", trial) == 0) {
+    close_unit(work_unit);
+    f00 = write_envelope_coefficients(work_unit, base + ".flm", envelope_title(input, stamp()),
+                                      envelope, m.lmax, m.geometry.r0);
+  } else {
+    both(log_unit, format_text("(' Warning: error saving data to the file ', A)", {base + ".flm"}));
+    status.failed = true;
+  }
   if (o.option == ProgramOption::envelope) {
     write_line(log_unit, "  ");
     write_line(log_unit, " ----------------  Output files  ------------------");
@@ -526,8 +536,25 @@ bool ask_after_fit(const ModelData& m, ExperimentalCurve& curve, FitState& st, F
 
 }  // namespace
 
+bool can_read(const std::string& path) {
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(model_unit, path, spec) != 0) return false;
+  close_unit(model_unit);
+  return true;
+}
+
 void process_model(const std::string& input, Options& o, RunStatus& status, int summary) {
   const ProgramOption option = o.option;
+  if (option != ProgramOption::restore && !can_read(input)) {
+    // A listed model that exists but cannot be opened is reported and skipped.
+    const std::string message = " Error -- Cannot open file " + input;
+    write_line(console_output_unit, message);
+    if (summary != 0) write_line(summary, message);
+    status.failed = true;
+    return;
+  }
   const std::string base = output_base(output_stem(input, option));
   ModelData m;
   list_output_names(base, option);

@@ -308,6 +308,10 @@ void run_beadshape(const std::vector<std::string>& arguments) {
   if (!arguments.empty()) {
     if (!settings_from_command_line(arguments, run.settings)) return;
   }
+  run_beadshape(run);
+}
+
+void run_beadshape(BeadRun& run) {
   const Score current = set_up_run(run);
   anneal(run, current, run.annealing);
   write_final_files(run, run.annealing);

@@ -24,5 +24,7 @@ Score set_up_run(BeadRun& run);
 
 // The whole run; arguments without the program name (empty: the dialogue).
 void run_beadshape(const std::vector<std::string>& arguments);
+// The whole run from settings already filled (a dialogue when settings.dialogue is set).
+void run_beadshape(BeadRun& run);
 
 }  // namespace pelmo::beadshape

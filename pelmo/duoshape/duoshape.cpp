@@ -35,13 +35,13 @@ std::string run_stamp(const RunState& run) { return stamp_text(run.clock()); }
 
 void stop(std::string_view message) {
   console_out().flush();
-  console_err() << "STOP " << message << '\n';
+  console_err() << format_text("( A, A )", {"STOP ", message}) << '\n';
   throw Failure("");
 }
 
 void finish_normally() {
   console_out().flush();
-  console_err() << "STOP " << " Normal termination." << '\n';
+  console_err() << format_text("( A, A )", {"STOP ", " Normal termination."}) << '\n';
   throw NormalEnd{};
 }
 

@@ -26,6 +26,13 @@ constexpr double sqrt_two_over_pi = 0.7978845608028653;
 
 int product_order(int intensity_order) { return std::min(intensity_order + 5, envelope_max_order); }
 
+// The index m of a 0-based packed index.
+int indxlm_m(int j) {
+  int l = 0;
+  while (packed_count(l) <= j) ++l;
+  return j - l * (l + 1) / 2;
+}
+
 // Walks the table order: for L', M, l1, l2 (l1 + L' + l2 even) calls visit(L', M, l1, l2, m1,
 // m2) for every stored value, where m2 is the index of the second factor (may be negative).
 template <class Visit>
@@ -67,10 +74,13 @@ void PowerCoefficients::set_shape(const ShapeCoefficients& c) {
 
 void wigrid(ThreeJTable& table, int order, int intensity_order, std::span<const int> mask) {
   table.values.clear();
+  table.terms.clear();
+  table.product_order = product_order(intensity_order);
   walk_table_order(order, intensity_order, mask,
-                   [&](int big_l, int big_m, int l1, int l2, int m1, int) {
+                   [&](int big_l, int big_m, int l1, int l2, int m1, int m2) {
                      if (static_cast<int>(table.values.size()) >= three_j_capacity) {
-                       console_err() << "STOP " << wigrid_no_space << '\n';
+                       console_err() << format_text("( A, A )", {"STOP ", wigrid_no_space})
+                                     << '\n';
                        fail("");
                      }
                      const double gaunt =
@@ -78,6 +88,14 @@ void wigrid(ThreeJTable& table, int order, int intensity_order, std::span<const 
                                    one_over_four_pi) *
                          wig3j0(big_l, l1, l2);
                      table.values.push_back(gaunt * wig3j(big_l, l1, l2, -big_m, m1));
+                     GauntTerm term;
+                     term.out = static_cast<std::int16_t>(indxlm(big_l, big_m) - 1);
+                     term.first = static_cast<std::int16_t>(indxlm(l1, std::abs(m1)) - 1);
+                     term.first_kind = m1 == 0 ? 0 : m1 > 0 ? 1 : 2;
+                     term.second = static_cast<std::int16_t>(indxlm(l2, std::abs(m2)) - 1);
+                     term.second_sign = m2 >= 0 ? 0 : (std::abs(m2) % 2 == 0 ? 1 : -1);
+                     term.second_in_mask = mask[term.second] == 1;
+                     table.terms.push_back(term);
                    });
   if (!table.reported) {
     write_formatted(console_output_unit, "( ' WIGRID --- ', i7, ' 3j coefficients used' )",
@@ -88,51 +106,45 @@ void wigrid(ThreeJTable& table, int order, int intensity_order, std::span<const 
 
 void powflm(PowerCoefficients& fp, int order, int intensity_order, std::span<const int> mask,
             const ThreeJTable& table) {
+  // The table's terms hold the loop order of wigrid for this order and mask.
+  (void)order;
+  (void)mask;
+  (void)intensity_order;
+  assert(table.product_order == product_order(intensity_order));
   const int powers = fp.powers();
   if (powers < 2) return;
-  const int lp = product_order(intensity_order);
+  const int lp = table.product_order;
   const Complex* f1 = fp.block(1);
+  // t·a(f1) of every term, fixed for all powers.
+  std::vector<Complex> first(table.terms.size());
+  for (std::size_t k = 0; k < table.terms.size(); ++k) {
+    const GauntTerm& term = table.terms[k];
+    const double t = table.values[k];
+    const Complex f = f1[term.first];
+    if (term.first_kind == 0) {
+      first[k] = Complex(t * f.real(), 0.0);
+    } else if (term.first_kind == 1) {
+      first[k] = t * f;
+    } else {
+      const int m1 = indxlm_m(term.first);
+      first[k] = (t * (m1 % 2 == 0 ? 1.0 : -1.0)) * std::conj(f);
+    }
+  }
   for (int n = 2; n <= powers; ++n) {
     const Complex* prev = fp.block(n - 1);
     Complex* out = fp.block(n);
     const bool prev_is_shape = n - 1 == 1;
-    // f'_{l2, m2}, with f'_{l2,−m} = (−1)^m conj(f'_{l2,m}), masked when f' is the shape.
-    auto factor = [&](int l2, int m2) -> Complex {
-      const int am = std::abs(m2);
-      const int idx = indxlm(l2, am) - 1;
-      if (prev_is_shape && mask[idx] != 1) return Complex();
-      if (m2 >= 0) return prev[idx];
-      return (am % 2 == 0 ? 1.0 : -1.0) * std::conj(prev[idx]);
-    };
-    std::size_t next = 0;
     std::fill(out, out + packed_count(lp), Complex());
-    Complex sum;
-    int current = -1;
-    auto flush = [&](int idx, int big_m) {
-      if (idx < 0) return;
-      out[idx] = big_m % 2 == 1 ? -sum : sum;
-    };
-    int current_m = 0;
-    walk_table_order(order, intensity_order, mask,
-                     [&](int big_l, int big_m, int l1, int l2, int m1, int m2) {
-                       const int idx = indxlm(big_l, big_m) - 1;
-                       if (idx != current) {
-                         flush(current, current_m);
-                         current = idx;
-                         current_m = big_m;
-                         sum = Complex();
-                       }
-                       const double t = table.values[next++];
-                       if (m1 == 0) {
-                         sum += t * f1[indxlm(l1, 0) - 1].real() * factor(l2, m2);
-                       } else if (m1 > 0) {
-                         sum += t * f1[indxlm(l1, m1) - 1] * factor(l2, m2);
-                       } else {
-                         const double sign = (-m1) % 2 == 0 ? 1.0 : -1.0;
-                         sum += t * sign * std::conj(f1[indxlm(l1, -m1) - 1]) * factor(l2, m2);
-                       }
-                     });
-    flush(current, current_m);
+    for (std::size_t k = 0; k < table.terms.size(); ++k) {
+      const GauntTerm& term = table.terms[k];
+      if (prev_is_shape && !term.second_in_mask) continue;
+      const Complex b = term.second_sign == 0 ? prev[term.second]
+                                              : static_cast<double>(term.second_sign) * std::conj(prev[term.second]);
+      out[term.out] += first[k] * b;
+    }
+    // (−1)^M of the finished sums.
+    for (int big_l = 1; big_l <= lp; ++big_l)
+      for (int big_m = 1; big_m <= big_l; big_m += 2) out[indxlm(big_l, big_m) - 1] *= -1.0;
   }
 }
 

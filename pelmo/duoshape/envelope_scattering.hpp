@@ -4,6 +4,7 @@
 // Padé approximants, with an optional interface layer where the density falls linearly to 0.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -41,10 +42,24 @@ class PowerCoefficients {
   std::vector<Complex> values_;
 };
 
-// The Gaunt factors of powflm in its loop order: each entry is the stored 3j value times
-// G = sqrt((2l1+1)(2L'+1)(2l2+1)/(4π))·(L' l1 l2; 0 0 0); `reported` keeps the first-call line.
+// One term of a power product: out += t·a(f1)·b(f'), with the coefficient indices (0-based)
+// and the conjugations of the loop order resolved once.
+struct GauntTerm {
+  std::int16_t out = 0;     // (L', M)
+  std::int16_t first = 0;   // (l1, |m1|) of the shape
+  std::int16_t second = 0;  // (l2, |m2|) of the previous power
+  std::int8_t first_kind = 0;  // 0: Re f1 only, 1: f1, 2: (−1)^m1 conj(f1)
+  std::int8_t second_sign = 1;  // 0 for f' itself, ±1 for ±conj(f') (m2 < 0)
+  bool second_in_mask = true;   // (l2, |m2|) allowed by the mask
+};
+
+// The Gaunt factors of powflm in its loop order: each value is the stored 3j value times
+// G = sqrt((2l1+1)(2L'+1)(2l2+1)/(4π))·(L' l1 l2; 0 0 0), with its term; `reported` keeps the
+// first-call line.
 struct ThreeJTable {
   std::vector<double> values;
+  std::vector<GauntTerm> terms;
+  int product_order = 0;  // Lp of the table
   bool reported = false;
 };
 

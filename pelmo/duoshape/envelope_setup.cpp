@@ -192,10 +192,12 @@ void setup_envelope_model(RunState& run) {
                   {" Enter initial approximation file", " or press CR to choose"});
   std::string name(file_question_length, ' ');
   asknam("a default starting particle shape", "flm", name);
-  run.start_shape = std::string(trimmed_text(name)).substr(0, 40);
+  // The report shows 40 characters of the name; the file is read by its full name.
+  const std::string start_file(trimmed_text(name));
+  run.start_shape = start_file.substr(0, 40);
   cfact(MaxOrder::order20);
-  if (!run.start_shape.empty()) {
-    start_from_file(run, run.start_shape);
+  if (!start_file.empty()) {
+    start_from_file(run, start_file);
   } else {
     start_from_symmetry(run);
   }

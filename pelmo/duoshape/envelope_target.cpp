@@ -10,7 +10,7 @@
 #include "shape_coefficients.hpp"  // for flmpack, envrad
 #include "stages.hpp"
 #include "sys/captions.hpp"       // for outdnum
-#include "sys/clock.hpp"          // for s_cpulap
+#include "sys/clock.hpp"          // for cpusec
 #include "sys/dialogue.hpp"       // for askdnum
 #include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for write_formatted, format_text
@@ -98,7 +98,7 @@ double evaluate_envelope(RunState& run, std::span<const double> x, int& n, std::
   run.fp.set_shape(run.shape);
   powflm(run.fp, run.order, run.li, run.shape.active, run.three_j);
   if (run.iteration == 1 && !run.stopwatch_started) {
-    s_cpulap(0);
+    cpusec(0);
     run.stopwatch_started = true;
     run.stopwatch_evaluations = run.evaluations;
   }
@@ -265,7 +265,7 @@ double evaluate_envelope(RunState& run, std::span<const double> x, int& n, std::
   // 13. Time estimate.
   if (run.iteration == 2 && !run.estimate_shown && run.stopwatch_started) {
     run.estimate_shown = true;
-    const double t = s_cpulap(1);
+    const double t = cpusec(1);
     blank_line();
     if (run.expert) {
       const int count = std::max(run.evaluations - run.stopwatch_evaluations, 1);

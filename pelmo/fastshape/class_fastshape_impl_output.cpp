@@ -2,6 +2,7 @@
 // the experimental s values (.fit) and the fit against the measured data (.fir). Both fits are
 // resampled from the grid by a cubic spline through log10 |I|.
 #include <cmath>
+#include <limits>
 
 #include "class_commandline_arguments_impl.hpp"  // for fastshape_version_line
 #include "class_configuration_impl.hpp"  // for configuration
@@ -135,7 +136,9 @@ void fastshape_write_fir(fastshape_run& run, const configuration&, const pdis_fi
     const auto& row = data.curve[z + i];
     fit[i] = (fit[i] + run.target.constant) * row[3] / std::max(std::fabs(row[4]), floor);
     const double d = (row[1] - fit[i]) / std::max(std::fabs(row[2]), floor);
-    chi2 += d * d;
+    // A floored error can still make the square overflow: each term stays below
+    // largest / rows, so the sum is finite (and the header shows stars, not infinity).
+    chi2 += std::min(d * d, std::numeric_limits<double>::max() / static_cast<double>(s.size()));
   }
   const double chi = std::sqrt(chi2 / (static_cast<double>(s.size()) - 1));
   output_file file(run.prefix + ".fir");

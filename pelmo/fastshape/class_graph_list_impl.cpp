@@ -41,13 +41,19 @@ void graph_list::assign(const graph_list& other) {
   atoms_ = other.atoms_;
 }
 
+template <class F>
+void graph_list::for_each_particle_neighbour(const dummy_atom& atom, const dummy_atom* owner,
+                                             F&& f) const {
+  for (const dummy_atom* n : atom.neighbours) {
+    const bool member = in_set(n, owner) ? label(n->id) != 0 : n->phase == phase_particle;
+    if (member) f(n);
+  }
+}
+
 std::vector<const dummy_atom*> graph_list::particle_neighbours(const dummy_atom& atom,
                                                                const dummy_atom* owner) const {
   std::vector<const dummy_atom*> found;
-  for (const dummy_atom* n : atom.neighbours) {
-    const bool member = in_set(n, owner) ? label(n->id) != 0 : n->phase == phase_particle;
-    if (member) found.push_back(n);
-  }
+  for_each_particle_neighbour(atom, owner, [&](const dummy_atom* n) { found.push_back(n); });
   return found;
 }
 
@@ -104,16 +110,17 @@ void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
     const int fresh = ++last_label_;
     ++components_;
     labels_[neighbours[i]->id - 1] = fresh;
-    std::vector<const dummy_atom*> flooded = {neighbours[i]};
+    std::vector<const dummy_atom*>& flooded = flood_;
+    flooded.assign(1, neighbours[i]);
     bool rest_connected = false;
     for (std::size_t next = 0; next < flooded.size(); ++next) {
-      for (const dummy_atom* x : particle_neighbours(*flooded[next], owner)) {
+      for_each_particle_neighbour(*flooded[next], owner, [&](const dummy_atom* x) {
         const int l = label(x->id);
         if (l != 0 && l != fresh) {
           labels_[x->id - 1] = fresh;
           flooded.push_back(x);
         }
-      }
+      });
       const bool any_old_left = std::any_of(neighbours.begin() + i, neighbours.end(),
                                             [&](auto* n) { return label(n->id) == old; });
       if (!any_old_left) {

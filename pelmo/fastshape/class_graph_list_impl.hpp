@@ -40,12 +40,16 @@ class graph_list {
   void remove_atom(const dummy_atom& atom, const dummy_atom* set_owner);
   std::vector<const dummy_atom*> particle_neighbours(const dummy_atom& atom,
                                                      const dummy_atom* set_owner) const;
+  template <class F>
+  void for_each_particle_neighbour(const dummy_atom& atom, const dummy_atom* set_owner,
+                                   F&& f) const;
   int& label_of(const dummy_atom& atom) { return labels_[atom.id - 1]; }
 
   std::vector<int> labels_;  // by identifier, from 1
   int last_label_ = 0;
   int components_ = 0;
   int atoms_ = 0;
+  std::vector<const dummy_atom*> flood_;  // scratch of the removal's flood, kept for reuse
 };
 
 }  // namespace pelmo::fastshape

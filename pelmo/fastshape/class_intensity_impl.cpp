@@ -25,7 +25,8 @@ constexpr double tail_fraction = static_cast<double>(0.9f);
 
 void intensity_init(intensity& curve) { curve = {}; }
 
-void intensity_free(intensity& curve) { curve.values = {}; }
+// The storage is kept for the next curve: a candidate's curve is freed and refilled every move.
+void intensity_free(intensity& curve) { curve.values.clear(); }
 
 void intensity_copy(intensity& dst, const intensity& src) { dst = src; }
 

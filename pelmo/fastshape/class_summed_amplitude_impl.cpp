@@ -73,7 +73,9 @@ void summed_amplitude_copy(summed_amplitude& target, const summed_amplitude& oth
 
 void summed_amplitude_intensity(const summed_amplitude& sa, std::span<double> intensity) {
   const int n = sa.points;
-  std::vector<double> scratch(n);
+  // One scratch row per thread, kept between calls (one call per annealing move).
+  thread_local std::vector<double> scratch;
+  scratch.assign(n, 0.0);
   for (int k = 0; k < n; ++k) intensity[k] = 0.0;
   for (int l = 0; l <= sa.order; ++l) {
     for (int k = 0; k < n; ++k) scratch[k] = 0.0;

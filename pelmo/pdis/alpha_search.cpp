@@ -169,6 +169,26 @@ SearchResult search_alpha(WeightedSystem& system, const Criteria& controls, cons
   return result;
 }
 
+AlphaChoice ask_alpha(ParameterTable& table) {
+  AlphaChoice choice;
+  int invalid = 0;
+  const double alpha = table.rtable("ALPHA", invalid);
+  if (alpha < 0) {
+    choice.alpha = -alpha;
+    choice.search = false;
+  } else if (alpha == 0) {
+    const std::string plot = table.ctable("PLOALPH", invalid);
+    choice.plot = !plot.empty() && (plot.front() == 'Y' || plot.front() == 'y');
+  } else {
+    choice.alpha = alpha;
+  }
+  return choice;
+}
+
+std::pair<double, double> search_bounds_around(double alpha) {
+  return {std::max(1e-4 * alpha, 1e-35), std::min(1e4 * alpha, 1e35)};
+}
+
 Evaluation solution_at(WeightedSystem& system, double alpha, const Criteria& controls,
                        const TotalRule& rule, int result_unit) {
   const Evaluation e = evaluate(system, alpha, controls, rule);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
+#include "parameter_table.hpp"  // for ParameterTable
 #include "weighted_system.hpp"  // for WeightedSystem, Evaluation, TotalRule
 
 namespace pelmo::pdis {
@@ -30,6 +32,15 @@ struct SearchResult {
   bool bracketed = false;
 };
 
+// The answer to ALPHA: negative takes |ALPHA| without search; 0 searches after PLOALPH (the
+// ALPHA plot when it begins with "Y" or "y"); positive searches without asking PLOALPH.
+struct AlphaChoice {
+  double alpha = 0;
+  bool search = true;
+  bool plot = false;
+};
+AlphaChoice ask_alpha(ParameterTable& table);
+
 // Steps before the question: AMAX (clamped, its line on the result unit), the transformation
 // at 1000·AMAX (mode 0), and AN1 with its warning.
 void prepare_search(WeightedSystem& system, int result_unit);
@@ -44,6 +55,10 @@ SearchResult search_alpha(WeightedSystem& system, const Criteria& controls, cons
 double golden_section_search(WeightedSystem& system, const Criteria& controls,
                              const TotalRule& rule, double lower, double best, double upper,
                              SearchProgress& progress, int result_unit, int& evaluations);
+
+// The bounds of the search around the current ALPHA (menu choice 7): max(1e-4·ALPHA, 1e-35)
+// and min(1e4·ALPHA, 1e35).
+std::pair<double, double> search_bounds_around(double alpha);
 
 // The solution at the chosen ALPHA: head and row on the screen, row and two empty lines on the
 // result unit.

@@ -189,6 +189,23 @@ bool omit_end_points(DataSet& data, int nskip2, int result_unit) {
   return true;
 }
 
+int ask_skip(ParameterTable& table, std::string_view keyword) {
+  int invalid = 0;
+  while (true) {
+    const std::string answer = table.ctable(keyword, invalid);
+    int skip = 0;
+    if (read_formatted(padded_text(answer, 4), "(BN,I4)", {&skip}) == io_success && skip >= 0) {
+      return skip;
+    }
+    invalid = 1;
+  }
+}
+
+void write_input_file_line(int unit, std::string_view line) {
+  const std::string text = "   *******   " + std::string(line);
+  write_formatted(unit, "(A)", {significant_part(text)});
+}
+
 void complete_errors(ParameterTable& table, DataSet& data, int result_unit) {
   const double smallest = *std::min_element(data.sigma.begin(), data.sigma.end());
   if (smallest > 0) return;

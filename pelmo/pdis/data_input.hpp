@@ -50,6 +50,12 @@ RunStatus read_run_file(const std::string& path, int run, int nskip1, DataSet& d
 // has no data: run 2 is dropped, run 1 gives false. Then the totals line and the range line.
 bool omit_end_points(DataSet& data, int nskip2, int result_unit);
 
+// NSKIP1 or NSKIP2 asked as text and read from its first four characters ("(BN,I4)"); an
+// unreadable or negative answer is asked again without default.
+int ask_skip(ParameterTable& table, std::string_view keyword);
+// Writes "   *******   " and the input-file line without trailing blanks.
+void write_input_file_line(int unit, std::string_view line);
+
 // Missing errors: DEVIAT asked when the smallest σ is not positive, then esterr per run.
 void complete_errors(ParameterTable& table, DataSet& data, int result_unit);
 // Joins points beyond 512 (one run) or 256 per run (two runs) with joipts.

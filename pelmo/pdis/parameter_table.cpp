@@ -234,6 +234,7 @@ void ParameterTable::show_help(const ParameterRow& row) const {
 
 // Asks with the value as default until the answer is not "?"; a blank answer gives the value.
 std::string ParameterTable::ask_with_default(ParameterRow& row) {
+  if (unattended_) throw UnattendedQuestion(std::string(significant_part(row.keyword)));
   while (true) {
     write_formatted(console_output_unit, "(1X,A,' [ ',A,'] : ',$)",
                     {row.prompt, row.value.substr(0, shown_default_width)});
@@ -252,6 +253,7 @@ std::string ParameterTable::ask_with_default(ParameterRow& row) {
 
 // Asks without default until the answer is not "?".
 std::string ParameterTable::ask_without_default(ParameterRow& row) {
+  if (unattended_) throw UnattendedQuestion(std::string(significant_part(row.keyword)));
   while (true) {
     write_formatted(console_output_unit, "(1X,A,17X,': ',$)", {row.prompt});
     const std::string answer = read_answer_line();
@@ -298,6 +300,7 @@ double ParameterTable::rtable(std::string_view keyword, int& invalid) {
     write_invalid(row.keyword);
     row.status = RowStatus::unknown;
   }
+  if (unattended_) throw UnattendedQuestion(std::string(significant_part(row.keyword)));
   while (true) {
     write_formatted(console_output_unit, "(1X,A,17X,': ',$)", {row.prompt});
     const std::string answer = read_answer_line();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ inline constexpr std::string_view help_separator_text =
 // The forty built-in rows of pdis in table order (status 'D' where the default is not blank).
 std::vector<ParameterRow> builtin_rows();
 
+// Thrown by a table without dialogue where a question would be asked.
+class UnattendedQuestion : public std::runtime_error {
+ public:
+  explicit UnattendedQuestion(const std::string& keyword)
+      : std::runtime_error("no answer for " + keyword) {}
+};
+
 class ParameterTable {
  public:
   // The forty built-in rows.
@@ -64,6 +72,8 @@ class ParameterTable {
   ParameterRow& row(std::string_view keyword);
   const std::vector<ParameterRow>& rows() const { return rows_; }
   int mode() const { return mode_; }
+  // Without dialogue every question throws UnattendedQuestion (the automatic programs).
+  void set_unattended(bool unattended) { unattended_ = unattended; }
 
   // Text value of a keyword: the configured value, or the answer to its question. `invalid`
   // set by the caller reports the last value as refused and asks again without default.
@@ -92,6 +102,7 @@ class ParameterTable {
   int mode_ = table_mode_fresh;
   std::ifstream configuration_;
   int configuration_line_ = 0;  // lines read from the configuration file so far
+  bool unattended_ = false;
 };
 
 // Value of the environment variable `name` (trailing blanks dropped), cut to `length`

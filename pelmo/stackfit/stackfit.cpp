@@ -4,9 +4,9 @@
 
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 
 #include "principal_axes.hpp"    // for orientpdb8, is_enantiomorph
+#include "questions.hpp"         // for obtain_structure, ask_output_name
 #include "rigid_fit.hpp"         // for minimise_nsd, motion_bounds
 #include "sasdata/symmetry.hpp"  // for symind
 #include "structures.hpp"        // for Structure, read_structure, write_moved_pdb
@@ -14,7 +14,6 @@
 #include "sys/clock.hpp"         // for weekday_stamp_text
 #include "sys/dialogue.hpp"      // for askans, asknam, askinum, askyon
 #include "sys/failure.hpp"       // for fail
-#include "sys/file_spec.hpp"     // for r02fse
 #include "sys/format.hpp"        // for write_formatted
 #include "sys/strings.hpp"       // for r02len
 #include "sys/units.hpp"         // for write_line
@@ -29,7 +28,6 @@ using superpose::Structure;
 using superpose::SymmetryClass;
 
 constexpr int screen = console_output_unit;
-constexpr std::size_t file_name_length = 255;
 
 const std::vector<std::string> usage = {
     "",
@@ -98,93 +96,25 @@ struct Run {
 
 bool frame_wanted(const Run& run) { return run.symmetry_class != SymmetryClass::about_z; }
 
-// The name that will be opened exists.
-bool file_exists(const std::string& name) {
-  const std::string read = superpose::names_body_file(name) ? name : superpose::pdb_file_name(name);
-  std::error_code error;
-  return std::filesystem::is_regular_file(read, error);
-}
-
-std::string ask_existing_file(std::string_view question) {
-  for (;;) {
-    std::string name(file_name_length, ' ');
-    asknam(question, "pdb", name);
-    name = trimmed(name);
-    if (!name.empty() && file_exists(name)) return name;
-  }
-}
-
 // Reads and prepares the template (first) or the moving structure.
 void read_one(Run& run, bool is_template) {
   Structure& structure = is_template ? run.fixed : run.moving;
-  const char* question = is_template ? "Template structure file name" : "Structure to superimpose";
-  for (;;) {
-    std::string name = run.options.batch
-                           ? (is_template ? run.options.template_file : run.options.moving_file)
-                           : ask_existing_file(question);
-    if (!run.options.batch && is_template && !superpose::names_body_file(name)) {
-      askinum("Enter mode (0: all atoms, 1: backbone only)", run.mode);
-    }
-    const int status = superpose::read_structure(name, run.mode, structure);
-    if (status == superpose::points_read) {
-      if (!is_template) run.moving_name = name;
-      break;
-    }
-    if (run.options.batch) fail("Error reading file ", name);
-  }
-  outinum(screen, "Number of atoms read  ", static_cast<int>(structure.set.points.size()));
+  const std::string name = superpose::obtain_structure(
+      run.options.batch, is_template ? run.options.template_file : run.options.moving_file,
+      is_template, run.mode, structure);
+  if (!is_template) run.moving_name = name;
   superpose::prepare_structure(structure, frame_wanted(run));
   outdnum(screen,
           is_template ? "Fineness of the template  " : "Fineness of the superimposed structure",
           std::sqrt(structure.f2));
 }
 
-// The batch output: the NAME element of the moving file + "r.pdb" or "r.sld", in the
-// current directory.
-std::string batch_output_name(const Run& run) {
-  int length = 0, status = 0;
-  const std::string name = r02fse(run.moving_name, "NAME", "UNIX", length, status);
-  return name.substr(0, static_cast<std::size_t>(std::max(length, 0))) +
-         (run.moving.body_file ? "r.sld" : "r.pdb");
-}
-
-// The dialogue's output name with the extension of the moving structure's type.
-std::string with_output_extension(const std::string& name, bool body_file) {
-  const char* extension = body_file ? "sld" : "pdb";
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return name + "." + extension;
-  }
-  std::string fixed = name;
-  fixed.replace(dot + 1, std::min<std::size_t>(3, fixed.size() - dot - 1), extension);
-  return fixed;
-}
-
-std::string ask_output_name(const std::string& previous) {
-  for (;;) {
-    std::string name(file_name_length, ' ');
-    asknam("Output file name", "pdb", name);
-    name = trimmed(name);
-    if (!name.empty()) return name;
-    if (!previous.empty()) return previous;
-  }
-}
-
-int ask_in_range(std::string_view question, int value, int last) {
-  for (;;) {
-    int answer = value;
-    askinum(question, answer);
-    if (answer >= 1 && answer <= last) return answer;
-  }
-}
-
 void search(Run& run) {
   run.table = superpose::orientpdb8(run.fixed.set.points, run.fixed.f2, run.moving.set.points,
                                     run.moving.f2, !run.enantiomorphs);
   const int tries = run.options.batch ? run.table.count
-                                      : ask_in_range("How many orientations to try?", run.table.cut,
-                                                     run.table.count);
+                                      : superpose::ask_in_range("How many orientations to try?",
+                                                                run.table.cut, run.table.count);
   run.tries.clear();
   run.best = 1;
   double best_value = run.table.sorted[0];
@@ -193,11 +123,11 @@ void search(Run& run) {
   for (int t = 1; t <= tries; ++t) {
     const std::vector<superpose::Point> working =
         superpose::reflected_copy(run.moving.set.points, run.table.signs_at(t));
-    const double start = superpose::nsd(run.fixed.set.points, run.fixed.f2, working, run.moving.f2);
+    const double start =
+        superpose::NsdEvaluator(run.fixed.set.points, run.fixed.f2, run.moving.f2)(working);
     outdnum(screen, "Distance after inertia-axes alignment", start);
     FitResult result =
         superpose::minimise_nsd(run.fixed.set.points, run.fixed.f2, working, run.moving.f2, bounds);
-    result.start_distance = start;
     if (result.final_distance < best_value) {
       best_value = result.final_distance;
       run.best = t;
@@ -319,11 +249,12 @@ void run_stackfit(const StackfitOptions& options) {
   if (!options.batch) askyon("Enable enantiomorphs?", "N", answer);
   run.enantiomorphs = answer == 'Y';
 
-  std::string output = options.batch ? batch_output_name(run) : "";
+  std::string output =
+      options.batch ? superpose::batch_output_name(run.moving_name, run.moving.body_file) : "";
   bool searched = false;
   int chosen = 0;
   for (;;) {
-    if (!options.batch) output = ask_output_name(output);
+    if (!options.batch) output = superpose::ask_output_name(output);
     if (!searched) {
       search(run);
       searched = true;
@@ -331,14 +262,14 @@ void run_stackfit(const StackfitOptions& options) {
     }
     print_results(run);
     const int k = options.batch ? run.best
-                                : ask_in_range("Which result to save?", chosen,
-                                               static_cast<int>(run.tries.size()));
+                                : superpose::ask_in_range("Which result to save?", chosen,
+                                                          static_cast<int>(run.tries.size()));
     const FitResult& result = run.tries[k - 1];
     const Matrix4 a =
         superpose::transformation_matrix(run.fixed, run.moving, result.x, run.table.signs_at(k));
     write_line(screen, " --- Transformation matrix --- ");
     for (const std::string& row : superpose::matrix_rows(a)) write_line(screen, row);
-    if (!options.batch) output = with_output_extension(output, run.moving.body_file);
+    if (!options.batch) output = superpose::with_output_extension(output, run.moving.body_file);
     const bool written = run.moving.body_file
                              ? superpose::write_moved_body(output, run.moving.file_name, a)
                              : superpose::write_moved_pdb(

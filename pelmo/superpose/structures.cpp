@@ -52,19 +52,19 @@ std::string pdb_file_name(std::string_view file_name) {
   return name;
 }
 
-int read_structure(std::string_view file_name, int mode, Structure& structure) {
+int read_structure(std::string_view file_name, int mode, Structure& structure, int capacity) {
   structure = Structure{};
   structure.body_file = names_body_file(file_name);
   if (structure.body_file) {
     structure.file_name = file_name;
     BodyFile body;
-    structure.set.status = load_sld(file_name, body);
+    structure.set.status = load_sld(file_name, body, capacity);
     structure.set.points = std::move(body.points);
     structure.set.centre = body.centre;
     return structure.set.status;
   }
   structure.file_name = pdb_file_name(file_name);
-  return load_pdb(structure.file_name, mode, structure.set);
+  return load_pdb(structure.file_name, mode, structure.set, capacity);
 }
 
 void prepare_structure(Structure& structure, bool with_frame) {
@@ -130,7 +130,8 @@ std::vector<std::string> matrix_rows(const Matrix4& a) {
 }
 
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
-                     const std::string& moving_file, const Matrix4& a) {
+                     const std::string& moving_file, const Matrix4& a, std::size_t line_limit,
+                     bool pad) {
   const std::string temporary = output + ".part";
   OpenSpec spec;
   spec.status = FileStatus::replace;
@@ -146,7 +147,7 @@ bool write_moved_pdb(const std::string& output, const std::function<void(int uni
   if (!in) give_up(bad_string_caption);
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 255) line.resize(255);
+    if (line.size() > line_limit || pad) line.resize(line_limit, ' ');
     if (is_atom_record(line)) {
       Point p{};
       if (!read_record_coordinates(line, p)) give_up(bad_coordinates_caption);
@@ -165,9 +166,10 @@ bool write_moved_pdb(const std::string& output, const std::function<void(int uni
   return true;
 }
 
-bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a) {
+bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a,
+                      int capacity) {
   BodyFile body;
-  if (load_sld(moving_file, body) != body_read) fail("Error reading file ", moving_file);
+  if (load_sld(moving_file, body, capacity) != body_read) fail("Error reading file ", moving_file);
   for (Point& p : body.points) p = apply_motion(a, p);
   const std::string temporary = output + ".part";
   if (!write_sld(temporary, body.name_text, body.carried, body.points) ||

@@ -36,7 +36,8 @@ bool names_body_file(std::string_view file_name);
 std::string pdb_file_name(std::string_view file_name);
 // Reads a structure by its file type (PDB files with the mode, body files by load_sld); the
 // status of the reader (0 when read).
-int read_structure(std::string_view file_name, int mode, Structure& structure);
+int read_structure(std::string_view file_name, int mode, Structure& structure,
+                   int capacity = point_capacity);
 // Centres the points, computes the squared fineness and, when with_frame, the principal frame
 // (moments descending, right-handed) and rotates the points into it.
 void prepare_structure(Structure& structure, bool with_frame);
@@ -53,11 +54,14 @@ Point apply_motion(const Matrix4& a, const Point& p);
 // of the moving structure's PDB file with the ATOM and HETATM coordinates moved. A line whose
 // coordinates are not numbers, or a read error, leaves no output, reports the line and stops
 // the program (Failure). Returns false when the output cannot be opened.
+// Lines longer than line_limit characters are cut (and, with pad, shorter ones blank-padded).
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
-                     const std::string& moving_file, const Matrix4& a);
+                     const std::string& moving_file, const Matrix4& a, std::size_t line_limit = 255,
+                     bool pad = false);
 // Writes `output` as a body file through a temporary file: the moving body file's name text,
 // carried bytes and points as read, each moved. Returns false when it cannot be written.
-bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a);
+bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a,
+                      int capacity = point_capacity);
 // The four rows of the matrix as the programs print them (4F11.6 each).
 std::vector<std::string> matrix_rows(const Matrix4& a);
 

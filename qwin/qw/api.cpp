@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -41,6 +42,7 @@ std::string rect_text(const Rect& r) {
 // Puts a unit's widget into the frame at a pixel place with a pixel size of its inside.
 void place_view(Unit& unit, int x, int y, int width, int height) {
   Session& s = session();
+  s.frame->show();
   if (!unit.window) {
     auto* view = new UnitView(unit);
     unit.view = view;
@@ -81,6 +83,7 @@ Size largest_frame_size() { return session().screen; }
 void set_frame_geometry(int left, int top, int width, int height) {
   Session& s = session();
   s.gui_call([&] {
+    s.frame->show();
     s.frame_inner = {width, height};
     s.area->setMinimumSize(width, height);
     s.frame->move(left, top);
@@ -102,6 +105,7 @@ int add_menu(std::string_view title, std::vector<MenuEntry> entries) {
     index = static_cast<int>(s.menus.size());
     Session::Menu menu;
     menu.title = std::string(title);
+    s.frame->show();
     QMenu* qmenu = s.frame->menuBar()->addMenu(QString::fromStdString(menu.title));
     for (MenuEntry& entry : entries) {
       QAction* action = qmenu->addAction(QString::fromStdString(entry.text));
@@ -418,6 +422,68 @@ std::optional<FileAnswer> open_file_dialog(const FileRequest& request) {
 
 void end_program(int status) { throw ProgramEnd{status}; }
 
+void trace_line(const std::string& line) { session().trace(line); }
+
+namespace {
+
+// Answers a form's wait when the form closes, after the trace has recorded it.
+class CloseWatcher : public QObject {
+ public:
+  CloseWatcher(QWidget* form, Wait& wait) : QObject(form), form_(form), wait_(&wait) {}
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == form_ && event->type() == QEvent::Close && wait_) {
+      Session& s = session();
+      s.trace_form(form_);
+      Wait* wait = wait_;
+      wait_ = nullptr;
+      s.answer(*wait);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* form_;
+  Wait* wait_;
+};
+
+void watch(QWidget* form, Wait& wait) {
+  Session& s = session();
+  s.add_form(form);
+  form->installEventFilter(new CloseWatcher(form, wait));
+  wait.caption = form->windowTitle().toStdString();
+  s.trace("open-form " + form->objectName().toStdString() + " " + trace_quoted(wait.caption));
+}
+
+}  // namespace
+
+void run_form(const std::function<QWidget*()>& make) {
+  Session& s = session();
+  Wait wait;
+  wait.kind = Wait::Kind::form;
+  QPointer<QWidget> form;
+  s.gui_call([&] {
+    form = make();
+    watch(form, wait);
+    form->show();
+  });
+  try {
+    s.wait_for(wait);
+  } catch (const ProgramEnd&) {
+    s.gui_call([&] { delete form.data(); });
+    throw;
+  }
+  s.gui_call([&] { delete form.data(); });
+}
+
+void show_modal(QWidget* dialog) {
+  Session& s = session();
+  Wait wait;
+  wait.kind = Wait::Kind::form;
+  watch(dialog, wait);
+  dialog->show();
+  s.wait_for(wait);
+}
+
 int run(const Options& options, const std::function<int()>& program) {
   std::vector<Step> steps;
   if (!options.script_text.empty()) steps = parse_script(options.script_text);
@@ -450,6 +516,9 @@ int main_entry(int argc, char** argv, const std::function<int()>& program) {
     return 1;
   }
   QApplication application(argc, argv);
+  // Qt takes the locale from the environment; numbers are read and written as the suite's
+  // files hold them, with a decimal point, whatever the user's language.
+  std::setlocale(LC_NUMERIC, "C");
   Session s(options, std::move(steps));
   return s.run(program);
 }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+class QWidget;
+
 namespace qw {
 
 struct Size {
@@ -133,5 +135,14 @@ std::optional<FileAnswer> open_file_dialog(const FileRequest& request);
 
 // Ends the program at once (on the program thread) with the status.
 [[noreturn]] void end_program(int status);
+
+// Forms of programs built on Qt widgets (called from the program thread): makes the form on
+// the GUI thread, shows it and waits until it is closed; script steps reach its named widgets
+// (click, set, check, tab, close) and the trace records them when it closes.
+void run_form(const std::function<QWidget*()>& make);
+// Shows a dialog of a form modally (GUI thread) and waits until it is closed.
+void show_modal(QWidget* dialog);
+// Writes a line into the trace.
+void trace_line(const std::string& line);
 
 }  // namespace qw

@@ -80,13 +80,37 @@ bool parse_step(const std::vector<std::string>& w, Step& step) {
     step.texts = {w[1], w[2]};
     return true;
   }
+  if (verb == "click" && w.size() == 2) {
+    step.kind = Kind::click;
+    step.texts = {w[1]};
+    return true;
+  }
+  if (verb == "close" && w.size() == 2) {
+    step.kind = Kind::close;
+    step.texts = {w[1]};
+    return true;
+  }
+  if (verb == "set" && w.size() == 3) {
+    step.kind = Kind::set;
+    step.texts = {w[1], w[2]};
+    return true;
+  }
+  if (verb == "tab" && w.size() == 3) {
+    step.kind = Kind::tab;
+    step.texts = {w[1], w[2]};
+    return true;
+  }
+  if (verb == "check" && w.size() == 3 && (w[2] == "on" || w[2] == "off")) {
+    step.kind = Kind::check;
+    step.texts = {w[1]};
+    step.accept = w[2] == "on";
+    return true;
+  }
   if (verb == "snapshot" && w.size() == 3) {
     step.kind = Kind::snapshot;
     step.texts = {w[1], w[2]};
-    const std::string& target = w[1];
-    if (target == "frame" || target == "screen") return true;
-    return !target.empty() &&
-           target.find_first_not_of("0123456789") == std::string::npos && target.size() < 6;
+    // A unit number, "frame", "screen" or the name of a form's widget.
+    return !w[1].empty() && !w[2].empty();
   }
   return false;
 }

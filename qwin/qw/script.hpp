@@ -6,7 +6,9 @@
 //   box -> ok | box -> cancel         answers the innermost box
 //   file -> path [readonly] | file -> cancel    answers the innermost file dialog
 //   expect-box "caption" "text"       the innermost wait is that box (not answered)
-//   snapshot <unit|frame|screen> <file.png>
+//   snapshot <unit|frame|screen|name> <file.png>
+//   click "name" | set "name" "text" | check "name" on|off | tab "name" "page" | close "name"
+//                                     act on a named widget (or action) of a form
 // Blank lines and lines starting with "#" are skipped.
 #pragma once
 
@@ -17,7 +19,7 @@
 namespace qw {
 
 struct Step {
-  enum class Kind { key, line, menu, box, file, expect_box, snapshot };
+  enum class Kind { key, line, menu, box, file, expect_box, snapshot, click, set, check, tab, close };
   Kind kind = Kind::key;
   int line_number = 0;
   std::string source;              // the script line, for messages

@@ -4,8 +4,17 @@
 // unit's lock.
 #include "qw/session.hpp"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -65,6 +74,7 @@ std::string Wait::description() const {
     case Kind::box:
     case Kind::ok_cancel: return "the box " + trace_quoted(caption) + " " + trace_quoted(text);
     case Kind::file: return "the file dialog";
+    case Kind::form: return "the window " + trace_quoted(caption);
   }
   return "a wait";
 }
@@ -146,8 +156,9 @@ void Session::wait_for(Wait& wait) {
       program_wait_ = &wait;
     }
   }
-  if (!scripted_ && !unattended_ && wait.kind != Wait::Kind::key &&
-      wait.kind != Wait::Kind::line) {
+  if (!scripted_ && !unattended_ &&
+      (wait.kind == Wait::Kind::box || wait.kind == Wait::Kind::ok_cancel ||
+       wait.kind == Wait::Kind::file)) {
     gui_call([&] { show_widget_for(wait); });
   }
   if (wait.on_gui_thread) {
@@ -292,7 +303,9 @@ void Session::snapshot(const std::string& target, const std::string& file) {
     if (screen && QGuiApplication::platformName() != "offscreen")
       image = screen->grabWindow(0).toImage();
     if (image.isNull()) image = frame->grab().toImage();
-  } else if (Unit* unit = find_unit(std::stoi(target))) {
+  } else if (target.find_first_not_of("0123456789") != std::string::npos) {
+    if (auto* widget = qobject_cast<QWidget*>(find_named(target))) image = widget->grab().toImage();
+  } else if (Unit* unit = find_unit(std::stoi(target.substr(0, 6)))) {
     if (unit->kind == Unit::Kind::graphics) {
       std::lock_guard<std::mutex> guard(unit->lock);
       image = unit->image.copy();
@@ -369,6 +382,95 @@ void Session::run_step(const Step& step) {
       return;
     }
     case Kind::snapshot: snapshot(step.texts[0], step.texts[1]); return;
+    case Kind::click:
+    case Kind::set:
+    case Kind::check:
+    case Kind::tab:
+    case Kind::close: {
+      QObject* target = find_named(step.texts[0]);
+      if (!target) return give_up(where + "no widget of that name");
+      trace("step " + step.source);
+      if (step.kind == Kind::click) {
+        if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+          if (!button->isEnabled()) return give_up(where + "the button is disabled");
+          button->click();
+        } else if (auto* action = qobject_cast<QAction*>(target)) {
+          action->trigger();
+        } else {
+          return give_up(where + "the widget cannot be clicked");
+        }
+      } else if (step.kind == Kind::set) {
+        const QString text = QString::fromStdString(step.texts[1]);
+        if (auto* spin = qobject_cast<QSpinBox*>(target)) {
+          spin->setValue(text.toInt());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+          edit->setText(text);
+          emit edit->editingFinished();
+        } else {
+          return give_up(where + "the widget takes no text");
+        }
+      } else if (step.kind == Kind::check) {
+        auto* box = qobject_cast<QCheckBox*>(target);
+        if (!box) return give_up(where + "the widget is no check box");
+        if (box->isChecked() != step.accept) box->click();
+      } else if (step.kind == Kind::tab) {
+        auto* tabs = qobject_cast<QTabWidget*>(target);
+        if (!tabs) return give_up(where + "the widget has no pages");
+        int page = -1;
+        for (int k = 0; k < tabs->count(); ++k)
+          if (tabs->tabText(k).toStdString() == step.texts[1]) page = k;
+        if (page < 0) return give_up(where + "no page of that name");
+        tabs->setCurrentIndex(page);
+      } else if (auto* widget = qobject_cast<QWidget*>(target)) {
+        widget->close();
+      }
+      return;
+    }
+  }
+}
+
+void Session::add_form(QWidget* form) { forms.emplace_back(form); }
+
+QObject* Session::find_named(const std::string& name) {
+  const QString object_name = QString::fromStdString(name);
+  for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+    QWidget* form = *it;
+    if (!form) continue;
+    if (form->objectName() == object_name) return form;
+    if (QObject* child = form->findChild<QObject*>(object_name)) return child;
+  }
+  return nullptr;
+}
+
+void Session::trace_form(QWidget* form) {
+  trace("form " + form->objectName().toStdString() + " " +
+        trace_quoted(form->windowTitle().toStdString()));
+  for (QObject* child : form->findChildren<QObject*>()) {
+    const std::string name = child->objectName().toStdString();
+    if (name.empty() || name.rfind("qt_", 0) == 0) continue;
+    auto* widget = qobject_cast<QWidget*>(child);
+    const std::string hidden = widget && widget->isHidden() ? " hidden" : "";
+    if (auto* label = qobject_cast<QLabel*>(child)) {
+      const bool red = label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+      trace("widget " + name + " " + trace_quoted(label->text().toStdString()) + hidden +
+            (red ? " red" : ""));
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(child)) {
+      trace("widget " + name + hidden + ":");
+      const QStringList lines = memo->toPlainText().split('\n');
+      for (const QString& line : lines) trace("| " + line.toStdString());
+    } else if (auto* box = qobject_cast<QCheckBox*>(child)) {
+      trace("widget " + name + (box->isChecked() ? " checked" : " unchecked") + hidden);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+      trace("widget " + name + (button->isEnabled() ? " enabled" : " disabled") + hidden);
+    } else if (auto* bar = qobject_cast<QStatusBar*>(child)) {
+      trace("widget " + name + " " + trace_quoted(bar->currentMessage().toStdString()));
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(child)) {
+      trace("widget " + name + " page " + trace_quoted(tabs->tabText(tabs->currentIndex()).toStdString()));
+    } else if (auto* spin = qobject_cast<QSpinBox*>(child)) {
+      trace("widget " + name + " " + std::to_string(spin->value()) + hidden);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(child)) {
+      trace("widget " + name + " " + trace_quoted(edit->text().toStdString()) + hidden);
+    }
   }
 }
 
@@ -448,7 +550,7 @@ int Session::run(const std::function<int()>& program) {
   screen = options_.screen ? *options_.screen
                            : Size{primary ? primary->availableGeometry().width() : 1024,
                                   primary ? primary->availableGeometry().height() : 768};
-  frame->show();
+  // The frame shows with its first window or menu; a program of forms shows only those.
   QEventLoop loop;
   main_loop_ = &loop;
   QTimer timer;

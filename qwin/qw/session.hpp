@@ -50,7 +50,7 @@ struct Unit {
 
 // A blocking call waiting for its answer.
 struct Wait {
-  enum class Kind { key, line, box, ok_cancel, file };
+  enum class Kind { key, line, box, ok_cancel, file, form };
   Kind kind = Kind::key;
   int unit = 0;
   std::string caption, text;  // boxes
@@ -85,7 +85,13 @@ class Session {
   bool tracing() const { return trace_.is_open(); }
   bool scripted() const { return scripted_; }
   void deliver_key(int key);
+  void answer(Wait& wait);
   void request_exit();
+  // Forms whose named widgets the script reaches; each is traced when it closes.
+  void add_form(QWidget* form);
+  void trace_form(QWidget* form);
+  QObject* find_named(const std::string& name);
+  std::vector<QPointer<QWidget>> forms;
 
   // Frame state (GUI thread).
   QMainWindow* frame = nullptr;
@@ -108,7 +114,6 @@ class Session {
   void run_step(const Step& step);
   Wait* innermost_wait();
   Wait* innermost_read();
-  void answer(Wait& wait);
   void give_up(const std::string& message, int status = 1);
   void show_widget_for(Wait& wait);
   void snapshot(const std::string& target, const std::string& file);

@@ -52,9 +52,10 @@ TEST(WindowScript, LinesThatAreRefusedByNumber) {
       {"key Enter\nkey NoSuchKey\n", "Window script line 2 not understood: key NoSuchKey"},
       {"line \"open\n", "Window script line 1 not understood: line \"open"},
       {"\n\nbox -> maybe\n", "Window script line 3 not understood: box -> maybe"},
-      {"snapshot window x.png\n", "Window script line 1 not understood: snapshot window x.png"},
+      {"snapshot x.png\n", "Window script line 1 not understood: snapshot x.png"},
       {"file -> a.dat b.dat\n", "Window script line 1 not understood: file -> a.dat b.dat"},
-      {"click \"Button1\"\n", "Window script line 1 not understood: click \"Button1\""},
+      {"drag \"Button1\"\n", "Window script line 1 not understood: drag \"Button1\""},
+      {"check \"Box\" maybe\n", "Window script line 1 not understood: check \"Box\" maybe"},
   };
   for (const Case& c : cases) {
     try {
@@ -108,6 +109,21 @@ TEST(WindowLayer, KeysGoToTheInnermostReadGuiThreadFirst) {
   EXPECT_EQ(typed, "typed line");
   EXPECT_TRUE(run.has("key 97 -> unit 17"));
   EXPECT_TRUE(run.has("| typed line"));
+}
+
+TEST(WindowLayer, ReopenedTextWindowKeepsItsText) {
+  std::string kept;
+  const auto run = run_session("", [&] {
+    qw::open_text_window(17, "Help Window", 0, 0, 40, 10);
+    qw::write_text(17, "first line\nsecond");
+    qw::close_window(17);
+    qw::open_text_window(17, "Help Window", 2, 1, 40, 10);
+    qw::write_text(17, " continued\n");
+    kept = qw::unit_text(17);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(kept, "first line\nsecond continued\n");
+  EXPECT_TRUE(run.has("open-text 17 \"Help Window\" at 2,1 size 40x10"));
 }
 
 TEST(WindowLayer, MenuStatesAndBoxes) {
@@ -185,12 +201,33 @@ TEST(WindowLayer, RealBoxAndFileDialogClickedWithQTest) {
   const auto run = run_session("", [&] {
     qw::message_box("Real box", "Guinfit");
     QMetaObject::invokeMethod(qApp, [&] {
-      when_shown(static_cast<QFileDialog*>(nullptr), [&](QFileDialog* dialog) {
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        QTest::keyClicks(name, QString::fromStdString(chosen));
-        QTest::keyClick(name, Qt::Key_Return);
+      // The dialog fills its view asynchronously: the name is entered once, then its Open
+      // button is clicked whenever it is enabled, until the dialog has gone.
+      auto* timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, timer, [timer, chosen] {
+        static bool typed = false;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* dialog = qobject_cast<QFileDialog*>(widget);
+          if (!dialog || !dialog->isVisible()) continue;
+          auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+          auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+          if (!name || !buttons) return;
+          if (!typed) {
+            // Set, not typed key by key: typing opens the completer's popup, which takes
+            // the next click for itself.
+            name->setText(QString::fromStdString(chosen));
+            typed = true;
+          }
+          QPushButton* open = buttons->button(QDialogButtonBox::Open);
+          if (open && open->isEnabled()) QTest::mouseClick(open, Qt::LeftButton);
+          return;
+        }
+        if (typed) {
+          timer->stop();
+          timer->deleteLater();
+        }
       });
+      timer->start(20);
     }, Qt::BlockingQueuedConnection);
     qw::FileRequest request;
     request.filters = {"DATA files(*.dat)", "*.dat"};

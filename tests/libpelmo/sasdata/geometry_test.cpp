@@ -120,6 +120,44 @@ TEST(Rotations, EulerAndAxisMatrices) {
   EXPECT_NEAR(u[1], 1.0, 1e-15);
 }
 
+TEST(Rotations, EulgetInvertsEulrot) {
+  const double pi = 3.14159265358979323846;
+  double a = -1, b = -1, g = -1;
+  Matrix3 r = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  eulget(r, a, b, g);
+  EXPECT_EQ(a, 0.0);
+  EXPECT_EQ(b, 0.0);
+  EXPECT_EQ(g, 0.0);
+  r = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // 90° about z: α = atan2(−1, 0) + 2π
+  eulget(r, a, b, g);
+  EXPECT_DOUBLE_EQ(a, 1.5 * pi);
+  EXPECT_EQ(b, 0.0);
+  EXPECT_EQ(g, 0.0);
+  r = {1, 0, 0, 0, 1, 0, 0, 0, 1 + 1e-15};  // R33 just above 1 by rounding
+  eulget(r, a, b, g);
+  EXPECT_EQ(b, 0.0);
+  r = {1, 0, 0, 0, -1, 0, 0, 0, -1 - 1e-15};
+  eulget(r, a, b, g);
+  EXPECT_DOUBLE_EQ(b, pi);
+  // Random angles with 0 < β < π come back, α and γ in [0, 2π).
+  std::uint32_t state = 12345;
+  const auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0;
+  };
+  for (int i = 0; i < 1000; ++i) {
+    const double alpha = (2 * uniform() - 1) * 2 * pi, beta = 0.01 + uniform() * (pi - 0.02),
+                 gamma = (2 * uniform() - 1) * 2 * pi;
+    eulrot(alpha, beta, gamma, r);
+    eulget(r, a, b, g);
+    EXPECT_NEAR(a, std::fmod(alpha + 4 * pi, 2 * pi), 1e-9) << i;
+    EXPECT_NEAR(b, beta, 1e-9) << i;
+    EXPECT_NEAR(g, std::fmod(gamma + 4 * pi, 2 * pi), 1e-9) << i;
+    EXPECT_GE(a, 0.0);
+    EXPECT_LT(a, 2 * pi);
+  }
+}
+
 TEST(Coordinates, PolarRoundTripAndEdges) {
   struct Row {
     double xyz[3], r, theta, phi;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <regex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "sasdata/amplitude_files.hpp"
+#include "sasdata/model_scattering.hpp"
+#include "sys/units.hpp"
 #include "sasdata/multipole_intensity.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
@@ -153,7 +157,15 @@ TEST_F(AtomscatRun, UsageAndStops) {
       {{"lysozyme.pdb", "nothere.dat"}, " Error -- File does not exist nothere.dat"},
       {{"broken.sav"}, " Error -- File does not exist broken.sav"},
   };
-  for (const Case& c : cases) {
+  // Bad records of a model stop the run with the reader's messages.
+  std::ofstream("bad_xyz.pdb")
+      << "ATOM      1  N   ALA A   1      1.000   a.b00   3.000  1.00 10.00\n";
+  std::ofstream("bad_b.pdb") << "ATOM      1  N   ALA A   1      1.000   2.000   3.000  1.00 1?.00\n"
+                             << "ATOM      2  CA  ALA A   1      2.000   2.000   3.000  1.00 1?.00\n";
+  std::vector<Case> all = cases;
+  all.push_back({{"bad_xyz.pdb"}, " ERROR: Error reading (X,Y,Z) in string :"});
+  all.push_back({{"bad_b.pdb"}, " Error reading Bfactor\n Error reading string :"});
+  for (const Case& c : all) {
     const testing::ProcessRun p = run(c.arguments);
     EXPECT_EQ(p.exit_status, 1) << c.message;
     EXPECT_NE(p.output.find(c.message), std::string::npos) << c.message << "\n" << p.output;
@@ -178,6 +190,169 @@ TEST_F(AtomscatRun, NamesArriveWhole) {
   EXPECT_TRUE(fs::exists("a;b00.log"));
   EXPECT_TRUE(fs::exists("$(touch x)00.log"));
   EXPECT_FALSE(fs::exists("x"));
+}
+
+TEST_F(AtomscatRun, TwoPassesForSeveralDataFiles) {
+  fs::create_directories("models");
+  fs::copy_file("lysozyme.pdb", "models/pdb1abc.pdb");
+  fs::copy_file("lysozyme_saxs.dat", "second.dat");
+  // Earlier saves of this model go; another model's save stays.
+  for (const char* old : {"1abc07.sav", "other00.sav"}) std::ofstream(old) << "x";
+  const testing::ProcessRun p =
+      run({"models/pdb1abc.pdb", "lysozyme_saxs.dat", "second.dat", "/dns", "0.334"});
+  ASSERT_EQ(p.exit_status, 0) << p.output;
+  EXPECT_FALSE(fs::exists("1abc07.sav"));
+  EXPECT_TRUE(fs::exists("other00.sav"));
+  EXPECT_TRUE(fs::exists("1abc00.sav"));  // the first pass keeps all its files
+  EXPECT_TRUE(fs::exists("1abc0000.fit"));
+  EXPECT_TRUE(fs::exists("1abc0001.fit"));
+  EXPECT_FALSE(fs::exists("data_inp.lst"));
+  const std::string summary = text_of("atomscat_summary.txt");
+  EXPECT_NE(summary.find(" Batch: /DNS 0.334 models/pdb1abc.pdb /kp Y"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find(" Batch: 1abc??.sav /dns 0.334 lysozyme_saxs.dat"), std::string::npos);
+  EXPECT_NE(summary.find(" Batch: 1abc??.sav /dns 0.334 second.dat"), std::string::npos);
+  // A pass that fails is reported, the others still run, and the parent ends with status 1.
+  // (A save named like the model's but without a run number is not deleted.)
+  std::ofstream("missingxy.sav") << "x";
+  const testing::ProcessRun q = run({"missing.pdb", "lysozyme_saxs.dat", "second.dat"});
+  EXPECT_TRUE(fs::exists("missingxy.sav"));
+  EXPECT_EQ(q.exit_status, 1);
+  EXPECT_NE(q.output.find(" Error -- A pass ended with status      1"), std::string::npos);
+}
+
+TEST_F(AtomscatRun, DeletionTableAndSamplingWarning) {
+  // Prediction from the model: the save and coefficient files go, the rest stays; the coarse
+  // grid (s_n·R_e/(n − 1) = 0.67) is warned about on the screen and in the log, without a pause.
+  const testing::ProcessRun p = run({"lysozyme.pdb", "/ns", "21"});
+  ASSERT_EQ(p.exit_status, 0) << p.output;
+  EXPECT_NE(p.output.find(" --WARNING: Recompute the intensity with larger number of points"),
+            std::string::npos);
+  EXPECT_NE(text_of("lysozyme00.log").find(" --WARNING: Recompute the intensity"),
+            std::string::npos);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string base;
+    std::vector<const char*> kept, deleted;
+  };
+  ASSERT_EQ(run({"lysozyme.pdb", "/kp", "Y"}).exit_status, 0);  // lysozyme01, all kept
+  const std::vector<Case> cases = {
+      {{"lysozyme.pdb"}, "lysozyme02", {".log", ".int", ".alm"}, {".sav", ".flm"}},
+      {{"lysozyme01.sav", "lysozyme_saxs.dat"}, "lysozyme0100", {".log", ".fit"}, {".alm", ".int"}},
+      {{"lysozyme01.sav"}, "lysozyme0101", {".log", ".int", ".alm"}, {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(run(c.arguments).exit_status, 0) << c.base;
+    for (const char* ext : c.kept) EXPECT_TRUE(fs::exists(c.base + ext)) << c.base << ext;
+    for (const char* ext : c.deleted) EXPECT_FALSE(fs::exists(c.base + ext)) << c.base << ext;
+  }
+}
+
+// The date and time stamps of a transcript replaced by a fixed text.
+std::string masked(const std::string& text) {
+  static const std::regex stamp(R"(\d\d-[A-Z][a-z][a-z]-\d{4}   \d\d:\d\d:\d\d)");
+  return std::regex_replace(text, stamp, "dd-Mmm-yyyy   hh:mm:ss");
+}
+
+// Compares with a golden file of tests/pelmo/atomscat/data (rewritten when
+// PELMO_UPDATE_GOLDEN is set, for a reviewed change of layout).
+void expect_golden(const std::string& actual, const std::string& name) {
+  const std::string path = std::string(PELMO_TEST_DATA_DIR) + "/" + name;
+  if (std::getenv("PELMO_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
+  EXPECT_EQ(actual, text_of(path)) << name;
+}
+
+TEST_F(AtomscatRun, FitPlotThroughGnuplot) {
+  // gnuplot draws the plot into an SVG file: its titles and labels come from the command file.
+  setenv("PELMO_PLOT_TERMINAL", "svg fitplot.svg", 1);
+  const testing::ProcessRun fit =
+      run({}, "0\nlysozyme.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\nY\nN\n");
+  setenv("PELMO_PLOT_TERMINAL", "none", 1);
+  ASSERT_EQ(fit.exit_status, 0) << fit.output;
+  const std::string svg = text_of("fitplot.svg");
+  for (const char* text : {"Dro: 0.013  Ra: 1.760  RGE:  14.65  RGT: 14.77  Vol:  17327.  Chi:  1.268",
+                           "PDB  file: lysozyme.pdb", "lg I", "s=4pi*sin(th)/lambda"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+  // The plot's temporary files are gone.
+  for (const auto& entry : fs::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("plgnu", 0), std::string::npos);
+  }
+}
+
+TEST_F(AtomscatRun, EnvelopeOptionAndFurtherParameterSets) {
+  // Option 1: only the log and the shape coefficients.
+  ASSERT_EQ(run({}, "1\nlysozyme.pdb\n\n\n").exit_status, 0);
+  EXPECT_TRUE(fs::exists("lysozyme00.flm"));
+  for (const char* ext : {".sav", ".int", ".alm", ".fit"}) {
+    EXPECT_FALSE(fs::exists(std::string("lysozyme00") + ext)) << ext;
+  }
+  EXPECT_NE(text_of("lysozyme00.log").find(" -- ATOMSCAT terminated at "), std::string::npos);
+  // A fit, then own values (0.02, 1.7, 17000), then a new search in narrower limits.
+  const std::string answers =
+      "0\nlysozyme.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\n"
+      "N\nY\nN\n0.02\n1.7\n17000\n"
+      "N\nY\nY\n1.5\n1.7\n0.3\n0.0\n0.05\n16500\n18000\nN\n"
+      "N\nN\n";
+  ASSERT_EQ(run({}, answers).exit_status, 0);
+  const std::string log = text_of("lysozyme01.log");
+  EXPECT_NE(log.find("|0.013 1.760  17327. 1.268"), std::string::npos) << log;
+  EXPECT_NE(log.find("|0.020 1.700  17000."), std::string::npos);
+  EXPECT_NE(log.find(" 0.000 0.050   1.50 1.70  16500.  18000. 0.300|"), std::string::npos);
+}
+
+TEST_F(AtomscatRun, DialogueTranscripts) {
+  fs::copy_file("lysozyme.pdb", "pdblyso.pdb");
+  // A prediction with grid order 25 (set to 18), then a fit with the plot declined.
+  const testing::ProcessRun prediction =
+      run({}, "0\npdblyso.pdb\n\n25\n\n\n\nN\n\n\n\n\n");
+  ASSERT_EQ(prediction.exit_status, 0) << prediction.output;
+  const testing::ProcessRun fit =
+      run({}, "0\npdblyso.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\nN\nN\n");
+  ASSERT_EQ(fit.exit_status, 0) << fit.output;
+  expect_golden(masked(prediction.output), "prediction_screen.txt");
+  expect_golden(masked(text_of("lyso00.log")), "prediction_log.txt");
+  expect_golden(masked(fit.output), "fit_screen.txt");
+  expect_golden(masked(text_of("lyso01.log")), "fit_log.txt");
+  EXPECT_NE(prediction.output.find(" Warning: IORD increased to   18"), std::string::npos);
+  EXPECT_TRUE(fs::exists("lyso01.fit"));
+  EXPECT_TRUE(fs::exists("lyso01.sav"));  // the dialogue keeps every file
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+TEST_F(AtomscatRun, ModelscatGivesTheBatchPrediction) {
+  const testing::ProcessRun p = run({"lysozyme.pdb", "/kp", "Y", "/fb", "17", "/sm", "0.6", "/ns", "61", "/lm", "60"});
+  ASSERT_EQ(p.exit_status, 0) << p.output;
+  int n = 300, lmax = 60;
+  double rg = 0, dmax = 0;
+  std::vector<double> s, intensity;
+  std::string console;
+  {
+    std::istringstream in;
+    std::ostringstream out;
+    ConsoleRedirect redirect(in, out);
+    n = 61;
+    modelscat("lysozyme.pdb", 0.6, rg, dmax, s, intensity, n, lmax);
+  }
+  EXPECT_EQ(lmax, 50);
+  const std::vector<double> totals = int_file_totals("lysozyme00.int");
+  ASSERT_EQ(totals.size(), 61u);
+  for (int k = 0; k < 61; ++k) {
+    EXPECT_NEAR(intensity[k] / totals[k], 1.0, 5e-6) << "s = " << s[k];  // six printed digits
+  }
+  int capped = 300, order = 5;
+  {
+    std::istringstream in;
+    std::ostringstream out;
+    ConsoleRedirect redirect(in, out);
+    modelscat("lysozyme.pdb", 0.3, rg, dmax, s, intensity, capped, order);
+  }
+  EXPECT_EQ(capped, 256);
 }
 
 }  // namespace

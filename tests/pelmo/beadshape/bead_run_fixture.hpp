@@ -10,6 +10,7 @@
 #include "beadshape.hpp"
 #include "pdis_out_fixtures.hpp"
 #include "sys/sysinf.hpp"
+#include "sys/program_frame.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo::beadshape::test {
@@ -42,6 +43,30 @@ inline PreparedRun prepare(const pelmo::test::PdisOutFixture& fixture, const std
   }
   p.screen = out.str();
   return p;
+}
+
+// A dialogue run in this process with the answers as standard input and a fixed seed (the
+// dialogue takes its seed from the clock): the screen text and the exit status.
+struct DialogueRun {
+  int exit_status = -1;
+  std::string output;
+};
+inline DialogueRun run_dialogue(const std::string& answers, std::int32_t seed = 1) {
+  pelmo::fill_sysinf();
+  DialogueRun result;
+  std::istringstream in(answers);
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    result.exit_status = exit_status_of([&] {
+      BeadRun run;
+      run.settings.dialogue = true;
+      run.settings.seed = seed;
+      run_beadshape(run);
+    });
+  }
+  result.output = out.str();
+  return result;
 }
 
 }  // namespace pelmo::beadshape::test

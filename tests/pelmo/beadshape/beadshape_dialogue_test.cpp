@@ -137,6 +137,9 @@ TEST(BeadshapeDialogue, BatchNamesFromTheInput) {
   EXPECT_EQ(run.exit_status, 1) << "too few points stop a batch run";
   EXPECT_TRUE(fs::exists("runs/lyso.log"));
   EXPECT_TRUE(has(run.output, caption("Project identificator", "lyso")));
+  // /mo k runs the Keep mode (its word in the log); the run stops at the short curve.
+  run_process(program, {"runs/lyso.out", "/mo", "k"});
+  EXPECT_TRUE(has(text_of("runs/lyso.log"), caption("Computation mode", "Keep")));
   // /lo test gives test.log, test.txt stays as it is.
   pelmo::test::write_pdis_out("lo.out", pelmo::test::sphere_fixture(30.0, 9));
   run_process(program, {"lo.out", "/lo", "test"});

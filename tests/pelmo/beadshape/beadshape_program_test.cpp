@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bead_run_fixture.hpp"
 #include "pdis_out_fixtures.hpp"
 #include "subprocess.hpp"
 
@@ -157,8 +158,9 @@ TEST(BeadshapeProgram, SphereGivesASphericalModel) {
   pelmo::test::PdisOutFixture f = pelmo::test::sphere_fixture(30.0);
   f.noise = 0.03;
   pelmo::test::write_pdis_out("ball.out", f);
-  const ProcessRun run =
-      run_process(program, {}, {expert_answers("ball.out", "ball.log", 3.0, 15000, 40)});
+  // In this process, so that the seed is fixed.
+  const pelmo::beadshape::test::DialogueRun run =
+      pelmo::beadshape::test::run_dialogue(expert_answers("ball.out", "ball.log", 3.0, 15000, 40));
   ASSERT_EQ(run.exit_status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
   const Shape s = shape_of(particle_atoms("ball-1.pdb"));
   const double v = 5.660527230815401 * 27.0;

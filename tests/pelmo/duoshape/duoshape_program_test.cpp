@@ -18,6 +18,7 @@
 #include "envelope_geometry.hpp"
 #include "sasdata/amplitude_files.hpp"
 #include "sasdata/multipole_tables.hpp"
+#include "shape_coefficients.hpp"
 #include "subprocess.hpp"
 #include "synthetic_curves.hpp"
 #include "sys/failure.hpp"
@@ -79,6 +80,55 @@ double report_value(const std::string& report, const std::string& label) {
       return std::stod(line.substr(52));
   ADD_FAILURE() << "no line " << label;
   return 0.0;
+}
+
+// Compares a report with its expected text: the same lines, every text word starting and every
+// number ending at the same column;
+// words that are numbers agree within 1 % (the fit's last digits follow the optimiser's
+// path), "#" in the expected text stands for any number.
+void expect_same_report(const std::string& actual, const std::string& expected) {
+  const std::vector<std::string> a = lines_of(actual), e = lines_of(expected);
+  ASSERT_EQ(a.size(), e.size());
+  auto words = [](const std::string& line) {
+    std::vector<std::pair<std::size_t, std::string>> out;
+    for (std::size_t k = 0; k < line.size();) {
+      if (line[k] == ' ') {
+        ++k;
+        continue;
+      }
+      const std::size_t end = std::min(line.find(' ', k), line.size());
+      out.push_back({k, line.substr(k, end - k)});
+      k = end;
+    }
+    return out;
+  };
+  auto number = [](const std::string& w, double& v) {
+    char* end = nullptr;
+    v = std::strtod(w.c_str(), &end);
+    return end != w.c_str() && *end == '\0';
+  };
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    const auto wa = words(a[i]), we = words(e[i]);
+    ASSERT_EQ(wa.size(), we.size()) << "line " << i + 1 << ": " << a[i];
+    for (std::size_t k = 0; k < we.size(); ++k) {
+      double va = 0, ve = 0;
+      const std::size_t end_a = wa[k].first + wa[k].second.size();
+      const std::size_t end_e = we[k].first + we[k].second.size();
+      if (we[k].second == "#") {
+        EXPECT_TRUE(number(wa[k].second, va)) << a[i];
+        EXPECT_EQ(end_a, end_e) << "line " << i + 1 << ": " << a[i];
+        continue;
+      }
+      if (number(we[k].second, ve)) {
+        EXPECT_EQ(end_a, end_e) << "line " << i + 1 << ": " << a[i];
+        ASSERT_TRUE(number(wa[k].second, va)) << a[i];
+        EXPECT_NEAR(va, ve, 1e-2 * std::abs(ve) + 1e-9) << "line " << i + 1 << ": " << a[i];
+      } else {
+        EXPECT_EQ(wa[k].first, we[k].first) << "line " << i + 1 << ": " << a[i];
+        EXPECT_EQ(wa[k].second, we[k].second) << "line " << i + 1;
+      }
+    }
+  }
 }
 
 class DuoshapeProgramTest : public ::testing::Test {
@@ -172,6 +222,11 @@ TEST_F(DuoshapeProgramTest, MonomerAndDimerRecoverTheEllipsoid) {
   EXPECT_EQ(lines[8], "");
   EXPECT_EQ(lines[9], "DUOSHAPE v2.04e  26/05/01 18:52 , time: 14:05:09");
   EXPECT_EQ(lines.back(), " ====================End=of=file===================");
+  // The whole report against its expected layout (the folder's name made neutral).
+  std::string neutral = report.substr(report.find('\n') + 1);
+  for (std::size_t at; (at = neutral.find(dir_.string())) != std::string::npos;)
+    neutral.replace(at, dir_.string().size(), "<dir>");
+  expect_same_report(neutral, read_file(fs::path(PELMO_TEST_DATA_DIR) / "both_report.txt"));
   // The fit files hold every raw point and the rows down to s = 0.
   const std::vector<std::string> fim = lines_of(read_file(path("both.fim")));
   EXPECT_EQ(fim[0], " MONOMER I(s)exp and I(s)calc for " + path("both.flm") + " 17-Dec-2026");
@@ -208,6 +263,131 @@ TEST_F(DuoshapeProgramTest, OneCurveRuns) {
     std::cout << "\n";
     EXPECT_NEAR(rg, 17.46, 0.15 * 17.46) << k.name;
   }
+}
+
+TEST_F(DuoshapeProgramTest, StartFileWithAChangedSymmetry) {
+  // A Pmmm start file of order 4 grown to P222: the file's coefficients keep their values, the
+  // new (3, 2) enters at (0.001, 0.001) with only its imaginary part free.
+  cfact(MaxOrder::order20);
+  ShapeCoefficients start = genflm("Pmmm", 37700.0, 4, "  17-Dec-2026   14:05:09");
+  start.f[indxlm(2, 0) - 1] = Complex(-0.45, 0.0);
+  std::string start_name = path("start.flm");
+  loflms("WRITE", 20, start_name, start);
+  const Transcript run = run_with_answers({"", path("mono.dat"), "", path("dimer.dat"), "",
+                                           path("restart.flm"), "", "", start_name, "Y", "P222",
+                                           "34", "", "", "", "30", "17.46"});
+  ASSERT_FALSE(run.failed) << run.err;
+  ShapeCoefficients back;
+  std::string name = path("restart.flm");
+  loflms("READ", 20, name, back);
+  EXPECT_EQ(back.count, 7);
+  EXPECT_EQ(back.active[indxlm(3, 2) - 1], 1);
+  EXPECT_EQ(back.switches[3], (std::array<int, 2>{0, 1}));
+  EXPECT_EQ(back.f[indxlm(3, 2) - 1].real(), 0.001);  // the fixed part keeps its seed
+  const std::string report = read_file(path("restart.flm"));
+  EXPECT_NE(report.find(" Starting monomer shape --------------------------- " +
+                        start_name.substr(0, 40) + "\n"),
+            std::string::npos);
+  EXPECT_NEAR(report_value(report, "Distance between monomer centers ----------------- "), 36.0, 3.6);
+}
+
+TEST_F(DuoshapeProgramTest, FitFileOfAPartlyFittedLongCurve) {
+  // 300 raw points of which the first 200 are fitted: the fit file still has every raw point,
+  // the calculated curve coming from 256 equidistant points.
+  {
+    std::ofstream out(path("long.dat"));
+    out << "long ellipsoid curve\n";
+    out.precision(12);
+    for (int k = 1; k <= 300; ++k) {
+      const double s = 0.001 * k;
+      const double i = testdata::ellipsoid_intensity(30, 20, 15, s, -1.0);
+      out << s << " " << i << " " << 0.01 * i << "\n";
+    }
+  }
+  const Transcript run = run_with_answers({"", path("long.dat"), "", "", path("long.flm"), "0.2",
+                                           "", "Pmmm", "", "", "30", "17.46"});
+  ASSERT_FALSE(run.failed) << run.err;
+  const std::vector<std::string> fim = lines_of(read_file(path("long.fim")));
+  ASSERT_EQ(fim.size(), 1u + 1u + 300u);
+  double previous = 1e300;
+  for (std::size_t k = 2; k < fim.size(); ++k) {
+    std::istringstream row(fim[k]);
+    double s = 0, i = 0, c = 0;
+    row >> s >> i >> c;
+    EXPECT_NEAR(s, 0.001 * (k - 1), 1e-9);
+    EXPECT_GT(c, 0.0);
+    if (s < 0.05) {
+      EXPECT_LE(c, previous);  // the start of the curve falls
+      EXPECT_NEAR(c / i, 1.0, 0.05) << s;
+    }
+    previous = c;
+  }
+}
+
+TEST_F(DuoshapeProgramTest, UnwritableResultsEndWithStatusOne) {
+  const std::string missing = path("no_such_folder/x.flm");
+  const Transcript run = run_with_answers(
+      {"", path("mono.dat"), "", "", missing, "", "", "Pmmm", "", "", "30", "17.46"});
+  EXPECT_TRUE(run.failed);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find(" DUOSHAPE -E- Cannot write file " + path("no_such_folder/x.em1") + "\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find(" DUOSHAPE -E- Cannot write file " + missing + "\n"), std::string::npos);
+  // The run went on to the end of the fit.
+  EXPECT_NE(run.out.find("\n    2 "), std::string::npos);
+}
+
+TEST_F(DuoshapeProgramTest, ExpertRunWritesItsFiles) {
+  const std::vector<std::string> answers = {
+      "e", path("mono.dat"), "", path("dimer.dat"), "", path("ex.flm"),
+      "", "", "", "",          // Smax and width of both curves
+      "", "",                  // Shannon channels of the two ellipsoid searches
+      "", "Pmmm", "", "",      // start shape, symmetry, order, anisometry
+      "", "", "",              // amplitude order, layer, volume adjust
+      "Y", "2", "", "Y",       // monomer filters: inhomogeneities (2 orientations), truncation
+      "N", "N",                // dimer filters
+      "",                      // Bsc
+      "34", "", "", "",        // dimer distance, adjust, fraction, adjust
+      "", "", "1", "", "", "",  // weighting, curvature type and usage, MW, Rg, target
+      "", "0.01", "", "", "", "2",  // penalty weights and the iteration limit
+      "", ""};                 // reference harmonic weights of l = 2 and 4
+  const Transcript run = run_with_answers(answers);
+  ASSERT_FALSE(run.failed) << run.err;
+  struct File {
+    std::string name, header;
+  };
+  const File files[] = {
+      {path("ex.mon"), " monomer IsExpM; erExpM"},
+      {path("ex.dim"), " dimer IsExpD, erExpD"},
+      {path("ex.em3"), " MONOMER Flm FILTER: IsExpM; IsEllM; IsEllFlmM; IsExpFiltered"},
+      {path("ex.wrm"), " Working IsExp, IsCal, and IsExp*s^4 (MONOMER)"},
+      {path("ex.wed"), " Working weighted IsExp, IsCal, and residuals (DIMER)"},
+      {"s20strtm.dat", " MONOMER IsCalM, erExpM"},
+      {"s20strtd.dat", " DIMER IsCalD, erExpD"},
+      {"s20strt.flm", "Test body"},
+  };
+  for (const File& f : files) {
+    const std::vector<std::string> lines = lines_of(read_file(f.name));
+    ASSERT_FALSE(lines.empty()) << f.name;
+    EXPECT_EQ(lines[0].substr(0, f.header.size()), f.header) << f.name;
+  }
+  EXPECT_EQ(lines_of(read_file(path("ex.mon"))).size(), 101u);
+  // The reference envelopes read back as coefficient files of the Pmmm mask.
+  cfact(MaxOrder::order20);
+  for (const char* suffix : {"ex.em2", "ex.ed2"}) {
+    ShapeCoefficients ref;
+    std::string name = path(suffix);
+    loflms("READ", 20, name, ref);
+    EXPECT_EQ(ref.count, 6) << suffix;
+    EXPECT_NEAR(ref.f[0].real(), sqrt_four_pi, 1e-6);
+  }
+  const std::string report = read_file(path("ex.flm"));
+  EXPECT_NE(report.find(" MONOMER Flm truncation effect filter ------------- APPLIED\n"), std::string::npos);
+  EXPECT_NE(report.find(" DIMER inhomogeneities filter --------------------- skipped\n"), std::string::npos);
+  EXPECT_NE(report.find(" Reference harmonic weights:\n"), std::string::npos);
+  EXPECT_NE(run.out.find(" ESTIMATION OF INHOMOGENEITIES SCATTERING. WAIT, PLEASE.\n"), std::string::npos);
+  EXPECT_NE(run.out.find(" Pass 3 of 3 completed.\n"), std::string::npos);
+  for (const char* f : {"s20strt.flm", "s20strtm.dat", "s20strtd.dat"}) fs::remove(f);
 }
 
 TEST_F(DuoshapeProgramTest, TooFewPointsForTheEllipsoidStops) {

@@ -47,6 +47,9 @@ inline void fill_curve(RunState& run, CurveState& c, int n = 100, double a = 30,
   c.a = a;
   c.b = b;
   c.c = cc;
+  c.bsc_ell = std::cbrt(a * b * cc);
+  c.v_ell = 4.188790204786391 * a * b * cc;
+  c.porod_volume = c.v_ell;
 }
 
 // The run with a start shape of the symmetry and order (the tables filled for it).

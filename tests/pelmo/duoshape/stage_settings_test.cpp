@@ -97,6 +97,41 @@ TEST(EllipsoidStage, ErrorFloorsOfTheTwoCurves) {
   for (double w : run.mono.w_ell) EXPECT_DOUBLE_EQ(w, 1.0 / std::sqrt(norm));
 }
 
+TEST(EnvelopeSetup, StartShapesOfTheSymmetries) {
+  struct Case {
+    const char* symmetry;
+    const char* anisometry;
+    double f20, f22, f33;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"P3", "o", -0.333333, 0.0, 0.333333, "oblate P3, L = 4"},
+      {"P3", "P", 0.333333, 0.0, 0.333333, "prolate P3, L = 4"},
+      {"P1", "o", -0.5, 0.001, 0.001, "oblate P1, L = 4"},
+      {"P1", "p", -0.5, 0.5, 0.001, "prolate P1, L = 4"},
+      {"p222", "", -0.5, 0.001, 0.0, "oblate P222, L = 4"},  // default "O" for P2...
+      {"Pmmm", "", 0.001, 0.001, 0.0, "sphere PMMM, L = 4"},  // default "S"
+  };
+  for (const Case& k : cases) {
+    RunState run = testdata::envelope_run("P1", 4, true, false);
+    const Outcome o = outcome_of(std::string("\n") + k.symmetry + "\n\n" + k.anisometry + "\n",
+                                 [&] { setup_envelope_model(run); });
+    ASSERT_FALSE(o.stopped) << o.err;
+    EXPECT_EQ(run.start_shape, k.name);
+    EXPECT_EQ(run.shape.f[indxlm(2, 0) - 1].real(), k.f20) << k.name;
+    EXPECT_EQ(run.shape.f[indxlm(2, 2) - 1].real(), k.f22) << k.name;
+    EXPECT_EQ(run.shape.f[indxlm(3, 3) - 1].real(), k.f33) << k.name;
+    // Orders and the desired volume: the 3 Å layer scales V_des by at most 1.1.
+    EXPECT_EQ(run.li, 9);
+    EXPECT_EQ(run.ltr, 14);
+    EXPECT_NEAR(run.v_des, std::min(1.1, 33.0 * 23.0 * 18.0 / (30.0 * 20.0 * 15.0)) * run.mono.v_ell,
+                1e-6 * run.v_des);
+    // The radius scale gives the model the desired volume.
+    EXPECT_NEAR(std::pow(run.shape.r0, 3) * 1.1816359006036774 * run.fp.at(3, 1).real(), run.v_des,
+                1e-9 * run.v_des);
+  }
+}
+
 TEST(EnvelopeSettings, ParameterLimit) {
   // P2 of order 15 has 1 + Σ_l (1 + 2⌊l/2⌋) = 128 free parts: accepted alone, refused with
   // the dimer distance as the 129th.
@@ -187,6 +222,15 @@ TEST(EnvelopeTarget, ResidualCountAndClipping) {
     outcome_of("", [&] { evaluate_envelope(run, x, m, r, false); });
     EXPECT_DOUBLE_EQ(run.fraction, k.expected);
   }
+  // Rule 2: logarithmic residuals, not weighted; a value of 0 is floored at 1e-7·I(1).
+  run.weighting = 2;
+  run.mono.wi[49] = 0.0;
+  int m = n;
+  outcome_of("", [&] { evaluate_envelope(run, x, m, r, false); });
+  for (int i = 0; i < 200; ++i) EXPECT_TRUE(std::isfinite(r[i])) << i;
+  const CurveState& c = run.mono;
+  EXPECT_NEAR(r[10], std::log(c.wi[10]) - std::log(c.scale * c.calculated[10]), 1e-12);
+  EXPECT_NEAR(r[49], std::log(1e-7 * c.wi[0]) - std::log(c.scale * c.calculated[49]), 1e-12);
   std::filesystem::remove_all(dir);
 }
 

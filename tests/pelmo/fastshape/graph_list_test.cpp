@@ -182,8 +182,10 @@ TEST_P(GraphFlips, ComponentCountFollowsRandomFlips) {
 INSTANTIATE_TEST_SUITE_P(Groups, GraphFlips,
                          ::testing::Values(std::pair{1, 1}, std::pair{3, 1}, std::pair{2, 2}),
                          [](const auto& info) {
-                           return "P" + std::to_string(info.param.first) +
-                                  (info.param.second == 2 ? "2" : "");
+                           std::string name(1, 'P');
+                           name.append(std::to_string(info.param.first));
+                           if (info.param.second == 2) name.push_back('2');
+                           return name;
                          });
 
 }  // namespace

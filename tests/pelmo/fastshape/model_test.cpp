@@ -319,8 +319,10 @@ INSTANTIATE_TEST_SUITE_P(Groups, GrownModel,
                          ::testing::Values(growth_case{1, 1, true}, growth_case{3, 1, true},
                                            growth_case{4, 1, false}, growth_case{2, 2, false}),
                          [](const auto& info) {
-                           return "P" + std::to_string(info.param.n) +
-                                  (info.param.q == 2 ? "2" : "");
+                           std::string name(1, 'P');
+                           name.append(std::to_string(info.param.n));
+                           if (info.param.q == 2) name.push_back('2');
+                           return name;
                          });
 
 }  // namespace

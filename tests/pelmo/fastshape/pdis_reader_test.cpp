@@ -145,7 +145,8 @@ TEST_F(PdisReader, StopsOnMissingFilesHeadersAndTables) {
             }),
             " " + path + ": unreadable number in the header:     6x.00");
   // Arbitrary bytes: a message, never a crash.
-  std::ofstream(path, std::ios::binary) << std::string("\x00\xff P D I S \x01\n\n", 14);
+  constexpr char bytes[] = "\x00\xff P D I S \x01\n\n";
+  std::ofstream(path, std::ios::binary) << std::string(bytes, sizeof bytes - 1);
   EXPECT_EQ(failure_text([&] {
               pdis_file file;
               pdis_read(file, path, unit_undefined);

@@ -264,3 +264,31 @@ TEST(DataToSolution, SphereCurveFromAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataInput, SkipQuestionsRefuseNegativeCounts) {
+  ParameterTable table;
+  std::istringstream in("-2\nx\n3\n\n");
+  std::ostringstream out;
+  int first = 0, second = 0;
+  {
+    pelmo::ConsoleRedirect redirect(in, out);
+    first = ask_skip(table, "NSKIP1");
+    second = ask_skip(table, "NSKIP2");
+  }
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(out.str(),
+            " No of start points to skip            [ 0           ] : "
+            " Invalid input parameter  NSKIP1 \n"
+            " No of start points to skip                            : "
+            " Invalid input parameter  NSKIP1 \n"
+            " No of start points to skip                            : "
+            " No of end points to omit              [ 0           ] : ");
+  const std::string line = console_text_of(
+      [] { write_input_file_line(pelmo::console_output_unit, " Input file(s) : a.dat  "); });
+  EXPECT_EQ(line, "   *******    Input file(s) : a.dat\n");
+}
+
+}  // namespace

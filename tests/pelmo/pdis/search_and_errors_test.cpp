@@ -99,7 +99,8 @@ TEST(AlphaSearch, ResultFileRowsAndTheSolutionLine) {
             std::string::npos);
   EXPECT_NE(text.find("\n          ***  Golden section search to maximize estimate ***\n"),
             std::string::npos);
-  EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+  // The solution's row, then two empty lines.
+  EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
   EXPECT_NE(screen_text.find(" Evaluating stabilizer matrix. Please wait ...\n"), std::string::npos);
   EXPECT_NE(screen_text.find("          Evaluating grid of estimates. Please wait ...\n"),
             std::string::npos);
@@ -306,6 +307,95 @@ TEST(ErrorEstimation, MonteCarloAgreesWithLinearPropagation) {
   }
   EXPECT_LT(worst, 0.25);
   RecordProperty("monte_carlo_worst_relative_difference", std::to_string(worst));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlphaSearch, MenuBoundsAndTheSphereVolumeDistribution) {
+  const auto [lower, upper] = search_bounds_around(1e-33);
+  EXPECT_DOUBLE_EQ(lower, 1e-35);
+  EXPECT_DOUBLE_EQ(upper, 1e-29);
+  EXPECT_DOUBLE_EQ(search_bounds_around(1e33).second, 1e35);
+  // JOBTYP 1 (volume distribution of spheres) on the monodisperse sphere curve: the maximum
+  // lies within one knot of R.
+  SphereJob job = sphere_job(noisy_sphere_curve(), 41, job_spheres, 50);
+  ResultFile out("search-spheres.out");
+  SearchProgress screen;
+  Evaluation solution;
+  pelmo::testing::console_text_of([&] {
+    prepare_search(job.system, out.unit);
+    const SearchResult found =
+        search_alpha(job.system, default_criteria(), standard_total_rule(), screen, out.unit);
+    solution = solution_at(job.system, found.alpha, default_criteria(), standard_total_rule(),
+                           out.unit);
+  });
+  const auto peak = std::max_element(solution.p.begin(), solution.p.end()) - solution.p.begin();
+  EXPECT_NEAR(job.system.grid.knot(static_cast<int>(peak) + 1), sphere_radius,
+              job.system.grid.dr * 1.0001);
+}
+
+TEST(FinalParameters, ReciprocalRgOfSlabsAndRodsByTheirJobRules) {
+  // The distributions themselves: a slab's thickness correlation T - r and a disc's distance
+  // distribution; the reciprocal Rg comes from the extrapolated curve of each kernel.
+  struct Case {
+    int job_type;
+    double rmax, expected;
+    double (*p)(double r, double rmax);
+  };
+  const std::vector<Case> cases = {
+      {job_flat, 40, 40 / std::sqrt(12.0), [](double r, double t) { return t - r; }},
+      {job_rods, 30, 15 / std::sqrt(2.0), [](double r, double d) { return disc_p(r, d / 2); }},
+      {job_monodisperse, 60, std::sqrt(0.6) * 30, [](double r, double) { return sphere_distribution(r); }},
+  };
+  for (const Case& c : cases) {
+    const RealSpaceGrid grid = make_grid(101, 0, c.rmax, end_fixed, end_fixed);
+    std::vector<double> p(101), s;
+    for (int k = 0; k < 101; ++k) p[k] = c.p(grid.knot(k + 1), c.rmax);
+    for (int i = 1; i <= 100; ++i) s.push_back(0.001 + 0.002 * i);
+    KernelTable table;
+    fill_kernel_table(table, c.job_type, 0, s.back() * c.rmax);
+    const FinalParameters f = final_parameters(c.job_type, grid, table, p, s, 1.0, 1.0, 0.8);
+    EXPECT_NEAR(f.rg_reciprocal, c.expected, 0.01 * c.expected) << c.job_type;
+    EXPECT_NEAR(f.rg_real, c.expected, 0.01 * c.expected) << c.job_type;
+    // s(1) = 0.003, s(2) - s(1) = 0.002: K = 1, h' = 0.003; n_G = trunc(2/(h'·RMAX) + 1) ≥ 3.
+    EXPECT_EQ(f.small_angles.k, 1);
+    EXPECT_EQ(f.guinier_points, 4);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlphaSearch, AlphaQuestion) {
+  struct Case {
+    std::string answers;
+    double alpha;
+    bool search, plot;
+  };
+  const std::vector<Case> cases = {
+      {"-0.5\n", 0.5, false, false},  // no grid, no search
+      {"1\n", 1.0, true, false},      // PLOALPH not asked
+      {"\ny\n", 0.0, true, true},     // 0: search, PLOALPH asked
+      {"0\nN\n", 0.0, true, false},
+  };
+  for (const Case& c : cases) {
+    ParameterTable table;
+    std::istringstream in(c.answers);
+    std::ostringstream out;
+    AlphaChoice choice;
+    {
+      pelmo::ConsoleRedirect redirect(in, out);
+      choice = ask_alpha(table);
+    }
+    EXPECT_DOUBLE_EQ(choice.alpha, c.alpha) << c.answers;
+    EXPECT_EQ(choice.search, c.search) << c.answers;
+    EXPECT_EQ(choice.plot, c.plot) << c.answers;
+    EXPECT_EQ(out.str().find("Plot alpha distribution") != std::string::npos, c.alpha == 0)
+        << c.answers;
+  }
 }
 
 }  // namespace

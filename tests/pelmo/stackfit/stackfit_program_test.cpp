@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "model_fixtures.hpp"
 #include "num/random.hpp"          // for ran1
 #include "principal_axes.hpp"      // for getmatrot
 #include "sasdata/body_files.hpp"  // for write_sld, load_sld
@@ -24,6 +25,7 @@ namespace pelmo::stackfit {
 namespace {
 
 using superpose::Point;
+using testing::ellipsoid_body;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/stackfit13";
 
@@ -57,26 +59,6 @@ void write_pdb(const std::string& file, const std::vector<Point>& points,
     out << atom_line(i + 1, " CA ", points[i]) << '\n';
   for (const std::string& line : extra) out << line << '\n';
   out << "END\n";
-}
-
-// Points scattered in an ellipsoid of semi-axes 24, 12 and 8 Å, 2.5 Å or more apart: an
-// irregular body without symmetry, dense enough for a smooth discrepancy.
-std::vector<Point> ellipsoid_body(int n, std::int32_t seed) {
-  std::int32_t idum = -seed;
-  std::vector<Point> points;
-  while (static_cast<int>(points.size()) < n) {
-    const Point p = {24 * (2 * ran1(idum) - 1), 12 * (2 * ran1(idum) - 1),
-                     8 * (2 * ran1(idum) - 1)};
-    if (std::pow(p[0] / 24, 2) + std::pow(p[1] / 12, 2) + std::pow(p[2] / 8, 2) > 1) continue;
-    bool apart = true;
-    for (const Point& q : points) {
-      if (std::pow(p[0] - q[0], 2) + std::pow(p[1] - q[1], 2) + std::pow(p[2] - q[2], 2) < 6.25) {
-        apart = false;
-      }
-    }
-    if (apart) points.push_back({p[0] + 4, p[1] - 3, p[2] + 2});
-  }
-  return points;
 }
 
 // p turned by getmatrot(a1, a2, a3) about the origin and shifted.
@@ -415,7 +397,8 @@ TEST(StackfitOptions, CommandLineAndSymmetryAnswers) {
       {"P15", "P15"},   {"P222", "P222"}, {"P62", "P62"}, {"P23", "P23"},
       {"p432", "P432"}, {"PICO", "PICO"}, {"P132", "P1"},
   };
-  for (const auto& [given, accepted] : symbols) {
+  for (const auto& [given_symbol, accepted] : symbols) {
+    const auto& given = given_symbol;  // a lambda cannot capture a structured binding in C++20
     std::string result;
     // clang (14) lets no lambda capture a structured binding: a named reference goes in.
     const auto& symbol = given;

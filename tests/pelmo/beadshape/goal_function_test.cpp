@@ -1,0 +1,102 @@
+// The goal function's own terms: the anisometry measures of ideal bodies, the peripheral value,
+// the curve weights of each mode and the fixed scale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bead_run_fixture.hpp"
+#include "goal_function.hpp"
+
+namespace pelmo::beadshape {
+namespace {
+
+// Particle atoms on the lattice points inside an ellipsoid of semi-axes a, b, c.
+DummyAtomModel ellipsoid(double a, double b, double c) {
+  std::vector<double> xyz;
+  for (int i = -30; i <= 30; ++i)
+    for (int j = -30; j <= 30; ++j)
+      for (int k = -30; k <= 30; ++k) {
+        const double x = i, y = j, z = k;
+        if (x * x / (a * a) + y * y / (b * b) + z * z / (c * c) <= 1) xyz.insert(xyz.end(), {x, y, z});
+      }
+  DummyAtomModel m;
+  m.resize(static_cast<int>(xyz.size() / 3));
+  m.xyz = xyz;
+  for (int i = 0; i < m.count; ++i) {
+    m.allowed[i] = 2;
+    m.phases[i] = {0, 1, 0, 0, 0};
+    m.current[i] = 2;
+  }
+  return m;
+}
+
+TEST(GoalFunction, AnisometryOfIdealBodies) {
+  struct Case {
+    double a, b, c;
+    bool prolate_zero, oblate_zero;
+    const char* source;
+  };
+  const Case cases[] = {
+      {8, 8, 20, true, false, "prolate: λ1 = λ2 > λ3, no non-prolateness"},
+      {20, 20, 8, false, true, "oblate: λ1 > λ2 = λ3, no non-oblateness"},
+  };
+  for (const Case& c : cases) {
+    const Anisometry general = damani(ellipsoid(c.a, c.b, c.c));
+    EXPECT_GT(general.shape, 0.2) << c.source;
+    if (c.prolate_zero) {
+      EXPECT_NEAR(general.non_prolate, 0.0, 1e-3) << c.source;
+      EXPECT_GT(general.non_oblate, 0.1) << c.source;
+    }
+    if (c.oblate_zero) {
+      EXPECT_NEAR(general.non_oblate, 0.0, 1e-3) << c.source;
+      EXPECT_GT(general.non_prolate, 0.1) << c.source;
+    }
+  }
+  // About z: a rod along z is not oblate along z, a disc in x–y is not prolate along z.
+  const Anisometry rod = damanz(ellipsoid(8, 8, 20), 1);
+  EXPECT_EQ(rod.non_prolate, 0.0);
+  const Anisometry sphere = damani(ellipsoid(10, 10, 10));
+  EXPECT_NEAR(sphere.shape, 0.0, 1e-3);
+  // No particle atom: the warning and zeros.
+  DummyAtomModel empty = ellipsoid(3, 3, 3);
+  for (int& s : empty.current) s = 1;
+  EXPECT_EQ(damani(empty).shape, 0.0);
+}
+
+TEST(GoalFunction, WeightsAndScale) {
+  test::PreparedRun p = test::prepare(pelmo::test::sphere_fixture(30.0), "goal");
+  BeadRun& run = *p.run;
+  const std::vector<double>& s = run.curve.knots;
+  const std::vector<double>& in = run.curve.intensity;
+  // Mode 1 (the default): I·s² at its largest knot k*, 0.5·(W*/I + s²) up to it, s² after it.
+  std::size_t top = 0;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (in[k] * s[k] * s[k] > in[top] * s[top] * s[top]) top = k;
+  }
+  const double w_top = in[top] * s[top] * s[top];
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const double expected = k <= top ? 0.5 * (w_top / in[k] + s[k] * s[k]) : s[k] * s[k];
+    EXPECT_DOUBLE_EQ(run.goal.weights[k], expected) << k;
+  }
+  // The scale is the weighted least-squares factor unless fixed; fixed, it stays.
+  const Score free = evaluate(run, run.amplitudes, run.eps);
+  double top_sum = 0, bottom = 0;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const double w2 = std::pow(run.goal.weights[k], 2), m = run.amplitudes.intensity[0][k];
+    top_sum += w2 * m * in[k];
+    bottom += w2 * m * m;
+  }
+  EXPECT_NEAR(free.kappa, top_sum / bottom, 1e-12 * free.kappa);
+  run.goal.kappa_fixed = true;
+  run.goal.kappa = 2.0 * free.kappa;
+  EXPECT_EQ(evaluate(run, run.amplitudes, run.eps).kappa, 2.0 * free.kappa);
+  EXPECT_GT(evaluate(run, run.amplitudes, run.eps).r2, free.r2) << "a worse scale fits worse";
+  // The peripheral value of the whole search volume as the particle: the mean r²/R² of a
+  // uniform ball, 3/5 (the lattice's surface keeps it a little off).
+  DummyAtomModel all = run.volume.model;
+  for (int& state : all.current) state = 2;
+  EXPECT_NEAR(phaserg2(all, run.volume.polar, run.volume.radius), 0.6, 0.03);
+}
+
+}  // namespace
+}  // namespace pelmo::beadshape
