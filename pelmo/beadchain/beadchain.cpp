@@ -363,6 +363,10 @@ void run_beadchain(const std::vector<std::string>& arguments) {
   if (!arguments.empty()) {
     if (!settings_from_command_line(arguments, run.settings)) return;
   }
+  run_beadchain(run);
+}
+
+void run_beadchain(ChainRun& run) {
   set_up_run(run);
   anneal_and_write(run);
   to_both("");

@@ -94,6 +94,8 @@ struct ChainRun {
 
 // Runs beadchain: arguments are the command line (empty for an interactive run).
 void run_beadchain(const std::vector<std::string>& arguments);
+// Runs beadchain with the settings given (a test may preset the seed of a dialogue run).
+void run_beadchain(ChainRun& run);
 
 // Steps of the run, in order.
 bool settings_from_command_line(const std::vector<std::string>& arguments, Settings& s);
