@@ -57,7 +57,7 @@ void moved_points(const Model& m, std::vector<int>& moved, std::vector<std::arra
   xyz = {{m.points.xyz[m.residues / 2][0] + 1.0, m.points.xyz[m.residues / 2][1],
           m.points.xyz[m.residues / 2][2]}};
   for (int k = 0; k < 30; ++k) {
-    const int w = m.residues + 7 * k;
+    const int w = m.residues + 5 * k;  // within the 200 waters of the small model
     moved.push_back(w);
     const auto& x = m.points.xyz[w];
     xyz.push_back({x[0] * 1.01, x[1] * 1.01, x[2] * 1.01});
