@@ -163,6 +163,14 @@ Score evaluate(ChainRun& run, Trial& t, const Score& current) {
                         (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   }
   score.per = peripheral_of(run, t.peripheral_sum);
+  if (run.weights.shape != "Unknown") {
+    std::vector<std::array<double, 3>> residues(run.points.xyz.begin(),
+                                                run.points.xyz.begin() + run.residues);
+    for (std::size_t q = 0; q < t.moved.size() && t.moved[q] < run.residues; ++q) {
+      residues[t.moved[q]] = t.xyz[q];
+    }
+    score.ani = anisometry_penalty(run, residues);
+  }
   score.f = score.r2 + penalty(run, score);
   return score;
 }

@@ -40,8 +40,9 @@ struct Settings {
 // Penalty weights and shape choices.
 struct Weights {
   double histogram = 0.001, bond = 0.01, discontiguity = 0.01, peripheral = 1.0;
-  double anisometry = 0.0;
+  double anisometry = 0.1;  // for an expected Prolate or Oblate shape
   std::string shape = "Unknown";
+  std::string direction = "Unknown";  // "Along" or "Across" z (P2 only)
   double contrast = 0.03;
   int weighting = 2;
   bool background = true;

@@ -188,11 +188,22 @@ void ask_weights(ChainRun& run) {
                                                                                     : "Unknown";
   }
   outcstr(log_unit, "Expected particle anisometry", w.shape);
-  if (w.shape != "Unknown") {
-    // The anisometry penalty is not built yet: refuse rather than fit without it.
-    fail(" Error -- An expected particle shape is not supported in this version");
+  if (w.shape == "Unknown") {
+    w.anisometry = 0.0;
+  } else {
+    expert_real(run, "Anisometry penalty weight", w.anisometry);
+    if (run.settings.symmetry == "P2" && run.settings.dialogue) {
+      to_screen(" Expected  direction of anisometry: ");
+      std::string answer(8, ' ');
+      askans("a<L>ong Z, a<C>ross Z, or <U>nknown", "Unknown", answer);
+      const std::string word = upper(answer);
+      auto has = [&](char c) {
+        return (!word.empty() && word[0] == c) || (word.size() > 1 && word[1] == c);
+      };
+      w.direction = has('L') ? "Along" : has('C') ? "Across" : "Unknown";
+      outcstr(log_unit, "Expected direction of anisometry", w.direction);
+    }
   }
-  w.anisometry = 0.0;
   expert_real(run, "Contrast of the hydration layer", w.contrast);
 }
 
@@ -318,6 +329,17 @@ std::vector<std::array<double, 3>> with_mates(std::string symbol,
   return xyz;
 }
 
+ShapeTerms shape_terms(const ChainRun& run, std::span<const std::array<double, 3>> residues) {
+  if (run.weights.direction != "Unknown") return drmaniso(residues, run.eps, run.weights.direction);
+  return drmaxes(residues, run.eps);
+}
+
+double anisometry_penalty(const ChainRun& run, std::span<const std::array<double, 3>> residues) {
+  if (run.weights.shape == "Unknown") return 0.0;
+  const ShapeTerms s = shape_terms(run, residues);
+  return run.weights.shape == "Prolate" ? s.non_prolate : s.non_oblate;
+}
+
 double peripheral_of(const ChainRun& run, double sum) {
   return sum / (run.residues * run.rsearch * run.rsearch);
 }
@@ -334,6 +356,8 @@ Score current_score(ChainRun& run) {
     run.peripheral_sum += x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
   }
   score.per = peripheral_of(run, run.peripheral_sum);
+  score.ani = anisometry_penalty(
+      run, std::span<const std::array<double, 3>>(run.points.xyz).first(run.residues));
   fit_intensity(run, run.intensity, score);
   score.f = score.r2 + penalty(run, score);
   return score;
@@ -372,6 +396,13 @@ void set_up_model(ChainRun& run) {
   double sum = 0.0;
   for (int i = 0; i < run.residues; ++i) sum += std::pow(run.points.radius[i], 2);
   real_to_both("Peripheral penalty value", peripheral_of(run, sum));
+  if (run.weights.shape != "Unknown") {
+    const ShapeTerms s = shape_terms(
+        run, std::span<const std::array<double, 3>>(run.points.xyz).first(run.residues));
+    outdnum(screen, "Initial DAM shape anisometry", s.anisometry);
+    outdnum(screen, "Initial DAM non-prolateness", s.non_prolate);
+    outdnum(screen, "Initial DAM non-oblateness", s.non_oblate);
+  }
   weighting(run);
   Score score = current_score(run);
   double shown_scale = score.scale;
