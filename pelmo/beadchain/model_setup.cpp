@@ -158,6 +158,7 @@ void start_model(ChainRun& run) {
 // The water grid: the order chosen (asked in a dialogue), lowered while the points overflow.
 void make_waters(ChainRun& run) {
   int order = default_water_order(run.residues);
+  if (run.settings.distribution_fit) order = std::min(order, 15);
   for (;;) {
     if (run.settings.dialogue) askinum("Fibonacci grid order", order);
     agrid(0, order);
@@ -246,10 +247,21 @@ void form_factors(ChainRun& run) {
   run.correction.assign(nk, 0.0);
   regrid(residue_grid_points, grid, average, nk, run.s_knots, residue_ff);
   regrid(residue_grid_points, grid, correction, nk, run.s_knots, run.correction);
-  run.target.resize(nk);
-  for (int k = 0; k < nk; ++k) run.target[k] = run.raw_target[k] / run.correction[k];
+  if (!run.settings.distribution_fit) {
+    run.target.resize(nk);
+    for (int k = 0; k < nk; ++k) run.target[k] = run.raw_target[k] / run.correction[k];
+  }
   const double water = 12 * pi * run.weights.contrast / static_cast<double>(run.directions.size());
-  const std::vector<double> water_ff(nk, water);
+  std::vector<double> water_ff(nk, water);
+  if (run.settings.distribution_fit) {
+    // The waters fall off with s as the table's average residue does.
+    std::vector<double> shape(residue_grid_points);
+    for (int j = 0; j < residue_grid_points; ++j) {
+      shape[j] = water * curves(j + 1, 22) / curves(1, 22);
+    }
+    regrid(residue_grid_points, grid, shape, nk, run.s_knots, water_ff);
+  }
+  run.zero_angle = {water, average[0]};
   run.tables = sinctab(2 * (shell_distance + run.rsearch) * run.s_knots[nk - 1], nk, run.s_knots,
                        water_ff, residue_ff);
 }
@@ -369,7 +381,20 @@ void set_up_model(ChainRun& run) {
   make_waters(run);
   real_to_both("Excluded volume per residue", 4.0 / 3.0 * pi * std::pow(residue_packing_radius, 3));
   run.rsearch = run.rsph;
-  expert_real(run, "Radius of the search volume", run.rsearch);
+  if (run.settings.expert) {
+    askdnum("Radius of the search volume", run.rsearch);
+  } else {
+    outdnum(screen, "Radius of the search volume", run.rsearch);
+  }
+  if (run.settings.distribution_fit) {
+    while (run.rsearch > max_distribution_radius) {
+      write_formatted(screen, "(A,F6.1)", {"Radius of the search volume exceeds",
+                                           max_distribution_radius});
+      run.rsearch = max_distribution_radius;
+      if (run.settings.dialogue) askdnum("Radius of the search volume", run.rsearch);
+    }
+  }
+  outdnum(log_unit, "Radius of the search volume", run.rsearch);
   check_output_names(run);
   ask_weights(run);
   form_factors(run);
@@ -382,11 +407,12 @@ void set_up_model(ChainRun& run) {
   }
   drmshell(run.residues, run.points.xyz, run.shell);
   place_waters(run.points, run.residues, run.shell, run.directions);
-  to_screen(" Computation of the initial intensity ...");
+  if (!run.settings.distribution_fit) to_screen(" Computation of the initial intensity ...");
   run.intensity.assign(max_knots, 0.0);
   drmint(run.points, run.tables, run.bins, run.intensity);
   run.graph_model = residue_graph_model(run.residues);
   drmchainpen(run.residues, run.bins, run.tables, run.chain);
+  if (run.settings.distribution_fit) return;  // its goal is set up by beadchainp
   double dis = 0.0;
   const int graphs = chain_graphs(run.residues, run.chain, run.graph_model, dis);
   real_to_both("Histogram penalty value", run.chain.his);
