@@ -78,7 +78,8 @@ void drmpairbins(const ResiduePoints& points, DebyeTables& tables, std::span<con
   }
 }
 
-void drmprupd(const ResiduePoints& points, std::span<const double> trial_radius,
+void drmprupd(const ResiduePoints& points, std::span<const double> current_radius,
+              std::span<const double> trial_radius,
               const PairBins& bins, std::span<const ChangedPair> changed,
               const DebyeTables& tables, const ZeroAngleAmplitudes& a, std::span<double> p) {
   for (const ChangedPair& pair : changed) {
@@ -86,7 +87,7 @@ void drmprupd(const ResiduePoints& points, std::span<const double> trial_radius,
     ind2num(static_cast<int>(pair.index + 1), i, j);
     --i;
     --j;
-    add_pair_kernel(p, pair_weight(points, points.radius, a, i, j),
+    add_pair_kernel(p, pair_weight(points, current_radius, a, i, j),
                     tables.bin_distance(bins[pair.index]), -1.0);
     add_pair_kernel(p, pair_weight(points, trial_radius, a, i, j), tables.bin_distance(pair.bin),
                     1.0);

@@ -32,8 +32,10 @@ void drmpairbins(const ResiduePoints& points, DebyeTables& tables, std::span<con
                  std::vector<ChangedPair>& changed);
 
 // The trial distribution (a copy of the current one on entry): every changed pair's old
-// kernel (current radii, old bin) taken away and its new one (trial radii, new bin) added.
-void drmprupd(const ResiduePoints& points, std::span<const double> trial_radius,
+// kernel (current radii, old bin;
+// the points give only the types) taken away and its new one (trial radii, new bin) added.
+void drmprupd(const ResiduePoints& points, std::span<const double> current_radius,
+              std::span<const double> trial_radius,
               const PairBins& bins, std::span<const ChangedPair> changed,
               const DebyeTables& tables, const ZeroAngleAmplitudes& a, std::span<double> p);
 

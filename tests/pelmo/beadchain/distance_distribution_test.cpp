@@ -68,7 +68,7 @@ TEST(Drmprupd, EqualsTheDistributionOfTheMovedModel) {
   drmpairbins(points, tables, moved, xyz, changed);
   EXPECT_EQ(changed.size(), static_cast<std::size_t>(3 * 39 - 3));
   std::vector<double> trial = current;
-  drmprupd(points, trial_radius, bins, changed, tables, a, trial);
+  drmprupd(points, points.radius, trial_radius, bins, changed, tables, a, trial);
   ResiduePoints after = points;
   after.radius = trial_radius;
   drmput(after, bins, moved, xyz, changed);
