@@ -63,18 +63,10 @@ void drmpairbins(const ResiduePoints& points, DebyeTables& tables, std::span<con
   changed.clear();
   std::vector<int> list_position(n, -1);
   for (std::size_t q = 0; q < moved.size(); ++q) list_position[moved[q]] = static_cast<int>(q);
+  std::vector<int> new_bin;
   for (std::size_t q = 0; q < moved.size(); ++q) {
-    const int p = moved[q];
-    for (int l = 0; l < n; ++l) {
-      const int position = list_position[l];
-      if (position >= 0 && position <= static_cast<int>(q)) continue;
-      const auto& other = position >= 0 ? trial_xyz[position] : points.xyz[l];
-      const auto& x = trial_xyz[q];
-      const double d = std::sqrt(std::pow(x[0] - other[0], 2) + std::pow(x[1] - other[1], 2) +
-                                 std::pow(x[2] - other[2], 2));
-      changed.push_back({pair_index(std::max(p, l), std::min(p, l)),
-                         static_cast<std::uint16_t>(tables.bin_of(d))});
-    }
+    detail::pairs_of_moved_point(points, tables, list_position, static_cast<int>(q), moved[q],
+                                 trial_xyz, new_bin, changed);
   }
 }
 

@@ -1,13 +1,15 @@
 // Speed of the dummy-residue Debye sums: the update after a move of 1 residue and 30 waters
 // at 1000 and 8000 points on 1, 2, 4 and 8 threads, the full sum at 8000 points and 256
 // knots, and the scattering part of one trial at lysozyme's size (129 residues, 90 waters,
-// 14 knots: update, chain penalties, shell update).
+// 14 knots: update, chain penalties, shell update), and the distribution part of a
+// beadchainp trial at 2000 points.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 
 #include "chain_penalties.hpp"
+#include "distance_distribution.hpp"
 #include "residue_model.hpp"
 #include "residue_scattering.hpp"
 #include "sasdata/geometry.hpp"  // for agrid
@@ -133,6 +135,28 @@ void BM_lysozyme_trial(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_lysozyme_trial)->Unit(benchmark::kMicrosecond);
+
+// The distribution part of a beadchainp trial at 2000 points: the changed pairs of 1 residue
+// and 30 waters and the kernel update of the model distribution.
+void BM_distribution_trial(benchmark::State& state) {
+  Model m = random_model(1700, 300, 14);
+  std::vector<int> moved;
+  std::vector<std::array<double, 3>> xyz;
+  moved_points(m, moved, xyz);
+  std::vector<double> trial_radius = m.points.radius;
+  for (std::size_t q = 1; q < moved.size(); ++q) trial_radius[moved[q]] *= 1.01;
+  const ZeroAngleAmplitudes a{0.01, 12.785};
+  std::vector<double> current(distribution_points), trial(distribution_points);
+  drmprhist(m.points, m.bins, m.tables, a, current);
+  std::vector<ChangedPair> changed;
+  for (auto _ : state) {
+    drmpairbins(m.points, m.tables, moved, xyz, changed);
+    trial = current;
+    drmprupd(m.points, m.points.radius, trial_radius, m.bins, changed, m.tables, a, trial);
+    benchmark::DoNotOptimize(trial.data());
+  }
+}
+BENCHMARK(BM_distribution_trial)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmo::beadchain
