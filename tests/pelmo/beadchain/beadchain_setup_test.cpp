@@ -84,7 +84,10 @@ struct Case {
 
 TEST(BeadchainCommandLine, RefusalsAndStops) {
   pelmo::test::write_pdis_out("cl.out", pelmo::test::sphere_fixture(16.0, 120, 0.4));
+  std::ofstream("bad.out") << "no run in this file\n";
   const Case cases[] = {
+      // A batch run never loops back to the file question.
+      {{"bad.out", "10"}, " Error -- The PDIS file bad.out cannot be used", 1},
       {{"/help"}, " Use in the batch mode:", 0},
       {{"cl.out", "10", "/sy", "X2"}, " Error: Illegal keyword value:", 1},
       {{"cl.out", "10", "/sy", "PAB"}, " Error: Illegal keyword value:", 1},
@@ -140,6 +143,26 @@ TEST(BeadchainCommandLine, OutputNameOfTheStartModelStops) {
   EXPECT_EQ(status, 1) << out.str();
   EXPECT_NE(out.str().find(" Error -- output file same.pdb would replace the input file same.pdb"),
             std::string::npos)
+      << out.str();
+}
+
+// The knot spacing divides by nk − 1: an Expert answer of 1 knot stops the run.
+TEST(BeadchainCommandLine, FewerThanTwoKnotsStop) {
+  pelmo::test::write_pdis_out("knots.out", pelmo::test::sphere_fixture(16.0, 120, 0.4));
+  fill_sysinf();
+  std::istringstream in("E\nknots.log\nknots.out\nd\n\n\n1\n");
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    status = exit_status_of([] {
+      ChainRun run;
+      run.settings.seed = 3;
+      run_beadchain(run);
+    });
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.str().find(" Error -- Number of knots must be from 2 to 256: 1"), std::string::npos)
       << out.str();
 }
 
