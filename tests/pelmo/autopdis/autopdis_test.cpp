@@ -1,6 +1,6 @@
 // autopdis: the end-slope term of its total, the trimming of a negative tail, the result file's
 // name, and the program on the measured conalbumin curve and on bad command lines.
-#include "automatic_size.hpp"
+#include "automatic_runs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace pelmo::autopdis;
+using namespace pelmo::pdis;
 namespace fs = std::filesystem;
 
 pelmo::pdis::Criteria all_estimates(double estimate) {
