@@ -7,9 +7,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <vector>
 
 #include "subprocess.hpp"
+#include "sys/format.hpp"
 
 namespace {
 
@@ -60,6 +64,44 @@ TEST(Volestim, ProgramOnTheConalbuminCurve) {
   EXPECT_GT(volume, 5e4);  // tens of thousands of Å³ for a protein of this size
   EXPECT_LT(volume, 2e5);
   EXPECT_NE(run.output.find(" Expected MW = "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Volestim, SphereVolumes) {
+  const std::string program = std::string(PELMO_PROGRAM_DIR) + "/volestim";
+  for (double radius : {20.0, 40.0}) {
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0, 1);
+    const double volume = 4 * 3.14159265358979 * radius * radius * radius / 3;
+    const std::filesystem::path name =
+        std::filesystem::current_path() / (radius < 30 ? "sphere20.dat" : "sphere40.dat");
+    {
+      std::ofstream file(name);
+      file << "Sphere\n";
+      for (int i = 1; i <= 400; ++i) {
+        const double s = 15.0 / radius * i / 400, x = s * radius;
+        const double phi = 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+        const double sigma = 0.01 * volume * volume / (1 + x * x * x * x / 9);
+        file << pelmo::format_text("(3E16.8)", {s, volume * volume * phi * phi + sigma * noise(random), sigma})
+             << "\n";
+      }
+    }
+    const auto run = pelmo::testing::run_process(program, {name.string()});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const std::size_t at = run.output.find("Ultimate volume =");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const double found = std::stod(run.output.substr(at + 17));
+    // The runs keep s·Rg ≤ 8 (sR ≤ 10.3). There the invariant with the empirical tail factor
+    // reads a uniform sphere low: getvol and invexp on the exact curve give 0.82 V (0.91 V up to
+    // sR = 15), volestim gives 0.79 V; the bound is 25 %.
+    EXPECT_NEAR(found, volume, 0.25 * volume) << run.output;
+    std::ostringstream figures;
+    figures << found << " of " << volume;
+    RecordProperty(radius < 30 ? "R20" : "R40", figures.str());
+  }
 }
 
 }  // namespace
