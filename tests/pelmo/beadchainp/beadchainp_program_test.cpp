@@ -69,6 +69,35 @@ TEST(BeadchainpProgram, SphereOfSixteenAngstrom) {
   EXPECT_GT(target[15], 0.0);
 }
 
+// Dmax of 1200 Å: the search radius 600 Å is cut to 500.5 Å and a User-mode run is asked
+// again; 700 is cut again, 300 stays. The answers end at the shape question (exit 0).
+TEST(BeadchainpProgram, SearchRadiusLimit) {
+  write_pdis_out("wide.out", sphere_fixture(600.0, 120, 0.02));
+  fill_sysinf();
+  std::istringstream in("U\nwide.log\nwide.out\nd\n\n\n\n\n100\n\n700\n300\n");
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    status = exit_status_of([] {
+      ChainRun run;
+      run.settings.seed = 3;
+      run_beadchainp(run);
+    });
+  }
+  const std::string screen = out.str();
+  EXPECT_EQ(status, 0) << screen;
+  std::size_t count = 0;
+  for (std::size_t at = screen.find("Radius of the search volume exceeds 500.5");
+       at != std::string::npos; at = screen.find("Radius of the search volume exceeds", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 2u) << screen;
+  const std::string log = testing::detail::text_of_file("wide.log");
+  EXPECT_NE(log.find("Radius of the search volume"), std::string::npos);
+  EXPECT_NE(log.find("300.0"), std::string::npos) << log;
+}
+
 TEST(BeadchainpProgram, DistributionGoalRows) {
   // A model distribution equal to the experimental one divided by k: c = k and R² = 0; a
   // scale fixed at 0 gives R² = 1.
