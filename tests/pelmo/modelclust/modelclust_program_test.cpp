@@ -246,8 +246,34 @@ TEST_F(ModelclustTest, NsdalignNamesSymmetryAndSelfDistance) {
   const std::vector<std::string> lines = testing::lines_of("m2r.pdb");
   EXPECT_EQ(lines[0].substr(0, 22), " Created by STACKFIT13");
   EXPECT_NEAR(testing::final_distance(lines), 0, 1e-4);
+  bool disabled = false;
+  for (const std::string& line : lines) disabled |= line == "--  Enantiomorphs were DISABLED --";
+  EXPECT_TRUE(disabled);  // "y" is not "Y"
   EXPECT_THROW(testing::console_text_of([&] { nsdalign("m1", "none", symmetry, 0, 'Y'); }),
                Failure);
+}
+
+// The same pair through stackfit13's batch run: the final distances agree within 0.02 and the
+// header lines other than the date are the same.
+TEST_F(ModelclustTest, NsdalignAgreesWithTheSuperpositionProgram) {
+  std::mt19937 random(17);
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(60, 8);
+  testing::write_pdb("t.pdb", body);
+  testing::write_pdb("u.pdb", noisy_copy(body, random, 0.8));
+  std::string symmetry = "P1";
+  double distance = 0;
+  testing::console_text_of([&] { distance = nsdalign("t.pdb", "u.pdb", symmetry, 0, 'Y'); });
+  const std::vector<std::string> ours = testing::lines_of("ur.pdb");
+  std::filesystem::rename("ur.pdb", "ours.pdb");
+  const ProcessRun run =
+      run_process(std::string(PELMO_PROGRAM_DIR) + "/stackfit13", {"t.pdb", "u.pdb", "0", "Y"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const std::vector<std::string> theirs = testing::lines_of("ur.pdb");
+  EXPECT_NEAR(distance, testing::final_distance(theirs), 0.02);
+  EXPECT_NEAR(testing::final_distance(ours), distance, 1e-4);
+  ASSERT_GE(ours.size(), 12u);
+  ASSERT_GE(theirs.size(), 12u);
+  for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(ours[i], theirs[i]) << i;
 }
 
 }  // namespace
