@@ -278,3 +278,47 @@ TEST_F(ModelclustTest, NsdalignAgreesWithTheSuperpositionProgram) {
 
 }  // namespace
 }  // namespace pelmo::modelclust
+
+namespace pelmo::modelclust {
+namespace {
+
+// The dialogue on two equal atomic models: one cluster of two, the tie to the first member of
+// its list (model 2, the higher number, heads it), the other named as equivalent, and the
+// single-cluster note; "/h" prints the usage and waits for one line.
+TEST_F(ModelclustTest, DialogueTieAndSingleCluster) {
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(30, 9);
+  testing::write_pdb("p.pdb", body);
+  testing::write_pdb("q.pdb", body);
+  {
+    std::ofstream list("two.txt");
+    list << "p.pdb\nq.pdb\n";
+  }
+  const ProcessRun run = run_process(program, {}, {"two.txt\natomic\n0\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("q.pdb vs p.pdb"), std::string::npos) << run.output;
+  const std::string log = slurp("clustering.log");
+  EXPECT_NE(log.find(" Cluster  1 (representative, deviation): q.pdb "), std::string::npos) << log;
+  EXPECT_NE(log.find(" The cluster contains 2 members. Equivalent model: p.pdb"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" Please note that single cluster is equivalent\n"
+                     " to the case when all structures are isolated\n"
+                     " Take the ultimate decision based on deviation\n"),
+            std::string::npos)
+      << log;
+  const std::vector<std::string> rows = testing::lines_of("modelalignq.log");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "q.pdb" + std::string(73, ' '));
+  EXPECT_EQ(rows[1], "pr.pdb");
+  EXPECT_TRUE(std::filesystem::exists("pr.pdb"));
+
+  const ProcessRun help = run_process(program, {"/h"}, {"\n"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.output.find(" modelclust3 [<Inp_File1>]...[<Inp_FileK>] [Options] "),
+            std::string::npos)
+      << help.output;
+  EXPECT_NE(help.output.find("Press Enter(CR) to terminate the program..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelmo::modelclust
