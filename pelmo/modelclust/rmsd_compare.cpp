@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "point_sets.hpp"  // for load_pdb, is_atom_record
+#include "header_lines.hpp"  // for loahea
+#include "point_sets.hpp"    // for load_pdb, is_atom_record
 #include "rmsd_superposition.hpp"
 #include "sasdata/geometry.hpp"  // for eulget
 #include "sys/captions.hpp"      // for outcstr, outdnum
@@ -70,16 +71,16 @@ std::string header_number(double value) {
   return text;
 }
 
-// The lines of the moving file that begin it with AUTHOR, COMPND or SOURCE.
+// The header records that open the moving file.
 std::vector<std::string> leading_header(const std::string& file) {
-  std::ifstream in(file);
+  constexpr int header_unit = 57;
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line) && lines.size() < 20) {
-    const std::string key = line.substr(0, 6);
-    if (key != "AUTHOR" && key != "COMPND" && key != "SOURCE") break;
-    lines.push_back(line.substr(0, 80));
+  int nlines = 0;
+  if (open_unit(header_unit, file, {.status = FileStatus::existing, .read_only = true}) != 0) {
+    fail(moving_problem);
   }
+  loahea("READ", header_unit, nlines, lines);
+  close_unit(header_unit);
   return lines;
 }
 
@@ -119,7 +120,9 @@ double rmsdsup(std::string_view reference_file, std::string_view moving_file, in
   outcstr(output_unit, "Created by PairSup", weekday_stamp_text(local_clock_now()));
   outcstr(output_unit, "Reference file", reference);
   outcstr(output_unit, "Transformed file", moving);
-  for (const std::string& line : leading_header(moving)) write_line(output_unit, line);
+  std::vector<std::string> header = leading_header(moving);
+  int nlines = static_cast<int>(header.size());
+  loahea("WRITE", output_unit, nlines, header);
   std::string caption(80, ' ');
   caption.replace(1, 14, "Rotation angle");
   caption.replace(29, 18, "Translation vector");
