@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -226,6 +227,42 @@ TEST_F(RmsdsupTest, MovedFileSwappedFilesAndCountMismatch) {
   const std::string text = testing::console_text_of(
       [] { EXPECT_THROW(rmsdsup("a.pdb", "c.pdb", 1), Failure); });
   EXPECT_NE(text.find(" is different of c.pdb        file = (   39)"), std::string::npos) << text;
+}
+
+// "BB " keeps the CA and P atoms and the moved file holds only those; all atoms keep the rest.
+TEST_F(RmsdsupTest, BackboneSelectionTakesCaAndPAtoms) {
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(15, 5);
+  const std::vector<ModelPoint> turned = testing::moved(body, 0.3, 0.2, 0.1, {1, 2, 3});
+  const char* names[3] = {" CA ", " CB ", " P  "};
+  for (const auto* file : {"x.pdb", "y.pdb"}) {
+    std::ofstream out(file);
+    out << "COMPND    TEST\n";
+    const std::vector<ModelPoint>& points = std::string(file) == "x.pdb" ? body : turned;
+    for (int k = 0; k < 15; ++k) out << testing::atom_line(k + 1, names[k % 3], points[k]) << '\n';
+    out << "END\n";
+  }
+  struct Row {
+    int selection;
+    int atoms;
+  };
+  for (const Row row : {Row{1, 10}, Row{0, 15}}) {
+    // The files hold three decimals: the rounding of F8.3 leaves an RMSD below 1e-3.
+    EXPECT_NEAR(rmsdsup("x.pdb", "y.pdb", row.selection), 0, 1e-3);
+    const std::vector<std::string> lines = testing::lines_of("yr.pdb");
+    int atoms = 0;
+    bool compnd = false;
+    for (const std::string& l : lines) {
+      if (l.rfind("ATOM", 0) == 0) {
+        ++atoms;
+        if (row.selection == 1) {
+          EXPECT_EQ(l.find(" CB "), std::string::npos) << l;
+        }
+      }
+      compnd |= l == "COMPND    TEST" + std::string(66, ' ');
+    }
+    EXPECT_EQ(atoms, row.atoms);
+    EXPECT_TRUE(compnd);  // the header record carried over
+  }
 }
 
 }  // namespace
