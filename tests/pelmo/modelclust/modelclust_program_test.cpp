@@ -83,7 +83,11 @@ TEST_F(ModelclustTest, ElongatedAndFlatShapesFormTwoClusters) {
   EXPECT_NE(run.output.find("disc5.pdb vs rod1.pdb"), std::string::npos) << run.output;
   const std::string log = slurp("clustering.log");
   // Eight models in two clusters: the cut after step 7 (8 - 7 + 1 = 2 clusters).
-  EXPECT_NE(log.find("Best-Cut step"), std::string::npos);
+  const std::size_t cut = log.find("Best-Cut step");
+  ASSERT_NE(cut, std::string::npos);
+  const std::string cut_line = log.substr(cut, log.find('\n', cut) - cut);
+  EXPECT_EQ(cut_line.back(), '7') << cut_line;
+  EXPECT_EQ(cut_line[cut_line.size() - 2], ' ') << cut_line;
   EXPECT_NE(log.find("Cluster  1 (representative, deviation): "), std::string::npos) << log;
   EXPECT_NE(log.find("Cluster  2 (representative, deviation): "), std::string::npos) << log;
   EXPECT_EQ(log.find("Cluster  3"), std::string::npos) << log;
