@@ -1,0 +1,248 @@
+// Neutron fit with resolution smearing: point collimation is two linear interpolations, a
+// narrow resolution scales each term by its weight sum, the range check of the model grid,
+// the search limits, and the recovery of known parameters from a curve built on the trial grid.
+#include "sasdata/neutron_fit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console_capture.hpp"
+#include "sys/failure.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo {
+namespace {
+
+using testing::console_text_of;
+
+constexpr int res_unit = 31;
+constexpr int log_unit = 32;
+
+// Linear interpolation of (x, y) at v, x ascending, v within [x_0, x_n−1].
+double lerp(const std::vector<double>& x, const std::vector<double>& y, double v) {
+  std::size_t k = 1;
+  while (k + 1 < x.size() && x[k] < v) ++k;
+  const double f = (v - x[k - 1]) / (x[k] - x[k - 1]);
+  return y[k - 1] + f * (y[k] - y[k - 1]);
+}
+
+// Sphere amplitude 3(sin x − x cos x)/x³.
+double sphere(double x) {
+  return x < 1e-6 ? 1.0 : 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+}
+
+std::vector<double> grid(double from, double to, int n) {
+  std::vector<double> s(n);
+  for (int i = 0; i < n; ++i) s[i] = from + i * (to - from) / (n - 1);
+  return s;
+}
+
+// Terms of one-order amplitudes A, C, B: I = A², X_ac = 2AC and so on, so that the
+// composition is (A − 0.01·g·C + 0.01·δρ·B)².
+PartialIntensities terms_of(const std::vector<double>& s) {
+  PartialIntensities p;
+  for (double q : s) {
+    const double a = 450 * sphere(18 * q), c = 1000 * sphere(19 * q);
+    const double b = 5000 * std::sin(22 * q + 1e-9) / (22 * q + 1e-9);
+    p.atoms.push_back(a * a);
+    p.excluded.push_back(c * c);
+    p.border.push_back(b * b);
+    p.atoms_excluded.push_back(2 * a * c);
+    p.atoms_border.push_back(2 * a * b);
+    p.excluded_border.push_back(2 * c * b);
+  }
+  return p;
+}
+
+std::vector<std::vector<double>*> members(PartialIntensities& p) {
+  return {&p.atoms, &p.excluded, &p.border, &p.atoms_excluded, &p.atoms_border,
+          &p.excluded_border};
+}
+
+TEST(NeutronFit, PointCollimationIsTwoLinearInterpolations) {
+  const std::vector<double> model_s = grid(0.0, 0.5, 51);
+  PartialIntensities p = terms_of(model_s);
+  std::vector<double> data_s;
+  for (int i = 0; i < 40; ++i) data_s.push_back(0.02 + 0.4 * std::pow(i / 39.0, 1.3));
+  ResolutionGrid g;
+  const std::string screen = console_text_of(
+      [&] { g = build_resolution_grid(res_unit, data_s.front(), data_s.back() + 1e-6, ""); });
+  EXPECT_EQ(g.nfold, 1);
+  EXPECT_NE(screen.find("Point collimation assumed"), std::string::npos);
+  PartialIntensities smeared = smear_partial_terms(p, model_s, g, data_s);
+  auto in = members(p), out = members(smeared);
+  for (std::size_t term = 0; term < in.size(); ++term) {
+    std::vector<double> on_grid;
+    for (double t : g.t) on_grid.push_back(lerp(model_s, *in[term], t));
+    ASSERT_EQ(out[term]->size(), data_s.size());
+    EXPECT_DOUBLE_EQ((*out[term])[0], on_grid[0]);
+    for (std::size_t i = 1; i < data_s.size(); ++i) {
+      const double expected = lerp(g.t, on_grid, data_s[i]);
+      EXPECT_NEAR((*out[term])[i], expected, 1e-9 * (std::fabs(expected) + 1)) << term << " " << i;
+    }
+  }
+}
+
+TEST(NeutronFit, NarrowResolutionScalesEachTermByItsWeightSum) {
+  // Small apertures, a long camera, little spread: σ is a small fraction of s.
+  std::ofstream("neutron_fit_narrow.res") << "0.01\n0.005\n20000\n20000\n6\n0.001\n0.001\n0\n";
+  const std::vector<double> model_s = grid(0.0, 0.5, 256);
+  PartialIntensities p = terms_of(model_s);
+  const std::vector<double> data_s = grid(0.05, 0.12, 30);
+  const ResolutionGrid g =
+      build_resolution_grid(res_unit, data_s.front(), data_s.back() + 1e-6,
+                            "neutron_fit_narrow.res");
+  ASSERT_GT(g.nfold, 1);
+  std::vector<double> weight_sum(neutron_resolution_points, 0.0);
+  for (int k = 0; k < neutron_resolution_points; ++k) {
+    for (int j = 0; j < g.nfold; ++j) weight_sum[k] += g.weights[k * neutron_resolution_nodes + j];
+    // The window ends at ±3σ, which holds 99.73 % of a Gaussian.
+    EXPECT_NEAR(weight_sum[k], 0.9973, 5e-4) << k;
+  }
+  PartialIntensities smeared = smear_partial_terms(p, model_s, g, data_s);
+  auto in = members(p), out = members(smeared);
+  // Relative to the largest value of the term in the range: near a zero of an oscillating
+  // term the curvature term σ²/2·I'' is not small against I itself.
+  for (std::size_t term = 0; term < in.size(); ++term) {
+    double largest = 0;
+    for (double q : data_s) largest = std::max(largest, std::fabs(lerp(model_s, *in[term], q)));
+    for (std::size_t i = 0; i < data_s.size(); ++i) {
+      const double point = lerp(model_s, *in[term], data_s[i]);
+      const double expected = lerp(g.t, weight_sum, data_s[i]) * point;
+      EXPECT_NEAR((*out[term])[i], expected, 1e-4 * largest) << term << " " << i;
+    }
+  }
+}
+
+TEST(NeutronFit, ModelGridTooShortShrinksTheRangeOrStops) {
+  ASSERT_EQ(open_unit(log_unit, "neutron_fit_range.log"), 0);
+  // Data to 0.6 with the model to 0.5: warned, and the grid ends below the model's end.
+  ResolutionGrid g;
+  console_text_of([&] { g = build_resolution_grid(res_unit, 0.02, 0.6 + 1e-6, ""); });
+  const std::string screen =
+      console_text_of([&] { g = fit_grid_to_model(res_unit, log_unit, g, 0.5, ""); });
+  EXPECT_EQ(screen.substr(0, screen.find("would be") + 8),
+            " Warning: current Smax is to small to obtain\n"
+            " the smeared curve in the experimental range.\n"
+            " Smax for the entire range would be");
+  EXPECT_NE(screen.find(" The fitting range will be reduced.\n"), std::string::npos);
+  EXPECT_LT(g.t.back(), 0.5);
+  EXPECT_GT(g.t.back(), 0.5 - 0.6 / 255);
+  EXPECT_EQ(g.node(0, 255), g.t.back());
+  // A grid whose second point already lies beyond the model ends the run.
+  ResolutionGrid short_grid;
+  console_text_of([&] { short_grid = build_resolution_grid(res_unit, 0.4999, 0.6, ""); });
+  try {
+    console_text_of([&] { fit_grid_to_model(res_unit, log_unit, short_grid, 0.5, ""); });
+    ADD_FAILURE() << "no stop";
+  } catch (const Failure& f) {
+    EXPECT_EQ(std::string(f.what()), " Fatal error: check s-limits and/or the resolution file ");
+  }
+  close_unit(log_unit);
+  std::ifstream log("neutron_fit_range.log");
+  std::string first;
+  std::getline(log, first);
+  EXPECT_EQ(first, " Warning: current Smax is too small to obtain");
+}
+
+TEST(NeutronFit, SearchLimitsOuterAverageAndHydration) {
+  struct Row {
+    double rho_s, contrast_min, contrast_max;
+    const char* where;
+  };
+  const Row rows[] = {{6.404, 0.0, 1.34484, "D2O: 0.21·6.404"},
+                      {-0.562, -0.11802, 0.0, "H2O: 0.21·(−0.562)"},
+                      {0.0, 0.0, 0.0, "matched solvent: the contrast stays 0"}};
+  for (const Row& r : rows) {
+    const NeutronFitState st = initial_neutron_fit_state(15000, r.rho_s, 0.3);
+    EXPECT_NEAR(st.contrast.min, r.contrast_min, 1e-12) << r.where;
+    EXPECT_NEAR(st.contrast.max, r.contrast_max, 1e-12) << r.where;
+    EXPECT_NEAR(st.contrast.value(30), r.contrast_min + 30 * (r.contrast_max - r.contrast_min) / 31,
+                1e-12);
+  }
+  const NeutronFitState st = initial_neutron_fit_state(15000, 6.404, 0.3);
+  // The maxima are never tried: the largest radius is 1.4 + 20·0.4/21.
+  EXPECT_NEAR(st.radius.value(20), 1.780952380952381, 1e-12);
+  EXPECT_NEAR(st.volume.min, 0.925 * 15000, 1e-3);
+  EXPECT_NEAR(st.volume.max, 1.075 * 15000, 1e-3);
+  // K = ⌊max(0.1·n, 5.01)⌋: the mean of n−K+1..n of the values 1..n.
+  for (auto [n, k] : {std::pair{40, 5}, {120, 12}, {3, 3}}) {
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) v[i] = i + 1;
+    EXPECT_DOUBLE_EQ(neutron_tail_intensity(v, n), n - (k - 1) / 2.0) << n;
+  }
+  EXPECT_EQ(neutron_hydration(0.005, 0.1, 3000, 14000), 0.0);
+  EXPECT_NEAR(neutron_hydration(6.404, 0.6404, 3000, 14000),
+              0.1 * 1.1 * 3000 / (0.1660302240192616 * 14000), 1e-12);
+}
+
+TEST(NeutronFit, RecoversParametersFromTheTrialGrid) {
+  const std::vector<double> s = grid(0.01, 0.35, 120);
+  NeutronFitModel model;
+  model.smeared = terms_of(s);
+  model.solvent_density = 6.404;
+  model.atom_count = 1000;
+  NeutronFitState truth = initial_neutron_fit_state(15000, model.solvent_density, s.back());
+  truth.best_volume = truth.volume.value(17);
+  truth.best_radius = truth.radius.value(6);
+  truth.best_contrast = truth.contrast.value(22);
+  truth.best_background = 0.0;
+  // The true curve as the square of the net amplitude A − 0.01·g·C + 0.01·δρ·B, scaled, plus
+  // b·Ī with Ī taken of the result.
+  const double c = 2.5, b = 0.1;
+  const double r0 = truth.best_radius, d = truth.best_contrast;
+  const double v_at = 4.0 / 3.0 * 3.141592653589793 * r0 * r0 * r0;
+  std::vector<double> scaled(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double q = s[i];
+    const double g = 6.404 * truth.best_volume / 1000 *
+                     std::exp(-std::pow(v_at, 0.6666666) * q * q / (4 * 3.141592653589793));
+    const double a = 450 * sphere(18 * q), cc = 1000 * sphere(19 * q);
+    const double bb = 5000 * std::sin(22 * q + 1e-9) / (22 * q + 1e-9);
+    const double net = a - 0.01 * g * cc + 0.01 * d * bb;
+    scaled[i] = c * net * net;
+  }
+  NeutronFitData data;
+  data.s = s;
+  data.intensity.resize(s.size());
+  data.sigma.resize(s.size());
+  const double tail = neutron_tail_intensity(scaled, 120) / (1 - b);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    data.intensity[i] = scaled[i] + b * tail;
+    data.sigma[i] = 0.03 * data.intensity[i];
+  }
+  data.tail = neutron_tail_intensity(data.intensity, 120);
+  ASSERT_NEAR(data.tail, tail, 1e-9 * tail);
+
+  NeutronFitState st = initial_neutron_fit_state(15000, model.solvent_density, s.back());
+  search_neutron_parameters(model, data, st);
+  EXPECT_DOUBLE_EQ(st.best_volume, truth.best_volume);
+  EXPECT_DOUBLE_EQ(st.best_radius, truth.best_radius);
+  EXPECT_DOUBLE_EQ(st.best_contrast, truth.best_contrast);
+  EXPECT_NEAR(st.best_background, b, 1e-6);
+  EXPECT_LT(st.criterion, 1e-12);
+  const NeutronFitResult r = evaluate_neutron_fit(model, data, st, 120, 0);
+  EXPECT_NEAR(r.scale, c, 1e-6 * c);
+  EXPECT_LT(r.chi, 1e-5);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    EXPECT_NEAR(r.data[i], scaled[i], 1e-6 * data.tail);
+  }
+  // The curve of a sphere-like model gives a theoretical Guinier radius near that of A² − …
+  EXPECT_TRUE(r.theory_ok);
+  EXPECT_GT(r.rg_theory, 5.0);
+
+  // The final scale is unbounded: a curve of the opposite sign gives c′ = −c.
+  NeutronFitData negative = data;
+  for (double& v : negative.intensity) v = -v;
+  negative.tail = -data.tail;
+  st.best_background = b;
+  EXPECT_NEAR(evaluate_neutron_fit(model, negative, st, 120, 0).scale, -c, 1e-6 * c);
+}
+
+}  // namespace
+}  // namespace pelmo
