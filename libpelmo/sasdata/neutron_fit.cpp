@@ -16,7 +16,7 @@
 #include "sasdata/guinier_porod.hpp"      // for estrg
 #include "sasdata/resolution.hpp"         // for resol
 #include "sys/failure.hpp"                // for fail
-#include "sys/format.hpp"                 // for write_formatted
+#include "sys/format.hpp"                 // for write_formatted, format_text
 #include "sys/units.hpp"                  // for write_line, console_output_unit
 
 namespace pelmo {
@@ -277,6 +277,55 @@ NeutronFitResult evaluate_neutron_fit(const NeutronFitModel& model, const Neutro
   }
   r.chi = m > 0 ? std::sqrt(chi2 / m) : 0.0;
   return r;
+}
+
+NeutronGuinier neutron_guinier_of_data(const NeutronFitData& data, double atomic_rg) {
+  const int n = static_cast<int>(data.s.size());
+  int k = 0;
+  locate(data.s, 1.5 / atomic_rg, k);
+  NeutronGuinier r;
+  int points = 0;
+  double i0 = 0, i0_error = 0, probability = -1;
+  estrg(n, data.s, data.intensity, data.sigma, points, guinier_globular, r.rg, r.rg_error, i0,
+        i0_error, probability);
+  if (points < k) {
+    points = k;
+    estrg(n, data.s, data.intensity, data.sigma, points, guinier_globular, r.rg, r.rg_error, i0,
+          i0_error, probability);
+  }
+  r.points = points;
+  r.ok = probability > 0;
+  return r;
+}
+
+int points_within_grid(std::span<const double> s, const ResolutionGrid& grid) {
+  int k = 0;
+  locate(s, grid.t.back(), k);
+  return k;
+}
+
+void write_neutron_fit_log(int log_unit, const NeutronFitState& st, double chi, double hydra,
+                           double tail) {
+  write_formatted(log_unit, "( 2F6.3,' ',2F5.2,2F8.0,F6.3,'|',F6.3,F6.3,F8.0,F6.3,F6.3 )",
+                  {st.contrast.min, st.contrast.max, st.radius.min, st.radius.max, st.volume.min,
+                   st.volume.max, st.s_fit_max, st.best_contrast, st.best_radius, st.best_volume,
+                   chi, hydra});
+  write_formatted(log_unit,
+                  "( '  -- RelBCK limits:', 2F6.3,                                     "
+                  "'; BCK0 (rel/abs) : ', F6.3,' /', E11.3)",
+                  {st.background_min, st.background_max, st.best_background,
+                   st.best_background * tail});
+}
+
+std::string neutron_fit_title(const std::string& name_element, const NeutronFitState& st,
+                              double rg_exp, double rg_theory, double chi) {
+  const std::string name = (name_element + ".pdb").substr(0, 10);
+  std::string title = format_text(
+      "( A8, '  Dro:', F6.3,' Bck:', F4.2, '  RgE:',F5.2,          '  RgT:',F5.2,'  Vol:',F7.0,"
+      " '  Chi:',F6.3)",
+      {name, st.best_contrast, st.best_background, rg_exp, rg_theory, st.best_volume, chi});
+  title.resize(80, ' ');
+  return title;
 }
 
 double neutron_hydration(double solvent_density, double shell_contrast, double shell_volume,

@@ -115,6 +115,27 @@ struct NeutronFitResult {
 NeutronFitResult evaluate_neutron_fit(const NeutronFitModel& model, const NeutronFitData& data,
                                       const NeutronFitState& state, int m, int guinier_points);
 
+// The experimental Guinier estimate: estrg in automatic mode, run again with k points when it
+// used fewer, k = locate(s, 1.5/Rg_a) with Rg_a the atomic Rg (Å).
+struct NeutronGuinier {
+  double rg = 0, rg_error = 0;
+  int points = 0;
+  bool ok = false;
+};
+NeutronGuinier neutron_guinier_of_data(const NeutronFitData& data, double atomic_rg);
+
+// Number of measured points at or before the last resolution-grid point: locate(s, t_256).
+int points_within_grid(std::span<const double> s, const ResolutionGrid& grid);
+
+// The log line of a fit (limits, Semax, δρ, r0, V_ex, χ, Hydra) and the background line.
+void write_neutron_fit_log(int log_unit, const NeutronFitState& state, double chi, double hydra,
+                           double tail);
+
+// The result title: the first 8 characters of name_element + ".pdb" (cut to 10 first), δρ, b,
+// RgE, RgT, V_ex and χ, in 80 characters.
+std::string neutron_fit_title(const std::string& name_element, const NeutronFitState& state,
+                              double rg_exp, double rg_theory, double chi);
+
 // Hydration figure 0.1·(ρs + δρ)·V_sh / (ρs·0.1660302240192616·MW), 0 when |ρs| ≤ 0.01.
 double neutron_hydration(double solvent_density, double shell_contrast, double shell_volume,
                          double mass);

@@ -244,5 +244,60 @@ TEST(NeutronFit, RecoversParametersFromTheTrialGrid) {
   EXPECT_NEAR(evaluate_neutron_fit(model, negative, st, 120, 0).scale, -c, 1e-6 * c);
 }
 
+TEST(NeutronFit, LogLinesAndResultTitle) {
+  NeutronFitState st;
+  st.contrast = {0.0, 1.34484, 31};
+  st.radius = {1.4, 1.8, 21};
+  st.volume = {13875, 16125, 31};
+  st.s_fit_max = 0.3;
+  st.best_contrast = 0.6074;
+  st.best_radius = 1.5143;
+  st.best_volume = 15050;
+  st.best_background = 0.05;
+  ASSERT_EQ(open_unit(log_unit, "neutron_fit_lines.log"), 0);
+  write_neutron_fit_log(log_unit, st, 1.234, 0.345, 12.5);
+  close_unit(log_unit);
+  std::ifstream log("neutron_fit_lines.log");
+  std::string line;
+  std::getline(log, line);
+  EXPECT_EQ(line, " 0.000 1.345  1.40 1.80  13875.  16125. 0.300| 0.607 1.514  15050. 1.234 0.345");
+  std::getline(log, line);
+  EXPECT_EQ(line, "  -- RelBCK limits:-0.500 0.500; BCK0 (rel/abs) :  0.050 /  0.625E+00");
+  struct Row {
+    const char* name;
+    const char* shown;
+  };
+  for (const Row& row : {Row{"lysozyme", "lysozyme"}, Row{"6lyz", "6lyz.pdb"}}) {
+    const std::string title = neutron_fit_title(row.name, st, 14.21, 13.9, 1.234);
+    EXPECT_EQ(title.size(), 80u);
+    EXPECT_EQ(title.substr(0, title.find_last_not_of(' ') + 1),
+              std::string(row.shown) +
+                  "  Dro: 0.607 Bck:0.05  RgE:14.21  RgT:13.90  Vol: 15050.  Chi: 1.234");
+  }
+}
+
+TEST(NeutronFit, PointsBeyondTheGridAreDroppedAndGuinierOfData) {
+  // A Guinier curve of Rg 20 Å: the estimate finds it, with at least the points up to 1.5/Rg_a.
+  NeutronFitData data;
+  for (int i = 0; i < 80; ++i) {
+    const double q = 0.005 + 0.0025 * i;
+    data.s.push_back(q);
+    data.intensity.push_back(1000 * std::exp(-q * q * 400 / 3));
+    data.sigma.push_back(0.01 * data.intensity.back());
+  }
+  const NeutronGuinier g = neutron_guinier_of_data(data, 20.0);
+  EXPECT_TRUE(g.ok);
+  EXPECT_NEAR(g.rg, 20.0, 0.01);
+  int k = 0;
+  for (double q : data.s) k += q < 1.5 / 20.0;
+  EXPECT_GE(g.points, k);
+  ResolutionGrid grid;
+  console_text_of([&] { grid = build_resolution_grid(res_unit, 0.005, 0.1, ""); });
+  int within = 0;
+  for (double q : data.s) within += q < grid.t.back();
+  EXPECT_EQ(points_within_grid(data.s, grid), within);
+  EXPECT_LT(within, 80);
+}
+
 }  // namespace
 }  // namespace pelmo
