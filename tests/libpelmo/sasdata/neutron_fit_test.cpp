@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "atom_scattering_support.hpp"
 #include "console_capture.hpp"
+#include "sasdata/atom_amplitudes.hpp"
+#include "sasdata/envelope_shell.hpp"
+#include "sasdata/geometry.hpp"
+#include "sasdata/multipole_tables.hpp"
+#include "sasdata/neutron_contrast.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
 
@@ -242,6 +248,69 @@ TEST(NeutronFit, RecoversParametersFromTheTrialGrid) {
   negative.tail = -data.tail;
   st.best_background = b;
   EXPECT_NEAR(evaluate_neutron_fit(model, negative, st, 120, 0).scale, -c, 1e-6 * c);
+}
+
+// Lysozyme in D2O: its amplitudes from the neutron engine, a curve composed on the model grid
+// with parameters of the trial grid, scaled and raised by a background, read back through the
+// whole path (point collimation, the smeared terms at the measured points, the search).
+TEST(NeutronFit, LysozymeCurveInD2OFromTheTrialGrid) {
+  cfact(MaxOrder::order50);
+  agrid(15, 17);
+  const int n = 256;
+  const std::vector<double> s = testing::s_grid(n, 0.5);
+  AmplitudeSet a(15, n), c(15, n), b(15, n);
+  testing::open_for_reading(51, testing::lysozyme_pdb);
+  NeutronContrast contrast{"", {}, 1.0, 0.1};
+  scan_chains(51, contrast.chains);
+  contrast.deuteration.assign(contrast.chains.size(), 0.0);
+  AtomAmplitudeRequest request;
+  request.lmax = 15;
+  request.s = s;
+  HydrogenMode mode;
+  std::vector<double> envelope;
+  int atoms = 0;
+  console_text_of([&] {
+    const AtomModelSummary summary = atfalmn(51, 6, request, mode, contrast, envelope, a, c);
+    atoms = summary.atom_count;
+    border_amplitudes(envelope, summary.envelope_radius, 15, s, b);
+  });
+  const double vd = 4.442882938158366 * c.lm(0, 0, 1).real();
+  for (int k = 1; k <= n; ++k) {
+    for (int j = 1; j <= packed_count(15); ++j) c(j, k) *= atoms / vd;
+  }
+  const PartialIntensities p = partial_intensities(a, c, b, 15, n);
+  const double rho_s = solvent_length_density(1.0);
+  NeutronFitState truth = initial_neutron_fit_state(vd, rho_s, 0.4);
+  NeutronSolventParameters q{rho_s, truth.contrast.value(7), truth.volume.value(12),
+                             truth.radius.value(9), atoms};
+  std::vector<double> g(n), curve(n);
+  compose_neutron_intensity(p, s, q, g, curve);
+  // The measured points are model-grid points from 0.01 to 0.4 Å⁻¹.
+  NeutronFitData data;
+  const double scale = 3e-3, background = 0.08;
+  std::vector<double> scaled;
+  for (int j = 5; j <= 204; ++j) {
+    data.s.push_back(s[j]);
+    scaled.push_back(scale * curve[j]);
+  }
+  const double tail = neutron_tail_intensity(scaled, 200) / (1 - background);
+  for (double v : scaled) {
+    data.intensity.push_back(v + background * tail);
+    data.sigma.push_back(0.01 * data.intensity.back());
+  }
+  data.tail = neutron_tail_intensity(data.intensity, 200);
+  ResolutionGrid grid;
+  console_text_of([&] { grid = build_resolution_grid(res_unit, data.s[0], data.s.back() + 1e-6, ""); });
+  NeutronFitModel model{smear_partial_terms(p, s, grid, data.s), rho_s, atoms};
+  NeutronFitState st = initial_neutron_fit_state(vd, rho_s, data.s.back());
+  search_neutron_parameters(model, data, st);
+  EXPECT_DOUBLE_EQ(st.best_volume, q.excluded_volume);
+  EXPECT_DOUBLE_EQ(st.best_radius, q.atomic_radius);
+  EXPECT_DOUBLE_EQ(st.best_contrast, q.shell_contrast);
+  EXPECT_NEAR(st.best_background, background, 1e-3);
+  const NeutronFitResult r = evaluate_neutron_fit(model, data, st, 200, 0);
+  EXPECT_NEAR(r.scale, scale, 1e-3 * scale);
+  EXPECT_LT(r.chi, 0.05);
 }
 
 TEST(NeutronFit, LogLinesAndResultTitle) {
