@@ -64,4 +64,29 @@ void set_up_neutron_contrast(bool dialogue, double per_key, int log_unit,
   if (dialogue) askdnum("Fraction of nonexchanged NH peptide", contrast.nonexchanged_nh);
 }
 
+NeutronPrediction set_up_neutron_prediction(bool dialogue, int log_unit, double solvent_density,
+                                            bool dro_given, double dro_value,
+                                            double average_radius, double displaced_volume) {
+  write_line(log_unit, " ");
+  write_line(log_unit, " -- No data fitting, parameters entered manually --");
+  write_line(log_unit, " ");
+  NeutronPrediction p;
+  p.shell_contrast = dro_given ? dro_value : 0.1 * solvent_density;
+  p.atomic_radius = average_radius;
+  p.excluded_volume = displaced_volume;
+  if (dialogue) askdnum("Contrast of the solvation shell ", p.shell_contrast);
+  outdnum(log_unit, "Contrast of the solvation shell", p.shell_contrast);
+  if (dialogue) askdnum("Average atomic radius ", p.atomic_radius);
+  outdnum(log_unit, "Average atomic radius", p.atomic_radius);
+  if (dialogue) askdnum("Excluded Volume ", p.excluded_volume);
+  outdnum(log_unit, "Excluded Volume", p.excluded_volume);
+  outdnum(log_unit, "Solvent density", solvent_density);
+  const double r0 = p.atomic_radius;
+  p.atomic_volume = 4.1887902047863905 * r0 * r0 * r0;
+  outdnum(console_output_unit, "Average atomic volume", p.atomic_volume);
+  outdnum(log_unit, "Average atomic volume", p.atomic_volume);
+  p.volume_shown = displaced_volume * r0 / average_radius;
+  return p;
+}
+
 }  // namespace pelmo

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -91,6 +92,47 @@ TEST(NeutronContrastDialogue, BatchTakesPerWhenInZeroToOne) {
         << row.per;
     EXPECT_DOUBLE_EQ(r.contrast.nonexchanged_nh, 0.1);
     EXPECT_EQ(r.screen, "");
+  }
+}
+
+TEST(NeutronContrastDialogue, PredictionParameters) {
+  struct Row {
+    bool dialogue, dro_given;
+    std::string answers;
+    double contrast, radius, volume;
+    const char* where;
+  };
+  const Row rows[] = {
+      {false, false, "", 0.6404, 1.6, 18000, "batch: 0.1·ρs, r̄ and V_d"},
+      {false, true, "", 0.2, 1.6, 18000, "batch with /dro 0.2"},
+      {true, false, "0.3\n1.7\n\n", 0.3, 1.7, 18000, "dialogue: V_ex kept"},
+  };
+  for (const Row& row : rows) {
+    ASSERT_EQ(open_unit(log_unit, "neutron_prediction.log"), 0);
+    std::istringstream in(row.answers);
+    std::ostringstream out;
+    NeutronPrediction p;
+    {
+      ConsoleRedirect console(in, out);
+      p = set_up_neutron_prediction(row.dialogue, log_unit, 6.404, row.dro_given, 0.2, 1.6, 18000);
+    }
+    close_unit(log_unit);
+    EXPECT_DOUBLE_EQ(p.shell_contrast, row.contrast) << row.where;
+    EXPECT_DOUBLE_EQ(p.atomic_radius, row.radius) << row.where;
+    EXPECT_DOUBLE_EQ(p.excluded_volume, row.volume) << row.where;
+    EXPECT_NEAR(p.atomic_volume, 4.0 / 3.0 * 3.141592653589793 * std::pow(row.radius, 3), 1e-9);
+    EXPECT_NEAR(p.volume_shown, 18000 * row.radius / 1.6, 1e-9) << row.where;
+    EXPECT_NE(out.str().find("Average atomic volume"), std::string::npos);
+    std::ifstream log("neutron_prediction.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(logged.rfind(" \n -- No data fitting, parameters entered manually --\n \n", 0), 0u);
+    std::size_t at = 0;
+    for (const char* caption : {"Contrast of the solvation shell", "Average atomic radius",
+                                "Excluded Volume", "Solvent density", "Average atomic volume"}) {
+      const std::size_t next = logged.find(caption, at);
+      EXPECT_NE(next, std::string::npos) << caption;
+      at = next;
+    }
   }
 }
 
