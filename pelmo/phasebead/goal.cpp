@@ -107,6 +107,15 @@ void synthesise_setting(const Run& run, const PhaseAmplitudes& amplitudes, Setti
   }
 }
 
+}  // namespace
+
+double model_on_data(const Curve& c, int p, double k) {
+  // A curve whose contrasts see only empty phases has the model 0 and the factor 0.
+  return k != 0.0 ? c.model[p] / k : 0.0;
+}
+
+namespace {
+
 // Per-curve factors and S; the discrepancy D.
 double scales_and_discrepancy(Run& run, Score& score) {
   if (!run.individual_fixed) {
@@ -139,7 +148,7 @@ double scales_and_discrepancy(Run& run, Score& score) {
       score.k.push_back(c.k);
       double sum = 0.0;
       for (int p = 0; p < setting.n; ++p) {
-        const double r = (c.intensity[p] - c.model[p] / c.k) / c.sigma[p];
+        const double r = (c.intensity[p] - model_on_data(c, p, c.k)) / c.sigma[p];
         sum += r * r;
       }
       d += c.weight * sum;

@@ -24,6 +24,9 @@ double phaseloose(const NeighbourTable& table, const DummyAtomModel& model, doub
 std::vector<double> contrast_curve(const PhaseAmplitudes& amplitudes, int phases,
                                    const std::array<double, max_phases>& contrast);
 
+// The model of point p on the scale of the data, I_c/k (0 when k is 0).
+double model_on_data(const Curve& c, int p, double k);
+
 // Counts, centres, radii of gyration, graphs and discontiguity measures of the phases.
 PhaseMeasures measure_phases(const Run& run);
 

@@ -62,7 +62,7 @@ FitRow fit_row(const Setting& setting, const Curve& c, double k) {
   FitRow row;
   double sum = 0.0;
   for (int p = 0; p < setting.n; ++p) {
-    const double r = (c.intensity[p] - c.model[p] / k) / c.sigma[p];
+    const double r = (c.intensity[p] - model_on_data(c, p, k)) / c.sigma[p];
     sum += r * r;
   }
   row.chi = std::sqrt(sum / setting.n);

@@ -1,0 +1,172 @@
+// phasebead runs from answer files: the reading of master, control and data files, the
+// dialogue rules, the refusals, and whole runs with their model files, fit files and report,
+// checked against a Debye sum over the written phase files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "output_files.hpp"
+#include "phase_fixture.hpp"
+
+namespace {
+
+using namespace pelmo;
+using namespace pelmo::phasebead;
+using namespace pelmo::phasebead::test;
+
+std::vector<double> grid(int n, double step) {
+  std::vector<double> s;
+  for (int k = 0; k < n; ++k) s.push_back(0.01 + step * k);
+  return s;
+}
+
+// Guinier curves of Rg 12 Å on 30 points.
+void write_guinier(const std::string& path, bool errors, double scale = 1e6) {
+  const std::vector<double> s = grid(30, 0.005);
+  std::vector<double> i, e;
+  for (double x : s) {
+    i.push_back(scale * std::exp(-x * x * 144.0 / 3.0));
+    e.push_back(0.02 * i.back());
+  }
+  write_curve(path, s, i, errors ? e : std::vector<double>{});
+}
+
+void write_master(const std::string& controls, const std::string& volumes = "30000 10000 0 0") {
+  write_text("run.mst", "master\n" + volumes + "\n0 0 0 0\n1 1 0 0\n" + controls);
+}
+
+void write_control(const std::string& name, const std::string& count, const std::string& curves,
+                   const std::string& resolution = "none.res 1") {
+  write_text(name, resolution + "\nname\nA setting\n" + count + "\n" + curves);
+}
+
+void standard_inputs() {
+  write_ball_model("ball.pdb", 12.0, 3.0, 2);
+  write_guinier("a.dat", true);
+  write_guinier("b.dat", false);
+  write_control("run.ctl", "30", "a.dat 1 0 0 0 1 0 1\nb.dat 0 1 0 0 1 0 1\n");
+  write_master("run.ctl 0\n");
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(PhasebeadReading, MasterControlAndDataFiles) {
+  Workspace w;
+  write_ball_model("ball.pdb", 12.0, 3.0, 2);
+  write_guinier("a.dat", true);
+  write_guinier("b.dat", false);
+  write_guinier("c.dat", true);
+  // Second control file of bad.mst is missing: back to the master question.
+  write_text("bad.mst", "bad\n1 1 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\nmissing.ctl 0\nrun.ctl 0\n");
+  // A blank-leading line between curves is skipped, a missing data file's line is replaced by
+  // the next; the two-column file gets σ = 0.05·I before the constant and the scale.
+  write_control("run.ctl", "30",
+                "a.dat 1 0 0 0 1 0 1\n b.dat 1 1 1 1 1 1 1\nnone.dat 1 0 0 0 1 0 1\n"
+                "b.dat 0 1 0 0 2 100 1\n");
+  write_control("nm.ctl", "-30", "c.dat 1 1 0 0 0 0 3\n");
+  write_master("run.ctl 0\nnot a setting line\nnm.ctl -1\n");
+  Answers a;
+  a.master = "bad.mst\nrun.mst";
+  a.centre = "-20";
+  Prepared p = prepare(a);
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  const phasebead::Run& run = *p.run;
+  EXPECT_EQ(count_of(p.screen, " Master file name "), 2u);
+  ASSERT_EQ(run.settings.size(), 2u);
+  const Setting& first = run.settings[0];
+  ASSERT_EQ(first.curves.size(), 2u);
+  EXPECT_EQ(first.curves[0].file, "a.dat");
+  EXPECT_EQ(first.curves[1].file, "b.dat");
+  const double i0 = 1e6 * std::exp(-0.01 * 0.01 * 48.0);
+  EXPECT_NEAR(first.curves[1].intensity[0], std::abs(i0 - 100.0) * 2.0, 1e-3);  // 10 digits
+  EXPECT_NEAR(first.curves[1].sigma[0], 0.05 * i0 * 2.0, 1e-4);
+  EXPECT_NEAR(first.curves[0].rg_experiment, 12.0, 0.05) << "estrg of the Guinier curve";
+  // No resolution file: point collimation with resol's lines.
+  EXPECT_EQ(first.nfold, 1);
+  EXPECT_NE(p.screen.find(" Point collimation assumed, NFOLD=1 "), std::string::npos);
+  // The second setting's s is read in 1/nm; scale 0 reads as 1; no Rg estimate.
+  const Setting& second = run.settings[1];
+  EXPECT_DOUBLE_EQ(second.unit, 0.1);
+  EXPECT_NEAR(second.s[0], 0.001, 1e-12);
+  EXPECT_DOUBLE_EQ(second.curves[0].scale, 1.0);
+  EXPECT_EQ(second.curves[0].rg_experiment, 0.0);
+  EXPECT_NE(p.screen.find(" Angular units 1/nm transformed to 1/Angstroms"), std::string::npos);
+  EXPECT_NE(p.screen.find(" Setup            2  :           30   data points"), std::string::npos)
+      << p.screen;
+  EXPECT_DOUBLE_EQ(run.weight_sum, 5.0);
+  EXPECT_DOUBLE_EQ(run.weighted_points, 30.0 * 2 + 30.0 * 3);
+  // −20: centre weight 0, peripheral weight 20.
+  EXPECT_EQ(run.w_centre, 0.0);
+  EXPECT_EQ(run.w_peripheral, 20.0);
+  EXPECT_EQ(run.phases, 2);
+}
+
+TEST(PhasebeadReading, PrefixAndSymmetryAnswers) {
+  const struct {
+    std::string log, symmetry, prefix;
+  } rows[] = {
+      {"ab.log", "P7", "ab"},                  // n·m ≤ 12 though the prompt lists n ≤ 6
+      {"longproject.log", "p62", "longpr"},   // six characters; upper-cased
+      {"x.log", "P72\nP12\nP2", "x"},           // 14 > 12 and n < m are asked again
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.log);
+    Workspace w;
+    standard_inputs();
+    Answers a;
+    a.log = row.log;
+    a.symmetry = row.symmetry;
+    Prepared p = prepare(a);
+    ASSERT_EQ(p.exit_status, 0) << p.screen;
+    EXPECT_EQ(p.run->prefix, row.prefix);
+    EXPECT_EQ(count_of(p.screen, " Symmetry: Pn or Pn2"), 1u + count_of(row.symmetry, "\n"));
+  }
+}
+
+TEST(PhasebeadReading, RefusedInputsStopWithAMessage) {
+  const struct {
+    std::string what, master, control, data, expected;
+  } rows[] = {
+      {"master ends early", "m\n1 1 0 0\n0 0 0 0\n", "", "",
+       " Error -- file run.mst ends before record 4"},
+      {"non-number in master", "m\n1 x 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\n", "", "",
+       " Error -- bad value in file run.mst record 2"},
+      {"too many points", "", "501", "", "501 points per curve, at most 500 allowed"},
+      {"data file too short", "", "40", "", " Error -- file a.dat ends before record"},
+      {"zero intensities", "", "", "zero", " Error -- the intensities of a.dat are all zero"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Workspace w;
+    standard_inputs();
+    if (!row.master.empty()) write_text("run.mst", row.master);
+    if (!row.control.empty()) write_control("run.ctl", row.control, "a.dat 1 0 0 0 1 0 1\n");
+    if (!row.data.empty()) write_text("a.dat", "title\n0.01 5\n0.02 5\n0.03 5\n");
+    if (!row.data.empty()) write_control("run.ctl", "3", "a.dat 1 0 0 0 1 5 1\n");
+    Prepared p = prepare(Answers{});
+    EXPECT_EQ(p.exit_status, 1);
+    EXPECT_NE(p.screen.find(row.expected), std::string::npos) << p.screen;
+  }
+}
+
+TEST(PhasebeadReading, OutputNamesMustNotBeInputs) {
+  Workspace w;
+  standard_inputs();
+  write_guinier("run01.fit", true);
+  write_control("run.ctl", "30", "run01.fit 1 0 0 0 1 0 1\nb.dat 0 1 0 0 1 0 1\n");
+  Prepared p = prepare(Answers{});
+  EXPECT_EQ(p.exit_status, 1);
+  EXPECT_NE(p.screen.find(" Error -- output file run01.fit would replace or extend the input "
+                          "file run01.fit"),
+            std::string::npos)
+      << p.screen;
+  EXPECT_EQ(fit_file_name("pr", 7), "pr07.fit");
+  EXPECT_EQ(fit_file_name("pr", 99), "pr99.fit");
+  EXPECT_EQ(fit_file_name("pr", 130), "pr99.fit");
+}
+
+}  // namespace
