@@ -170,3 +170,148 @@ TEST(PhasebeadReading, OutputNamesMustNotBeInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Atom {
+  double x, y, z;
+};
+
+std::vector<Atom> phase_atoms(const std::string& path) {
+  std::vector<Atom> atoms;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ATOM  ", 0) != 0) continue;
+    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                     std::stod(line.substr(46, 8))});
+  }
+  return atoms;
+}
+
+// Rows s, k·I, k·σ, I_c of the last fit block in the file.
+std::vector<std::array<double, 4>> last_fit_rows(const std::string& path) {
+  std::vector<std::array<double, 4>> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("PHASEBEAD  fits") != std::string::npos) rows.clear();
+    std::istringstream words(line);
+    std::array<double, 4> r{};
+    if (line.size() == 49 && (words >> r[0] >> r[1] >> r[2] >> r[3])) rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST(PhasebeadRun, ThreePhasesWriteStepFilesAndFitsMatchTheDebyeSum) {
+  Workspace w;
+  const int n = write_ball_model("ball.pdb", 12.0, 3.0, 3);
+  write_guinier("a.dat", true);
+  write_guinier("b.dat", true);
+  write_guinier("c.dat", false);
+  write_control("run.ctl", "30",
+                "a.dat 1 0 0 0 1 0 1\nb.dat 0 1 0.5 0 1 0 1\nc.dat 1 1 -1 0 1 0 1\n");
+  write_master("run.ctl 0\n", "20000 10000 5000 0");
+  Answers a;
+  a.log = "tp.log";
+  a.steps = "2";
+  a.iterations = "150";
+  a.min_successes = "1";
+  const Finished first = run_whole(a);
+  ASSERT_EQ(first.exit_status, 0) << first.screen;
+  int atoms = 0;
+  std::vector<std::vector<Atom>> phase(4);
+  for (int p = 0; p <= 3; ++p) {
+    const std::string name = "tp-" + std::to_string(p) + ".pdb";
+    ASSERT_TRUE(std::filesystem::exists(name)) << name;
+    phase[p] = phase_atoms(name);
+    atoms += static_cast<int>(phase[p].size());
+  }
+  EXPECT_EQ(atoms, n) << "prefix-0 … prefix-3 hold every atom once";
+  const std::string main_file = file_text("tp.pdb");
+  EXPECT_EQ(main_file.rfind("       Created by PHASEBEAD   Version 1.44 \n Project:   test run", 0),
+            0u);
+  EXPECT_NE(main_file.find(" jAnn:   2  T: 0.900E+01"), std::string::npos) << main_file;
+  const std::string phase_file = file_text("tp-1.pdb");
+  if (phase[1].size() >= 10) {
+    EXPECT_NE(phase_file.find("ATOM      9  CA  ASP    1 "), std::string::npos);
+    EXPECT_NE(phase_file.find("ATOM     10  CA  ASP    2 "), std::string::npos);
+  }
+  // I_c of every fit file against Σ_ab c_a c_b v² sin(s r_ab)/(s r_ab) over the phase files.
+  const double v = 27.0 * 5.660527230815401;
+  const std::array<std::array<double, 3>, 3> contrasts = {{{1, 0, 0}, {0, 1, 0.5}, {1, 1, -1}}};
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    const auto rows = last_fit_rows("tp0" + std::to_string(c + 1) + ".fit");
+    ASSERT_EQ(rows.size(), 30u);
+    std::vector<std::pair<double, Atom>> all;
+    for (int p = 1; p <= 3; ++p) {
+      for (const Atom& at : phase[p]) all.push_back({contrasts[c][p - 1], at});
+    }
+    auto debye = [&](double s) {
+      double sum = 0.0;
+      for (const auto& [ca, a1] : all) {
+        for (const auto& [cb, a2] : all) {
+          const double r = std::hypot(a1.x - a2.x, a1.y - a2.y, a1.z - a2.z);
+          sum += ca * cb * (s * r < 1e-12 ? 1.0 : std::sin(s * r) / (s * r));
+        }
+      }
+      return sum * v * v;
+    };
+    const double i0 = debye(0.0);
+    for (const auto& r : rows) {
+      const double expected = debye(r[0]);
+      if (std::abs(expected) > 1e-3 * std::abs(i0)) {
+        EXPECT_NEAR(r[3], expected, 0.01 * std::abs(expected)) << "s " << r[0];
+      }
+    }
+  }
+  // A second run with the same prefix appends its fits and replaces the models.
+  const Finished second = run_whole(a);
+  ASSERT_EQ(second.exit_status, 0) << second.screen;
+  EXPECT_EQ(count_of(file_text("tp01.fit"), " PHASEBEAD  fits in the format: "), 2u);
+  EXPECT_EQ(count_of(file_text("tp.pdb"), "Created by PHASEBEAD"), 1u);
+  EXPECT_NE(second.screen.find("    File       RgExp       RgMod    Sqrt(Chi)  Sqrt(RelChi) "
+                               " Weight  RelSca"),
+            std::string::npos);
+}
+
+TEST(PhasebeadRun, TooFewSuccessesSwitchToFixedScales) {
+  Workspace w;
+  standard_inputs();
+  Answers a;
+  a.iterations = "30";
+  a.successes = "30";
+  a.min_successes = "1000";
+  a.steps = "5";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  // The switch happens once; the next stalled step ends the annealing.
+  EXPECT_EQ(count_of(f.screen, " Switching to the fixed scale mode"), 1u);
+  EXPECT_EQ(count_of(f.screen, " jAnn: "), 2u);
+  EXPECT_NE(file_text("run.log").find(" Switching to the fixed scale mode"), std::string::npos);
+}
+
+TEST(PhasebeadRun, NoAnnealingStepReportsTheStartModel) {
+  Workspace w;
+  standard_inputs();
+  Answers a;
+  a.randomise = "N";
+  a.start_model_extra = "\n";
+  a.steps = "0";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  EXPECT_FALSE(std::filesystem::exists("run.pdb")) << "no step ran";
+  EXPECT_TRUE(std::filesystem::exists("run01.fit"));
+  EXPECT_TRUE(std::filesystem::exists("run02.fit"));
+  // The start model has every atom in phase 1.
+  EXPECT_NE(f.screen.find("  ----  Final PHASEBEAD solution ---"), std::string::npos);
+  const std::string log = file_text("run.log");
+  EXPECT_NE(log.find("  ===  PHASEBEAD144 started on    Sat Dec 19 13:45:07 2026  ==="),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" Done:               0 function calls,     0 temperatures"),
+            std::string::npos);
+}
+
+}  // namespace
