@@ -16,5 +16,9 @@ cmake --build build-fuzz -j "$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export LSAN_OPTIONS="suppressions=$(pwd)/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
-bash tools/run-fuzz.sh build-fuzz "${1:-20}"
+# Both steps run, so one CI run reports failed tests and fuzz findings together.
+tests=0
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" || tests=$?
+fuzz=0
+bash tools/run-fuzz.sh build-fuzz "${1:-20}" || fuzz=$?
+[ "$tests" -eq 0 ] && [ "$fuzz" -eq 0 ]

@@ -181,13 +181,15 @@ Alignment align_points(std::vector<Point>& points, const std::string& symmetry) 
   r = multiplied(r2, r);
   if (m == 2 && n % 2 == 1) {
     // Two-fold test: which half-turn, about X or about Y, leaves the body more nearly itself.
-    const double fineness2 = superpose::avgnn(points);
+    // On the cell grid: the same sums as the exhaustive searches, for up to 50 000 points.
+    const double fineness2 = superpose::avgnn_indexed(points, superpose::NearestPointGrid(points));
+    superpose::NsdEvaluator nsd_to(points, fineness2, fineness2);
     std::vector<Point> turned = points;
     for (Point& p : turned) p = {p[0], -p[1], -p[2]};
-    const double d1 = superpose::nsd(points, fineness2, turned, fineness2);
+    const double d1 = nsd_to(turned);
     turned = points;
     for (Point& p : turned) p = {-p[0], p[1], -p[2]};
-    const double d2 = superpose::nsd(points, fineness2, turned, fineness2);
+    const double d2 = nsd_to(turned);
     write_list_directed(screen, {d1, d2});
     if (d1 < d2) {
       Matrix3 r3{};

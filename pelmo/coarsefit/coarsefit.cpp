@@ -161,10 +161,9 @@ void rough_search(Run& run) {
   for (int t = 1; t <= run.table.count; ++t) {
     const std::vector<Point> working =
         superpose::reflected_copy(b.set.points, run.table.signs_at(t));
-    const double start = superpose::nsd(a.set.points, a.f2, working, b.f2);
+    const double start = superpose::NsdEvaluator(a.set.points, a.f2, b.f2)(working);
     outdnum(screen, "Distance after inertia-axes alignment", start);
     run.tries[t - 1].rough = superpose::minimise_nsd(a.set.points, a.f2, working, b.f2, bounds);
-    run.tries[t - 1].rough.start_distance = start;
   }
   write_line(screen, "");
 }
@@ -201,7 +200,7 @@ void refine(Run& run) {
   const auto bounds = superpose::motion_bounds(
       superpose::SymmetryClass::free,
       std::array<double, 6>{reach, reach, reach, quarter_turn, quarter_turn, quarter_turn});
-  run.start_distance = superpose::nsd(a.set.points, a.f2, best, b.f2);
+  run.start_distance = superpose::NsdEvaluator(a.set.points, a.f2, b.f2)(best);
   outdnum(screen, "Initial distance", run.start_distance);
   write_line(screen, " Minimization started ...");
   write_line(screen, "");

@@ -2,6 +2,7 @@
 #include "curve_loading.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +78,11 @@ int first_at_most(const std::vector<CurvePoint>& curve, int from, double limit) 
 }  // namespace
 
 std::string general_number(double value) {
+  // The shortest of fixed and exponent form with 15 significant digits, as "%.15g" gives in
+  // the C locale, whatever locale the process has.
   char text[40];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+  return std::string(text, result.ptr);
 }
 
 void logline(PanelView& view, const std::string& text) { view.log.push_back("LOG> " + text); }

@@ -185,12 +185,25 @@ void evaluaterg(const PanelSettings& settings, PanelState& state, PanelView& vie
   }
   const IntervalRow& best = table[chosen];
   const double rg = best.rg;
-  double s = 0.0, h = 0.0;
+  // Weights 1/score² of the other rows that score below the threshold. A row that scores 0
+  // as well (equal length and residual ranks) would weigh infinitely and make the sums
+  // infinite over infinite: such rows then share the weight among themselves alone.
+  double s = 0.0, h = 0.0, s_zero = 0.0, h_zero = 0.0;
   for (std::size_t k = 0; k < table.size(); ++k) {
     if (k == chosen || !(table[k].score < threshold)) continue;
+    const double deviation = (table[k].rg - rg) * (table[k].rg - rg);
+    if (table[k].score == 0.0) {
+      s_zero += deviation;
+      h_zero += 1.0;
+      continue;
+    }
     const double weight = 1.0 / (table[k].score * table[k].score);
-    s += (table[k].rg - rg) * (table[k].rg - rg) * weight;
+    s += deviation * weight;
     h += weight;
+  }
+  if (h_zero > 0.0) {
+    s = s_zero;
+    h = h_zero;
   }
   const double sigma_rg = h != 0.0 ? s / h + best.msr : rg;
   const double i0 = std::exp(best.intercept);

@@ -3,7 +3,9 @@
 // and the distribution with its errors.
 #include "job.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,9 +17,11 @@
 #include "final_parameters.hpp"  // for final_parameters
 #include "grid_questions.hpp"    // for ask_new_kernel, kernel_range
 #include "kernel_file.hpp"       // for the kernel file
+#include "plots.hpp"             // for the plots
 #include "result_file.hpp"       // for the result file's blocks
 #include "second_run.hpp"        // for join_second_run
 #include "smearing.hpp"          // for the instrument
+#include "solution_dialogue.hpp"  // for solution_dialogue
 #include "sys/failure.hpp"       // for fail
 #include "sys/fixed_text.hpp"    // for trimmed_text
 #include "sys/format.hpp"        // for write_formatted
@@ -244,10 +248,24 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
     complete_errors(table, data, result_unit);
     join_dense_points(data, result_unit);
     apply_angular_units(table, data, result_unit);
-    write_input_file_line(result_unit,
-                          input_file_line(runs.input1, runs.input2, data.two_runs()));
+    const std::string input_line = input_file_line(runs.input1, runs.input2, data.two_runs());
+    write_input_file_line(result_unit, input_line);
+    PlotSetting plots = state.plots;
+    plots.caption = std::string(significant_part(input_line));
+    const bool draw = form == JobForm::program && plots.calls != nullptr;
     int invalid = 0;
-    table.ctable("PLOINP", invalid);  // the input plot is drawn by the program's plots
+    if (answered_yes(table.ctable("PLOINP", invalid)) && draw) {
+      std::vector<CurveRun> curves(data.two_runs() ? 2 : 1);
+      for (int i = 0; i < data.points(); ++i) {
+        CurveRun& run = curves[i < data.first ? 0 : 1];
+        run.s.push_back(data.s[i]);
+        run.intensity.push_back(data.intensity[i]);
+        run.sigma.push_back(data.sigma[i]);
+      }
+      curves[0].title = data.title1;
+      if (curves.size() > 1) curves[1].title = data.title2;
+      plot_input_data(plots, curves);
+    }
     if (state.first_job && form == JobForm::program) {
       while (true) {
         const std::string expert(trimmed_text(table.ctable("EXPERT", invalid)));
@@ -257,6 +275,8 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
     }
     Kernel kernel = job_kernel(table, state, runs, result_unit, form);
     const KernelSettings& settings = kernel.settings;
+    const std::string job_text = " *** JOB = " + std::to_string(settings.job_type);
+    if (plots.caption.size() + job_text.size() <= 78) plots.caption += job_text;
     apply_job_factor(settings.job_type, settings.rad56, data);
     const double imax = normalise(data);
     if (data.two_runs()) {
@@ -268,16 +288,41 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
     prepare_search(system, result_unit);
     const AlphaChoice choice = ask_alpha(table);
     double alpha = choice.alpha;
-    const TotalRule rule = standard_total_rule();
+    const TotalRule& rule = state.total_rule;
     if (choice.search) {
       SearchProgress screen;
-      alpha = search_alpha(system, state.controls, rule, screen, result_unit).alpha;
+      std::optional<AlphaPlot> alpha_plot;
+      if (choice.plot && draw) alpha_plot.emplace(plots, system.amax);
+      SearchProgress& progress = alpha_plot ? *alpha_plot : screen;
+      alpha = search_alpha(system, state.controls, rule, progress, result_unit).alpha;
     }
-    const Evaluation solution = solution_at(system, alpha, state.controls, rule, result_unit);
     const KernelTable& back_table = kernel.tables.front();
-    const FinalParameters final_values =
-        final_parameters(settings.job_type, settings.grid, back_table, solution.p, data.s, imax,
-                         shell_factor_of(settings), solution.criteria.total);
+    auto parameters_of = [&](const Evaluation& e) {
+      return final_parameters(settings.job_type, settings.grid, back_table, e.p, data.s, imax,
+                              shell_factor_of(settings), e.criteria.total);
+    };
+    DialogueState dialogue;
+    dialogue.solution = solution_at(system, alpha, state.controls, rule, result_unit);
+    dialogue.final_values = parameters_of(dialogue.solution);
+    // The dialogue follows unless a positive ALPHA above 1e-19 asked for none.
+    const bool with_dialogue =
+        form == JobForm::program && (!choice.search || choice.alpha <= unattended_alpha);
+    if (with_dialogue) {
+      dialogue.alpha = alpha;
+      dialogue.amax = system.amax;
+      dialogue.job_type = settings.job_type;
+      dialogue.s_first = data.s.front();
+      dialogue.s_last = data.s.back();
+      dialogue.rmin = settings.grid.rmin;
+      dialogue.rmax = settings.grid.rmax;
+      const ResultPlots result_plots{plots, draw, data.first, imax, settings.grid.rmin,
+                                     settings.grid.rmax};
+      solution_dialogue(table, system, state.controls, state.controls_changed, dialogue,
+                        result_unit, parameters_of, result_plots);
+      alpha = dialogue.alpha;
+    }
+    const Evaluation& solution = dialogue.solution;
+    const FinalParameters& final_values = dialogue.final_values;
     write_formatted(console_output_unit, "(A)", {final_solution_text});
     FinalResults f;
     f.criteria = solution.criteria;
@@ -323,16 +368,30 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
       d.rg_error = errors.rg;
       d.i0_error = errors.i0;
       write_formatted(console_output_unit, "()");
-      table.ctable("PLOERR", invalid);  // the error plot is drawn by the program's plots
+      if (!answered_no(table.ctable("PLOERR", invalid)) && draw) {
+        const DistributionPlot plot{alpha,     data.s.front(), data.s.back(), solution.criteria.total,
+                                    d.rg_real, d.i0_real,      d.rg_error,    d.i0_error,
+                                    d.r,       d.p,            d.p_error};
+        plot_distribution_errors(plots, plot);
+      }
       write_formatted(console_output_unit, "(A)",
                       {real_space_line(d.rg_real, d.rg_error, d.i0_real, d.i0_error)});
     }
     write_distribution(result_unit, d);
-    if (alpha > unattended_alpha || !choice.search) {
+    if (!with_dialogue) {
       write_formatted(console_output_unit, "(10X,'Reciprocal space: Rg = ',F7.2,5X,', I(0) = ',E12.4)",
                       {d.rg_reciprocal, d.i0_reciprocal});
       write_formatted(console_output_unit, "(A)",
                       {real_space_line(d.rg_real, d.rg_error, d.i0_real, d.i0_error)});
+    }
+    // A result file that cannot be written (a full disk) must not pass for a finished job.
+    if (form == JobForm::program) {
+      errno = 0;
+      const int written = flush_unit(result_unit);
+      if (written != io_success) {
+        fail(" PDIS -F- Cannot write the result file ", state.output_name, ": ",
+             std::strerror(written > 0 && written < 1000 ? written : errno != 0 ? errno : EIO));
+      }
     }
     result.status = job_done;
     result.total = solution.criteria.total;

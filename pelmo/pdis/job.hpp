@@ -8,6 +8,8 @@
 
 #include "criteria.hpp"         // for Criteria
 #include "parameter_table.hpp"  // for ParameterTable
+#include "plots.hpp"            // for PlotSetting
+#include "weighted_system.hpp"  // for TotalRule
 #include "sys/clock.hpp"        // for LocalClock
 
 namespace pelmo::pdis {
@@ -16,8 +18,11 @@ namespace pelmo::pdis {
 struct ProgramState {
   Criteria controls = default_criteria();
   bool first_job = true;
+  bool controls_changed = false;  // the dialogue changed a weight or width
   std::string output_name;  // the result file open on the result unit ("" for none)
   std::string kernel_name;  // the kernel file of the last job
+  PlotSetting plots;        // back end, terminals and region of the program's plots
+  TotalRule total_rule = standard_total_rule();  // what the search maximises
 };
 
 // How the job runs: the program's job (result file, kernel file, EXPERT) or the subroutine of

@@ -2,13 +2,18 @@
 #include "pdis.hpp"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
+#include "criteria.hpp"         // for write_expert_file
 #include "job.hpp"              // for run_job
 #include "parameter_table.hpp"  // for ParameterTable
 #include "result_file.hpp"      // for version_text
 #include "sys/clock.hpp"        // for local_clock_now
 #include "sys/fixed_text.hpp"   // for padded_text
+#include "sys/failure.hpp"      // for fail
 #include "sys/format.hpp"       // for write_formatted
+#include "sys/line_input.hpp"   // for read_record
 #include "sys/units.hpp"        // for console_output_unit
 
 namespace pelmo::pdis {
@@ -24,6 +29,24 @@ void write_banner() {
   write_formatted(console_output_unit, "(A)", {banner_separator});
   write_formatted(console_output_unit, "(10X,' P D I S  --- ',A)", {padded_text(version_text, 31)});
   write_formatted(console_output_unit, "(A)", {banner_separator});
+}
+
+// Offers to save changed control values in an expert file; a blank answer saves nothing, a
+// file that cannot be written is reported and the name asked again.
+void save_expert_parameters(const ProgramState& state) {
+  if (!state.controls_changed) return;
+  while (true) {
+    write_formatted(console_output_unit,
+                    "(' File name to save expert parameters           [none] : ',$)");
+    flush_unit(console_output_unit);
+    std::string name;
+    if (read_record(console_input_unit, name) != io_success) return;
+    const std::string file(trimmed_text(name));
+    if (file.empty() || file == "none") return;
+    if (write_expert_file(file, state.controls)) return;
+    write_formatted(console_output_unit, "(' Cannot write the file ',A,': ',A)",
+                    {file, std::string(std::strerror(errno))});
+  }
 }
 
 // Prepares the table for the next job; false at the end of the program.
@@ -63,13 +86,33 @@ void run_pdis() {
   ParameterTable table;
   ProgramState state;
   table.tabini(graphics_word);
+  // The plots: the library's back end, the region of the graphics word, the terminals.
+  static PlotCalls library_plots;
+  state.plots.calls = &library_plots;
+  const PlotRegion region = gralim(graphics_word);
+  state.plots.x0 = region.x_origin;
+  state.plots.y0 = region.y_origin;
+  state.plots.xl = region.x_length;
+  state.plots.yl = region.y_length;
+  state.plots.screen = "x11";
+  int invalid = 0;
+  state.plots.printer = printer_terminal(table.ctable("PRINTER", invalid));
   while (true) {
     run_job(table, state, result_unit, JobForm::program, local_clock_now());
     const std::string input1(trimmed_text(table.rows()[table.itable("INPUT1") - 1].value));
-    if (!next_job(table, state, input1)) break;
+    if (!next_job(table, state, input1)) {
+      save_expert_parameters(state);
+      break;
+    }
     if (table.mode() >= 1) table.tabini(graphics_word);
   }
-  close_unit(result_unit);
+  const std::string name = state.output_name;
+  errno = 0;
+  const int closed = close_unit(result_unit);
+  if (closed != io_success) {
+    fail(" PDIS -F- Cannot write the result file ", name, ": ",
+         std::strerror(closed > 0 && closed < 1000 ? closed : errno != 0 ? errno : EIO));
+  }
 }
 
 }  // namespace pelmo::pdis

@@ -123,11 +123,11 @@ void search(Run& run) {
   for (int t = 1; t <= tries; ++t) {
     const std::vector<superpose::Point> working =
         superpose::reflected_copy(run.moving.set.points, run.table.signs_at(t));
-    const double start = superpose::nsd(run.fixed.set.points, run.fixed.f2, working, run.moving.f2);
+    const double start =
+        superpose::NsdEvaluator(run.fixed.set.points, run.fixed.f2, run.moving.f2)(working);
     outdnum(screen, "Distance after inertia-axes alignment", start);
     FitResult result =
         superpose::minimise_nsd(run.fixed.set.points, run.fixed.f2, working, run.moving.f2, bounds);
-    result.start_distance = start;
     if (result.final_distance < best_value) {
       best_value = result.final_distance;
       run.best = t;

@@ -181,6 +181,19 @@ bool is_enantiomorph(const Signs& signs) { return signs[0] * signs[1] * signs[2]
 
 OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<const Point> b,
                             double fb2, bool no_enantiomorphs) {
+  // nsdflip on the grid: the reflected copy gives the same distances, computed the same way.
+  NsdEvaluator evaluate(a, fa2, fb2);
+  std::vector<Point> reflected(b.begin(), b.end());
+  return orientation_table(no_enantiomorphs, [&](const Signs& signs) {
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      for (int k = 0; k < 3; ++k) reflected[i][k] = signs[k] * b[i][k];
+    }
+    return evaluate(reflected);
+  });
+}
+
+OrientationTable orientation_table(bool no_enantiomorphs,
+                                   const std::function<double(const Signs&)>& distance_of) {
   OrientationTable table;
   table.count = no_enantiomorphs ? 4 : 8;
   for (int e = 0; e < table.count; ++e) {
@@ -188,14 +201,8 @@ OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<cons
   }
   std::array<double, 8> distances{}, entries{};
   double mean = 0;
-  // nsdflip on the grid: the reflected copy gives the same distances, computed the same way.
-  NsdEvaluator evaluate(a, fa2, fb2);
-  std::vector<Point> reflected(b.begin(), b.end());
   for (int e = 0; e < table.count; ++e) {
-    for (std::size_t i = 0; i < b.size(); ++i) {
-      for (int k = 0; k < 3; ++k) reflected[i][k] = table.signs[e][k] * b[i][k];
-    }
-    distances[e] = evaluate(reflected);
+    distances[e] = distance_of(table.signs[e]);
     entries[e] = e + 1;
     mean += distances[e];
   }

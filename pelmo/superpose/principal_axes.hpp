@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 
 #include "discrepancy.hpp"       // for Signs
@@ -58,6 +59,9 @@ bool is_enantiomorph(const Signs& signs);
 // Fills, evaluates (nsdflip), sorts and prints the table.
 OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<const Point> b,
                             double fb2, bool no_enantiomorphs);
+// The same with another distance of each sign triple (a program with symmetry mates).
+OrientationTable orientation_table(bool no_enantiomorphs,
+                                   const std::function<double(const Signs&)>& distance_of);
 
 // The line after which the candidates end (45 dashes).
 inline constexpr const char* table_cut_line = "---------------------------------------------";

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -479,6 +480,7 @@ void show_modal(QWidget* dialog) {
   Wait wait;
   wait.kind = Wait::Kind::form;
   watch(dialog, wait);
+  dialog->setWindowModality(Qt::ApplicationModal);
   dialog->show();
   s.wait_for(wait);
 }
@@ -515,6 +517,9 @@ int main_entry(int argc, char** argv, const std::function<int()>& program) {
     return 1;
   }
   QApplication application(argc, argv);
+  // Qt takes the locale from the environment; numbers are read and written as the suite's
+  // files hold them, with a decimal point, whatever the user's language.
+  std::setlocale(LC_NUMERIC, "C");
   Session s(options, std::move(steps));
   return s.run(program);
 }

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <streambuf>
+#include <vector>
 
 #include "qw/layer.hpp"
 #include "sys/units.hpp"         // for ConsoleRedirect, console_out
@@ -115,11 +116,13 @@ void QwServices::draw_text(int unit, const PixelRect& clip, int x, int y, std::s
 }
 void QwServices::set_pixels(int unit, const PixelRect& clip,
                             std::span<const ColouredPixel> pixels) {
-  static_assert(sizeof(ColouredPixel) == sizeof(qw::Pixel));
-  // The two pixel records have the same three members in the same order.
-  qw::set_pixels(unit, rect_of(clip),
-                 std::span<const qw::Pixel>(reinterpret_cast<const qw::Pixel*>(pixels.data()),
-                                            pixels.size()));
+  // Copied into the layer's records through a buffer kept for the thread (no allocation
+  // once it has grown to a bead's pattern).
+  thread_local std::vector<qw::Pixel> buffer;
+  buffer.resize(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    buffer[i] = {pixels[i].x, pixels[i].y, pixels[i].rgb};
+  qw::set_pixels(unit, rect_of(clip), buffer);
 }
 void QwServices::clear_window(int unit, unsigned rgb) { qw::clear_window(unit, rgb); }
 void QwServices::activate_window(int unit) { qw::activate_window(unit); }

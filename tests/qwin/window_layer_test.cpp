@@ -111,6 +111,21 @@ TEST(WindowLayer, KeysGoToTheInnermostReadGuiThreadFirst) {
   EXPECT_TRUE(run.has("| typed line"));
 }
 
+TEST(WindowLayer, ReopenedTextWindowKeepsItsText) {
+  std::string kept;
+  const auto run = run_session("", [&] {
+    qw::open_text_window(17, "Help Window", 0, 0, 40, 10);
+    qw::write_text(17, "first line\nsecond");
+    qw::close_window(17);
+    qw::open_text_window(17, "Help Window", 2, 1, 40, 10);
+    qw::write_text(17, " continued\n");
+    kept = qw::unit_text(17);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(kept, "first line\nsecond continued\n");
+  EXPECT_TRUE(run.has("open-text 17 \"Help Window\" at 2,1 size 40x10"));
+}
+
 TEST(WindowLayer, MenuStatesAndBoxes) {
   bool first = true, second = false;
   const auto run = run_session(

@@ -194,6 +194,8 @@ TEST_F(WindowRun, UnansweredWaitEndsTheRun) {
 
 TEST_F(WindowRun, ScreenshotOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  // Each X test starts its search for a free display at its own number, so that two of
+  // them started at once by a parallel test run do not take the same one.
   const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
   fs::create_directories(shots);
   const fs::path shot = shots / "window_demo.png";
@@ -205,7 +207,7 @@ TEST_F(WindowRun, ScreenshotOnAnXServer) {
          "key Enter\n");
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   const auto run = run_process("/usr/bin/xvfb-run",
-                               {"-a", "-s", "-screen 0 1280x1024x24", demo,
+                               {"-a", "-n", "140", "-s", "-screen 0 1280x1024x24", demo,
                                 (dir_ / "data/conalbumin_sans.dat").string()});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_TRUE(has_line(trace(), "snapshot screen \"" + shot.string() + "\" saved")) << trace();

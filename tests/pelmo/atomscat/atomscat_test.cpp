@@ -262,6 +262,45 @@ void expect_golden(const std::string& actual, const std::string& name) {
   EXPECT_EQ(actual, text_of(path)) << name;
 }
 
+TEST_F(AtomscatRun, FitPlotThroughGnuplot) {
+  // gnuplot draws the plot into an SVG file: its titles and labels come from the command file.
+  setenv("PELMO_PLOT_TERMINAL", "svg fitplot.svg", 1);
+  const testing::ProcessRun fit =
+      run({}, "0\nlysozyme.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\nY\nN\n");
+  setenv("PELMO_PLOT_TERMINAL", "none", 1);
+  ASSERT_EQ(fit.exit_status, 0) << fit.output;
+  const std::string svg = text_of("fitplot.svg");
+  for (const char* text : {"Dro: 0.013  Ra: 1.760  RGE:  14.65  RGT: 14.77  Vol:  17327.  Chi:  1.268",
+                           "PDB  file: lysozyme.pdb", "lg I", "s=4pi*sin(th)/lambda"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+  // The plot's temporary files are gone.
+  for (const auto& entry : fs::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("plgnu", 0), std::string::npos);
+  }
+}
+
+TEST_F(AtomscatRun, EnvelopeOptionAndFurtherParameterSets) {
+  // Option 1: only the log and the shape coefficients.
+  ASSERT_EQ(run({}, "1\nlysozyme.pdb\n\n\n").exit_status, 0);
+  EXPECT_TRUE(fs::exists("lysozyme00.flm"));
+  for (const char* ext : {".sav", ".int", ".alm", ".fit"}) {
+    EXPECT_FALSE(fs::exists(std::string("lysozyme00") + ext)) << ext;
+  }
+  EXPECT_NE(text_of("lysozyme00.log").find(" -- ATOMSCAT terminated at "), std::string::npos);
+  // A fit, then own values (0.02, 1.7, 17000), then a new search in narrower limits.
+  const std::string answers =
+      "0\nlysozyme.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\n"
+      "N\nY\nN\n0.02\n1.7\n17000\n"
+      "N\nY\nY\n1.5\n1.7\n0.3\n0.0\n0.05\n16500\n18000\nN\n"
+      "N\nN\n";
+  ASSERT_EQ(run({}, answers).exit_status, 0);
+  const std::string log = text_of("lysozyme01.log");
+  EXPECT_NE(log.find("|0.013 1.760  17327. 1.268"), std::string::npos) << log;
+  EXPECT_NE(log.find("|0.020 1.700  17000."), std::string::npos);
+  EXPECT_NE(log.find(" 0.000 0.050   1.50 1.70  16500.  18000. 0.300|"), std::string::npos);
+}
+
 TEST_F(AtomscatRun, DialogueTranscripts) {
   fs::copy_file("lysozyme.pdb", "pdblyso.pdb");
   // A prediction with grid order 25 (set to 18), then a fit with the plot declined.

@@ -364,3 +364,48 @@ TEST(Evaluation, EdgeCasesOfTheIntervalTable) {
 
 }  // namespace
 }  // namespace pelmo::guinfitpanel
+
+namespace pelmo::guinfitpanel {
+namespace {
+
+// Steps 3 to 11 of the evaluation on a table of two rows made by hand.
+PanelView evaluate_table(IntervalRow a, IntervalRow b) {
+  PanelState state;
+  state.points = alternating_points(0.3, 1.2, 40);
+  state.table = {a, b};
+  state.evaluated = true;
+  state.quality_after_scan = 100.0;
+  PanelView view;
+  evaluaterg({}, state, view);
+  return view;
+}
+
+IntervalRow row(int first, int last, double rg, double length_rank, double msr_rank) {
+  IntervalRow r;
+  r.first = first;
+  r.last = last;
+  r.length = last - first + 1;
+  r.rg = rg;
+  r.intercept = 5.0;
+  r.msr = 1e-6;
+  r.length_rank = length_rank;
+  r.msr_rank = msr_rank;
+  return r;
+}
+
+TEST(Evaluation, ChoiceAndUncertaintyOfTheTable) {
+  // The longer row with the larger residual scores 1.0·0 + 0.6·1 = 0.6; the other 1.0 is
+  // above the threshold 0.533: no other row qualifies, so σRg = Rg and the quality loses 100.
+  PanelView view = evaluate_table(row(0, 30, 30.0, 0, 0), row(2, 12, 31.0, 1, 1));
+  EXPECT_EQ(view.label3, "30 \u00B130 (100%)");
+  EXPECT_EQ(view.label_quality, "Quality: 0%");
+  EXPECT_EQ(view.label_points, "Points 1 to 31 (31)");
+  // Equal scores: the earlier row is chosen. Both score 0, so the other row's weight 1/0²
+  // would be infinite: it alone gives σRg = (33 - 29)² + msr, not a number out of ∞/∞.
+  view = evaluate_table(row(3, 20, 29.0, 0, 1), row(5, 22, 33.0, 0, 1));
+  EXPECT_EQ(view.label_points, "Points 4 to 21 (18)");
+  EXPECT_EQ(view.label3, "29 ±16 (55%)");
+}
+
+}  // namespace
+}  // namespace pelmo::guinfitpanel

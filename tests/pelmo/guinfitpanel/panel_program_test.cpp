@@ -139,6 +139,8 @@ TEST_F(PanelRun, AboutBox) {
 
 TEST_F(PanelRun, GuinierPageOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  // Each X test starts its search for a free display at its own number, so that two of
+  // them started at once by a parallel test run do not take the same one.
   const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
   fs::create_directories(shots);
   const fs::path shot = shots / "guinfitpanel_guinier.png";
@@ -147,7 +149,7 @@ TEST_F(PanelRun, GuinierPageOnAnXServer) {
   setenv("PELMO_WINDOW_SCRIPT", (dir_ / "script.txt").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   const auto result = testing::run_process(
-      "/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24",
+      "/usr/bin/xvfb-run", {"-a", "-n", "160", "-s", "-screen 0 1280x1024x24",
                             std::string(PELMO_PROGRAM_DIR) + "/guinfitpanel",
                             (dir_ / "conalbumin_sans.dat").string()});
   EXPECT_EQ(result.exit_status, 0) << result.errors;

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console_capture.hpp"
+#include "sys/units.hpp"
 
 namespace pelmo::superpose {
 namespace {
@@ -80,6 +82,33 @@ TEST(PrincipalAxes, LineHasNoThirdMomentAndItsDirectionIsTheThirdAxis) {
   EXPECT_NEAR(lambda[2], 0.0, 1e-12);
   EXPECT_NEAR(std::abs(m[6] * 0.6 + m[7] * 0.8), 1.0, 1e-12);
   EXPECT_NEAR(determinant(m), 1.0, 1e-12);
+}
+
+TEST(PrincipalAxes, QlIterationThatCannotConvergeReportsAndGoesOn) {
+  // A NaN never passes the convergence test: after 30 iterations the line, no pause (which
+  // would read the next line of an answer file), and the caller goes on.
+  for (QlLimit limit : {QlLimit::report, QlLimit::silent}) {
+    std::array<double, 3> d = {1.0, std::nan(""), 3.0}, e = {0.0, 0.5, 0.5};
+    std::array<double, 9> z = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    bool converged = true;
+    std::istringstream answers("go\n");
+    std::ostringstream screen;
+    {
+      ConsoleRedirect redirect(answers, screen);
+      converged = tqli(d, e, 3, z, limit);
+    }
+    EXPECT_FALSE(converged);
+    // One line for each eigenvalue that did not converge (the NaN spreads to two of them).
+    std::string expected;
+    if (limit == QlLimit::report) {
+      for (std::size_t at = 0; at < screen.str().size(); at += 29) {
+        expected += " too many iterations on tqli\n";
+      }
+      EXPECT_FALSE(expected.empty());
+    }
+    EXPECT_EQ(screen.str(), expected);
+    EXPECT_EQ(answers.tellg(), 0);  // nothing was read
+  }
 }
 
 TEST(PrincipalAxes, GetmatrotIsRzRyRx) {

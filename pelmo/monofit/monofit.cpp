@@ -1,0 +1,335 @@
+// The run of monofit: template and symmetry, subunit, orientation table with the mates,
+// minimisations, results and the saved subunit.
+#include "monofit.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <numbers>
+
+#include "num/bounded_minimiser.hpp"  // for e04jaf
+#include "principal_axes.hpp"         // for orientation_table, is_enantiomorph
+#include "questions.hpp"              // for ask_in_range, with_output_extension
+#include "rigid_fit.hpp"              // for move_points, reflected_copy
+#include "sasdata/symmetry.hpp"       // for gensymate
+#include "structures.hpp"             // for Structure, transformation_matrix, write_moved_pdb
+#include "sys/captions.hpp"           // for outcstr, outdnum, outinum
+#include "sys/clock.hpp"              // for weekday_stamp_text
+#include "sys/dialogue.hpp"           // for askans, asknam, askinum, askyon
+#include "sys/failure.hpp"            // for fail
+#include "sys/format.hpp"             // for write_formatted
+#include "sys/strings.hpp"            // for r02len
+#include "sys/units.hpp"              // for write_line
+
+namespace pelmo::monofit {
+namespace {
+
+using superpose::Point;
+using superpose::Structure;
+
+constexpr int screen = console_output_unit;
+constexpr double full_turn = 6.283185307179586;
+constexpr std::size_t copied_line_length = 78;
+
+const std::vector<std::string> usage = {
+    "",
+    "        ------- STACKFIT13 usage -------",
+    "",
+    " To superimpose two bodies in a batch mode type ",
+    "    stackfit13 <filename1.pdb> <filename2.pdb>",
+    "In this mode, the object        <filename2.pdb> ",
+    "is superimposed onto the object <filename1.pdb> ",
+    "starting from the best principal axes alignment,",
+    "using ALL coordinates and allowing NO enanthiomorphs",
+    "The transformed object <filename2.pdb>  ",
+    "is saved onto the file <filename2r.pdb>",
+    "",
+    "To start the program in a dialog mode, type     ",
+    "    stackfit13  (without parameters)",
+    "In this mode, the user will be prompted to ",
+    "specify file names, allow or disallow enanthiomorphs",
+    "to use all atoms or only CA and to test several     ",
+    "starting approximations for the alignment ",
+    "",
+    "The program minimizes a so-called normalized spatial",
+    "spatial discrepancy (NSD) to find the best alignment",
+    "of two models. The value is saved onto an output",
+    "file as Final distance; NSD < 1 indicates that the ",
+    "bodies are similar. The 4X4 transformation matrix A",
+    "describes the operation made to transform the body",
+    " <NEW> = A3 * <OLD> + Shift, where",
+    " A3 is a 3X3 matrix (upper left part of A)",
+    " and Shift = (DX, DY, DZ) is the 4th column of A",
+    "",
+    "For details of the algorithm, see ",
+};
+
+const std::vector<std::string> banner = {
+    "",
+    " ***   Superimposes one 3D structure onto another       *** ",
+    " ***  Win 9x/NT & UNIX release  ---  Version 1.3        *** ",
+    " ***   Last revised         ---  26/11/02 21:16         *** ",
+    " ***        Type stackfit13 -h for short help            *** ",
+    "",
+};
+
+std::string trimmed(const std::string& text) { return text.substr(0, r02len(text)); }
+
+std::vector<Point> with_mates(std::span<const Point> b, const MateSymmetry& symmetry) {
+  const int copies = symmetry.n * symmetry.m;
+  const int n = static_cast<int>(b.size());
+  std::vector<double> xyz(3 * static_cast<std::size_t>(n) * copies);
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) xyz[3 * i + k] = b[i][k];
+  }
+  gensymate(symmetry.generator_symbol(), n, superpose::point_capacity, xyz);
+  std::vector<Point> expanded(static_cast<std::size_t>(n) * copies);
+  for (std::size_t i = 0; i < expanded.size(); ++i) {
+    expanded[i] = {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
+  }
+  return expanded;
+}
+
+std::string ask_name(std::string_view question) {
+  for (;;) {
+    std::string name(superpose::file_name_length, ' ');
+    asknam(question, "pdb", name);
+    name = trimmed(name);
+    if (!name.empty()) return name;
+  }
+}
+
+// The batch output: the name before its extension's "." followed by "r.pdb" or "r.sld".
+std::string batch_output(const std::string& name, bool body_file) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t dot = name.find_last_of('.');
+  const bool has_dot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_dot ? name.substr(0, dot) : name) + (body_file ? "r.sld" : "r.pdb");
+}
+
+struct Run {
+  MonofitOptions options;
+  int mode = 0;
+  Structure fixed, moving;
+  MateSymmetry symmetry;
+  bool enantiomorphs = false;
+  superpose::OrientationTable table;
+  std::vector<superpose::FitResult> tries;
+  int best = 1;
+};
+
+void read_one(Run& run, bool is_template) {
+  Structure& structure = is_template ? run.fixed : run.moving;
+  for (;;) {
+    std::string name;
+    if (run.options.batch) {
+      name = is_template ? run.options.template_file : run.options.moving_file;
+    } else {
+      name = ask_name(is_template ? "Template structure file name " : "Structure to superimpose");
+      const std::string read =
+          superpose::names_body_file(name) ? name : superpose::pdb_file_name(name);
+      std::FILE* file = std::fopen(read.c_str(), "rb");
+      if (!file) continue;
+      std::fclose(file);
+      if (is_template && !superpose::names_body_file(name)) {
+        askinum("Enter mode (0: all atoms, 1: only CA)", run.mode);
+      }
+    }
+    if (superpose::read_structure(name, run.mode, structure) == superpose::points_read) break;
+    if (run.options.batch) fail("Error reading file ", name);
+  }
+  outinum(screen, "Number of atoms read  ", static_cast<int>(structure.set.points.size()));
+  superpose::prepare_structure(structure, !is_template);  // the template keeps its frame
+  outdnum(screen,
+          is_template ? "Fineness of the template  " : "Fineness of the superimposed structure",
+          std::sqrt(structure.f2));
+}
+
+void ask_symmetry(Run& run) {
+  for (;;) {
+    std::string answer(4, ' ');
+    askans("Symmetry: Pn(2) (n=2-6)", "P222", answer);
+    if (decode_answer(answer, run.symmetry)) return;
+  }
+}
+
+void search(Run& run) {
+  const auto& a = run.fixed.set.points;
+  const auto& b = run.moving.set.points;
+  run.table = superpose::orientation_table(!run.enantiomorphs, [&](const superpose::Signs& s) {
+    return nsdsym1(a, run.fixed.f2, b, run.moving.f2, run.symmetry, s);
+  });
+  const int tries = run.options.batch ? 1
+                                      : superpose::ask_in_range("How many orientations to try?",
+                                                                run.table.cut, run.table.count);
+  superpose::MotionBounds bounds;
+  for (int k = 0; k < 3; ++k) {
+    bounds.lower[k] = -5 * run.moving.moments[k];
+    bounds.upper[k] = 5 * run.moving.moments[k];
+    bounds.lower[3 + k] = -full_turn;
+    bounds.upper[3 + k] = full_turn;
+  }
+  run.tries.clear();
+  run.best = 1;
+  double best_value = run.table.sorted[0];
+  for (int t = 1; t <= tries; ++t) {
+    const std::vector<Point> working = superpose::reflected_copy(b, run.table.signs_at(t));
+    std::vector<Point> moved = working;
+    superpose::FitResult result;
+    result.start_distance = nsdsym(a, run.fixed.f2, working, run.moving.f2, run.symmetry);
+    outdnum(screen, "Distance after inertia-axes alignment", result.start_distance);
+    const Funct1 funct1 = [&](int, std::span<const double> xc, double& fc) {
+      superpose::move_points(working, {xc[0], xc[1], xc[2], xc[3], xc[4], xc[5]}, moved);
+      fc = nsdsym(a, run.fixed.f2, moved, run.moving.f2, run.symmetry);
+    };
+    std::array<double, 6> lower = bounds.lower, upper = bounds.upper, x{};
+    std::array<int, 8> iw{};
+    std::array<double, 87> w{};
+    double f = 0;
+    int ifail = 1;
+    e04jaf(funct1, 6, 0, lower, upper, x, f, iw, 8, w, 87, ifail);
+    result.final_distance = f;
+    result.x = x;
+    result.code = ifail;
+    if (f < best_value) {
+      best_value = f;
+      run.best = t;
+    }
+    run.tries.push_back(result);
+  }
+}
+
+void print_results(const Run& run) {
+  write_line(screen, "");
+  write_line(screen, " Final results:");
+  write_line(screen, " ============== ");
+  write_line(screen, "");
+  write_line(screen, "No.   Initial      Final        Orientation");
+  for (std::size_t t = 0; t < run.tries.size(); ++t) {
+    const superpose::Signs& s = run.table.signs_at(static_cast<int>(t) + 1);
+    write_formatted(screen, "(1x, i2, 2(2x, f9.5), 3(3x, i3))",
+                    {static_cast<int>(t) + 1, run.tries[t].start_distance,
+                     run.tries[t].final_distance, s[0], s[1], s[2]});
+  }
+}
+
+void write_header(const Run& run, int k, const superpose::Matrix4& a, int unit) {
+  const superpose::FitResult& result = run.tries[k - 1];
+  outcstr(unit, "Created by STACKFIT13", weekday_stamp_text(local_clock_now()));
+  write_line(unit, " ------------------------------------------");
+  outcstr(unit, "Template structure ", run.fixed.file_name);
+  outinum(unit, "Number of points ", static_cast<int>(run.fixed.set.points.size()));
+  outdnum(unit, "Fineness of stucture ", std::sqrt(run.fixed.f2));
+  outcstr(unit, "Structure to superimpose ", run.moving.file_name);
+  outinum(unit, "Number of points ", static_cast<int>(run.moving.set.points.size()));
+  outdnum(unit, "Fineness of stucture ", std::sqrt(run.moving.f2));
+  write_line(unit, run.mode == 1 ? "--  ONLY CA ATOMS are superimposed --"
+                                 : "--  ALL ATOMS are superimposed --");
+  write_line(unit, run.enantiomorphs ? "--  Enantiomorphs were ENABLED --"
+                                     : "--  Enantiomorphs were DISABLED --");
+  if (run.enantiomorphs && superpose::is_enantiomorph(run.table.signs_at(k))) {
+    write_line(unit, "--  An enantiomorph has been chosen  -- ");
+  }
+  outdnum(unit, "Distance after inertia axes alignment", result.start_distance);
+  outdnum(unit, "Final distance ", result.final_distance);
+  write_line(unit, "  --- Transformation matrix --- ");
+  for (const std::string& row : superpose::matrix_rows(a)) write_line(unit, row);
+  write_line(unit, "---------------------------------------------");
+  write_line(unit, "");
+}
+
+}  // namespace
+
+std::string MateSymmetry::generator_symbol() const {
+  if (n == 1 && m == 1) return "P1";
+  std::string symbol = "P";
+  symbol += std::to_string(n);
+  if (m == 2) symbol += '2';
+  return symbol;
+}
+
+MonofitOptions parse_arguments(const std::vector<std::string>& arguments) {
+  MonofitOptions options;
+  if (arguments.empty()) return options;
+  options.batch = true;
+  if (arguments[0] == "-h" || arguments[0] == "-H") {
+    options.help = true;
+    return options;
+  }
+  options.template_file = arguments[0];
+  if (arguments.size() > 1) options.moving_file = arguments[1];
+  return options;
+}
+
+const std::vector<std::string>& usage_lines() { return usage; }
+
+bool decode_answer(const std::string& answer, MateSymmetry& symmetry) {
+  std::string text = answer;
+  text.resize(4, ' ');
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto order = [](char c) { return c >= '1' && c <= '9' ? c - '0' : 1; };
+  const int n = order(text[1]), m = order(text[2]);
+  if (text[0] != 'P' || m > n || n > 6 || m > 2) return false;
+  symmetry = {n, m};
+  return true;
+}
+
+double nsdsym(std::span<const Point> a, double fa2, std::span<const Point> b, double fb2,
+              const MateSymmetry& symmetry) {
+  superpose::NsdEvaluator evaluate(a, fa2, fb2);
+  return evaluate(with_mates(b, symmetry));
+}
+
+double nsdsym1(std::span<const Point> a, double fa2, std::span<const Point> b, double fb2,
+               const MateSymmetry& symmetry, const superpose::Signs& signs) {
+  superpose::NsdEvaluator evaluate(a, fa2, fb2);
+  return evaluate(superpose::reflected_copy(with_mates(b, symmetry), signs));
+}
+
+void run_monofit(const MonofitOptions& options) {
+  if (options.help) {
+    for (const std::string& line : usage) write_line(screen, line);
+    return;
+  }
+  if (!options.batch) {
+    for (const std::string& line : banner) write_line(screen, line);
+  }
+  Run run;
+  run.options = options;
+  read_one(run, true);
+  ask_symmetry(run);  // also in batch mode, from standard input
+  read_one(run, false);
+  if (!options.batch) {
+    char answer = 'N';
+    askyon("Enable enantiomorphs?", "N", answer);
+    run.enantiomorphs = answer == 'Y';
+  }
+  const bool body = run.moving.body_file;
+  std::string output = options.batch
+                           ? batch_output(run.moving.file_name, body)
+                           : superpose::with_output_extension(ask_name("Output file name "), body);
+  search(run);
+  int chosen = run.best;
+  for (;;) {
+    print_results(run);
+    const int k = options.batch ? 1
+                                : superpose::ask_in_range("Which result to save?", chosen,
+                                                          static_cast<int>(run.tries.size()));
+    const superpose::Matrix4 a = superpose::transformation_matrix(
+        run.fixed, run.moving, run.tries[k - 1].x, run.table.signs_at(k));
+    write_line(screen, " --- Transformation matrix --- ");
+    for (const std::string& row : superpose::matrix_rows(a)) write_line(screen, row);
+    const bool written = body ? superpose::write_moved_body(output, run.moving.file_name, a)
+                              : superpose::write_moved_pdb(
+                                    output, [&](int unit) { write_header(run, k, a, unit); },
+                                    run.moving.file_name, a, copied_line_length);
+    if (!written && options.batch) fail(" Cannot open output file ", output);
+    if (written) chosen = k;
+    if (options.batch) return;
+    char another = 'N';
+    if (written) askyon("Save another result?", "N", another);
+    if (written && another != 'Y') return;
+    output = superpose::with_output_extension(ask_name("Output file name "), body);
+  }
+}
+
+}  // namespace pelmo::monofit
