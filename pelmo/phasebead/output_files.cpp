@@ -9,6 +9,7 @@
 #include "annealing.hpp"                   // for write_values_block, quality_format
 #include "goal.hpp"                        // for measure_phases, discontiguity, evaluate
 #include "report.hpp"                      // for to_both, to_log
+#include "plot/plot.hpp"                  // for opengr, curer, curve, endgr
 #include "sasdata/dummy_atom_records.hpp"  // for dummy_atom_record
 #include "sasdata/guinier_porod.hpp"       // for estrg
 #include "sys/captions.hpp"                // for outdnum
@@ -93,6 +94,31 @@ void write_fit_file(const Run& run, const Setting& setting, const Curve& c, doub
   close_unit(model_unit);
 }
 
+// One curve's fit on the plot: the data log10(|I|·k + tiny) with error bars of log10 e·|σ/I|,
+// the model log10(|I_c| + tiny) as a line.
+void plot_fit(const Run& run, const Setting& setting, const Curve& c, double k,
+              const FitRow& row) {
+  std::vector<double> data, bars, model;
+  for (int p = 0; p < setting.n; ++p) {
+    data.push_back(std::log10(std::abs(c.intensity[p]) * k + run.tiny));
+    bars.push_back(std::abs(c.sigma[p] / c.intensity[p]) * 0.4341999888420105);
+    model.push_back(std::log10(std::abs(c.model[p]) + run.tiny));
+  }
+  double low = data[0], high = data[0];
+  for (const std::vector<double>* v : {&data, &model}) {
+    for (double x : *v) low = std::min(low, x), high = std::max(high, x);
+  }
+  opengr("", "");
+  reglim(0.1, 0.1, 0.85, 0.8, 1, setting.s.front(), setting.s.back(), low - 0.25, high + 0.25);
+  gtitle(format_text(fit_title_format, {c.file, row.chi, c.weight, k / run.best.s}), 1);
+  axes("s", 0, low - 0.25, 0, "lg Js", 0, setting.s.front(), 0);
+  attrib(1, 2);
+  curer(setting.n, setting.s, data, bars, 1);
+  attrib(1, 4);
+  pelmo::curve(setting.n, setting.s, model, " ", 0);
+  endgr();
+}
+
 void final_fit(Run& run) {
   to_log("");
   to_log(" --- Final fit to the experimental data --- ");
@@ -119,6 +145,13 @@ void final_fit(Run& run) {
                            row.rg_model, row.chi, row.relative_chi, c.weight, k / run.best.s}));
     }
     index -= setting.curves.size();
+    char individual = 'N';
+    if (run.plot) askyon("Plot individual fits", "N", individual);
+    if (individual == 'Y' || individual == 'y') {
+      for (std::size_t l = 0; l < setting.curves.size(); ++l) {
+        plot_fit(run, setting, setting.curves[l], run.best.k[index + l], rows[l]);
+      }
+    }
     for (std::size_t l = 0; l < setting.curves.size(); ++l) {
       write_fit_file(run, setting, setting.curves[l], run.best.k[index++], rows[l], ++number);
     }

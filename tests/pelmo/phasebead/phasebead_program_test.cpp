@@ -315,3 +315,57 @@ TEST(PhasebeadRun, NoAnnealingStepReportsTheStartModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhasebeadRun, FinalFitsArePlottedAndTheTablesReadAsWritten) {
+  Workspace w;
+  standard_inputs();
+  const std::filesystem::path png = std::filesystem::current_path() / "fit.png";
+  setenv("PELMO_PLOT_TERMINAL", ("pngcairo " + png.string()).c_str(), 1);
+  Answers a;
+  a.randomise = "N";
+  a.start_model_extra = "\n";
+  a.steps = "0";
+  a.plot = "Y";
+  a.tail = "\nY\n";  // CR before the setting's table, then the individual plots
+  const Finished f = run_whole(a);
+  setenv("PELMO_PLOT_TERMINAL", "none", 1);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  EXPECT_NE(f.screen.find(" Press CR to print fit of setting No  1"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(png));
+  // The start model: every atom of the ball in phase 1, centred at 0, one graph.
+  const std::string table =
+      " iPh  nAtom   Vfr   Volume           Center          Rg   nGrap   DisCog\n";
+  EXPECT_NE(f.screen.find(table), std::string::npos);
+  const std::vector<Atom> atoms = [] {
+    std::vector<Atom> list;
+    std::ifstream in("ball.pdb");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("ATOM  ", 0) == 0) {
+        list.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                        std::stod(line.substr(46, 8))});
+      }
+    }
+    return list;
+  }();
+  double rg2 = 0;
+  for (const Atom& at : atoms) rg2 += at.x * at.x + at.y * at.y + at.z * at.z;
+  const double rg = std::sqrt(rg2 / atoms.size());
+  // 43 beads of 27·5.6605 Å³: 6572 Å³, written by E10.3 as 0.657E+04.
+  ASSERT_EQ(atoms.size(), 43u);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "%7.2f%7.2f%7.2f%9.2f%4d%12.5f", 0.0, 0.0, 0.0, rg, 1, 0.0);
+  const std::string expected = "  1     43  1.000 0.657E+04" + std::string(tail) + "\n";
+  EXPECT_NE(f.screen.find(table + expected), std::string::npos) << expected;
+  // The fit file's title and first data line.
+  const std::string fit = file_text("run01.fit");
+  EXPECT_EQ(fit.rfind("  PHASEBEAD  fits in the format: : s, c*Iexp,  c*ErExp, Ifit\n File a.dat"
+                      "           Chi: ",
+                      0),
+            0u)
+      << fit;
+}
+
+}  // namespace
