@@ -369,3 +369,31 @@ TEST(PhasebeadRun, FinalFitsArePlottedAndTheTablesReadAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhasebeadReading, ModelOfMoreThan20000AtomsIsRefused) {
+  Workspace w;
+  standard_inputs();
+  {
+    std::ofstream out("big.pdb");
+    out << " DAM packing radius ...... : 1.0\n";
+    DummyAtomModel m;
+    m.resize(1);
+    m.current[0] = 2;
+    m.allowed[0] = 3;
+    m.phases[0] = {0, 1, 2, 0, 0};
+    for (int i = 0; i < 20001; ++i) {
+      m.xyz = {0.5 * (i % 100), 0.5 * ((i / 100) % 100), 0.5 * (i / 10000)};
+      out << dummy_atom_record(m, 0, i % 99999 + 1, "CA") << "\n";
+    }
+  }
+  Answers a;
+  a.model = "big.pdb";
+  Prepared p = prepare(a);
+  EXPECT_EQ(p.exit_status, 1);
+  EXPECT_NE(p.screen.find(" Error -- the model big.pdb holds more than 20000 atoms"),
+            std::string::npos);
+}
+
+}  // namespace
