@@ -90,6 +90,42 @@ TEST(PhasebeadCoreShell, RecoversCoreAndShell) {
   // 88 670 Å³; the beads at the surface of each phase make both a little small).
   EXPECT_NEAR(core_volume, v1, 0.2 * v1);
   EXPECT_NEAR(shell_volume, v2, 0.2 * v2);
+  // Σ_ab c_a c_b v² sin(s r_ab)/(s r_ab) over the written phase files equals the I_c column
+  // of every fit file (point collimation) wherever it exceeds 10⁻³ of I(0).
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(names[c]);
+    auto debye = [&](double q) {
+      double sum = 0.0;
+      for (int pa = 0; pa < 2; ++pa) {
+        for (int pb = 0; pb < 2; ++pb) {
+          const double cc = contrasts[c][pa] * contrasts[c][pb];
+          if (cc == 0.0) continue;
+          for (const Point& a1 : pa == 0 ? core : shell) {
+            for (const Point& a2 : pb == 0 ? core : shell) {
+              const double x = q * std::hypot(a1.x - a2.x, a1.y - a2.y, a1.z - a2.z);
+              sum += cc * (x < 1e-12 ? 1.0 : std::sin(x) / x);
+            }
+          }
+        }
+      }
+      return sum * atom_volume * atom_volume;
+    };
+    const double i0 = debye(0.0);
+    std::ifstream in("cs0" + std::to_string(c + 1) + ".fit");
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      double q = 0, ki = 0, ks = 0, model = 0;
+      if (line.size() != 49 || !(words >> q >> ki >> ks >> model)) continue;
+      if (rows++ % 4 != 0) continue;  // every fourth point keeps the pair sums short
+      const double expected = debye(q);
+      if (std::abs(expected) > 1e-3 * std::abs(i0)) {
+        EXPECT_NEAR(model, expected, 0.01 * std::abs(expected)) << "s " << q;
+      }
+    }
+    EXPECT_EQ(rows, 40);
+  }
   // √chi of every curve, from the fit table of the report.
   for (const char* name : names) {
     const std::size_t at = f.screen.rfind(std::string(" ") + name);
