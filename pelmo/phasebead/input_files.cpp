@@ -207,6 +207,10 @@ bool read_master_file(Run& run, const std::string& path) {
     if (!read_control_file(run, list[t], static_cast<int>(t + 1))) return false;
   }
   if (list.empty()) fail(" Error -- master file ", path, " names no setting");
+  // The mean scale factor and the discrepancy divide by the summed weights.
+  if (!(run.weight_sum > 0.0) || !(run.weighted_points > 0.0)) {
+    fail(" Error -- the weights of the curves of ", path, " do not sum to a positive value");
+  }
   run.settings = std::move(list);
   return true;
 }

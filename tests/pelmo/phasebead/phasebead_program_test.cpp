@@ -138,13 +138,18 @@ TEST(PhasebeadReading, RefusedInputsStopWithAMessage) {
       {"too many points", "", "501", "", "501 points per curve, at most 500 allowed"},
       {"data file too short", "", "40", "", " Error -- file a.dat ends before record"},
       {"zero intensities", "", "", "zero", " Error -- the intensities of a.dat are all zero"},
+      {"zero weights", "", "30w", "", " Error -- the weights of the curves of run.mst do not sum"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     Workspace w;
     standard_inputs();
     if (!row.master.empty()) write_text("run.mst", row.master);
-    if (!row.control.empty()) write_control("run.ctl", row.control, "a.dat 1 0 0 0 1 0 1\n");
+    if (row.control == "30w") {
+      write_control("run.ctl", "30", "a.dat 1 0 0 0 1 0 0\nb.dat 0 1 0 0 1 0 0\n");
+    } else if (!row.control.empty()) {
+      write_control("run.ctl", row.control, "a.dat 1 0 0 0 1 0 1\n");
+    }
     if (!row.data.empty()) write_text("a.dat", "title\n0.01 5\n0.02 5\n0.03 5\n");
     if (!row.data.empty()) write_control("run.ctl", "3", "a.dat 1 0 0 0 1 5 1\n");
     Prepared p = prepare(Answers{});
