@@ -13,6 +13,7 @@
 #include "sasdata/dummy_atom_records.hpp"  // for dummy_atom_record
 #include "sasdata/guinier_porod.hpp"       // for estrg
 #include "sys/captions.hpp"                // for outdnum
+#include "sys/clock.hpp"                   // for weekday_stamp_text, local_clock_now
 #include "sys/dialogue.hpp"                // for askyon
 #include "sys/failure.hpp"                 // for fail
 #include "sys/fixed_text.hpp"              // for padded_text
@@ -244,13 +245,14 @@ void write_step_files(Run& run) {
 
 void write_final_report(Run& run) {
   const Score& b = run.best;
+  const std::string now = weekday_stamp_text(local_clock_now());
   to_screen("");
   to_screen(format_text("(' PHASEBEAD   report on ',  2X, A, ' fVal   = ', G10.3)",
-                        {run.stamp, b.f}));
+                        {now, b.f}));
   to_screen(" - - - - - - - - - - - - - - - - - - - - - -  ");
   to_log("");
   to_log(format_text("(' PHASEBEAD   report on ',  2X, A, ' fVal   = ', G10.3)",
-                     {run.stamp, run.current_value}));
+                     {now, run.current_value}));
   to_log(" - - - - - - - - - - - - - - - - - - - - - -  ");
   to_log("");
   to_log(" Project:   " + padded_text(run.description, 65));
