@@ -255,6 +255,15 @@ TEST_F(ModelclustTest, NsdalignNamesSymmetryAndSelfDistance) {
   EXPECT_TRUE(disabled);  // "y" is not "Y"
   EXPECT_THROW(testing::console_text_of([&] { nsdalign("m1", "none", symmetry, 0, 'Y'); }),
                Failure);
+  // An output that cannot be written (a directory of that name): a message naming it.
+  std::filesystem::remove("m2r.pdb");
+  std::filesystem::create_directory("m2r.pdb");
+  try {
+    testing::console_text_of([&] { nsdalign("m1", "m2", symmetry, 0, 'Y'); });
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("m2r.pdb"), std::string::npos) << failure.what();
+  }
 }
 
 // The same pair through stackfit13's batch run: the final distances agree within 0.02 and the
