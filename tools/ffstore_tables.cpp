@@ -2,6 +2,8 @@
 // ffstore, from a PDB model in which all twenty amino acids occur (the project uses
 // examples/lysozyme.pdb): usage `ffstore_tables <model.pdb> > residue_form_factors.cpp`.
 // The computation is in residue_curves.hpp.
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -74,10 +76,12 @@ int main(int argc, char** argv) {
 // linearly in s so that each curve passes through the suite's published values (all forward
 // values; curves 1, 2 and 10 also at s = 0.3, 0.75, 1.5, where the Debye curves came within
 // 2.5 %). Curve 21, the average residue: the mean of curves 1-20 weighted by their frequency
-// in lysozyme, scaled to the published forward value 12.785. The two correction curves are
-// known only at s = 0, 0.3, 0.75 and 1.5 (kind "I": 0.993, 0.987, 1.086, 0.936; other kinds:
-// 0.999, 1.141, 1.116, 0.957); between them they are the shape-preserving (Fritsch-Carlson)
-// cubic through those points, not a measured curve.
+// in lysozyme, scaled to the published forward value 12.785. The two correction curves: the
+// Debye intensity of all atoms of the model (same effective form factors) over that of its
+// dummy residues at the C-alpha positions, each with its own curve (kind "I") or all with
+// curve 21 (other kinds), scaled by the same linear-in-s rule through their published values
+// at s = 0, 0.3, 0.75 and 1.5 (kind "I": 0.993, 0.987, 1.086, 0.936; other kinds: 0.999,
+// 1.141, 1.116, 0.957), constant factor beyond 1.5.
 #include "sasdata/residue_form_factors.hpp"
 
 namespace pelmo {
@@ -95,10 +99,35 @@ constexpr float s_grid[101] = {
       std::cout << "    },\n";
     }
     std::cout << "};\n\n";
-    std::vector<double> ci(rc::points), co(rc::points);
-    for (int j = 0; j < rc::points; ++j) {
-      ci[j] = rc::monotone_cubic(rc::sample_s, rc::correction_i, s[j]);
-      co[j] = rc::monotone_cubic(rc::sample_s, rc::correction_other, s[j]);
+    // The corrections see the curves as the table stores them.
+    std::vector<std::vector<double>> stored = curves;
+    for (auto& curve : stored) {
+      for (double& v : curve) v = static_cast<float>(v);
+    }
+    const rc::ProteinAtoms protein = rc::read_protein(argv[1]);
+    const std::vector<double> ci = rc::correction_curve(protein, stored, 'I');
+    const std::vector<double> co = rc::correction_curve(protein, stored, 'A');
+    // Derived ratios beside the given points.
+    for (char kind : {'I', 'A'}) {
+      const auto& given = kind == 'I' ? rc::correction_i : rc::correction_other;
+      const std::vector<double> at_s(rc::sample_s.begin(), rc::sample_s.end());
+      const std::vector<double> raw = rc::raw_correction(protein, stored, kind, at_s);
+      for (std::size_t i = 0; i < at_s.size(); ++i) {
+        std::cerr << pelmo::format_text("('correction ',A1,F6.2,2F10.4)",
+                                        {std::string(1, kind), at_s[i], raw[i], given[i]})
+                  << "\n";
+      }
+      // How far the stored curve lies from the derived ratio up to s = 0.5 (the dummy-residue
+      // intensity times the stored curve against the all-atom intensity).
+      const std::vector<double> full = rc::raw_correction(protein, stored, kind, s);
+      const std::vector<double>& kept = kind == 'I' ? ci : co;
+      double worst = 0;
+      for (int j = 0; j < rc::points && s[j] <= 0.5; ++j) {
+        worst = std::max(worst, std::fabs(static_cast<float>(kept[j]) / full[j] - 1));
+      }
+      std::cerr << pelmo::format_text("('correction ',A1,' largest deviation to s = 0.5:',F7.4)",
+                                      {std::string(1, kind), worst})
+                << "\n";
     }
     std::cout << "constexpr float correction_i[101] = {\n";
     print_values(ci, "((4X,8(F6.4,'f,',1X)))");

@@ -4,8 +4,10 @@
 // effective form factors in water f_t(s) − 0.334·V_t·exp(−V_t^(2/3) s²/4π), averaged over the
 // residue's occurrences in a model (the terminal OXT left out). The curves are then scaled by
 // factors interpolated linearly in s between the points where published values are given, the
-// average residue is the frequency-weighted mean, and the two correction curves are the
-// shape-preserving cubics (Fritsch and Carlson) through their four given points.
+// average residue is the frequency-weighted mean. Each correction curve is the Debye intensity
+// of all atoms of the model over that of its dummy residues at the C-alpha positions (kind "I":
+// each residue with its own curve; any other kind: all with the average curve), scaled by the
+// same linear-in-s rule so that it passes through its four given points.
 #pragma once
 
 #include <array>
@@ -175,39 +177,92 @@ inline std::vector<double> residue_curve(int k, const std::vector<Occurrence>& o
   return scaled_to(raw_curve(occurrences, s), s, at_s, values);
 }
 
-// Shape-preserving piecewise cubic through (x_i, y_i) (Fritsch–Carlson slopes), at x.
-inline double monotone_cubic(const std::array<double, 4>& x, const std::array<double, 4>& y,
-                             double at) {
-  constexpr int n = 4;
-  std::array<double, n - 1> h{}, delta{};
-  for (int i = 0; i < n - 1; ++i) {
-    h[i] = x[i + 1] - x[i];
-    delta[i] = (y[i + 1] - y[i]) / h[i];
-  }
-  std::array<double, n> d{};
-  for (int i = 1; i < n - 1; ++i) {
-    if (delta[i - 1] * delta[i] <= 0) {
-      d[i] = 0;
-    } else {
-      const double w1 = 2 * h[i] + h[i - 1], w2 = h[i] + 2 * h[i - 1];
-      d[i] = (w1 + w2) / (w1 / delta[i - 1] + w2 / delta[i]);
+// The atoms of the twenty amino acids of a model (OXT included) and, per residue, its C-alpha
+// position and residue code (0..19), in file order.
+struct ProteinAtoms {
+  std::vector<TypedAtom> atoms;
+  std::vector<TypedAtom> c_alpha;  // type unused
+  std::vector<int> c_alpha_code;
+};
+
+inline ProteinAtoms read_protein(const std::string& pdb_file) {
+  constexpr int unit = 41;
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(unit, pdb_file, spec) != 0) fail("cannot open ", pdb_file);
+  AtomRecordReader reader(unit, AtomReadingSetup{});
+  ProteinAtoms protein;
+  TypedAtom atom;
+  while (reader.next(atom)) {
+    const std::string& record = reader.last_record();
+    const std::string name = record.substr(17, 3);
+    int code = -1;
+    for (int i = 0; i < 20; ++i) {
+      if (name == residue_names[i]) code = i;
+    }
+    if (code < 0) continue;
+    protein.atoms.push_back(atom);
+    if (record.substr(12, 4) == " CA ") {
+      protein.c_alpha.push_back(atom);
+      protein.c_alpha_code.push_back(code);
     }
   }
-  // End slopes by the three-point formula, kept in the sign of the end interval.
-  auto end_slope = [](double h0, double h1, double d0, double d1) {
-    double d = ((2 * h0 + h1) * d0 - h0 * d1) / (h0 + h1);
-    if (d * d0 <= 0) return 0.0;
-    if (d0 * d1 <= 0 && std::fabs(d) > std::fabs(3 * d0)) return 3 * d0;
-    return d;
-  };
-  d[0] = end_slope(h[0], h[1], delta[0], delta[1]);
-  d[n - 1] = end_slope(h[n - 2], h[n - 3], delta[n - 2], delta[n - 3]);
-  int i = 0;
-  while (i < n - 2 && at > x[i + 1]) ++i;
-  const double t = (at - x[i]) / h[i];
-  const double h00 = (1 + 2 * t) * (1 - t) * (1 - t), h10 = t * (1 - t) * (1 - t);
-  const double h01 = t * t * (3 - 2 * t), h11 = t * t * (t - 1);
-  return h00 * y[i] + h10 * h[i] * d[i] + h01 * y[i + 1] + h11 * h[i] * d[i + 1];
+  close_unit(unit);
+  return protein;
+}
+
+// Debye intensity of point scatterers with per-point amplitudes: amplitude(i, j) of point i at
+// s[j].
+template <class Amplitude>
+std::vector<double> point_debye_intensity(const std::vector<TypedAtom>& points,
+                                          const std::vector<double>& s, Amplitude amplitude) {
+  std::vector<double> intensity(s.size(), 0.0);
+  for (std::size_t j = 0; j < s.size(); ++j) {
+    double sum = 0;
+    for (std::size_t a = 0; a < points.size(); ++a) {
+      const double fa = amplitude(a, j);
+      sum += fa * fa;
+      for (std::size_t b = 0; b < a; ++b) {
+        const double dx = points[a].x - points[b].x, dy = points[a].y - points[b].y;
+        const double dz = points[a].z - points[b].z;
+        const double x = s[j] * std::sqrt(dx * dx + dy * dy + dz * dz);
+        sum += 2 * fa * amplitude(b, j) * (x == 0 ? 1.0 : std::sin(x) / x);
+      }
+    }
+    intensity[j] = sum;
+  }
+  return intensity;
+}
+
+// The ratio of the all-atom intensity to the dummy-residue intensity at each s, before the
+// scaling to the given points. curves[k][j]: residue curve k (0..20) at grid point j; the
+// s values must be grid points (index s/0.015).
+inline std::vector<double> raw_correction(const ProteinAtoms& protein,
+                                          const std::vector<std::vector<double>>& curves,
+                                          char kind, const std::vector<double>& s) {
+  const std::vector<double> atoms = debye_intensity(protein.atoms, s);
+  std::vector<int> row(s.size());
+  for (std::size_t j = 0; j < s.size(); ++j) row[j] = static_cast<int>(std::lround(s[j] / 0.015));
+  const std::vector<double> residues =
+      point_debye_intensity(protein.c_alpha, s, [&](std::size_t i, std::size_t j) {
+        const int curve = kind == 'I' ? protein.c_alpha_code[i] : 20;
+        return curves[curve][row[j]];
+      });
+  std::vector<double> ratio(s.size());
+  for (std::size_t j = 0; j < s.size(); ++j) ratio[j] = atoms[j] / residues[j];
+  return ratio;
+}
+
+// Correction curve of the kind on the whole grid, through its given points.
+inline std::vector<double> correction_curve(const ProteinAtoms& protein,
+                                            const std::vector<std::vector<double>>& curves,
+                                            char kind) {
+  const std::vector<double> s = grid();
+  const auto& given = kind == 'I' ? correction_i : correction_other;
+  return scaled_to(raw_correction(protein, curves, kind, s), s,
+                   std::vector<double>(sample_s.begin(), sample_s.end()),
+                   std::vector<double>(given.begin(), given.end()));
 }
 
 }  // namespace pelmo::residue_curves

@@ -17,4 +17,9 @@ void ffstore(std::span<double> s, ResidueCurveTable& curves, std::span<double> c
   }
 }
 
+void fftable(std::span<double> s, ResidueCurveTable& curves, std::span<double> correction,
+             char& letter) {
+  ffstore(s, curves, correction, letter);
+}
+
 }  // namespace pelmo

@@ -45,5 +45,9 @@ const ResidueCurveData& residue_curve_data();
 // letter is turned to upper case.
 void ffstore(std::span<double> s, ResidueCurveTable& curves, std::span<double> correction,
              char& kind);
+// The same tables through the entry of the distance-distribution chain program: grid, the 21
+// residue curves into columns 2..22 and the correction curve chosen by the letter.
+void fftable(std::span<double> s, ResidueCurveTable& curves, std::span<double> correction,
+             char& letter);
 
 }  // namespace pelmo

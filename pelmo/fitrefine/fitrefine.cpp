@@ -88,7 +88,9 @@ bool read_model(const std::string& given, int mode, Model& model) {
     status = load_sld(model.name, body);
     model.working.points = std::move(body.points);
   } else {
-    status = superpose::load_pdb(model.name, mode, model.working);
+    // Mode 1 of this program takes "P" in column 14 with any column 15.
+    status =
+        superpose::load_pdb(model.name, mode == 1 ? superpose::ca_or_p_mode : mode, model.working);
   }
   if (status != 0) return false;
   model.f2 = superpose::avgnn_indexed(model.working.points,

@@ -241,7 +241,10 @@ void write_header(const Run& run, int k, const superpose::Matrix4& a, int unit) 
 
 std::string MateSymmetry::generator_symbol() const {
   if (n == 1 && m == 1) return "P1";
-  return "P" + std::to_string(n) + (m == 2 ? "2" : "");
+  std::string symbol = "P";
+  symbol += std::to_string(n);
+  if (m == 2) symbol += '2';
+  return symbol;
 }
 
 MonofitOptions parse_arguments(const std::vector<std::string>& arguments) {

@@ -288,7 +288,7 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
     prepare_search(system, result_unit);
     const AlphaChoice choice = ask_alpha(table);
     double alpha = choice.alpha;
-    const TotalRule rule = standard_total_rule();
+    const TotalRule& rule = state.total_rule;
     if (choice.search) {
       SearchProgress screen;
       std::optional<AlphaPlot> alpha_plot;

@@ -9,6 +9,7 @@
 #include "criteria.hpp"         // for Criteria
 #include "parameter_table.hpp"  // for ParameterTable
 #include "plots.hpp"            // for PlotSetting
+#include "weighted_system.hpp"  // for TotalRule
 #include "sys/clock.hpp"        // for LocalClock
 
 namespace pelmo::pdis {
@@ -21,6 +22,7 @@ struct ProgramState {
   std::string output_name;  // the result file open on the result unit ("" for none)
   std::string kernel_name;  // the kernel file of the last job
   PlotSetting plots;        // back end, terminals and region of the program's plots
+  TotalRule total_rule = standard_total_rule();  // what the search maximises
 };
 
 // How the job runs: the program's job (result file, kernel file, EXPERT) or the subroutine of

@@ -11,8 +11,10 @@ namespace {
 
 constexpr std::size_t record_length = 80;
 
-bool is_backbone_atom(std::string_view line) {
-  const std::string_view name = line.size() >= 15 ? line.substr(13, 2) : std::string_view();
+bool is_backbone_atom(std::string_view line, int mode) {
+  std::string name(line.size() > 13 ? line.substr(13, 2) : std::string_view());
+  name.resize(2, ' ');
+  if (mode == ca_or_p_mode) return name == "CA" || name[0] == 'P';
   return name == "CA" || name == "P ";
 }
 
@@ -53,7 +55,7 @@ int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity) 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > record_length) line.resize(record_length);
     if (!is_atom_record(line)) continue;
-    if (mode != all_atoms_mode && !is_backbone_atom(line)) continue;
+    if (mode != all_atoms_mode && !is_backbone_atom(line, mode)) continue;
     Point point{};
     if (!read_record_coordinates(line, point)) {
       report_bad_record(bad_coordinates_caption, line);

@@ -25,6 +25,8 @@ inline constexpr int points_bad_line = 3;
 // Modes of load_pdb.
 inline constexpr int all_atoms_mode = 0;
 inline constexpr int backbone_mode = 1;
+// The refinement program's backbone: "CA" in columns 14-15 or "P" in column 14 (any column 15).
+inline constexpr int ca_or_p_mode = 2;
 
 // One structure as the tools hold it.
 struct PointSet {
@@ -33,10 +35,10 @@ struct PointSet {
   int status = points_read;
 };
 
-// Reads the ATOM and HETATM records of a PDB file (mode 0 all, any other value only the CA
-// and P atoms); status 0, 1 cannot open (" Cannot open file " and the name), 2 no atom kept,
-// 3 a coordinate field that is not a number (its message lines). The points read stay. Reading
-// stops with " Too many atoms, input truncated" once `capacity` points are kept.
+// Reads the ATOM and HETATM records of a PDB file (mode 0 all, ca_or_p_mode as named, any
+// other value only the CA and "P " atoms); status 0, 1 cannot open (" Cannot open file " and the
+// name), 2 no atom kept, 3 a coordinate field that is not a number (its message lines). The points
+// read stay. Reading stops with " Too many atoms, input truncated" once `capacity` points are kept.
 int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity = point_capacity);
 
 // True for a record the readers and the output copy treat as an atom: "ATOM" in columns 1-4

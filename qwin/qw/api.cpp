@@ -480,6 +480,7 @@ void show_modal(QWidget* dialog) {
   Wait wait;
   wait.kind = Wait::Kind::form;
   watch(dialog, wait);
+  dialog->setWindowModality(Qt::ApplicationModal);
   dialog->show();
   s.wait_for(wait);
 }

@@ -54,9 +54,46 @@ TEST(Ffstore, HoldsThePublishedValues) {
     EXPECT_EQ(u.correction[rows[i] - 1],
               static_cast<double>(static_cast<float>(rc::correction_other[i])));
   }
-  for (int k = 0; k < residue_grid_points; ++k) {
-    EXPECT_GE(u.correction[k], 0.80);
-    EXPECT_LE(u.correction[k], 1.33);
+}
+
+TEST(Ffstore, FftableGivesTheSameTables) {
+  char kind = 'A', letter = 'a';
+  const Tables t = stored(kind);
+  Tables u;
+  fftable(u.s, u.curves, u.correction, letter);
+  EXPECT_EQ(letter, 'A');
+  EXPECT_EQ(u.s, t.s);
+  EXPECT_EQ(u.correction, t.correction);
+  for (int k = 1; k <= residue_grid_points; ++k) EXPECT_EQ(u.curves(k, 22), t.curves(k, 22));
+}
+
+// The correction curves between their given points: the all-atom over the dummy-residue Debye
+// intensity of lysozyme, times given/derived interpolated linearly in s.
+TEST(Ffstore, CorrectionCurvesRecomputedFromLysozyme) {
+  const rc::ProteinAtoms protein = rc::read_protein(testing::lysozyme_pdb);
+  ASSERT_EQ(protein.c_alpha.size(), 129u);
+  char any = 'A';
+  const Tables t = stored(any);
+  std::vector<std::vector<double>> curves(21, std::vector<double>(residue_grid_points));
+  for (int c = 0; c < 21; ++c) {
+    for (int k = 0; k < residue_grid_points; ++k) curves[c][k] = t.curves(k + 1, c + 2);
+  }
+  const std::vector<double> given_s(rc::sample_s.begin(), rc::sample_s.end());
+  const int rows[] = {10, 15, 33};  // s = 0.15, 0.225, 0.495: inside the first two intervals
+  for (char kind : {'I', 'A'}) {
+    char letter = kind;
+    const Tables k = stored(letter);
+    const auto& given = kind == 'I' ? rc::correction_i : rc::correction_other;
+    const std::vector<double> at_given = rc::raw_correction(protein, curves, kind, given_s);
+    for (int row : rows) {
+      const double s = 0.015 * row;
+      const std::vector<double> raw = rc::raw_correction(protein, curves, kind, {k.s[row]});
+      const int i = s <= 0.3 ? 0 : 1;
+      const double w = (s - given_s[i]) / (given_s[i + 1] - given_s[i]);
+      const double factor = given[i] / at_given[i] +
+                            w * (given[i + 1] / at_given[i + 1] - given[i] / at_given[i]);
+      EXPECT_NEAR(k.correction[row], raw[0] * factor, 6e-5) << kind << " s = " << s;
+    }
   }
 }
 

@@ -180,9 +180,8 @@ TEST(Axisalign, SymbolsAndCommandLine) {
       {"p1", "P1"},   {"P7", "P7"},   {"P12", "P12"}, {"P72", "P1"}, {"P222", "P222"},
       {"P62", "P62"}, {"P32", "P32"}, {"X3", "P1"},   {"P13", "P1"},
   };
-  for (const auto& row : symbols) {
-    const std::string& given = row.first;
-    const std::string& accepted = row.second;
+  for (const auto& [given_symbol, accepted] : symbols) {
+    const auto& given = given_symbol;  // a lambda cannot capture a structured binding in C++20
     std::string result;
     testing::console_text_of([&] { result = accepted_symmetry(given); });
     EXPECT_EQ(result, accepted) << given;

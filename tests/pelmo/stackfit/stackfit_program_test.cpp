@@ -400,7 +400,9 @@ TEST(StackfitOptions, CommandLineAndSymmetryAnswers) {
   for (const auto& [given_symbol, accepted] : symbols) {
     const auto& given = given_symbol;  // a lambda cannot capture a structured binding in C++20
     std::string result;
-    testing::console_text_of([&] { result = accepted_symmetry(given); });
+    // clang (14) lets no lambda capture a structured binding: a named reference goes in.
+    const auto& symbol = given;
+    testing::console_text_of([&] { result = accepted_symmetry(symbol); });
     EXPECT_EQ(result, accepted) << given;
   }
 }

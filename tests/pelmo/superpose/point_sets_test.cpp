@@ -28,25 +28,28 @@ void write_file(const std::string& name, const std::vector<std::string>& lines) 
 }
 
 TEST(PointSets, RecordsKeptInEachMode) {
-  write_file("modes.pdb", {"HEADER    TEST", atom_record("HETATM", " CA ", 1, 2, 3),
-                           atom_record("HETATM", "CA  ", 4, 5, 6),  // calcium: C in column 13
-                           atom_record("ATOM", " P  ", 7, 8, 9),
-                           atom_record("ATOM", " N  ", 1, 1, 1), "REMARK ATOM-like text", "END"});
+  write_file("modes.pdb",
+             {"HEADER    TEST", atom_record("HETATM", " CA ", 1, 2, 3),
+              atom_record("HETATM", "CA  ", 4, 5, 6),  // calcium: C in column 13
+              atom_record("ATOM", " P  ", 7, 8, 9), atom_record("ATOM", " N  ", 1, 1, 1),
+              atom_record("ATOM", " PA ", 2, 2, 2),  // P in column 14, A in 15
+              "REMARK ATOM-like text", "END"});
   struct Row {
     int mode;
     std::vector<Point> expected;
   };
   for (const Row& row :
-       std::vector<Row>{{all_atoms_mode, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {1, 1, 1}}},
-                        {backbone_mode, {{1, 2, 3}, {7, 8, 9}}}}) {
+       std::vector<Row>{{all_atoms_mode, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {1, 1, 1}, {2, 2, 2}}},
+                        {backbone_mode, {{1, 2, 3}, {7, 8, 9}}},
+                        {ca_or_p_mode, {{1, 2, 3}, {7, 8, 9}, {2, 2, 2}}}}) {
     PointSet set;
     EXPECT_EQ(load_pdb("modes.pdb", row.mode, set), points_read);
     EXPECT_EQ(set.points, row.expected) << row.mode;
   }
   PointSet set;
   load_pdb("modes.pdb", all_atoms_mode, set);
-  EXPECT_FLOAT_EQ(set.centre[0], 13.0f / 4);
-  EXPECT_FLOAT_EQ(set.centre[2], 19.0f / 4);
+  EXPECT_FLOAT_EQ(set.centre[0], 15.0f / 5);
+  EXPECT_FLOAT_EQ(set.centre[2], 21.0f / 5);
 }
 
 TEST(PointSets, CountLimitTruncatesWithOneMessage) {
