@@ -35,7 +35,9 @@ void place_turned(const AmplitudeSet& in, int order, std::span<const int> mask,
                   const std::array<double, 3>& shift, AmplitudeSet& out) {
   double r = 0, theta_s = 0, phi_s = 0;
   car2sph(shift.data(), r, theta_s, phi_s);
-  TranslationCoefficients list;
+  // Work storage kept between calls: a refinement places subunits of the same orders again
+  // and again, and the list keeps its distance-free coupling factors for the next distance.
+  thread_local TranslationCoefficients list;
   if (almgrzd(order, mask, s, n, r, order, list) != 0) fail(ampmove_table_full);
   Matrix3 onto_z{};
   eulrot(0.0, theta_s, phi_s, onto_z);
