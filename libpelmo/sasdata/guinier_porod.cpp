@@ -15,6 +15,7 @@
 #include "num/sorting.hpp"            // for locate
 #include "num/statistical_tests.hpp"  // for fit
 #include "sys/captions.hpp"           // for outdnum
+#include "sys/failure.hpp"            // for fail
 #include "sys/format.hpp"             // for write_formatted, write_list_directed
 #include "sys/sysinf.hpp"             // for sysinf
 #include "sys/units.hpp"              // for write_line, console_output_unit
@@ -144,9 +145,6 @@ void estrg(int n, std::span<const double> s, std::span<const double> intensity,
 
 void invexp(std::span<const double> intensity, std::span<const double> s,
             std::span<const double> sigma, int n, double& rg, double& volume, double& i0) {
-  double eps = 0, rmin = 0, rmax = 0, rsafe = 0;
-  int digits = 0;
-  x02mdc1(eps, rmin, rmax, rsafe, digits);
   const int out = output_unit();
   volume = 0;
   int nrg = 0;
@@ -161,8 +159,20 @@ void invexp(std::span<const double> intensity, std::span<const double> s,
   write_formatted(out, "(a,i0,a)", {" Guinier fit using ", nrg, " points:"});
   outdnum(out, "Radius of gyration", rg);
   outdnum(out, "I(0) estimate", i0);
+  getvol(intensity, s, n, rg, i0, volume);
+  outdnum(out, "Estimated Porod volume", volume);
+  write_line(out, "");
+}
+
+void getvol(std::span<const double> intensity, std::span<const double> s, int n, double rg,
+            double i0, double& volume) {
+  double eps = 0, rmin = 0, rmax = 0, rsafe = 0;
+  int digits = 0;
+  x02mdc1(eps, rmin, rmax, rsafe, digits);
+  const int out = output_unit();
   double q_ext = 0;
   if (s[0] > eps) {
+    if (std::min(n, 10) <= 1) fail(" No data points specified");
     if (s[0] > 1 / rg) {
       write_line(out, "");
       write_line(out, " INVEXP ---W- First point in I(s) is too far from the origin.");
@@ -174,7 +184,8 @@ void invexp(std::span<const double> intensity, std::span<const double> s,
     q_meas += 0.5 * (s[i - 1] * s[i - 1] * intensity[i - 1] + s[i] * s[i] * intensity[i]) *
               (s[i] - s[i - 1]);
   }
-  const int m2 = std::min(n / 10, 20);
+  // At least one tail point, so that a curve of fewer than 10 points has a tail mean.
+  const int m2 = std::max(std::min(n / 10, 20), 1);
   double tail = 0;
   for (int i = n - m2; i < n; ++i) tail += intensity[i];
   if (tail / m2 < 1.0e-5 * i0) {
@@ -186,8 +197,6 @@ void invexp(std::span<const double> intensity, std::span<const double> s,
   const double e = -0.0217 * d * d + 0.2185 * std::abs(d) + 0.3998;
   const double q = (q_ext + q_meas) / e;
   volume = porod_constant * i0 / q;
-  outdnum(out, "Estimated Porod volume", volume);
-  write_line(out, "");
 }
 
 void porcon(std::span<const double> intensity, std::span<const double> m, std::span<const double> s,

@@ -47,6 +47,12 @@ void estrg(int n, std::span<const double> s, std::span<const double> intensity,
 void invexp(std::span<const double> intensity, std::span<const double> s,
             std::span<const double> sigma, int n, double& rg, double& volume, double& i0);
 
+// Porod volume V = 19.7328·I(0)/Q of a curve with the given Rg and I(0): the invariant Q from
+// the Guinier law below the first point, the data and the tail factor of invexp; its warnings
+// are written on the output unit.
+void getvol(std::span<const double> intensity, std::span<const double> s, int n, double rg,
+            double i0, double& volume);
+
 // Coefficient K of the reference curve m in the tail model I ≈ P/s⁴ + K·m(s) fitted from twice
 // the position of the maximum of s²I on, lowered until the last tenth lies above K·m; status
 // as the porcon_* constants.

@@ -111,7 +111,9 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   if ((!last || !change_directory(*last)) && with_prompt) warn(last_directory_warning);
   if (with_prompt) {
     write_console("");
-    write_console(" " + std::string(trimmed_text(prompt)));
+    std::string line = " ";
+    line += trimmed_text(prompt);
+    write_console(line);
     write_console("");
   }
   std::fill(file_name.begin(), file_name.end(), ' ');

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "automatic_size.hpp"     // for run_autopdis
+#include "autopdis.hpp"           // for run_autopdis
 #include "sys/program_frame.hpp"  // for run_program
 
 int main(int argc, char** argv) {

@@ -1,19 +1,22 @@
 // autopdis: the end-slope term of its total, the trimming of a negative tail, the result file's
 // name, and the program on the measured conalbumin curve and on bad command lines.
-#include "automatic_size.hpp"
+#include "automatic_runs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <random>
 #include <sstream>
 
 #include "subprocess.hpp"
+#include "sys/format.hpp"
 
 namespace {
 
-using namespace pelmo::autopdis;
+using namespace pelmo::pdis;
 namespace fs = std::filesystem;
 
 pelmo::pdis::Criteria all_estimates(double estimate) {
@@ -94,6 +97,54 @@ TEST(Autopdis, ProgramOnTheConalbuminCurve) {
   std::stringstream text;
   text << kept.rdbuf();
   EXPECT_EQ(text.str().substr(0, 10), "Conalbumin");
+}
+
+}  // namespace
+
+namespace {
+
+// A sphere curve of radius R: 400 points up to sR = 15, 1 % noise of the envelope, σ given.
+std::string write_sphere(double radius, const std::string& name) {
+  std::mt19937 random(11);
+  std::normal_distribution<double> noise(0, 1);
+  const double volume = 4 * 3.14159265358979 * radius * radius * radius / 3;
+  std::ofstream file(name);
+  file << "Sphere of radius " << radius << " A\n";
+  for (int i = 1; i <= 400; ++i) {
+    const double s = 15.0 / radius * i / 400, x = s * radius;
+    const double phi = 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+    const double sigma = 0.01 * volume * volume / (1 + x * x * x * x / 9);
+    file << pelmo::format_text("(3E16.8)", {s, volume * volume * phi * phi + sigma * noise(random), sigma})
+         << "\n";
+  }
+  return name;
+}
+
+TEST(Autopdis, SphereCurvesGiveTheirSize) {
+  const std::string program = std::string(PELMO_PROGRAM_DIR) + "/autopdis";
+  for (double radius : {20.0, 40.0}) {
+    const fs::path dir = fs::current_path() / ("sphere-" + std::to_string(static_cast<int>(radius)));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string data = write_sphere(radius, (dir / "sphere.dat").string());
+    const auto run = pelmo::testing::run_process(program, {data});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const double dmax = std::stod(run.output.substr(run.output.find("Dmax =") + 6));
+    const double rg = std::stod(run.output.substr(run.output.find("Pdis =") + 6));
+    EXPECT_NEAR(dmax, 2 * radius, 0.1 * 2 * radius) << run.output;
+    EXPECT_NEAR(rg, std::sqrt(0.6) * radius, 0.01 * std::sqrt(0.6) * radius) << run.output;
+    // The result file only: no scan run leaves a file.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"sphere.dat", "sphere.out"}));
+    const auto guinfit = pelmo::testing::run_process(std::string(PELMO_PROGRAM_DIR) + "/guinfit",
+                                                     {"-f", "csv", (dir / "sphere.out").string()});
+    EXPECT_EQ(guinfit.exit_status, 0) << guinfit.output << guinfit.errors;
+    std::ostringstream figures;
+    figures << "Dmax " << dmax << " Rg " << rg;
+    RecordProperty(radius < 30 ? "R20" : "R40", figures.str());
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// autopdis. The start 2.0·Rg, the step 0.075·Rg, 21 sizes per pass, the limits 8 and 12 of s·Rg
+// The automatic runs. The start 2.0·Rg, the step 0.075·Rg, 21 sizes per pass, the limits 8 and 12 of s·Rg
 // and the threshold 0.11 of the total are the program's own choices.
-#include "automatic_size.hpp"
+#include "automatic_runs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +18,10 @@
 #include "sys/format.hpp"             // for write_list_directed
 #include "sys/units.hpp"              // for units
 
-namespace pelmo::autopdis {
+namespace pelmo::pdis {
 
 namespace {
 
-using pdis::Criteria;
 constexpr int data_unit = 21;
 constexpr int result_unit = 22;
 constexpr double scan_start = 2.0, scan_step = 0.075;
@@ -48,11 +47,11 @@ double end_slope(std::span<const double> p, double dmax, int m) {
 }  // namespace
 
 Criteria automatic_controls() {
-  Criteria c = pdis::default_criteria();
-  c.rows[pdis::discrp].ideal = 1.0;
-  c.rows[pdis::discrp].sigma = 0.5;
-  c.rows[pdis::sysdev].sigma = 0.2;
-  c.rows[pdis::sysdev].weight = 4.0;
+  Criteria c = default_criteria();
+  c.rows[discrp].ideal = 1.0;
+  c.rows[discrp].sigma = 0.5;
+  c.rows[sysdev].sigma = 0.2;
+  c.rows[sysdev].weight = 4.0;
   return c;
 }
 
@@ -69,22 +68,22 @@ double end_slope_total(Criteria& c, std::span<const double> p, double dmax) {
     w = std::fabs(d) / std::sqrt(d * d + 1);
   }
   double weighted = 0, weights = 0;
-  for (const pdis::Criterion& row : c.rows) {
+  for (const Criterion& row : c.rows) {
     weighted += row.weight * row.estimate;
     weights += row.weight;
   }
   double total = (weighted + 6 * (1 - w)) / (weights + 6);
-  if (c.rows[pdis::oscill].value > 13 && c.rows[pdis::sysdev].value > 0.5) total = 0;
+  if (c.rows[oscill].value > 13 && c.rows[sysdev].value > 0.5) total = 0;
   if (w > 0.86) total = 0.1;
-  const pdis::Criterion& discrp = c.rows[pdis::discrp];
-  if (discrp.estimate < 0.0001 && c.rows[pdis::sysdev].estimate < 0.35) {
-    total = std::max(discrp.weight * discrp.estimate, 0.00001);
+  const Criterion& misfit = c.rows[discrp];
+  if (misfit.estimate < 0.0001 && c.rows[sysdev].estimate < 0.35) {
+    total = std::max(misfit.weight * misfit.estimate, 0.00001);
   }
   c.total = total;
   return total;
 }
 
-pdis::ParameterTable subroutine_table() {
+ParameterTable subroutine_table() {
   struct Default {
     std::string_view keyword, value;
   };
@@ -92,24 +91,24 @@ pdis::ParameterTable subroutine_table() {
       {"FORFAC", "none"}, {"SPOT1", "none"}, {"SPOT2", "none"}, {"IDET", "1"},
       {"NREAL", "0"},     {"ALPHA", "1.0"},  {"PLOINP", "No"},  {"PLORES", "No"},
       {"PLOERR", "No"}};
-  std::vector<pdis::ParameterRow> rows;
-  for (pdis::ParameterRow row : pdis::builtin_rows()) {
+  std::vector<ParameterRow> rows;
+  for (ParameterRow row : builtin_rows()) {
     const std::string_view keyword = trimmed_text(row.keyword);
     if (keyword == "PLOALPH") continue;
     std::string_view value = trimmed_text(row.value);
     for (const Default& d : own_defaults) {
       if (keyword == d.keyword) value = d.value;
     }
-    row.status = pdis::RowStatus::configured;
+    row.status = RowStatus::configured;
     row.configured_value.assign(value.data(), value.size());
     rows.push_back(std::move(row));
   }
-  return pdis::ParameterTable(std::move(rows));
+  return ParameterTable(std::move(rows));
 }
 
-pdis::JobResult run_pdis_subroutine(const std::string& data_file, int output_unit, double dmax,
+JobResult run_pdis_subroutine(const std::string& data_file, int output_unit, double dmax,
                                     int skip1, int skip2) {
-  pdis::ParameterTable table = subroutine_table();
+  ParameterTable table = subroutine_table();
   // Every job is monodisperse with p zero at both ends and no slits.
   const std::string zero = "0", yes = "Yes";
   const std::pair<std::string_view, std::string> values[] = {
@@ -126,20 +125,20 @@ pdis::JobResult run_pdis_subroutine(const std::string& data_file, int output_uni
       {"AW1", zero},
       {"LW1", zero}};
   for (const auto& [keyword, value] : values) table.row(keyword).configured_value = value;
-  pdis::ProgramState state;
+  ProgramState state;
   state.controls = automatic_controls();
   state.total_rule = [dmax](Criteria& c, std::span<const double> p) {
     return end_slope_total(c, p, dmax);
   };
-  pdis::JobResult result;
+  JobResult result;
   std::istringstream in;
   std::ostringstream screen;
   {
     // The job's screen lines are not the program's output.
     ConsoleRedirect quiet(in, screen);
-    result = pdis::run_job(table, state, output_unit, pdis::JobForm::subroutine, local_clock_now());
+    result = run_job(table, state, output_unit, JobForm::subroutine, local_clock_now());
   }
-  if (result.status != pdis::job_done) result.total = 0;
+  if (result.status != job_done) result.total = 0;
   return result;
 }
 
@@ -168,17 +167,18 @@ std::string output_name_of(const std::string& data_file) {
   return (has_extension ? data_file.substr(0, dot) : data_file) + ".out";
 }
 
-int run_autopdis(const std::vector<std::string>& arguments) {
+int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
+                  AutomaticResult& found) {
   if (arguments.size() != 2) {
     write_list_directed(console_output_unit, {"Wrong command line arguments"});
     return 1;
   }
   const std::string& data_file = arguments[1];
   write_list_directed(console_output_unit, {"Datafile=", data_file});
-  std::vector<double> s(pdis::max_data_points), intensity(s.size()), sigma(s.size());
+  std::vector<double> s(max_data_points), intensity(s.size()), sigma(s.size());
   std::string title(80, ' ');
   int count = 0, columns = 0, header_lines = 0, status = 0;
-  loadatfmy("READ", data_unit, data_file, title, s, intensity, sigma, pdis::max_data_points, count,
+  loadatfmy("READ", data_unit, data_file, title, s, intensity, sigma, max_data_points, count,
             columns, header_lines, 0, status);
   close_unit(data_unit);
   if (status != curve_loaded || count < 1) {
@@ -197,10 +197,11 @@ int run_autopdis(const std::vector<std::string>& arguments) {
                    &last, &quality, nullptr, nullptr);
   int skip1 = 0;
   double limit = 8;
+  const double guinier_quality = rg > 0 ? quality : 0.0;
   if (rg > 0) {
     skip1 = first - 1;
   } else {
-    limit = 12;
+    limit = always_eight ? 8 : 12;
     int nrg = std::min(15, n);
     double i0_error = 0, probability = 0;
     estrg(n, s, intensity, sigma, nrg, 0, rg, rg_error, i0, i0_error, probability);
@@ -235,7 +236,7 @@ int run_autopdis(const std::vector<std::string>& arguments) {
   while (true) {
     for (int i = 1; i <= sizes_per_pass; ++i) {
       const double dmax = (start + (i - 1) * scan_step) * rg;
-      const pdis::JobResult run = run_pdis_subroutine(data_file, result_unit, dmax, skip1, skip2);
+      const JobResult run = run_pdis_subroutine(data_file, result_unit, dmax, skip1, skip2);
       if (run.total > best_total) {
         best_total = run.total;
         best_dmax = dmax;
@@ -267,13 +268,20 @@ int run_autopdis(const std::vector<std::string>& arguments) {
     write_list_directed(console_output_unit, {"Cannot create the result file", output});
     return 1;
   }
-  const pdis::JobResult final_run = run_pdis_subroutine(data_file, result_unit, best_dmax, skip1, skip2);
-  if (close_unit(result_unit) != io_success || final_run.status != pdis::job_done) {
+  const JobResult final_run = run_pdis_subroutine(data_file, result_unit, best_dmax, skip1, skip2);
+  if (close_unit(result_unit) != io_success || final_run.status != job_done) {
     write_list_directed(console_output_unit, {"Cannot write the result file", output});
     return 1;
   }
   write_list_directed(console_output_unit, {"Guinier = ", rg, " Pdis = ", final_run.rg_reciprocal});
+  found.found = true;
+  found.rg = rg;
+  found.i0 = i0;
+  found.quality = guinier_quality;
+  found.dmax = best_dmax;
+  found.total = best_total;
+  found.final_run = final_run;
   return 0;
 }
 
-}  // namespace pelmo::autopdis
+}  // namespace pelmo::pdis
