@@ -1,6 +1,7 @@
 // A stand-in for the superposition programs: records its command word and the answers it was
-// given, and writes "temp.pdb" with the " Final distance" caption of the pair's NSD taken from
-// "stub_nsd.txt" (lines "template moved value"; "fail" exits 3, "none" writes no caption).
+// given, and writes the output model it was asked for (".pdb" added to a name without a dot)
+// with the " Final distance" caption of the pair's NSD taken from "stub_nsd.txt" (lines
+// "template moved value"; "fail" exits 3, "none" writes no caption).
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   calls.close();
   const bool slow = word.find("stackfit13") != std::string::npos;
   const std::size_t first = slow ? 1 : 0;
-  if (answers.size() < first + 3) return 2;
+  if (answers.size() < first + 5) return 2;
   const std::string template_name = answers[first], moved_name = answers[first + 2];
   std::ifstream table("stub_nsd.txt");
   std::string value = "0.5";
@@ -36,7 +37,9 @@ int main(int argc, char** argv) {
   if (value == "fail") return 3;
   pelmo::OpenSpec spec;
   spec.status = pelmo::FileStatus::replace;
-  pelmo::open_unit(20, "temp.pdb", spec);
+  std::string output = answers[first + 4];
+  if (output.find('.') == std::string::npos) output += ".pdb";
+  pelmo::open_unit(20, output, spec);
   pelmo::write_line(20, "REMARK stub");
   if (value != "none") pelmo::outdnum(20, " Final distance", std::stod(value));
   pelmo::write_line(20, "ATOM      1  CA  ASP A   1       0.000   0.000   0.000  1.00 20.00");
