@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "map_reader.hpp"                  // for Bead, bead_record
 #include "num/sorting.hpp"                 // for indexx
 #include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount, damgra
 #include "sasdata/dummy_atom_model.hpp"     // for DummyAtomModel
@@ -116,12 +117,15 @@ void write_map(const AverageSettings& settings, const std::vector<std::string>& 
     const double value = occupancy.occupancy[i];
     if (discard_empty && value == 0) break;
     ++written;
-    write_line(map_unit,
-               format_text("(A6, I5, 2X, A2, 2X, A3, 1X, I4, 5X, 3F8.3, 2F6.2, 2I2, 1X, 3I1)",
-                           {"ATOM  ", written, "CA", "ASP", written / 10 + 1, lattice.xyz[3 * i],
-                            lattice.xyz[3 * i + 1], lattice.xyz[3 * i + 2],
-                            std::min(value, 999.0), 20.0, std::min(occupancy.hits[i], 99), 2,
-                            2, 0, 1}));
+    Bead bead;
+    bead.xyz = {lattice.xyz[3 * i], lattice.xyz[3 * i + 1], lattice.xyz[3 * i + 2]};
+    bead.occupancy = std::min(value, 999.0);
+    bead.temperature = 20.0;
+    bead.contact = std::min(occupancy.hits[i], 99);
+    bead.phase = 2;
+    bead.flag_count = 2;
+    bead.flags = {0, 1, 0, 0, 0};
+    write_line(map_unit, bead_record(written, bead));
   }
   outinum(screen, "Number of atoms written", written);
   outinum(map_unit, "Number of atoms written", written);
