@@ -17,8 +17,11 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export LSAN_OPTIONS="suppressions=$(pwd)/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Both steps run, so one CI run reports failed tests and fuzz findings together.
+# Left out here: whole annealing runs whose every routine the shorter tests cover, and which
+# take many minutes under the sanitizers (the Release run above keeps them).
+long_runs='^BeadshapeModels\.ElongatedBodies$'
 tests=0
-ctest --test-dir build-fuzz --output-on-failure -j "$jobs" || tests=$?
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -E "$long_runs" || tests=$?
 fuzz=0
 bash tools/run-fuzz.sh build-fuzz "${1:-20}" || fuzz=$?
 [ "$tests" -eq 0 ] && [ "$fuzz" -eq 0 ]

@@ -51,6 +51,9 @@ void process_model(const std::string& input, Options& options, RunStatus& status
 // True when the file can be opened for reading.
 bool can_read(const std::string& path);
 
+// Volume of solvent that a dummy residue displaces beyond its atom's volume, Å³.
+inline constexpr double dummy_residue_volume = 220.0;
+
 // Units of the files of a model.
 inline constexpr int log_unit = 10;
 inline constexpr int model_unit = 11;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "atomscat.hpp"                    // for dummy_residue_volume
 #include "num/bounded_least_squares.hpp"  // for f04bvlls
 #include "num/interpolation.hpp"          // for spline
 #include "sasdata/guinier_porod.hpp"      // for estrg

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model_data.hpp"                   // for ModelData
+#include "sasdata/atom_model_data.hpp"      // for ModelData
 #include "sasdata/solution_intensity.hpp"  // for PartialIntensities, SolventParameters
 
 namespace pelmo::atomscat {

@@ -9,7 +9,7 @@
 
 #include "atomscat.hpp"
 #include "curve_fit.hpp"
-#include "model_data.hpp"
+#include "sasdata/atom_model_data.hpp"  // for ModelData, write_model_save_file
 #include "output_files.hpp"
 #include "plot/plot.hpp"                  // for opengr, curve, endgr
 #include "sasdata/atom_amplitudes.hpp"    // for atfalmx
@@ -285,7 +285,7 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
     both(log_unit, sampling_warning);
     if (!o.batch) pause("Press a key to quit...");
   }
-  if (!write_save_file(base + ".sav", m)) {
+  if (!write_model_save_file(work_unit, base + ".sav", m)) {
     write_line(console_output_unit, " Warning: Error writing file " + base + ".sav");
     status.failed = true;
   }
@@ -559,7 +559,7 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
   ModelData m;
   list_output_names(base, option);
   if (option == ProgramOption::restore) {
-    if (!read_save_file(input, m)) {
+    if (!read_model_save_file(work_unit, input, m)) {
       const std::string message = " Error opening or reading file " + padded_text(input, 255);
       write_line(console_output_unit, message);
       if (summary != 0) write_line(summary, message);

@@ -1,6 +1,6 @@
-// The files atomscat leaves for each model: the log's fixed parts, the save file (written and
-// restored), the fit, intensity and net-amplitude files with their log lines, the summary
-// line of a batch and the deletion of the files a batch does not keep.
+// The files atomscat leaves for each model: the log's fixed parts, the fit, intensity and
+// net-amplitude files with their log lines, the summary line of a batch and the deletion of
+// the files a batch does not keep (the save file is sasdata/atom_model_data).
 #pragma once
 
 #include <span>
@@ -9,7 +9,7 @@
 
 #include "atomscat.hpp"                     // for ProgramOption, RunStatus
 #include "curve_fit.hpp"                    // for ExperimentalCurve, FitResult
-#include "model_data.hpp"                   // for ModelData
+#include "sasdata/atom_model_data.hpp"      // for ModelData
 #include "sasdata/solution_intensity.hpp"  // for PartialIntensities, SolventParameters
 
 namespace pelmo::atomscat {
@@ -21,12 +21,6 @@ inline constexpr const char* log_version_line = "   A T O M S C A T    Version 2
 void write_log_header();
 // Writes the log of a restored model up to its structural lines, and the screen report.
 void log_restored_model(const std::string& save_file, const ModelData& m);
-
-// Writes the save file (grids, structural parameters, s grid, A, C and B); false on failure.
-bool write_save_file(const std::string& path, const ModelData& m);
-// Reads a save file, checking every size before it is used; false when it cannot be opened or
-// read, or holds sizes out of range.
-bool read_save_file(const std::string& path, ModelData& m);
 
 // What the output files of a model are made of.
 struct OutputSet {

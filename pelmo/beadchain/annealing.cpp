@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "beadchain.hpp"
+#include "annealing_steps.hpp"
 #include "goal.hpp"                         // for fit_intensity, penalty
 #include "model_setup.hpp"                  // for current_score, with_mates, peripheral_of
 #include "num/metropolis.hpp"               // for metropolis_accepts
@@ -54,6 +54,8 @@ void expert_real(const ChainRun& run, std::string_view caption, double& value) {
   outdnum(log_unit, caption, value);
 }
 
+}  // namespace
+
 void ask_schedule(ChainRun& run) {
   Schedule& p = run.schedule;
   expert_real(run, "Initial annealing temperature", p.temperature);
@@ -70,17 +72,9 @@ void ask_schedule(ChainRun& run) {
   expert_int(run, "Max # of annealing steps", p.steps);
 }
 
-// One trial move: the moved list (residues with their mates, then the waters whose radius
-// changed) and their trial positions; false when no move is possible.
-struct Trial {
-  std::vector<int> moved;
-  std::vector<std::array<double, 3>> xyz;
-  BeadEnvelope shell;
-  std::vector<ChangedPair> changed;
-  std::vector<double> intensity = std::vector<double>(max_knots, 0.0);
-  ChainState chain;
-  double peripheral_sum = 0.0;
-};
+namespace {
+
+}  // namespace
 
 bool drmmove(ChainRun& run, Trial& t) {
   const int n_asym = run.residues / run.neq;
@@ -143,11 +137,7 @@ void restore_water_radii(ChainRun& run, const Trial& t) {
   }
 }
 
-Score evaluate(ChainRun& run, Trial& t, const Score& current) {
-  drmupdate(run.points, run.tables, run.bins, run.intensity, t.moved, t.xyz, t.changed,
-            t.intensity);
-  Score score = current;
-  fit_intensity(run, t.intensity, score);
+void trial_penalties(ChainRun& run, Trial& t, Score& score) {
   t.chain = run.chain;
   drmchainpenupd(run.residues, run.bins, t.changed, run.tables, t.chain);
   score.his = t.chain.his;
@@ -163,9 +153,29 @@ Score evaluate(ChainRun& run, Trial& t, const Score& current) {
                         (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   }
   score.per = peripheral_of(run, t.peripheral_sum);
+  if (run.weights.shape != "Unknown") {
+    std::vector<std::array<double, 3>> residues(run.points.xyz.begin(),
+                                                run.points.xyz.begin() + run.residues);
+    for (std::size_t q = 0; q < t.moved.size() && t.moved[q] < run.residues; ++q) {
+      residues[t.moved[q]] = t.xyz[q];
+    }
+    score.ani = anisometry_penalty(run, residues);
+  }
+}
+
+namespace {
+
+Score evaluate(ChainRun& run, Trial& t, const Score& current) {
+  drmupdate(run.points, run.tables, run.bins, run.intensity, t.moved, t.xyz, t.changed,
+            t.intensity);
+  Score score = current;
+  fit_intensity(run, t.intensity, score);
+  trial_penalties(run, t, score);
   score.f = score.r2 + penalty(run, score);
   return score;
 }
+
+}  // namespace
 
 void accept(ChainRun& run, Trial& t) {
   drmput(run.points, run.bins, t.moved, t.xyz, t.changed);
@@ -182,10 +192,7 @@ void accept(ChainRun& run, Trial& t) {
   std::copy(t.intensity.begin(), t.intensity.end(), run.intensity.begin());
 }
 
-struct Best {
-  Score score;
-  std::vector<std::array<double, 3>> xyz;
-};
+namespace {
 
 std::string step_line(int step, double temperature, int successes, long long evaluations,
                       double seconds, const Best& best) {
@@ -198,11 +205,36 @@ std::string factor_line(const Best& best) {
   return format_text(factor_format, {std::sqrt(b.r2), b.his, b.bnd, b.dis, b.per});
 }
 
+}  // namespace
+
 void open_output(const std::string& name) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(file_unit, name, spec) != 0) fail(" Error -- cannot write ", name);
 }
+
+void write_atom_records(const ChainRun& run, const std::vector<std::array<double, 3>>& xyz) {
+  for (int i = 0; i < run.points.count(); ++i) {
+    const bool residue = i < run.residues;
+    const auto& x = xyz[i];
+    write_formatted(file_unit, residue ? record_format : water_record_format,
+                    {i + 1, residue ? "CA" : "H ", i + 1, x[0], x[1], x[2], 1.0, 20.0,
+                     residue ? run.fixed[i] : 0, residue ? 2 : 1, 2, 0, 1});
+  }
+}
+
+void write_model_centre(const ChainRun& run, const std::vector<std::array<double, 3>>& xyz) {
+  std::array<double, 3> centre{};
+  for (int i = 0; i < run.residues; ++i) {
+    for (int c = 0; c < 3; ++c) centre[c] += xyz[i][c] / run.residues;
+  }
+  write_formatted(file_unit, "( A, 3F9.4)",
+                  {" Current DRM center :  ", centre[0], centre[1], centre[2]});
+  outdnum(file_unit, "Total excluded DRM volume",
+          static_cast<double>(static_cast<float>(run.residues) * 170.0f));
+}
+
+namespace {
 
 // Logarithms of |C·T| and |C·F| at the knots resampled onto the fitted data points.
 void resampled_fit(const ChainRun& run, const Best& best, std::vector<double>& target,
@@ -233,21 +265,8 @@ void write_files(const ChainRun& run, const Best& best, const std::string& step,
   outdnum(file_unit, "Scale factor", best.score.scale);
   outdnum(file_unit, "Background subtracted", best.score.background);
   outdnum(file_unit, "Anisometry penalty", best.score.ani);
-  std::array<double, 3> centre{};
-  for (int i = 0; i < run.residues; ++i) {
-    for (int c = 0; c < 3; ++c) centre[c] += best.xyz[i][c] / run.residues;
-  }
-  write_formatted(file_unit, "( A, 3F9.4)",
-                  {" Current DRM center :  ", centre[0], centre[1], centre[2]});
-  outdnum(file_unit, "Total excluded DRM volume",
-          static_cast<double>(static_cast<float>(run.residues) * 170.0f));
-  for (int i = 0; i < run.points.count(); ++i) {
-    const bool residue = i < run.residues;
-    const auto& x = best.xyz[i];
-    write_formatted(file_unit, residue ? record_format : water_record_format,
-                    {i + 1, residue ? "CA" : "H ", i + 1, x[0], x[1], x[2], 1.0, 20.0,
-                     residue ? run.fixed[i] : 0, residue ? 2 : 1, 2, 0, 1});
-  }
+  write_model_centre(run, best.xyz);
+  write_atom_records(run, best.xyz);
   close_unit(file_unit);
   open_output(id + ".fit");
   write_formatted(file_unit, fit_header_format,

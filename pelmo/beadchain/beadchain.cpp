@@ -108,10 +108,33 @@ void apply_key(int number, const CommandKey& key, Settings& s) {
   }
 }
 
-std::vector<std::string> usage_lines() {
+constexpr ProgramTexts curve_texts = {
+    "Version 2.2i build 01.10.09",
+    " ***        Version 2.2i build 01.10.09                 *** ",
+    " ***      Last modified        ---   01/10/09 16:54     *** ",
+    "  Type beadchain22i /help for batch mode use",
+    " beadchain22i <Inp_File> <Num_DRs> [/key1 <key1>]...     ",
+    " === BEADCHAIN ",
+};
+constexpr ProgramTexts distribution_texts = {
+    "Version 2.2p build 31.07.08",
+    " ***        Version 2.2p build 31.07.08                 *** ",
+    " ***      Last modified        ---   31/07/08 20:00     *** ",
+    "  Type beadchain22p /help for batch mode use     ",
+    " beadchain22p <Inp_File> <Num_DRs> [/key1 <key1>]...     ",
+    "  === BEADCHAIN ",
+};
+
+}  // namespace
+
+const ProgramTexts& program_texts(bool distribution_fit) {
+  return distribution_fit ? distribution_texts : curve_texts;
+}
+
+std::vector<std::string> usage_lines(bool distribution_fit) {
   const char* lines[] = {
       " Use in the batch mode:                               ",
-      " beadchain22i <Inp_File> <Num_DRs> [/key1 <key1>]...     ",
+      program_texts(distribution_fit).usage_second,
       " [/keyN <keyN>]                                       ",
       " where the compulsory arguments Inp_File and Num_DRs  ",
       " are the name of a PDIS output file (extension .out)  ",
@@ -135,12 +158,14 @@ std::vector<std::string> usage_lines() {
   return out;
 }
 
-void banner(bool console_hint) {
+namespace {
+
+void banner(const ProgramTexts& texts) {
   const char* framed[] = {
       " ***  Ab inito reconstruction of a protein structure    *** ",
       " ***  as a chain-like ensemble of dummy residues        *** ",
-      " ***        Version 2.2i build 01.10.09                 *** ",
-      " ***      Last modified        ---   01/10/09 16:54     *** ",
+      texts.version_line,
+      texts.modified_line,
       " ***  Dummy residues with a shell of dummy waters,      *** ",
       " ***  annealed to fit the distance-distribution file;   *** ",
       " ***  a program of the Pelmo suite for small-angle      *** ",
@@ -149,11 +174,9 @@ void banner(bool console_hint) {
   to_screen("");
   for (const char* line : framed) to_screen(line);
   to_screen("");
-  if (console_hint) {
-    to_screen("  Type beadchain22i /help for batch mode use");
-    to_screen("");
-  }
-  to_screen(std::string(" === BEADCHAIN ") + version_text + " started on " + s_stampch());
+  to_screen(texts.hint);
+  to_screen("");
+  to_screen(std::string(texts.start_prefix) + texts.version + " started on " + s_stampch());
   to_screen("");
 }
 
@@ -188,7 +211,8 @@ void ask_input(Settings& s) {
 void start_log(ChainRun& run) {
   Settings& s = run.settings;
   run.log.create(s.log_name);
-  to_log(std::string(" === BEADCHAIN ") + version_text + " started on " + s_stampch());
+  const ProgramTexts& texts = program_texts(s.distribution_fit);
+  to_log(std::string(texts.start_prefix) + texts.version + " started on " + s_stampch());
   outcstr(log_unit, "Computation mode     ", s.mode);
   s.identificator = project_prefix(s.log_name);
   text_to_both("Project identificator", s.identificator);
@@ -268,7 +292,8 @@ void prepare_curve(ChainRun& run) {
     real_to_both("Reduced number of Shannon channels", nsh);
   }
   if (run.nfit < 2 * nsh) to_both(" ** WARNING: number of points is too small **");
-  run.knots = default_knots(nsh);
+  // The distribution fit uses the knots only for its final check of the curve.
+  run.knots = run.settings.distribution_fit ? 101 : default_knots(nsh);
   if (run.settings.expert) {
     askinum("Number of knots in the curve to fit", run.knots);
   } else {
@@ -283,6 +308,7 @@ void prepare_curve(ChainRun& run) {
   run.s_knots.resize(run.knots);
   for (int k = 0; k < run.knots; ++k) run.s_knots[k] = k * step;
   if (run.out.r.empty()) fail(" Error -- No distance distribution in the PDIS file");
+  if (run.settings.distribution_fit) return;
   run.raw_target.assign(run.knots, 0.0);
   pr2int(static_cast<int>(run.out.r.size()), run.out.r, run.out.p, run.knots, run.s_knots,
          run.raw_target);
@@ -301,7 +327,7 @@ bool settings_from_command_line(const std::vector<std::string>& arguments, Setti
     const std::string first = line.keys[0].name();
     if (first == "HELP" || first == "H") {
       to_screen("");
-      for (const std::string& text : usage_lines()) to_screen(text);
+      for (const std::string& text : usage_lines(s.distribution_fit)) to_screen(text);
       return false;
     }
   }
@@ -341,7 +367,7 @@ void set_up_run(ChainRun& run) {
   run.tau = std::sqrt(x02rmdc(3));
   run.knot_offset = std::pow(0.01 * run.eps, 0.3);
   run.exp_cap = x02rmdc(8);
-  banner(true);
+  banner(program_texts(s.distribution_fit));
   if (s.dialogue) ask_mode_and_log(s);
   for (;;) {
     if (s.dialogue) {
@@ -363,6 +389,10 @@ void run_beadchain(const std::vector<std::string>& arguments) {
   if (!arguments.empty()) {
     if (!settings_from_command_line(arguments, run.settings)) return;
   }
+  run_beadchain(run);
+}
+
+void run_beadchain(ChainRun& run) {
   set_up_run(run);
   anneal_and_write(run);
   to_both("");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chain_penalties.hpp"         // for ChainState
+#include "distance_distribution.hpp"   // for ZeroAngleAmplitudes
 #include "residue_model.hpp"           // for MoveGrid
 #include "residue_scattering.hpp"      // for DebyeTables, PairBins, ResiduePoints
 #include "sasdata/pdis_out_file.hpp"   // for PdisOutRun
@@ -18,12 +19,23 @@
 namespace pelmo::beadchain {
 
 inline constexpr int file_unit = 3;
+inline constexpr double max_distribution_radius = 500.5;  // Å, beadchainp's search radius
 inline constexpr int log_unit = 4;
 inline constexpr int screen = 6;
-inline constexpr const char* version_text = "Version 2.2i build 01.10.09";
+// The texts in which beadchain and beadchainp differ.
+struct ProgramTexts {
+  const char* version;
+  const char* version_line;
+  const char* modified_line;
+  const char* hint;
+  const char* usage_second;
+  const char* start_prefix;
+};
+const ProgramTexts& program_texts(bool distribution_fit);
 
 // What the command line or the first questions give.
 struct Settings {
+  bool distribution_fit = false;  // beadchainp: the model fits p(r) instead of the curve
   bool dialogue = true;
   bool expert = false;
   std::string mode = "User";
@@ -40,8 +52,9 @@ struct Settings {
 // Penalty weights and shape choices.
 struct Weights {
   double histogram = 0.001, bond = 0.01, discontiguity = 0.01, peripheral = 1.0;
-  double anisometry = 0.0;
+  double anisometry = 0.1;  // for an expected Prolate or Oblate shape
   std::string shape = "Unknown";
+  std::string direction = "Unknown";  // "Along" or "Across" z (P2 only)
   double contrast = 0.03;
   int weighting = 2;
   bool background = true;
@@ -90,10 +103,16 @@ struct ChainRun {
   ChainState chain;
   DummyAtomModel graph_model;
   double peripheral_sum = 0.0;
+  ZeroAngleAmplitudes zero_angle;
 };
 
 // Runs beadchain: arguments are the command line (empty for an interactive run).
 void run_beadchain(const std::vector<std::string>& arguments);
+// Runs beadchain with the settings given (a test may preset the seed of a dialogue run).
+void run_beadchain(ChainRun& run);
+
+// The usage text of the batch mode (each line padded to the longest, then a blank line).
+std::vector<std::string> usage_lines(bool distribution_fit);
 
 // Steps of the run, in order.
 bool settings_from_command_line(const std::vector<std::string>& arguments, Settings& s);

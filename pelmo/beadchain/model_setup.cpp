@@ -158,6 +158,7 @@ void start_model(ChainRun& run) {
 // The water grid: the order chosen (asked in a dialogue), lowered while the points overflow.
 void make_waters(ChainRun& run) {
   int order = default_water_order(run.residues);
+  if (run.settings.distribution_fit) order = std::min(order, 15);
   for (;;) {
     if (run.settings.dialogue) askinum("Fibonacci grid order", order);
     agrid(0, order);
@@ -188,11 +189,22 @@ void ask_weights(ChainRun& run) {
                                                                                     : "Unknown";
   }
   outcstr(log_unit, "Expected particle anisometry", w.shape);
-  if (w.shape != "Unknown") {
-    // The anisometry penalty is not built yet: refuse rather than fit without it.
-    fail(" Error -- An expected particle shape is not supported in this version");
+  if (w.shape == "Unknown") {
+    w.anisometry = 0.0;
+  } else {
+    expert_real(run, "Anisometry penalty weight", w.anisometry);
+    if (run.settings.symmetry == "P2" && run.settings.dialogue) {
+      to_screen(" Expected  direction of anisometry: ");
+      std::string answer(8, ' ');
+      askans("a<L>ong Z, a<C>ross Z, or <U>nknown", "Unknown", answer);
+      const std::string word = upper(answer);
+      auto has = [&](char c) {
+        return (!word.empty() && word[0] == c) || (word.size() > 1 && word[1] == c);
+      };
+      w.direction = has('L') ? "Along" : has('C') ? "Across" : "Unknown";
+      outcstr(log_unit, "Expected direction of anisometry", w.direction);
+    }
   }
-  w.anisometry = 0.0;
   expert_real(run, "Contrast of the hydration layer", w.contrast);
 }
 
@@ -235,10 +247,21 @@ void form_factors(ChainRun& run) {
   run.correction.assign(nk, 0.0);
   regrid(residue_grid_points, grid, average, nk, run.s_knots, residue_ff);
   regrid(residue_grid_points, grid, correction, nk, run.s_knots, run.correction);
-  run.target.resize(nk);
-  for (int k = 0; k < nk; ++k) run.target[k] = run.raw_target[k] / run.correction[k];
+  if (!run.settings.distribution_fit) {
+    run.target.resize(nk);
+    for (int k = 0; k < nk; ++k) run.target[k] = run.raw_target[k] / run.correction[k];
+  }
   const double water = 12 * pi * run.weights.contrast / static_cast<double>(run.directions.size());
-  const std::vector<double> water_ff(nk, water);
+  std::vector<double> water_ff(nk, water);
+  if (run.settings.distribution_fit) {
+    // The waters fall off with s as the table's average residue does.
+    std::vector<double> shape(residue_grid_points);
+    for (int j = 0; j < residue_grid_points; ++j) {
+      shape[j] = water * curves(j + 1, 22) / curves(1, 22);
+    }
+    regrid(residue_grid_points, grid, shape, nk, run.s_knots, water_ff);
+  }
+  run.zero_angle = {water, average[0]};
   run.tables = sinctab(2 * (shell_distance + run.rsearch) * run.s_knots[nk - 1], nk, run.s_knots,
                        water_ff, residue_ff);
 }
@@ -318,6 +341,17 @@ std::vector<std::array<double, 3>> with_mates(std::string symbol,
   return xyz;
 }
 
+ShapeTerms shape_terms(const ChainRun& run, std::span<const std::array<double, 3>> residues) {
+  if (run.weights.direction != "Unknown") return drmaniso(residues, run.eps, run.weights.direction);
+  return drmaxes(residues, run.eps);
+}
+
+double anisometry_penalty(const ChainRun& run, std::span<const std::array<double, 3>> residues) {
+  if (run.weights.shape == "Unknown") return 0.0;
+  const ShapeTerms s = shape_terms(run, residues);
+  return run.weights.shape == "Prolate" ? s.non_prolate : s.non_oblate;
+}
+
 double peripheral_of(const ChainRun& run, double sum) {
   return sum / (run.residues * run.rsearch * run.rsearch);
 }
@@ -334,6 +368,8 @@ Score current_score(ChainRun& run) {
     run.peripheral_sum += x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
   }
   score.per = peripheral_of(run, run.peripheral_sum);
+  score.ani = anisometry_penalty(
+      run, std::span<const std::array<double, 3>>(run.points.xyz).first(run.residues));
   fit_intensity(run, run.intensity, score);
   score.f = score.r2 + penalty(run, score);
   return score;
@@ -345,7 +381,20 @@ void set_up_model(ChainRun& run) {
   make_waters(run);
   real_to_both("Excluded volume per residue", 4.0 / 3.0 * pi * std::pow(residue_packing_radius, 3));
   run.rsearch = run.rsph;
-  expert_real(run, "Radius of the search volume", run.rsearch);
+  if (run.settings.expert) {
+    askdnum("Radius of the search volume", run.rsearch);
+  } else {
+    outdnum(screen, "Radius of the search volume", run.rsearch);
+  }
+  if (run.settings.distribution_fit) {
+    while (run.rsearch > max_distribution_radius) {
+      write_formatted(screen, "(A,F6.1)", {"Radius of the search volume exceeds",
+                                           max_distribution_radius});
+      run.rsearch = max_distribution_radius;
+      if (run.settings.dialogue) askdnum("Radius of the search volume", run.rsearch);
+    }
+  }
+  outdnum(log_unit, "Radius of the search volume", run.rsearch);
   check_output_names(run);
   ask_weights(run);
   form_factors(run);
@@ -358,11 +407,12 @@ void set_up_model(ChainRun& run) {
   }
   drmshell(run.residues, run.points.xyz, run.shell);
   place_waters(run.points, run.residues, run.shell, run.directions);
-  to_screen(" Computation of the initial intensity ...");
+  if (!run.settings.distribution_fit) to_screen(" Computation of the initial intensity ...");
   run.intensity.assign(max_knots, 0.0);
   drmint(run.points, run.tables, run.bins, run.intensity);
   run.graph_model = residue_graph_model(run.residues);
   drmchainpen(run.residues, run.bins, run.tables, run.chain);
+  if (run.settings.distribution_fit) return;  // its goal is set up by beadchainp
   double dis = 0.0;
   const int graphs = chain_graphs(run.residues, run.chain, run.graph_model, dis);
   real_to_both("Histogram penalty value", run.chain.his);
@@ -372,6 +422,13 @@ void set_up_model(ChainRun& run) {
   double sum = 0.0;
   for (int i = 0; i < run.residues; ++i) sum += std::pow(run.points.radius[i], 2);
   real_to_both("Peripheral penalty value", peripheral_of(run, sum));
+  if (run.weights.shape != "Unknown") {
+    const ShapeTerms s = shape_terms(
+        run, std::span<const std::array<double, 3>>(run.points.xyz).first(run.residues));
+    outdnum(screen, "Initial DAM shape anisometry", s.anisometry);
+    outdnum(screen, "Initial DAM non-prolateness", s.non_prolate);
+    outdnum(screen, "Initial DAM non-oblateness", s.non_oblate);
+  }
   weighting(run);
   Score score = current_score(run);
   double shown_scale = score.scale;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "beadchain.hpp"  // for ChainRun
+#include "anisometry.hpp"  // for ShapeTerms
+#include "beadchain.hpp"    // for ChainRun
 
 namespace pelmo::beadchain {
 
@@ -23,6 +24,10 @@ std::vector<std::array<double, 3>> with_mates(std::string symbol,
 
 // The initial score of the accepted state (penalties, fit and goal).
 Score current_score(ChainRun& run);
+// The shape terms of the residues for the run's expected direction, and the anisometry
+// penalty of them (non-prolateness for Prolate, non-oblateness for Oblate, else 0).
+ShapeTerms shape_terms(const ChainRun& run, std::span<const std::array<double, 3>> residues);
+double anisometry_penalty(const ChainRun& run, std::span<const std::array<double, 3>> residues);
 // Peripheral value of a sum of squared residue distances.
 double peripheral_of(const ChainRun& run, double sum);
 

@@ -173,22 +173,36 @@ void drmupdate(const ResiduePoints& points, DebyeTables& tables, const PairBins&
       }
     }
     // Serial pass: the new bins and the changed pairs.
-    for (int l = 0; l < n; ++l) {
-      const int position = list_position[l];
-      if (position >= 0 && position <= static_cast<int>(q)) {
-        new_bin[l] = -1;
-        continue;
-      }
-      const std::array<double, 3>& other = position >= 0 ? trial_xyz[position] : points.xyz[l];
-      new_bin[l] = tables.bin_of(distance(trial_xyz[q], other));
-      changed.push_back({pair_index(std::max(p, l), std::min(p, l)),
-                         static_cast<std::uint16_t>(new_bin[l])});
-    }
+    detail::pairs_of_moved_point(points, tables, list_position, static_cast<int>(q), p,
+                                 trial_xyz, new_bin, changed);
     const UpdateRecord record{&points, &tables, &bins, &new_bin, p,
                               weight(points, p), accepted_weight(points, p), trial_intensity};
     drmupdpar(record);
   }
 }
+
+namespace detail {
+
+void pairs_of_moved_point(const ResiduePoints& points, DebyeTables& tables,
+                          std::span<const int> list_position, int q, int moved_point,
+                          std::span<const std::array<double, 3>> trial_xyz,
+                          std::vector<int>& new_bin, std::vector<ChangedPair>& changed) {
+  const int n = points.count();
+  new_bin.resize(n);
+  for (int l = 0; l < n; ++l) {
+    const int position = list_position[l];
+    if (position >= 0 && position <= q) {
+      new_bin[l] = -1;
+      continue;
+    }
+    const std::array<double, 3>& other = position >= 0 ? trial_xyz[position] : points.xyz[l];
+    new_bin[l] = tables.bin_of(distance(trial_xyz[q], other));
+    changed.push_back({pair_index(std::max(moved_point, l), std::min(moved_point, l)),
+                       static_cast<std::uint16_t>(new_bin[l])});
+  }
+}
+
+}  // namespace detail
 
 void drmput(ResiduePoints& points, PairBins& bins, std::span<const int> moved,
             std::span<const std::array<double, 3>> trial_xyz,

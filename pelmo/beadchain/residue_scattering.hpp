@@ -80,6 +80,16 @@ void drmupdate(const ResiduePoints& points, DebyeTables& tables, const PairBins&
                std::span<const std::array<double, 3>> trial_xyz, std::vector<ChangedPair>& changed,
                std::span<double> trial_intensity);
 
+namespace detail {
+// The pairs of moved point `moved_point` (at list position q) with every point not earlier in the list, their
+// new bins appended to `changed` and kept per point in new_bin (−1 for the points skipped).
+// list_position holds each point's position in the moved list, −1 when it is not moved.
+void pairs_of_moved_point(const ResiduePoints& points, DebyeTables& tables,
+                          std::span<const int> list_position, int q, int moved_point,
+                          std::span<const std::array<double, 3>> trial_xyz,
+                          std::vector<int>& new_bin, std::vector<ChangedPair>& changed);
+}  // namespace detail
+
 // Commits an accepted move: moved points take their trial positions, changed pairs their bins.
 void drmput(ResiduePoints& points, PairBins& bins, std::span<const int> moved,
             std::span<const std::array<double, 3>> trial_xyz,

@@ -1,0 +1,166 @@
+// The temperature steps of phasebead. The current model is the model's state array with
+// run.amplitudes; a trial changes the states in place and is undone on a rejection.
+#include "annealing.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "goal.hpp"                           // for evaluate, compute_amplitudes
+#include "num/metropolis.hpp"                 // for metropolis_accepts
+#include "output_files.hpp"                   // for write_step_files
+#include "report.hpp"                         // for to_both
+#include "sasdata/dummy_atom_amplitudes.hpp"  // for damupd
+#include "sys/clock.hpp"                      // for cpusec
+#include "sys/format.hpp"                     // for format_text
+#include "sys/units.hpp"                      // for unit_is_open
+
+namespace pelmo::phasebead {
+namespace {
+
+struct Move {
+  std::vector<MoveEntry> list;
+  int picked = 0;
+};
+
+void apply(DummyAtomModel& model, const Move& move, bool forward) {
+  for (const MoveEntry& e : move.list) {
+    model.current[e.atom - 1] = forward ? e.new_index : e.old_index;
+  }
+}
+
+// Picks a move and brings the trial amplitudes up to it; the states take the trial's.
+Move move_and_update(Run& run, PhaseAmplitudes& trial) {
+  Move move;
+  const int length = dammove(run.model, 1, move.list, run.random_state, run.mates);
+  move.list.resize(static_cast<std::size_t>(length));
+  move.picked = std::min(1, length);
+  std::vector<int> atoms, old_b, new_b;
+  for (const MoveEntry& e : move.list) {
+    atoms.push_back(e.atom);
+    old_b.push_back(e.old_index);
+    new_b.push_back(e.new_index);
+  }
+  damupd(run.phases, run.polar, run.model.phases, move.picked, atoms, old_b, new_b,
+         run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()), run.bessel,
+         trial, run.symbol, run.main_order, run.symmetry_weight);
+  apply(run.model, move, true);
+  return move;
+}
+
+void keep_best(Run& run, const Score& score) {
+  run.best = score;
+  run.best_states = run.model.current;
+}
+
+void progress_lines(Run& run, int step, double temperature, int successes) {
+  const Score& b = run.best;
+  const std::string first = format_text(
+      progress_format, {step, temperature, successes, run.evaluations, cpusec(1)});
+  const std::string second = format_text(
+      quality_format,
+      {std::sqrt(b.f), std::sqrt(b.d), b.loose, b.discontiguity, b.s});
+  run.progress = {first, second};
+  to_screen(first);
+  to_screen(second);
+  run.log.reopen();
+  to_log(first);
+  to_log(second);
+}
+
+// The stalled run continues from the best model with its factors fixed.
+void switch_to_fixed_scale(Run& run) {
+  run.overall = run.best.s;
+  std::size_t index = 0;
+  for (Setting& setting : run.settings) {
+    for (Curve& c : setting.curves) c.k = run.best.k[index++];
+  }
+  run.model.current = run.best_states;
+  compute_amplitudes(run, run.amplitudes);
+  to_both(" Switching to the fixed scale mode");
+  run.overall_fixed = run.individual_fixed = true;
+}
+
+}  // namespace
+
+void write_values_block(const Score& s) {
+  const std::pair<const char*, double> rows[] = {
+      {" Total scale factor      : ", s.s},      {" Function value          : ", s.f},
+      {" Overall discrepancy     : ", s.d},      {" SQRT(Overall discr.)    : ", std::sqrt(s.d)},
+      {" DAM looseness           : ", s.loose},  {" DAM discontiguity       : ", s.discontiguity},
+      {" Overall penalty         : ", s.q},
+  };
+  for (const auto& [label, value] : rows) {
+    to_both(format_text("(A, G14.6)", {label, value}));
+  }
+}
+
+double trial_value(Run& run, PhaseAmplitudes& trial) {
+  trial = run.amplitudes;
+  const Move move = move_and_update(run, trial);
+  const double value = evaluate(run, trial).f;
+  apply(run.model, move, false);
+  return value;
+}
+
+void anneal(Run& run) {
+  run.best_states = run.model.current;
+  run.current_value = 1.0 / run.tiny;
+  run.best.f = 1.0 / run.tiny;
+  double temperature = run.temperature;
+  bool first = true;
+  PhaseAmplitudes trial;
+  cpusec(0);
+  for (int step = 1; step <= run.steps; ++step) {
+    run.last_step = step;
+    int successes = 0;
+    for (int iteration = 1; iteration <= run.max_iterations; ++iteration) {
+      Move move;
+      if (first) {
+        compute_amplitudes(run, run.amplitudes);
+        trial = run.amplitudes;
+      } else {
+        trial = run.amplitudes;
+        move = move_and_update(run, trial);
+      }
+      ++run.evaluations;
+      const Score score = evaluate(run, trial);
+      if (first || score.f < run.best.f) keep_best(run, score);
+      const double delta = score.f - run.current_value;
+      if (metropolis_accepts(delta, temperature, 0.0, run.random_state)) {
+        ++successes;
+        std::swap(run.amplitudes, trial);
+        run.current_value = score.f;
+      } else {
+        apply(run.model, move, false);
+      }
+      if (first) {
+        first = false;
+        to_both("");
+        real_to_both(" CPU for full evaluation ", cpusec(1));
+        to_both("");
+        to_both("    ---  Starting values  ---");
+        write_values_block(run.best);
+        run.log.close();
+      }
+      if (successes >= run.max_successes) break;
+    }
+    progress_lines(run, step, temperature, successes);
+    if (successes < run.min_successes && !(run.overall_fixed && run.individual_fixed)) {
+      switch_to_fixed_scale(run);
+      successes = run.min_successes;
+    }
+    run.log.close();
+    write_step_files(run);
+    if (successes < run.min_successes) break;
+    temperature *= run.schedule;
+    run.w_peripheral *= run.schedule;
+  }
+  if (first) {
+    // No trial ran: the start model is the best one.
+    compute_amplitudes(run, run.amplitudes);
+    keep_best(run, evaluate(run, run.amplitudes));
+  }
+  if (!unit_is_open(log_unit)) run.log.reopen();
+}
+
+}  // namespace pelmo::phasebead

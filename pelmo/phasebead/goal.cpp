@@ -1,0 +1,202 @@
+// The multiphase goal: the curves are formed on the master knots from the phase-pair
+// functions B_ij and the contrasts, regridded onto the integration abscissae of their setting
+// (aigrid) and summed with the resolution weights (coldot); the scales are least-squares
+// factors tied to the overall one; the penalties come from the library's graph and centre
+// routines and the program's own looseness.
+#include "goal.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sasdata/curve_rebinning.hpp"        // for aigrid, resolution_stride
+#include "sasdata/dummy_atom_amplitudes.hpp"  // for damalm, indxij
+
+namespace pelmo::phasebead {
+
+void coldot(int n, int m, std::span<const double> a, std::span<const double> b, int ld,
+            std::span<double> out) {
+  for (int i = 0; i < n; ++i) {
+    const std::size_t column = static_cast<std::size_t>(i) * ld;
+    double sum = 0.0;
+    for (int j = 0; j < m; ++j) sum += a[column + j] * b[column + j];
+    out[i] = sum;
+  }
+}
+
+double phaseloose(const NeighbourTable& table, const DummyAtomModel& model, double kappa,
+                  double preference, std::vector<double>& values, int& count) {
+  constexpr double floor = 0.002478752177;  // e^(−6)
+  values.assign(model.count, 0.0);
+  count = 0;
+  double sum = 0.0;
+  for (int i = 0; i < model.count; ++i) {
+    if (model.code(i) == 0) continue;
+    const int own = model.current[i];
+    const int neighbours = table.count[i];
+    int same = 0, other = 0;
+    for (int k = 0; k < neighbours; ++k) {
+      const int j = table.list[i][k] - 1;
+      if (model.current[j] == own) {
+        ++same;
+      } else if (model.code(j) != 0) {
+        ++other;
+      }
+    }
+    const double scale = 1.0 + kappa * (neighbours * 0.08333333333 - 1.0);
+    values[i] = std::exp(-0.5 * (same + preference * other) / scale) - floor;
+    sum += values[i];
+    ++count;
+  }
+  return sum / std::max(count, 1);
+}
+
+std::vector<double> contrast_curve(const PhaseAmplitudes& amplitudes, int phases,
+                                   const std::array<double, max_phases>& contrast) {
+  const std::size_t knots = amplitudes.intensity.empty() ? 0 : amplitudes.intensity[0].size();
+  std::vector<double> curve(knots, 0.0);
+  for (int j = 1; j <= phases; ++j) {
+    for (int i = j; i <= phases; ++i) {
+      const double c = contrast[i - 1] * contrast[j - 1];
+      if (c == 0.0) continue;
+      const std::vector<double>& b = amplitudes.intensity[indxij(i, j) - 1];
+      for (std::size_t m = 0; m < knots; ++m) curve[m] += c * b[m];
+    }
+  }
+  return curve;
+}
+
+PhaseMeasures measure_phases(const Run& run) {
+  PhaseMeasures m;
+  damcen(run.model, run.phases, m.count, m.centre, m.rg);
+  std::vector<int> labels;
+  damgra(run.model.count, run.neighbours, run.model, -1, labels, m.all);
+  m.graphs.assign(run.phases, 0);
+  m.own.assign(run.phases, 0.0);
+  for (int p = 1; p <= run.phases; ++p) {
+    m.graphs[p - 1] = damgra(run.model.count, run.neighbours, run.model, p, labels, m.own[p - 1]);
+  }
+  return m;
+}
+
+double discontiguity(const Run& run, const PhaseMeasures& m) {
+  double p_value = m.all;
+  for (int p = 0; p < run.phases; ++p) {
+    const int expected = run.desired_graphs[p] < 0 ? run.equivalent : run.desired_graphs[p];
+    const int found = m.graphs[p];
+    if (expected == 1) {
+      p_value += m.own[p];
+    } else if (expected > 1 && expected < found) {
+      p_value += 1.0 - std::exp(0.1 * (1.0 - static_cast<double>(found) / expected));
+    }
+  }
+  return p_value;
+}
+
+namespace {
+
+// Smeared model of every curve of the setting.
+void synthesise_setting(const Run& run, const PhaseAmplitudes& amplitudes, Setting& setting) {
+  const int n = setting.n;
+  std::vector<double> regridded(static_cast<std::size_t>(resolution_stride) * n, 0.0);
+  for (Curve& curve : setting.curves) {
+    const std::vector<double> knot_curve = contrast_curve(amplitudes, run.phases, curve.contrast);
+    aigrid(static_cast<int>(run.knots.size()), run.knots, knot_curve, setting.nodes, n,
+           setting.nfold, regridded);
+    curve.model.assign(n, 0.0);
+    coldot(n, setting.nfold, regridded, setting.weights, resolution_stride, curve.model);
+  }
+}
+
+}  // namespace
+
+double model_on_data(const Curve& c, int p, double k) {
+  // A curve whose contrasts see only empty phases has the model 0 and the factor 0.
+  return k != 0.0 ? c.model[p] / k : 0.0;
+}
+
+namespace {
+
+// Per-curve factors and S; the discrepancy D.
+double scales_and_discrepancy(Run& run, Score& score) {
+  if (!run.individual_fixed) {
+    double mean = 0.0;
+    for (Setting& setting : run.settings) {
+      for (Curve& c : setting.curves) {
+        double sum = 0.0;
+        for (int p = 0; p < setting.n; ++p) {
+          sum += c.intensity[p] * c.model[p] / (c.sigma[p] * c.sigma[p]);
+        }
+        c.k = sum / c.normaliser;
+        mean += c.weight * c.k;
+      }
+    }
+    mean /= run.weight_sum;
+    if (!run.overall_fixed) {
+      run.overall = mean;
+    } else {
+      const double factor = mean != 0.0 ? run.overall / mean : 1.0;
+      for (Setting& setting : run.settings) {
+        for (Curve& c : setting.curves) c.k *= factor;
+      }
+    }
+  }
+  score.s = run.overall;
+  score.k.clear();
+  double d = 0.0;
+  for (const Setting& setting : run.settings) {
+    for (const Curve& c : setting.curves) {
+      score.k.push_back(c.k);
+      double sum = 0.0;
+      for (int p = 0; p < setting.n; ++p) {
+        const double r = (c.intensity[p] - model_on_data(c, p, c.k)) / c.sigma[p];
+        sum += r * r;
+      }
+      d += c.weight * sum;
+    }
+  }
+  return d / run.weighted_points;
+}
+
+}  // namespace
+
+Score evaluate(Run& run, const PhaseAmplitudes& amplitudes) {
+  Score score;
+  for (Setting& setting : run.settings) synthesise_setting(run, amplitudes, setting);
+  score.d = scales_and_discrepancy(run, score);
+  std::vector<double> values;
+  int non_solvent = 0;
+  score.loose = phaseloose(run.neighbours, run.model, 0.0, run.preference, values, non_solvent);
+  const PhaseMeasures m = measure_phases(run);
+  score.discontiguity = discontiguity(run, m);
+  int counted = 0;
+  for (int p = 0; p < run.phases; ++p) {
+    if (run.desired_fraction[p] > run.tiny) counted += m.count[p];
+  }
+  for (int p = 0; p < run.phases; ++p) {
+    const double v = run.desired_fraction[p];
+    if (v > run.tiny) {
+      const float fraction = static_cast<float>(m.count[p]) / static_cast<float>(std::max(counted, 1));
+      const double r = (fraction - v) / v;
+      score.volume += r * r;
+    }
+    const double rg = run.desired_rg[p];
+    if (rg > run.tiny) score.rg += std::pow((m.rg[p] - rg) / rg, 2);
+    const auto& c = m.centre[p];
+    score.centre += (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  }
+  score.centre /= run.phases * run.model.max_radius * run.model.max_radius;
+  score.q = run.w_discontiguity * score.discontiguity + run.w_loose * score.loose +
+            run.w_volume * score.volume + run.w_rg * score.rg +
+            (run.w_peripheral + run.w_centre) * score.centre;
+  score.f = score.d + score.q;
+  return score;
+}
+
+void compute_amplitudes(Run& run, PhaseAmplitudes& amplitudes) {
+  std::string symbol = run.symbol;
+  run.main_order = damalm(run.model.count, run.phases, run.polar, run.model.phases,
+                          run.model.current, run.atom_volume, run.order, run.knots,
+                          static_cast<int>(run.knots.size()), run.bessel, amplitudes, symbol);
+}
+
+}  // namespace pelmo::phasebead

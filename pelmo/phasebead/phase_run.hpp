@@ -1,0 +1,132 @@
+// The state of one phasebead run: settings and their curves, the desired phase values, the
+// multiphase model with its tables, the penalty weights and the annealing's parameters and
+// best model, handed between the stages of the run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sasdata/dummy_atom_amplitudes.hpp"  // for PhaseAmplitudes
+#include "sasdata/dummy_atom_contacts.hpp"    // for NeighbourTable, MateTable
+#include "sasdata/dummy_atom_model.hpp"       // for DummyAtomModel
+#include "sasdata/spherical_bessel.hpp"       // for BesselTable
+#include "sys/batch_keys.hpp"                 // for RunLog
+#include "sys/clock.hpp"                      // for LocalClock
+
+namespace pelmo::phasebead {
+
+// Units of the run.
+inline constexpr int file_unit = 3;
+inline constexpr int log_unit = 4;
+inline constexpr int screen = 6;
+inline constexpr int keyboard = 5;
+
+// Limits of the program's tables.
+inline constexpr int max_settings = 7;
+inline constexpr int max_curves = 20;
+inline constexpr int max_points = 500;
+inline constexpr int max_phases = 4;
+inline constexpr int max_atoms = 20000;
+inline constexpr int max_fold = 20;
+inline constexpr int knot_count = 256;
+inline constexpr int max_states = 5;
+inline constexpr int max_fit_number = 99;
+
+inline constexpr const char* version = " Version 1.44 ";
+
+// One curve of a setting: the experimental values after the constant and scale, the model.
+struct Curve {
+  std::string file;
+  std::array<double, max_phases> contrast{};
+  double scale = 1.0, constant = 0.0, weight = 1.0;
+  std::vector<double> intensity, sigma;  // I = |I − b|·f, σ = |σ·f| + tiny
+  double normaliser = 0.0;               // Σ (I/σ)²
+  double rg_experiment = 0.0;            // Å
+  double k = 1.0;                        // scale factor of the last evaluation
+  std::vector<double> model;             // smeared model at the s points (unscaled)
+};
+
+// One instrument setting: its s grid, resolution tables and curves.
+struct Setting {
+  std::string control;
+  int guinier = 0;  // estrg type; negative: no Rg estimate
+  std::string resolution_file;
+  int set = 1;
+  std::string title;
+  int n = 0;
+  double unit = 1.0;  // 0.1 when s is given in 1/nm
+  std::vector<double> s;
+  int nfold = 1;
+  std::vector<double> nodes, weights;  // (20, n) tables
+  std::vector<Curve> curves;
+};
+
+// The fixed outside values the run takes: the clock (its time of day is the seed).
+struct Options {
+  LocalClock clock;
+};
+
+// The value of one evaluation of the goal and its parts.
+struct Score {
+  double f = 0, d = 0, q = 0, loose = 0, discontiguity = 0, volume = 0, rg = 0, centre = 0;
+  double s = 1.0;
+  std::vector<double> k;  // per curve, over all settings in order
+};
+
+// Per-phase measures of a model state.
+struct PhaseMeasures {
+  std::vector<int> count;
+  std::vector<std::array<double, 3>> centre;
+  std::vector<double> rg;
+  std::vector<int> graphs;
+  std::vector<double> own;  // discontiguity measure of the phase
+  double all = 0.0;         // discontiguity over all non-solvent atoms
+};
+
+struct Run {
+  Options options;
+  double tiny = 0.0, c8 = 0.0;
+  std::string log_name, prefix, description, master, model_file;
+  std::string stamp;  // "Www Mmm dd hh:mm:ss yyyy"
+  std::int32_t random_state = 0;
+
+  std::array<double, max_phases> desired_volume{}, desired_fraction{}, desired_rg{};
+  std::array<int, max_phases> desired_graphs{};
+  std::vector<Setting> settings;
+  double weight_sum = 0.0, weighted_points = 0.0;
+
+  std::vector<double> knots;
+  int order = 14;
+  DummyAtomModel model;
+  std::vector<double> polar;
+  BesselTable bessel;
+  std::string symbol = "P1  ";
+  int main_order = 1, equivalent = 1;
+  MateTable mates;
+  std::vector<int> symmetry_weight;
+  NeighbourTable neighbours;
+  int phases = 1;
+  double atom_volume = 0.0;
+
+  double preference = 0.3, w_loose = 50, w_discontiguity = 50, w_volume = 50, w_rg = 0;
+  double w_centre = 0, w_peripheral = 50;
+  bool overall_fixed = false, individual_fixed = false;
+  double overall = 1.5e13;
+
+  double temperature = 10, schedule = 0.9;
+  int max_iterations = 0, max_successes = 0, min_successes = 0, steps = 100;
+  bool plot = false;
+
+  PhaseAmplitudes amplitudes;  // of the current model
+  std::vector<int> best_states;
+  Score best;
+  double current_value = 0.0;
+  int evaluations = 0, last_step = 0;
+  std::array<std::string, 2> progress;  // the lines of the last temperature step
+
+  RunLog log{log_unit};
+};
+
+}  // namespace pelmo::phasebead

@@ -1,0 +1,116 @@
+// beadchainp end to end on the sphere of 16 Å: an Expert dialogue with a short schedule, the
+// model's size and chain geometry, the .hst file's rows, and no .fit file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "beadchainp.hpp"
+#include "dummy_residue_models.hpp"
+#include "pdis_out_fixtures.hpp"
+#include "subprocess.hpp"
+#include "sys/program_frame.hpp"  // for exit_status_of
+#include "sys/sysinf.hpp"         // for fill_sysinf
+#include "sys/units.hpp"          // for ConsoleRedirect
+
+namespace pelmo::beadchain {
+namespace {
+
+using namespace pelmo::test;
+
+TEST(BeadchainpProgram, SphereOfSixteenAngstrom) {
+  write_pdis_out("psph.out", sphere_fixture(16.0, 120, 0.4));
+  fill_sysinf();
+  // Mode, log, input, description, unit, portion, knots, start model, symmetry, residues,
+  // water order, radius, four weights, shape, contrast, sequence, scale, fix scale, schedule.
+  std::istringstream in(
+      "E\npsph.log\npsph.out\nsphere\n\n\n\n\nP1\n100\n\n\n\n\n\n\n\n\n\n\n\n\n0.8\n\n3000\n300\n2\n"
+      "14\n");
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    status = exit_status_of([] {
+      ChainRun run;
+      run.settings.seed = 5;
+      run_beadchainp(run);
+    });
+  }
+  const std::string screen = out.str();
+  ASSERT_EQ(status, 0) << screen;
+  const std::vector<Atom> model = read_model("psph.pdb");
+  ASSERT_EQ(model.size(), 190u);
+  EXPECT_NEAR(scattering_rg(model), 12.4, 0.05 * 12.4);
+  EXPECT_GE(chained_fraction(model), 0.95);
+  EXPECT_FALSE(std::filesystem::exists("psph.fit"));
+  EXPECT_NE(screen.find(" beadchain22p <Inp_File> <Num_DRs> [/key1 <key1>]..."),
+            std::string::npos);  // the usage text ends every run
+  // The .hst file: header, then Nr = int(2·(16 + 5) + 1.5) = 43 rows at r = 0.5, 1.5, ...;
+  // the last eleven ask for zero density.
+  std::istringstream hst(testing::detail::text_of_file("psph.hst"));
+  std::string header;
+  std::getline(hst, header);
+  EXPECT_EQ(header.rfind(" T:", 0), 0u) << header;
+  std::vector<double> r, target;
+  double a, b, c;
+  while (hst >> a >> b >> c) {
+    r.push_back(a);
+    target.push_back(b);
+  }
+  ASSERT_EQ(r.size(), 43u);
+  for (std::size_t m = 0; m < r.size(); ++m) {
+    EXPECT_DOUBLE_EQ(r[m], m + 0.5);
+    if (m >= 32) {
+      EXPECT_EQ(target[m], 0.0) << m;
+    }
+  }
+  EXPECT_GT(target[15], 0.0);
+}
+
+// Dmax of 1200 Å: the search radius 600 Å is cut to 500.5 Å and a User-mode run is asked
+// again; 700 is cut again, 300 stays. The answers end at the shape question (exit 0).
+TEST(BeadchainpProgram, SearchRadiusLimit) {
+  write_pdis_out("wide.out", sphere_fixture(600.0, 120, 0.02));
+  fill_sysinf();
+  std::istringstream in("U\nwide.log\nwide.out\nd\n\n\n\n\n100\n\n700\n300\n");
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    status = exit_status_of([] {
+      ChainRun run;
+      run.settings.seed = 3;
+      run_beadchainp(run);
+    });
+  }
+  const std::string screen = out.str();
+  EXPECT_EQ(status, 0) << screen;
+  std::size_t count = 0;
+  for (std::size_t at = screen.find("Radius of the search volume exceeds 500.5");
+       at != std::string::npos; at = screen.find("Radius of the search volume exceeds", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 2u) << screen;
+  const std::string log = testing::detail::text_of_file("wide.log");
+  EXPECT_NE(log.find("Radius of the search volume"), std::string::npos);
+  EXPECT_NE(log.find("300.0"), std::string::npos) << log;
+}
+
+TEST(BeadchainpProgram, DistributionGoalRows) {
+  // A model distribution equal to the experimental one divided by k: c = k and R² = 0; a
+  // scale fixed at 0 gives R² = 1.
+  const std::vector<double> r = {0, 10, 20, 30, 40};
+  const std::vector<double> p = {0, 5, 8, 3, 0};
+  const DistributionGoal goal = distribution_goal(20.0, r, p);
+  EXPECT_EQ(goal.points, 51);
+  std::vector<double> model(goal.target.size());
+  for (std::size_t m = 0; m < model.size(); ++m) model[m] = goal.target[m] / 4.0;
+  EXPECT_NEAR(distribution_scale(goal, model), 4.0, 1e-12);
+  EXPECT_NEAR(distribution_r2(goal, model, 4.0), 0.0, 1e-24);
+  EXPECT_NEAR(distribution_r2(goal, model, 0.0), 1.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace pelmo::beadchain

@@ -1,0 +1,179 @@
+// The multiphase goal: the phase-pair functions against a Debye sum, the incremental update
+// against a full computation after random moves, the scale-factor rules and the penalties.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "annealing.hpp"
+#include "goal.hpp"
+#include "phase_fixture.hpp"
+
+namespace {
+
+using namespace pelmo;
+using namespace pelmo::phasebead;
+using namespace pelmo::phasebead::test;
+
+// Three contrasts on a 2-setting-free run: one control file with three curves of a ball.
+void write_inputs(int phases, const std::string& graphs = "1 1 1 1",
+                  const std::string& volumes = "20000 30000 10000 0") {
+  std::vector<double> s, i;
+  for (int k = 0; k < 40; ++k) {
+    s.push_back(0.005 + 0.005 * k);
+    i.push_back(1e8 * std::exp(-s.back() * s.back() * 150.0));
+  }
+  write_curve("a.dat", s, i);
+  write_curve("b.dat", s, i);
+  write_curve("c.dat", s, i);
+  write_text("run.ctl",
+             "none.res 1\nname\nBall at three contrasts\n40\n"
+             "a.dat 1 0 0.5 0 1 0 1\nb.dat 0 1 0 0 2 0 1\nc.dat 1 1 1 0 0 0 2\n");
+  write_text("run.mst", "master\n" + volumes + "\n0 0 0 0\n" + graphs + "\nrun.ctl 0\n");
+  (void)phases;
+}
+
+double debye(const DummyAtomModel& m, const std::vector<double>& state_contrast, double v,
+             double s) {
+  double sum = 0.0;
+  for (int a = 0; a < m.count; ++a) {
+    const double ca = state_contrast[m.code(a)];
+    if (ca == 0) continue;
+    for (int b = 0; b < m.count; ++b) {
+      const double cb = state_contrast[m.code(b)];
+      if (cb == 0) continue;
+      const double dx = m.xyz[3 * a] - m.xyz[3 * b], dy = m.xyz[3 * a + 1] - m.xyz[3 * b + 1],
+                   dz = m.xyz[3 * a + 2] - m.xyz[3 * b + 2];
+      const double x = s * std::sqrt(dx * dx + dy * dy + dz * dz);
+      sum += ca * cb * (x < 1e-12 ? 1.0 : std::sin(x) / x);
+    }
+  }
+  return sum * v * v;
+}
+
+TEST(PhasebeadGoal, PhasePairCurvesAreTheDebyeSumOfTheContrasts) {
+  // Three phases drawn at random; the curve of contrasts (c1, c2, c3) from B_ij must equal
+  // Σ_ab c_a c_b v² sin(s r_ab)/(s r_ab) (the order 14 expansion is exact well inside s·Rmax ≈ 8).
+  Workspace w;
+  write_ball_model("ball.pdb", 16.0, 3.0, 3);
+  write_inputs(3);
+  Answers a;
+  a.order = "20";
+  Prepared p = prepare(a);
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  phasebead::Run& run = *p.run;
+  ASSERT_EQ(run.phases, 3);
+  PhaseAmplitudes amplitudes;
+  compute_amplitudes(run, amplitudes);
+  const std::array<double, max_phases> contrast = {1.0, -0.6, 2.5, 0.0};
+  const std::vector<double> curve = contrast_curve(amplitudes, run.phases, contrast);
+  const std::vector<double> by_state = {0.0, 1.0, -0.6, 2.5};
+  for (int k : {0, 40, 80, 120}) {
+    const double s = run.knots[k];
+    const double expected = debye(run.model, by_state, run.atom_volume, s);
+    EXPECT_NEAR(curve[k], expected, 1e-6 * debye(run.model, by_state, run.atom_volume, 0.0))
+        << "knot " << k << " s " << s;
+  }
+}
+
+TEST(PhasebeadGoal, IncrementalUpdateEqualsFullComputation) {
+  for (const std::string symmetry : {"P1", "P3"}) {
+    SCOPED_TRACE(symmetry);
+    Workspace w;
+    write_ball_model("ball.pdb", 15.0, 2.5, 3, symmetry == "P3" ? "P3  " : "P1  ");
+    write_inputs(3);
+    Answers a;
+    a.symmetry = symmetry;
+    Prepared p = prepare(a);
+    ASSERT_EQ(p.exit_status, 0) << p.screen;
+    phasebead::Run& run = *p.run;
+    ASSERT_EQ(run.equivalent, symmetry == "P3" ? 3 : 1);
+    compute_amplitudes(run, run.amplitudes);
+    for (int move = 0; move < 30; ++move) {
+      PhaseAmplitudes trial = run.amplitudes;
+      std::vector<MoveEntry> list;
+      const int length = dammove(run.model, 1, list, run.random_state, run.mates);
+      ASSERT_GT(length, 0);
+      list.resize(length);
+      ASSERT_EQ(length, run.equivalent) << "the picked atom and its mates";
+      std::vector<int> atoms, old_b, new_b;
+      for (const MoveEntry& e : list) {
+        atoms.push_back(e.atom);
+        old_b.push_back(e.old_index);
+        new_b.push_back(e.new_index);
+        run.model.current[e.atom - 1] = e.new_index;
+      }
+      damupd(run.phases, run.polar, run.model.phases, 1, atoms, old_b, new_b, run.atom_volume,
+             run.order, run.knots, 256, run.bessel, trial, run.symbol, run.main_order,
+             run.symmetry_weight);
+      run.amplitudes = trial;
+    }
+    PhaseAmplitudes full;
+    compute_amplitudes(run, full);
+    // With P3 a move counts the picked atom three times for its orbit, while the full sum
+    // takes the mates as read: coordinates of three decimals make the images exact only to
+    // 5·10⁻⁴ Å, a relative 3·10⁻⁶ of I(0) at these s; P1 agrees to rounding.
+    const double tolerance = symmetry == "P3" ? 2e-5 : 1e-9;
+    for (std::size_t k = 0; k < full.intensity.size(); ++k) {
+      for (int m : {0, 50, 100, 200}) {
+        EXPECT_NEAR(run.amplitudes.intensity[k][m], full.intensity[k][m],
+                    tolerance * std::abs(full.intensity[0][0]) + 1e-9)
+            << "pair column " << k << " knot " << m;
+      }
+    }
+  }
+}
+
+TEST(PhasebeadGoal, FixedOverallScaleIsTheWeightedMeanOfTheCurveFactors) {
+  Workspace w;
+  write_ball_model("ball.pdb", 14.0, 3.0, 2);
+  write_inputs(2);
+  Answers a;
+  a.fix_overall = "Y";
+  a.overall_extra = "2.5e-3\nN\n";
+  Prepared p = prepare(a);
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  phasebead::Run& run = *p.run;
+  ASSERT_TRUE(run.overall_fixed);
+  ASSERT_FALSE(run.individual_fixed);
+  compute_amplitudes(run, run.amplitudes);
+  PhaseAmplitudes trial;
+  for (int t = 0; t < 5; ++t) {
+    trial_value(run, trial);
+    double mean = 0.0;
+    for (const Curve& c : run.settings[0].curves) mean += c.weight * c.k;
+    EXPECT_NEAR(mean / run.weight_sum, 2.5e-3, 1e-15);  // weights 1, 1, 2
+  }
+  EXPECT_DOUBLE_EQ(run.weight_sum, 4.0);
+}
+
+TEST(PhasebeadGoal, DiscontiguityAndVolumeTerms) {
+  Workspace w;
+  write_ball_model("ball.pdb", 14.0, 3.0, 2);
+  write_inputs(2, "1 3 0 0", "0 30000 0 0");
+  Prepared p = prepare(Answers{});
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  phasebead::Run& run = *p.run;
+  // G = 3 with 5 graphs adds 1 − e^(0.1·(1 − 5/3)); G = 1 adds the phase's own measure.
+  PhaseMeasures m;
+  m.all = 0.25;
+  m.graphs = {4, 5};
+  m.own = {0.125, 0.5};
+  EXPECT_NEAR(discontiguity(run, m), 0.25 + 0.125 + (1.0 - std::exp(-0.0666666666666667)), 1e-12);
+  // Phase 1 has desired volume 0: it enters neither the volume term nor N′; with every
+  // particle atom in phase 2 the term is 0.
+  for (int i = 0; i < run.model.count; ++i) run.model.current[i] = i % 2 == 0 ? 2 : 3;
+  compute_amplitudes(run, run.amplitudes);
+  EXPECT_EQ(evaluate(run, run.amplitudes).volume, 0.0);
+  EXPECT_DOUBLE_EQ(run.desired_fraction[1], 1.0);
+}
+
+TEST(PhasebeadGoal, ColdotSumsEachColumn) {
+  const std::vector<double> a = {1, 2, 3, 9, 4, 5, 6, 9};
+  const std::vector<double> b = {1, 1, 2, 9, 0.5, 0.5, 1, 9};
+  std::vector<double> out(2);
+  coldot(2, 3, a, b, 4, out);
+  EXPECT_DOUBLE_EQ(out[0], 1 + 2 + 6);
+  EXPECT_DOUBLE_EQ(out[1], 2 + 2.5 + 6);
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+// phasebead runs from answer files: the reading of master, control and data files, the
+// dialogue rules, the refusals, and whole runs with their model files, fit files and report,
+// checked against a Debye sum over the written phase files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "output_files.hpp"
+#include "phase_fixture.hpp"
+
+namespace {
+
+using namespace pelmo;
+using namespace pelmo::phasebead;
+using namespace pelmo::phasebead::test;
+
+std::vector<double> grid(int n, double step) {
+  std::vector<double> s;
+  for (int k = 0; k < n; ++k) s.push_back(0.01 + step * k);
+  return s;
+}
+
+// Guinier curves of Rg 12 Å on 30 points.
+void write_guinier(const std::string& path, bool errors, double scale = 1e6) {
+  const std::vector<double> s = grid(30, 0.005);
+  std::vector<double> i, e;
+  for (double x : s) {
+    i.push_back(scale * std::exp(-x * x * 144.0 / 3.0));
+    e.push_back(0.02 * i.back());
+  }
+  write_curve(path, s, i, errors ? e : std::vector<double>{});
+}
+
+void write_master(const std::string& controls, const std::string& volumes = "30000 10000 0 0") {
+  write_text("run.mst", "master\n" + volumes + "\n0 0 0 0\n1 1 0 0\n" + controls);
+}
+
+void write_control(const std::string& name, const std::string& count, const std::string& curves,
+                   const std::string& resolution = "none.res 1") {
+  write_text(name, resolution + "\nname\nA setting\n" + count + "\n" + curves);
+}
+
+void standard_inputs() {
+  write_ball_model("ball.pdb", 12.0, 3.0, 2);
+  write_guinier("a.dat", true);
+  write_guinier("b.dat", false);
+  write_control("run.ctl", "30", "a.dat 1 0 0 0 1 0 1\nb.dat 0 1 0 0 1 0 1\n");
+  write_master("run.ctl 0\n");
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(PhasebeadReading, MasterControlAndDataFiles) {
+  Workspace w;
+  write_ball_model("ball.pdb", 12.0, 3.0, 2);
+  write_guinier("a.dat", true);
+  write_guinier("b.dat", false);
+  write_guinier("c.dat", true);
+  // Second control file of bad.mst is missing: back to the master question.
+  write_text("bad.mst", "bad\n1 1 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\nmissing.ctl 0\nrun.ctl 0\n");
+  // A blank-leading line between curves is skipped, a missing data file's line is replaced by
+  // the next; the two-column file gets σ = 0.05·I before the constant and the scale.
+  write_control("run.ctl", "30",
+                "a.dat 1 0 0 0 1 0 1\n b.dat 1 1 1 1 1 1 1\nnone.dat 1 0 0 0 1 0 1\n"
+                "b.dat 0 1 0 0 2 100 1\n");
+  write_control("nm.ctl", "-30", "c.dat 1 1 0 0 0 0 3\n");
+  write_master("run.ctl 0\nnot a setting line\nnm.ctl -1\n");
+  Answers a;
+  a.master = "bad.mst\nrun.mst";
+  a.centre = "-20";
+  Prepared p = prepare(a);
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  const phasebead::Run& run = *p.run;
+  EXPECT_EQ(count_of(p.screen, " Master file name "), 2u);
+  ASSERT_EQ(run.settings.size(), 2u);
+  const Setting& first = run.settings[0];
+  ASSERT_EQ(first.curves.size(), 2u);
+  EXPECT_EQ(first.curves[0].file, "a.dat");
+  EXPECT_EQ(first.curves[1].file, "b.dat");
+  const double i0 = 1e6 * std::exp(-0.01 * 0.01 * 48.0);
+  EXPECT_NEAR(first.curves[1].intensity[0], std::abs(i0 - 100.0) * 2.0, 1e-3);  // 10 digits
+  EXPECT_NEAR(first.curves[1].sigma[0], 0.05 * i0 * 2.0, 1e-4);
+  EXPECT_NEAR(first.curves[0].rg_experiment, 12.0, 0.05) << "estrg of the Guinier curve";
+  // No resolution file: point collimation with resol's lines.
+  EXPECT_EQ(first.nfold, 1);
+  EXPECT_NE(p.screen.find(" Point collimation assumed, NFOLD=1 "), std::string::npos);
+  // The second setting's s is read in 1/nm; scale 0 reads as 1; no Rg estimate.
+  const Setting& second = run.settings[1];
+  EXPECT_DOUBLE_EQ(second.unit, 0.1);
+  EXPECT_NEAR(second.s[0], 0.001, 1e-12);
+  EXPECT_DOUBLE_EQ(second.curves[0].scale, 1.0);
+  EXPECT_EQ(second.curves[0].rg_experiment, 0.0);
+  EXPECT_NE(p.screen.find(" Angular units 1/nm transformed to 1/Angstroms"), std::string::npos);
+  EXPECT_NE(p.screen.find(" Setup            2  :           30   data points"), std::string::npos)
+      << p.screen;
+  EXPECT_DOUBLE_EQ(run.weight_sum, 5.0);
+  EXPECT_DOUBLE_EQ(run.weighted_points, 30.0 * 2 + 30.0 * 3);
+  // −20: centre weight 0, peripheral weight 20.
+  EXPECT_EQ(run.w_centre, 0.0);
+  EXPECT_EQ(run.w_peripheral, 20.0);
+  EXPECT_EQ(run.phases, 2);
+}
+
+TEST(PhasebeadReading, PrefixAndSymmetryAnswers) {
+  const struct {
+    std::string log, symmetry, prefix;
+  } rows[] = {
+      {"ab.log", "P7", "ab"},                  // n·m ≤ 12 though the prompt lists n ≤ 6
+      {"longproject.log", "p62", "longpr"},   // six characters; upper-cased
+      {"x.log", "P72\nP12\nP2", "x"},           // 14 > 12 and n < m are asked again
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.log);
+    Workspace w;
+    standard_inputs();
+    Answers a;
+    a.log = row.log;
+    a.symmetry = row.symmetry;
+    Prepared p = prepare(a);
+    ASSERT_EQ(p.exit_status, 0) << p.screen;
+    EXPECT_EQ(p.run->prefix, row.prefix);
+    EXPECT_EQ(count_of(p.screen, " Symmetry: Pn or Pn2"), 1u + count_of(row.symmetry, "\n"));
+  }
+}
+
+TEST(PhasebeadReading, RefusedInputsStopWithAMessage) {
+  const struct {
+    std::string what, master, control, data, expected;
+  } rows[] = {
+      {"master ends early", "m\n1 1 0 0\n0 0 0 0\n", "", "",
+       " Error -- file run.mst ends before record 4"},
+      {"non-number in master", "m\n1 x 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\n", "", "",
+       " Error -- bad value in file run.mst record 2"},
+      {"too many points", "", "501", "", "501 points per curve, at most 500 allowed"},
+      {"data file too short", "", "40", "", " Error -- file a.dat ends before record"},
+      {"zero intensities", "", "", "zero", " Error -- the intensities of a.dat are all zero"},
+      {"zero weights", "", "30w", "", " Error -- the weights of the curves of run.mst do not sum"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Workspace w;
+    standard_inputs();
+    if (!row.master.empty()) write_text("run.mst", row.master);
+    if (row.control == "30w") {
+      write_control("run.ctl", "30", "a.dat 1 0 0 0 1 0 0\nb.dat 0 1 0 0 1 0 0\n");
+    } else if (!row.control.empty()) {
+      write_control("run.ctl", row.control, "a.dat 1 0 0 0 1 0 1\n");
+    }
+    if (!row.data.empty()) write_text("a.dat", "title\n0.01 5\n0.02 5\n0.03 5\n");
+    if (!row.data.empty()) write_control("run.ctl", "3", "a.dat 1 0 0 0 1 5 1\n");
+    Prepared p = prepare(Answers{});
+    EXPECT_EQ(p.exit_status, 1);
+    EXPECT_NE(p.screen.find(row.expected), std::string::npos) << p.screen;
+  }
+}
+
+TEST(PhasebeadReading, OutputNamesMustNotBeInputs) {
+  Workspace w;
+  standard_inputs();
+  write_guinier("run01.fit", true);
+  write_control("run.ctl", "30", "run01.fit 1 0 0 0 1 0 1\nb.dat 0 1 0 0 1 0 1\n");
+  Prepared p = prepare(Answers{});
+  EXPECT_EQ(p.exit_status, 1);
+  EXPECT_NE(p.screen.find(" Error -- output file run01.fit would replace or extend the input "
+                          "file run01.fit"),
+            std::string::npos)
+      << p.screen;
+  EXPECT_EQ(fit_file_name("pr", 7), "pr07.fit");
+  EXPECT_EQ(fit_file_name("pr", 99), "pr99.fit");
+  EXPECT_EQ(fit_file_name("pr", 130), "pr99.fit");
+}
+
+}  // namespace
+
+namespace {
+
+struct Atom {
+  double x, y, z;
+};
+
+std::vector<Atom> phase_atoms(const std::string& path) {
+  std::vector<Atom> atoms;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ATOM  ", 0) != 0) continue;
+    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                     std::stod(line.substr(46, 8))});
+  }
+  return atoms;
+}
+
+// Rows s, k·I, k·σ, I_c of the last fit block in the file.
+std::vector<std::array<double, 4>> last_fit_rows(const std::string& path) {
+  std::vector<std::array<double, 4>> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("PHASEBEAD  fits") != std::string::npos) rows.clear();
+    std::istringstream words(line);
+    std::array<double, 4> r{};
+    if (line.size() == 49 && (words >> r[0] >> r[1] >> r[2] >> r[3])) rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST(PhasebeadRun, ThreePhasesWriteStepFilesAndFitsMatchTheDebyeSum) {
+  Workspace w;
+  const int n = write_ball_model("ball.pdb", 12.0, 3.0, 3);
+  write_guinier("a.dat", true);
+  write_guinier("b.dat", true);
+  write_guinier("c.dat", false);
+  write_control("run.ctl", "30",
+                "a.dat 1 0 0 0 1 0 1\nb.dat 0 1 0.5 0 1 0 1\nc.dat 1 1 -1 0 1 0 1\n");
+  write_master("run.ctl 0\n", "20000 10000 5000 0");
+  Answers a;
+  a.log = "tp.log";
+  a.steps = "2";
+  a.iterations = "150";
+  a.min_successes = "1";
+  const Finished first = run_whole(a);
+  ASSERT_EQ(first.exit_status, 0) << first.screen;
+  int atoms = 0;
+  std::vector<std::vector<Atom>> phase(4);
+  for (int p = 0; p <= 3; ++p) {
+    const std::string name = "tp-" + std::to_string(p) + ".pdb";
+    ASSERT_TRUE(std::filesystem::exists(name)) << name;
+    phase[p] = phase_atoms(name);
+    atoms += static_cast<int>(phase[p].size());
+  }
+  EXPECT_EQ(atoms, n) << "prefix-0 … prefix-3 hold every atom once";
+  const std::string main_file = file_text("tp.pdb");
+  EXPECT_EQ(main_file.rfind("       Created by PHASEBEAD   Version 1.44 \n Project:   test run", 0),
+            0u);
+  EXPECT_NE(main_file.find(" jAnn:   2  T: 0.900E+01"), std::string::npos) << main_file;
+  const std::string phase_file = file_text("tp-1.pdb");
+  if (phase[1].size() >= 10) {
+    EXPECT_NE(phase_file.find("ATOM      9  CA  ASP    1 "), std::string::npos);
+    EXPECT_NE(phase_file.find("ATOM     10  CA  ASP    2 "), std::string::npos);
+  }
+  // I_c of every fit file against Σ_ab c_a c_b v² sin(s r_ab)/(s r_ab) over the phase files.
+  const double v = 27.0 * 5.660527230815401;
+  const std::array<std::array<double, 3>, 3> contrasts = {{{1, 0, 0}, {0, 1, 0.5}, {1, 1, -1}}};
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    const auto rows = last_fit_rows("tp0" + std::to_string(c + 1) + ".fit");
+    ASSERT_EQ(rows.size(), 30u);
+    std::vector<std::pair<double, Atom>> all;
+    for (int p = 1; p <= 3; ++p) {
+      for (const Atom& at : phase[p]) all.push_back({contrasts[c][p - 1], at});
+    }
+    auto debye = [&](double s) {
+      double sum = 0.0;
+      for (const auto& [ca, a1] : all) {
+        for (const auto& [cb, a2] : all) {
+          const double r = std::hypot(a1.x - a2.x, a1.y - a2.y, a1.z - a2.z);
+          sum += ca * cb * (s * r < 1e-12 ? 1.0 : std::sin(s * r) / (s * r));
+        }
+      }
+      return sum * v * v;
+    };
+    const double i0 = debye(0.0);
+    for (const auto& r : rows) {
+      const double expected = debye(r[0]);
+      if (std::abs(expected) > 1e-3 * std::abs(i0)) {
+        EXPECT_NEAR(r[3], expected, 0.01 * std::abs(expected)) << "s " << r[0];
+      }
+    }
+  }
+  // A second run with the same prefix appends its fits and replaces the models.
+  const Finished second = run_whole(a);
+  ASSERT_EQ(second.exit_status, 0) << second.screen;
+  EXPECT_EQ(count_of(file_text("tp01.fit"), " PHASEBEAD  fits in the format: "), 2u);
+  EXPECT_EQ(count_of(file_text("tp.pdb"), "Created by PHASEBEAD"), 1u);
+  EXPECT_NE(second.screen.find("    File       RgExp       RgMod    Sqrt(Chi)  Sqrt(RelChi) "
+                               " Weight  RelSca"),
+            std::string::npos);
+}
+
+TEST(PhasebeadRun, TooFewSuccessesSwitchToFixedScales) {
+  Workspace w;
+  standard_inputs();
+  Answers a;
+  a.iterations = "30";
+  a.successes = "30";
+  a.min_successes = "1000";
+  a.steps = "5";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  // The switch happens once; the next stalled step ends the annealing.
+  EXPECT_EQ(count_of(f.screen, " Switching to the fixed scale mode"), 1u);
+  EXPECT_EQ(count_of(f.screen, " jAnn: "), 2u);
+  EXPECT_NE(file_text("run.log").find(" Switching to the fixed scale mode"), std::string::npos);
+}
+
+TEST(PhasebeadRun, NoAnnealingStepReportsTheStartModel) {
+  Workspace w;
+  standard_inputs();
+  Answers a;
+  a.randomise = "N";
+  a.start_model_extra = "\n";
+  a.steps = "0";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  EXPECT_FALSE(std::filesystem::exists("run.pdb")) << "no step ran";
+  EXPECT_TRUE(std::filesystem::exists("run01.fit"));
+  EXPECT_TRUE(std::filesystem::exists("run02.fit"));
+  // The start model has every atom in phase 1.
+  EXPECT_NE(f.screen.find("  ----  Final PHASEBEAD solution ---"), std::string::npos);
+  const std::string log = file_text("run.log");
+  EXPECT_NE(log.find("  ===  PHASEBEAD144 started on    Sat Dec 19 13:45:07 2026  ==="),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" Done:               0 function calls,     0 temperatures"),
+            std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhasebeadRun, FinalFitsArePlottedAndTheTablesReadAsWritten) {
+  Workspace w;
+  standard_inputs();
+  const std::filesystem::path png = std::filesystem::current_path() / "fit.png";
+  setenv("PELMO_PLOT_TERMINAL", ("pngcairo " + png.string()).c_str(), 1);
+  Answers a;
+  a.randomise = "N";
+  a.start_model_extra = "\n";
+  a.steps = "0";
+  a.plot = "Y";
+  a.tail = "\nY\n";  // CR before the setting's table, then the individual plots
+  const Finished f = run_whole(a);
+  setenv("PELMO_PLOT_TERMINAL", "none", 1);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  EXPECT_NE(f.screen.find(" Press CR to print fit of setting No  1"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(png));
+  // The start model: every atom of the ball in phase 1, centred at 0, one graph.
+  const std::string table =
+      " iPh  nAtom   Vfr   Volume           Center          Rg   nGrap   DisCog\n";
+  EXPECT_NE(f.screen.find(table), std::string::npos);
+  const std::vector<Atom> atoms = [] {
+    std::vector<Atom> list;
+    std::ifstream in("ball.pdb");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("ATOM  ", 0) == 0) {
+        list.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                        std::stod(line.substr(46, 8))});
+      }
+    }
+    return list;
+  }();
+  double rg2 = 0;
+  for (const Atom& at : atoms) rg2 += at.x * at.x + at.y * at.y + at.z * at.z;
+  const double rg = std::sqrt(rg2 / atoms.size());
+  // 43 beads of 27·5.6605 Å³: 6572 Å³, written by E10.3 as 0.657E+04.
+  ASSERT_EQ(atoms.size(), 43u);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "%7.2f%7.2f%7.2f%9.2f%4d%12.5f", 0.0, 0.0, 0.0, rg, 1, 0.0);
+  const std::string expected = "  1     43  1.000 0.657E+04" + std::string(tail) + "\n";
+  EXPECT_NE(f.screen.find(table + expected), std::string::npos) << expected;
+  // The fit file's title and first data line.
+  const std::string fit = file_text("run01.fit");
+  EXPECT_EQ(fit.rfind("  PHASEBEAD  fits in the format: : s, c*Iexp,  c*ErExp, Ifit\n File a.dat"
+                      "           Chi: ",
+                      0),
+            0u)
+      << fit;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhasebeadReading, ModelOfMoreThan20000AtomsIsRefused) {
+  Workspace w;
+  standard_inputs();
+  {
+    std::ofstream out("big.pdb");
+    out << " DAM packing radius ...... : 1.0\n";
+    DummyAtomModel m;
+    m.resize(1);
+    m.current[0] = 2;
+    m.allowed[0] = 3;
+    m.phases[0] = {0, 1, 2, 0, 0};
+    for (int i = 0; i < 20001; ++i) {
+      m.xyz = {0.5 * (i % 100), 0.5 * ((i / 100) % 100), 0.5 * (i / 10000)};
+      out << dummy_atom_record(m, 0, i % 99999 + 1, "CA") << "\n";
+    }
+  }
+  Answers a;
+  a.model = "big.pdb";
+  Prepared p = prepare(a);
+  EXPECT_EQ(p.exit_status, 1);
+  EXPECT_NE(p.screen.find(" Error -- the model big.pdb holds more than 20000 atoms"),
+            std::string::npos);
+}
+
+}  // namespace
