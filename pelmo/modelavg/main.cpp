@@ -9,12 +9,13 @@
 
 int main(int argc, char** argv) {
   pelmo::set_command_arguments(argc, argv);
+  const std::string command_name = argc > 0 ? argv[0] : "modelavg";
   return pelmo::run_program("modelavg", [&] {
     std::vector<std::string> words;
     for (int i = 1; i <= pelmo::s_iargc(); ++i) {
       const std::string word = pelmo::s_getarg(i, pelmo::longest_joined_line);
       words.push_back(word.substr(0, static_cast<std::size_t>(pelmo::r02len(word))));
     }
-    pelmo::modelavg::run_modelavg(pelmo::modelavg::parse_arguments(words));
+    pelmo::modelavg::run_modelavg(pelmo::modelavg::parse_arguments(words), command_name);
   });
 }

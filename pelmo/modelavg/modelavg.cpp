@@ -1,6 +1,7 @@
 // The run of modelavg: banner, command line, the list question and the averaging.
 #include "modelavg.hpp"
 
+#include "automatic_chain.hpp"    // for run_automatic_chain
 #include "map_average.hpp"        // for mapaverage
 #include "sys/failure.hpp"        // for fail
 #include "sys/file_question.hpp"  // for i05efnd
@@ -99,7 +100,7 @@ ModelavgOptions parse_arguments(const std::vector<std::string>& words) {
   return options;
 }
 
-void run_modelavg(const ModelavgOptions& options) {
+void run_modelavg(const ModelavgOptions& options, const std::string& command_name) {
   write_line(screen, "");
   for (std::string text : banner_texts) {
     text.resize(std::max<std::size_t>(46, text.size()), ' ');
@@ -110,7 +111,10 @@ void run_modelavg(const ModelavgOptions& options) {
     for (const std::string& line : help) write_line(screen, line);
     return;
   }
-  if (options.automatic) fail(" --E- The automatic chain (/a) is not available in this build");
+  if (options.automatic) {
+    run_automatic_chain(options.symmetry, command_name);
+    return;
+  }
   mapavg::AverageSettings settings;
   settings.interactive = options.interactive;
   settings.list_file = options.interactive ? ask_list_file(options.list_file) : options.list_file;

@@ -24,6 +24,7 @@ ModelavgOptions parse_arguments(const std::vector<std::string>& words);
 // The help text, line by line.
 const std::vector<std::string>& help_lines();
 
-void run_modelavg(const ModelavgOptions& options);
+// The run: help, the automatic chain, or the averaging of a list (asked in interactive mode).
+void run_modelavg(const ModelavgOptions& options, const std::string& command_name);
 
 }  // namespace pelmo::modelavg
