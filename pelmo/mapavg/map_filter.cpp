@@ -30,16 +30,24 @@ std::vector<double> coordinates(const std::vector<Bead>& beads, std::size_t n) {
   return xyz;
 }
 
-NeighbourTable neighbours(const std::vector<Bead>& beads, std::size_t n, double r) {
+NeighbourTable neighbours(const std::vector<Bead>& beads, std::size_t n, double distance) {
   NeighbourTable table;
-  nbrcount(static_cast<int>(n), coordinates(beads, n), coordination_factor * r, table);
+  nbrcount(static_cast<int>(n), coordinates(beads, n), distance, table);
   return table;
 }
 
-// The beads among the first n with more than t neighbours in the largest component.
+int target_count(double cut_off, double vb) { return static_cast<int>(cut_off / vb + 1); }
+
 std::vector<int> grown_selection(const std::vector<Bead>& beads, std::size_t n, double r, int t,
                                  int& largest_size) {
-  const NeighbourTable table = neighbours(beads, n, r);
+  return leading_core(beads, n, r, t, coordination_factor, largest_size);
+}
+
+}  // namespace
+
+std::vector<int> leading_core(const std::vector<Bead>& beads, std::size_t n, double r, int t,
+                              double factor, int& largest_size) {
+  const NeighbourTable table = neighbours(beads, n, factor * r);
   DummyAtomModel model;
   model.resize(static_cast<int>(n));
   for (std::size_t i = 0; i < n; ++i) {
@@ -71,10 +79,6 @@ std::vector<int> grown_selection(const std::vector<Bead>& beads, std::size_t n, 
       selected.push_back(static_cast<int>(i));
   return selected;
 }
-
-int target_count(double cut_off, double vb) { return static_cast<int>(cut_off / vb + 1); }
-
-}  // namespace
 
 double bead_excluded_volume(double r) { return r * r * r * 5.660527230815401; }
 
@@ -174,7 +178,7 @@ void mapfilter(const FilterSettings& settings) {
     outdnum(screen, "Average excluded volume read", average_excluded);
   }
   if (settings.interactive) askdnum("Enter cut-off volume ", cut_off);
-  const NeighbourTable all = neighbours(beads, beads.size(), r);
+  const NeighbourTable all = neighbours(beads, beads.size(), coordination_factor * r);
   int smallest = 20, largest = 0;
   for (int c : all.count) {
     smallest = std::min(smallest, c);
