@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "num/random.hpp"        // for ran1
+#include "sasdata/graph_components.hpp"  // for connected_components
 #include "sasdata/symmetry.hpp"  // for symind, symmetry_step
 #include "sys/failure.hpp"       // for fail
 #include "sys/fixed_text.hpp"    // for padded_text
@@ -33,31 +34,14 @@ void nbrcount(int n, std::span<const double> xyz, double d, NeighbourTable& tabl
 
 int damgra(int n, const NeighbourTable& table, const DummyAtomModel& model, int target,
            std::vector<int>& label, double& fragmentation) {
-  constexpr int queue_capacity = 100000;
   auto in_target = [&](int i) { return target < 0 ? model.code(i) != 0 : model.code(i) == target; };
-  label.assign(n, 0);
-  int graphs = 0, labelled = 0, largest = 0;
-  std::vector<int> queue;
-  for (int start = 0; start < n; ++start) {
-    if (label[start] != 0 || !in_target(start)) continue;
-    ++graphs;
-    queue.assign(1, start);
-    label[start] = graphs;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-      const int i = queue[head];
-      for (int j = 0; j < table.count[i]; ++j) {
-        const int k = table.list[i][j] - 1;
-        if (label[k] != 0 || !in_target(k)) continue;
-        if (static_cast<int>(queue.size()) >= queue_capacity) fail("DAMGRA --E- : too long graph");
-        label[k] = graphs;
-        queue.push_back(k);
-      }
-    }
-    labelled += static_cast<int>(queue.size());
-    largest = std::max(largest, static_cast<int>(queue.size()));
-  }
-  fragmentation = graphs == 0 ? 0.0 : std::log(static_cast<double>(labelled) / largest);
-  return graphs;
+  std::vector<int> zero_based;
+  auto neighbours = [&](int i) -> const std::vector<int>& {
+    zero_based.clear();
+    for (int j = 0; j < table.count[i]; ++j) zero_based.push_back(table.list[i][j] - 1);
+    return zero_based;
+  };
+  return detail::connected_components(n, in_target, neighbours, label, fragmentation);
 }
 
 void damsym(std::string& symbol, double r, int n, std::span<const double> xyz, MateTable& mates) {

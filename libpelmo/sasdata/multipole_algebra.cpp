@@ -56,7 +56,15 @@ bool fill_translation_list(int order_in, std::span<const int> active, std::span<
     }
   }
   list.values.clear();
-  std::vector<double> angular(top + 1);
+  TranslationCoefficients::Coupling& coupling = list.coupling;
+  const bool reuse = coupling.order_in == order_in && coupling.order_out == order_out &&
+                     std::equal(coupling.active.begin(), coupling.active.end(), active.begin(),
+                                active.end());
+  if (!reuse) {
+    coupling.order_in = -1;  // valid again once complete
+    coupling.factors.clear();
+  }
+  std::size_t next_factor = 0;
   for (int l = 0; l <= order_out; ++l) {
     for (int m = 0; m <= l; ++m) {
       for (int lp = m; lp <= order_in; ++lp) {
@@ -64,21 +72,33 @@ bool fill_translation_list(int order_in, std::span<const int> active, std::span<
         if (list.values.size() + n > static_cast<std::size_t>(max_translation_coefficients)) {
           return false;
         }
-        // The (−1)^m and root factors are computed here, not tabulated to order 28 only:
-        // l and l′ reach the build's maximum order.
-        const double factor = ((m % 2 == 0) ? 1.0 : -1.0) * std::sqrt((2.0 * l + 1) * (2 * lp + 1));
         const int first = std::abs(l - lp);
         const int last = std::min(l + lp, translation_order_cut);
-        for (int lpp = first; lpp <= last; lpp += 2) {
-          angular[lpp] = factor * wig3j0(l, lp, lpp) * wig3j(l, lp, lpp, -m, m);
+        if (!reuse) {
+          // The (−1)^m and root factors are computed here, not tabulated to order 28 only:
+          // l and l′ reach the build's maximum order.
+          const double factor =
+              ((m % 2 == 0) ? 1.0 : -1.0) * std::sqrt((2.0 * l + 1) * (2 * lp + 1));
+          for (int lpp = first; lpp <= last; lpp += 2) {
+            coupling.factors.push_back(factor * wig3j0(l, lp, lpp) * wig3j(l, lp, lpp, -m, m));
+          }
         }
+        const double* angular = coupling.factors.data() + next_factor;
         for (int k = 0; k < n; ++k) {
           Complex c(0.0, 0.0);
-          for (int lpp = first; lpp <= last; lpp += 2) c += angular[lpp] * radial[lpp * n + k];
+          for (int lpp = first, q = 0; lpp <= last; lpp += 2, ++q) {
+            c += angular[q] * radial[lpp * n + k];
+          }
           list.values.push_back(c);
         }
+        if (first <= last) next_factor += static_cast<std::size_t>((last - first) / 2 + 1);
       }
     }
+  }
+  if (!reuse) {
+    coupling.order_in = order_in;
+    coupling.order_out = order_out;
+    coupling.active.assign(active.begin(), active.end());
   }
   return true;
 }

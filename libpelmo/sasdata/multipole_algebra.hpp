@@ -54,8 +54,15 @@ inline constexpr int translation_order_cut = 28;
 inline constexpr int max_translation_coefficients = 200000;
 
 // The summation coefficients of one translation: valid for one distance, s grid and orders.
+// The distance-free coupling factors (the 3j products) of the last orders and flags are kept
+// with them, so that a list refilled for another distance only recomputes j_l(s·R).
 struct TranslationCoefficients {
   std::vector<Complex> values;
+  struct Coupling {
+    int order_in = -1, order_out = -1;
+    std::vector<int> active;
+    std::vector<double> factors;  // per (l, m, l′) entry, its l″ = |l − l′|, +2, ... in turn
+  } coupling;
 };
 
 // Fills the coefficients of a shift by `distance` Å along Z from orders 0..order_in (active

@@ -315,5 +315,28 @@ TEST(MultipoleTranslation, MatchesMovedPoints) {
   cfact(MaxOrder::order50);
 }
 
+TEST(MultipoleTranslation, RefilledListEqualsAFreshOne) {
+  // The coupling factors kept from the last fill serve the next distance, and a changed mask
+  // or order rebuilds them: every refill equals a list made afresh, bit for bit.
+  cfact(MaxOrder::order20);
+  const std::vector<double> s = {0.05, 0.1, 0.2};
+  std::vector<int> all(packed_count(10), 1), some = all;
+  some[indxlm(3, 1) - 1] = 0;
+  TranslationCoefficients reused;
+  struct Row {
+    int order_in, order_out;
+    const std::vector<int>* mask;
+    double distance;
+  };
+  for (Row r : {Row{10, 10, &all, 5.0}, {10, 10, &all, 7.0}, {10, 10, &some, 7.0},
+                {10, 8, &some, 3.0}, {10, 10, &all, 9.0}}) {
+    TranslationCoefficients fresh;
+    almgrz(r.order_in, *r.mask, s, 3, r.distance, r.order_out, fresh);
+    almgrz(r.order_in, *r.mask, s, 3, r.distance, r.order_out, reused);
+    ASSERT_EQ(reused.values, fresh.values) << r.distance;
+  }
+  cfact(MaxOrder::order50);
+}
+
 }  // namespace
 }  // namespace pelmo

@@ -1,0 +1,110 @@
+// The contact graph of rigid bodies: the overlap and contact sums of a few atoms placed by
+// hand, the disconnectivity of small graphs, and the cell search against the comparison of
+// every atom pair on an icosahedral shell of bodies.
+#include "sasdata/body_contacts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "sasdata/symmetry.hpp"
+
+namespace pelmo {
+namespace {
+
+// Body slots filled from per-body atom lists.
+struct Bodies {
+  std::vector<int> count;
+  std::vector<double> xyz;
+  explicit Bodies(const std::vector<std::vector<std::array<double, 3>>>& atoms)
+      : xyz(3 * body_slot_atoms * atoms.size(), 0.0) {
+    for (std::size_t b = 0; b < atoms.size(); ++b) {
+      count.push_back(static_cast<int>(atoms[b].size()));
+      for (std::size_t i = 0; i < atoms[b].size(); ++i)
+        for (int c = 0; c < 3; ++c) xyz[3 * (b * body_slot_atoms + i) + c] = atoms[b][i][c];
+    }
+  }
+};
+
+TEST(ContactGraph, HandPlacedAtoms) {
+  const double d0 = contact_distance;
+  using Atoms = std::vector<std::vector<std::array<double, 3>>>;
+  struct Row {
+    Atoms atoms;
+    double overlap;
+    std::vector<int> contacts;  // per body
+    double disconnectivity;
+    const char* where;
+  };
+  const std::vector<Row> rows = {
+      {{{{0, 0, 0}}, {{3, 0, 0}}}, (1 / 3.0 - 1 / d0) / 2, {0, 0}, std::log(2.0), "3 Å apart"},
+      {{{{0, 0, 0}}, {{0, 5, 0}}}, 0, {0, 0}, std::log(2.0), "s = 0.2, no contact"},
+      {{{{0, 0, 0}, {0, 0, 9}}, {{5, 0, 0}, {5, 0, 9}}}, 0, {1, 1}, 0, "s = 0.4, contact"},
+      {{{{0, 0, 0}}, {{0.001, 0, 0}}}, (1 / 0.01 - 1 / d0) / 2, {0, 0}, std::log(2.0),
+       "0.001 Å: 1/0.01"},
+      {{{{0, 0, 0}, {0, 1, 0}}, {{0, 0, 7.5}}}, 0, {1, 1}, 0, "1/7.5 + 1/7.57 > 0.25"},
+      {{{{0, 0, 0}, {0, 1, 0}}, {{0, 0, 7.5}, {7.61, 0, 0}}}, 0, {1, 1}, 0,
+       "a pair past 2 d0 on one axis adds nothing"},
+      {{{{0, 0, 0}}, {{0, 0, 7.5}, {7.7, 0, 0}}}, 0, {0, 0}, std::log(2.0),
+       "only the pair at 7.5 counts: 0.133 ≤ 0.25"},
+      {{{{0, 0, 0}, {0, 0, 1}}, {{4, 0, 0}, {4, 0, 1}}, {{40, 0, 0}}}, 0, {1, 1, 0},
+       std::log(1.5), "only 1 and 2 touch"},
+      {{{{0, 0, 0}}, {{0, 0, 8}}}, 0, {0, 0}, std::log(2.0), "2 d0 = 7.6 on one axis"},
+  };
+  for (const Row& r : rows) {
+    const Bodies b(r.atoms);
+    const int nb = static_cast<int>(b.count.size());
+    ContactGraph g, reference;
+    contactgraph(nb, b.count, b.xyz, d0, g);
+    detail::contactgraph_exhaustive(nb, b.count, b.xyz, d0, reference);
+    EXPECT_NEAR(g.overlap, r.overlap, 1e-12) << r.where;
+    EXPECT_EQ(g.count, r.contacts) << r.where;
+    EXPECT_NEAR(g.disconnectivity, r.disconnectivity, 1e-14) << r.where;
+    EXPECT_EQ(g.list, reference.list) << r.where;
+    EXPECT_EQ(g.overlap, reference.overlap) << r.where;
+  }
+  // A chain of three: the lists name the partners, 1-based and increasing.
+  const Bodies chain({{{0, 0, 0}, {0, 0, 1}}, {{4.5, 0, 0}, {4.5, 0, 1}}, {{9, 0, 0}, {9, 0, 1}}});
+  ContactGraph g;
+  contactgraph(3, chain.count, chain.xyz, contact_distance, g);
+  EXPECT_EQ(g.list, (std::vector<std::vector<int>>{{2}, {1, 3}, {2}}));
+  EXPECT_EQ(g.disconnectivity, 0.0);
+}
+
+TEST(ContactGraph, CellSearchMatchesEveryPair) {
+  // 60 bodies of 40 atoms: one random cluster and its icosahedral mates, near enough to
+  // touch and overlap, with coordinates of both signs.
+  std::mt19937 gen(11);
+  std::normal_distribution<double> u(0.0, 4.0);
+  const int atoms = 40;
+  std::vector<double> one;
+  for (int i = 0; i < atoms; ++i) {
+    one.push_back(3 + u(gen)), one.push_back(-2 + u(gen)), one.push_back(24 + u(gen));
+  }
+  std::vector<double> all = one;
+  all.resize(3 * 60 * atoms);
+  std::string symbol = "PICO";
+  int count = atoms;
+  icosym(symbol, count, 60 * atoms, all);
+  ASSERT_EQ(count, 60 * atoms);
+  std::vector<std::vector<std::array<double, 3>>> bodies(60);
+  for (int b = 0; b < 60; ++b)
+    for (int i = 0; i < atoms; ++i)
+      bodies[b].push_back({all[3 * (b * atoms + i)], all[3 * (b * atoms + i) + 1],
+                           all[3 * (b * atoms + i) + 2]});
+  const Bodies slots(bodies);
+  ContactGraph g, reference;
+  contactgraph(60, slots.count, slots.xyz, contact_distance, g);
+  detail::contactgraph_exhaustive(60, slots.count, slots.xyz, contact_distance, reference);
+  EXPECT_GT(reference.overlap, 0.0);
+  EXPECT_GT(reference.count[0], 0);
+  EXPECT_NEAR(g.overlap, reference.overlap, 1e-12 * reference.overlap);
+  EXPECT_EQ(g.count, reference.count);
+  EXPECT_EQ(g.list, reference.list);
+  EXPECT_EQ(g.disconnectivity, reference.disconnectivity);
+}
+
+}  // namespace
+}  // namespace pelmo

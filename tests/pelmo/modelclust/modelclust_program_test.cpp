@@ -1,0 +1,337 @@
+// modelclust run as a program: noisy turned and shifted copies of two shapes, or of an atomic
+// model and its hinged form, fall into the two clusters they came from; the keyword table, the
+// settings check and the list of models.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console_capture.hpp"
+#include "model_fixtures.hpp"
+#include "modelclust.hpp"
+#include "nsd_alignment.hpp"
+#include "subprocess.hpp"
+#include "sys/failure.hpp"
+
+namespace pelmo::modelclust {
+namespace {
+
+using testing::ModelPoint;
+using testing::ProcessRun;
+using testing::run_process;
+
+const std::string program = std::string(PELMO_PROGRAM_DIR) + "/modelclust";
+
+class ModelclustTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("modelclust_program_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_, old_;
+};
+
+// A copy turned and shifted at random, each point moved by noise of the given size.
+std::vector<ModelPoint> noisy_copy(const std::vector<ModelPoint>& body, std::mt19937& random,
+                                   double noise) {
+  std::uniform_real_distribution<double> angle(-std::numbers::pi, std::numbers::pi);
+  std::uniform_real_distribution<double> shift(-20, 20);
+  std::normal_distribution<double> jitter(0, noise);
+  std::vector<ModelPoint> copy = testing::moved(body, angle(random), angle(random) / 2,
+                                                angle(random), {shift(random), shift(random), shift(random)});
+  for (ModelPoint& p : copy)
+    for (double& x : p) x += jitter(random);
+  return copy;
+}
+
+std::string slurp(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(ModelclustTest, ElongatedAndFlatShapesFormTwoClusters) {
+  std::mt19937 random(99);
+  const std::vector<ModelPoint> rod = testing::ellipsoid_body(45, 11, {30, 8, 6});
+  const std::vector<ModelPoint> disc = testing::ellipsoid_body(45, 12, {18, 16, 5});
+  std::vector<std::string> files;
+  for (int k = 1; k <= 8; ++k) {
+    const std::string name = (k <= 4 ? "rod" : "disc") + std::to_string(k) + ".pdb";
+    testing::write_pdb(name, noisy_copy(k <= 4 ? rod : disc, random, 0.3));
+    files.push_back(name);
+  }
+  std::vector<std::string> arguments = files;
+  arguments.push_back("/en");
+  arguments.push_back("n");
+  const ProcessRun run = run_process(program, arguments);
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("disc5.pdb vs rod1.pdb"), std::string::npos) << run.output;
+  const std::string log = slurp("clustering.log");
+  // Eight models in two clusters: the cut after step 7 (8 - 7 + 1 = 2 clusters).
+  const std::size_t cut = log.find("Best-Cut step");
+  ASSERT_NE(cut, std::string::npos);
+  const std::string cut_line = log.substr(cut, log.find('\n', cut) - cut);
+  EXPECT_EQ(cut_line.back(), '7') << cut_line;
+  EXPECT_EQ(cut_line[cut_line.size() - 2], ' ') << cut_line;
+  EXPECT_NE(log.find("Cluster  1 (representative, deviation): "), std::string::npos) << log;
+  EXPECT_NE(log.find("Cluster  2 (representative, deviation): "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Cluster  3"), std::string::npos) << log;
+  EXPECT_NE(log.find("Distances between the representatives"), std::string::npos);
+  // Clusters in increasing order of their largest member: the rods (1..4), then the discs.
+  std::ifstream lines("clustering.log");
+  std::string line, rep1, rep2;
+  while (std::getline(lines, line)) {
+    if (line.find("Cluster  1 (representative") != std::string::npos) rep1 = line;
+    if (line.find("Cluster  2 (representative") != std::string::npos) rep2 = line;
+  }
+  EXPECT_NE(rep1.find(": rod"), std::string::npos) << rep1;
+  EXPECT_NE(rep2.find(": disc"), std::string::npos) << rep2;
+  // Each cluster's list: its representative, then the three other members moved.
+  int lists = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("modelalign", 0) != 0) continue;
+    ++lists;
+    std::ifstream in(name);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 4u) << name;
+    EXPECT_EQ(rows[0].size(), 78u);
+    const std::string group = rows[0].substr(0, 3);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].substr(0, 3), group) << name;
+      EXPECT_TRUE(std::filesystem::exists(rows[i])) << rows[i];
+    }
+  }
+  EXPECT_EQ(lists, 2);
+}
+
+// The hinged form: the points with x > 4 (one domain) turned by 30° about the Y axis through
+// the hinge at x = 4.
+std::vector<ModelPoint> hinged(const std::vector<ModelPoint>& body) {
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  std::vector<ModelPoint> result = body;
+  for (ModelPoint& p : result) {
+    if (p[0] <= 4) continue;
+    const double x = p[0] - 4, z = p[2];
+    p = {4 + c * x + s * z, p[1], -s * x + c * z};
+  }
+  return result;
+}
+
+TEST_F(ModelclustTest, HingedAtomicModelsFormTwoClustersByRmsd) {
+  std::mt19937 random(5);
+  const std::vector<ModelPoint> open = testing::ellipsoid_body(80, 21);
+  const std::vector<ModelPoint> closed = hinged(open);
+  {
+    std::ofstream list("models.txt");
+    for (int k = 1; k <= 6; ++k) {
+      const std::string name = "m" + std::to_string(k) + ".pdb";
+      testing::write_pdb(name, noisy_copy(k <= 3 ? open : closed, random, 0.2));
+      list << name << '\n';
+    }
+  }
+  const ProcessRun run = run_process(program, {"models.txt", "/res", "atomic", "/bb", "0"});
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  const std::string log = slurp("clustering.log");
+  EXPECT_NE(log.find("Cluster  1 (representative, deviation): m"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Cluster  3"), std::string::npos) << log;
+  // The members of each cluster list come from one group.
+  std::ifstream in("clustering.log");
+  int lists = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("modelalignm", 0) != 0) continue;
+    ++lists;
+    std::ifstream rows(name);
+    std::vector<int> numbers;
+    for (std::string row; std::getline(rows, row);) numbers.push_back(row[1] - '0');
+    ASSERT_EQ(numbers.size(), 3u);
+    for (int k : numbers) EXPECT_EQ(k <= 3, numbers[0] <= 3) << name;
+  }
+  EXPECT_EQ(lists, 2);
+}
+
+TEST_F(ModelclustTest, KeywordTableAndSettingsCheck) {
+  struct Row {
+    const char* line;
+    char kind;
+    int selection;
+    const char* symmetry;
+    char enantiomorphs;
+  };
+  const std::vector<Row> rows = {
+      {"a.pdb b.pdb /en n", 'S', 1, "P1", 'N'},
+      {"-EN N", 'S', 1, "P1", 'N'},
+      {"/ENANT=n /sy p3", 'S', 1, "P3", 'N'},
+      {"/en=n /sy=pico", 'S', 1, "P1", 'N'},  // PICO: no integer after P
+      {"/sy x2", 'S', 1, "P1", 'Y'},
+      {"/bb 7 /res atomic", 'A', 1, "P1", 'Y'},
+      {"/bb 0 /res x /en q", 'S', 0, "P1", 'Y'},
+      {"/sy P432", 'S', 1, "P432", 'Y'},
+  };
+  for (const Row& row : rows) {
+    std::string text;
+    ClusterOptions options;
+    text = testing::console_text_of([&] {
+      options = parse_command_line(row.line);
+      check_settings(options.settings);
+    });
+    EXPECT_FALSE(options.help) << row.line;
+    EXPECT_EQ(options.settings.kind, row.kind) << row.line;
+    EXPECT_EQ(options.settings.selection, row.selection) << row.line;
+    EXPECT_EQ(options.settings.symmetry, row.symmetry) << row.line;
+    EXPECT_EQ(options.settings.enantiomorphs, row.enantiomorphs) << row.line;
+  }
+  const ClusterOptions files = parse_command_line("a.pdb b.pdb /en n c.pdb");
+  EXPECT_EQ(files.file_words, (std::vector<std::string>{"a.pdb", "b.pdb", "c.pdb"}));
+
+  ClusterOptions bad;
+  std::string text = testing::console_text_of([&] { bad = parse_command_line("/en y /h"); });
+  EXPECT_TRUE(bad.help);
+  EXPECT_EQ(text, "  Error: unknown keyword: \n Keyword #   2:  [/H]  =  []\n");
+  text = testing::console_text_of([&] { bad = parse_command_line("/bb x"); });
+  EXPECT_TRUE(bad.help);
+  EXPECT_EQ(text, "  Error: Illegal keyword value: \n Keyword #   1:  [/BB]  =  [x]\n");
+}
+
+TEST_F(ModelclustTest, ListOfModelsAndItsFailures) {
+  testing::write_pdb("a.pdb", testing::ellipsoid_body(10, 1));
+  testing::write_pdb("b.pdb", testing::ellipsoid_body(10, 2));
+  testing::write_pdb("mx.pdb", testing::ellipsoid_body(10, 3));
+  {
+    std::ofstream list("list.txt");
+    list << "b.pdb\nmx.pdb\n";
+  }
+  EXPECT_EQ(model_names({}), (std::vector<std::string>{"a.pdb", "b.pdb", "mx.pdb"}));
+  EXPECT_TRUE(std::filesystem::exists(list_file_made));
+  EXPECT_EQ(model_names({"allmodels"}), model_names({}));
+  EXPECT_EQ(model_names({"m*.pdb"}), (std::vector<std::string>{"mx.pdb"}));
+  EXPECT_EQ(model_names({"list.txt"}), (std::vector<std::string>{"b.pdb", "mx.pdb"}));
+  std::vector<std::string> names;
+  const std::string text =
+      testing::console_text_of([&] { names = model_names({"a.pdb", "none.pdb", "b.pdb"}); });
+  EXPECT_EQ(names, (std::vector<std::string>{"a.pdb", "b.pdb"}));
+  EXPECT_NE(text.find("none.pdb"), std::string::npos);
+  EXPECT_THROW(model_names({"missing.txt"}), Failure);
+  EXPECT_FALSE(std::filesystem::exists("missing.txt"));
+
+  // Fewer than two models: "Wrong number of clusters", exit 1.
+  const ProcessRun one = run_process(program, {"a.pdb", "none.pdb"});
+  EXPECT_EQ(one.exit_status, 1);
+  EXPECT_NE(one.output.find("Wrong number of clusters"), std::string::npos) << one.output;
+}
+
+TEST_F(ModelclustTest, NsdalignNamesSymmetryAndSelfDistance) {
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(40, 4);
+  testing::write_pdb("m1.pdb", body);
+  testing::write_pdb("m2.pdb", body);
+  std::string symmetry = "X2";
+  double distance = 1;
+  testing::console_text_of([&] { distance = nsdalign("m1", "m2", symmetry, 0, 'y'); });
+  EXPECT_EQ(symmetry, "P1");
+  EXPECT_NEAR(distance, 0, 1e-6);
+  ASSERT_TRUE(std::filesystem::exists("m2r.pdb"));
+  const std::vector<std::string> lines = testing::lines_of("m2r.pdb");
+  EXPECT_EQ(lines[0].substr(0, 22), " Created by STACKFIT13");
+  EXPECT_NEAR(testing::final_distance(lines), 0, 1e-4);
+  bool disabled = false;
+  for (const std::string& line : lines) disabled |= line == "--  Enantiomorphs were DISABLED --";
+  EXPECT_TRUE(disabled);  // "y" is not "Y"
+  EXPECT_THROW(testing::console_text_of([&] { nsdalign("m1", "none", symmetry, 0, 'Y'); }),
+               Failure);
+  // An output that cannot be written (a directory of that name): a message naming it.
+  std::filesystem::remove("m2r.pdb");
+  std::filesystem::create_directory("m2r.pdb");
+  try {
+    testing::console_text_of([&] { nsdalign("m1", "m2", symmetry, 0, 'Y'); });
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("m2r.pdb"), std::string::npos) << failure.what();
+  }
+}
+
+// The same pair through stackfit13's batch run: the final distances agree within 0.02 and the
+// header lines other than the date are the same.
+TEST_F(ModelclustTest, NsdalignAgreesWithTheSuperpositionProgram) {
+  std::mt19937 random(17);
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(60, 8);
+  testing::write_pdb("t.pdb", body);
+  testing::write_pdb("u.pdb", noisy_copy(body, random, 0.8));
+  std::string symmetry = "P1";
+  double distance = 0;
+  testing::console_text_of([&] { distance = nsdalign("t.pdb", "u.pdb", symmetry, 0, 'Y'); });
+  const std::vector<std::string> ours = testing::lines_of("ur.pdb");
+  std::filesystem::rename("ur.pdb", "ours.pdb");
+  const ProcessRun run =
+      run_process(std::string(PELMO_PROGRAM_DIR) + "/stackfit13", {"t.pdb", "u.pdb", "0", "Y"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const std::vector<std::string> theirs = testing::lines_of("ur.pdb");
+  EXPECT_NEAR(distance, testing::final_distance(theirs), 0.02);
+  EXPECT_NEAR(testing::final_distance(ours), distance, 1e-4);
+  ASSERT_GE(ours.size(), 12u);
+  ASSERT_GE(theirs.size(), 12u);
+  for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(ours[i], theirs[i]) << i;
+}
+
+}  // namespace
+}  // namespace pelmo::modelclust
+
+namespace pelmo::modelclust {
+namespace {
+
+// The dialogue on two equal atomic models: one cluster of two, the tie to the first member of
+// its list (model 2, the higher number, heads it), the other named as equivalent, and the
+// single-cluster note; "/h" prints the usage and waits for one line.
+TEST_F(ModelclustTest, DialogueTieAndSingleCluster) {
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(30, 9);
+  testing::write_pdb("p.pdb", body);
+  testing::write_pdb("q.pdb", body);
+  {
+    std::ofstream list("two.txt");
+    list << "p.pdb\nq.pdb\n";
+  }
+  const ProcessRun run = run_process(program, {}, {"two.txt\natomic\n0\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("q.pdb vs p.pdb"), std::string::npos) << run.output;
+  const std::string log = slurp("clustering.log");
+  EXPECT_NE(log.find(" Cluster  1 (representative, deviation): q.pdb "), std::string::npos) << log;
+  EXPECT_NE(log.find(" The cluster contains 2 members. Equivalent model: p.pdb"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" Please note that single cluster is equivalent\n"
+                     " to the case when all structures are isolated\n"
+                     " Take the ultimate decision based on deviation\n"),
+            std::string::npos)
+      << log;
+  const std::vector<std::string> rows = testing::lines_of("modelalignq.log");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "q.pdb" + std::string(73, ' '));
+  EXPECT_EQ(rows[1], "pr.pdb");
+  EXPECT_TRUE(std::filesystem::exists("pr.pdb"));
+
+  const ProcessRun help = run_process(program, {"/h"}, {"\n"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.output.find(" modelclust3 [<Inp_File1>]...[<Inp_FileK>] [Options] "),
+            std::string::npos)
+      << help.output;
+  EXPECT_NE(help.output.find("Press Enter(CR) to terminate the program..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelmo::modelclust
