@@ -4,6 +4,7 @@
 #include "sys/shell.hpp"
 
 #include <array>
+#include <cassert>
 
 #include "sys/fixed_text.hpp"  // for significant_part
 #include "sys/messages.hpp"    // for i05mes, status_code_text
@@ -56,6 +57,21 @@ int s_runqq(std::string_view program, std::string_view arguments) {
   flush_unit(console_output_unit);
   std::string error_text;
   const int status = detail::run_program_directly(argv, error_text);
+  if (status != 0) report_failure("S_RUNQQ --E- ", status, error_text);
+  return status;
+}
+
+int s_runqq_input(const std::vector<std::string>& argv, std::string_view input_file) {
+  assert(!argv.empty());
+  std::size_t length = 0;
+  for (const std::string& word : argv) length += word.size() + 1;
+  if (length > longest_command_line) {
+    i05mes("S_RUNQQ --E- Command line is longer than 1024 characters!");
+    return command_refused;
+  }
+  flush_unit(console_output_unit);
+  std::string error_text;
+  const int status = detail::run_program_with_input(argv, std::string(input_file), error_text);
   if (status != 0) report_failure("S_RUNQQ --E- ", status, error_text);
   return status;
 }

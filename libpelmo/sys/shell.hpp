@@ -29,6 +29,11 @@ int s_runqq(std::string_view program, std::string_view arguments);
 // error_text). Names with blanks, quotes or ";" arrive as they are.
 int run_program_vector(const std::vector<std::string>& argv, std::string& error_text);
 
+// Starts a program with its argument vector (program first, searched in PATH) and standard
+// input read from the named file, and waits; statuses as s_runqq (-1 for a vector longer than
+// 1024 characters in all, nothing run), a failure reported as s_runqq reports it.
+int s_runqq_input(const std::vector<std::string>& argv, std::string_view input_file);
+
 // The argument words of an argument text as s_runqq passes them.
 std::vector<std::string> argument_words(std::string_view arguments);
 
@@ -53,6 +58,10 @@ int run_command_interpreter(const std::string& command_line, std::string& error_
 // Platform part: starts a program with its argument vector (program first) and waits; returns
 // as run_command_interpreter.
 int run_program_directly(const std::vector<std::string>& argv, std::string& error_text);
+// Platform part: as run_program_directly, with standard input opened from input_file (its
+// errno when it cannot be opened, the program then not started).
+int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
+                           std::string& error_text);
 
 }  // namespace detail
 

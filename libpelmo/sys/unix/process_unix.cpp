@@ -2,7 +2,9 @@
 // program itself (searched in PATH) for an argument vector, and waitpid for its end.
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -19,14 +21,31 @@ namespace {
 // Spawns argv and waits: the exit status, 128 + the signal for a killed process, or the
 // errno of a failed start (error_text set).
 int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
-                   std::string& error_text) {
+                   std::string& error_text, const std::string* input_file = nullptr) {
   std::vector<char*> pointers;
   for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
   pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int input = -1;
+  if (input_file != nullptr) {
+    // Opened here, not by the spawn, so that a missing file is told apart from a missing
+    // program.
+    input = open(input_file->c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+      const int error = errno;
+      posix_spawn_file_actions_destroy(&actions);
+      error_text = "Cannot open " + *input_file + ": " + std::strerror(error);
+      return error;
+    }
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+  }
   pid_t pid = 0;
-  const int start = search_path
-                        ? posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ)
-                        : posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
+  const int start =
+      search_path ? posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ)
+                  : posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (input >= 0) close(input);
   if (start != 0) {
     error_text = "Cannot start " + argv[0] + ": " + std::strerror(start);
     return start;
@@ -51,6 +70,11 @@ int run_command_interpreter(const std::string& command_line, std::string& error_
 
 int run_program_directly(const std::vector<std::string>& argv, std::string& error_text) {
   return spawn_and_wait(argv, true, error_text);
+}
+
+int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
+                           std::string& error_text) {
+  return spawn_and_wait(argv, true, error_text, &input_file);
 }
 
 }  // namespace pelmo::detail

@@ -2,6 +2,8 @@
 // and its program runner (_spawnvp, no interpreter) for an argument vector.
 #ifdef _WIN32
 
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 
 #include <cerrno>
@@ -38,6 +40,24 @@ int run_program_directly(const std::vector<std::string>& argv, std::string& erro
     return error;
   }
   return static_cast<int>(status);
+}
+
+int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
+                           std::string& error_text) {
+  // The child inherits standard input: it points at the file for the run and back after.
+  const int input = _open(input_file.c_str(), _O_RDONLY);
+  if (input < 0) {
+    const int error = errno;
+    error_text = "Cannot open " + input_file + ": " + std::strerror(error);
+    return error;
+  }
+  const int saved = _dup(0);
+  _dup2(input, 0);
+  _close(input);
+  const int status = run_program_directly(argv, error_text);
+  _dup2(saved, 0);
+  _close(saved);
+  return status;
 }
 
 }  // namespace pelmo::detail

@@ -88,6 +88,42 @@ TEST(Shell, ProgramStartsWithoutAShell) {
   EXPECT_EQ(status, 0) << "1023 characters together run";
 }
 
+TEST(Shell, ProgramReadsItsInputFromANamedFile) {
+  {
+    std::ofstream answers("answers in.txt");
+    answers << "first answer\n\nthird; $(not run)\n";
+  }
+  std::filesystem::remove("copied.txt");
+  int status = 99;
+  std::string messages = console_text_of(
+      [&] { status = s_runqq_input({"sh", "-c", "cat > copied.txt"}, "answers in.txt"); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(messages, "");
+  EXPECT_EQ(file_text("copied.txt"), "first answer\n\nthird; $(not run)\n");
+
+  messages = console_text_of([&] { status = s_runqq_input({"sh", "-c", "exit 4"}, "answers in.txt"); });
+  EXPECT_EQ(status, 4);
+  EXPECT_EQ(messages, " S_RUNQQ --E- Error code: {4}\n");
+
+  messages = console_text_of(
+      [&] { status = s_runqq_input({"pelmo-no-such-program"}, "answers in.txt"); });
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(messages,
+            " S_RUNQQ --E- Cannot start pelmo-no-such-program: No such file or directory\n");
+
+  std::filesystem::remove("copied.txt");
+  messages = console_text_of(
+      [&] { status = s_runqq_input({"sh", "-c", "cat > copied.txt"}, "no-such-answers.txt"); });
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(messages, " S_RUNQQ --E- Cannot open no-such-answers.txt: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists("copied.txt")) << "nothing runs without its input";
+
+  messages = console_text_of(
+      [&] { status = s_runqq_input({"true", std::string(1023, 'a')}, "answers in.txt"); });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(messages, " S_RUNQQ --E- Command line is longer than 1024 characters!\n");
+}
+
 TEST(Shell, ArgumentWords) {
   struct Case {
     const char* text;

@@ -1,0 +1,46 @@
+// The filtering of an occupancy map to a compact core (mapfilter): the most occupied beads,
+// well connected, whose volume is close to a cut-off volume (normally the average excluded
+// volume of the averaged models), grown in file order until one component reaches the target
+// and checked to stay near the centre of the occupied beads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "map_reader.hpp"  // for Bead
+
+namespace pelmo::mapavg {
+
+// Excluded volume per bead of radius r: r³ · 5.660527230815401 (a sphere over 0.74).
+double bead_excluded_volume(double r);
+
+// The beads among the first n with more than t neighbours (closer than factor · r) that lie in
+// the largest connected component of those that take part (the flag at their working phase is
+// 1: their own phase when well connected, else phase 1); largest_size is that component's size.
+std::vector<int> leading_core(const std::vector<Bead>& beads, std::size_t n, double r, int t,
+                              double factor, int& largest_size);
+
+// The outcome of the core search.
+struct Core {
+  std::vector<int> selected;  // bead indices in file order
+  int reduced_count = 0;      // N, the beads the growth reached
+  double cut_off = 0;         // the final V, Å³
+  int threshold = 0;          // the final t
+  bool whole_map = false;     // the target lay beyond the map: every bead kept
+};
+
+// Searches the core for the cut-off volume and contact threshold (see the file comment);
+// smallest_contacts is the least neighbour count of the whole map.
+Core select_core(const std::vector<Bead>& beads, double r, double cut_off, int threshold,
+                 int smallest_contacts);
+
+struct FilterSettings {
+  std::string map_file = "modelavg.pdb";
+  std::string output_file = "mapprune.pdb";
+  bool interactive = false;
+};
+
+// The whole filtering: reading, questions, core and the output file.
+void mapfilter(const FilterSettings& settings);
+
+}  // namespace pelmo::mapavg

@@ -1,0 +1,96 @@
+// The occupancy-map reader: records read from columns 31 to 78 in the layout
+// (3F8.3, 2F6.2, 2I2, 1X, 6I1) and the radius from the caption's last word.
+#include "map_reader.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "sys/failure.hpp"      // for fail
+#include "sys/format.hpp"       // for format_text
+#include "sys/messages.hpp"     // for i05mes
+#include "sys/number_text.hpp"  // for r02c2r1
+
+namespace pelmo::mapavg {
+namespace {
+
+std::string field(std::string text, std::size_t length) {
+  text.resize(length, ' ');
+  return text;
+}
+
+// A fixed-width number; a blank field reads 0, as a formatted read of blanks does.
+bool number(const std::string& line, std::size_t first, std::size_t width, double& value) {
+  int status = 0;
+  value = r02c2r1(line.substr(first - 1, width), status);
+  return status == 0 || status == 2;
+}
+
+bool integer(const std::string& line, std::size_t first, std::size_t width, int& value) {
+  double v = 0;
+  if (!number(line, first, width, v) || v != std::trunc(v)) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool read_bead(const std::string& line, Bead& b) {
+  bool ok = number(line, 31, 8, b.xyz[0]) && number(line, 39, 8, b.xyz[1]) &&
+            number(line, 47, 8, b.xyz[2]) && number(line, 55, 6, b.occupancy) &&
+            number(line, 61, 6, b.temperature) && integer(line, 67, 2, b.contact) &&
+            integer(line, 69, 2, b.phase) && integer(line, 72, 1, b.flag_count);
+  if (!ok || b.flag_count < 0 || b.flag_count > 5) return false;
+  for (int f = 0; f < b.flag_count; ++f)
+    if (!integer(line, 73 + static_cast<std::size_t>(f), 1, b.flags[static_cast<std::size_t>(f)]))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+BeadMap read_bead_map(const std::string& path, std::size_t capacity) {
+  std::error_code error;
+  std::ifstream file(path);
+  if (!file || !std::filesystem::is_regular_file(path, error))
+    fail(" --E- Fatal error: nonexistent file ", field(path, 50));
+  BeadMap map;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = field(line, 78).substr(0, 78);
+    if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) {
+      if (map.beads.size() >= capacity) {
+        i05mes("LOADAM -W- : too many atoms, input truncated");
+        break;
+      }
+      Bead bead;
+      if (!read_bead(line, bead)) fail(" LOADAM: Error reading string :", line.substr(0, 54));
+      map.beads.push_back(bead);
+    } else if (line.rfind(" Atomic radius, dense packing", 0) == 0 ||
+               line.rfind(" DAM packing radius", 0) == 0) {
+      const std::string text = line.substr(0, line.find_last_not_of(' ') + 1);
+      int status = 0;
+      const double r = r02c2r1(text.substr(text.find_last_of(' ') + 1), status);
+      if (status == 0) map.radius = r;
+    }
+  }
+  if (map.beads.empty()) fail(" LOADAM --E- : Wrong file, no atoms read ");
+  if (!map.radius) i05mes("LOADAM --W- : rAtom not assigned");
+  for (const Bead& b : map.beads)
+    for (int k = 0; k < 3; ++k) map.centre[k] += b.xyz[k] / static_cast<double>(map.beads.size());
+  for (const Bead& b : map.beads) {
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) d2 += (b.xyz[k] - map.centre[k]) * (b.xyz[k] - map.centre[k]);
+    map.max_radius = std::max(map.max_radius, std::sqrt(d2));
+  }
+  return map;
+}
+
+std::string bead_record(int serial, const Bead& b) {
+  std::vector<FormatValue> values = {"ATOM  ", serial, "CA", "ASP", serial / 10 + 1, b.xyz[0],
+                                     b.xyz[1], b.xyz[2], b.occupancy, b.temperature, b.contact,
+                                     b.phase, b.flag_count};
+  for (int f = 0; f < b.flag_count; ++f) values.emplace_back(b.flags[static_cast<std::size_t>(f)]);
+  return format_text("(A6, I5, 2X, A2, 2X, A3, 1X, I4, 5X, 3F8.3, 2F6.2, 2I2, 1X, 6I1)", values);
+}
+
+}  // namespace pelmo::mapavg

@@ -1,0 +1,20 @@
+// mapprune: the compact core of an occupancy map; run_mapprune does the work.
+#include <string>
+#include <vector>
+
+#include "mapprune.hpp"           // for parse_arguments, run_mapprune
+#include "sys/command_line.hpp"   // for set_command_arguments, s_iargc, s_getarg
+#include "sys/program_frame.hpp"  // for run_program
+#include "sys/strings.hpp"        // for r02len
+
+int main(int argc, char** argv) {
+  pelmo::set_command_arguments(argc, argv);
+  return pelmo::run_program("mapprune", [&] {
+    std::vector<std::string> words;
+    for (int i = 1; i <= pelmo::s_iargc(); ++i) {
+      const std::string word = pelmo::s_getarg(i, pelmo::longest_joined_line);
+      words.push_back(word.substr(0, static_cast<std::size_t>(pelmo::r02len(word))));
+    }
+    pelmo::mapprune::run_mapprune(pelmo::mapprune::parse_arguments(words));
+  });
+}

@@ -1,0 +1,43 @@
+// The five starts of the automatic chain, by argument vectors found through PATH.
+#include "automatic_chain.hpp"
+
+#include <cctype>
+
+#include "superposition_run.hpp"  // for own_extension
+#include "sys/failure.hpp"        // for fail
+#include "sys/messages.hpp"       // for i05mes
+#include "sys/shell.hpp"          // for run_program_vector
+
+namespace pelmo::modelavg {
+
+std::vector<std::vector<std::string>> chain_commands(const std::string& symmetry_word,
+                                                     const std::string& command_name) {
+  std::string symmetry = symmetry_word.substr(0, std::min<std::size_t>(4, symmetry_word.size()));
+  for (char& c : symmetry) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  while (!symmetry.empty() && symmetry.back() == ' ') symmetry.pop_back();
+  if (symmetry == "P1") symmetry.clear();
+  const std::string extension = modelrun::own_extension(command_name);
+  std::vector<std::vector<std::string>> commands;
+  for (const char* word : {"modelpick", "modelalign", "modelavg", "mapprune", "modelseed"}) {
+    std::vector<std::string> argv = {word + extension, "/b"};
+    const bool takes_symmetry = commands.size() < 2;
+    if (takes_symmetry && !symmetry.empty()) argv.push_back(symmetry);
+    commands.push_back(std::move(argv));
+  }
+  return commands;
+}
+
+void run_automatic_chain(const std::string& symmetry_word, const std::string& command_name) {
+  int step = 0;
+  for (const std::vector<std::string>& argv : chain_commands(symmetry_word, command_name)) {
+    ++step;
+    std::string error_text;
+    const int status = run_program_vector(argv, error_text);
+    if (status == 0) continue;
+    if (!error_text.empty()) i05mes(error_text);
+    fail(" --E- Automatic averaging stopped: step ", step, " (", argv[0], ") failed with status ",
+         status);
+  }
+}
+
+}  // namespace pelmo::modelavg

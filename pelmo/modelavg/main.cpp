@@ -1,0 +1,21 @@
+// modelavg: the occupancy map of aligned models; run_modelavg does the work.
+#include <string>
+#include <vector>
+
+#include "modelavg.hpp"           // for parse_arguments, run_modelavg
+#include "sys/command_line.hpp"   // for set_command_arguments, s_iargc, s_getarg
+#include "sys/program_frame.hpp"  // for run_program
+#include "sys/strings.hpp"        // for r02len
+
+int main(int argc, char** argv) {
+  pelmo::set_command_arguments(argc, argv);
+  const std::string command_name = argc > 0 ? argv[0] : "modelavg";
+  return pelmo::run_program("modelavg", [&] {
+    std::vector<std::string> words;
+    for (int i = 1; i <= pelmo::s_iargc(); ++i) {
+      const std::string word = pelmo::s_getarg(i, pelmo::longest_joined_line);
+      words.push_back(word.substr(0, static_cast<std::size_t>(pelmo::r02len(word))));
+    }
+    pelmo::modelavg::run_modelavg(pelmo::modelavg::parse_arguments(words), command_name);
+  });
+}

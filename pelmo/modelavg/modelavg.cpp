@@ -1,0 +1,124 @@
+// The run of modelavg: banner, command line, the list question and the averaging.
+#include "modelavg.hpp"
+
+#include "automatic_chain.hpp"    // for run_automatic_chain
+#include "map_average.hpp"        // for mapaverage
+#include "sys/failure.hpp"        // for fail
+#include "sys/file_question.hpp"  // for i05efnd
+#include "sys/units.hpp"          // for write_line
+
+namespace pelmo::modelavg {
+namespace {
+
+constexpr int screen = console_output_unit;
+
+const std::vector<std::string> banner_texts = {
+    "Computes a probability map from aligned models",
+    "Command line switches:",
+    "/h for help",
+    "/b for batch mode (input from modelalign.log)",
+    "/a [<Symmetry>] for automated mode (runs all)",
+    "Version              ---  V. 3.2",
+    "Last revised         ---  25/07/2007 18:45",
+};
+
+const std::vector<std::string> help = {
+    " Given a list of models in PDB format, positioned ",
+    " to yield the best overlap, the program remaps    ",
+    " them onto a grid of densely packed beads to      ",
+    " compute a  frequency map. For each bead, cross   ",
+    " volume with proximal dummy atoms in the input    ",
+    " models (occupancy) is computed and saved onto    ",
+    " modelavg.pdb (columns 56-60). This output file    ",
+    " can be further processed by the program MAPPRUNE. ",
+    " The input file has the format                    ",
+    "    filename1.pdb                                 ",
+    "    filename2.pdb                                 ",
+    "     ...                                          ",
+    "    filenamelast.pdb                              ",
+    " By default, only CA atoms are used to compute    ",
+    " the probability map.                             ",
+    " Default input file name is modelalign.log, and       ",
+    " the output file from MODELALIGN can be directly used ",
+    " as input for MODELAVG.                            ",
+    " The user can also make the input file for MODELAVG",
+    " manually (filename maximum 30 characters).       ",
+    " The input file name can be specified from the    ",
+    " command string by calling MODELAVG FILE.NAME      ",
+    " Calling MODELAVG /b runs a batch mode where        ",
+    " the file modelalign.log is read.                     ",
+    " For BEADSHAPE or BEADCHAIN averaging, 10-15 models     ",
+    " are recommended. Maximum number of files is 50   ",
+    " For BEADSHAPE models, the excluded volumes are read ",
+    " from the input file and an average excluded      ",
+    " volume is written to MODELAVG.PDB to define the   ",
+    " default cut-off for MAPPRUNE.                     ",
+    " ----------------------------------------------   ",
+    " Calling MODELAVG /a automatically runs all        ",
+    " programs of the package: modelpick, modelalign, modelavg ",
+    " in batch mode, mapprune and modelseed              ",
+    " One can also specify the symmetry, e.g. by typing",
+    " modelavg.exe /a P2                                ",
+};
+
+std::string trimmed(const std::string& text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string ask_list_file(const std::string& default_name) {
+  // A wider field than the name's, so that a longer answer is refused rather than cut.
+  std::string spec = default_name;
+  spec.resize(4 * list_name_length, ' ');
+  int status = 0;
+  i05efnd("Input file list", spec, "", 0, status);
+  const std::string name = trimmed(spec);
+  if (name.size() > list_name_length)
+    fail(" --E- List file name is longer than 50 characters: ", name);
+  return name.empty() ? default_name : name;
+}
+
+}  // namespace
+
+const std::vector<std::string>& help_lines() { return help; }
+
+ModelavgOptions parse_arguments(const std::vector<std::string>& words) {
+  ModelavgOptions options;
+  if (words.empty()) return options;
+  options.interactive = false;
+  const std::string key = words[0].substr(0, 2);
+  if (key == "/h" || key == "/H") {
+    options.help = true;
+  } else if (key == "/a" || key == "/A") {
+    options.automatic = true;
+    if (words.size() >= 2) options.symmetry = words[1];
+  } else if (key != "/b" && key != "/B") {
+    if (words[0].size() > list_name_length)
+      fail(" --E- List file name is longer than 50 characters: ", words[0]);
+    options.list_file = words[0];
+  }
+  return options;
+}
+
+void run_modelavg(const ModelavgOptions& options, const std::string& command_name) {
+  write_line(screen, "");
+  for (std::string text : banner_texts) {
+    text.resize(std::max<std::size_t>(46, text.size()), ' ');
+    write_line(screen, " ***   " + text + "   *** ");
+  }
+  write_line(screen, "");
+  if (options.help) {
+    for (const std::string& line : help) write_line(screen, line);
+    return;
+  }
+  if (options.automatic) {
+    run_automatic_chain(options.symmetry, command_name);
+    return;
+  }
+  mapavg::AverageSettings settings;
+  settings.interactive = options.interactive;
+  settings.list_file = options.interactive ? ask_list_file(options.list_file) : options.list_file;
+  mapavg::mapaverage(settings);
+}
+
+}  // namespace pelmo::modelavg

@@ -1,0 +1,54 @@
+// The superposition runs of modelpick and modelalign: answer file, argument-vector start with
+// standard input from the file, and the discrepancy read back.
+#include "superposition_run.hpp"
+
+#include <fstream>
+
+#include "sys/directory.hpp"    // for delete_files
+#include "sys/failure.hpp"      // for fail
+#include "sys/number_text.hpp"  // for r02c2r1
+#include "sys/shell.hpp"        // for s_runqq_input
+
+namespace pelmo::modelrun {
+
+std::string own_extension(std::string_view command_name) {
+  const std::size_t slash = command_name.find_last_of("/\\");
+  const std::string_view file =
+      slash == std::string_view::npos ? command_name : command_name.substr(slash + 1);
+  const std::size_t dot = file.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return "";
+  return std::string(file.substr(dot));
+}
+
+std::string superposition_program(bool fast, std::string_view command_name) {
+  return (fast ? "stackfit20" : "stackfit13") + own_extension(command_name);
+}
+
+std::optional<double> final_distance_in(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind(" Final distance", 0) != 0) continue;
+    line.resize(80, ' ');
+    int status = 0;  // a text that does not convert gives its converted value, as it always did
+    return r02c2r1(line.substr(59, 10), status);
+  }
+  return std::nullopt;
+}
+
+double run_superposition(const std::string& program_word, const std::vector<std::string>& answers,
+                         const std::string& moved_model, const std::string& what) {
+  delete_files(std::vector<std::string>{moved_model});  // no earlier result is read for this one
+  {
+    std::ofstream file(answer_file, std::ios::trunc);
+    for (const std::string& line : answers) file << line << '\n';
+    if (!file) fail(" --E- Cannot write ", answer_file);
+  }
+  if (s_runqq_input({program_word}, answer_file) != 0)
+    fail(" --E- Fatal error: superposition failed for ", what);
+  const std::optional<double> nsd = final_distance_in(moved_model);
+  if (!nsd) fail(" --E- Fatal error: no Final distance for ", what);
+  return *nsd;
+}
+
+}  // namespace pelmo::modelrun

@@ -1,0 +1,34 @@
+// One run of a superposition program ("stackfit20" or "stackfit13" under the caller's own
+// extension) with its answers in "stackfit.cmd" on standard input, and the normalized spatial
+// discrepancy read back from the " Final distance" caption of the moved model it writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo::modelrun {
+
+inline const std::string answer_file = "stackfit.cmd";
+
+// The extension of a program's own command name: from the last "." of its file-name part (not
+// its first character) to the end; empty without one. A dot of a directory does not count.
+std::string own_extension(std::string_view command_name);
+
+// The program word of the fast ("stackfit20") or slow ("stackfit13") superposition with the
+// extension of the caller's command name.
+std::string superposition_program(bool fast, std::string_view command_name);
+
+// The NSD on the first " Final distance" line of a model file, from columns 60 to 69 (the
+// caption writer puts a small value in exponent form there), or nothing when the file or the
+// line is missing.
+std::optional<double> final_distance_in(const std::string& path);
+
+// Removes the moved model, writes the answers to "stackfit.cmd", runs the program with it as
+// standard input and returns the NSD of the moved model; a run that cannot start, ends with a
+// non-zero status or leaves no " Final distance" line is a fatal stop naming `what`.
+double run_superposition(const std::string& program_word, const std::vector<std::string>& answers,
+                         const std::string& moved_model, const std::string& what);
+
+}  // namespace pelmo::modelrun

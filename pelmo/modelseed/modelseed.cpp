@@ -1,0 +1,226 @@
+// The run of modelseed: command line and questions, the map, the volumes, the core and
+// "modelseed.pdb".
+#include "modelseed.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+#include "map_filter.hpp"                   // for leading_core, bead_excluded_volume
+#include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount
+#include "sys/captions.hpp"                 // for outinum, outdnum, outcstr
+#include "sys/clock.hpp"                    // for fdate
+#include "sys/dialogue.hpp"                 // for askdnum, askinum
+#include "sys/failure.hpp"                  // for fail
+#include "sys/file_question.hpp"            // for i05efnd
+#include "sys/format.hpp"                   // for format_text
+#include "sys/number_text.hpp"              // for r02c2r1
+#include "sys/units.hpp"                    // for write_line, open_unit
+
+namespace pelmo::modelseed {
+namespace {
+
+constexpr int screen = console_output_unit;
+constexpr int seed_unit = 34;
+// 2.53 held in single precision, as the coordination radius always was.
+constexpr double coordination_factor = static_cast<double>(2.53f);
+const std::string rule = "    - - - - - - - - - - - - - - - - - - - - -";
+
+const std::vector<std::string> banner = {
+    "",
+    " ***   Generates an input file for BEADSHAPE from MODELAVG  ***",
+    " ***   Command line switches:                           ***",
+    " ***       /h for help                                  ***",
+    " ***       /b for batch mode (input from modelavg.pdb)   ***",
+    " ***   Version              ---  V. 1.0                 ***",
+    " ***   Last revised         ---  18/06/2004 12:30       ***",
+    "",
+};
+
+const std::vector<std::string> help = {
+    " Given the frequency map computed by MODELAVG and ",
+    " the value of a cut-off volume, generates a       ",
+    " modification of the MODELAVG model with a fixed  ",
+    " core for further use in BEADSHAPE as initial     ",
+    " approximation.                                   ",
+    " Core indices of high occupancy atoms with fair   ",
+    " number of contacts are set to 1 so their phases  ",
+    " will not change in BEADSHAPE run.",
+    " The model is written onto the file modelseed.pdb.",
+    " The core volume is selected to be close to the   ",
+    " cut-off volume (half of the expected excluded    ",
+    " volume of the particle). This value is either    ",
+    " read from the input file (default file name is   ",
+    " modelavg.pdb, see MODELAVG) or prompted          ",
+    " interactively.                                   ",
+    " The input file name can be specified from the    ",
+    " command string by calling MODELSEED FILE.NAME    ",
+    " Calling MODELSEED /b runs a batch mode where     ",
+    " the file modelavg.pdb is read. Without the       ",
+    " expected particle volume in the input file, the  ",
+    " cut-off volume is a quarter of the volume of the ",
+    " model. To specify or change the cut-off volume,  ",
+    " run MODELSEED interactively, i.e. start the      ",
+    " program without parameters.                      ",
+};
+
+void require_field(const std::string& name) {
+  if (name.size() > map_name_length)
+    fail(" --E- Map file name is longer than 12 characters: ", name);
+}
+
+std::string ask_map_file(const std::string& default_name) {
+  // A wider field than the name's, so that a longer answer is refused rather than cut.
+  std::string spec = default_name;
+  spec.resize(8 * map_name_length, ' ');
+  int status = 0;
+  i05efnd("DAM name to filter", spec, "", 0, status);
+  const std::size_t end = spec.find_last_not_of(' ');
+  const std::string name = end == std::string::npos ? "" : spec.substr(0, end + 1);
+  require_field(name);
+  return name.empty() ? default_name : name;
+}
+
+double average_excluded_in(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind(" Average excluded", 0) != 0) continue;
+    line.resize(80, ' ');
+    int status = 0;
+    return r02c2r1(line.substr(59, 10), status);
+  }
+  return 0;
+}
+
+std::string field(std::string text, std::size_t length) {
+  text.resize(length, ' ');
+  return text;
+}
+
+}  // namespace
+
+ModelseedOptions parse_arguments(const std::vector<std::string>& words) {
+  ModelseedOptions options;
+  if (words.empty()) return options;
+  options.interactive = false;
+  const std::string key = words[0].substr(0, 2);
+  if (key == "/h" || key == "/H") {
+    options.help = true;
+  } else if (key != "/b" && key != "/B") {
+    require_field(words[0]);
+    options.map_file = words[0];
+  }
+  return options;
+}
+
+int target_core_size(double cut_off, double bead_volume) {
+  return static_cast<int>(cut_off / bead_volume + 1);
+}
+
+std::vector<int> core_flags(const std::vector<mapavg::Bead>& beads, double r, int t, int ncut,
+                            int& last_trial) {
+  std::vector<int> flags(beads.size(), 0);
+  last_trial = ncut;
+  if (ncut > static_cast<int>(beads.size())) return flags;
+  std::vector<int> core;
+  for (int k = std::max(ncut, 0); k <= static_cast<int>(beads.size()); ++k) {
+    int largest = 0;
+    core = mapavg::leading_core(beads, static_cast<std::size_t>(k), r, t, coordination_factor,
+                                largest);
+    last_trial = k;
+    if (largest >= ncut) break;
+  }
+  // A core bead keeps a slot above 1: a well-connected bead whose own slot is 1 stays free.
+  for (int i : core)
+    if (beads[static_cast<std::size_t>(i)].phase > 1) flags[static_cast<std::size_t>(i)] = 1;
+  return flags;
+}
+
+void run_modelseed(const ModelseedOptions& options) {
+  for (const std::string& line : banner) write_line(screen, line);
+  std::string start(24, ' ');
+  fdate(start);
+  if (options.help) {
+    for (const std::string& line : help) write_line(screen, field(line, 50));
+    write_line(screen, std::string(50, '-'));
+    return;
+  }
+  const std::string map_file =
+      options.interactive ? ask_map_file(options.map_file) : options.map_file;
+  const mapavg::BeadMap map = mapavg::read_bead_map(map_file, 50000);
+  const std::vector<mapavg::Bead>& beads = map.beads;
+  const int n = static_cast<int>(beads.size());
+  outinum(screen, "Number of atoms read", n);
+  write_line(screen, format_text("( A, 3F9.4)", {" DAM center    :  ", map.centre[0],
+                                                 map.centre[1], map.centre[2]}));
+  outdnum(screen, "Maximum radius", map.max_radius);
+  int phases = 0;
+  for (const mapavg::Bead& b : beads)
+    for (int f = 0; f < b.flag_count; ++f)
+      phases = std::max(phases, b.flags[static_cast<std::size_t>(f)]);
+  outinum(screen, "Number of phases ", phases);
+  double r = map.radius.value_or(0.0);
+  if (r > 0) {
+    outdnum(screen, "Atomic radius", r);
+  } else {
+    while (r <= 0) askdnum("Atomic radius", r);  // a radius of 0 would leave no core size
+  }
+  const double v = mapavg::bead_excluded_volume(r);
+  outdnum(screen, "Excluded volume per atom", v);
+  const double average_excluded = average_excluded_in(map_file);
+  double base = average_excluded;
+  if (average_excluded != 0) {
+    outdnum(screen, "Average excluded volume read", average_excluded);
+  } else {
+    write_line(screen, " Average excluded volume not found ");
+    base = 0.5 * n * v;
+  }
+  double cut_off = 0.5 * base;
+  if (options.interactive) askdnum("Enter cut-off volume", cut_off);
+  const int ncut = target_core_size(cut_off, v);
+  const double rc = coordination_factor * r;
+  NeighbourTable all;
+  std::vector<double> xyz;
+  for (const mapavg::Bead& b : beads) xyz.insert(xyz.end(), b.xyz.begin(), b.xyz.end());
+  nbrcount(n, xyz, rc, all);
+  int smallest = 20, largest = 0;
+  for (int c : all.count) {
+    smallest = std::min(smallest, c);
+    largest = std::max(largest, c);
+  }
+  outinum(screen, "Minimum number of contacts", smallest);
+  outinum(screen, "Maximum number of contacts", largest);
+  int t = smallest + 2;
+  if (options.interactive) askinum("Contact threshold to discard", t);
+  int last_trial = ncut;
+  const std::vector<int> flags = core_flags(beads, r, t, ncut, last_trial);
+
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  if (open_unit(seed_unit, "modelseed.pdb", spec) != 0) fail(" --E- Cannot write modelseed.pdb");
+  write_line(seed_unit, field("  ---  Created by MODELSEED", 29) + start + " ---");
+  outcstr(seed_unit, "Initial DAM name ", field(map_file, map_name_length));
+  write_line(seed_unit, rule);
+  outinum(seed_unit, "Total number of atoms      ", n);
+  outdnum(seed_unit, "Atomic radius              ", r);
+  outdnum(seed_unit, "Excluded volume per atom   ", v);
+  write_line(seed_unit, rule);
+  outdnum(seed_unit, "Average excluded volume    ", average_excluded);
+  outinum(seed_unit, "Reduced number of atoms    ", last_trial);
+  outdnum(seed_unit, "Radius of the coordination sphere ", rc);
+  outdnum(seed_unit, "Cut-off volume               ", cut_off);
+  outinum(seed_unit, "Contact threshold to discard ", t);
+  write_line(seed_unit, rule);
+  for (int i = 0; i < n; ++i) {
+    mapavg::Bead bead = beads[static_cast<std::size_t>(i)];
+    bead.contact = flags[static_cast<std::size_t>(i)];
+    write_line(seed_unit, mapavg::bead_record(i + 1, bead));
+  }
+  for (int unit : {screen, seed_unit}) {
+    outinum(unit, " Number of atoms written ", n);
+    outdnum(unit, " Excluded volume ", n * v);
+  }
+  close_unit(seed_unit);
+}
+
+}  // namespace pelmo::modelseed

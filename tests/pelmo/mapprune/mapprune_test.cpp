@@ -1,0 +1,147 @@
+// mapprune and its map reader: records read back as written, the radius caption, the reader's
+// stops; the core of a graded ball of beads at the cut-off read from the map, the half-map
+// fallback, and the whole map when the target lies beyond it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "bead_lattice.hpp"
+#include "console_capture.hpp"  // for console_text_of
+#include "map_filter.hpp"
+#include "map_reader.hpp"
+#include "subprocess.hpp"
+#include "sys/failure.hpp"
+
+namespace pelmo::mapavg {
+namespace {
+
+const std::string program = std::string(PELMO_PROGRAM_DIR) + "/mapprune";
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(file, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string caption(const std::string& text, const std::string& value) {
+  std::string line = text;
+  line.resize(57, '.');
+  return line + ": " + value;
+}
+
+// Beads of radius 1 filling a ball of radius 8, the occupancy falling off from the centre,
+// most occupied first, in the layout modelavg writes.
+std::vector<Bead> graded_ball() {
+  double half = 10;
+  int n = 0, status = 0;
+  std::vector<double> xyz;
+  damprlpd(half, 1.0, n, 100000, xyz, {-9, 9, -9, 9, -9, 9}, status);
+  std::vector<Bead> beads;
+  for (int i = 0; i < n; ++i) {
+    Bead b;
+    b.xyz = {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
+    const double d = std::hypot(b.xyz[0], b.xyz[1], b.xyz[2]);
+    if (d > 8) continue;
+    b.occupancy = std::round(100 * (9 - d)) / 100;
+    b.temperature = 20;
+    b.contact = 7;
+    b.phase = 2;
+    b.flag_count = 2;
+    b.flags = {0, 1, 0, 0, 0};
+    beads.push_back(b);
+  }
+  std::stable_sort(beads.begin(), beads.end(),
+                   [](const Bead& a, const Bead& b) { return a.occupancy > b.occupancy; });
+  return beads;
+}
+
+void write_map(const std::string& path, const std::vector<Bead>& beads,
+               const std::string& excluded) {
+  std::ofstream file(path);
+  file << "  ---  Created by MODELAVG    Sat Dec 19 07:03:08 2026 ---\n";
+  if (!excluded.empty()) file << caption(" Average excluded volume", excluded) << '\n';
+  file << caption(" DAM packing radius", "1.000") << '\n';
+  int serial = 0;
+  for (const Bead& b : beads) file << bead_record(++serial, b) << '\n';
+}
+
+TEST(MapReader, RecordsReadBackAndStops) {
+  const std::vector<Bead> beads = graded_ball();
+  write_map("ball.pdb", beads, "");
+  const BeadMap map = read_bead_map("ball.pdb", 50000);
+  ASSERT_EQ(map.beads.size(), beads.size());
+  ASSERT_TRUE(map.radius.has_value());
+  EXPECT_DOUBLE_EQ(*map.radius, 1.0);
+  for (std::size_t i = 0; i < beads.size(); ++i) {
+    EXPECT_EQ(bead_record(static_cast<int>(i) + 1, map.beads[i]),
+              bead_record(static_cast<int>(i) + 1, beads[i]));
+  }
+  EXPECT_NEAR(map.centre[0], 0, 1e-3);
+  EXPECT_NEAR(map.max_radius, 8, 0.5);
+  std::ofstream("empty.pdb") << "REMARK nothing\n";
+  EXPECT_THROW(read_bead_map("empty.pdb", 10), Failure);
+  std::ofstream("bad.pdb") << "ATOM      1  CA  ASP     1       x.000   0.000   0.000  1.00 20.00 7 2 201\n";
+  EXPECT_THROW(read_bead_map("bad.pdb", 10), Failure);
+  const std::string text = testing::console_text_of([] {
+    const BeadMap some = read_bead_map("ball.pdb", 10);
+    EXPECT_EQ(some.beads.size(), 10u);
+  });
+  EXPECT_NE(text.find(" LOADAM -W- : too many atoms, input truncated"), std::string::npos);
+}
+
+std::vector<std::string> atoms_of(const std::vector<std::string>& lines) {
+  std::vector<std::string> atoms;
+  for (const std::string& line : lines)
+    if (line.rfind("ATOM", 0) == 0) atoms.push_back(line);
+  return atoms;
+}
+
+TEST(MapPrune, CoreAtTheCutOffOfTheMap) {
+  const std::vector<Bead> beads = graded_ball();
+  const double vb = bead_excluded_volume(1.0);
+  EXPECT_NEAR(vb, 4 * std::acos(-1.0) / 3 / 0.74, 1e-3);
+  const double cut_off = 100 * vb;
+  write_map("modelavg.pdb", beads, "  " + std::to_string(cut_off).substr(0, 7));
+  testing::ProcessRun run = testing::run_process(program, {"/b"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  std::vector<std::string> core = atoms_of(lines_of("mapprune.pdb"));
+  // The 100 + 1 most occupied beads form a ball of radius 5.1: the core is about they.
+  EXPECT_NEAR(static_cast<double>(core.size()), 101, 15);
+  EXPECT_EQ(core[0], bead_record(1, beads[0]));
+  double farthest = 0;
+  for (const std::string& line : core)
+    farthest = std::max(farthest, 9 - std::stod(line.substr(54, 6)));
+  EXPECT_LT(farthest, 6.5) << "the core is the ball's middle";
+
+  // Without the excluded volume: half the map, and 0 shown.
+  write_map("halfmap.pdb", beads, "");
+  run = testing::run_process(program, {"halfmap.pdb"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find(" Average excluded volume not found"), std::string::npos);
+  const std::vector<std::string> lines = lines_of("mapprune.pdb");
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& line) {
+                           return line.rfind(" Average excluded volume", 0) == 0 &&
+                                  line.ends_with(": 0.0");
+                         }),
+            lines.end());
+  core = atoms_of(lines);
+  EXPECT_NEAR(static_cast<double>(core.size()), beads.size() / 2.0 + 1, 0.15 * beads.size());
+
+  // A cut-off beyond the whole map writes the whole map with a warning.
+  write_map("bigcut.pdb", beads, "  99999.0");
+  run = testing::run_process(program, {"bigcut.pdb"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find(" --W- No compact core below the whole map"), std::string::npos);
+  EXPECT_EQ(atoms_of(lines_of("mapprune.pdb")).size(), beads.size());
+}
+
+}  // namespace
+}  // namespace pelmo::mapavg
