@@ -171,6 +171,8 @@ bool add_directory_component(SpecWalk& walk, std::string_view component, char se
     int compose_status = 0;
     r02cfn(rebuilt, name, extension, walk.fs_word, compose_status);
     piece = trimmed_text(rebuilt);
+    // "~." without its dot would be the home directory, which stands only first.
+    if (unix_rules && piece == "~") piece = component;
   }
   if (piece.empty()) return true;
   if (!directory.empty() && directory != std::string(1, separator)) directory += separator;

@@ -189,7 +189,7 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
       // the file-name question's way of saying "no extension").
       {"UNIX", "ab..c"},                 {"UNIX", "/d/x..y."},     {"UNIX", ".profile"},
       // A file named "~" below a directory (it was taken for the home directory, out of order).
-      {"UNIX", "/~"}, {"UNIX", "~."}};
+      {"UNIX", "/~"}, {"UNIX", "~."}, {"UNIX", "a/~./b"}};
   for (const auto& entry : specs) {
     // Named copies: a lambda may not capture structured bindings before C++20 in clang.
     const char* const fs = entry.first;
