@@ -140,6 +140,11 @@ void r02cfs(std::string& spec, const FileSpecFields& fields, std::string_view fs
     if (i == spec_device) has_device = true;
     composed += piece;
   }
+  // A UNIX file named "~" alone would read back as the home directory: its dot of "no
+  // extension" keeps it a file name.
+  if (!vms && !fat && composed == "~" && trimmed_text(fields[spec_directory]).empty()) {
+    composed += '.';
+  }
   assign_fixed(spec, composed);
 }
 

@@ -256,7 +256,10 @@ void walk_unix(SpecWalk& walk, std::string_view copy) {
   const bool absolute = copy.front() == '/';
   if (absolute) add_directory_component(walk, "", '/', true, true);
   for (const SpecWord& word : words) {
-    if (word.after == '/' || word.text == ".." || word.text == "~") {
+    // A last word "~" is the home directory only when it is the whole relative path; after a
+    // directory it is a file of that name, so that "/~" composes and splits back the same.
+    const bool home = word.text == "~" && !absolute && &word == &words.front();
+    if (word.after == '/' || word.text == ".." || home) {
       add_directory_component(walk, word.text, '/', absolute, true);
     } else if (!word.text.empty()) {
       add_file_name(walk, word.text);

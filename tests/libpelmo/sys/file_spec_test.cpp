@@ -187,7 +187,9 @@ TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
       {"VMS", "N::D:[A.B]F.E;2"},        {"UNIX", "../up/file"},
       // UNIX names keep every dot (these came back as "ab.c" and "/d/x.y"; "x." stays "x",
       // the file-name question's way of saying "no extension").
-      {"UNIX", "ab..c"},                 {"UNIX", "/d/x..y."},     {"UNIX", ".profile"}};
+      {"UNIX", "ab..c"},                 {"UNIX", "/d/x..y."},     {"UNIX", ".profile"},
+      // A file named "~" below a directory (it was taken for the home directory, out of order).
+      {"UNIX", "/~"}, {"UNIX", "~."}};
   for (const auto& entry : specs) {
     // Named copies: a lambda may not capture structured bindings before C++20 in clang.
     const char* const fs = entry.first;
