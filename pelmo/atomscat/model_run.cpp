@@ -36,7 +36,6 @@ namespace pelmo::atomscat {
 namespace {
 
 constexpr double pi = 3.141592653589793;
-constexpr const char* rule48 = " ------------------------------------------------ ";
 
 void both(int log, std::string_view text) {
   write_line(console_output_unit, text);

@@ -20,7 +20,6 @@ namespace {
 
 using namespace pelmo::pdis;
 using namespace pelmo::pdis::testing;
-constexpr double pi = std::numbers::pi;
 
 // A result unit that keeps what the search writes.
 class ResultFile {
