@@ -36,7 +36,7 @@ constexpr std::array<FieldRule, 6> fat_rules{{
 constexpr std::array<FieldRule, 6> vms_rules{{
     {true, ":", 2, vms_forbidden, "", "::"},
     {true, ":", 1, vms_forbidden, "", ":"},
-    {true, "[]<>{}", 1, ":[]<>{};", "[", "]"},
+    {true, "[]<>", 1, ":[]<>{};", "[", "]"},  // the brackets the splitter takes
     {true, ".", 1, vms_forbidden, "", "."},
     {true, ".", 1, vms_forbidden, ".", ""},
     {true, ";", 1, vms_forbidden, ";", ""},
@@ -144,6 +144,14 @@ void r02cfs(std::string& spec, const FileSpecFields& fields, std::string_view fs
   // extension" keeps it a file name.
   if (!vms && !fat && composed == "~" && trimmed_text(fields[spec_directory]).empty()) {
     composed += '.';
+  }
+  // What the splitter would refuse is not composed either.
+  if (composed.size() > 256) {  // the longest specification the splitter takes
+    status = spec_too_long;
+    spec_message(routine, " ---E- Too long file specification, exceeds 256 in");
+    spec_quoted_line(composed);
+    assign_fixed(spec, "");
+    return;
   }
   assign_fixed(spec, composed);
 }

@@ -29,7 +29,10 @@ ContrastRun run(const std::string& chains, bool dialogue, double per_key, const 
   ContrastRun r;
   r.contrast.chains = chains;
   r.contrast.solvent_d2o = 1.0;
-  EXPECT_EQ(open_unit(log_unit, "neutron_contrast_dialogue.log"), 0);
+  // One log per test: ctest runs the tests of this folder side by side in one directory.
+  const std::string log_name =
+      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log";
+  EXPECT_EQ(open_unit(log_unit, log_name), 0);
   std::istringstream in(answers);
   std::ostringstream out;
   {
@@ -37,7 +40,7 @@ ContrastRun run(const std::string& chains, bool dialogue, double per_key, const 
     set_up_neutron_contrast(dialogue, per_key, log_unit, r.contrast, r.explicit_hydrogens);
   }
   close_unit(log_unit);
-  std::ifstream log("neutron_contrast_dialogue.log");
+  std::ifstream log(log_name);
   r.log.assign(std::istreambuf_iterator<char>(log), {});
   r.screen = out.str();
   return r;

@@ -156,6 +156,9 @@ TEST(FileSpecification, ComposesEveryFileSystem) {
       {"VMS", {"NODE", "DISK", "DIR.SUB", "FILE", "EXT", "1"}, "NODE::DISK:[DIR.SUB]FILE.EXT;1",
        0, "", "all six VMS fields"},
       {"VMS", {"", "", "", "data", "", ""}, "data.", 0, "", "VMS names keep their dot"},
+      {"VMS", {"", "", "}A", "x", "", ""}, "", -1,
+       " R02CFS ---E- Wrong DIRECTORY specification: \"}A\".\n",
+       "a brace is no bracket the splitter takes: it would be lost on the way back"},
       {"VMS", {"", "", "", "", "", "x;y"}, "", -1,
        " R02CFS ---E- Wrong VERSION specification: \"x;y\".\n", "VMS names OTHER VERSION"},
       {"XYZ", {"", "", "", "data", "", ""}, "", -10,
@@ -178,6 +181,18 @@ TEST(FileSpecification, ComposesEveryFileSystem) {
     EXPECT_EQ(status, c.status) << c.source;
     EXPECT_EQ(messages, c.messages) << c.source;
   }
+}
+
+TEST(FileSpecification, ComposedSpecificationLongerThanTheSplitterTakesIsRefused) {
+  // A VMS name of 256 characters splits, but its dot of "no extension" makes 257.
+  FileSpecFields fields = blank_spec_fields(256);
+  fields[3] = std::string(256, 'H');
+  std::string spec(300, '*');
+  int status = 99;
+  const std::string messages = console_text_of([&] { r02cfs(spec, fields, "VMS", status); });
+  EXPECT_EQ(status, -6);
+  EXPECT_EQ(spec, std::string(300, ' '));
+  EXPECT_EQ(messages.rfind(" R02CFS ---E- Too long file specification, exceeds 256 in\n", 0), 0u);
 }
 
 TEST(FileSpecification, SplitThenComposeGivesTheSpecificationBack) {
