@@ -55,9 +55,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
 pids=()
 # Targets with known, not yet mended findings stay out of the unattended run, so that it fails
-# only on new faults: file_spec_fuzz still finds specifications that split but whose composed
-# form splits differently (VMS names past the field limit, bracket characters inside a
-# directory). PELMO_FUZZ_SKIP= runs every target.
+# only on new faults: file_spec_fuzz still finds VMS directories of brackets and blanks alone
+# ("[<>]", "[< >]") that split into a field whose composed form splits into another.
+# PELMO_FUZZ_SKIP= runs every target.
 skip=${PELMO_FUZZ_SKIP-file_spec_fuzz}
 for target in "$build_dir"/fuzz/*_fuzz; do
   if [[ " $skip " == *" $(basename "$target") "* ]]; then
