@@ -54,16 +54,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
 pids=()
-# Targets with known, not yet mended findings stay out of the unattended run, so that it fails
-# only on new faults: file_spec_fuzz still finds VMS directories of brackets and blanks alone
-# ("[<>]", "[< >]") that split into a field whose composed form splits into another.
-# PELMO_FUZZ_SKIP= runs every target.
-skip=${PELMO_FUZZ_SKIP-file_spec_fuzz}
 for target in "$build_dir"/fuzz/*_fuzz; do
-  if [[ " $skip " == *" $(basename "$target") "* ]]; then
-    echo "fuzz $(basename "$target"): left out (known findings; PELMO_FUZZ_SKIP= runs it)"
-    continue
-  fi
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || failed=1; done
   run_target "$target" &
   pids+=($!)

@@ -288,6 +288,12 @@ void walk_vms(SpecWalk& walk, std::string_view copy) {
       index = spec_directory;
       text = text.substr(1, text.size() - 2);
       in_order = walk.current <= spec_directory;
+      // Brackets inside the brackets ("[<>]") name no directory that could be written back.
+      if (std::any_of(text.begin(), text.end(), is_bracket)) {
+        walk.current = spec_directory;
+        walk.fail_with(spec_wrong_vms_dir);
+        return;
+      }
     } else {
       index = word.before == '.' ? spec_extension : word.before == ';' ? spec_other : spec_name;
       in_order = walk.current <= index;
