@@ -136,20 +136,6 @@ void search(Run& run) {
   }
 }
 
-void print_results(const Run& run) {
-  write_line(screen, "");
-  write_line(screen, " Final results:");
-  write_line(screen, " ============== ");
-  write_line(screen, "");
-  write_line(screen, "No.   Initial      Final        Orientation");
-  for (std::size_t t = 0; t < run.tries.size(); ++t) {
-    const superpose::Signs& s = run.table.signs_at(static_cast<int>(t) + 1);
-    write_formatted(screen, "(1X,I2,2X,F9.5,2X,F9.5,3(3X,I3))",
-                    {static_cast<int>(t) + 1, run.tries[t].start_distance,
-                     run.tries[t].final_distance, s[0], s[1], s[2]});
-  }
-}
-
 void write_header(const Run& run, int k, const Matrix4& a, int unit) {
   const FitResult& result = run.tries[k - 1];
   outcstr(unit, "Created by STACKFIT13", weekday_stamp_text(local_clock_now()));
@@ -260,7 +246,7 @@ void run_stackfit(const StackfitOptions& options) {
       searched = true;
       chosen = run.best;
     }
-    print_results(run);
+    print_fit_results(run.tries, run.table);
     const int k = options.batch ? run.best
                                 : superpose::ask_in_range("Which result to save?", chosen,
                                                           static_cast<int>(run.tries.size()));

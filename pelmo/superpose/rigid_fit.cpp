@@ -4,7 +4,9 @@
 #include <numbers>
 
 #include "num/bounded_minimiser.hpp"  // for e04jaf
-#include "principal_axes.hpp"         // for getmatrot
+#include "principal_axes.hpp"         // for getmatrot, OrientationTable
+#include "sys/format.hpp"              // for write_formatted
+#include "sys/units.hpp"               // for write_line, console_output_unit
 
 namespace pelmo::superpose {
 
@@ -74,6 +76,21 @@ FitResult minimise_nsd(std::span<const Point> fixed, double fa2, std::span<const
   result.x = x;
   result.code = ifail;
   return result;
+}
+
+void print_fit_results(const std::vector<FitResult>& tries, const OrientationTable& table) {
+  constexpr int screen = console_output_unit;
+  write_line(screen, "");
+  write_line(screen, " Final results:");
+  write_line(screen, " ============== ");
+  write_line(screen, "");
+  write_line(screen, "No.   Initial      Final        Orientation");
+  for (std::size_t t = 0; t < tries.size(); ++t) {
+    const Signs& s = table.signs_at(static_cast<int>(t) + 1);
+    write_formatted(screen, "(1X,I2,2X,F9.5,2X,F9.5,3(3X,I3))",
+                    {static_cast<int>(t) + 1, tries[t].start_distance, tries[t].final_distance,
+                     s[0], s[1], s[2]});
+  }
 }
 
 }  // namespace pelmo::superpose

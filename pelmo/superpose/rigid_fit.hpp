@@ -7,7 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "discrepancy.hpp"  // for Point, Signs
+#include "discrepancy.hpp"     // for Point, Signs
+#include "principal_axes.hpp"  // for OrientationTable
 
 namespace pelmo::superpose {
 
@@ -35,6 +36,10 @@ struct FitResult {
   int code = 0;
   int evaluations = 0;
 };
+
+// Prints the "Final results:" table of the tries on the screen: number, initial and final
+// distance, and the sign triple of the orientation tried at that sorted position.
+void print_fit_results(const std::vector<FitResult>& tries, const OrientationTable& table);
 
 // The working copy: the moving points with each axis multiplied by its sign.
 std::vector<Point> reflected_copy(std::span<const Point> moving, const Signs& signs);
