@@ -25,6 +25,8 @@ struct Curve {
   std::vector<double> construct;   // construct intensity on the amplitude grid
   std::vector<double> model;       // scaled model on the curve's points
   double chi2 = 0;
+  double best_chi2 = 0;
+  std::vector<double> best_model;
   bool holds(int subunit) const { return first <= subunit && subunit <= last; }
 };
 

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "anisometry.hpp"                // for princax, anisopen
+#include "annealing.hpp"                 // for initial_fit, anneal
+#include "output_files.hpp"              // for write_step_files
+#include "sys/status_file.hpp"           // for write_normal_status
 #include "model_inputs.hpp"              // for read_curve, read_subunit
 #include "num/machine_constants.hpp"     // for x02rmdc
 #include "num/random.hpp"                // for start_random_sequence
@@ -299,13 +302,29 @@ void prepare_run(RigidRun& run) {
   initial_penalties(run);
 }
 
+void finish_run(RigidRun& run) {
+  run.report.open_log(run.settings.log_name, true);
+  run.report.line(To::both, "");
+  run.report.line(To::both, "    ===== RIGIDFIT06  finished at " + stamp_text(run.now()));
+  run.report.close_log();
+  // A model or fit file that could not be written ends the run as a failure, with its
+  // message in the status file.
+  if (!run.write_failure.empty()) fail(run.write_failure);
+  write_normal_status(status_file_name);
+}
+
 void run_rigidfit(const Options& options) {
   const FatalPath path{status_program_word, status_file_name, status_message_width};
   run_with_fatal_path(path, [&] {
     RigidRun run;
     run.options = options;
     prepare_run(run);
-    run.report.close_log();
+    initial_fit(run);
+    ask_annealing_settings(run);
+    AnnealingHooks hooks;
+    hooks.after_step = write_step_files;
+    anneal(run, hooks);
+    finish_run(run);
   });
 }
 

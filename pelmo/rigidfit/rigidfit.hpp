@@ -14,6 +14,10 @@ void run_rigidfit(const Options& options);
 // The steps of a run up to the initial penalties ("Total penalty"), with the run's state.
 void prepare_run(RigidRun& run);
 
+// Step 12: the end lines on the screen and the log and the status file (a file that could not
+// be written ends the run through the fatal path instead).
+void finish_run(RigidRun& run);
+
 // The status file and the words of its fatal line.
 inline constexpr const char* status_file_name = "rigidfit.err";
 inline constexpr const char* status_program_word = "RigidFit";

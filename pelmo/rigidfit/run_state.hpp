@@ -87,6 +87,17 @@ struct RigidRun {
   int order_read_first = 0;  // subunit 1's order as read (before the cut)
 
   CommandAnswers& answers() { return *command; }
+  // The annealing: cross terms X_ij by packed pair index (indxpr − 1), the goal, the best
+  // model's penalties and the counters of the step line.
+  std::vector<std::vector<double>> cross;
+  double goal = 0, best_goal = 0, best_penalty = 0;
+  PenaltyValues best_values;
+  double temperature = 0;
+  int step = 0, successes = 0, evaluations = 0;
+  double cpu = 0;
+  // The first file that could not be written (the run then ends with exit status 1).
+  std::string write_failure;
+
   int subunit_count() const { return static_cast<int>(subunits.size()); }
   LocalClock now() const { return options.clock ? options.clock() : local_clock_now(); }
   std::vector<SubunitPose> poses() const {

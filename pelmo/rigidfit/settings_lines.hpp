@@ -21,6 +21,11 @@ enum class To { screen, log, both };
 // reopened for appending; lines meant for it while it is closed are dropped.
 class RunReport {
  public:
+  RunReport() = default;
+  // A run that ends early (a stop, the end of input) still leaves its log whole.
+  ~RunReport() { close_log(); }
+  RunReport(const RunReport&) = delete;
+  RunReport& operator=(const RunReport&) = delete;
   // Opens the log file (anew, or for appending).
   void open_log(const std::string& name, bool append);
   // Closes the log; false when what it held could not be written.

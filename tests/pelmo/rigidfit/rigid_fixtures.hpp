@@ -132,6 +132,13 @@ inline std::vector<double> grid(int n, double smax) {
   return s;
 }
 
+// The points s_k = smax·k/(n − 1), k = 0..n − 1: an amplitude grid from s = 0.
+inline std::vector<double> grid_from_zero(int n, double smax) {
+  std::vector<double> s(n);
+  for (int k = 0; k < n; ++k) s[k] = smax * k / (n - 1);
+  return s;
+}
+
 // Writes an amplitude file of the set (order, points s) whose title names the PDB file.
 inline void write_alm(const std::string& path, const std::string& pdb_name, int order,
                       std::vector<double> s, AmplitudeSet a) {
@@ -173,6 +180,77 @@ inline std::string text_of(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A small protein-like chain of `residues` residues (N, CA, C, O each, ALA and GLY in turn)
+// on a loose helix about Z, with PDB records of its own.
+inline Atoms tiny_protein(int residues) {
+  Atoms a;
+  const char* names[4] = {" N  ", " CA ", " C  ", " O  "};
+  const double weights[4] = {7, 6, 6, 8};
+  int serial = 0;
+  for (int r = 0; r < residues; ++r) {
+    for (int k = 0; k < 4; ++k) {
+      const double t = 1.7 * r + 0.42 * k;
+      const double x = 5.0 * std::cos(t), y = 5.0 * std::sin(t), z = 1.5 * r + 0.3 * k;
+      ++serial;
+      a.xyz.insert(a.xyz.end(), {x, y, z});
+      a.weight.push_back(weights[k]);
+      a.lines.push_back(format_text("('ATOM  ',I5,1X,A4,1X,A3,1X,A1,I4,4X,3F8.3,2F6.2)",
+                                    {serial, names[k], r % 2 == 0 ? "ALA" : "GLY", "X", r + 1, x,
+                                     y, z, 1.0, 10.0}));
+    }
+  }
+  return a;
+}
+
+// Writes name.pdb and name.alm (order, points to smax from 0) of the atoms about their centre.
+inline void write_subunit(const std::string& name, const Atoms& atoms, int order, int points,
+                          double smax) {
+  write_pdb(name + ".pdb", atoms);
+  const std::vector<double> s = grid_from_zero(points, smax);
+  write_alm(name + ".alm", name + ".pdb", order, s,
+            direct_amplitudes(atoms, centre_of(atoms), s, order));
+}
+
+// The known-answer pair: lysozyme (dom.pdb, amplitudes dom.alm of order 14 on 31 points to
+// 0.3 1/Å about its centre), copy 1 unturned, copy 2 turned by (0.7, 1.2, 2.1) rad, their
+// centres at ∓17.25 Å along (1, −0.4, 0.6)/|·|; the curve pair.dat is their exact Debye sum on
+// the amplitude grid without s = 0, σ = 1 % of I, noise of the seed (0: none).
+struct PairTruth {
+  std::array<double, 3> centre1{}, centre2{};  // Å
+  double alpha = 0.7, beta = 1.2, gamma = 2.1;  // copy 2, radians
+  Atoms copy1, copy2;
+  std::vector<double> curve_s, curve_i;
+};
+
+inline PairTruth write_pair_fixture(unsigned seed, const std::string& curve_name = "pair.dat",
+                                    int order = 14) {
+  PairTruth truth;
+  const Atoms atoms = lysozyme();
+  const std::array<double, 3> c0 = centre_of(atoms);
+  const double norm = std::sqrt(1 + 0.16 + 0.36);
+  const double u[3] = {1 / norm, -0.4 / norm, 0.6 / norm};
+  for (int k = 0; k < 3; ++k) {
+    truth.centre1[k] = -17.25 * u[k];
+    truth.centre2[k] = 17.25 * u[k];
+  }
+  truth.copy1 = placed(atoms, c0, 0, 0, 0, truth.centre1);
+  truth.copy2 = placed(atoms, c0, truth.alpha, truth.beta, truth.gamma, truth.centre2);
+  write_pdb("dom.pdb", atoms);
+  const std::vector<double> s = grid_from_zero(31, 0.3);
+  write_alm("dom.alm", "dom.pdb", order, s, direct_amplitudes(atoms, c0, s, order));
+  truth.curve_s.assign(s.begin() + 1, s.end());
+  truth.curve_i = debye(joined(truth.copy1, truth.copy2), truth.curve_s);
+  write_curve(curve_name, truth.curve_s, truth.curve_i, 0.01, seed);
+  return truth;
+}
+
+// The RMSD of two equally long atom lists (Å).
+inline double rmsd(const std::vector<double>& a, const std::vector<double>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+  return std::sqrt(sum / (a.size() / 3));
 }
 
 // The clock the tests set: 19-Dec-2026 13:45:07 (seed 134507).

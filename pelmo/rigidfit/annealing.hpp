@@ -1,0 +1,47 @@
+// The initial fit and the simulated annealing of the subunits' poses: one subunit moves at a
+// time (a turn about a random axis through its centre and a shift in a random direction), the
+// goal function is updated by differences, and the Metropolis rule accepts or rejects.
+#pragma once
+
+#include <functional>
+
+#include "run_state.hpp"  // for RigidRun
+
+namespace pelmo::rigidfit {
+
+// What a program adds to the loop: the files after every temperature step, and (for tests) a
+// look at the state after every accepted move.
+struct AnnealingHooks {
+  std::function<void(RigidRun&)> after_step;
+  std::function<void(const RigidRun&)> after_accepted_move;
+};
+
+// Cross terms of all pairs, the theoretical ranges (with their lines), the construct
+// intensities and fits, the best chi line and "Initial fVal" (step 10 of a run).
+void initial_fit(RigidRun& run);
+
+// The six annealing settings: asked in interactive Expert runs, else printed; all to the log.
+void ask_annealing_settings(RigidRun& run);
+
+// The annealing from the current model (step 11): start line, temperature steps with their
+// lines and hooks, and the end by steps, by too few successes, or at once when all are fixed.
+void anneal(RigidRun& run, const AnnealingHooks& hooks);
+
+// The goal function recomputed from scratch at the current poses (placement, intensities,
+// cross terms, fits, penalties): the reference of the difference updates.
+double goal_from_scratch(const RigidRun& run);
+
+// The Metropolis rule: a lower goal is always taken; otherwise, at T > 0, when
+// u < exp(−min(Δ/T, cap)), cap being the logarithm of the largest number whose reciprocal is
+// representable; at T = 0 never (no division by T).
+bool metropolis_accepts(double delta, double temperature, double u, double cap);
+
+// The construct intensity of a curve from the stored placed intensities and cross terms.
+std::vector<double> construct_intensity(const RigidRun& run, const Curve& curve);
+
+// The step line's values in the layout of the log and the model file.
+std::string step_line_text(const RigidRun& run, std::string_view prefix);
+// The best chi values of all curves.
+std::string chi_line_text(const RigidRun& run, bool best);
+
+}  // namespace pelmo::rigidfit
