@@ -52,8 +52,11 @@ ProgramRun run_rigidfit_with(const std::string& answers, const std::vector<std::
 }
 
 // Compares with a golden file of the test data (rewritten when PELMO_UPDATE_GOLDEN is set, for
-// a reviewed change of layout).
-void expect_golden(const std::string& actual, const std::string& name) {
+// a reviewed change of layout). The translation table's note comes once per process, so it
+// stands in a transcript only when the run was the first of its test process: it is left out.
+void expect_golden(const std::string& text, const std::string& name) {
+  static const std::regex once(R"( ALMGRZ --- : +\d+ summation coefficients used\n)");
+  const std::string actual = std::regex_replace(text, once, "");
   const std::string path = std::string(PELMO_TEST_DATA_DIR) + "/" + name;
   if (std::getenv("PELMO_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
   EXPECT_EQ(actual, text_of(path)) << name;
