@@ -75,8 +75,9 @@ MoveDirections draw_directions(RigidRun& run, const Subunit& unit) {
   return d;
 }
 
-// One trial move and its acceptance.
-void one_move(RigidRun& run, const AnnealingHooks& hooks) {
+}  // namespace
+
+void annealing_move(RigidRun& run, const AnnealingHooks& hooks) {
   ++run.evaluations;
   const int n = run.subunit_count();
   int k = 0;
@@ -184,8 +185,6 @@ void one_move(RigidRun& run, const AnnealingHooks& hooks) {
   if (run.goal < run.best_goal) save_best(run);
   if (hooks.after_accepted_move) hooks.after_accepted_move(run);
 }
-
-}  // namespace
 
 bool metropolis_accepts(double delta, double temperature, double u, double cap) {
   if (delta < 0) return true;
@@ -301,7 +300,7 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks) {
   while (true) {
     run.successes = 0;
     for (int iteration = 0; iteration < a.iterations; ++iteration) {
-      one_move(run, hooks);
+      annealing_move(run, hooks);
       if (run.successes >= a.max_successes) break;
     }
     run.cpu = cpu_seconds(run);

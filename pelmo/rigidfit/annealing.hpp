@@ -27,6 +27,10 @@ void ask_annealing_settings(RigidRun& run);
 // lines and hooks, and the end by steps, by too few successes, or at once when all are fixed.
 void anneal(RigidRun& run, const AnnealingHooks& hooks);
 
+// One move: a random subunit turned and shifted within its steps and limitation, the goal
+// updated by differences, accepted or rejected at the current temperature.
+void annealing_move(RigidRun& run, const AnnealingHooks& hooks);
+
 // The goal function recomputed from scratch at the current poses (placement, intensities,
 // cross terms, fits, penalties): the reference of the difference updates.
 double goal_from_scratch(const RigidRun& run);

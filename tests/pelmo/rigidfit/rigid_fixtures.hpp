@@ -1,10 +1,9 @@
 // Fixtures of the rigidfit tests: lysozyme's atoms as point scatterers weighted by their
 // electrons, their amplitudes computed directly (√(2/π)·i^l·Σ f·j_l(s r)·Y*_lm), written as an
 // amplitude file naming its PDB file, curves from the exact Debye sum of placed copies, and a
-// working directory of its own for each suite.
+// working directory of its own for each suite (also used by the benchmarks: no gtest here).
 #pragma once
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +13,7 @@
 #include <numbers>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,7 +146,7 @@ inline void write_alm(const std::string& path, const std::string& pdb_name, int 
   int n = static_cast<int>(s.size()), status = 0;
   s.resize(max_amplitude_points, 0.0);
   loalms("WRITE", 33, path, title, order, n, s, a, status);
-  ASSERT_EQ(status, 0) << path;
+  if (status != 0) throw std::runtime_error("cannot write " + path);
 }
 
 // Writes a PDB file of the atoms' records with their (possibly moved) coordinates.

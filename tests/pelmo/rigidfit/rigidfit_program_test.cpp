@@ -240,6 +240,7 @@ TEST_F(RigidfitProgram, EveryCommandFileStopWritesTheStatusFile) {
     for (int i = 0; i < 5001; ++i) {
       many << format_text("('ATOM  ',I5,'  CA  ALA A',I4,4X,3F8.3)", {i, i % 9999, 3.8 * (i % 50), 1.0 * (i / 50), 2.0}) << "\n";
     }
+    write_text("one.dat", "one point\n 0.05 100.0 1.0\n");
     write_text("badxyz.pdb", "ATOM      1  CA  ALA A   1      1.000   x.000   3.000\n");
   }
   cfact(MaxOrder::order50);
@@ -264,6 +265,9 @@ TEST_F(RigidfitProgram, EveryCommandFileStopWritesTheStatusFile) {
       {5, "u", 0, " Error reading angular units in command file"},
       {6, "0", 0, " Error reading fitting range in command file"},
       {6, "r", 0, " Error reading fitting range in command file"},
+      // A range that leaves one point (s ≤ 0.012): no chi² can be formed.
+      {6, "0.04", 0, " Error reading fitting range in command file"},
+      {4, "one.dat", 0, " Error opening data file one.dat"},
       {-1, "", 7, " Error reading amplitudes file name in command file"},
       {7, "none.alm", 0, " Error reading amplitudes file none.alm"},
       {17, "other.alm", 0, " Different number of angular points          31          30"},
