@@ -127,6 +127,27 @@ void read_atom_batch_keys(const AtomBatchLine& batch,
   }
 }
 
+bool read_shared_atom_key(const AtomBatchKey& k, SharedAtomKeys& t) {
+  if (k.is("LM", 2)) {
+    t.grid.lmax = k.integer();
+  } else if (k.is("FB", 2)) {
+    t.grid.grid_order = k.integer();
+  } else if (k.is("NS", 2)) {
+    t.grid.points = k.integer();
+  } else if (k.is("SM", 2)) {
+    t.grid.s_max = k.real();
+  } else if (k.is("KP", 2)) {
+    if (upper(k.value()).substr(0, 1) != "N") t.keep = true;
+  } else if (k.is("DAT", 3)) {
+    t.data_file = k.value();
+    t.fit = true;
+    outcstr(atom_summary_unit, "Data file name", t.data_file);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string take_atom_data_word(std::vector<std::string>& words) {
   if (words.empty() || atom_word_extension(words.back()) != "DAT") return {};
   const std::string data = words.back();

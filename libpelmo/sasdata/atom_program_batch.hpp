@@ -54,6 +54,20 @@ class AtomBatchKey {
 void read_atom_batch_keys(const AtomBatchLine& batch,
                           const std::function<void(const AtomBatchKey&)>& table);
 
+// What the keys both programs read alike set.
+struct SharedAtomKeys {
+  GridParameters& grid;
+  bool& keep;
+  bool& fit;
+  std::string& data_file;
+};
+// Reads the key when it is one both programs read alike: LM, FB, NS (integers), SM (real), KP
+// (a value not beginning with N keeps the files; N leaves the flag) and DAT (the data file,
+// used whole, which sets the fit and goes to the summary file under "Data file name"). Their
+// words share no prefix with the other keys, so where they stand in a program's order does not
+// change what a key matches. True when the key was one of them.
+bool read_shared_atom_key(const AtomBatchKey& key, SharedAtomKeys& target);
+
 // When the extension (after the last ".", in capitals) of the last word is DAT, that word is
 // the data file: it must exist (else a stop); it is written to the summary file under "Data
 // file name", removed from the words and returned; otherwise the result is empty.

@@ -230,6 +230,34 @@ void set_up_reciprocal_grid(bool dialogue, GridParameters& grid, ModelData& m) {
   for (int j = 0; j < m.points; ++j) m.s[j] = (j * grid.s_max) / (m.points - 1);
 }
 
+void start_structural_parameters(const std::string& input, ModelData& m) {
+  write_line(atom_log_unit, " ");
+  write_line(atom_log_unit, " --- Structural parameters (sizes in angstroms) --- ");
+  write_line(atom_log_unit, " ");
+  outcstr(atom_log_unit, "PDB file name", input);
+  m.pdb_name = input;
+  m.a = AmplitudeSet(m.lmax, m.points);
+  m.c = AmplitudeSet(m.lmax, m.points);
+  m.b = AmplitudeSet(m.lmax, m.points);
+}
+
+void take_engine_summary(const AtomModelSummary& summary, ModelData& m) {
+  m.atom_count = summary.atom_count;
+  m.unknown_atoms = summary.unknown_atoms;
+  m.electron_rg = summary.electron_rg;
+  m.shape_rg = summary.rms_radius;
+  m.mass = summary.mass;
+  m.residues = summary.residues;
+  m.envelope_radius = summary.envelope_radius;
+}
+
+bool atom_fit_wanted(bool dialogue, bool batch_fit) {
+  if (!dialogue) return batch_fit;
+  char answer = 'Y';
+  askyon(" Fit the experimental curve", "Y", answer);
+  return answer == 'Y';
+}
+
 void log_restored_atom_model(const AtomProgramWords& words, const std::string& save_file,
                              const ModelData& m, const RestoredModelReport& report) {
   const int screen = console_output_unit, log = atom_log_unit;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "sasdata/atom_amplitudes.hpp"  // for AtomModelSummary
 #include "sasdata/atom_model_data.hpp"  // for ModelData
 
 namespace pelmo {
@@ -85,6 +86,16 @@ void set_up_real_space_grid(GridParameters& grid, ModelData& m);
 // The reciprocal-space grid of option 0: the headings, in the dialogue the questions of s_max
 // and the number of points, the checks, the log lines and the model's s grid.
 void set_up_reciprocal_grid(bool dialogue, GridParameters& grid, ModelData& m);
+
+// The log's structural heading with the PDB caption; the model keeps the name and gets its
+// amplitude sets sized for its grid.
+void start_structural_parameters(const std::string& input, ModelData& m);
+// The model's fields from the amplitude engine's summary (the envelope geometry excepted).
+void take_engine_summary(const AtomModelSummary& summary, ModelData& m);
+
+// Whether the model is fitted: in the dialogue " Fit the experimental curve" (default Y), in
+// batch mode the fit flag of the command line.
+bool atom_fit_wanted(bool dialogue, bool batch_fit);
 
 // The screen report and the log of a restored model up to its structural lines; `after_atoms`
 // writes what a program adds below the number of atoms (on the screen, then in the log), and

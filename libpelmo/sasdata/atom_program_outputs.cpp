@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "sasdata/amplitude_files.hpp"  // for loalms
+#include "sasdata/envelope_shell.hpp"   // for report_envelope_as, write_envelope_coefficients
+#include "sys/captions.hpp"             // for outdnum
 #include "sys/directory.hpp"            // for delete_files
 #include "sys/fixed_text.hpp"           // for padded_text
 #include "sys/format.hpp"               // for write_formatted, format_text
@@ -49,6 +51,57 @@ bool write_net_amplitude_file(const std::string& base, const ModelData& m, Ampli
 void report_unwritten_atom_file(const std::string& name, RunStatus& status) {
   both(format_text("(' Warning: error saving data to the file ', A)", {name}));
   status.failed = true;
+}
+
+double report_model_and_write_envelope(const AtomProgramWords& words, const std::string& base,
+                                       ProgramOption option, const ModelData& m,
+                                       std::span<const double> envelope,
+                                       std::string_view screen_rg_label,
+                                       std::string_view log_rg_label, RunStatus& status) {
+  write_line(console_output_unit, " Coefficients   saved to file " + base + ".flm");
+  if (option == ProgramOption::amplitudes) {
+    std::string line = " ";
+    line += words.capitals;
+    write_line(console_output_unit, line + " data    saved to file " + base + ".sav");
+  }
+  if (m.unknown_atoms > 0) {
+    write_formatted(console_output_unit, "(A,I5,A)",
+                    {"   * Warning:", m.unknown_atoms, " atoms of unknown type were found *"});
+  }
+  report_envelope_as(console_output_unit, screen_rg_label, m.electron_rg, m.shape_rg, m.geometry,
+                     m.envelope_radius, shell_width);
+  report_envelope_as(atom_log_unit, log_rg_label, m.electron_rg, m.shape_rg, m.geometry,
+                     m.envelope_radius, shell_width);
+  // The shape-coefficient writer asks for another name when it cannot open its file; an
+  // unwritable file is reported here instead, so that an unattended run goes on.
+  OpenSpec trial;
+  if (open_unit(atom_work_unit, base + ".flm", trial) != 0) {
+    report_unwritten_atom_file(base + ".flm", status);
+    return 0;
+  }
+  close_unit(atom_work_unit);
+  return write_envelope_coefficients(atom_work_unit, base + ".flm",
+                                     envelope_title(m.pdb_name, atom_log_stamp()), envelope,
+                                     m.lmax, m.geometry.r0);
+}
+
+void log_guinier_radii(bool measured_ok, int points, double rg, double rg_error, bool theory_ok,
+                       double rg_theory) {
+  const int log = atom_log_unit;
+  if (!measured_ok) {
+    write_line(log, "It was not possible to evaluate Rg from the experimental curve");
+  } else {
+    write_formatted(log, "(' Guinier fits using the first', I4, ' data pts ')", {points});
+    write_formatted(log,
+                    "(' Experimental curve                                :'    ,F6.2,' +-',"
+                    "F6.2)",
+                    {rg, rg_error});
+  }
+  if (!theory_ok) {
+    write_line(log, "It was not possible to evaluate Rg from the theoretical curve");
+  } else {
+    outdnum(log, "Theoretical  curve", rg_theory);
+  }
 }
 
 void write_atom_output_section(const AtomProgramWords& words, const std::string& base,

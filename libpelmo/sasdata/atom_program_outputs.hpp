@@ -46,6 +46,22 @@ void write_atom_summary_line(const std::string& name, double rg, const double* c
 // computed model and, after a fit, the amplitude and intensity files.
 void delete_atom_extra_files(const std::string& base, ProgramOption option, bool fitted);
 
+// After the amplitude engine: the screen lines of the shape-coefficient and save files (the
+// latter for option 0), the warning of atoms of unknown type, the envelope report on the
+// screen and in the log (first labels given) and the shape-coefficient file base + ".flm"
+// (an unwritable one reported, marking the run). Returns the coefficient f_00 (0 when the
+// file could not be written).
+double report_model_and_write_envelope(const AtomProgramWords& words, const std::string& base,
+                                       ProgramOption option, const ModelData& m,
+                                       std::span<const double> envelope,
+                                       std::string_view screen_rg_label,
+                                       std::string_view log_rg_label, RunStatus& status);
+
+// The Guinier lines of the radii after a fit: of the measured curve (with its point count
+// and error) and of the theoretical one, or the line that says it was not possible.
+void log_guinier_radii(bool measured_ok, int points, double rg, double rg_error, bool theory_ok,
+                       double rg_theory);
+
 // The warning of an output file that could not be written, on the screen and in the log.
 void report_unwritten_atom_file(const std::string& name, RunStatus& status);
 

@@ -85,29 +85,18 @@ struct PassArguments {
 
 // The keys of the batch command line into the options, in atomscat's order.
 void read_keys(const AtomBatchLine& batch, Options& o, PassArguments& passes) {
+  SharedAtomKeys shared{o.grid, o.keep, o.fit, o.data_file};
   read_atom_batch_keys(batch, [&](const AtomBatchKey& k) {
     const std::string& value = k.value();
-    if (k.is("LM", 2)) {
-      o.grid.lmax = k.integer();
-    } else if (k.is("FB", 2)) {
-      o.grid.grid_order = k.integer();
-    } else if (k.is("NS", 2)) {
-      o.grid.points = k.integer();
+    if (read_shared_atom_key(k, shared)) {
+      // a grid key, /kp or /dat
     } else if (k.is("UN", 2)) {
       o.unit = k.integer();
       o.unit_given = true;
-    } else if (k.is("SM", 2)) {
-      o.grid.s_max = k.real();
     } else if (k.is("DNS", 3)) {
       o.solvent_density = k.real();
     } else if (k.is("DRO", 3)) {
       o.shell_contrast = k.real();
-    } else if (k.is("KP", 2)) {
-      if (upper(value).substr(0, 1) != "N") o.keep = true;
-    } else if (k.is("DAT", 3)) {
-      o.data_file = value;
-      o.fit = true;
-      outcstr(summary_unit, "Data file name", o.data_file);
     } else if (k.is("CS", 2)) {
       if (value.empty() || std::string("NnYy").find(value[0]) == std::string::npos) {
         k.refuse_value();

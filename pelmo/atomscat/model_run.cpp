@@ -43,8 +43,6 @@ void both(int log, std::string_view text) {
   write_line(log, text);
 }
 
-std::string stamp() { return atom_log_stamp(); }
-
 void reciprocal_grid(Options& o, ModelData& m, HydrogenMode& hydrogens) {
   set_up_reciprocal_grid(!o.batch, o.grid, m);
   if (!o.batch) {
@@ -108,20 +106,13 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
     m.s = {0.0, o.grid.s_max};
     m.points = 2;
   }
-  write_line(log_unit, " ");
-  write_line(log_unit, " --- Structural parameters (sizes in angstroms) --- ");
-  write_line(log_unit, " ");
-  outcstr(log_unit, "PDB file name", input);
-  m.pdb_name = input;
+  start_structural_parameters(input, m);
   OpenSpec spec;
   spec.status = FileStatus::existing;
   spec.read_only = true;
   if (open_unit(model_unit, input, spec) != 0) {
     fail(" Error -- File does not exist ", input);
   }
-  m.a = AmplitudeSet(m.lmax, m.points);
-  m.c = AmplitudeSet(m.lmax, m.points);
-  m.b = AmplitudeSet(m.lmax, m.points);
   AtomAmplitudeRequest request;
   request.lmax = m.lmax;
   request.s = m.s;
@@ -129,42 +120,15 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
   std::vector<double> envelope;
   const AtomModelSummary summary = atfalmx(model_unit, log_unit, request, hydrogens, envelope,
                                            m.a, m.c);
-  m.atom_count = summary.atom_count;
-  m.unknown_atoms = summary.unknown_atoms;
-  m.electron_rg = summary.electron_rg;
-  m.shape_rg = summary.rms_radius;
-  m.mass = summary.mass;
-  m.residues = summary.residues;
-  m.envelope_radius = summary.envelope_radius;
+  take_engine_summary(summary, m);
   m.geometry = envelope_geometry(envelope);
   if (o.option == ProgramOption::amplitudes) {
     border_amplitudes(envelope, m.envelope_radius, m.lmax, m.s, m.b);
   }
   m.displaced_volume = std::sqrt(2.0) * pi * m.c.lm(0, 0, 1).real();
-  write_line(console_output_unit, " Coefficients   saved to file " + base + ".flm");
-  if (o.option == ProgramOption::amplitudes) {
-    write_line(console_output_unit, " ATOMSCAT data    saved to file " + base + ".sav");
-  }
-  if (m.unknown_atoms > 0) {
-    write_formatted(console_output_unit, "(A,I5,A)",
-                    {"   * Warning:", m.unknown_atoms, " atoms of unknown type were found *"});
-  }
-  report_envelope(console_output_unit, false, m.electron_rg, m.shape_rg, m.geometry,
-                  m.envelope_radius, shell_width);
-  report_envelope(log_unit, true, m.electron_rg, m.shape_rg, m.geometry, m.envelope_radius,
-                  shell_width);
-  // The shape-coefficient writer asks for another name when it cannot open its file; an
-  // unwritable file is reported here instead, so that an unattended run goes on.
-  double f00 = 0;
-  OpenSpec trial;
-  if (open_unit(work_unit, base + ".flm", trial) == 0) {
-    close_unit(work_unit);
-    f00 = write_envelope_coefficients(work_unit, base + ".flm", envelope_title(input, stamp()),
-                                      envelope, m.lmax, m.geometry.r0);
-  } else {
-    both(log_unit, format_text("(' Warning: error saving data to the file ', A)", {base + ".flm"}));
-    status.failed = true;
-  }
+  const double f00 = report_model_and_write_envelope(program_words, base, o.option, m, envelope,
+                                                     " Electron   rg   : ",
+                                                     " Electron   Rg   : ", status);
   if (o.option == ProgramOption::envelope) {
     write_atom_envelope_only_end(program_words, base);
     return false;
@@ -315,21 +279,8 @@ void log_radii(const ModelData& m, const PartialIntensities& p, const FitResult*
   write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
   write_line(log_unit, " ");
   if (fit) {
-    if (!fit->exp_ok) {
-      write_line(log_unit, "It was not possible to evaluate Rg from the experimental curve");
-    } else {
-      write_formatted(log_unit, "(' Guinier fits using the first', I4, ' data pts ')",
-                      {fit->guinier_points});
-      write_formatted(log_unit,
-                      "(' Experimental curve                                :'    ,F6.2,' +-',"
-                      "F6.2)",
-                      {fit->rg_exp, fit->rg_exp_error});
-    }
-    if (!fit->theory_ok) {
-      write_line(log_unit, "It was not possible to evaluate Rg from the theoretical curve");
-    } else {
-      outdnum(log_unit, "Theoretical  curve", fit->rg_theory);
-    }
+    log_guinier_radii(fit->exp_ok, fit->guinier_points, fit->rg_exp, fit->rg_exp_error,
+                      fit->theory_ok, fit->rg_theory);
   }
   const double rg_t = composed_rg(p, g, intensity, q.shell_contrast, m.electron_rg, m.shape_rg,
                                   m.geometry.shell_rg);
@@ -464,12 +415,7 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
     }
   }
   const PartialIntensities p = partial_intensities(m.a, m.c, m.b, m.lmax, m.points);
-  bool fit = o.fit;
-  if (!o.batch) {
-    char answer = 'Y';
-    askyon(" Fit the experimental curve", "Y", answer);
-    fit = answer == 'Y';
-  }
+  const bool fit = atom_fit_wanted(!o.batch, o.fit);
   SolventParameters q;
   q.atom_count = m.atom_count;
   q.solvent_density = o.solvent_density;

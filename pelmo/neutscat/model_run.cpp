@@ -59,16 +59,9 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
     m.points = 2;
     if (open_unit(model_unit, input, spec) != 0) fail(" Error -- File does not exist ", input);
   }
-  write_line(log_unit, " ");
-  write_line(log_unit, " --- Structural parameters (sizes in angstroms) --- ");
-  write_line(log_unit, " ");
-  outcstr(log_unit, "PDB file name", input);
-  m.pdb_name = input;
+  start_structural_parameters(input, m);
   scan_chains(model_unit, contrast.chains);
   contrast.deuteration.resize(contrast.chains.size(), 0.0);
-  m.a = AmplitudeSet(m.lmax, m.points);
-  m.c = AmplitudeSet(m.lmax, m.points);
-  m.b = AmplitudeSet(m.lmax, m.points);
   AtomAmplitudeRequest request;
   request.lmax = m.lmax;
   request.s = m.s;
@@ -76,39 +69,13 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
   std::vector<double> envelope;
   const AtomModelSummary summary =
       atfalmn(model_unit, log_unit, request, hydrogens, contrast, envelope, m.a, m.c);
-  m.atom_count = summary.atom_count;
-  m.unknown_atoms = summary.unknown_atoms;
-  m.electron_rg = summary.electron_rg;
-  m.shape_rg = summary.rms_radius;
-  m.mass = summary.mass;
-  m.residues = summary.residues;
-  m.envelope_radius = summary.envelope_radius;
+  take_engine_summary(summary, m);
   m.geometry = envelope_geometry(envelope, neutron_envelope_constants);
   if (o.option == ProgramOption::amplitudes) {
     border_amplitudes(envelope, m.envelope_radius, m.lmax, m.s, m.b);
   }
-  write_line(console_output_unit, " Coefficients   saved to file " + base + ".flm");
-  if (o.option == ProgramOption::amplitudes) {
-    write_line(console_output_unit, " NEUTSCAT data    saved to file " + base + ".sav");
-  }
-  if (m.unknown_atoms > 0) {
-    write_formatted(console_output_unit, "(A,I5,A)",
-                    {"   * Warning:", m.unknown_atoms, " atoms of unknown type were found *"});
-  }
-  for (int unit : {console_output_unit, log_unit}) {
-    report_envelope_as(unit, atomic_rg_label, m.electron_rg, m.shape_rg, m.geometry,
-                       m.envelope_radius, shell_width);
-  }
-  // The shape-coefficient writer asks for another name when it cannot open its file; an
-  // unwritable file is reported here instead, so that an unattended run goes on.
-  OpenSpec trial;
-  if (open_unit(work_unit, base + ".flm", trial) == 0) {
-    close_unit(work_unit);
-    write_envelope_coefficients(work_unit, base + ".flm", envelope_title(input, atom_log_stamp()),
-                                envelope, m.lmax, m.geometry.r0);
-  } else {
-    report_unwritten_atom_file(base + ".flm", status);
-  }
+  report_model_and_write_envelope(program_words, base, o.option, m, envelope, atomic_rg_label,
+                                  atomic_rg_label, status);
   if (o.option == ProgramOption::envelope) {
     write_atom_envelope_only_end(program_words, base);
     return false;
@@ -149,21 +116,8 @@ void log_radii(const ModelData& m, const PartialIntensities& p, const FitOutcome
   write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
   write_line(log_unit, " ");
   if (fit) {
-    if (!fit->guinier.ok) {
-      write_line(log_unit, "It was not possible to evaluate Rg from the experimental curve");
-    } else {
-      write_formatted(log_unit, "(' Guinier fits using the first', I4, ' data pts ')",
-                      {fit->guinier.points});
-      write_formatted(log_unit,
-                      "(' Experimental curve                                :'    ,F6.2,' +-',"
-                      "F6.2)",
-                      {fit->guinier.rg, fit->guinier.rg_error});
-    }
-    if (!fit->result.theory_ok) {
-      write_line(log_unit, "It was not possible to evaluate Rg from the theoretical curve");
-    } else {
-      outdnum(log_unit, "Theoretical  curve", fit->result.rg_theory);
-    }
+    log_guinier_radii(fit->guinier.ok, fit->guinier.points, fit->guinier.rg,
+                      fit->guinier.rg_error, fit->result.theory_ok, fit->result.rg_theory);
   }
   const double rg_t = neutron_total_rg(p.atoms[0], p.excluded[0], p.border[0], intensity[0],
                                        m.electron_rg, m.shape_rg, m.geometry.shell_rg,
@@ -248,12 +202,7 @@ void process_model(const std::string& model_word, Options& o, RunStatus& status)
     for (int j = 1; j <= packed_count(m.lmax); ++j) m.c(j, k) *= per_volume;
   }
   const PartialIntensities p = partial_intensities(m.a, m.c, m.b, m.lmax, m.points);
-  bool fit = o.fit;
-  if (!o.batch) {
-    char answer = 'Y';
-    askyon(" Fit the experimental curve", "Y", answer);
-    fit = answer == 'Y';
-  }
+  const bool fit = atom_fit_wanted(!o.batch, o.fit);
   const std::string element = name_element(m.pdb_name);
   NeutronSolventParameters q;
   q.solvent_density = solvent_density;

@@ -2,7 +2,6 @@
 // order, the positional data word and the loop over the listed models.
 #include "neutscat.hpp"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -70,44 +69,25 @@ constexpr std::string_view usage_lines[] = {
     "",
 };
 
-std::string upper(std::string_view text) {
-  std::string u(text);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
 // The keys of the batch command line into the options, in neutscat's order.
 void read_keys(const AtomBatchLine& batch, Options& o) {
+  SharedAtomKeys shared{o.grid, o.keep, o.fit, o.data_file};
   read_atom_batch_keys(batch, [&](const AtomBatchKey& k) {
-    const std::string& value = k.value();
-    if (k.is("LM", 2)) {
-      o.grid.lmax = k.integer();
-    } else if (k.is("FB", 2)) {
-      o.grid.grid_order = k.integer();
-    } else if (k.is("NS", 2)) {
-      o.grid.points = k.integer();
+    if (read_shared_atom_key(k, shared)) {
+      if (k.is("SM", 2)) o.s_max_key = o.grid.s_max;
     } else if (k.is("UN", 2)) {
       o.unit = k.integer();
-    } else if (k.is("SM", 2)) {
-      o.s_max_key = k.real();
-      o.grid.s_max = o.s_max_key;
     } else if (k.is("D2O", 3)) {
       const double x = k.real();
-      if (x < 0 || x > 1) fail("Error: Illegal keyword value: ", value);
+      if (x < 0 || x > 1) fail("Error: Illegal keyword value: ", k.value());
       o.d2o_fraction = x;
     } else if (k.is("DRO", 3)) {
       o.shell_contrast = k.real();
       o.shell_contrast_given = true;
     } else if (k.is("PER", 3)) {
       o.perdeuteration = k.real();
-    } else if (k.is("KP", 2)) {
-      if (upper(value).substr(0, 1) != "N") o.keep = true;
-    } else if (k.is("DAT", 3)) {
-      o.data_file = value;
-      o.fit = true;
-      outcstr(summary_unit, "Data file name", o.data_file);
     } else if (k.is("RES", 3)) {
-      o.resolution_file = value;
+      o.resolution_file = k.value();
     } else {
       k.refuse_key();
     }
