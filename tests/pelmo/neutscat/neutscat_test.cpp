@@ -142,10 +142,12 @@ TEST_F(NeutscatRun, FitReturnsTheTrialGridParameters) {
   const double volume = v_low + 20 * ((v_high - v_low) / 31);
   const double radius = 1.4 + 13 * ((1.8 - 1.4) / 21);
   const double contrast = 9 * ((0.21 * 6.404) / 31);
+  // (A save file that cannot be read is asked again.)
   const testing::ProcessRun made = run(
-      {}, "2\nlysozyme00.sav\n\nN\n" + exact(contrast) + "\n" + exact(radius) + "\n" +
-              exact(volume) + "\n");
+      {}, "2\nnothere.sav\nlysozyme00.sav\n\nN\n" + exact(contrast) + "\n" + exact(radius) +
+              "\n" + exact(volume) + "\n");
   ASSERT_EQ(made.exit_status, 0) << made.output;
+  EXPECT_NE(made.output.find(" Error opening or reading file nothere.sav"), std::string::npos);
   // The curve to 0.45 Å⁻¹ (inside the model grid, so that the resolution grid needs no cut),
   // from s = 0, with 1 % errors.
   {
@@ -317,6 +319,25 @@ TEST_F(NeutscatRun, DialogueWithFitPlotOwnValuesAndNewLimits) {
   for (const auto& entry : fs::directory_iterator(".")) {
     EXPECT_EQ(entry.path().filename().string().rfind("plgnu", 0), std::string::npos);
   }
+}
+
+TEST_F(NeutscatRun, EnvelopeOptionAndUnwritableFiles) {
+  // Option 1: the log and the shape coefficients only.
+  ASSERT_EQ(run({}, "1\nlysozyme.pdb\n\n\n").exit_status, 0);
+  EXPECT_TRUE(fs::exists("lysozyme00.flm"));
+  for (const char* ext : {".sav", ".int", ".alm", ".fit"}) {
+    EXPECT_FALSE(fs::exists(std::string("lysozyme00") + ext)) << ext;
+  }
+  EXPECT_NE(text_of("lysozyme00.log").find(" -- NEUTSCAT terminated at "), std::string::npos);
+  // An output file that cannot be written is reported; the run goes on and ends with status 1.
+  fs::create_directories("lysozyme01.alm");
+  const testing::ProcessRun p = run({"lysozyme.pdb", "/kp", "Y", "/sm", "0.2", "/ns", "11"});
+  EXPECT_EQ(p.exit_status, 1);
+  EXPECT_NE(p.output.find(" Warning: error saving data to the file lysozyme01.alm"),
+            std::string::npos)
+      << p.output;
+  EXPECT_TRUE(fs::exists("lysozyme01.int"));
+  EXPECT_NE(text_of("lysozyme01.log").find(" terminated at "), std::string::npos);
 }
 
 TEST_F(NeutscatRun, ConalbuminSmokeRun) {
