@@ -118,16 +118,16 @@ std::string run_atom_dialogue_front(const AtomProgramWords& words, ProgramOption
   return input;
 }
 
+std::string atom_file_name_element(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
 std::string atom_output_stem(const std::string& input, ProgramOption option) {
-  std::string stem;
-  if (option == ProgramOption::restore) {
-    stem = input.substr(0, input.find('.'));
-  } else {
-    // The file name without directory and extension, taken whole (blanks included).
-    stem = std::filesystem::path(input).filename().string();
-    const std::size_t dot = stem.rfind('.');
-    if (dot != std::string::npos && dot > 0) stem.erase(dot);
-  }
+  std::string stem = option == ProgramOption::restore ? input.substr(0, input.find('.'))
+                                                      : atom_file_name_element(input);
   if (stem.rfind("pdb", 0) == 0 || stem.rfind("PDB", 0) == 0) stem.erase(0, 3);
   return stem;
 }

@@ -64,6 +64,10 @@ bool can_read_model(const std::string& path);
 std::string run_atom_dialogue_front(const AtomProgramWords& words, ProgramOption& option,
                                     GridParameters& grid);
 
+// The NAME element of a file name: the name without directory and extension (after the last
+// "."), taken whole, blanks included.
+std::string atom_file_name_element(const std::string& path);
+
 // The stem of the output names: options 0 and 1 the file name without directory and
 // extension, option 2 the name up to its first "." (directory included); three leading "pdb"
 // or "PDB" removed.

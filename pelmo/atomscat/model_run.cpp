@@ -26,7 +26,6 @@
 #include "sys/clock.hpp"                  // for f_date
 #include "sys/dialogue.hpp"               // for askyon, askdnum
 #include "sys/failure.hpp"                // for fail
-#include "sys/file_spec.hpp"              // for r02fse
 #include "sys/fixed_text.hpp"             // for padded_text
 #include "sys/format.hpp"                 // for write_formatted, format_text
 #include "sys/line_input.hpp"             // for pause

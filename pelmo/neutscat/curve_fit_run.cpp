@@ -183,6 +183,9 @@ FitOutcome fit_measured_curve(const ModelData& m, const PartialIntensities& p,
   ResolutionGrid grid = build_resolution_grid(work_unit, f.data.s[0], f.data.s.back() + 1e-6,
                                               o.resolution_file);
   grid = fit_grid_to_model(work_unit, log_unit, std::move(grid), m.s.back(), o.resolution_file);
+  // The run's maximum s becomes the end of the resolution grid; the next model of a batch
+  // starts again from the /sm value.
+  o.grid.s_max = grid.t.back();
   drop_points_beyond(grid, f.data);
   NeutronFitModel model;
   model.smeared = smear_partial_terms(p, m.s, grid, f.data.s);

@@ -20,7 +20,6 @@
 #include "sys/captions.hpp"                   // for outdnum, outcstr
 #include "sys/dialogue.hpp"                   // for askyon, askdnum, asknam
 #include "sys/failure.hpp"                    // for fail
-#include "sys/file_spec.hpp"                  // for r02fse
 #include "sys/fixed_text.hpp"                 // for padded_text, significant_part
 #include "sys/format.hpp"                     // for write_formatted, format_text
 #include "sys/units.hpp"                      // for write_line, open_unit
@@ -135,14 +134,8 @@ void log_radii(const ModelData& m, const PartialIntensities& p, const FitOutcome
 
 }  // namespace
 
-std::string name_element(const std::string& path) {
-  int length = 0, status = 0;
-  const std::string name = r02fse(path, "NAME", "UNIX", length, status, path.size() + 1);
-  return name.substr(0, std::max(length, 0));
-}
-
 std::string restored_stem(const std::string& stored_pdb_name) {
-  std::string stem = name_element(stored_pdb_name);
+  std::string stem = atom_file_name_element(stored_pdb_name);
   const std::size_t dot = stem.find('.');
   if (dot == std::string::npos) return stem;
   stem.erase(dot);
@@ -203,7 +196,7 @@ void process_model(const std::string& model_word, Options& o, RunStatus& status)
   }
   const PartialIntensities p = partial_intensities(m.a, m.c, m.b, m.lmax, m.points);
   const bool fit = atom_fit_wanted(!o.batch, o.fit);
-  const std::string element = name_element(m.pdb_name);
+  const std::string element = atom_file_name_element(m.pdb_name);
   NeutronSolventParameters q;
   q.solvent_density = solvent_density;
   q.atom_count = m.atom_count;

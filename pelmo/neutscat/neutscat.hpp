@@ -45,12 +45,9 @@ int run_neutscat(const std::vector<std::string>& arguments);
 // file.
 void process_model(const std::string& input, Options& options, RunStatus& status);
 
-// The NAME element of a file name (no directory, no extension).
-std::string name_element(const std::string& path);
-
 // The output stem of a restored model, from the PDB file name its save file keeps: the NAME
-// element, cut before a first "." when it holds one (and then without a leading "PDB", or
-// "pdb" when the stored name begins so).
+// element (atom_file_name_element), cut before a first "." when it holds one (and then
+// without a leading "PDB", or "pdb" when the stored name begins so).
 std::string restored_stem(const std::string& stored_pdb_name);
 
 // Units of the files of a model.
