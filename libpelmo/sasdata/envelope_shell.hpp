@@ -34,9 +34,10 @@ struct EnvelopeConstants {
   double rg_factor = 0.6;
   double radius_exponent = static_cast<double>(0.3333333f);
 };
-// The neutron program's constants: 4.1887483848348985, and 0.6 and 1/3 in single precision.
+// The neutron program's constants: 4.1887483848348985 and 0.6 in single precision (the same
+// exponent).
 inline constexpr EnvelopeConstants neutron_envelope_constants{
-    4.1887483848348985, static_cast<double>(0.6f), static_cast<double>(1.0f / 3.0f)};
+    4.1887483848348985, static_cast<double>(0.6f), static_cast<double>(0.3333333f)};
 
 // The geometry of the envelope given on the agrid directions (one radius per direction).
 EnvelopeGeometry envelope_geometry(std::span<const double> envelope,
