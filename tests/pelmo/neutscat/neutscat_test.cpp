@@ -182,6 +182,13 @@ TEST_F(NeutscatRun, FitReturnsTheTrialGridParameters) {
   }
   // Fitting mode keeps the log and the fit only.
   for (const char* ext : {".int", ".alm"}) EXPECT_FALSE(fs::exists(std::string("lysozyme02") + ext));
+  // A narrow resolution (small apertures, long camera, little spread) scales the smeared terms
+  // by their weight sums, which the free scale takes up: the same parameters come back.
+  std::ofstream("narrow.res") << "0.01\n0.005\n20000\n20000\n6\n0.001\n0.001\n0\n";
+  const testing::ProcessRun r = run({"lysozyme00.sav", "truth.dat", "/res", "narrow.res"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(r.output.find("Error opening resolution file"), std::string::npos) << r.output;
+  EXPECT_NE(text_of("lysozyme03.log").find(expected), std::string::npos);
 }
 
 TEST_F(NeutscatRun, UsageKeysAndStops) {
