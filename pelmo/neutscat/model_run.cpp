@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* atomic_rg_label = " Atomic     Rg   : ";
 
-
 // The amplitude stage of options 0 and 1: grids, contrast, engine, envelope, shell, reports,
 // the shape coefficients and the save file; returns false when option 1 has finished the
 // model.
@@ -44,9 +43,10 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
   contrast.chains.clear();  // the chain list of each model is its own
   contrast.solvent_d2o = o.d2o_fraction;
   contrast.nonexchanged_nh = 0.1;
+  if (o.option == ProgramOption::amplitudes) set_up_reciprocal_grid(!o.batch, o.grid, m);
+  if (open_unit(model_unit, input, spec) != 0) fail(" Error -- File does not exist ", input);
   if (o.option == ProgramOption::amplitudes) {
-    set_up_reciprocal_grid(!o.batch, o.grid, m);
-    if (open_unit(model_unit, input, spec) != 0) fail(" Error -- File does not exist ", input);
+    // The contrast questions come after the reciprocal grid; the model's chains first.
     scan_chains(model_unit, contrast.chains);
     bool explicit_hydrogens = o.explicit_hydrogens;
     set_up_neutron_contrast(!o.batch, o.perdeuteration, log_unit, contrast, explicit_hydrogens);
@@ -56,7 +56,6 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
   } else {
     m.s = {0.0, o.grid.s_max};
     m.points = 2;
-    if (open_unit(model_unit, input, spec) != 0) fail(" Error -- File does not exist ", input);
   }
   start_structural_parameters(input, m);
   scan_chains(model_unit, contrast.chains);
