@@ -228,6 +228,7 @@ TEST_F(NeutscatRun, UsageKeysAndStops) {
       {{"lysozyme.pdb", "nothere.DAT"}, " Error -- File does not exist nothere.DAT"},
       {{"lysozyme.pdb", "/dat", "nothere.dat"}, " Error -- Cannot read the data file nothere.dat"},
       {{"all", "lysozyme.pdb"}, " Error -- Unexpected words encountered "},
+      {{"a\"b"}, " Errors in comand line are encountered: \na\"b"},
   };
   for (const Case& c : cases) {
     const testing::ProcessRun p = run(c.arguments);
