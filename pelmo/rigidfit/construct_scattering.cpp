@@ -112,7 +112,9 @@ double fit_curve(const Curve& curve, const Theory& theory, std::span<const doubl
     const double r = curve.intensity[p] - model[p];
     chi2 += curve.weight[p] * r * r;
   }
-  return chi2 / (curve.points - 1);
+  // Input keeps two points at least, but a curve longer than the theory can lose points to
+  // the cut; one left point would divide by zero.
+  return chi2 / std::max(curve.points - 1, 1);
 }
 
 }  // namespace pelmo::rigidfit

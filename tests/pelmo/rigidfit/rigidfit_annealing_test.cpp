@@ -445,3 +445,65 @@ TEST_F(RigidfitAnnealing, DISABLED_InteractiveDefaultsOnTheKnownAnswer) {
 
 }  // namespace
 }  // namespace pelmo::rigidfit
+
+namespace pelmo::rigidfit {
+namespace {
+
+// Contacts honoured: a DIST 8 Å condition between two residues 6 Å apart in the true
+// placement, subunit 2 started 15 Å outwards along the line of centres, interactive defaults
+// (weight 10): minutes of annealing, run by hand like the test above.
+TEST_F(RigidfitAnnealing, DISABLED_ContactConditionHonouredFromTheDefaults) {
+  const testing::PairTruth& t = *truth_;
+  // The CA pair of the two true copies closest to 6 Å.
+  std::vector<int> ca;
+  for (int i = 0; i < t.copy1.count(); ++i) {
+    if (t.copy1.lines[i].substr(12, 4) == " CA ") ca.push_back(i);
+  }
+  int best1 = 0, best2 = 0;
+  double best = 1e9;
+  for (std::size_t a = 0; a < ca.size(); ++a) {
+    for (std::size_t b = 0; b < ca.size(); ++b) {
+      const double d = std::sqrt(dist2(&t.copy1.xyz[3 * ca[a]], &t.copy2.xyz[3 * ca[b]]));
+      if (std::abs(d - 6.0) < std::abs(best - 6.0)) {
+        best = d;
+        best1 = static_cast<int>(a) + 1;
+        best2 = static_cast<int>(b) + 1;
+      }
+    }
+  }
+  write_text("contact.cnd", "DIST 8\n1 " + std::to_string(best1) + " " + std::to_string(best1) +
+                                " 2 " + std::to_string(best2) + " " + std::to_string(best2) + "\n");
+  constexpr double degrees = 57.29577951308232;
+  const double norm = std::sqrt(1 + 0.16 + 0.36);
+  const double u[3] = {1 / norm, -0.4 / norm, 0.6 / norm};
+  std::string answers = "\ncontact.log\ncontact condition\n2\n\n\n\npair.dat\n\n\n";
+  answers += "dom.alm\n0\n0\n0\n" + number(t.centre1[0]) + "\n" + number(t.centre1[1]) + "\n" +
+             number(t.centre1[2]) + "\nF\n";
+  answers += "dom.alm\n" + number(t.alpha * degrees) + "\n" + number(t.beta * degrees) + "\n" +
+             number(t.gamma * degrees) + "\n";
+  for (int c = 0; c < 3; ++c) answers += number(t.centre2[c] + 15 * u[c]) + "\n";
+  answers += "N\ncontact.cnd\n\n";
+  fill_sysinf();
+  std::istringstream in(answers);
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    Options options;
+    options.clock = testing::test_clock;
+    status = exit_status_of([&] { run_rigidfit(options); });
+  }
+  ASSERT_EQ(status, 0) << out.str();
+  const std::string model = text_of("contact.pdb");
+  const std::size_t row = model.find("REMARK   1  1");
+  ASSERT_NE(row, std::string::npos);
+  const std::string line = model.substr(row, model.find('\n', row) - row);
+  const double distance = std::stod(line.substr(line.size() - 16, 8));
+  const double penalty = std::stod(line.substr(line.size() - 8));
+  std::cout << "contacts: pair at " << best << " Å in the truth; final " << line << "\n";
+  EXPECT_LE(distance, 8.5);
+  EXPECT_LE(penalty, 0.5);
+}
+
+}  // namespace
+}  // namespace pelmo::rigidfit
