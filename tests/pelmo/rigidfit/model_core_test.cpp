@@ -17,6 +17,7 @@
 #include "rigid_fixtures.hpp"
 #include "rigid_model.hpp"
 #include "sasdata/multipole_intensity.hpp"
+#include "sasdata/multipole_tables.hpp"
 #include "sasdata/symmetry.hpp"
 #include "settings_lines.hpp"
 #include "sys/units.hpp"
@@ -391,6 +392,44 @@ TEST(TextRules, ConstructQuestion) {
     EXPECT_EQ(last, c.last) << c.answers;
     EXPECT_NE(out.str().find(c.screen_has), std::string::npos) << out.str();
   }
+}
+
+}  // namespace
+}  // namespace pelmo::rigidfit
+
+namespace pelmo::rigidfit {
+namespace {
+
+TEST(PlacedAmplitudes, NegativeAnglesTurnLikeTheirFullTurnComplements) {
+  cfact(MaxOrder::order20);
+  const testing::Atoms atoms = cluster();
+  Theory theory;
+  theory.s = testing::grid_from_zero(12, 0.25);
+  theory.order = 14;
+  theory.used = 12;
+  theory.mask.assign(packed_count(14), 1);
+  theory.eps = 1e-18;
+  Subunit unit;
+  unit.read = testing::direct_amplitudes(atoms, {0, 0, 0}, theory.s, 14);
+  Symmetry p1;
+  const double degree = 0.017453292519943295;
+  SubunitPose minus, plus;
+  minus.alpha = -30 * degree;
+  plus.alpha = 330 * degree;
+  minus.shift = plus.shift = {3, -2, 5};
+  AmplitudeSet a, b;
+  std::vector<double> ia, ib;
+  place_amplitudes(p1, theory, unit, minus, a, ia);
+  place_amplitudes(p1, theory, unit, plus, b, ib);
+  for (int k = 1; k <= 12; ++k)
+    for (int j = 1; j <= packed_count(14); ++j) EXPECT_LT(std::abs(a(j, k) - b(j, k)), 1e-9 * std::abs(a(1, 1)));
+  // A pure shift keeps the intensity of the unmoved amplitudes: the Debye sum of the atoms.
+  SubunitPose shifted;
+  shifted.shift = {4, 1, -3};
+  place_amplitudes(p1, theory, unit, shifted, a, ia);
+  const std::vector<double> truth = testing::debye(atoms, theory.s);
+  for (int k = 0; k < 12; ++k) EXPECT_NEAR(ia[k] / truth[k], 1.0, 1e-9);
+  cfact(MaxOrder::order50);
 }
 
 }  // namespace

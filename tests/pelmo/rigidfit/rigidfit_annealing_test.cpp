@@ -339,6 +339,21 @@ TEST_F(RigidfitAnnealing, SymmetricModelsMatchTheDebyeSumOfTheirAtoms) {
   EXPECT_EQ(model_blocks("p3.pdb").size(), 6u);
 }
 
+TEST_F(RigidfitAnnealing, SlitGeometryUsesHalfTheTheoreticalPoints) {
+  cfact(MaxOrder::order20);
+  testing::write_subunit("wide", testing::tiny_protein(6), 6, 101, 0.5);
+  cfact(MaxOrder::order50);
+  write_text("slit.cmd", "slit.log\n1\n1\n1 1\na.dat\n1\n1.0\n" +
+                             subunit_records("wide.alm", {0, 0, 0}, {0, 0, 0}, "F"));
+  // Standard input: P1, slit geometry yes, then the defaults.
+  const KeptRun kept = run_kept("\nY\n\n\n\n\n\n\n", "slit.cmd");
+  ASSERT_EQ(kept.exit_status, 0) << kept.screen;
+  EXPECT_EQ(kept.run->theory.used, 50);
+  EXPECT_EQ(kept.screen.find("Theoretical  points from"), std::string::npos);
+  EXPECT_NE(text_of("slit.log").find("Kratky geometry, S reduction factor"), std::string::npos);
+  EXPECT_TRUE(std::isfinite(kept.run->curves[0].best_chi2));
+}
+
 TEST_F(RigidfitAnnealing, FileNamesOfSeveralCurvesAndAnUnwritableFit) {
   const std::string records = "ab.log\n2\n3\n1 2\nab.dat\n1\n1.0\n1 1\na.dat\n1\n1.0\n1 2\nab.dat\n1\n0.5\n" +
                               subunit_records("tinyA.alm", {0, 0, 0}, {5, 0, 0}, "F") +
