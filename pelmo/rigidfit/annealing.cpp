@@ -77,7 +77,78 @@ MoveDirections draw_directions(RigidRun& run, const Subunit& unit) {
 
 }  // namespace
 
-void annealing_move(RigidRun& run, const AnnealingHooks& hooks) {
+void ConstructUpdate::move_amplitudes(RigidRun& run, int k, const AxisTurn& turn,
+                                      SubunitPose& trial) {
+  const Theory& theory = run.theory;
+  const int ns = theory.points();
+  const Subunit& unit = run.subunits[k - 1];
+  if (moved_.points() != ns || moved_.stride() < packed_count(theory.order)) {
+    moved_ = AmplitudeSet(theory.order, ns);
+  }
+  double theta = turn.theta, phi = turn.phi, omega = turn.omega;
+  ampmove(unit.read, theory.order, theory.mask, theory.s, ns, unit.pose.alpha, unit.pose.beta,
+          unit.pose.gamma, theta, phi, omega, trial.shift, moved_);
+  trial.alpha = theta;
+  trial.beta = phi;
+  trial.gamma = omega;
+  apply_amplitude_symmetry(run.symmetry, moved_, theory.order, ns);
+  moved_intensity_.assign(ns, 0.0);
+  intsum(moved_, 0, theory.order, ns, moved_intensity_);
+}
+
+double ConstructUpdate::trial_change(RigidRun& run, int k) {
+  const int n = run.subunit_count();
+  const int ns = run.theory.points();
+  const Subunit& unit = run.subunits[k - 1];
+  cross_change_.resize(n);
+  for (int i = 1; i <= n; ++i) {
+    if (i == k) continue;
+    std::vector<double>& change = cross_change_[i - 1];
+    change.assign(ns, 0.0);
+    cross(moved_, run.subunits[i - 1].placed, 0, run.theory.order, ns, change);
+    const std::vector<double>& stored = cross_terms(run, i, k);
+    for (int p = 0; p < ns; ++p) change[p] -= stored[p];
+  }
+  const double curve_count = static_cast<double>(run.curves.size());
+  double change_of_mean = 0;
+  trial_curves_.resize(run.curves.size());
+  for (std::size_t c = 0; c < run.curves.size(); ++c) {
+    const Curve& curve = run.curves[c];
+    if (!curve.holds(k)) continue;
+    TrialCurve& t = trial_curves_[c];
+    t.construct = curve.construct;
+    for (int p = 0; p < ns; ++p) t.construct[p] += moved_intensity_[p] - unit.intensity[p];
+    for (int i = curve.first; i <= curve.last; ++i) {
+      if (i == k) continue;
+      for (int p = 0; p < ns; ++p) t.construct[p] += cross_change_[i - 1][p];
+    }
+    t.chi2 = fit_curve(curve, run.theory, t.construct, t.model);
+    change_of_mean += (t.chi2 - curve.chi2) / curve_count;
+  }
+  return change_of_mean;
+}
+
+void ConstructUpdate::accept(RigidRun& run, int k) {
+  const int n = run.subunit_count();
+  const int ns = run.theory.points();
+  Subunit& unit = run.subunits[k - 1];
+  std::swap(unit.placed, moved_);
+  std::swap(unit.intensity, moved_intensity_);
+  for (int i = 1; i <= n; ++i) {
+    if (i == k) continue;
+    std::vector<double>& stored = cross_terms(run, i, k);
+    for (int p = 0; p < ns; ++p) stored[p] += cross_change_[i - 1][p];
+  }
+  for (std::size_t c = 0; c < run.curves.size(); ++c) {
+    Curve& curve = run.curves[c];
+    if (!curve.holds(k)) continue;
+    std::swap(curve.construct, trial_curves_[c].construct);
+    std::swap(curve.model, trial_curves_[c].model);
+    curve.chi2 = trial_curves_[c].chi2;
+  }
+}
+
+void annealing_move(RigidRun& run, CurveUpdate& curves, const AnnealingHooks& hooks) {
   ++run.evaluations;
   const int n = run.subunit_count();
   int k = 0;
@@ -86,25 +157,15 @@ void annealing_move(RigidRun& run, const AnnealingHooks& hooks) {
   } while (run.subunits[k - 1].movement == movement_fixed);
   Subunit& unit = run.subunits[k - 1];
   const double r = ran1(run.idum) * unit.spatial_step;
-  double omega = ran1(run.idum) * unit.angular_step;
+  const double omega = ran1(run.idum) * unit.angular_step;
   const MoveDirections directions = draw_directions(run, unit);
 
   SubunitPose trial = unit.pose;
   double direction[3];
   poldec(1.0, directions.shift.theta, directions.shift.phi, direction);
   for (int c = 0; c < 3; ++c) trial.shift[c] += r * direction[c];
-  const Theory& theory = run.theory;
-  const int ns = theory.points();
-  AmplitudeSet moved(theory.order, ns);
-  double theta = directions.rotation.theta, phi = directions.rotation.phi;
-  ampmove(unit.read, theory.order, theory.mask, theory.s, ns, unit.pose.alpha, unit.pose.beta,
-          unit.pose.gamma, theta, phi, omega, trial.shift, moved);
-  trial.alpha = theta;
-  trial.beta = phi;
-  trial.gamma = omega;
-  apply_amplitude_symmetry(run.symmetry, moved, theory.order, ns);
-  std::vector<double> moved_intensity(ns);
-  intsum(moved, 0, theory.order, ns, moved_intensity);
+  curves.move_amplitudes(run, k, {directions.rotation.theta, directions.rotation.phi, omega},
+                         trial);
 
   // The trial positions of k's bodies; the old ones are kept for a rejection.
   std::vector<std::vector<double>> saved_slots;
@@ -120,41 +181,11 @@ void annealing_move(RigidRun& run, const AnnealingHooks& hooks) {
   const PenaltyValues values = evaluate_penalties(run.penalty, run.symmetry, run.subunits, poses,
                                                   run.bodies, run.conditions, run.graph);
   const double penalty = total_penalty(run.penalty.weights, values);
-
-  std::vector<std::vector<double>> cross_change(n);
-  for (int i = 1; i <= n; ++i) {
-    if (i == k) continue;
-    std::vector<double>& change = cross_change[i - 1];
-    change.assign(ns, 0.0);
-    cross(moved, run.subunits[i - 1].placed, 0, theory.order, ns, change);
-    const std::vector<double>& stored = cross_terms(run, i, k);
-    for (int p = 0; p < ns; ++p) change[p] -= stored[p];
-  }
-  double goal = run.goal - run.total_penalty + penalty;
-  const double curve_count = static_cast<double>(run.curves.size());
-  struct TrialCurve {
-    std::vector<double> construct, model;
-    double chi2 = 0;
-  };
-  std::vector<TrialCurve> trial_curves(run.curves.size());
-  for (std::size_t c = 0; c < run.curves.size(); ++c) {
-    const Curve& curve = run.curves[c];
-    if (!curve.holds(k)) continue;
-    TrialCurve& t = trial_curves[c];
-    t.construct = curve.construct;
-    for (int p = 0; p < ns; ++p) t.construct[p] += moved_intensity[p] - unit.intensity[p];
-    for (int i = curve.first; i <= curve.last; ++i) {
-      if (i == k) continue;
-      for (int p = 0; p < ns; ++p) t.construct[p] += cross_change[i - 1][p];
-    }
-    t.chi2 = fit_curve(curve, theory, t.construct, t.model);
-    goal += (t.chi2 - curve.chi2) / curve_count;
-  }
+  const double goal = run.goal - run.total_penalty + penalty + curves.trial_change(run, k);
 
   // The deviate is drawn for every move, accepted or not.
   const double u = ran1(run.idum);
-  const bool accepted = metropolis_accepts(goal - run.goal, run.temperature, u, run.exponent_cap);
-  if (!accepted) {
+  if (!metropolis_accepts(goal - run.goal, run.temperature, u, run.exponent_cap)) {
     for (int m = 0; m < run.symmetry.positions; ++m) {
       std::copy(saved_slots[m].begin(), saved_slots[m].end(), run.bodies.slot(m * n + k));
     }
@@ -167,21 +198,8 @@ void annealing_move(RigidRun& run, const AnnealingHooks& hooks) {
   run.total_penalty = penalty;
   run.values = values;
   ++run.successes;
-  unit.placed = std::move(moved);
-  unit.intensity = std::move(moved_intensity);
   unit.pose = trial;
-  for (int i = 1; i <= n; ++i) {
-    if (i == k) continue;
-    std::vector<double>& stored = cross_terms(run, i, k);
-    for (int p = 0; p < ns; ++p) stored[p] += cross_change[i - 1][p];
-  }
-  for (std::size_t c = 0; c < run.curves.size(); ++c) {
-    Curve& curve = run.curves[c];
-    if (!curve.holds(k)) continue;
-    curve.construct = std::move(trial_curves[c].construct);
-    curve.model = std::move(trial_curves[c].model);
-    curve.chi2 = trial_curves[c].chi2;
-  }
+  curves.accept(run, k);
   if (run.goal < run.best_goal) save_best(run);
   if (hooks.after_accepted_move) hooks.after_accepted_move(run);
 }
@@ -297,10 +315,12 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks) {
   run.report.close_log();
   run.temperature = a.temperature;
   run.step = 1;
+  ConstructUpdate constructs;
+  CurveUpdate& curves = hooks.curves ? *hooks.curves : constructs;
   while (true) {
     run.successes = 0;
     for (int iteration = 0; iteration < a.iterations; ++iteration) {
-      annealing_move(run, hooks);
+      annealing_move(run, curves, hooks);
       if (run.successes >= a.max_successes) break;
     }
     run.cpu = cpu_seconds(run);

@@ -9,9 +9,50 @@
 
 namespace pelmo::rigidfit {
 
-// What a program adds to the loop: the files after every temperature step, and (for tests) a
-// look at the state after every accepted move.
+// The turn of a move: ω (radians) about the axis of polar angles (θ, φ).
+struct AxisTurn {
+  double theta = 0, phi = 0, omega = 0;
+};
+
+// How the curves of a program follow a move of subunit k: its amplitudes at the trial pose,
+// the change of the mean chi² they bring, and taking the trial when the move is accepted (a
+// rejected trial is simply dropped). rigidfit's constructs are ConstructUpdate; a program
+// that models its curves otherwise (per-curve amplitudes of several contrasts) gives its own.
+class CurveUpdate {
+ public:
+  virtual ~CurveUpdate() = default;
+  // Moves k's amplitudes: its pose's Euler turn, then the axis turn, then the trial shift;
+  // sets the trial Euler angles.
+  virtual void move_amplitudes(RigidRun& run, int k, const AxisTurn& turn,
+                               SubunitPose& trial) = 0;
+  // The change of (1 / curves)·Σ chi² with k's trial amplitudes.
+  virtual double trial_change(RigidRun& run, int k) = 0;
+  virtual void accept(RigidRun& run, int k) = 0;
+};
+
+// rigidfit's constructs: the placed intensity of k, its n − 1 cross terms and every curve
+// holding k updated by differences.
+class ConstructUpdate : public CurveUpdate {
+ public:
+  void move_amplitudes(RigidRun& run, int k, const AxisTurn& turn, SubunitPose& trial) override;
+  double trial_change(RigidRun& run, int k) override;
+  void accept(RigidRun& run, int k) override;
+
+ private:
+  struct TrialCurve {
+    std::vector<double> construct, model;
+    double chi2 = 0;
+  };
+  AmplitudeSet moved_;
+  std::vector<double> moved_intensity_;
+  std::vector<std::vector<double>> cross_change_;
+  std::vector<TrialCurve> trial_curves_;
+};
+
+// What a program adds to the loop: its curve update (rigidfit's constructs when none), the
+// files after every temperature step, and (for tests) a look after every accepted move.
 struct AnnealingHooks {
+  CurveUpdate* curves = nullptr;
   std::function<void(RigidRun&)> after_step;
   std::function<void(const RigidRun&)> after_accepted_move;
 };
@@ -29,7 +70,7 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks);
 
 // One move: a random subunit turned and shifted within its steps and limitation, the goal
 // updated by differences, accepted or rejected at the current temperature.
-void annealing_move(RigidRun& run, const AnnealingHooks& hooks);
+void annealing_move(RigidRun& run, CurveUpdate& curves, const AnnealingHooks& hooks);
 
 // The goal function recomputed from scratch at the current poses (placement, intensities,
 // cross terms, fits, penalties): the reference of the difference updates.

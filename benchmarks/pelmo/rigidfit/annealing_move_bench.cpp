@@ -63,8 +63,9 @@ void move(benchmark::State& state, const std::string& symmetry, int subunits) {
   std::ostringstream out;
   pelmo::ConsoleRedirect redirect(in, out);
   const AnnealingHooks hooks;
+  ConstructUpdate constructs;
   for (auto _ : state) {
-    annealing_move(*run, hooks);
+    annealing_move(*run, constructs, hooks);
     benchmark::DoNotOptimize(run->goal);
   }
   state.counters["bodies"] = run->bodies.count;
