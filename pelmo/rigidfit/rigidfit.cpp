@@ -63,9 +63,7 @@ void ask_mode_log_and_description(RigidRun& run) {
   } else {
     std::string answer(8, ' ');
     askans("Computation mode (User or Expert)", "User", answer);
-    const std::size_t first = answer.find_first_not_of(' ');
-    const bool expert = first != std::string::npos && (answer[first] == 'E' || answer[first] == 'e');
-    s.mode = expert ? "Expert  " : "User    ";
+    s.mode = computation_mode(answer);
   }
   s.expert = s.mode == "Expert  ";
   if (run.answers().active()) {
@@ -79,8 +77,7 @@ void ask_mode_log_and_description(RigidRun& run) {
       s.log_name = trimmed(name);
     } while (s.log_name.empty());
   }
-  const int length = static_cast<int>(s.log_name.size());
-  s.project = s.log_name.substr(0, std::min(std::max(length - 4, 0), 6));
+  s.project = project_identificator(s.log_name);
   if (!run.answers().active()) {
     write_line(console_output_unit, " Enter project description .............. : ", false);
     std::string description(50, ' ');

@@ -51,6 +51,13 @@ class RunReport {
 // "21st", ...
 std::string ordinal(int i);
 
+// The project identificator of a log name: its first min(max(L − 4, 0), 6) characters, L the
+// length without trailing blanks (complex1.log gives comple, a.log gives a, abcd nothing).
+std::string project_identificator(std::string_view log_name);
+// The computation mode of an answer: "Expert  " when its first letter is E (any case), else
+// "User    ".
+std::string computation_mode(std::string_view answer);
+
 // A settings line whose value is integer 1, the joining text and integer 2.
 void wrline(int unit, std::string_view label, int first, std::string_view join, int second);
 

@@ -328,6 +328,14 @@ TEST(TextRules, OrdinalsSymbolsAndPdbNames) {
                                                   {13, "13th"}, {21, "21st"}, {22, "22nd"},
                                                   {33, "33rd"}, {45, "45th"}};
   for (const auto& [i, text] : ordinals) EXPECT_EQ(ordinal(i), text);
+  const std::pair<const char*, const char*> projects[] = {
+      {"complex1.log", "comple"}, {"ab.log", "ab"}, {"a.log", "a"},
+      {"abcd", ""},               {"x.lo", ""},     {"ab.log   ", "ab"}};
+  for (const auto& [log, project] : projects) EXPECT_EQ(project_identificator(log), project) << log;
+  const std::pair<const char*, const char*> modes[] = {
+      {"e", "Expert  "}, {"Expert", "Expert  "}, {"  E", "Expert  "},
+      {"x", "User    "}, {"User", "User    "},   {"", "User    "}};
+  for (const auto& [answer, mode] : modes) EXPECT_EQ(computation_mode(answer), mode) << answer;
   struct SymbolCase {
     const char* answer;
     bool accepted;

@@ -509,7 +509,7 @@ TEST_F(RigidfitAnnealing, DISABLED_ContactConditionHonouredFromTheDefaults) {
     status = exit_status_of([&] { run_rigidfit(options); });
   }
   ASSERT_EQ(status, 0) << out.str();
-  const std::string model = text_of("contact.pdb");
+  const std::string model = text_of("contac.pdb");  // the identificator keeps six characters
   const std::size_t row = model.find("REMARK   1  1");
   ASSERT_NE(row, std::string::npos);
   const std::string line = model.substr(row, model.find('\n', row) - row);
