@@ -77,6 +77,25 @@ MoveDirections draw_directions(RigidRun& run, const Subunit& unit) {
 
 }  // namespace
 
+void fill_cross_terms(RigidRun& run) {
+  const int n = run.subunit_count();
+  const int ns = run.theory.points();
+  run.cross.assign(static_cast<std::size_t>(n) * (n - 1) / 2, std::vector<double>(ns, 0.0));
+  for (int i = 2; i <= n; ++i) {
+    for (int j = 1; j < i; ++j) {
+      cross(run.subunits[i - 1].placed, run.subunits[j - 1].placed, 0, run.theory.order, ns,
+            cross_terms(run, i, j));
+    }
+  }
+}
+
+void fit_all_curves(RigidRun& run) {
+  for (Curve& curve : run.curves) {
+    curve.construct = construct_intensity(run, curve);
+    curve.chi2 = fit_curve(curve, run.theory, curve.construct, curve.model);
+  }
+}
+
 void ConstructUpdate::move_amplitudes(RigidRun& run, int k, const AxisTurn& turn,
                                       SubunitPose& trial) {
   const Theory& theory = run.theory;
@@ -225,15 +244,7 @@ std::vector<double> construct_intensity(const RigidRun& run, const Curve& curve)
 }
 
 void initial_fit(RigidRun& run) {
-  const int n = run.subunit_count();
-  const int ns = run.theory.points();
-  run.cross.assign(static_cast<std::size_t>(n) * (n - 1) / 2, std::vector<double>(ns, 0.0));
-  for (int i = 2; i <= n; ++i) {
-    for (int j = 1; j < i; ++j) {
-      cross(run.subunits[i - 1].placed, run.subunits[j - 1].placed, 0, run.theory.order, ns,
-            cross_terms(run, i, j));
-    }
-  }
+  fill_cross_terms(run);
   for (std::size_t c = 0; c < run.curves.size(); ++c) {
     std::string heading(" ");
     heading.append(ordinal(static_cast<int>(c + 1))).append(" curve:");
@@ -242,10 +253,7 @@ void initial_fit(RigidRun& run) {
     theoretical_range(run.curves[c], run.theory, run.tol, lines);
     for (const std::string& line : lines) run.report.line(To::both, line);
   }
-  for (Curve& curve : run.curves) {
-    curve.construct = construct_intensity(run, curve);
-    curve.chi2 = fit_curve(curve, run.theory, curve.construct, curve.model);
-  }
+  fit_all_curves(run);
   run.goal = mean_chi2(run.curves) + run.total_penalty;
   save_best(run);
   run.report.line(To::both, chi_line_text(run, true));
@@ -350,19 +358,9 @@ double goal_from_scratch(const RigidRun& run) {
   for (Subunit& unit : copy.subunits) {
     place_amplitudes(copy.symmetry, copy.theory, unit, unit.pose, unit.placed, unit.intensity);
   }
+  fill_cross_terms(copy);
+  fit_all_curves(copy);
   const int n = copy.subunit_count();
-  const int ns = copy.theory.points();
-  copy.cross.assign(static_cast<std::size_t>(n) * (n - 1) / 2, std::vector<double>(ns, 0.0));
-  for (int i = 2; i <= n; ++i) {
-    for (int j = 1; j < i; ++j) {
-      cross(copy.subunits[i - 1].placed, copy.subunits[j - 1].placed, 0, copy.theory.order, ns,
-            cross_terms(copy, i, j));
-    }
-  }
-  for (Curve& curve : copy.curves) {
-    curve.construct = construct_intensity(copy, curve);
-    curve.chi2 = fit_curve(curve, copy.theory, curve.construct, curve.model);
-  }
   copy.bodies = make_bodies(copy.symmetry, copy.subunits);
   for (int i = 1; i <= n; ++i) {
     place_subunit_bodies(copy.symmetry, copy.subunits, i, copy.subunits[i - 1].pose, copy.bodies);

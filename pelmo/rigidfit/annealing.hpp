@@ -81,6 +81,11 @@ double goal_from_scratch(const RigidRun& run);
 // representable; at T = 0 never (no division by T).
 bool metropolis_accepts(double delta, double temperature, double u, double cap);
 
+// The cross terms of every pair of placed subunits.
+void fill_cross_terms(RigidRun& run);
+// Every curve's construct intensity, scaled model and chi², from the stored terms.
+void fit_all_curves(RigidRun& run);
+
 // The construct intensity of a curve from the stored placed intensities and cross terms.
 std::vector<double> construct_intensity(const RigidRun& run, const Curve& curve);
 
