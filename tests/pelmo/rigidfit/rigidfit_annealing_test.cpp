@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "rigid_fixtures.hpp"
 #include "rigidfit.hpp"
 #include "sasdata/geometry.hpp"
+#include "sys/format.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
@@ -352,6 +354,30 @@ TEST_F(RigidfitAnnealing, SlitGeometryUsesHalfTheTheoreticalPoints) {
   EXPECT_EQ(kept.screen.find("Theoretical  points from"), std::string::npos);
   EXPECT_NE(text_of("slit.log").find("Kratky geometry, S reduction factor"), std::string::npos);
   EXPECT_TRUE(std::isfinite(kept.run->curves[0].best_chi2));
+}
+
+TEST_F(RigidfitAnnealing, ErrorsBelowTheWeightFloorShowAsItsSquareRoot) {
+  // σ = 1e-12 gives σ² below eps (0.01 × the relative precision): the weight is 1/eps and the
+  // fit file's error column shows sqrt(eps).
+  std::string curve = "tiny errors\n";
+  const std::vector<double> s = testing::grid(20, 0.3);
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    curve += number(s[k]) + " " + number(1000.0 / (1 + 10 * s[k])) + " " +
+             (k == 4 ? std::string("1e-12") : number(10.0)) + "\n";
+  }
+  write_text("floor.dat", curve);
+  write_text("floor.cmd", "floor.log\n1\n1\n1 1\nfloor.dat\n1\n1.0\n" +
+                              subunit_records("tinyA.alm", {0, 0, 0}, {0, 0, 0}, "F"));
+  const KeptRun kept = run_kept("\n\n\n\n\n\n\n\n", "floor.cmd");
+  ASSERT_EQ(kept.exit_status, 0) << kept.screen;
+  std::istringstream fit(text_of("floor-1.fit"));
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(fit, line)) lines.push_back(line);
+  ASSERT_GE(lines.size(), 6u);
+  const double eps = 0.01 * std::numeric_limits<double>::epsilon();
+  EXPECT_EQ(lines[5].substr(23, 15), format_text("(E15.6)", {std::sqrt(eps)}));
+  EXPECT_EQ(lines[1].substr(23, 15), "   0.100000E+02");
 }
 
 TEST_F(RigidfitAnnealing, FileNamesOfSeveralCurvesAndAnUnwritableFit) {
