@@ -9,7 +9,7 @@
 #include "sasdata/guinier_porod.hpp"        // for estrg
 #include "sasdata/intensity_files.hpp"      // for loaint
 #include "sasdata/multipole_intensity.hpp"  // for intsum
-#include "sasdata/multipole_tables.hpp"     // for packed_capacity
+#include "sasdata/multipole_tables.hpp"     // for packed_count, max_order
 #include "sasdata/pdb_io.hpp"               // for loapdb
 #include "sys/clock.hpp"                    // for stamp_text
 #include "sys/dialogue.hpp"                 // for askans, asknam, askinum, askdnum
@@ -33,8 +33,8 @@ std::string trimmed(std::string_view text) { return std::string(significant_part
 
 void say(std::string_view text) { write_line(console_output_unit, text); }
 
-// A file name from the command file, or asked with its default extension (a blank answer is
-// asked again unless blank_allowed).
+// A file name from the command file, or asked with its default extension (blank for an empty
+// answer: the loader then refuses it and the question comes again).
 std::string file_name(RigidRun& run, std::string_view prompt, std::string_view extension,
                       std::string_view failure) {
   if (run.answers().active()) return trimmed(run.answers().text(name_length, failure));
@@ -55,7 +55,7 @@ bool is_ca_label(std::string_view label) {
   return name == "CA" || name == "P ";
 }
 
-// Questions 8: the construct of curve i.
+// Question 8: the construct of curve i.
 void ask_construct(RigidRun& run, Curve& curve, int i) {
   const int n = run.planned_subunits;
   const std::string failure = "Error reading first & last subunits in " + ordinal(i) + " construct";
