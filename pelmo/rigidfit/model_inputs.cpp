@@ -43,11 +43,22 @@ std::string file_name(RigidRun& run, std::string_view prompt, std::string_view e
   return trimmed(name);
 }
 
+// A real from the command file or asked. Free-format input reads "nan" and "inf" as numbers;
+// a pose, a step or a range that is not finite would make every later value NaN, so it is
+// refused like an unreadable answer (asked again, or the command file's stop).
 double real_answer(RigidRun& run, std::string_view prompt, double value,
                    std::string_view failure) {
-  if (run.answers().active()) return run.answers().real(failure);
-  askdnum(prompt, value);
-  return value;
+  if (run.answers().active()) {
+    const double answer = run.answers().real(failure);
+    if (!std::isfinite(answer)) fail(failure);
+    return answer;
+  }
+  double answer = value;
+  do {
+    answer = value;
+    askdnum(prompt, answer);
+  } while (!std::isfinite(answer));
+  return answer;
 }
 
 bool is_ca_label(std::string_view label) {
@@ -318,12 +329,11 @@ void ask_pose_and_movement(RigidRun& run, Subunit& unit) {
     unit.movement = axis == std::string_view::npos ? movement_free : -static_cast<int>(axis + 1);
     if (axis != std::string_view::npos) run.report.line(To::log, limited[axis]);
     double spatial = 5.0, angular = 20.0;
-    if (run.answers().active()) {
-      spatial = run.answers().real("Error reading spatial step in command file");
-      angular = run.answers().real("Error reading angular step in command file");
-    } else if (run.settings.expert) {
-      askdnum("Spatial step in angstroems", spatial);
-      askdnum("Angular step in degrees", angular);
+    if (run.answers().active() || run.settings.expert) {
+      spatial = real_answer(run, "Spatial step in angstroems", spatial,
+                            "Error reading spatial step in command file");
+      angular = real_answer(run, "Angular step in degrees", angular,
+                            "Error reading angular step in command file");
     }
     run.report.real(To::log, "Spatial step in angstroems", spatial);
     run.report.real(To::log, "Angular step in degrees", angular);

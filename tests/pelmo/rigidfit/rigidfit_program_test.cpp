@@ -282,9 +282,13 @@ TEST_F(RigidfitProgram, EveryCommandFileStopWritesTheStatusFile) {
       {11, "x", 0, " Error reading X in command file"},
       {12, "y", 0, " Error reading Y in command file"},
       {13, "z", 0, " Error reading Z in command file"},
+      // Free format reads these as numbers; a pose that is not finite is refused.
+      {11, "nan", 0, " Error reading X in command file"},
+      {8, "-inf", 0, " Error reading Alpha in command file"},
       {-1, "", 14, " Error reading answer in command file"},
       {15, "s", 0, "Error reading spatial step in command file"},
       {16, "w", 0, "Error reading angular step in command file"},
+      {15, "inf", 0, "Error reading spatial step in command file"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> records = good_records();
@@ -317,6 +321,16 @@ TEST_F(RigidfitProgram, EndOfInputEndsTheRunWithStatusZero) {
     EXPECT_EQ(run.exit_status, 0) << answers;
     EXPECT_FALSE(fs::exists("rigidfit.err")) << answers;
   }
+  // An interactive answer that is not finite is asked again (here until the input ends).
+  const ProgramRun again = run_rigidfit_with(
+      "\npair.log\nx\n1\n\n\n\npair.dat\n\n\ndom.alm\n\n\n\nnan\n");
+  EXPECT_EQ(again.exit_status, 0);
+  std::size_t asked = 0;
+  for (std::size_t at = again.screen.find("Initial shift along X"); at != std::string::npos;
+       at = again.screen.find("Initial shift along X", at + 1)) {
+    ++asked;
+  }
+  EXPECT_EQ(asked, 2u);
   // The program itself: a missing command file exits 1, end of input 0.
   const std::string program = std::string(PELMO_PROGRAM_DIR) + "/rigidfit";
   const pelmo::testing::ProcessRun stopped = pelmo::testing::run_process(program, {"absent.cmd"});
@@ -328,3 +342,4 @@ TEST_F(RigidfitProgram, EndOfInputEndsTheRunWithStatusZero) {
 
 }  // namespace
 }  // namespace pelmo::rigidfit
+
