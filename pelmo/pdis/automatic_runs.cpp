@@ -130,6 +130,9 @@ JobResult run_pdis_subroutine(const std::string& data_file, int output_unit, dou
   state.total_rule = [dmax](Criteria& c, std::span<const double> p) {
     return end_slope_total(c, p, dmax);
   };
+  // The scan runs one job after another: each takes over the large arrays of the last.
+  thread_local SystemArrays spare;
+  state.arrays = std::move(spare);
   JobResult result;
   std::istringstream in;
   std::ostringstream screen;
@@ -138,6 +141,7 @@ JobResult run_pdis_subroutine(const std::string& data_file, int output_unit, dou
     ConsoleRedirect quiet(in, screen);
     result = run_job(table, state, output_unit, JobForm::subroutine, local_clock_now());
   }
+  spare = std::move(state.arrays);
   if (result.status != job_done) result.total = 0;
   return result;
 }
