@@ -171,6 +171,33 @@ std::string output_name_of(const std::string& data_file) {
   return (has_extension ? data_file.substr(0, dot) : data_file) + ".out";
 }
 
+ScanResult scan_sizes(double rg, double s_first, const std::function<JobResult(double)>& run) {
+  ScanResult scan;
+  int best_index = 0;  // the best run's place in its pass
+  double best_rg = 0, start = scan_start;
+  while (true) {
+    for (int i = 1; i <= sizes_per_pass; ++i) {
+      const double dmax = (start + (i - 1) * scan_step) * rg;
+      scan.sizes.push_back(dmax);
+      const JobResult job = run(dmax);
+      if (job.total > scan.total) {
+        scan.total = job.total;
+        scan.dmax = dmax;
+        best_rg = job.rg_reciprocal;
+        best_index = i;
+      }
+    }
+    ++scan.passes;
+    // A best run at the largest size whose Rg falls short of the Guinier Rg asks for larger
+    // sizes, as does a pass without a usable total.
+    if ((best_index != sizes_per_pass || best_rg > 0.95 * rg) && scan.total > least_total) break;
+    const double last_dmax = (start + (sizes_per_pass - 1) * scan_step) * rg;
+    if (last_dmax * s_first > 6.28) break;
+    start += sizes_per_pass * scan_step;
+  }
+  return scan;
+}
+
 int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
                   AutomaticResult& found) {
   if (arguments.size() != 2) {
@@ -235,26 +262,11 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
   // The stop test needs a positive first angle: the first positive s of the points used.
   for (int i = skip1; !(s_first > 0) && i < n0; ++i) s_first = s[i];
   open_unit(result_unit, "/dev/null", {});
-  double best_total = 0, best_dmax = 0, best_rg = 0, start = scan_start;
-  int best_index = 0;
-  while (true) {
-    for (int i = 1; i <= sizes_per_pass; ++i) {
-      const double dmax = (start + (i - 1) * scan_step) * rg;
-      const JobResult run = run_pdis_subroutine(data_file, result_unit, dmax, skip1, skip2);
-      if (run.total > best_total) {
-        best_total = run.total;
-        best_dmax = dmax;
-        best_rg = run.rg_reciprocal;
-        best_index = i;
-      }
-    }
-    if ((best_index != sizes_per_pass || best_rg > 0.95 * rg) && best_total > least_total) break;
-    const double last_dmax = (start + (sizes_per_pass - 1) * scan_step) * rg;
-    if (last_dmax * s_first > 6.28) break;
-    start += sizes_per_pass * scan_step;
-    best_index = 0;
-  }
+  const ScanResult scan = scan_sizes(rg, s_first, [&](double dmax) {
+    return run_pdis_subroutine(data_file, result_unit, dmax, skip1, skip2);
+  });
   close_unit(result_unit);
+  const double best_total = scan.total, best_dmax = scan.dmax;
   if (!(best_total > least_total)) {
     write_list_directed(console_output_unit, {"Cannot define Dmax"});
     return 0;
