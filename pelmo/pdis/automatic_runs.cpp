@@ -178,8 +178,8 @@ ScanResult scan_sizes(double rg, double s_first, const std::function<JobResult(d
   while (true) {
     for (int i = 1; i <= sizes_per_pass; ++i) {
       const double dmax = (start + (i - 1) * scan_step) * rg;
-      scan.sizes.push_back(dmax);
       const JobResult job = run(dmax);
+      scan.runs.push_back({dmax, job.total, job.rg_reciprocal});
       if (job.total > scan.total) {
         scan.total = job.total;
         scan.dmax = dmax;
@@ -296,6 +296,7 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
   found.quality = guinier_quality;
   found.dmax = best_dmax;
   found.total = best_total;
+  found.scan = scan;
   found.final_run = final_run;
   return 0;
 }

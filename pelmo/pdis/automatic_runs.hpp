@@ -33,11 +33,16 @@ int trimmed_count(std::span<const double> intensity);
 // The result file name: the data file's extension (from its last dot) replaced by ".out".
 std::string output_name_of(const std::string& data_file);
 
+// One run of the scan: its size, its total and the Rg of its regularised curve.
+struct ScanRun {
+  double dmax = 0, total = 0, rg = 0;
+};
+
 // The scan over sizes: what it chose and what it ran.
 struct ScanResult {
   double dmax = 0, total = 0;  // the run with the highest total (total 0: none above 0)
   int passes = 0;
-  std::vector<double> sizes;   // every Dmax run, in order
+  std::vector<ScanRun> runs;   // every run, in order
 };
 
 // Runs the job at sizes (2.0 + 0.075·k)·rg, 21 a pass, keeping the highest total. After a pass
@@ -51,6 +56,7 @@ struct AutomaticResult {
   bool found = false;  // a Dmax was chosen and its final run written
   double rg = 0, i0 = 0, quality = 0;  // the Guinier search (quality 0 after the fall-back)
   double dmax = 0, total = 0;
+  ScanResult scan;
   JobResult final_run;
 };
 

@@ -96,8 +96,8 @@ void panel_factor(int rows, int kb, const double* tau, QrPanels& panels) {
     if (tau[i] == 0) continue;
     // v_i is zero above row i, so the rows from i give the whole product.
     const double* vi = v + static_cast<std::size_t>(i) * rows;
-    panel_transpose_times(rows - i, panels.v_rows.data() + static_cast<std::size_t>(i) * nb,
-                          vi + i, z);
+    panel_transpose_times(rows - i, panels.v_rows.data() + static_cast<std::size_t>(i) * nb, vi + i,
+                          z);
     for (int j = 0; j < i; ++j) z[j] *= -tau[i];
     for (int j = 0; j < i; ++j) {
       double sum = 0;

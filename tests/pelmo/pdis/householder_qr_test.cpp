@@ -2,7 +2,6 @@
 // with whole and partial panels; every panel width gives the triangle of one reflection at a
 // time; and solver state left by a larger job gives a smaller one exactly its fresh results.
 #include "householder_qr.hpp"
-#include "regularised_solver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include "regularised_solver.hpp"
 
 namespace {
 
@@ -60,9 +61,12 @@ TEST(HouseholderQr, GramMatrixAndReflectionsRebuildTheMatrix) {
     int m, n, panel;
   };
   // A job's size, square, one partial panel, less than a panel, an odd width, one at a time.
-  const Shape shapes[] = {{395, 101, qr_panel_width}, {40, 40, qr_panel_width},
-                          {50, 17, qr_panel_width},   {30, 5, qr_panel_width},
-                          {61, 33, 7},                {25, 20, 1}};
+  const Shape shapes[] = {{395, 101, qr_panel_width},
+                          {40, 40, qr_panel_width},
+                          {50, 17, qr_panel_width},
+                          {30, 5, qr_panel_width},
+                          {61, 33, 7},
+                          {25, 20, 1}};
   for (const Shape& shape : shapes) {
     const int m = shape.m, n = shape.n;
     const std::vector<double> a = kernel_like(m, n, 11);
