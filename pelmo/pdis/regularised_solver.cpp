@@ -92,15 +92,25 @@ void bidiagonalise(double* t, int n, PtimrWork& work) {
     for (int i = first; i < n; ++i) y[i] = tau_v * (y[i] - u[i] * zv);
     // The update, column k+1 first: it gives the next left reflection, whose products the
     // other columns take as soon as they are updated.
-    for (int j = first; j < n; ++j) {
-      double* a = column(j);
-      const double zj = z[j], vj = v(j);
-      for (int i = first; i < n; ++i) a[i] -= u[i] * zj + y[i] * vj;
-      if (j == first) {
-        work.left_tau[first] = make_reflection(a + first, n - first);
-      } else {
-        z[j] = left_product(first, j);
+    double* next = column(first);
+    for (int i = first; i < n; ++i) next[i] -= u[i] * z[first] + y[i];  // v_first = 1
+    work.left_tau[first] = make_reflection(next + first, n - first);
+    int c = first + 1;
+    for (; c + 2 <= n; c += 2) {  // two columns a pass: u and y are read once for both
+      double *a0 = column(c), *a1 = column(c + 1);
+      const double z0 = z[c], v0 = v(c), z1 = z[c + 1], v1 = v(c + 1);
+      for (int i = first; i < n; ++i) {
+        a0[i] -= u[i] * z0 + y[i] * v0;
+        a1[i] -= u[i] * z1 + y[i] * v1;
       }
+      z[c] = left_product(first, c);
+      z[c + 1] = left_product(first, c + 1);
+    }
+    for (; c < n; ++c) {
+      double* a = column(c);
+      const double zj = z[c], vj = v(c);
+      for (int i = first; i < n; ++i) a[i] -= u[i] * zj + y[i] * vj;
+      z[c] = left_product(first, c);
     }
   }
 }
