@@ -124,6 +124,9 @@ TEST(BeadchainProgram, SphereOfSixteenAngstromInP1) {
   EXPECT_NEAR(scattering_rg(run.model), 12.4, 0.05 * 12.4);
   EXPECT_GE(chained_fraction(run.model), 0.95);
   EXPECT_EQ(labelled(run.pdb, " Dis:"), 0.0);
+  // The waters kept up to date move by move stand where a shell built from scratch around the
+  // written residues puts them (to the 3 decimals of the file).
+  EXPECT_LT(shell_deviation(run.model), 3e-3);
   ASSERT_NE(run.fir.find(" sExp iExp Err iFit // ChiExp = "), std::string::npos);
   std::istringstream fit(run.fit);
   std::string header;
@@ -183,6 +186,7 @@ TEST(BeadchainProgram, TwoFoldModelIsInvariantUnderItsTurn) {
     EXPECT_LT(distance(turned, residues[i + 50]), 2e-3) << "residue " << i;
   }
   EXPECT_GE(chained_fraction(run.model), 0.95);
+  EXPECT_LT(shell_deviation(run.model), 3e-3);
 }
 
 // One seed on one thread: the same files (the seconds of the step lines aside).
