@@ -11,6 +11,7 @@
 #include "beadchainp.hpp"
 #include "dummy_residue_models.hpp"
 #include "pdis_out_fixtures.hpp"
+#include "recording_window_services.hpp"
 #include "residue_scattering.hpp"  // for set_update_threads
 #include "subprocess.hpp"
 #include "sys/program_frame.hpp"  // for exit_status_of
@@ -174,6 +175,27 @@ TEST(BeadchainpProgram, ScaleFactorFixed) {
   EXPECT_TRUE(std::regex_search(testing::detail::text_of_file("fixu.log"),
                                 std::regex("Scale factor fixed \\(Y=Yes, N=No\\) [ .]*: N")));
   EXPECT_EQ(user.screen.find("Fix the scale factor"), std::string::npos);
+}
+
+// Window builds: the distribution plot with its four title lines and the residues as beads,
+// before the first temperature and after each of the three; only the last plot waits.
+TEST(BeadchainpProgram, WindowPlotAfterEveryTemperature) {
+  write_pdis_out("pplot.out", sphere_fixture(16.0, 120, 0.4));
+  RecordingServices services;
+  install_window_services(&services);
+  const Replay r = replay(
+      "E\npplot.log\npplot.out\nplotted\n\n\n\n\nP1\n20\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n100\n\n0\n3\n",
+      true);
+  install_window_services(nullptr);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(services.windows_opened, 4);
+  EXPECT_EQ(services.beads, 4 * 20);
+  EXPECT_EQ(services.waits, 1);
+  for (const char* title :
+       {"Pdis file :  pplot.out", "Log file :  pplot.log", " Rf:", "plotted", "P(r)"}) {
+    EXPECT_TRUE(services.drew(title)) << title;
+  }
+  EXPECT_EQ(r.screen.find("/help for batch mode use"), std::string::npos);
 }
 
 TEST(BeadchainpProgram, DistributionGoalRows) {
