@@ -25,7 +25,8 @@ std::string padded(std::string text, std::size_t length) {
 // half-width Rsearch + 1.9 Å on the right of the window.
 void draw_residues(const ChainRun& run, std::span<const std::array<double, 3>> xyz) {
   const double half = run.rsearch + residue_packing_radius;
-  reglim(0.62, 0.15, 0.35, 0.7, frame_full, -half, half, -half, half);
+  // Square in pixels in the default graphics window (607 × 546).
+  reglim(0.62, 0.3, 0.35, 0.39, frame_full, -half, half, -half, half);
   const int n = std::min(run.residues, static_cast<int>(xyz.size()));
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
