@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "program_frame.hpp"               // for write_framed_banner
 #include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount, damgra
 #include "sasdata/dummy_atom_model.hpp"     // for DummyAtomModel
 #include "sys/captions.hpp"                // for outinum, outdnum, outcstr
@@ -139,8 +140,30 @@ Core select_core(const std::vector<Bead>& beads, double r, double cut_off, int t
   return core;
 }
 
-void mapfilter(const FilterSettings& settings) {
-  const BeadMap map = read_bead_map(settings.map_file, 50000);
+FilterSettings cluster_filter_settings(const std::string& map_file, const std::string& output_file) {
+  FilterSettings settings;
+  settings.map_file = map_file;
+  settings.output_file = output_file;
+  settings.interactive = false;
+  settings.ask_missing_radius = false;
+  settings.map_name_field = 78;
+  return settings;
+}
+
+void write_filter_banner() {
+  static const std::vector<std::string> texts = {
+      "Filters a probability map from MODELAVG",
+      "Command line switches:",
+      "    /h for help",
+      "    /b for batch mode (input from modelavg.pdb)",
+      "Version              ---  V. 4.1",
+      "Last revised         ---  24/07/2007 16:30",
+  };
+  write_framed_banner(texts);
+}
+
+bool mapfilter(const FilterSettings& settings) {
+  const BeadMap map = read_bead_map(settings.map_file, 50000, settings.map_name_field);
   const std::vector<Bead>& beads = map.beads;
   outinum(screen, "Number of atoms read", static_cast<int>(beads.size()));
   write_line(screen, format_text("(A, 3F9.4)", {" DAM center    : ", map.centre[0], map.centre[1],
@@ -153,6 +176,8 @@ void mapfilter(const FilterSettings& settings) {
   double r = map.radius.value_or(0.0);
   if (map.radius) {
     outdnum(screen, "Atomic radius", r);
+  } else if (!settings.ask_missing_radius) {
+    return false;
   } else {
     while (r <= 0) askdnum("Atomic radius", r);
   }
@@ -217,6 +242,7 @@ void mapfilter(const FilterSettings& settings) {
     outdnum(unit, " Excluded volume ", volume);
   }
   close_unit(core_unit);
+  return true;
 }
 
 }  // namespace pelmo::mapavg

@@ -34,13 +34,24 @@ struct Core {
 Core select_core(const std::vector<Bead>& beads, double r, double cut_off, int threshold,
                  int smallest_contacts);
 
+// The settings of mapprune; the clustering program filters a cluster map with
+// cluster_filter_settings below.
 struct FilterSettings {
   std::string map_file = "modelavg.pdb";
   std::string output_file = "mapprune.pdb";
   bool interactive = false;
+  bool ask_missing_radius = true;  // false: a map without a radius is left unfiltered
+  std::size_t map_name_field = 50;  // the map name's field in the missing-file message
 };
+// One cluster map's filtering: the caller's files, no question, and nothing written for a map
+// without a bead radius; the map name in a 78-character field.
+FilterSettings cluster_filter_settings(const std::string& map_file, const std::string& output_file);
 
-// The whole filtering: reading, questions, core and the output file.
-void mapfilter(const FilterSettings& settings);
+// The banner of mapprune (also shown before a cluster map is filtered).
+void write_filter_banner();
+
+// The whole filtering: reading, questions, core and the output file. Returns false when
+// nothing was written (a map without radius when the radius is not asked).
+bool mapfilter(const FilterSettings& settings);
 
 }  // namespace pelmo::mapavg

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "clustering.hpp"                 // for clustmerge
+#include "map_average.hpp"                // for mapaverage
+#include "map_filter.hpp"                 // for mapfilter
 #include "nsd_alignment.hpp"              // for nsdalign
 #include "num/sorting.hpp"                // for minmax
 #include "rmsd_superposition.hpp"         // for rmsdsup, model_base_name
@@ -151,6 +153,13 @@ void process_cluster(const Cluster& members, int rep, const std::vector<std::str
     model_distance(rep_name, names[m - 1], settings);
   }
   close_unit(align_log_unit);
+  if (settings.kind != 'S') return;
+  // Shape models: the cluster's aligned models averaged into a map, and its compact core.
+  const std::string map = base + "-avr.pdb";
+  mapavg::write_average_banner();
+  mapavg::mapaverage(mapavg::cluster_average_settings(log, map));
+  mapavg::write_filter_banner();
+  mapavg::mapfilter(mapavg::cluster_filter_settings(map, base + "-flt.pdb"));
 }
 
 }  // namespace

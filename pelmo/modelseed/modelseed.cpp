@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <fstream>
 
+#include "program_frame.hpp"                   // for ask_file_name, require_name_field
 #include "map_filter.hpp"                   // for leading_core, bead_excluded_volume
 #include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount
 #include "sys/captions.hpp"                 // for outinum, outdnum, outcstr
 #include "sys/clock.hpp"                    // for fdate
 #include "sys/dialogue.hpp"                 // for askdnum, askinum
 #include "sys/failure.hpp"                  // for fail
-#include "sys/file_question.hpp"            // for i05efnd
 #include "sys/format.hpp"                   // for format_text
 #include "sys/number_text.hpp"              // for r02c2r1
 #include "sys/units.hpp"                    // for write_line, open_unit
@@ -63,23 +63,6 @@ const std::vector<std::string> help = {
     " program without parameters.                      ",
 };
 
-void require_field(const std::string& name) {
-  if (name.size() > map_name_length)
-    fail(" --E- Map file name is longer than 12 characters: ", name);
-}
-
-std::string ask_map_file(const std::string& default_name) {
-  // A wider field than the name's, so that a longer answer is refused rather than cut.
-  std::string spec = default_name;
-  spec.resize(8 * map_name_length, ' ');
-  int status = 0;
-  i05efnd("DAM name to filter", spec, "", 0, status);
-  const std::size_t end = spec.find_last_not_of(' ');
-  const std::string name = end == std::string::npos ? "" : spec.substr(0, end + 1);
-  require_field(name);
-  return name.empty() ? default_name : name;
-}
-
 double average_excluded_in(const std::string& path) {
   std::ifstream file(path);
   std::string line;
@@ -107,7 +90,7 @@ ModelseedOptions parse_arguments(const std::vector<std::string>& words) {
   if (key == "/h" || key == "/H") {
     options.help = true;
   } else if (key != "/b" && key != "/B") {
-    require_field(words[0]);
+    mapavg::require_name_field(words[0], map_name_length, "Map file");
     options.map_file = words[0];
   }
   return options;
@@ -146,7 +129,7 @@ void run_modelseed(const ModelseedOptions& options) {
     return;
   }
   const std::string map_file =
-      options.interactive ? ask_map_file(options.map_file) : options.map_file;
+      options.interactive ? mapavg::ask_file_name("DAM name to filter", options.map_file, map_name_length, "Map file") : options.map_file;
   const mapavg::BeadMap map = mapavg::read_bead_map(map_file, 50000);
   const std::vector<mapavg::Bead>& beads = map.beads;
   const int n = static_cast<int>(beads.size());
