@@ -26,11 +26,11 @@ void read_model(const std::string& file, int selection, Structure& structure, bo
   structure = Structure{};
   structure.file_name = file;
   const int mode = selection == 0 ? superpose::all_atoms_mode : superpose::backbone_mode;
-  if (superpose::load_pdb(file, mode, structure.set, superpose::point_capacity) !=
+  // A model past the capacity is cut to its first points without a message.
+  if (superpose::load_pdb(file, mode, structure.set, superpose::point_capacity, false) !=
       superpose::points_read) {
     fail("Error reading file ", file);
   }
-  // A set past the capacity is cut without the reader's line: the reader stops there anyway.
   superpose::prepare_structure(structure, frame);
 }
 
@@ -56,7 +56,9 @@ FitResult minimise(std::span<const Point> fixed, double fa2, std::span<const Poi
   double eps = 0, tiny = 0, huge = 0, safe = 0;
   int digits = 0;
   x02mdc1(eps, tiny, huge, safe, digits);
-  e04jaf(funct1, 6, 0, lower, upper, x, f, iw, 8, w, 87, ifail, 1, maxcal, nf, niter, eta,
+  // Print interval 0: the alignment runs silent (the driver's monitor would print a progress
+  // line at every iteration of every try).
+  e04jaf(funct1, 6, 0, lower, upper, x, f, iw, 8, w, 87, ifail, 0, maxcal, nf, niter, eta,
          std::sqrt(eps), stepmx, fest, nsd_iteration_cap, nsd_relative_stall);
   result.final_distance = f;
   result.x = x;
@@ -79,7 +81,8 @@ double nsdalign(std::string_view template_file, std::string_view moving_file,
   const superpose::OrientationTable table = superpose::orientation_table(
       !allow_mirror, [&](const superpose::Signs& signs) {
         return superpose::nsdflip(fixed.set.points, fixed.f2, moving.set.points, moving.f2, signs);
-      });
+      },
+      false);
   const superpose::MotionBounds bounds = superpose::motion_bounds(symmetry_class, moving.moments);
   std::vector<FitResult> tries;
   int best = 1;

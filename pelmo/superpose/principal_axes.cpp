@@ -193,7 +193,8 @@ OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<cons
 }
 
 OrientationTable orientation_table(bool no_enantiomorphs,
-                                   const std::function<double(const Signs&)>& distance_of) {
+                                   const std::function<double(const Signs&)>& distance_of,
+                                   bool print) {
   OrientationTable table;
   table.count = no_enantiomorphs ? 4 : 8;
   for (int e = 0; e < table.count; ++e) {
@@ -208,6 +209,13 @@ OrientationTable orientation_table(bool no_enantiomorphs,
   }
   mean /= table.count;
   sort2(std::span(distances).first(table.count), std::span(entries).first(table.count));
+  if (!print) {
+    for (int t = 0; t < table.count; ++t) {
+      table.sorted[t] = distances[t];
+      table.entry[t] = static_cast<int>(entries[t]);
+    }
+    return table;
+  }
   write_line(console_output_unit, "");
   write_line(console_output_unit, " Principal axes orientation table");
   write_line(console_output_unit, "");
