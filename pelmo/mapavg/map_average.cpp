@@ -8,9 +8,10 @@
 #include <numbers>
 
 #include "map_reader.hpp"                  // for Bead, bead_record
+#include "neighbour_table.hpp"             // for neighbour_table
 #include "program_frame.hpp"               // for write_framed_banner
 #include "num/sorting.hpp"                 // for indexx
-#include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount, damgra
+#include "sasdata/dummy_atom_contacts.hpp"  // for damgra
 #include "sasdata/dummy_atom_model.hpp"     // for DummyAtomModel
 #include "sys/captions.hpp"                // for outinum, outdnum
 #include "sys/clock.hpp"                   // for fdate
@@ -212,8 +213,7 @@ double packing_radius(double box_volume, int beads) {
 void keep_largest_component(const std::vector<double>& knot_xyz, double r,
                             std::vector<double>& occupancy) {
   const int n = static_cast<int>(occupancy.size());
-  NeighbourTable table;
-  nbrcount(n, knot_xyz, 2.53 * r, table);
+  const NeighbourTable table = neighbour_table(knot_xyz, occupancy.size(), 2.53 * r);
   DummyAtomModel model;
   model.resize(n);
   for (int i = 0; i < n; ++i) {

@@ -7,18 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "map_reader.hpp"  // for Bead
+#include "map_reader.hpp"                   // for Bead
+#include "sasdata/dummy_atom_contacts.hpp"  // for NeighbourTable
 
 namespace pelmo::mapavg {
 
 // Excluded volume per bead of radius r: r³ · 5.660527230815401 (a sphere over 0.74).
 double bead_excluded_volume(double r);
 
-// The beads among the first n with more than t neighbours (closer than factor · r) that lie in
-// the largest connected component of those that take part (the flag at their working phase is
-// 1: their own phase when well connected, else phase 1); largest_size is that component's size.
-std::vector<int> leading_core(const std::vector<Bead>& beads, std::size_t n, double r, int t,
-                              double factor, int& largest_size);
+// The beads among the first n with more than t neighbours in `table`, the neighbour table of
+// those n beads (leading_table), that lie in the largest connected component of those that
+// take part (the flag at their working phase is 1: their own phase when well connected, else
+// phase 1); largest_size is that component's size.
+std::vector<int> leading_core(const std::vector<Bead>& beads, const NeighbourTable& table, int t,
+                              int& largest_size);
+
+// The neighbour table of all beads of a map within the distance (neighbour_table).
+NeighbourTable bead_neighbours(const std::vector<Bead>& beads, double distance);
 
 // The outcome of the core search.
 struct Core {

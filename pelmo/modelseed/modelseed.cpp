@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "program_frame.hpp"                   // for ask_file_name, require_name_field
-#include "map_filter.hpp"                   // for leading_core, bead_excluded_volume
-#include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount
+#include "program_frame.hpp"    // for ask_file_name, require_name_field
+#include "map_filter.hpp"       // for leading_core, bead_neighbours
+#include "neighbour_table.hpp"  // for leading_table
 #include "sys/captions.hpp"                 // for outinum, outdnum, outcstr
 #include "sys/clock.hpp"                    // for fdate
 #include "sys/dialogue.hpp"                 // for askdnum, askinum
@@ -105,10 +105,11 @@ std::vector<int> core_flags(const std::vector<mapavg::Bead>& beads, double r, in
   std::vector<int> flags(beads.size(), 0);
   last_trial = ncut;
   if (ncut > static_cast<int>(beads.size())) return flags;
+  const NeighbourTable all = mapavg::bead_neighbours(beads, coordination_factor * r);
   std::vector<int> core;
   for (int k = std::max(ncut, 0); k <= static_cast<int>(beads.size()); ++k) {
     int largest = 0;
-    core = mapavg::leading_core(beads, static_cast<std::size_t>(k), r, t, coordination_factor,
+    core = mapavg::leading_core(beads, mapavg::leading_table(all, static_cast<std::size_t>(k)), t,
                                 largest);
     last_trial = k;
     if (largest >= ncut) break;
@@ -162,10 +163,7 @@ void run_modelseed(const ModelseedOptions& options) {
   if (options.interactive) askdnum("Enter cut-off volume", cut_off);
   const int ncut = target_core_size(cut_off, v);
   const double rc = coordination_factor * r;
-  NeighbourTable all;
-  std::vector<double> xyz;
-  for (const mapavg::Bead& b : beads) xyz.insert(xyz.end(), b.xyz.begin(), b.xyz.end());
-  nbrcount(n, xyz, rc, all);
+  const NeighbourTable all = mapavg::bead_neighbours(beads, rc);
   int smallest = 20, largest = 0;
   for (int c : all.count) {
     smallest = std::min(smallest, c);
