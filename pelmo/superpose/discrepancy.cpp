@@ -135,7 +135,7 @@ void NearestPointGrid::build(std::span<const Point> points) {
   const double count = std::max<double>(static_cast<double>(n), 1.0);
   double volume = 1;
   for (int k = 0; k < 3; ++k) volume *= std::max(extent[k], largest * 1e-3);
-  cell_ = largest > 0 ? std::cbrt(0.25 * volume / count) : 1.0;
+  cell_ = largest > 0 ? std::cbrt(2.0 * volume / count) : 1.0;
   const double most_cells = 2 * count + 8;
   for (;;) {
     double cells = 1;
@@ -191,12 +191,21 @@ void NearestPointGrid::nearest(const Point& p, int& index, double& d2, int exclu
   if (points_.empty()) return;
   const int cx = cell_of(p[0], 0), cy = cell_of(p[1], 1), cz = cell_of(p[2], 2);
   const int most_rings = std::max({dims_[0], dims_[1], dims_[2]});
+  const std::array<int, 3> c{cx, cy, cz};
   for (int r = 0; r <= most_rings; ++r) {
-    // The points beyond ring r lie at least r cells away along one axis (also for a query
-    // outside the grid, whose cell is the nearest border cell); the small margin covers the
-    // rounding of the cell numbers.
+    // The points not yet scanned lie in cells at least r cells from the query's along one
+    // axis, beyond one of the faces of the block of rings 0 .. r−1; sides without such cells
+    // hold none. So they are at least as far as the nearest face with cells beyond it (also
+    // for a query outside the grid, whose cell is the nearest border cell); the small margin
+    // covers the rounding of the cell numbers.
     if (r > 0) {
-      const double reach = (r - 1 - 1e-6) * cell_;
+      double reach = std::numeric_limits<double>::max();
+      for (int k = 0; k < 3; ++k) {
+        if (c[k] - r >= 0) reach = std::min(reach, p[k] - (origin_[k] + (c[k] - r + 1) * cell_));
+        if (c[k] + r < dims_[k]) reach = std::min(reach, origin_[k] + (c[k] + r) * cell_ - p[k]);
+      }
+      if (reach == std::numeric_limits<double>::max()) return;  // every cell scanned
+      reach -= 1e-6 * cell_;
       if (reach > 0 && reach * reach > d2) return;
     }
     // The cells of ring r inside the grid: whole faces where |dz| or |dy| is r, else the two
