@@ -143,5 +143,56 @@ TEST(MapPrune, CoreAtTheCutOffOfTheMap) {
   EXPECT_EQ(atoms_of(lines_of("mapprune.pdb")).size(), beads.size());
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::string caption_value(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines)
+    if (line.rfind(text, 0) == 0) return line.substr(line.find(": ") + 2);
+  return "";
+}
+
+// The dialogue on a map without a radius and away from the origin: the radius asked until it
+// is positive, the cut-off typed, and a contact threshold of 25 that no bead exceeds: the
+// empty selections fail the centre test and the threshold comes down until one passes. In
+// batch mode the radius is asked too.
+TEST(MapPrune, DialogueRadiusQuestionAndAHighThreshold) {
+  std::vector<Bead> beads = graded_ball();
+  for (Bead& b : beads) b.xyz[0] += 30;
+  {
+    std::ofstream file("noradius.pdb");
+    int serial = 0;
+    for (const Bead& b : beads) file << bead_record(++serial, b) << '\n';
+  }
+  const double cut_off = 100 * bead_excluded_volume(1.0);
+  testing::ProcessRun run = testing::run_process(
+      program, {}, {"noradius.pdb\n0\n1.0\n" + std::to_string(cut_off) + "\n25\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("DAM name to filter"), std::string::npos);
+  EXPECT_EQ(count_of(run.output, "Atomic radius"), 2) << run.output;  // asked again after 0
+  EXPECT_NE(run.output.find("Enter cut-off volume"), std::string::npos);
+  EXPECT_NE(run.output.find("Contact threshold to discard"), std::string::npos);
+  std::vector<std::string> lines = lines_of("mapprune.pdb");
+  EXPECT_EQ(caption_value(lines, " Atomic radius"), "1.000");
+  const int threshold = std::stoi(caption_value(lines, " Contact threshold to discard"));
+  EXPECT_LT(threshold, 12) << "no bead has more than 12 neighbours";
+  EXPECT_GE(threshold, 0);
+  std::vector<std::string> core = atoms_of(lines);
+  ASSERT_FALSE(core.empty());
+  double x = 0;
+  for (const std::string& line : core) x += std::stod(line.substr(30, 8)) / core.size();
+  EXPECT_NEAR(x, 30, 1.0) << "the selection that passed is centred on the map";
+  EXPECT_NEAR(static_cast<double>(core.size()), 101, 25);
+
+  run = testing::run_process(program, {"noradius.pdb"}, {"1.0\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(count_of(run.output, "Atomic radius"), 1) << run.output;
+  EXPECT_EQ(caption_value(lines_of("mapprune.pdb"), " Atomic radius"), "1.000");
+}
+
 }  // namespace
 }  // namespace pelmo::mapavg

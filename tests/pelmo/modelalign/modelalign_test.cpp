@@ -94,6 +94,28 @@ TEST_F(ModelalignRun, SelectionAlignsTheIncludedModels) {
   EXPECT_TRUE(fs::exists("stackfit.cmd")) << "left in the directory";
 }
 
+// The dialogue: the list name asked with modelpick.log as its default, then the start on
+// Enter; the runs are those of the batch mode. A typed name past its field is refused.
+TEST_F(ModelalignRun, DialogueTakesTheDefaultListAndWaitsForEnter) {
+  make_models({"m1.pdb", "m2.pdb", "m3.pdb", "m4.pdb"});
+  write_text("modelpick.log", selection);
+  write_text("stub_nsd.txt", "m3 m2 0.5\nm3 m4 0.6\n");
+  testing::ProcessRun run = testing::run_process(program, {}, {"\n\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("Input file name"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("modelpick.log"), std::string::npos);
+  EXPECT_NE(run.output.find("  ---  Type CR to start (may take long time)  ---"), std::string::npos);
+  EXPECT_EQ(file_lines("stub_calls.txt"),
+            (std::vector<std::string>{"stackfit20|m3|1|m2|Y|m2r|||N",
+                                      "stackfit20|m3|1|m4|Y|m4r|||N"}));
+  EXPECT_EQ(file_lines("modelalign.log").size(), 3u);
+
+  fs::remove("modelalign.log");
+  run = testing::run_process(program, {}, {std::string(31, 'x') + "\n\n"});
+  EXPECT_EQ(run.exit_status, 1) << run.output;
+  EXPECT_FALSE(fs::exists("modelalign.log"));
+}
+
 TEST_F(ModelalignRun, PlainListSlowWithSymmetry) {
   make_models({"a.PDB", "b.pdb", "c"});
   write_text("plain.txt", "a.PDB\nb.pdb\nc\n");

@@ -93,4 +93,52 @@ TEST(ModelavgProgram, NoLatticeInBatchStops) {
             std::string::npos);
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// The dialogue: a list typed, all atoms read (CA and CB), a radius of 0 whose lattice fails (" Too many
+// atoms" and both questions again), the computed radius taken the second time, and the empty
+// knots kept.
+TEST(ModelavgProgram, DialogueRetriesTheLatticeAndKeepsEmptyKnots) {
+  {
+    std::ofstream a("avg_mixed.pdb");
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j) {
+        a << ca_record(i, j, 0) << '\n';
+        std::string other = ca_record(i, j, 3.0);
+        other.replace(13, 2, "CB");
+        a << other << '\n';
+      }
+    std::ofstream list("avg_mixed.txt");
+    list << "avg_mixed.pdb\n";
+  }
+  const pelmo::testing::ProcessRun run =
+      pelmo::testing::run_process(program, {}, {"avg_mixed.txt\nN\n5000\n0\n5000\n\nN\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("Input file list"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" DAMPRLPD --E-  non-positive rAtom\n"), std::string::npos);
+  EXPECT_EQ(count_of(run.output, " Too many atoms\n"), 1);
+  EXPECT_EQ(count_of(run.output, "Desired # of dummy atoms"), 2);
+  EXPECT_EQ(count_of(run.output, "DAM packing radius "), 2) << run.output;
+  // The box of 6 × 6 × 3 Å gives the radius 0.25 Å by the formula.
+  EXPECT_NE(run.output.find("DAM packing radius ..................... <       0.2500 >:"),
+            std::string::npos) << run.output;
+  const std::vector<std::string> map = lines_of("modelavg.pdb");
+  ASSERT_GT(map.size(), 20u);
+  EXPECT_TRUE(map[4].ends_with(": 98")) << "CA and CB atoms: " << map[4];
+  int knots = -1, written = -1, empty = 0;
+  for (const std::string& line : map) {
+    if (line.rfind(" Number of knots in the grid", 0) == 0) knots = std::stoi(line.substr(59));
+    if (line.rfind(" Number of atoms written", 0) == 0) written = std::stoi(line.substr(59));
+    if (line.rfind("ATOM", 0) == 0 && line.substr(54, 6) == "  0.00") ++empty;
+  }
+  EXPECT_GT(knots, 0);
+  EXPECT_EQ(written, knots) << "no knot discarded";
+  EXPECT_GT(empty, 0);
+}
+
 }  // namespace

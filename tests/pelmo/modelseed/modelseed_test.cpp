@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,44 @@ TEST(ModelseedProgram, VolumesOfTheExamplesAndTheStartModel) {
 
   run = testing::run_process(program, {"thirteen.pdb"});
   EXPECT_EQ(run.exit_status, 1) << "a name past 12 characters is refused, not cut";
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// The dialogue on a map without a radius: the default map name, the radius asked again while
+// it is not positive, a typed cut-off and the default threshold; end of input at the radius
+// question ends the run without a model.
+TEST(ModelseedProgram, DialogueAsksTheRadiusUntilItIsPositive) {
+  const std::vector<Bead> beads = graded_ball(1000);
+  {
+    std::ofstream file("modelavg.pdb");
+    int serial = 0;
+    for (const Bead& b : beads) file << mapavg::bead_record(++serial, b) << '\n';
+  }
+  std::filesystem::remove("modelseed.pdb");
+  testing::ProcessRun run = testing::run_process(program, {}, {"\n-1\n0\n1.0\n500\n\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("DAM name to filter"), std::string::npos);
+  EXPECT_EQ(count_of(run.output, "Atomic radius"), 3) << run.output;
+  const std::vector<std::string> lines = lines_of("modelseed.pdb");
+  ASSERT_EQ(lines.size(), 13u + 1000u + 2u);
+  EXPECT_TRUE(lines[4].ends_with(": 1.000")) << lines[4];
+  EXPECT_TRUE(lines[10].ends_with(": 500.0")) << lines[10];
+  // ncut = trunc(500 / 5.6605 + 1) = 89: a core of at least 89 flagged beads.
+  int flagged = 0;
+  for (std::size_t i = 13; i < 13 + 1000; ++i) flagged += lines[i].substr(66, 2) == " 1";
+  EXPECT_GE(flagged, 89);
+  EXPECT_LT(flagged, 200);
+
+  std::filesystem::remove("modelseed.pdb");
+  run = testing::run_process(program, {}, {"\n-1\n"});
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_FALSE(std::filesystem::exists("modelseed.pdb"));
 }
 
 TEST(ModelseedCore, EqualComponentsAndATargetBeyondTheMap) {
