@@ -131,6 +131,23 @@ TEST(ModelpickSelection, MarksAtTheLimitLongNamesAndOverflow) {
   EXPECT_EQ(s.marks[1], "  --- Discard  ");
   EXPECT_EQ(s.marks[2], "  --- Discard  ");
 
+  // Six models whose averages (1.1, 1.15, 1.2, 1.65, 1.2, 1.2) have the mean 1.25 and the
+  // variation 0.2 (0.19999999999999996 as computed): model 4 lies exactly at mean + 2 × 0.2
+  // = 1.65 and is discarded, the others stay.
+  const double rows[6][6] = {{0, 0.25, 1.0, 2.0, 0.75, 1.5}, {0, 0, 2.0, 1.75, 1.0, 0.75},
+                             {0, 0, 0, 1.75, 0.5, 0.75},     {0, 0, 0, 0, 1.75, 1.0},
+                             {0, 0, 0, 0, 0, 2.0},            {0, 0, 0, 0, 0, 0}};
+  std::vector<std::tuple<int, int, double>> pairs;
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) pairs.emplace_back(i, j, rows[i][j]);
+  std::vector<double> at_limit = table_of(6, pairs);
+  s = select_models(at_limit, 6);
+  EXPECT_EQ(s.averages[3], s.mean + 2 * s.variation);
+  EXPECT_GT(s.variation, 0.0);
+  for (std::size_t k = 0; k < 6; ++k)
+    EXPECT_EQ(s.marks[k], k == 3 ? "  --- Discard  " : k == 0 ? "  --- Reference" : "  --- Include  ")
+        << k;
+
   // An NSD of 100 or more fills its F5.2 field (and the F6.3 of the ranking) with asterisks;
   // names over 20 characters are cut.
   std::vector<double> wide = table_of(2, {{0, 1, 123.0}});
