@@ -73,6 +73,17 @@ std::vector<int> leading_core(const std::vector<Bead>& beads, const NeighbourTab
   return selected;
 }
 
+ContactRange report_contact_range(const NeighbourTable& table) {
+  ContactRange range;
+  for (int c : table.count) {
+    range.smallest = std::min(range.smallest, c);
+    range.largest = std::max(range.largest, c);
+  }
+  outinum(screen, "Minimum number of contacts", range.smallest);
+  outinum(screen, "Maximum number of contacts", range.largest);
+  return range;
+}
+
 double bead_excluded_volume(double r) { return r * r * r * 5.660527230815401; }
 
 Core select_core(const std::vector<Bead>& beads, double r, double cut_off, int threshold,
@@ -201,17 +212,11 @@ bool mapfilter(const FilterSettings& settings) {
     outdnum(screen, "Average excluded volume read", average_excluded);
   }
   if (settings.interactive) askdnum("Enter cut-off volume ", cut_off);
-  const NeighbourTable all = bead_neighbours(beads, coordination_factor * r);
-  int smallest = 20, largest = 0;
-  for (int c : all.count) {
-    smallest = std::min(smallest, c);
-    largest = std::max(largest, c);
-  }
-  outinum(screen, "Minimum number of contacts", smallest);
-  outinum(screen, "Maximum number of contacts", largest);
-  int threshold = smallest + 2;
+  const ContactRange contacts =
+      report_contact_range(bead_neighbours(beads, coordination_factor * r));
+  int threshold = contacts.smallest + 2;
   if (settings.interactive) askinum("Contact threshold to discard", threshold);
-  const Core core = select_core(beads, r, cut_off, threshold, smallest);
+  const Core core = select_core(beads, r, cut_off, threshold, contacts.smallest);
 
   OpenSpec spec;
   spec.status = FileStatus::replace;

@@ -25,6 +25,14 @@ std::vector<int> leading_core(const std::vector<Bead>& beads, const NeighbourTab
 // The neighbour table of all beads of a map within the distance (neighbour_table).
 NeighbourTable bead_neighbours(const std::vector<Bead>& beads, double distance);
 
+// The least neighbour count of a table (at most 20) and the largest, also shown on the console
+// as "Minimum number of contacts" and "Maximum number of contacts".
+struct ContactRange {
+  int smallest = max_neighbours;
+  int largest = 0;
+};
+ContactRange report_contact_range(const NeighbourTable& table);
+
 // The outcome of the core search.
 struct Core {
   std::vector<int> selected;  // bead indices in file order

@@ -39,4 +39,24 @@ std::string ask_file_name(std::string_view question, const std::string& default_
   return name.empty() ? default_name : name;
 }
 
+MapProgramOptions parse_map_arguments(const std::vector<std::string>& words,
+                                      std::size_t name_length) {
+  MapProgramOptions options;
+  if (words.empty()) return options;
+  options.interactive = false;
+  const std::string key = words[0].substr(0, 2);
+  if (key == "/h" || key == "/H") {
+    options.help = true;
+  } else if (key != "/b" && key != "/B") {
+    require_name_field(words[0], name_length, "Map file");
+    options.map_file = words[0];
+  }
+  return options;
+}
+
+std::string map_to_read(const MapProgramOptions& options, std::size_t name_length) {
+  if (!options.interactive) return options.map_file;
+  return ask_file_name("DAM name to filter", options.map_file, name_length, "Map file");
+}
+
 }  // namespace pelmo::mapavg

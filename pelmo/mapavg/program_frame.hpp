@@ -23,4 +23,19 @@ void require_name_field(const std::string& name, std::size_t length, std::string
 std::string ask_file_name(std::string_view question, const std::string& default_name,
                           std::size_t length, std::string_view what);
 
+// The command line of the programs that read an occupancy map (mapprune, modelseed): no word
+// asks the questions; "/h" (first two characters, either case) the help text; "/b" the batch
+// mode on "modelavg.pdb"; any other word the batch mode on that map, refused when it is longer
+// than its field of name_length characters.
+struct MapProgramOptions {
+  bool interactive = true;
+  bool help = false;
+  std::string map_file = "modelavg.pdb";
+};
+MapProgramOptions parse_map_arguments(const std::vector<std::string>& words,
+                                      std::size_t name_length);
+// The map to read: in interactive mode asked ("DAM name to filter", the options' name as the
+// default), else the options' name.
+std::string map_to_read(const MapProgramOptions& options, std::size_t name_length);
+
 }  // namespace pelmo::mapavg

@@ -36,17 +36,7 @@ const std::vector<std::string> help = {
 }  // namespace
 
 MappruneOptions parse_arguments(const std::vector<std::string>& words) {
-  MappruneOptions options;
-  if (words.empty()) return options;
-  options.interactive = false;
-  const std::string key = words[0].substr(0, 2);
-  if (key == "/h" || key == "/H") {
-    options.help = true;
-  } else if (key != "/b" && key != "/B") {
-    mapavg::require_name_field(words[0], map_name_length, "Map file");
-    options.map_file = words[0];
-  }
-  return options;
+  return mapavg::parse_map_arguments(words, map_name_length);
 }
 
 void run_mapprune(const MappruneOptions& options) {
@@ -57,7 +47,7 @@ void run_mapprune(const MappruneOptions& options) {
   }
   mapavg::FilterSettings settings;
   settings.interactive = options.interactive;
-  settings.map_file = options.interactive ? mapavg::ask_file_name("DAM name to filter", options.map_file, map_name_length, "Map file") : options.map_file;
+  settings.map_file = mapavg::map_to_read(options, map_name_length);
   mapavg::mapfilter(settings);
 }
 

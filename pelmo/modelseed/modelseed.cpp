@@ -83,17 +83,7 @@ std::string field(std::string text, std::size_t length) {
 }  // namespace
 
 ModelseedOptions parse_arguments(const std::vector<std::string>& words) {
-  ModelseedOptions options;
-  if (words.empty()) return options;
-  options.interactive = false;
-  const std::string key = words[0].substr(0, 2);
-  if (key == "/h" || key == "/H") {
-    options.help = true;
-  } else if (key != "/b" && key != "/B") {
-    mapavg::require_name_field(words[0], map_name_length, "Map file");
-    options.map_file = words[0];
-  }
-  return options;
+  return mapavg::parse_map_arguments(words, map_name_length);
 }
 
 int target_core_size(double cut_off, double bead_volume) {
@@ -130,7 +120,7 @@ void run_modelseed(const ModelseedOptions& options) {
     return;
   }
   const std::string map_file =
-      options.interactive ? mapavg::ask_file_name("DAM name to filter", options.map_file, map_name_length, "Map file") : options.map_file;
+      mapavg::map_to_read(options, map_name_length);
   const mapavg::BeadMap map = mapavg::read_bead_map(map_file, 50000);
   const std::vector<mapavg::Bead>& beads = map.beads;
   const int n = static_cast<int>(beads.size());
@@ -163,15 +153,7 @@ void run_modelseed(const ModelseedOptions& options) {
   if (options.interactive) askdnum("Enter cut-off volume", cut_off);
   const int ncut = target_core_size(cut_off, v);
   const double rc = coordination_factor * r;
-  const NeighbourTable all = mapavg::bead_neighbours(beads, rc);
-  int smallest = 20, largest = 0;
-  for (int c : all.count) {
-    smallest = std::min(smallest, c);
-    largest = std::max(largest, c);
-  }
-  outinum(screen, "Minimum number of contacts", smallest);
-  outinum(screen, "Maximum number of contacts", largest);
-  int t = smallest + 2;
+  int t = mapavg::report_contact_range(mapavg::bead_neighbours(beads, rc)).smallest + 2;
   if (options.interactive) askinum("Contact threshold to discard", t);
   int last_trial = ncut;
   const std::vector<int> flags = core_flags(beads, r, t, ncut, last_trial);
