@@ -8,23 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "text_files.hpp"  // for write_text
+
 namespace pelmo::testing {
-
-inline std::vector<std::string> file_lines(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
-
-inline void write_text(const std::string& path, const std::string& text) {
-  std::ofstream file(path);
-  file << text;
-}
 
 class SuperpositionRun : public ::testing::Test {
  protected:
