@@ -78,11 +78,8 @@ double nsdalign(std::string_view template_file, std::string_view moving_file,
   read_model(superpose::pdb_file_name(template_name), selection, fixed, frame);
   read_model(superpose::pdb_file_name(moving_name), selection, moving, frame);
   const bool allow_mirror = enantiomorphs == 'Y';
-  const superpose::OrientationTable table = superpose::orientation_table(
-      !allow_mirror, [&](const superpose::Signs& signs) {
-        return superpose::nsdflip(fixed.set.points, fixed.f2, moving.set.points, moving.f2, signs);
-      },
-      false);
+  const superpose::OrientationTable table = superpose::orientpdb8(
+      fixed.set.points, fixed.f2, moving.set.points, moving.f2, !allow_mirror, false);
   const superpose::MotionBounds bounds = superpose::motion_bounds(symmetry_class, moving.moments);
   std::vector<FitResult> tries;
   int best = 1;

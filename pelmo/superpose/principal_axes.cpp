@@ -180,7 +180,7 @@ void getmatrot(double a1, double a2, double a3, Matrix3& m) {
 bool is_enantiomorph(const Signs& signs) { return signs[0] * signs[1] * signs[2] < 0; }
 
 OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<const Point> b,
-                            double fb2, bool no_enantiomorphs) {
+                            double fb2, bool no_enantiomorphs, bool print) {
   // nsdflip on the grid: the reflected copy gives the same distances, computed the same way.
   NsdEvaluator evaluate(a, fa2, fb2);
   std::vector<Point> reflected(b.begin(), b.end());
@@ -189,7 +189,7 @@ OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<cons
       for (int k = 0; k < 3; ++k) reflected[i][k] = signs[k] * b[i][k];
     }
     return evaluate(reflected);
-  });
+  }, print);
 }
 
 OrientationTable orientation_table(bool no_enantiomorphs,

@@ -56,9 +56,9 @@ struct OrientationTable {
 
 // True when the triple reverses an odd number of axes (a mirror image).
 bool is_enantiomorph(const Signs& signs);
-// Fills, evaluates (nsdflip), sorts and prints the table.
+// Fills, evaluates (nsdflip), sorts and prints the table (without print, as below).
 OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<const Point> b,
-                            double fb2, bool no_enantiomorphs);
+                            double fb2, bool no_enantiomorphs, bool print = true);
 // The same with another distance of each sign triple (a program with symmetry mates); without
 // print, nothing goes to the console and no cut is marked (the clustering program's table).
 OrientationTable orientation_table(bool no_enantiomorphs,
