@@ -98,7 +98,7 @@ def main():
             begin = time.time()
             done = subprocess.run([os.path.join(bin_dir, step), "/b"], env=env, cwd="steps",
                                   capture_output=True)
-            print("%s %.1f s (status %d)" % (step, time.time() - begin, done.returncode))
+            print("%s %.2f s (status %d)" % (step, time.time() - begin, done.returncode))
     os.rename("truth.ref", "truth.pdb")
     subprocess.run([os.path.join(bin_dir, "stackfit20"), "truth.pdb", "mapprune.pdb"],
                    capture_output=True, env=env)
