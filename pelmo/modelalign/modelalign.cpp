@@ -9,6 +9,7 @@
 #include "program_frame.hpp"      // for ask_file_name, require_name_field
 #include "superposition_run.hpp"  // for run_superposition, superposition_program
 #include "sys/captions.hpp"       // for outinum
+#include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for fail
 #include "sys/format.hpp"         // for format_text
 #include "sys/units.hpp"          // for write_line, read_line
@@ -225,6 +226,8 @@ void run_modelalign(const ModelalignOptions& options, const std::string& command
       options.interactive
           ? mapavg::ask_file_name("Input file name", selection_log, name_field_length, "List file")
           : options.list_file;
+  // A run that fails leaves no log: not even an earlier run's, which would pass for its own.
+  if (list_file != log_file) delete_files(std::vector<std::string>{log_file});
   const std::vector<std::string> names = read_model_names(list_file);
   outinum(screen, " Number of files read: ", static_cast<int>(names.size()));
   if (names.size() < 2) fail(" MODELALIGN --E-  Nothing to align");

@@ -182,6 +182,8 @@ void run_modelpick(const ModelpickOptions& options, const std::string& command_n
   if (!options.pattern.empty()) make_list_file(options.pattern);
   if (options.interactive)
     list_file = mapavg::ask_file_name("Input file list", default_list, name_field_length, "List file");
+  // A run that fails leaves no log: not even an earlier run's, which would pass for its own.
+  if (list_file != log_file) delete_files(std::vector<std::string>{log_file});
   const std::vector<std::string> names = read_model_list(list_file);
   if (options.interactive) {
     outinum(screen, " Number of files read: ", static_cast<int>(names.size()));

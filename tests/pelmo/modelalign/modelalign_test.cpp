@@ -152,6 +152,7 @@ TEST_F(ModelalignRun, FailuresStopWithExitOneAndNoLog) {
     make_models({"m1.pdb", "m2.pdb", "m3.pdb", "m4.pdb"});
     write_text(c.words[0] == "/b" ? "modelpick.log" : "list.txt", c.list);
     write_text("stub_nsd.txt", c.nsd);
+    if (c.words[0] == "/b") write_text("modelalign.log", "an earlier run's log\n");
     const testing::ProcessRun run = testing::run_process(program, c.words);
     EXPECT_EQ(run.exit_status, 1) << run.output;
     EXPECT_TRUE(run.output.ends_with(c.message)) << run.output;

@@ -262,6 +262,7 @@ TEST_F(ModelpickRun, FailuresStopWithExitOneAndNoLog) {
     make_models(c.models);
     write_text("stub_nsd.txt", c.setup_nsd);
     write_text("list.txt", "m1.pdb\ngone.pdb\n");
+    if (c.words[0] == "/b") write_text("modelpick.log", "an earlier run's log\n");
     const testing::ProcessRun run = testing::run_process(program, c.words);
     EXPECT_EQ(run.exit_status, 1) << run.output;
     EXPECT_TRUE(run.output.ends_with(c.message)) << run.output;
