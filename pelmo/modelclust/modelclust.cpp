@@ -166,10 +166,13 @@ void process_cluster(const Cluster& members, int rep, const std::vector<std::str
 
 ClusterOptions parse_command_line(const std::string& line) {
   ClusterOptions options;
-  std::vector<std::string> keys(32, std::string(64, ' ')), values = keys, words = keys;
+  // One slot more than the 32 of each list: a line that fills it holds more than the lists
+  // take, and is refused as a whole rather than cut.
+  constexpr int list_room = 32;
+  std::vector<std::string> keys(list_room + 1, std::string(64, ' ')), values = keys, words = keys;
   int key_count = 0, word_count = 0, status = 0;
   r02twkv1(line, " =", "''\"\"", "", "/-", keys, values, key_count, words, word_count, status);
-  if (status != -1) {
+  if (status != -1 || key_count > list_room || word_count > list_room) {
     write_list_directed(screen, {" Errors in comand line are encountered: ", trimmed(line)});
     options.help = true;
     return options;

@@ -300,6 +300,18 @@ TEST_F(ModelclustTest, KeywordTableAndSettingsCheck) {
   text = testing::console_text_of([&] { bad = parse_command_line("/bb x"); });
   EXPECT_TRUE(bad.help);
   EXPECT_EQ(text, "  Error: Illegal keyword value: \n Keyword #   1:  [/BB]  =  [x]\n");
+
+  // 32 file words or keywords fill their lists; one more is the command-line error, not a cut.
+  for (const char* word : {"f", "/en"}) {
+    std::string line;
+    for (int k = 1; k <= 32; ++k) line += std::string(word) + std::to_string(k) + " ";
+    text = testing::console_text_of([&] { bad = parse_command_line(line); });
+    EXPECT_FALSE(bad.help) << word << " " << text;
+    line += std::string(word) + "33";
+    text = testing::console_text_of([&] { bad = parse_command_line(line); });
+    EXPECT_TRUE(bad.help) << word;
+    EXPECT_EQ(text.rfind("  Errors in comand line are encountered: ", 0), 0u) << text;
+  }
 }
 
 TEST_F(ModelclustTest, ListOfModelsAndItsFailures) {
