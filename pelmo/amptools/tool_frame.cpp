@@ -14,7 +14,7 @@ namespace {
 
 FatalPath fatal_path_of(const ToolProfile& profile) {
   FatalPath path;
-  path.program_word = " " + profile.word;
+  path.program_word = profile.word;
   path.status_file = profile.status_file;
   path.message_width = pending_length;
   path.layout.free_format = true;
