@@ -3,7 +3,7 @@
 #include "tool_frame.hpp"
 
 #include "sys/clock.hpp"        // for f_date, cpusec
-#include "sys/dialogue.hpp"     // for asknam, askinum, askdnum, askyon
+#include "sys/dialogue.hpp"     // for askans, asknam, askinum, askdnum, askyon
 #include "sys/fixed_text.hpp"   // for trimmed_text, padded_text
 #include "sys/format.hpp"       // for write_formatted
 #include "sys/status_file.hpp"  // for FatalLayout
@@ -105,6 +105,21 @@ double ToolFrame::real(std::string_view prompt, double value, std::string_view m
   }
   try {
     return answers_->real(message);
+  } catch (const Failure&) {
+    fatal();
+  }
+}
+
+std::string ToolFrame::text(std::string_view prompt, std::string_view default_text,
+                            std::size_t length, std::string_view message) {
+  pend(message);
+  if (!from_command_file()) {
+    std::string answer(length, ' ');
+    askans(prompt, default_text, answer);
+    return answer;
+  }
+  try {
+    return answers_->text(length, message);
   } catch (const Failure&) {
     fatal();
   }

@@ -70,6 +70,9 @@ class ToolFrame {
                         std::string_view message);
   int integer(std::string_view prompt, int value, std::string_view message);
   double real(std::string_view prompt, double value, std::string_view message);
+  // A text answer of `length` characters (cut or blank-padded); interactively with a default.
+  std::string text(std::string_view prompt, std::string_view default_text, std::size_t length,
+                   std::string_view message);
   // A yes/no answer: interactively 'Y' or 'N'; from the command file the first character of
   // the record as it stands (a blank for an empty one).
   char letter(std::string_view prompt, char default_letter, std::string_view message);

@@ -130,6 +130,34 @@ inline std::vector<double> debye_on_steps(const PointAtoms& a, double step, int 
   return sum;
 }
 
+// Σ_{i∈A} Σ_{j∈B} f_i f_j sin(s r_ij)/(s r_ij) at s_k = step·k, k = 0..count − 1 (every
+// ordered pair; A = B gives the Debye sum of A). For a symmetric multimer of mates gA the
+// Debye sum is |G|·Σ_h debye_between(A, hA).
+inline std::vector<double> debye_between(const PointAtoms& a, const PointAtoms& b, double step,
+                                         int count) {
+  std::vector<double> sum(static_cast<std::size_t>(count), 0.0);
+  for (int i = 0; i < a.count(); ++i) {
+    for (int j = 0; j < b.count(); ++j) {
+      const double r = std::sqrt(dist2(&a.xyz[3 * i], &b.xyz[3 * j]));
+      const double ww = a.weight[i] * b.weight[j];
+      sum[0] += ww;
+      if (r == 0) {
+        for (int k = 1; k < count; ++k) sum[k] += ww;
+        continue;
+      }
+      const double x = step * r, c2 = 2 * std::cos(x);
+      double previous = 0, current = std::sin(x);
+      for (int k = 1; k < count; ++k) {
+        sum[k] += ww * current / (k * x);
+        const double next = c2 * current - previous;
+        previous = current;
+        current = next;
+      }
+    }
+  }
+  return sum;
+}
+
 // A data file of three columns: the curve with σ = 1 % and noise of that size (fixed seed).
 inline void write_noisy_curve(const std::string& file, const std::vector<double>& s,
                               const std::vector<double>& intensity, unsigned seed) {
