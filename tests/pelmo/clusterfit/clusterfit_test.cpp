@@ -10,12 +10,15 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <sstream>
 
 #include "amplitude_fixtures.hpp"
 #include "group_contacts.hpp"
 #include "num/dense.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
+#include "sys/program_frame.hpp"
+#include "sys/units.hpp"
 #include "sys/format.hpp"
 
 namespace pelmo::clusterfit {
@@ -150,6 +153,23 @@ TEST(ClusterfitProgram, ZeroStepsReturnTheStart) {
   EXPECT_NE(run.output.find(" 100% done, Chi ="), std::string::npos);
 }
 
+TEST(ClusterfitProgram, SubunitCountsOutsideOneToTenAreAskedAgain) {
+  truth();
+  std::istringstream in("c.fit\npair.dat\n1\n1.0\n11\n0\n");
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    status = exit_status_of([] { run_clusterfit({}, amptools::ToolClocks::system()); });
+  }
+  EXPECT_EQ(status, 0);  // the answers end at the next question
+  const std::string screen = out.str();
+  const std::string limit = " Number of subunits should not exceed          10\n";
+  const std::size_t first = screen.find(limit);
+  ASSERT_NE(first, std::string::npos) << screen;
+  EXPECT_NE(screen.find(limit, first + 1), std::string::npos) << screen;
+}
+
 TEST(GroupContact, ListsBeyondOneSlotAndEmptyGroups) {
   // Two parallel sheets 5 Å apart, 6000 atoms each: they touch and do not overlap; one atom
   // 1 Å from the other sheet adds its overlap once.
@@ -239,6 +259,21 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     EXPECT_EQ(run.exit_status, 1) << c.message;
     EXPECT_EQ(text_of("clusterfit.err"), fatal_text(c.message)) << c.message;
   }
+  // An order-15 set at 256 points needs more translation coefficients than the table holds
+  // (at the working order 14): the stop leaves the status file too.
+  std::vector<double> s256(256);
+  for (int k = 0; k < 256; ++k) s256[k] = 0.002 * k;
+  testing::write_amplitude_file("wide.alm", "lyso.pdb", 15, s256, AmplitudeSet(15, 256));
+  const std::vector<std::string> one = {"c.fit", "pair.dat", "1", "1.0", "1", "0", "0", "0",
+                                        "wide.alm", "1.0", "0", "0", "0", "0", "0", "0", "N",
+                                        "1.0", "0", "5.0", "0"};
+  testing::write_lines("clusterfit.cmd", one);
+  const testing::ProcessRun wide = testing::run_process(program, {"clusterfit.cmd"});
+  EXPECT_EQ(wide.exit_status, 1);
+  EXPECT_EQ(text_of("clusterfit.err"),
+            fatal_text(" Error: recompute amplitudes with lower LM or NS"));
+  EXPECT_NE(wide.output.find(" Error: recompute amplitudes with lower LM or NS"),
+            std::string::npos);
   // A first subunit whose model is missing: the PDB name keeps the path and the dots.
   std::vector<std::string> lines = all;
   lines[8] = "nomodel.alm";

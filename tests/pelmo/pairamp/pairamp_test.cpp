@@ -21,6 +21,7 @@ using testing::PointAtoms;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/pairamp";
 constexpr double degree = std::numbers::pi / 180;
+const std::string long_data_name = "pair_curve_with_a_name_longer_than_its_field.dat";
 
 std::vector<double> amplitude_grid() {
   std::vector<double> s(51);
@@ -57,6 +58,9 @@ const Truth& truth() {
     std::vector<double> s_data, i_data;
     for (int k = 1; k <= 150; ++k) s_data.push_back(0.003 * k), i_data.push_back(fine[k]);
     testing::write_noisy_curve("pair.dat", s_data, i_data, 4711);
+    // A data name longer than the 30 characters of the name field is used whole.
+    std::filesystem::copy_file("pair.dat", long_data_name,
+                               std::filesystem::copy_options::overwrite_existing);
     return t;
   }();
   return t;
@@ -118,7 +122,7 @@ std::string text_of(const std::string& file) {
 }
 
 std::vector<std::string> command_lines(const std::string& output1, const std::string& output2) {
-  return {"pair.dat", "1", "1.0", "lyso15.alm", "1.0", "lyso15.alm", "1.0",
+  return {long_data_name, "1", "1.0", "lyso15.alm", "1.0", "lyso15.alm", "1.0",
           "40", "70", "200", "22", "-18", "21", output1, "Y",
           "40", "70", "200", "25", "-18", "21", output2, "N"};
 }
@@ -199,6 +203,8 @@ TEST(PairampProgram, BadInputIsFatalWithItsMessage) {
   };
   const std::vector<Case> cases = {
       {{"missing.dat"}, 0, " Error opening data file missing.dat"},
+      {{"pair_curve_with_a_name_longer_than_its_f"}, 0,
+       " Error opening data file pair_curve_with_a_name_longer_than_its_f"},
       {{"0"}, 1, " Error reading angular units in command file "},
       {{"-0.5"}, 2, " Error reading fitting range in command file "},
       {{"0.001"}, 2, " Error reading fitting range in command file "},
