@@ -1,17 +1,19 @@
-// Amplitude files of the amplitude tools on the library's loader.
+// Amplitude files of the amplitude tools on the library's loader, and the subunit models their
+// titles name, on the PDB reader.
 #include "amplitude_input.hpp"
 
 #include "sasdata/amplitude_files.hpp"  // for loalms
 #include "sys/captions.hpp"             // for outinum
 #include "sys/fixed_text.hpp"           // for trimmed_text
 #include "sys/format.hpp"               // for write_list_directed
-#include "sys/units.hpp"                // for console_output_unit
+#include "sys/units.hpp"                // for console_output_unit, open_unit
 
 namespace pelmo::amptools {
 namespace {
 
-// The unit the amplitude files are read on.
+// The units the amplitude files and the models are read on.
 constexpr int amplitude_unit = 12;
+constexpr int model_unit = 16;
 // Room for the title as the file holds it (the loader cuts at the text's length).
 constexpr std::size_t title_room = 256;
 
@@ -70,6 +72,25 @@ std::string pdb_file_of_title(std::string_view title) {
     name += '.';
   }
   return name + "pdb";
+}
+
+ModelRead read_title_model(std::string_view title, AtomList& atoms, std::array<double, 3>& centre) {
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(model_unit, pdb_file_of_title(title), spec) != io_success) {
+    return ModelRead::cannot_open;
+  }
+  PdbFields fields;
+  fields.centre = true;
+  fields.labels = true;
+  const int status = loapdb("READ", model_unit, max_model_atoms, "ALL", fields, atoms);
+  close_unit(model_unit);
+  if (status == pdb_truncated) return ModelRead::too_many_atoms;
+  centre = atoms.centre;
+  for (int a = 0; a < atoms.count; ++a)
+    for (int c = 0; c < 3; ++c) atoms.xyz[3 * a + c] -= centre[c];
+  return ModelRead::done;
 }
 
 std::vector<int> full_mask() { return std::vector<int>(packed_count(max_tool_order), 1); }

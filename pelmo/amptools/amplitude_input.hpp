@@ -3,12 +3,14 @@
 // cross terms, the report lines, the grid checks, and the PDB model the title names.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sasdata/multipole_algebra.hpp"  // for AmplitudeSet
+#include "sasdata/pdb_io.hpp"             // for AtomList
 
 namespace pelmo::amptools {
 
@@ -44,6 +46,14 @@ bool same_grid(const AmplitudeInput& a, const AmplitudeInput& b);
 // "." of its file-name part (after the last "/" or "\") replaced by "pdb", or ".pdb" appended
 // when it has none.
 std::string pdb_file_of_title(std::string_view title);
+// Largest number of atoms a subunit's model may hold.
+inline constexpr int max_model_atoms = 50000;
+// How reading the model named by a title ended.
+enum class ModelRead { done, cannot_open, too_many_atoms };
+// Reads the PDB model the title names (every record, at most 50000 atoms, with its labels) and
+// moves its atoms to be relative to their centre, which `centre` receives. The reader's own
+// stops (an unreadable record, no atom) end the run.
+ModelRead read_title_model(std::string_view title, AtomList& atoms, std::array<double, 3>& centre);
 // A usage mask of ones for every packed index (orders up to 20).
 std::vector<int> full_mask();
 

@@ -17,7 +17,7 @@ void pair_intensity(std::span<const double> fixed_self, std::span<const double> 
 
 // The comparison of one model curve with the experimental curve.
 struct CurveFit {
-  double scale = 0;            // k
+  double scale = 0;  // k
   double chi = 0;
   std::vector<double> fitted;  // k·I_model on the experimental points in use
 };

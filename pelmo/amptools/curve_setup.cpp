@@ -11,10 +11,9 @@ namespace {
 
 constexpr int data_unit = 13;
 
-constexpr const char* unit_menu[] = {" Angular units in the input file :   ",
-                                     " 4*pi*sin(theta)/lambda [1/angstrom] (1)",
-                                     " 4*pi*sin(theta)/lambda [1/nm      ] (2)",
-                                     " 2*   sin(theta)/lambda [1/angstrom] (3)"};
+constexpr const char* unit_menu[] = {
+    " Angular units in the input file :   ", " 4*pi*sin(theta)/lambda [1/angstrom] (1)",
+    " 4*pi*sin(theta)/lambda [1/nm      ] (2)", " 2*   sin(theta)/lambda [1/angstrom] (3)"};
 constexpr const char* unit_prompt = "2*   sin(theta)/lambda [1/nm      ] (4)";
 constexpr const char* range_prompt = "Fitting range in fractions of Smax";
 constexpr const char* unit_message = " Error reading angular units in command file ";
@@ -73,9 +72,9 @@ void ask_range(ToolFrame& frame, const CurveRules& rules, ExperimentalCurve& cur
 
 ExperimentalCurve set_up_curve(ToolFrame& frame, const CurveRules& rules) {
   ExperimentalCurve curve;
-  curve.file = frame.file_name(rules.data_prompt, "dat",
-                               " Error reading data file name in command file " +
-                                   frame.command_file());
+  curve.file =
+      frame.file_name(rules.data_prompt, "dat",
+                      " Error reading data file name in command file " + frame.command_file());
   read_curve(frame, curve);
   if (rules.quiet_command_file && !frame.from_command_file()) {
     write_list_directed(console_output_unit, {"Number of experimental points ", curve.count});

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "num/sorting.hpp"           // for locate
+#include "num/sorting.hpp"            // for locate
 #include "sasdata/guinier_porod.hpp"  // for estrg
-#include "sys/captions.hpp"          // for outinum, outdnum
-#include "sys/format.hpp"            // for write_list_directed
-#include "sys/units.hpp"             // for console_output_unit
+#include "sys/captions.hpp"           // for outinum, outdnum
+#include "sys/format.hpp"             // for write_list_directed
+#include "sys/units.hpp"              // for console_output_unit
 
 namespace pelmo::amptools {
 
@@ -74,8 +74,8 @@ AmplitudeWindow choose_amplitude_points(std::span<const double> s_amp, int ns,
     curve.count = window.curve_count;
     write_list_directed(console_output_unit, {"NEXP reduced to ", curve.count});
   }
-  write_list_directed(console_output_unit, {"Theoretical  points from ", window.first,
-                                            "    to ", window.last, "   used"});
+  write_list_directed(console_output_unit, {"Theoretical  points from ", window.first, "    to ",
+                                            window.last, "   used"});
   return window;
 }
 

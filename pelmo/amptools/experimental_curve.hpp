@@ -19,7 +19,7 @@ struct ExperimentalCurve {
   std::string file;
   std::string title = std::string(80, ' ');
   std::vector<double> s, i, w;
-  int count = 0;         // points in use, from the first
+  int count = 0;          // points in use, from the first
   double fraction = 1.0;  // the fitting range answered
 };
 

@@ -32,8 +32,8 @@ Matrix3 times(const Matrix3& a, const Matrix3& b) {
   return c;
 }
 
-bool Translation::prepare(int order_in, std::span<const int> mask, std::span<const double> s,
-                          int n, double r, int order_out) {
+bool Translation::prepare(int order_in, std::span<const int> mask, std::span<const double> s, int n,
+                          double r, int order_out) {
   if (ready_ && r == distance_ && order_in == order_in_ && order_out == order_out_ &&
       n == points_) {
     return true;

@@ -36,8 +36,8 @@ class Translation {
  public:
   // Makes the coefficients for distance r (Å) from orders 0..order_in to 0..order_out unless
   // they are the last ones made; false when the table would be too large.
-  bool prepare(int order_in, std::span<const int> mask, std::span<const double> s, int n,
-               double r, int order_out);
+  bool prepare(int order_in, std::span<const int> mask, std::span<const double> s, int n, double r,
+               int order_out);
   // out = in shifted along Z by the prepared distance (orders up to the prepared order_out).
   void apply(const AmplitudeSet& in, std::span<const int> mask, int n, AmplitudeSet& out) const;
   // The coefficients themselves (for the older translation).

@@ -31,7 +31,6 @@ using namespace amptools;
 constexpr double to_radians = 0.017453292519943295;
 constexpr double to_degrees = 180 / std::numbers::pi;
 constexpr int output_unit = 14;
-constexpr int pdb_unit = 16;
 constexpr int model_unit = 17;
 
 constexpr std::string_view banner_texts[] = {
@@ -80,9 +79,9 @@ int ask_count(ToolFrame& frame, std::string_view prompt, int value, std::string_
 
 int ask_subunit_count(ToolFrame& frame) {
   for (;;) {
-    const int n = frame.integer("Input total number of subunits", 0,
-                                " Error reading number of subunits in command file " +
-                                    frame.command_file());
+    const int n =
+        frame.integer("Input total number of subunits", 0,
+                      " Error reading number of subunits in command file " + frame.command_file());
     if (n >= 1 && n <= max_subunits) return n;
     const std::string text =
         list_directed_text({"Number of subunits should not exceed", max_subunits});
@@ -93,8 +92,8 @@ int ask_subunit_count(ToolFrame& frame) {
 
 // Reads subunit i's amplitudes; false (interactive runs) when question 9 is asked again.
 bool read_subunit_amplitudes(ToolFrame& frame, int i, const Subunit* first, Subunit& unit) {
-  const std::string name = frame.file_name(
-      amplitude_prompt(i), "alm", " Error reading amplitudes file name in command file");
+  const std::string name = frame.file_name(amplitude_prompt(i), "alm",
+                                           " Error reading amplitudes file name in command file");
   const std::string read_error = " Error reading amplitudes file " + name;
   frame.pend(read_error);
   const bool read = read_amplitudes(name, long_point_capacity, unit.amplitudes) >= 0;
@@ -124,28 +123,19 @@ bool read_subunit_amplitudes(ToolFrame& frame, int i, const Subunit* first, Subu
 // Reads the subunit's atoms; false (interactive runs) when question 9 is asked again.
 bool read_subunit_model(ToolFrame& frame, Subunit& unit) {
   frame.pend(" Error reading pdb file " + unit.amplitudes.title);
-  OpenSpec spec;
-  spec.status = FileStatus::existing;
-  spec.read_only = true;
-  if (open_unit(pdb_unit, pdb_file_of_title(unit.amplitudes.title), spec) != io_success) {
+  const ModelRead read = read_title_model(unit.amplitudes.title, unit.atoms, unit.centre);
+  if (read == ModelRead::cannot_open) {
     if (frame.from_command_file()) frame.fatal();
     return false;
   }
-  PdbFields fields;
-  fields.centre = true;
-  fields.labels = true;
-  const int status = loapdb("READ", pdb_unit, max_atoms, "ALL", fields, unit.atoms);
-  close_unit(pdb_unit);
-  if (status == pdb_truncated) {
+  if (read == ModelRead::too_many_atoms) {
     if (frame.from_command_file()) frame.fatal(" Number of atoms exceeds NATMAX ");
     write_list_directed(console_output_unit, {"Number of atoms exceeds ", max_atoms});
     return false;
   }
-  unit.centre = unit.atoms.centre;
   write_formatted(console_output_unit, "(' Current subunit: ',I6,' atoms read, center at ',3F8.2)",
                   {unit.atoms.count, unit.centre[0], unit.centre[1], unit.centre[2]});
   for (int a = 0; a < unit.atoms.count; ++a) {
-    for (int c = 0; c < 3; ++c) unit.atoms.xyz[3 * a + c] -= unit.centre[c];
     std::string label(unit.atoms.labels[a].view());
     label[10] = unit.chain;  // column 22
     unit.atoms.labels[a] = AtomLabel(label);
@@ -154,12 +144,18 @@ bool read_subunit_model(ToolFrame& frame, Subunit& unit) {
 }
 
 void ask_position(ToolFrame& frame, Subunit& unit) {
-  unit.angles[0] = frame.real("Initial rotation by alpha", 0.0, " Error reading Alpha in command file");
-  unit.angles[1] = frame.real("Initial rotation by beta", 0.0, " Error reading Beta in command file");
-  unit.angles[2] = frame.real("Initial rotation by gamma", 0.0, " Error reading Gamma in command file");
-  unit.position[0] = frame.real("Initial shift along X", unit.centre[0], " Error reading X in command file");
-  unit.position[1] = frame.real("Initial shift along Y", unit.centre[1], " Error reading Y in command file");
-  unit.position[2] = frame.real("Initial shift along Z", unit.centre[2], " Error reading Z in command file");
+  unit.angles[0] =
+      frame.real("Initial rotation by alpha", 0.0, " Error reading Alpha in command file");
+  unit.angles[1] =
+      frame.real("Initial rotation by beta", 0.0, " Error reading Beta in command file");
+  unit.angles[2] =
+      frame.real("Initial rotation by gamma", 0.0, " Error reading Gamma in command file");
+  unit.position[0] =
+      frame.real("Initial shift along X", unit.centre[0], " Error reading X in command file");
+  unit.position[1] =
+      frame.real("Initial shift along Y", unit.centre[1], " Error reading Y in command file");
+  unit.position[2] =
+      frame.real("Initial shift along Z", unit.centre[2], " Error reading Z in command file");
   const char answer = frame.letter("Fix the subunit at this position?", 'N',
                                    " Error reading answer in command file");
   unit.fixed = std::toupper(static_cast<unsigned char>(answer)) == 'Y';
@@ -190,10 +186,10 @@ void write_output(const std::string& name, const Best& best, const ExperimentalC
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(output_unit, name, spec) != io_success) return;
-  write_formatted(output_unit, "(' Angles: ',3F5.0,'  Shift: ',3F6.1,'  Chi: ',F8.3)",
-                  {best.angles.alpha * to_degrees, best.angles.beta * to_degrees,
-                   best.angles.gamma * to_degrees, best.offset[0], best.offset[1],
-                   best.offset[2], best.chi});
+  write_formatted(
+      output_unit, "(' Angles: ',3F5.0,'  Shift: ',3F6.1,'  Chi: ',F8.3)",
+      {best.angles.alpha * to_degrees, best.angles.beta * to_degrees,
+       best.angles.gamma * to_degrees, best.offset[0], best.offset[1], best.offset[2], best.chi});
   for (int k = 0; k < curve.count; ++k) {
     write_formatted(output_unit, "(F8.5,E15.6,E15.6,E15.6)",
                     {curve.s[k], curve.i[k], std::sqrt(1 / curve.w[k]), best.fitted[k]});
@@ -213,12 +209,14 @@ void write_model(const std::string& name, const std::vector<Subunit>& units,
     write_line(model_unit, std::string(39, '*'));
     write_line(model_unit, " Amplitudes file           " + unit.amplitudes.file);
     write_line(model_unit, " evaluated from  PDB file  " + unit.amplitudes.title);
-    write_formatted(model_unit, "(A,3F8.3)", {" Old center positioned at  ", unit.centre[0],
-                                              unit.centre[1], unit.centre[2]});
+    write_formatted(
+        model_unit, "(A,3F8.3)",
+        {" Old center positioned at  ", unit.centre[0], unit.centre[1], unit.centre[2]});
     write_formatted(model_unit, "(A,3F8.3)",
                     {" Rotated by Euler angles   ", angles[i][0], angles[i][1], angles[i][2]});
-    write_formatted(model_unit, "(A,3F8.3)", {" New center positioned at  ", positions[i][0],
-                                              positions[i][1], positions[i][2]});
+    write_formatted(
+        model_unit, "(A,3F8.3)",
+        {" New center positioned at  ", positions[i][0], positions[i][1], positions[i][2]});
     AtomList placed = unit.atoms;
     for (int a = 0; a < placed.count; ++a) {
       double turned[3];
@@ -233,17 +231,20 @@ void write_model(const std::string& name, const std::vector<Subunit>& units,
 
 void run(ToolFrame& frame, const ToolClocks& clocks) {
   const Floors f = floors();
-  const std::string output = frame.file_name(
-      "Output file", "fit",
-      " Error reading output file name in command file " + frame.command_file());
+  const std::string output =
+      frame.file_name("Output file", "fit",
+                      " Error reading output file name in command file " + frame.command_file());
   CurveRules rules;
   rules.weight_floor = f.tau;
   ExperimentalCurve curve = set_up_curve(frame, rules);
   const int n = ask_subunit_count(frame);
   Vector3 q{};
-  q[0] = frame.real("Rotations center along X, angstroems", 0.0, " Error reading X-center in command file");
-  q[1] = frame.real("Rotations center along Y, angstroems", 0.0, " Error reading Y-center in command file");
-  q[2] = frame.real("Rotations center along Z, angstroems", 0.0, " Error reading Z-center in command file");
+  q[0] = frame.real("Rotations center along X, angstroems", 0.0,
+                    " Error reading X-center in command file");
+  q[1] = frame.real("Rotations center along Y, angstroems", 0.0,
+                    " Error reading Y-center in command file");
+  q[2] = frame.real("Rotations center along Z, angstroems", 0.0,
+                    " Error reading Z-center in command file");
 
   std::vector<Subunit> units(static_cast<std::size_t>(n));
   int order = 0;
@@ -286,13 +287,15 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     }
   }
   std::vector<double> fixed_atoms, moving_atoms;
-  for (const Subunit& unit : units) add_contact_atoms(unit, unit.fixed ? fixed_atoms : moving_atoms);
+  for (const Subunit& unit : units)
+    add_contact_atoms(unit, unit.fixed ? fixed_atoms : moving_atoms);
 
   // Group sums at the common order.
   const int ns = units[0].amplitudes.points;
   const std::span<const double> s_amp(units[0].amplitudes.s.data(), static_cast<std::size_t>(ns));
   const std::vector<int> mask = full_mask();
-  AmplitudeSet fixed_sum(max_tool_order, ns), moving_sum(max_tool_order, ns), placed(max_tool_order, ns);
+  AmplitudeSet fixed_sum(max_tool_order, ns), moving_sum(max_tool_order, ns),
+      placed(max_tool_order, ns);
   for (const Subunit& unit : units) {
     ampmovs(unit.amplitudes.a, order, mask, s_amp, ns, unit.angles[0] * to_radians,
             unit.angles[1] * to_radians, unit.angles[2] * to_radians, unit.position, placed);
@@ -319,8 +322,8 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   // The search.
   FrameTurnedPlacer placer;
   AmplitudeSet fixed_turned(max_tool_order, ns), moving_placed(max_tool_order, ns);
-  std::vector<double> cross_term(static_cast<std::size_t>(ns)), model(cross_term.size()),
-      on_curve, moved(moving_atoms.size());
+  std::vector<double> cross_term(static_cast<std::size_t>(ns)), model(cross_term.size()), on_curve,
+      moved(moving_atoms.size());
   Best best;
   clocks.cpu_seconds(0);
   const int points = (2 * nsteps + 1) * (2 * nsteps + 1) * (2 * nsteps + 1);
@@ -350,7 +353,8 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
               }
               placer.place(moving_sum, r3, mask, moving_placed);
               cross(moving_placed, fixed_turned, 0, order, ns, cross_term);
-              for (int k = 0; k < ns; ++k) model[k] = moving_self[k] + fixed_self[k] + cross_term[k];
+              for (int k = 0; k < ns; ++k)
+                model[k] = moving_self[k] + fixed_self[k] + cross_term[k];
               const CurveFit fit = scale_and_chi(s_amp, model, window.first, window.last, curve,
                                                  FitRules{f.tau, true}, on_curve);
               if (fit.chi < best.chi) {
@@ -381,9 +385,9 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
       for (int c = 0; c < 3; ++c) final_positions[i][c] = unit.position[c] + g[c];
       continue;
     }
-    const EulerAngles e = euler_of(times(
-        best.turn, rotation_of(unit.angles[0] * to_radians, unit.angles[1] * to_radians,
-                               unit.angles[2] * to_radians)));
+    const EulerAngles e = euler_of(
+        times(best.turn, rotation_of(unit.angles[0] * to_radians, unit.angles[1] * to_radians,
+                                     unit.angles[2] * to_radians)));
     final_angles[i] = {e.alpha * to_degrees, e.beta * to_degrees, e.gamma * to_degrees};
     double turned[3];
     apply_matrix(best.turn, unit.position.data(), turned);
@@ -395,9 +399,9 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   write_line(console_output_unit, "    ===== CLUSTERFIT01  finished at " + clocks.stamp());
   std::vector<std::string> lines = {" Normal termination"};
   for (std::size_t i = 0; i < units.size(); ++i) {
-    lines.push_back(format_text("(6F8.3)", {final_angles[i][0], final_angles[i][1],
-                                            final_angles[i][2], final_positions[i][0],
-                                            final_positions[i][1], final_positions[i][2]}));
+    lines.push_back(format_text(
+        "(6F8.3)", {final_angles[i][0], final_angles[i][1], final_angles[i][2],
+                    final_positions[i][0], final_positions[i][1], final_positions[i][2]}));
   }
   lines.emplace_back();
   write_status_lines(profile.status_file, lines);

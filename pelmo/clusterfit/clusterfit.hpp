@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tool_frame.hpp"  // for ToolClocks
+#include "amplitude_input.hpp"  // for max_model_atoms
+#include "tool_frame.hpp"       // for ToolClocks
 
 namespace pelmo::clusterfit {
 
 // Largest number of subunits and of atoms per subunit.
 inline constexpr int max_subunits = 10;
-inline constexpr int max_atoms = 50000;
+inline constexpr int max_atoms = amptools::max_model_atoms;
 
 // "Amplitudes, " + the subunit number with "-st", "-nd", "-rd" or "-th" + " subunit".
 std::string amplitude_prompt(int subunit);

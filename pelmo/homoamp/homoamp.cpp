@@ -6,13 +6,13 @@
 #include <numbers>
 #include <string_view>
 
-#include "curve_comparison.hpp"           // for scale_and_chi
-#include "curve_setup.hpp"                // for set_up_curve
-#include "sasdata/dimer_amplitudes.hpp"   // for almdimer
-#include "sasdata/multipole_tables.hpp"   // for cfact
-#include "sys/format.hpp"                 // for format_text, write_formatted
-#include "sys/status_file.hpp"            // for write_status_lines
-#include "sys/units.hpp"                  // for open_unit
+#include "curve_comparison.hpp"          // for scale_and_chi
+#include "curve_setup.hpp"               // for set_up_curve
+#include "sasdata/dimer_amplitudes.hpp"  // for almdimer
+#include "sasdata/multipole_tables.hpp"  // for cfact
+#include "sys/format.hpp"                // for format_text, write_formatted
+#include "sys/status_file.hpp"           // for write_status_lines
+#include "sys/units.hpp"                 // for open_unit
 
 namespace pelmo::homoamp {
 namespace {
@@ -81,9 +81,9 @@ void write_output(const std::string& name, const Best& best, const ExperimentalC
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(output_unit, name, spec) != io_success) return;
-  write_formatted(output_unit, "(5F8.3)",
-                  {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees,
-                   best.z, best.chi});
+  write_formatted(
+      output_unit, "(5F8.3)",
+      {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees, best.z, best.chi});
   for (int k = 0; k < curve.count; ++k) {
     write_formatted(output_unit, "(1X,E10.4,5X,E10.4,5X,E10.4)",
                     {curve.s[k], curve.i[k], best.fitted[k]});
@@ -100,8 +100,9 @@ void write_log(const std::string& line) {
 }
 
 void run(ToolFrame& frame, const ToolClocks& clocks) {
-  const std::string output = frame.file_name(
-      "Output file", "fit", " Error reading output file name in command file " + frame.command_file());
+  const std::string output =
+      frame.file_name("Output file", "fit",
+                      " Error reading output file name in command file " + frame.command_file());
   ExperimentalCurve curve = set_up_curve(frame, CurveRules{});
   const std::string name = frame.file_name("Amplitudes, fixed particle  ", "alm",
                                            " Error reading amplitudes file name in command file");
@@ -117,8 +118,7 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   const Grid g = ask_grid(frame);
   const double inc = g.da * pi / 180;
 
-  if (std::abs(g.alpha0) >= 0.0001 || std::abs(g.beta0) >= 0.0001 ||
-      std::abs(g.gamma0) >= 0.0001) {
+  if (std::abs(g.alpha0) >= 0.0001 || std::abs(g.beta0) >= 0.0001 || std::abs(g.gamma0) >= 0.0001) {
     AmplitudeSet turned(max_tool_order, monomer.points);
     almrot(monomer.a, order, monomer.points, g.alpha0 * pi / 180, g.beta0 * pi / 180,
            g.gamma0 * pi / 180, turned);
@@ -158,21 +158,20 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     }
     ++done;
     const std::string line =
-        format_text(progress_format, {100 * done / positions, best.chi,
-                                      static_cast<int>(clocks.cpu_seconds(1))});
+        format_text(progress_format,
+                    {100 * done / positions, best.chi, static_cast<int>(clocks.cpu_seconds(1))});
     write_line(console_output_unit, line);
     if (!frame.from_command_file()) write_log(line);
   }
   write_output(output, best, curve);
   write_list_directed(console_output_unit, {"# "});
-  write_formatted(console_output_unit, "(4F8.3)",
-                  {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees,
-                   best.z});
-  const std::string lines[] = {
-      " Normal termination",
-      format_text("(' Angles: ',3F5.0,'  Shift: ',F7.2,'  Chi: ',F8.3)",
-                  {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees,
-                   best.z, best.chi})};
+  write_formatted(
+      console_output_unit, "(4F8.3)",
+      {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees, best.z});
+  const std::string lines[] = {" Normal termination",
+                               format_text("(' Angles: ',3F5.0,'  Shift: ',F7.2,'  Chi: ',F8.3)",
+                                           {best.alpha * to_degrees, best.beta * to_degrees,
+                                            best.gamma * to_degrees, best.z, best.chi})};
   write_status_lines(profile.status_file, lines);
 }
 
@@ -204,8 +203,8 @@ void DimerEvaluator::evaluate(double alpha, double beta, double gamma,
     alpha = e.alpha, beta = e.beta, gamma = e.gamma;
   }
   almrot(monomer_.a, order_, monomer_.points, alpha, beta, gamma, turned_);
-  almdimer(turned_, order_, mask_, monomer_.points, dimer_, order_,
-           translation_.coefficients(), first_, last_, intensity, work_);
+  almdimer(turned_, order_, mask_, monomer_.points, dimer_, order_, translation_.coefficients(),
+           first_, last_, intensity, work_);
 }
 
 std::vector<double> search_angles(double increment, int steps) {

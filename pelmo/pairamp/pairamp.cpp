@@ -25,13 +25,12 @@ using namespace amptools;
 constexpr double pi = 3.141592653589793;
 constexpr int output_unit = 14;
 
-constexpr std::string_view banner_texts[] = {
-    "",
-    "PAIRAMP: scattering of a complex of two particles",
-    "from their multipole amplitudes, for given positions",
-    "of the moving particle, fitted to experimental data",
-    "",
-    "Last revised  ---  15/09/00 13:51"};
+constexpr std::string_view banner_texts[] = {"",
+                                             "PAIRAMP: scattering of a complex of two particles",
+                                             "from their multipole amplitudes, for given positions",
+                                             "of the moving particle, fitted to experimental data",
+                                             "",
+                                             "Last revised  ---  15/09/00 13:51"};
 
 const ToolProfile profile{"PAIRAMP", "pairamp.err", true, true};
 
@@ -82,13 +81,13 @@ void run(ToolFrame& frame) {
   rules.guinier_report = false;
   ExperimentalCurve curve = set_up_curve(frame, rules);
   const Particle fixed = read_particle(
-      frame, {"Amplitudes, fixed particle  ", " Error reading 1st body amplitudes file name ",
-              "LmFix", "Pre-multiplier,  fixed amplitudes",
-              " Error reading multiplier 1 in command file"});
+      frame,
+      {"Amplitudes, fixed particle  ", " Error reading 1st body amplitudes file name ", "LmFix",
+       "Pre-multiplier,  fixed amplitudes", " Error reading multiplier 1 in command file"});
   const Particle moving = read_particle(
-      frame, {"Amplitudes, moving particle  ", " Error reading 2nd body amplitudes file name ",
-              "LmMov", "Pre-multiplier,  moving amplitudes",
-              " Error reading multiplier 2 in command file"});
+      frame,
+      {"Amplitudes, moving particle  ", " Error reading 2nd body amplitudes file name ", "LmMov",
+       "Pre-multiplier,  moving amplitudes", " Error reading multiplier 2 in command file"});
   if (!same_grid_ends(fixed.input, moving.input)) {
     frame.fatal(" Angular axes for the two amplitudes are different");
   }
@@ -113,13 +112,16 @@ void run(ToolFrame& frame) {
   for (;;) {
     angles[0] = frame.real("Rotation by Alpha, degrees ", angles[0],
                            " Error reading Alpha in command file");
-    angles[1] = frame.real("Rotation by Beta, degrees ", angles[1],
-                           " Error reading Beta in command file");
+    angles[1] =
+        frame.real("Rotation by Beta, degrees ", angles[1], " Error reading Beta in command file");
     angles[2] = frame.real("Rotation by Gamma, degrees ", angles[2],
                            " Error reading Gamma in command file");
-    shift[0] = frame.real("Shift along X, angstroems  ", shift[0], " Error reading X in command file");
-    shift[1] = frame.real("Shift along Y, angstroems  ", shift[1], " Error reading Y in command file");
-    shift[2] = frame.real("Shift along Z, angstroems  ", shift[2], " Error reading Z in command file");
+    shift[0] =
+        frame.real("Shift along X, angstroems  ", shift[0], " Error reading X in command file");
+    shift[1] =
+        frame.real("Shift along Y, angstroems  ", shift[1], " Error reading Y in command file");
+    shift[2] =
+        frame.real("Shift along Z, angstroems  ", shift[2], " Error reading Z in command file");
     frame.pend(table_full);
     if (!evaluator.evaluate(angles, shift, model)) frame.fatal();
     const CurveFit fit = fit_to_curve(s_amp, model, 1, ns, curve, FitRules{1e-20, true}, on_curve);
@@ -128,8 +130,8 @@ void run(ToolFrame& frame) {
         frame.file_name(" Output file name ", "fit", " Error reading output file name ");
     write_fit_file(frame, output, result, curve, fit);
     write_line(console_output_unit, separator);
-    const char another = frame.letter("Calculate another position", 'N',
-                                      " Error reading another position ");
+    const char another =
+        frame.letter("Calculate another position", 'N', " Error reading another position ");
     if (another != 'Y') break;
   }
   const std::string lines[] = {list_directed_text({separator}), list_directed_text({result}),

@@ -28,17 +28,14 @@ using namespace amptools;
 
 constexpr double to_radians = 0.017453292519943295;
 constexpr int output_unit = 14;
-constexpr int pdb_unit = 16;
 constexpr int model_unit = 17;
-constexpr int max_atoms = 50000;
 
-constexpr std::string_view banner_texts[] = {
-    "SYMAMP: scattering curve and model of a symmetric",
-    "multimer (Pn or Pn2) from the amplitudes of one",
-    "subunit, for one position of the first subunit;",
-    "the other subunits follow from the symmetry.",
-    "",
-    "Last revised  ---  26/04/04 15:30"};
+constexpr std::string_view banner_texts[] = {"SYMAMP: scattering curve and model of a symmetric",
+                                             "multimer (Pn or Pn2) from the amplitudes of one",
+                                             "subunit, for one position of the first subunit;",
+                                             "the other subunits follow from the symmetry.",
+                                             "",
+                                             "Last revised  ---  26/04/04 15:30"};
 
 const ToolProfile profile{"SYMAMP", "symamp.err", false, false};
 
@@ -52,27 +49,15 @@ struct Subunit {
 
 void read_model(ToolFrame& frame, Subunit& unit) {
   frame.pend(" Error reading pdb file " + unit.amplitudes.title);
-  OpenSpec spec;
-  spec.status = FileStatus::existing;
-  spec.read_only = true;
-  if (open_unit(pdb_unit, pdb_file_of_title(unit.amplitudes.title), spec) != io_success) {
-    frame.fatal();
-  }
-  PdbFields fields;
-  fields.centre = true;
-  fields.labels = true;
-  const int status = loapdb("READ", pdb_unit, max_atoms, "ALL", fields, unit.atoms);
-  close_unit(pdb_unit);
-  if (status == pdb_truncated) {
-    const std::string text = format_text("(A,A,A,I6)", {" Number of atoms in file ",
-                                                        unit.amplitudes.title, " exceeds ",
-                                                        max_atoms});
+  const ModelRead read = read_title_model(unit.amplitudes.title, unit.atoms, unit.centre);
+  if (read == ModelRead::cannot_open) frame.fatal();
+  if (read == ModelRead::too_many_atoms) {
+    const std::string text = format_text(
+        "(A,A,A,I6)",
+        {" Number of atoms in file ", unit.amplitudes.title, " exceeds ", max_model_atoms});
     write_line(console_output_unit, text);
     frame.fatal(text);
   }
-  unit.centre = unit.atoms.centre;
-  for (int i = 0; i < unit.atoms.count; ++i)
-    for (int c = 0; c < 3; ++c) unit.atoms.xyz[3 * i + c] -= unit.centre[c];
 }
 
 Symmetry ask_symmetry(ToolFrame& frame) {
@@ -110,8 +95,9 @@ void write_model_file(const std::string& file, const std::string& stamp,
   write_line(model_unit, "Amplitudes file (fixed)     :   " + unit.amplitudes.file);
   write_line(model_unit, " evaluated from  PDB file       " + unit.amplitudes.title);
   write_formatted(model_unit, "(A,F8.3)", {" RFAC                       :", chi});
-  write_formatted(model_unit, "(A,3F8.3)", {" Old center positioned at    :  ", unit.centre[0],
-                                            unit.centre[1], unit.centre[2]});
+  write_formatted(
+      model_unit, "(A,3F8.3)",
+      {" Old center positioned at    :  ", unit.centre[0], unit.centre[1], unit.centre[2]});
   write_formatted(model_unit, "(A,3F8.3)",
                   {" Monomer rotated by Euler angles", angles[0], angles[1], angles[2]});
   write_formatted(model_unit, "(A,3F8.3)",
@@ -137,9 +123,9 @@ void write_model_file(const std::string& file, const std::string& stamp,
 }
 
 void run(ToolFrame& frame, const ToolClocks& clocks) {
-  const std::string output = frame.file_name(
-      "Output file", "fit",
-      " Error reading output file name in command file " + frame.command_file());
+  const std::string output =
+      frame.file_name("Output file", "fit",
+                      " Error reading output file name in command file " + frame.command_file());
   const std::string base = output.size() > 4 ? output.substr(0, output.size() - 4) : "";
   ExperimentalCurve curve = set_up_curve(frame, CurveRules{});
   const std::string name = frame.file_name("Amplitudes, fixed particle  ", "alm",
@@ -160,12 +146,12 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   angles[0] = frame.real("Rotation by Alpha", 0.0, " Error reading Alpha in command file");
   angles[1] = frame.real("Rotation by Beta ", 0.0, " Error reading Beta in command file");
   angles[2] = frame.real("Rotation by Gamma", 0.0, " Error reading Gamma in command file");
-  shift[0] = frame.real("Shift along X, angstroems  ", unit.centre[0],
-                        " Error reading X in command file");
-  shift[1] = frame.real("Shift along Y, angstroems  ", unit.centre[1],
-                        " Error reading Y in command file");
-  shift[2] = frame.real("Shift along Z, angstroems  ", unit.centre[2],
-                        " Error reading Z in command file");
+  shift[0] =
+      frame.real("Shift along X, angstroems  ", unit.centre[0], " Error reading X in command file");
+  shift[1] =
+      frame.real("Shift along Y, angstroems  ", unit.centre[1], " Error reading Y in command file");
+  shift[2] =
+      frame.real("Shift along Z, angstroems  ", unit.centre[2], " Error reading Z in command file");
   frame.pend(table_full);
   std::vector<double> model;
   try {
@@ -236,8 +222,8 @@ std::vector<double> multimer_intensity(const AmplitudeInput& subunit, const Symm
   const int order = subunit.order, points = subunit.points;
   AmplitudeSet placed(max_tool_order, points), multimer(max_tool_order, points);
   const std::vector<int> mask = full_mask();
-  ampmovs(subunit.a, order, mask, subunit.s, points, angles[0] * to_radians,
-          angles[1] * to_radians, angles[2] * to_radians, shift, placed);
+  ampmovs(subunit.a, order, mask, subunit.s, points, angles[0] * to_radians, angles[1] * to_radians,
+          angles[2] * to_radians, shift, placed);
   symmetrise(placed, order, points, symmetry, multimer);
   std::vector<double> intensity(static_cast<std::size_t>(points));
   intsum(multimer, 0, order, points, intensity);

@@ -31,7 +31,8 @@ void symmetrise(const AmplitudeSet& placed, int order, int points, const Symmetr
 // (degrees) and its centre moved to `shift` (Å); the library's stop when the translation
 // table would be too large.
 std::vector<double> multimer_intensity(const amptools::AmplitudeInput& subunit,
-                                       const Symmetry& symmetry, const std::array<double, 3>& angles,
+                                       const Symmetry& symmetry,
+                                       const std::array<double, 3>& angles,
                                        const std::array<double, 3>& shift);
 
 // The Euler angles (radians) of the mates after the first subunit, in the order the model

@@ -6,15 +6,16 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "num/special_functions.hpp"    // for plgndr
-#include "sasdata/amplitude_files.hpp"  // for loalms
-#include "sasdata/geometry.hpp"         // for car2sph, rotvec
+#include "num/special_functions.hpp"     // for plgndr
+#include "sasdata/amplitude_files.hpp"   // for loalms
+#include "sasdata/geometry.hpp"          // for car2sph, rotvec
 #include "sasdata/spherical_bessel.hpp"  // for bessph
 
 namespace pelmo::testing {
@@ -180,11 +181,34 @@ inline void write_lines(const std::string& file, const std::vector<std::string>&
   for (const std::string& line : lines) out << line << '\n';
 }
 
+// The number written with the given decimals, as a command-file answer.
+inline std::string fixed_number(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// The two free-format lines of an amplitude tool's fatal exit: the message at its full 80
+// characters (pairamp, homoamp) or without trailing blanks.
+inline std::string fatal_status(const std::string& word, const std::string& message,
+                                bool full_width) {
+  std::string second = " " + message;
+  if (full_width) second.resize(81, ' ');
+  return "  " + word + " --E- Fatal error running the program\n" + second + "\n";
+}
+
 inline std::vector<std::string> file_lines(const std::string& file) {
   std::ifstream in(file);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The whole file, each line ended by '\n'.
+inline std::string file_text(const std::string& file) {
+  std::string text;
+  for (const std::string& line : file_lines(file)) text += line + "\n";
+  return text;
 }
 
 }  // namespace pelmo::testing

@@ -33,8 +33,8 @@ void placement(benchmark::State& state, bool new_distance) {
     if (new_distance) shift[2] = 21 + 1e-3 * (++pass % 1000);
     const double angles[3] = {40.0 + (pass % 7), 70, 200};
     evaluator.evaluate(angles, shift, model);
-    const amptools::CurveFit fit = amptools::scale_and_chi(
-        fixed.input.s, model, 1, 51, curve, amptools::FitRules{1e-20, true}, work);
+    const amptools::CurveFit fit = amptools::scale_and_chi(fixed.input.s, model, 1, 51, curve,
+                                                           amptools::FitRules{1e-20, true}, work);
     benchmark::DoNotOptimize(fit.chi);
     ++pass;
   }

@@ -18,8 +18,8 @@ void BM_SymampMultimerOrder20(benchmark::State& state) {
   std::vector<double> work;
   for (auto _ : state) {
     const std::vector<double> model = multimer_intensity(subunit, p32, {30, 50, 70}, {18, 9, 6});
-    const amptools::CurveFit fit = amptools::scale_and_chi(
-        subunit.s, model, 1, 51, curve, amptools::FitRules{1e-20, false}, work);
+    const amptools::CurveFit fit = amptools::scale_and_chi(subunit.s, model, 1, 51, curve,
+                                                           amptools::FitRules{1e-20, false}, work);
     benchmark::DoNotOptimize(fit.chi);
   }
 }

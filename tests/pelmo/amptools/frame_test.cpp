@@ -30,7 +30,8 @@ void write_ten_points(const std::string& file) {
 // The curve of ten points as read, σ kept.
 ExperimentalCurve ten_points() {
   ExperimentalCurve c;
-  for (int k = 1; k <= 10; ++k) c.s.push_back(0.1 * k), c.i.push_back(10.0 / k), c.w.push_back(0.05);
+  for (int k = 1; k <= 10; ++k)
+    c.s.push_back(0.1 * k), c.i.push_back(10.0 / k), c.w.push_back(0.05);
   c.w[2] = 0;
   c.count = 10;
   return c;
@@ -54,8 +55,8 @@ TEST(CurveRules, RangeCutAndWeightsOfBothGenerations) {
     EXPECT_DOUBLE_EQ(w.w[0], 400.0);
     EXPECT_DOUBLE_EQ(w.w[2], 1 / floor);  // σ = 0: the floor, not an error
   }
-  for (const auto& [code, value] : std::vector<std::pair<int, double>>{
-           {1, 1.0}, {2, 0.1}, {3, 6.2831852}, {4, 0.62831852}}) {
+  for (const auto& [code, value] :
+       std::vector<std::pair<int, double>>{{1, 1.0}, {2, 0.1}, {3, 6.2831852}, {4, 0.62831852}}) {
     EXPECT_EQ(unit_multiplier(code), value) << code;
   }
   EXPECT_FALSE(unit_multiplier(5));
@@ -78,7 +79,8 @@ TEST(CurveFit, ScaleAndChiOfBothGenerations) {
     int divisor;
   };
   for (const Row& r : std::vector<Row>{{true, 9}, {false, 10}}) {
-    const CurveFit twice = fit_to_curve(s_amp, data_twice, 2, 11, c, FitRules{1e-20, r.less_one}, work);
+    const CurveFit twice =
+        fit_to_curve(s_amp, data_twice, 2, 11, c, FitRules{1e-20, r.less_one}, work);
     EXPECT_NEAR(twice.scale, 0.5, 1e-14);
     EXPECT_NEAR(twice.chi, 0.0, 1e-6);
     EXPECT_NEAR(twice.fitted[4], 2.0, 1e-14);
@@ -93,20 +95,20 @@ TEST(CurveFit, ScaleAndChiOfBothGenerations) {
 }
 
 TEST(AmplitudeChecks, OrderCutWindowAndTitles) {
-  EXPECT_EQ(testing::console_text_of([] { EXPECT_EQ(cross_term_order(16, "PAIRAMP", "LmFix"), 14); }),
-            " PAIRAMP --W- LmFix reduced to compute cross term\n");
-  EXPECT_EQ(testing::console_text_of([] { EXPECT_EQ(cross_term_order(14, "HOMOAMP", "LMax"), 14); }),
-            "");
+  EXPECT_EQ(
+      testing::console_text_of([] { EXPECT_EQ(cross_term_order(16, "PAIRAMP", "LmFix"), 14); }),
+      " PAIRAMP --W- LmFix reduced to compute cross term\n");
+  EXPECT_EQ(
+      testing::console_text_of([] { EXPECT_EQ(cross_term_order(14, "HOMOAMP", "LMax"), 14); }), "");
   // The window: amplitudes on 0, 0.05, …, 0.6 cover the curve up to 0.6 − δ.
   std::vector<double> s_amp;
   for (int k = 0; k <= 12; ++k) s_amp.push_back(0.05 * k);
   ExperimentalCurve c = ten_points();
-  const std::string lines =
-      testing::console_text_of([&] {
-        const AmplitudeWindow w = choose_amplitude_points(s_amp, 13, c, 0.0001);
-        EXPECT_EQ(w.first, 2);
-        EXPECT_EQ(w.last, 13);
-      });
+  const std::string lines = testing::console_text_of([&] {
+    const AmplitudeWindow w = choose_amplitude_points(s_amp, 13, c, 0.0001);
+    EXPECT_EQ(w.first, 2);
+    EXPECT_EQ(w.last, 13);
+  });
   EXPECT_EQ(c.count, 5);  // 0.1 … 0.5, below 0.6 − δ
   EXPECT_EQ(lines,
             " NEXP reduced to            5\n"
@@ -156,7 +158,8 @@ TEST(CurveSetup, InteractiveUnitAndRangeAnswers) {
   EXPECT_EQ(curve.count, 10);
   EXPECT_DOUBLE_EQ(curve.s[9], 0.1);
   EXPECT_NE(screen.find("Angular units multiplied by"), std::string::npos);
-  EXPECT_NE(screen.find(" Number of experimental points           10\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" Number of experimental points           10\n"), std::string::npos)
+      << screen;
 }
 
 TEST(Placing, NoShiftTurnsAndCopiesWithoutTranslation) {

@@ -17,14 +17,16 @@
 #include "num/dense.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
+#include "sys/format.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/units.hpp"
-#include "sys/format.hpp"
 
 namespace pelmo::clusterfit {
 namespace {
 
 using testing::PointAtoms;
+
+std::string number(double v) { return testing::fixed_number(v, 10); }
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/clusterfit";
 constexpr double degree = std::numbers::pi / 180;
@@ -38,7 +40,7 @@ std::vector<double> ca_atoms(const PointAtoms& all, const std::vector<bool>& is_
 }
 
 struct Truth {
-  std::array<double, 3> centre{}, second{};  // the two centres
+  std::array<double, 3> centre{}, second{};             // the two centres
   std::array<double, 3> start_angles{}, true_angles{};  // degrees
 };
 
@@ -58,8 +60,8 @@ const Truth& truth() {
     const PointAtoms centred = testing::placed(atoms, 0, 0, 0, t.centre, {0, 0, 0});
     testing::write_amplitude_file("lyso15.alm", "lyso.pdb", 15, s,
                                   testing::direct_amplitudes(centred, s, 15));
-    std::filesystem::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb",
-                               "lyso.pdb", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", "lyso.pdb",
+                               std::filesystem::copy_options::overwrite_existing);
     // The second copy turned by (20°, 40°, 60°), moved out along (1, 0.3, 0.2) until the two
     // touch without overlap.
     const double a = 20 * degree, b = 40 * degree, c = 60 * degree;
@@ -67,9 +69,11 @@ const Truth& truth() {
     const std::vector<double> fixed_ca = ca_atoms(atoms, is_ca);
     PointAtoms second;
     for (double d = 15;; d += 0.25) {
-      t.second = {t.centre[0] + d / norm, t.centre[1] + 0.3 * d / norm, t.centre[2] + 0.2 * d / norm};
+      t.second = {t.centre[0] + d / norm, t.centre[1] + 0.3 * d / norm,
+                  t.centre[2] + 0.2 * d / norm};
       second = testing::placed(atoms, a, b, c, t.centre, t.second);
-      const amptools::GroupContact contact = amptools::group_contact(ca_atoms(second, is_ca), fixed_ca);
+      const amptools::GroupContact contact =
+          amptools::group_contact(ca_atoms(second, is_ca), fixed_ca);
       if (contact.overlap == 0 && contact.connectivity == 0) break;
     }
     Matrix3 r_true{}, r_back{}, r_start{};
@@ -93,22 +97,39 @@ const Truth& truth() {
   return t;
 }
 
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.10f", v);
-  return text;
-}
-
 std::vector<std::string> command_lines(int steps, int angle_steps) {
   const Truth& t = truth();
   const std::array<double, 3> start{t.second[0] - 1, t.second[1], t.second[2]};
-  return {"cluster.fit", "pair.dat", "1", "1.0", "2",
-          number(start[0]), number(start[1]), number(start[2]),
-          "lyso15.alm", "1.0", "0", "0", "0",
-          number(t.centre[0]), number(t.centre[1]), number(t.centre[2]), "y",
-          "lyso15.alm", "1.0", number(t.start_angles[0]), number(t.start_angles[1]),
-          number(t.start_angles[2]), number(start[0]), number(start[1]), number(start[2]), "N",
-          "1.0", std::to_string(steps), "5.0", std::to_string(angle_steps)};
+  return {"cluster.fit",
+          "pair.dat",
+          "1",
+          "1.0",
+          "2",
+          number(start[0]),
+          number(start[1]),
+          number(start[2]),
+          "lyso15.alm",
+          "1.0",
+          "0",
+          "0",
+          "0",
+          number(t.centre[0]),
+          number(t.centre[1]),
+          number(t.centre[2]),
+          "y",
+          "lyso15.alm",
+          "1.0",
+          number(t.start_angles[0]),
+          number(t.start_angles[1]),
+          number(t.start_angles[2]),
+          number(start[0]),
+          number(start[1]),
+          number(start[2]),
+          "N",
+          "1.0",
+          std::to_string(steps),
+          "5.0",
+          std::to_string(angle_steps)};
 }
 
 std::string status_line(const std::array<double, 3>& angles, const std::array<double, 3>& p) {
@@ -121,8 +142,7 @@ TEST(ClusterfitProgram, SearchFindsTheSecondCopy) {
   const testing::ProcessRun run = testing::run_process(program, {"clusterfit.cmd"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_EQ(testing::file_lines("clusterfit.err"),
-            (std::vector<std::string>{" Normal termination",
-                                      status_line({0, 0, 0}, t.centre),
+            (std::vector<std::string>{" Normal termination", status_line({0, 0, 0}, t.centre),
                                       status_line(t.true_angles, t.second), ""}));
   const std::vector<std::string> fit = testing::file_lines("cluster.fit");
   ASSERT_EQ(fit.size(), 151u);
@@ -190,16 +210,6 @@ TEST(GroupContact, ListsBeyondOneSlotAndEmptyGroups) {
   EXPECT_NEAR(c.connectivity, std::log(2.0), 1e-15);
 }
 
-std::string fatal_text(const std::string& message) {
-  return "  CLUSTERFIT --E- Fatal error running the program\n " + message + "\n";
-}
-
-std::string text_of(const std::string& file) {
-  std::string text;
-  for (const std::string& line : testing::file_lines(file)) text += line + "\n";
-  return text;
-}
-
 TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   truth();
   const std::vector<std::string> head = {
@@ -211,21 +221,19 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       " Error reading X-center in command file",
       " Error reading Y-center in command file",
       " Error reading Z-center in command file"};
-  const std::vector<std::string> subunit = {
-      " Error reading amplitudes file name in command file",
-      " Error reading multiplier in command file",
-      " Error reading Alpha in command file",
-      " Error reading Beta in command file",
-      " Error reading Gamma in command file",
-      " Error reading X in command file",
-      " Error reading Y in command file",
-      " Error reading Z in command file",
-      " Error reading answer in command file"};
-  const std::vector<std::string> tail = {
-      " Error reading spatial increment in command file",
-      " Error reading no of spatial steps in command file",
-      " Error reading angular increment in command file",
-      " Error reading no of angular steps in command file"};
+  const std::vector<std::string> subunit = {" Error reading amplitudes file name in command file",
+                                            " Error reading multiplier in command file",
+                                            " Error reading Alpha in command file",
+                                            " Error reading Beta in command file",
+                                            " Error reading Gamma in command file",
+                                            " Error reading X in command file",
+                                            " Error reading Y in command file",
+                                            " Error reading Z in command file",
+                                            " Error reading answer in command file"};
+  const std::vector<std::string> tail = {" Error reading spatial increment in command file",
+                                         " Error reading no of spatial steps in command file",
+                                         " Error reading angular increment in command file",
+                                         " Error reading no of angular steps in command file"};
   std::vector<std::string> messages = head;
   for (int i = 0; i < 2; ++i) messages.insert(messages.end(), subunit.begin(), subunit.end());
   messages.insert(messages.end(), tail.begin(), tail.end());
@@ -235,9 +243,12 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     testing::write_lines("clusterfit.cmd", {all.begin(), all.begin() + kept});
     const testing::ProcessRun run = testing::run_process(program, {"clusterfit.cmd"});
     EXPECT_EQ(run.exit_status, 1) << kept;
-    EXPECT_EQ(text_of("clusterfit.err"), fatal_text(messages[kept])) << kept;
+    EXPECT_EQ(testing::file_text("clusterfit.err"),
+              testing::fatal_status("CLUSTERFIT", messages[kept], false))
+        << kept;
   }
-  testing::write_amplitude_file("nomodel.alm", "gone/dom.v2.pdb", 2, {0.0, 0.1}, AmplitudeSet(2, 2));
+  testing::write_amplitude_file("nomodel.alm", "gone/dom.v2.pdb", 2, {0.0, 0.1},
+                                AmplitudeSet(2, 2));
   struct Case {
     std::size_t line;
     std::string answer, message;
@@ -257,21 +268,24 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     testing::write_lines("clusterfit.cmd", lines);
     const testing::ProcessRun run = testing::run_process(program, {"clusterfit.cmd"});
     EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(text_of("clusterfit.err"), fatal_text(c.message)) << c.message;
+    EXPECT_EQ(testing::file_text("clusterfit.err"),
+              testing::fatal_status("CLUSTERFIT", c.message, false))
+        << c.message;
   }
   // An order-15 set at 256 points needs more translation coefficients than the table holds
   // (at the working order 14): the stop leaves the status file too.
   std::vector<double> s256(256);
   for (int k = 0; k < 256; ++k) s256[k] = 0.002 * k;
   testing::write_amplitude_file("wide.alm", "lyso.pdb", 15, s256, AmplitudeSet(15, 256));
-  const std::vector<std::string> one = {"c.fit", "pair.dat", "1", "1.0", "1", "0", "0", "0",
-                                        "wide.alm", "1.0", "0", "0", "0", "0", "0", "0", "N",
-                                        "1.0", "0", "5.0", "0"};
+  const std::vector<std::string> one = {"c.fit", "pair.dat", "1",   "1.0", "1", "0",   "0",
+                                        "0",     "wide.alm", "1.0", "0",   "0", "0",   "0",
+                                        "0",     "0",        "N",   "1.0", "0", "5.0", "0"};
   testing::write_lines("clusterfit.cmd", one);
   const testing::ProcessRun wide = testing::run_process(program, {"clusterfit.cmd"});
   EXPECT_EQ(wide.exit_status, 1);
-  EXPECT_EQ(text_of("clusterfit.err"),
-            fatal_text(" Error: recompute amplitudes with lower LM or NS"));
+  EXPECT_EQ(testing::file_text("clusterfit.err"),
+            testing::fatal_status("CLUSTERFIT", " Error: recompute amplitudes with lower LM or NS",
+                                  false));
   EXPECT_NE(wide.output.find(" Error: recompute amplitudes with lower LM or NS"),
             std::string::npos);
   // A first subunit whose model is missing: the PDB name keeps the path and the dots.
@@ -279,7 +293,8 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   lines[8] = "nomodel.alm";
   testing::write_lines("clusterfit.cmd", lines);
   EXPECT_EQ(testing::run_process(program, {"clusterfit.cmd"}).exit_status, 1);
-  EXPECT_EQ(text_of("clusterfit.err"), fatal_text(" Error reading pdb file gone/dom.v2.pdb"));
+  EXPECT_EQ(testing::file_text("clusterfit.err"),
+            testing::fatal_status("CLUSTERFIT", " Error reading pdb file gone/dom.v2.pdb", false));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ namespace {
 
 using testing::PointAtoms;
 
+std::string number(double v) { return testing::fixed_number(v, 12); }
+
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/homoamp";
 
 // The monomer centred on its mean position, and its dimer with the mate (−x, y, −z) once
@@ -87,18 +89,6 @@ TEST(SearchAngles, CountAndValues) {
   EXPECT_NEAR(two.back(), 2 * inc, 1e-15);
 }
 
-std::string text_of(const std::string& file) {
-  std::string text;
-  for (const std::string& line : testing::file_lines(file)) text += line + "\n";
-  return text;
-}
-
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.12f", v);
-  return text;
-}
-
 // The Euler angles (degrees) of the turn by −a about X, the inverse of the grid's first turn.
 std::array<double, 3> inverse_x_turn(double a_degrees) {
   Matrix3 r{};
@@ -111,9 +101,10 @@ std::array<double, 3> inverse_x_turn(double a_degrees) {
 
 std::vector<std::string> command_lines(const std::array<double, 3>& start, double z0, int nz,
                                        int na) {
-  return {"dimer.fit", "dimer.dat", "1", "1.0", "lyso15.alm", number(start[0]),
-          number(start[1]), number(start[2]), number(z0), "1.0", std::to_string(nz), "5.0",
-          std::to_string(na)};
+  return {
+      "dimer.fit",       "dimer.dat",      "1",        "1.0", "lyso15.alm",       number(start[0]),
+      number(start[1]),  number(start[2]), number(z0), "1.0", std::to_string(nz), "5.0",
+      std::to_string(na)};
 }
 
 TEST(HomoampProgram, SearchFindsTheTrueZAndTheGridTurn) {
@@ -160,12 +151,6 @@ TEST(HomoampProgram, ZeroStepsEvaluateTheStartWithSetClocks) {
             " Angles:    0.   0.   0.  Shift:   17.00  Chi: ");
 }
 
-std::string fatal_text(const std::string& message) {
-  std::string second = " " + message;
-  second.resize(81, ' ');
-  return "  HOMOAMP --E- Fatal error running the program\n" + second + "\n";
-}
-
 TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   truth();
   const std::vector<std::string> messages = {
@@ -187,7 +172,9 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     testing::write_lines("homoamp.cmd", {all.begin(), all.begin() + kept});
     const testing::ProcessRun run = testing::run_process(program, {"homoamp.cmd"});
     EXPECT_EQ(run.exit_status, 1) << kept;
-    EXPECT_EQ(text_of("homoamp.err"), fatal_text(messages[kept])) << kept;
+    EXPECT_EQ(testing::file_text("homoamp.err"),
+              testing::fatal_status("HOMOAMP", messages[kept], true))
+        << kept;
     EXPECT_EQ(run.output.find("HOMOAMP --E-"), std::string::npos) << kept;  // a silent terminal
   }
   struct Case {
@@ -207,7 +194,8 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     testing::write_lines("homoamp.cmd", lines);
     const testing::ProcessRun run = testing::run_process(program, {"homoamp.cmd"});
     EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(text_of("homoamp.err"), fatal_text(c.message)) << c.message;
+    EXPECT_EQ(testing::file_text("homoamp.err"), testing::fatal_status("HOMOAMP", c.message, true))
+        << c.message;
   }
 }
 

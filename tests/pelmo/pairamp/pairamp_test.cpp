@@ -34,7 +34,7 @@ std::vector<double> amplitude_grid() {
 struct Truth {
   std::vector<double> s = amplitude_grid();
   PointAtoms fixed, moving, both;
-  std::vector<double> debye;          // on the amplitude grid
+  std::vector<double> debye;           // on the amplitude grid
   std::vector<double> direct_order20;  // intsum of direct amplitudes of both copies
 };
 
@@ -44,8 +44,8 @@ const Truth& truth() {
     Truth t;
     const PointAtoms atoms = testing::lysozyme_atoms();
     t.fixed = testing::placed(atoms, 0, 0, 0, testing::mean_position(atoms), {0, 0, 0});
-    t.moving = testing::placed(t.fixed, 40 * degree, 70 * degree, 200 * degree, {0, 0, 0},
-                               {22, -18, 21});
+    t.moving =
+        testing::placed(t.fixed, 40 * degree, 70 * degree, 200 * degree, {0, 0, 0}, {22, -18, 21});
     t.both = testing::joined(t.fixed, t.moving);
     t.debye = testing::debye_on_steps(t.both, 0.01, 51);
     const AmplitudeSet direct = testing::direct_amplitudes(t.both, t.s, 20);
@@ -84,10 +84,11 @@ TEST(PairEvaluator, MovedAmplitudesGiveTheDebyeSumOfTheMovedAtoms) {
   double worst_low = 0, worst_high = 0, worst_direct = 0;
   for (std::size_t k = 0; k < t.s.size(); ++k) {
     const double e = std::abs(model[k] - t.debye[k]) / t.debye[k];
-    (t.s[k] <= 0.3 + 1e-9 ? worst_low : worst_high) = std::max(t.s[k] <= 0.3 + 1e-9 ? worst_low : worst_high, e);
+    (t.s[k] <= 0.3 + 1e-9 ? worst_low : worst_high) =
+        std::max(t.s[k] <= 0.3 + 1e-9 ? worst_low : worst_high, e);
     if (t.s[k] <= 0.3 + 1e-9) {
-      worst_direct = std::max(worst_direct,
-                              std::abs(model[k] - t.direct_order20[k]) / t.direct_order20[k]);
+      worst_direct =
+          std::max(worst_direct, std::abs(model[k] - t.direct_order20[k]) / t.direct_order20[k]);
     }
   }
   EXPECT_LT(worst_low, 1e-6);
@@ -115,16 +116,10 @@ TEST(PairEvaluator, NoShiftOnlyTurnsTheMovingSet) {
   }
 }
 
-std::string text_of(const std::string& file) {
-  std::string text;
-  for (const std::string& line : testing::file_lines(file)) text += line + "\n";
-  return text;
-}
-
 std::vector<std::string> command_lines(const std::string& output1, const std::string& output2) {
-  return {long_data_name, "1", "1.0", "lyso15.alm", "1.0", "lyso15.alm", "1.0",
-          "40", "70", "200", "22", "-18", "21", output1, "Y",
-          "40", "70", "200", "25", "-18", "21", output2, "N"};
+  return {long_data_name, "1",   "1.0", "lyso15.alm", "1.0", "lyso15.alm", "1.0", "40",
+          "70",           "200", "22",  "-18",        "21",  output1,      "Y",   "40",
+          "70",           "200", "25",  "-18",        "21",  output2,      "N"};
 }
 
 double chi_of(const std::string& fit_file) {
@@ -147,16 +142,11 @@ TEST(PairampProgram, TwoPositionsFromACommandFile) {
   EXPECT_EQ(fit.size(), 151u);  // the result line and the 150 points below s = 0.5
   EXPECT_EQ(fit[1].size(), 42u);
   const std::vector<std::string> lines = testing::file_lines("pass2.fit");
-  EXPECT_EQ(text_of("pairamp.err"), "  # # # # # # # # # # # # # # # # # #\n" + lines[0] +
-                                        "\n  Frac =    1.0000000000000000     \n"
-                                        "  NExp =          150\n"
-                                        "  # # # # # # # # # # # # # # # # # #\n");
-}
-
-std::string fatal_text(const std::string& message) {
-  std::string second = " " + message;
-  second.resize(81, ' ');
-  return "  PAIRAMP --E- Fatal error running the program\n" + second + "\n";
+  EXPECT_EQ(testing::file_text("pairamp.err"), "  # # # # # # # # # # # # # # # # # #\n" +
+                                                   lines[0] +
+                                                   "\n  Frac =    1.0000000000000000     \n"
+                                                   "  NExp =          150\n"
+                                                   "  # # # # # # # # # # # # # # # # # #\n");
 }
 
 TEST(PairampProgram, EveryShortCommandFileEndsWithItsAnswersMessage) {
@@ -183,9 +173,13 @@ TEST(PairampProgram, EveryShortCommandFileEndsWithItsAnswersMessage) {
     testing::write_lines("pairamp.cmd", {all.begin(), all.begin() + kept});
     const testing::ProcessRun run = testing::run_process(program, {"pairamp.cmd"});
     EXPECT_EQ(run.exit_status, 1) << kept;
-    EXPECT_EQ(text_of("pairamp.err"), fatal_text(messages[kept])) << kept;
+    EXPECT_EQ(testing::file_text("pairamp.err"),
+              testing::fatal_status("PAIRAMP", messages[kept], true))
+        << kept;
     // pairamp writes the same two lines on the terminal.
-    EXPECT_NE(run.output.find(fatal_text(messages[kept])), std::string::npos) << kept;
+    EXPECT_NE(run.output.find(testing::fatal_status("PAIRAMP", messages[kept], true)),
+              std::string::npos)
+        << kept;
   }
 }
 
@@ -203,7 +197,8 @@ TEST(PairampProgram, BadInputIsFatalWithItsMessage) {
   };
   const std::vector<Case> cases = {
       {{"missing.dat"}, 0, " Error opening data file missing.dat"},
-      {{"pair_curve_with_a_name_longer_than_its_f"}, 0,
+      {{"pair_curve_with_a_name_longer_than_its_f"},
+       0,
        " Error opening data file pair_curve_with_a_name_longer_than_its_f"},
       {{"0"}, 1, " Error reading angular units in command file "},
       {{"-0.5"}, 2, " Error reading fitting range in command file "},
@@ -222,11 +217,13 @@ TEST(PairampProgram, BadInputIsFatalWithItsMessage) {
     testing::write_lines("pairamp.cmd", lines);
     const testing::ProcessRun run = testing::run_process(program, {"pairamp.cmd"});
     EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(text_of("pairamp.err"), fatal_text(c.message)) << c.message;
+    EXPECT_EQ(testing::file_text("pairamp.err"), testing::fatal_status("PAIRAMP", c.message, true))
+        << c.message;
   }
   const testing::ProcessRun missing = testing::run_process(program, {"no_such.cmd"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(text_of("pairamp.err"), fatal_text(" Error opening command file no_such.cmd"));
+  EXPECT_EQ(testing::file_text("pairamp.err"),
+            testing::fatal_status("PAIRAMP", " Error opening command file no_such.cmd", true));
 }
 
 }  // namespace

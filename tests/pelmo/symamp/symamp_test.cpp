@@ -18,6 +18,8 @@ namespace {
 
 using testing::PointAtoms;
 
+std::string number(double v) { return testing::fixed_number(v, 6); }
+
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/symamp";
 constexpr double degree = std::numbers::pi / 180;
 const std::array<double, 3> angles{30, 50, 70};
@@ -32,7 +34,10 @@ std::vector<std::array<double, 3>> group_turns(const std::string& symbol) {
   const double pi = std::numbers::pi;
   if (symbol == "P2") return {{0, 0, pi}};
   if (symbol == "P3") return {{0, 0, 2 * pi / 3}, {0, 0, 4 * pi / 3}};
-  return {{0, 0, 2 * pi / 3}, {0, 0, 4 * pi / 3}, {0, pi, 2 * pi / 3}, {0, pi, 4 * pi / 3},
+  return {{0, 0, 2 * pi / 3},
+          {0, 0, 4 * pi / 3},
+          {0, pi, 2 * pi / 3},
+          {0, pi, 4 * pi / 3},
           {0, pi, 2 * pi}};  // P32
 }
 
@@ -48,18 +53,19 @@ const Truth& truth() {
     for (int k = 0; k < 51; ++k) t.s.push_back(0.01 * k);
     const PointAtoms atoms = testing::lysozyme_atoms();
     t.centred = testing::placed(atoms, 0, 0, 0, testing::mean_position(atoms), {0, 0, 0});
-    t.first = testing::placed(t.centred, angles[0] * degree, angles[1] * degree,
-                              angles[2] * degree, {0, 0, 0}, shift);
+    t.first = testing::placed(t.centred, angles[0] * degree, angles[1] * degree, angles[2] * degree,
+                              {0, 0, 0}, shift);
     testing::write_amplitude_file("lyso20.alm", "lyso.pdb", 20, t.s,
                                   testing::direct_amplitudes(t.centred, t.s, 20));
-    std::filesystem::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb",
-                               "lyso.pdb", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", "lyso.pdb",
+                               std::filesystem::copy_options::overwrite_existing);
     // Data: the P2 dimer on 150 points to 0.45 Å⁻¹.
     const PointAtoms mate = turned(t.first, 0, 0, std::numbers::pi);
     const std::vector<double> self = testing::debye_between(t.first, t.first, 0.003, 151),
                               other = testing::debye_between(t.first, mate, 0.003, 151);
     std::vector<double> s_data, i_data;
-    for (int k = 1; k <= 150; ++k) s_data.push_back(0.003 * k), i_data.push_back(2 * (self[k] + other[k]));
+    for (int k = 1; k <= 150; ++k)
+      s_data.push_back(0.003 * k), i_data.push_back(2 * (self[k] + other[k]));
     testing::write_noisy_curve("p2.dat", s_data, i_data, 99);
     return t;
   }();
@@ -72,9 +78,9 @@ TEST(Symmetry, TextsAndTheirOrders) {
     int n, t;
     bool valid;
   };
-  const std::vector<Row> rows = {{"P1", 1, 1, true},   {"P2", 2, 1, true},  {"P3", 3, 1, true},
+  const std::vector<Row> rows = {{"P1", 1, 1, true},   {"P2", 2, 1, true},   {"P3", 3, 1, true},
                                  {"P32", 3, 2, true},  {"P222", 2, 2, true}, {"P62", 6, 2, true},
-                                 {"P12", 1, 2, false}, {"Q3", 3, 1, false}, {"P7", 7, 1, false},
+                                 {"P12", 1, 2, false}, {"Q3", 3, 1, false},  {"P7", 7, 1, false},
                                  {"P0", 1, 1, true},   {"P23", 2, 3, false}};
   for (const Row& r : rows) {
     const Symmetry s = parse_symmetry(r.text);
@@ -107,22 +113,19 @@ TEST(MultimerIntensity, EqualsTheDebyeSumOfAllMates) {
   }
 }
 
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6f", v);
-  return text;
-}
-
 std::vector<std::string> command_lines(const std::string& symbol) {
-  return {"multi.fit", "p2.dat", "1", "1.0", "lyso20.alm", symbol, number(angles[0]),
-          number(angles[1]), number(angles[2]), number(shift[0]), number(shift[1]),
+  return {"multi.fit",
+          "p2.dat",
+          "1",
+          "1.0",
+          "lyso20.alm",
+          symbol,
+          number(angles[0]),
+          number(angles[1]),
+          number(angles[2]),
+          number(shift[0]),
+          number(shift[1]),
           number(shift[2])};
-}
-
-std::string text_of(const std::string& file) {
-  std::string text;
-  for (const std::string& line : testing::file_lines(file)) text += line + "\n";
-  return text;
 }
 
 TEST(SymampProgram, DimerRunAndTheModelsMates) {
@@ -173,10 +176,6 @@ TEST(SymampProgram, DimerRunAndTheModelsMates) {
   }
 }
 
-std::string fatal_text(const std::string& message) {
-  return "  SYMAMP --E- Fatal error running the program\n " + message + "\n";
-}
-
 TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   truth();
   const std::vector<std::string> messages = {
@@ -197,14 +196,15 @@ TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     testing::write_lines("symamp.cmd", {all.begin(), all.begin() + kept});
     const testing::ProcessRun run = testing::run_process(program, {"symamp.cmd"});
     EXPECT_EQ(run.exit_status, 1) << kept;
-    EXPECT_EQ(text_of("symamp.err"), fatal_text(messages[kept])) << kept;
+    EXPECT_EQ(testing::file_text("symamp.err"),
+              testing::fatal_status("SYMAMP", messages[kept], false))
+        << kept;
   }
   // An order-20 set at 101 points needs more translation coefficients than the table holds.
   std::vector<double> s101(101);
   for (int k = 0; k < 101; ++k) s101[k] = 0.005 * k;
   testing::write_amplitude_file("wide.alm", "lyso.pdb", 20, s101, AmplitudeSet(20, 101));
-  testing::write_amplitude_file("nomodel.alm", "missing.v2.pdb", 2, truth().s,
-                                AmplitudeSet(2, 51));
+  testing::write_amplitude_file("nomodel.alm", "missing.v2.pdb", 2, truth().s, AmplitudeSet(2, 51));
   struct Case {
     std::size_t line;
     std::string answer, message;
@@ -223,7 +223,8 @@ TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     testing::write_lines("symamp.cmd", lines);
     const testing::ProcessRun run = testing::run_process(program, {"symamp.cmd"});
     EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(text_of("symamp.err"), fatal_text(c.message)) << c.message;
+    EXPECT_EQ(testing::file_text("symamp.err"), testing::fatal_status("SYMAMP", c.message, false))
+        << c.message;
   }
 }
 
