@@ -151,6 +151,31 @@ TEST(HomoampProgram, ZeroStepsEvaluateTheStartWithSetClocks) {
             " Angles:    0.   0.   0.  Shift:   17.00  Chi: ");
 }
 
+TEST(HomoampProgram, InteractiveRunKeepsTheLastProgressLineInItsLog) {
+  truth();
+  std::filesystem::remove("homoamp.log");
+  std::istringstream in(
+      "dimer.fit\ndimer.dat\n1\n1.0\nlyso15.alm\n0\n0\n0\n17\n1.0\n1\n5.0\n0\n");
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    amptools::ToolClocks clocks;
+    clocks.stamp = [] { return std::string("  19-Dec-2026   10:00:00"); };
+    clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 3.0; };
+    status = exit_status_of([&] { run_homoamp({}, clocks); });
+  }
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> log = testing::file_lines("homoamp.log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].substr(0, 18), " 100% done, Chi = ");
+  EXPECT_EQ(log[0].substr(27), ", CPU =    3 sec");
+  // Three Z positions, three progress lines on the terminal.
+  for (const char* line : {"  33% done", "  66% done", " 100% done"}) {
+    EXPECT_NE(out.str().find(line), std::string::npos) << line;
+  }
+}
+
 TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   truth();
   const std::vector<std::string> messages = {
