@@ -32,6 +32,8 @@ int read_amplitudes(const std::string& file, int point_capacity, AmplitudeInput&
   loalms("READ", amplitude_unit, file, title, input.order, input.points, input.s, input.a, status,
          point_capacity);
   input.title = std::string(trimmed_text(title));
+  // A set needs two points to be put on a curve (and one of none has no grid at all).
+  if (status == 0 && input.points < 2) status = alm_bad_record;
   return status;
 }
 

@@ -31,7 +31,8 @@ struct AmplitudeInput {
 };
 
 // Reads the file with the loader (room for order 20 and 256 points, at most point_capacity
-// points kept); returns the loader's status (0, or negative after its message).
+// points kept); returns the loader's status (0, or negative after its message), or −2 for a
+// set of fewer than 2 points.
 int read_amplitudes(const std::string& file, int point_capacity, AmplitudeInput& input);
 // The working order of a set for cross terms: an order of 15 or more becomes 14 after the
 // line " <WORD> --W- <name> reduced to compute cross term".

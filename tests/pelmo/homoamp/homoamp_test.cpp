@@ -206,9 +206,11 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     std::size_t line;
     std::string answer, message;
   };
+  testing::write_amplitude_file("one.alm", "lyso.pdb", 2, {0.1}, AmplitudeSet(2, 1));
   const std::vector<Case> cases = {
       {1, "missing.dat", " Error opening data file missing.dat"},
       {4, "missing.alm", " Error reading amplitudes file missing.alm"},
+      {4, "one.alm", " Error reading amplitudes file one.alm"},
       {10, "-1", " Error reading no of spatial steps in command file"},
       {12, "-2", " Error reading no of angular steps in command file"},
       {3, "0", " Error reading fitting range in command file "},
