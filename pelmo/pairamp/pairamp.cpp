@@ -103,7 +103,7 @@ void run(ToolFrame& frame) {
     }
   }
   // A curve beyond the amplitudes' range leaves nothing to compare.
-  if (curve.count < 2) frame.fatal(" Angular axes for the two amplitudes are different");
+  if (curve.count < 2) frame.fatal(" Error reading data file " + curve.file);
 
   PairEvaluator evaluator(fixed, moving);
   std::vector<double> model, on_curve;
