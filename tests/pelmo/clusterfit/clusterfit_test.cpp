@@ -173,6 +173,30 @@ TEST(ClusterfitProgram, ZeroStepsReturnTheStart) {
   EXPECT_NE(run.output.find(" 100% done, Chi ="), std::string::npos);
 }
 
+TEST(ClusterfitProgram, StampsAndProcessorTimeComeFromTheRunsClocks) {
+  truth();
+  testing::write_lines("clusterfit.cmd", command_lines(0, 0));
+  std::istringstream in;
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    amptools::ToolClocks clocks;
+    clocks.stamp = [] { return std::string("  19-Dec-2026   10:00:00"); };
+    clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 2.5; };
+    status = exit_status_of([&] { run_clusterfit({"clusterfit.cmd"}, clocks); });
+  }
+  EXPECT_EQ(status, 0);
+  const std::string screen = out.str();
+  EXPECT_NE(screen.find("\n  ====== CLUSTERFIT01  started on           19-Dec-2026   10:00:00\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(", CPU =    2 sec\n    ===== CLUSTERFIT01  finished at   19-Dec-2026   "
+                        "10:00:00\n"),
+            std::string::npos)
+      << screen;
+}
+
 TEST(ClusterfitProgram, SubunitCountsOutsideOneToTenAreAskedAgain) {
   truth();
   std::istringstream in("c.fit\npair.dat\n1\n1.0\n11\n0\n");

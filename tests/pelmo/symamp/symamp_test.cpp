@@ -8,10 +8,13 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <sstream>
 
 #include "amplitude_fixtures.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
+#include "sys/program_frame.hpp"
+#include "sys/units.hpp"
 
 namespace pelmo::symamp {
 namespace {
@@ -174,6 +177,28 @@ TEST(SymampProgram, DimerRunAndTheModelsMates) {
     const PointAtoms mate = turned(t.first, group[g][0], group[g][1], group[g][2]);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(first_atoms[g][c], mate.xyz[c], 1.5e-3) << g;
   }
+}
+
+TEST(SymampProgram, TheModelIsStampedByTheRunsClock) {
+  truth();
+  testing::write_lines("symamp.cmd", command_lines("P1"));
+  std::istringstream in;
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    amptools::ToolClocks clocks;
+    clocks.stamp = [] { return std::string("  19-Dec-2026   10:00:00"); };
+    clocks.cpu_seconds = [](int) { return 0.0; };
+    status = exit_status_of([&] { run_symamp({"symamp.cmd"}, clocks); });
+  }
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> model = testing::file_lines("multi.pdb");
+  ASSERT_GE(model.size(), 2u);
+  EXPECT_EQ(model[1], "  Created by SymAMP    19-Dec-2026   10:00:00");
+  int atoms = 0;
+  for (const std::string& line : model) atoms += line.rfind("ATOM", 0) == 0;
+  EXPECT_EQ(atoms, 1001);  // P1: the subunit alone
 }
 
 TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
