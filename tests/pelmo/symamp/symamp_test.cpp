@@ -146,7 +146,14 @@ TEST(SymampProgram, DimerRunAndTheModelsMates) {
   const double chi = std::stod(status[1].substr(chi_at));
   EXPECT_GT(chi, 0.85);
   EXPECT_LT(chi, 1.15);
-  EXPECT_EQ(testing::file_lines("multi.fit").size(), 151u);
+  const std::vector<std::string> fit = testing::file_lines("multi.fit");
+  ASSERT_EQ(fit.size(), 151u);
+  EXPECT_EQ(fit[0].substr(0, 48), "  30.000  50.000  70.000  18.000   9.000   6.000");
+  // The status file byte for byte: its chi is the fit file's, both with three decimals.
+  EXPECT_EQ(
+      testing::file_text("symamp.err"),
+      " Normal termination\n Angles:   30.  50.  70.  Shift:   18.000   9.000   6.000  Chi: " +
+          fit[0].substr(48, 8) + "\n");
 
   testing::write_lines("symamp.cmd", command_lines("p32"));
   run = testing::run_process(program, {"symamp.cmd"});
