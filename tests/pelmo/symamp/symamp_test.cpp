@@ -208,6 +208,21 @@ TEST(SymampProgram, TheModelIsStampedByTheRunsClock) {
   EXPECT_EQ(atoms, 1001);  // P1: the subunit alone
 }
 
+TEST(SymampProgram, InvalidSymmetryIsAskedAgainInteractively) {
+  truth();
+  // "P12" and "Q3" are refused, "p3" is taken in upper case; the answers end at Alpha.
+  const std::string answers = "multi.fit\np2.dat\n1\n1.0\nlyso20.alm\nP12\nQ3\np3\n";
+  const testing::ProcessRun run = testing::run_process(program, {}, {answers});
+  EXPECT_EQ(run.exit_status, 0);
+  int asked = 0;
+  for (std::size_t at = 0;
+       (at = run.output.find("Symmetry: Pn(2) (n=2-6)", at)) != std::string::npos; ++at) {
+    ++asked;
+  }
+  EXPECT_EQ(asked, 3) << run.output;
+  EXPECT_NE(run.output.find("Rotation by Alpha"), std::string::npos);
+}
+
 TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   truth();
   const std::vector<std::string> messages = {
