@@ -252,6 +252,29 @@ TEST(Almneut, ForwardAmplitudeLinearInContrastAndDeuteration) {
   for (double p : {1.5, -0.2}) EXPECT_EQ(neutron_forward(0, p), h2o) << "p = " << p;
 }
 
+// A grid too coarse for the particle (f_00 > 3.3 and s_101·R_max/100 > 0.5) warns and goes on
+// without reading a line; lysozyme's envelope radius makes it so at smax = 3, not at 0.3.
+TEST(Almxray3, SamplingWarning) {
+  cfact(MaxOrder::order20);
+  for (double smax : {0.3, 3.0}) {
+    AmplitudeSet a = marked_set();
+    std::istringstream in;
+    std::ostringstream out;
+    {
+      ConsoleRedirect redirect(in, out);
+      almxray3(lysozyme_pdb, smax, a);
+    }
+    // Beyond 1.5 Å⁻¹ the residue curves end: regrid warns for each of its two columns.
+    const std::string line = " Computing X-ray Alms for " + padded_text(lysozyme_pdb, 80) + "\n";
+    EXPECT_EQ(out.str(), smax < 1 ? line
+                                  : line + " REGRID ---W- Out of abscissa range.\n"
+                                           " REGRID ---W- Out of abscissa range.\n"
+                                           " --WARNING: Recompute the intensity with larger "
+                                           "number of points\n");
+    EXPECT_TRUE(std::isfinite(a(1, subunit_points).real()));
+  }
+}
+
 TEST(Almneut, ComputingLine) {
   cfact(MaxOrder::order20);
   AmplitudeSet a = marked_set();
@@ -276,6 +299,28 @@ std::string stop_of(F&& run) {
     return failure.what();
   }
   return "(no stop)";
+}
+
+// The reading of this program end to end: an alternate location B is an atom too, an unknown
+// element is oxygen without a line, an unreadable B factor is not looked at.
+TEST(SubunitAmplitudes, ReadingOfTheProgram) {
+  cfact(MaxOrder::order20);
+  const std::string model = temporary_model(
+      "cvamps_variants.pdb",
+      {"ATOM      1  O   ALA A   1       5.000   0.000   0.000  1.00 10.00           O",
+       "ATOM      2  O  BALA A   1      -5.000   0.000   0.000  1.00 10.00           O",
+       "ATOM      3   F  ALA A   2       0.000   5.000   0.000  1.00 ??.??           X"});
+  AmplitudeSet a = marked_set();
+  const std::string console = testing::console_text_of([&] { almxray3(model, 0.3, a); });
+  EXPECT_EQ(console, " Computing X-ray Alms for " + padded_text(model, 80) + "\n");
+  const SubunitPartials p = xray_partials(model, 0.3);
+  EXPECT_EQ(p.atom_count, 3);
+  TypeFormFactors f(xray_type_count);
+  ffactxr(std::vector<double>{0.0}, 1, f);
+  const double forward = 3 * f(1, type_oxygen) -
+                         static_cast<double>(0.334f) * 3 * type_volume(type_oxygen) +
+                         0.03 * layer_volume(p.envelope);
+  EXPECT_NEAR(pi * std::sqrt(2.0) * a(1, 1).real(), forward, 1e-9 * forward);
 }
 
 TEST(SubunitAmplitudes, Stops) {
