@@ -323,6 +323,27 @@ TEST(SubunitAmplitudes, ReadingOfTheProgram) {
   EXPECT_NEAR(pi * std::sqrt(2.0) * a(1, 1).real(), forward, 1e-9 * forward);
 }
 
+// A C-alpha trace is made of dummy residues only: no excluded volume, A = A_at + 0.03·A_sh.
+TEST(SubunitAmplitudes, TraceOfDummyResidues) {
+  cfact(MaxOrder::order20);
+  const std::string trace = temporary_model(
+      "cvamps_trace.pdb",
+      {"ATOM      1  CA  ALA A   1       0.000   0.000   0.000  1.00 10.00           C",
+       "ATOM      2  CA  GLY A   2       3.800   0.000   0.000  1.00 10.00           C",
+       "ATOM      3  CA  SER A   3       3.800   3.800   0.000  1.00 10.00           C",
+       "TER"});
+  AmplitudeSet a = marked_set();
+  testing::console_text_of([&] { almxray3(trace, 0.3, a); });
+  SubunitPartials p = xray_partials(trace, 0.3);
+  for (int k = 1; k <= subunit_points; k += 20) {
+    for (int j = 1; j <= subunit_entries; ++j) {
+      ASSERT_EQ(p.excluded(j, k), Complex(0, 0));
+      ASSERT_EQ(a(j, k), p.atoms(j, k) + 0.03 * p.shell(j, k));
+    }
+  }
+  EXPECT_EQ(xray_excluded_factor(p), std::vector<double>(subunit_points, 0.0));
+}
+
 TEST(SubunitAmplitudes, Stops) {
   cfact(MaxOrder::order20);
   const std::string waters = temporary_model(
