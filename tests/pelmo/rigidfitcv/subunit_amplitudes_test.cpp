@@ -229,8 +229,10 @@ TEST(Almneut, LysozymeContrastsAgainstTheDebyeSums) {
     EXPECT_NEAR(pi * std::sqrt(2.0) * a(1, 1).real(), forward, 1e-9 * std::abs(lengths))
         << c.why;
     if (c.solvent == 0.0) {
-      for (int k = 1; k <= subunit_points; k += 10) {
-        EXPECT_NEAR(std::abs(a(7, k) - p.atoms(7, k)), 0.0, 1e-12 * std::abs(p.atoms(1, 1)));
+      for (int k = 1; k <= subunit_points; ++k) {
+        for (int j = 1; j <= subunit_entries; ++j) {
+          ASSERT_NEAR(std::abs(a(j, k) - p.atoms(j, k)), 0.0, 1e-12 * std::abs(p.atoms(1, 1)));
+        }
       }
     }
     EXPECT_EQ(a(subunit_entries + 1, 1), marker);
@@ -245,6 +247,7 @@ TEST(Almneut, ForwardAmplitudeLinearInContrastAndDeuteration) {
   const double deuterated = neutron_forward(0, 1);
   EXPECT_NEAR(neutron_forward(0, 0.5), (h2o + deuterated) / 2, 1e-9 * std::abs(deuterated));
   // Proteins are matched near 40–45 % D2O: I(0) = A_00(0)² vanishes between 0.35 and 0.55.
+  // 0.50 for lysozyme (0.46 without its denser shell).
   const double match = h2o / (h2o - d2o);
   EXPECT_GT(match, 0.35);
   EXPECT_LT(match, 0.55);
