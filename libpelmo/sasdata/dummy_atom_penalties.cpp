@@ -1,0 +1,345 @@
+// Contact measures kept with the states. A symmetric neighbour table (every listed neighbour
+// lists the atom back; so it is whenever no atom has more than 20 contacts) makes the graphs
+// of damgra the connected components of the member atoms, and they are kept atom by atom: a
+// joining atom starts a graph or merges those of its member neighbours (the smaller relabelled
+// into the largest); a leaving atom shrinks its graph, and only when its member neighbours are
+// not linked among themselves is the graph searched again for the pieces it falls into. The
+// numbers of graphs, of member atoms and the largest size (from a histogram of the sizes)
+// give the values of damgra exactly. Without a symmetric table the breadth-first search of
+// damgra depends on the order of the start atoms, so a changed member set is searched again
+// as damgra does it. Centres are summed again, in atom order, for the phases that changed.
+#include "sasdata/dummy_atom_penalties.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelmo {
+
+void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel& model) {
+  count_ = model.count;
+  list_.assign(static_cast<std::size_t>(count_) * max_neighbours, 0);
+  listed_.assign(count_, 0);
+  std::vector<int> listers_count(count_ + 1, 0);
+  for (int i = 0; i < count_; ++i) {
+    listed_[i] = table.count[i];
+    for (int j = 0; j < table.count[i]; ++j) {
+      const int k = table.list[i][j] - 1;
+      list_[static_cast<std::size_t>(i) * max_neighbours + j] = k;
+      ++listers_count[k + 1];
+    }
+  }
+  lister_at_.assign(count_ + 1, 0);
+  for (int i = 0; i < count_; ++i) lister_at_[i + 1] = lister_at_[i] + listers_count[i + 1];
+  listers_.assign(lister_at_[count_], 0);
+  std::vector<int> fill(lister_at_.begin(), lister_at_.end() - 1);
+  for (int i = 0; i < count_; ++i) {
+    for (int j = 0; j < listed_[i]; ++j) listers_[fill[neighbours(i)[j]]++] = i;
+  }
+  symmetric_ = true;
+  for (int i = 0; i < count_ && symmetric_; ++i) {
+    // Atom i is listed back by every atom it lists exactly when its listers are its list.
+    symmetric_ = lister_at_[i + 1] - lister_at_[i] == listed_[i];
+    for (int j = 0; j < listed_[i] && symmetric_; ++j) {
+      const int k = neighbours(i)[j];
+      symmetric_ = std::find(neighbours(k), neighbours(k) + listed_[k], i) != neighbours(k) + listed_[k];
+    }
+  }
+  state_.assign(model.current.begin(), model.current.begin() + count_);
+  code_.assign(count_, 0);
+  for (int i = 0; i < count_; ++i) code_[i] = static_cast<signed char>(model.code(i));
+  contacts_.assign(count_, ContactCounts{});
+  for (int i = 0; i < count_; ++i) count_contacts(i);
+  seen_.assign(count_, 0);
+  position_.assign(count_, 0);
+  generation_ = 0;
+  queue_.assign(count_, 0);
+  for (int t = 0; t < code_count; ++t) rebuild(t);
+  for (int c = 0; c <= max_neighbours; ++c) like_terms_[c] = like_looseness(c);
+  for (Centre& c : centres_) c.stale = true;
+}
+
+unsigned DummyAtomPenalties::next_generation() {
+  if (++generation_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0u);
+    generation_ = 1;
+  }
+  return generation_;
+}
+
+void DummyAtomPenalties::count_contacts(int i) {
+  ContactCounts c;
+  c.listed = listed_[i];
+  const int* nb = neighbours(i);
+  for (int j = 0; j < c.listed; ++j) {
+    const int k = nb[j];
+    c.like += code_[k] == code_[i];
+    if (state_[k] == state_[i]) {
+      ++c.same_state;
+    } else if (code_[k] != 0) {
+      ++c.other_non_solvent;
+    }
+  }
+  contacts_[i] = c;
+}
+
+void DummyAtomPenalties::resize_graph(Graphs& g, int id, int size) {
+  const int old = g.size[id];
+  if (old > 0) --g.of_size[old];
+  if (size > 0) ++g.of_size[size];
+  g.size[id] = size;
+  g.largest = std::max(g.largest, size);
+  while (g.largest > 0 && g.of_size[g.largest] == 0) --g.largest;
+}
+
+int DummyAtomPenalties::new_graph(Graphs& g, int size) {
+  const int id = g.free_id.back();
+  g.free_id.pop_back();
+  g.size[id] = 0;
+  ++g.graphs;
+  resize_graph(g, id, size);
+  return id;
+}
+
+void DummyAtomPenalties::drop_graph(Graphs& g, int id) {
+  resize_graph(g, id, 0);
+  --g.graphs;
+  g.free_id.push_back(id);
+}
+
+int DummyAtomPenalties::flood(int target, int start, int from_label, int to_label) {
+  std::vector<int>& label = graphs_[target].label;
+  label[start] = to_label;
+  int head = 0, tail = 0;
+  queue_[tail++] = start;
+  while (head < tail) {
+    const int i = queue_[head++];
+    const int* nb = neighbours(i);
+    for (int j = 0; j < listed_[i]; ++j) {
+      const int k = nb[j];
+      if (label[k] != from_label || (from_label == 0 && !member(target, k))) continue;
+      label[k] = to_label;
+      queue_[tail++] = k;
+    }
+  }
+  return tail;
+}
+
+void DummyAtomPenalties::rebuild(int target) {
+  Graphs& g = graphs_[target];
+  g.label.assign(count_, 0);
+  g.size.assign(count_ + 1, 0);
+  g.of_size.assign(count_ + 1, 0);
+  g.free_id.resize(count_);
+  for (int k = 0; k < count_; ++k) g.free_id[k] = count_ - k;  // ids 1, 2, ... first
+  g.graphs = g.members = g.largest = 0;
+  for (int start = 0; start < count_; ++start) {
+    if (g.label[start] != 0 || !member(target, start)) continue;
+    const int id = new_graph(g, 0);
+    const int size = flood(target, start, 0, id);
+    resize_graph(g, id, size);
+    g.members += size;
+  }
+  g.stale = false;
+}
+
+bool DummyAtomPenalties::joined_without(const std::vector<int>& around) {
+  // A path through the leaving atom's member neighbours alone links them all.
+  const unsigned mark = next_generation();
+  const int n = static_cast<int>(around.size());
+  for (int p = 0; p < n; ++p) {
+    seen_[around[p]] = mark;
+    position_[around[p]] = p;
+  }
+  unsigned reached = 1u;
+  int queue[max_neighbours];
+  int head = 0, tail = 0;
+  queue[tail++] = 0;
+  while (head < tail) {
+    const int i = around[queue[head++]];
+    const int* nb = neighbours(i);
+    for (int j = 0; j < listed_[i]; ++j) {
+      const int k = nb[j];
+      if (seen_[k] != mark) continue;
+      const unsigned bit = 1u << position_[k];
+      if (reached & bit) continue;
+      reached |= bit;
+      queue[tail++] = position_[k];
+    }
+  }
+  return tail == n;
+}
+
+void DummyAtomPenalties::join(int target, int atom) {
+  Graphs& g = graphs_[target];
+  around_.clear();
+  int keep = 0;
+  const int* nb = neighbours(atom);
+  for (int j = 0; j < listed_[atom]; ++j) {
+    const int l = g.label[nb[j]];
+    if (l == 0 || std::find(around_.begin(), around_.end(), l) != around_.end()) continue;
+    around_.push_back(l);
+    if (keep == 0 || g.size[l] > g.size[keep]) keep = l;
+  }
+  if (keep == 0) {
+    keep = new_graph(g, 0);
+  } else {
+    for (int l : around_) {
+      if (l == keep) continue;
+      // The merged graph is relabelled from one of its atoms next to the joining one.
+      int start = -1;
+      for (int j = 0; j < listed_[atom] && start < 0; ++j) {
+        if (g.label[nb[j]] == l) start = nb[j];
+      }
+      const int moved = flood(target, start, l, keep);
+      drop_graph(g, l);
+      resize_graph(g, keep, g.size[keep] + moved);
+    }
+  }
+  g.label[atom] = keep;
+  resize_graph(g, keep, g.size[keep] + 1);
+  ++g.members;
+}
+
+void DummyAtomPenalties::leave(int target, int atom) {
+  Graphs& g = graphs_[target];
+  const int l = g.label[atom];
+  g.label[atom] = 0;
+  --g.members;
+  around_.clear();
+  const int* nb = neighbours(atom);
+  for (int j = 0; j < listed_[atom]; ++j) {
+    if (g.label[nb[j]] == l) around_.push_back(nb[j]);
+  }
+  if (around_.empty()) {
+    drop_graph(g, l);
+    return;
+  }
+  if (around_.size() == 1 || joined_without(around_)) {
+    resize_graph(g, l, g.size[l] - 1);
+    return;
+  }
+  // The graph may fall apart: the piece of the first neighbour keeps the label, every other
+  // piece gets a new one.
+  const unsigned mark = next_generation();
+  int head = 0, tail = 0;
+  queue_[tail++] = around_[0];
+  seen_[around_[0]] = mark;
+  while (head < tail) {
+    const int i = queue_[head++];
+    const int* next = neighbours(i);
+    for (int j = 0; j < listed_[i]; ++j) {
+      const int k = next[j];
+      if (g.label[k] != l || seen_[k] == mark) continue;
+      seen_[k] = mark;
+      queue_[tail++] = k;
+    }
+  }
+  const int first_piece = tail;
+  for (std::size_t p = 1; p < around_.size(); ++p) {
+    const int k = around_[p];
+    if (g.label[k] != l || seen_[k] == mark) continue;
+    const int id = new_graph(g, 0);
+    resize_graph(g, id, flood(target, k, l, id));
+  }
+  resize_graph(g, l, first_piece);
+}
+
+void DummyAtomPenalties::follow(const DummyAtomModel& model) {
+  changed_.clear();
+  for (int i = 0; i < count_; ++i) {
+    if (model.current[i] != state_[i]) changed_.push_back(i);
+  }
+  if (changed_.empty()) return;
+  for (int i : changed_) {
+    const int before = code_[i];
+    state_[i] = model.current[i];
+    const int now = model.code(i);
+    code_[i] = static_cast<signed char>(now);
+    if (before == now) continue;
+    centres_[before].stale = centres_[now].stale = true;
+    if (!symmetric_) {
+      graphs_[before].stale = graphs_[now].stale = true;
+      if ((before == 0) != (now == 0)) graphs_[all_target].stale = true;
+      continue;
+    }
+    if (before != 0) leave(before, i);
+    if (now != 0) join(now, i);
+    if (before == 0) join(all_target, i);
+    if (now == 0) leave(all_target, i);
+  }
+  const unsigned mark = next_generation();
+  for (int i : changed_) {
+    if (seen_[i] != mark) {
+      seen_[i] = mark;
+      count_contacts(i);
+    }
+    for (int k = lister_at_[i]; k < lister_at_[i + 1]; ++k) {
+      const int a = listers_[k];
+      if (seen_[a] == mark) continue;
+      seen_[a] = mark;
+      count_contacts(a);
+    }
+  }
+}
+
+double DummyAtomPenalties::looseness(const DummyAtomModel& model, int& particles) {
+  const double sum =
+      particle_sum(model, [this](const ContactCounts& c) { return like_terms_[c.like]; }, particles);
+  return sum / std::max(particles, 1);
+}
+
+int DummyAtomPenalties::graphs(const DummyAtomModel& model, int target, double& fragmentation) {
+  follow(model);
+  const int t = target < 0 ? all_target : target;
+  fragmentation = 0.0;
+  if (t == 0 && target == 0) return 0;  // the solvent's graphs are not kept
+  if (t >= code_count) return 0;
+  Graphs& g = graphs_[t];
+  if (g.stale) rebuild(t);
+  if (g.graphs > 0) fragmentation = std::log(static_cast<double>(g.members) / g.largest);
+  return g.graphs;
+}
+
+void DummyAtomPenalties::centres(const DummyAtomModel& model, int phases, std::vector<int>& count,
+                                 std::vector<std::array<double, 3>>& centre,
+                                 std::vector<double>& radius) {
+  follow(model);
+  const int top = std::min(phases, code_count - 1);
+  bool any = false;
+  std::array<Centre, code_count> fresh{};
+  for (int p = 1; p <= top; ++p) any = any || centres_[p].stale;
+  if (any) {
+    // The sums of damcen, in its order, for the phases whose members changed.
+    const std::vector<double>& xyz = model.xyz;
+    for (int i = 0; i < count_; ++i) {
+      const int p = code_[i];
+      if (p < 1 || p > top || !centres_[p].stale) continue;
+      ++fresh[p].count;
+      for (int c = 0; c < 3; ++c) fresh[p].centre[c] += xyz[3 * i + c];
+    }
+    for (int p = 1; p <= top; ++p) {
+      for (int c = 0; c < 3; ++c) fresh[p].centre[c] /= std::max(fresh[p].count, 1);
+    }
+    for (int i = 0; i < count_; ++i) {
+      const int p = code_[i];
+      if (p < 1 || p > top || !centres_[p].stale) continue;
+      for (int c = 0; c < 3; ++c) fresh[p].radius += std::pow(xyz[3 * i + c] - fresh[p].centre[c], 2);
+    }
+    for (int p = 1; p <= top; ++p) {
+      if (!centres_[p].stale) continue;
+      fresh[p].radius = std::sqrt(fresh[p].radius / std::max(fresh[p].count, 1));
+      fresh[p].stale = false;
+      centres_[p] = fresh[p];
+    }
+  }
+  count.assign(phases, 0);
+  centre.assign(phases, {0, 0, 0});
+  radius.assign(phases, 0.0);
+  for (int p = 1; p <= top; ++p) {
+    count[p - 1] = centres_[p].count;
+    centre[p - 1] = centres_[p].centre;
+    radius[p - 1] = centres_[p].radius;
+  }
+}
+
+}  // namespace pelmo
