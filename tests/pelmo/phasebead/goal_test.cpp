@@ -6,6 +6,8 @@
 
 #include "annealing.hpp"
 #include "goal.hpp"
+#include "num/random.hpp"
+#include "sasdata/curve_rebinning.hpp"
 #include "phase_fixture.hpp"
 
 namespace {
@@ -118,6 +120,63 @@ TEST(PhasebeadGoal, IncrementalUpdateEqualsFullComputation) {
         EXPECT_NEAR(run.amplitudes.intensity[k][m], full.intensity[k][m],
                     tolerance * std::abs(full.intensity[0][0]) + 1e-9)
             << "pair column " << k << " knot " << m;
+      }
+    }
+  }
+}
+
+void expect_smeared_as_aigrid(const phasebead::Run& run, const Setting& setting, const Curve& c) {
+  const std::vector<double> knot_curve = contrast_curve(run.amplitudes, run.phases, c.contrast);
+  std::vector<double> values(static_cast<std::size_t>(resolution_stride) * setting.n, 0.0);
+  aigrid(static_cast<int>(run.knots.size()), run.knots, knot_curve, setting.nodes, setting.n,
+         setting.nfold, values);
+  std::vector<double> model(setting.n);
+  coldot(setting.n, setting.nfold, values, setting.weights, resolution_stride, model);
+  EXPECT_EQ(c.model, model) << c.file;
+}
+
+TEST(PhasebeadGoal, KeptPenaltiesEqualAFullRecomputationAfterRandomMoves) {
+  // The annealing's pattern: a move, its evaluation, and a third of the moves taken back.
+  for (const std::string symmetry : {"P1", "P3"}) {
+    SCOPED_TRACE(symmetry);
+    Workspace w;
+    write_ball_model("ball.pdb", 15.0, 2.5, 3, symmetry == "P3" ? "P3  " : "P1  ");
+    write_inputs(3);
+    Answers a;
+    a.symmetry = symmetry;
+    Prepared p = prepare(a);
+    ASSERT_EQ(p.exit_status, 0) << p.screen;
+    phasebead::Run& run = *p.run;
+    compute_amplitudes(run, run.amplitudes);
+    for (int move = 1; move <= 600; ++move) {
+      std::vector<MoveEntry> list;
+      list.resize(dammove(run.model, 1, list, run.random_state, run.mates));
+      for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
+      evaluate(run, run.amplitudes);
+      if (ran1(run.random_state) < 0.33) {
+        for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.old_index;
+      }
+      if (move % 150 != 0) continue;
+      SCOPED_TRACE(move);
+      std::vector<double> values;
+      int count = 0, kept_count = 0;
+      const double loose = phaseloose(run.neighbours, run.model, 0.0, run.preference, values, count);
+      EXPECT_EQ(kept_looseness(run, kept_count), loose);
+      EXPECT_EQ(kept_count, count);
+      const PhaseMeasures full = measure_phases(run), kept = kept_measures(run);
+      EXPECT_EQ(kept.count, full.count);
+      EXPECT_EQ(kept.centre, full.centre);
+      EXPECT_EQ(kept.rg, full.rg);
+      EXPECT_EQ(kept.graphs, full.graphs);
+      EXPECT_EQ(kept.own, full.own);
+      EXPECT_EQ(kept.all, full.all);
+      EXPECT_GT(full.graphs[0] + full.graphs[1] + full.graphs[2], 3) << "graphs split and merge";
+      // Each curve's model is its knot curve regridded and summed as aigrid and coldot do.
+      evaluate(run, run.amplitudes);
+      for (const Setting& setting : run.settings) {
+        for (const Curve& c : setting.curves) {
+          expect_smeared_as_aigrid(run, setting, c);
+        }
       }
     }
   }
