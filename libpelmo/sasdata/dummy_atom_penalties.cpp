@@ -218,30 +218,72 @@ void DummyAtomPenalties::leave(int target, int atom) {
     resize_graph(g, l, g.size[l] - 1);
     return;
   }
-  // The graph may fall apart: the piece of the first neighbour keeps the label, every other
-  // piece gets a new one.
+  split_if_apart(target, l);
+}
+
+void DummyAtomPenalties::split_if_apart(int target, int l) {
+  // One breadth-first search from each member neighbour of the leaving atom, taken a step at a
+  // time in turn: searches that meet join one group; a group whose searches have all ended is
+  // a piece of its own and gets a new label; once a single group is left it keeps label l. The
+  // work is about the number of searches times the smaller pieces or the distance to meeting,
+  // not the size of the graph.
+  Graphs& g = graphs_[target];
+  const int searches = static_cast<int>(around_.size());
   const unsigned mark = next_generation();
-  int head = 0, tail = 0;
-  queue_[tail++] = around_[0];
-  seen_[around_[0]] = mark;
-  while (head < tail) {
-    const int i = queue_[head++];
-    const int* next = neighbours(i);
-    for (int j = 0; j < listed_[i]; ++j) {
-      const int k = next[j];
-      if (g.label[k] != l || seen_[k] == mark) continue;
-      seen_[k] = mark;
-      queue_[tail++] = k;
+  std::array<int, max_neighbours> group{}, head{};
+  for (int s = 0; s < searches; ++s) {
+    group[s] = s;
+    head[s] = 0;
+    search_queue_[s].assign(1, around_[s]);
+    seen_[around_[s]] = mark;
+    position_[around_[s]] = s;
+  }
+  auto root = [&group](int s) {
+    while (group[s] != s) s = group[s] = group[group[s]];
+    return s;
+  };
+  int groups = searches, split_off = 0;
+  std::array<bool, max_neighbours> ended{};
+  while (groups > 1) {
+    for (int s = 0; s < searches && groups > 1; ++s) {
+      if (ended[s]) continue;
+      std::vector<int>& queue = search_queue_[s];
+      if (head[s] < static_cast<int>(queue.size())) {
+        const int i = queue[head[s]++];
+        const int* nb = neighbours(i);
+        for (int j = 0; j < listed_[i]; ++j) {
+          const int k = nb[j];
+          if (g.label[k] != l) continue;
+          if (seen_[k] != mark) {
+            seen_[k] = mark;
+            position_[k] = s;
+            queue.push_back(k);
+          } else if (const int a = root(s), b = root(position_[k]); a != b) {
+            group[b] = a;
+            --groups;
+          }
+        }
+      }
+      if (head[s] < static_cast<int>(queue.size())) continue;
+      ended[s] = true;
+      const int r = root(s);
+      bool whole = true;
+      for (int t = 0; t < searches && whole; ++t) whole = ended[t] || root(t) != r;
+      if (!whole || groups == 1) continue;
+      // Every search of the group has ended: its atoms are a piece apart from the rest.
+      const int id = new_graph(g, 0);
+      int size = 0;
+      for (int t = 0; t < searches; ++t) {
+        if (root(t) != r) continue;
+        for (int k : search_queue_[t]) g.label[k] = id;
+        size += static_cast<int>(search_queue_[t].size());
+      }
+      resize_graph(g, id, size);
+      split_off += size;
+      --groups;
     }
   }
-  const int first_piece = tail;
-  for (std::size_t p = 1; p < around_.size(); ++p) {
-    const int k = around_[p];
-    if (g.label[k] != l || seen_[k] == mark) continue;
-    const int id = new_graph(g, 0);
-    resize_graph(g, id, flood(target, k, l, id));
-  }
-  resize_graph(g, l, first_piece);
+  resize_graph(g, l, g.size[l] - 1 - split_off);
 }
 
 void DummyAtomPenalties::follow(const DummyAtomModel& model) {

@@ -91,6 +91,7 @@ class DummyAtomPenalties {
   bool joined_without(const std::vector<int>& around);
   void join(int target, int atom);
   void leave(int target, int atom);
+  void split_if_apart(int target, int label);
 
   int count_ = 0;
   bool symmetric_ = true;
@@ -107,6 +108,7 @@ class DummyAtomPenalties {
   std::vector<int> position_;  // index in around_ of an atom marked with the generation
   unsigned generation_ = 0;
   std::vector<int> queue_, changed_, around_;
+  std::array<std::vector<int>, max_neighbours> search_queue_;
   std::array<double, max_neighbours + 1> like_terms_{};
 };
 
