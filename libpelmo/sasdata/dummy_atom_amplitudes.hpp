@@ -42,4 +42,15 @@ void damupd(int phases, std::span<const double> polar, std::span<const PhaseList
             PhaseAmplitudes& result, std::string_view symbol, int main_order,
             std::span<const int> w);
 
+// The same update with the amplitude sets of the phases the move changes started from those
+// of current instead of result's own; result's other sets must equal current's (their
+// columns with a changed phase are recomputed from them), and its columns of unchanged
+// phase pairs are left as they are.
+void damupd_from(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                 std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                 std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                 std::span<const double> s, int npts, const BesselTable& bessel,
+                 PhaseAmplitudes& result, std::string_view symbol, int main_order,
+                 std::span<const int> w);
+
 }  // namespace pelmo

@@ -9,7 +9,7 @@
 #include "num/metropolis.hpp"                 // for metropolis_accepts
 #include "output_files.hpp"                   // for write_step_files
 #include "report.hpp"                         // for to_both
-#include "sasdata/dummy_atom_amplitudes.hpp"  // for damupd
+#include "sasdata/dummy_atom_amplitudes.hpp"  // for damupd_from, indxij
 #include "sys/clock.hpp"                      // for cpusec
 #include "sys/format.hpp"                     // for format_text
 #include "sys/units.hpp"                      // for unit_is_open
@@ -29,20 +29,12 @@ void apply(DummyAtomModel& model, const Move& move, bool forward) {
 }
 
 // Picks a move and brings the trial amplitudes up to it; the states take the trial's.
-Move move_and_update(Run& run, PhaseAmplitudes& trial) {
+Move move_and_update(Run& run, PhaseAmplitudes*& trial) {
   Move move;
   const int length = dammove(run.model, 1, move.list, run.random_state, run.mates);
   move.list.resize(static_cast<std::size_t>(length));
   move.picked = std::min(1, length);
-  std::vector<int> atoms, old_b, new_b;
-  for (const MoveEntry& e : move.list) {
-    atoms.push_back(e.atom);
-    old_b.push_back(e.old_index);
-    new_b.push_back(e.new_index);
-  }
-  damupd(run.phases, run.polar, run.model.phases, move.picked, atoms, old_b, new_b,
-         run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()), run.bessel,
-         trial, run.symbol, run.main_order, run.symmetry_weight);
+  trial = &run.trial.update(run, move.list, move.picked);
   apply(run.model, move, true);
   return move;
 }
@@ -94,12 +86,53 @@ void write_values_block(const Score& s) {
   }
 }
 
-double trial_value(Run& run, PhaseAmplitudes& trial) {
-  trial = run.amplitudes;
+double trial_value(Run& run) {
+  PhaseAmplitudes* trial = nullptr;
   const Move move = move_and_update(run, trial);
-  const double value = evaluate(run, trial).f;
+  const double value = evaluate(run, *trial).f;
   apply(run.model, move, false);
   return value;
+}
+
+PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector<MoveEntry>& list,
+                                         int picked) {
+  const PhaseAmplitudes& current = run.amplitudes;
+  std::vector<bool> changes(run.phases + 1, false);
+  for (int e = 0; e < picked; ++e) {
+    const PhaseList& codes = run.model.phases[list[e].atom - 1];
+    const int from = codes[list[e].old_index - 1], to = codes[list[e].new_index - 1];
+    if (from != to) changes[from] = changes[to] = true;
+  }
+  changes[0] = false;
+  if (whole_ || values_.amplitude.size() != current.amplitude.size() ||
+      values_.intensity.size() != current.intensity.size()) {
+    values_ = current;
+    differs_.assign(run.phases + 1, false);
+    whole_ = false;
+  } else {
+    // Columns of the sets the last trial changed come back unless this move recomputes them.
+    for (int p = 1; p <= run.phases; ++p) {
+      for (int q = 1; q <= p; ++q) {
+        if ((differs_[p] || differs_[q]) && !changes[p] && !changes[q]) {
+          values_.intensity[indxij(p, q) - 1] = current.intensity[indxij(p, q) - 1];
+        }
+      }
+    }
+    for (int p = 1; p <= run.phases; ++p) {
+      if (differs_[p] && !changes[p]) values_.amplitude[p - 1] = current.amplitude[p - 1];
+    }
+  }
+  std::vector<int> atoms, old_b, new_b;
+  for (const MoveEntry& e : list) {
+    atoms.push_back(e.atom);
+    old_b.push_back(e.old_index);
+    new_b.push_back(e.new_index);
+  }
+  damupd_from(current, run.phases, run.polar, run.model.phases, picked, atoms, old_b, new_b,
+              run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()),
+              run.bessel, values_, run.symbol, run.main_order, run.symmetry_weight);
+  differs_ = changes;
+  return values_;
 }
 
 void anneal(Run& run) {
@@ -108,27 +141,25 @@ void anneal(Run& run) {
   run.best.f = 1.0 / run.tiny;
   double temperature = run.temperature;
   bool first = true;
-  PhaseAmplitudes trial;
   cpusec(0);
   for (int step = 1; step <= run.steps; ++step) {
     run.last_step = step;
     int successes = 0;
     for (int iteration = 1; iteration <= run.max_iterations; ++iteration) {
       Move move;
+      PhaseAmplitudes* trial = &run.amplitudes;
       if (first) {
         compute_amplitudes(run, run.amplitudes);
-        trial = run.amplitudes;
       } else {
-        trial = run.amplitudes;
         move = move_and_update(run, trial);
       }
       ++run.evaluations;
-      const Score score = evaluate(run, trial);
+      const Score score = evaluate(run, *trial);
       if (first || score.f < run.best.f) keep_best(run, score);
       const double delta = score.f - run.current_value;
       if (metropolis_accepts(delta, temperature, 0.0, run.random_state)) {
         ++successes;
-        std::swap(run.amplitudes, trial);
+        if (!first) run.trial.accept(run.amplitudes);
         run.current_value = score.f;
       } else {
         apply(run.model, move, false);

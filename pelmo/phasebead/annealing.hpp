@@ -25,6 +25,6 @@ void anneal(Run& run);
 
 // One trial of the annealing from the current model (the states are left as they were): the
 // move, the incremental update and the goal. Returns the goal value; for the benchmark.
-double trial_value(Run& run, PhaseAmplitudes& trial);
+double trial_value(Run& run);
 
 }  // namespace pelmo::phasebead

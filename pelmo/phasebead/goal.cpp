@@ -310,6 +310,7 @@ Score evaluate(Run& run, const PhaseAmplitudes& amplitudes) {
 }
 
 void compute_amplitudes(Run& run, PhaseAmplitudes& amplitudes) {
+  run.trial.invalidate();
   std::string symbol = run.symbol;
   run.main_order = damalm(run.model.count, run.phases, run.polar, run.model.phases,
                           run.model.current, run.atom_volume, run.order, run.knots,

@@ -98,6 +98,25 @@ struct PhaseMeasures {
   double all = 0.0;         // discontiguity over all non-solvent atoms
 };
 
+struct Run;
+
+// The amplitudes of a trial, kept equal to the current ones except in the phases the last
+// trial changed, so that a trial copies only the sets its predecessor changed and it does not.
+class TrialAmplitudes {
+ public:
+  // After any change of the current amplitudes other than by taking a trial.
+  void invalidate() { whole_ = true; }
+  // The current amplitudes with the move applied (its first `picked` entries the picked atoms).
+  PhaseAmplitudes& update(const Run& run, const std::vector<MoveEntry>& list, int picked);
+  // Takes the trial as the current amplitudes; the old current ones become the trial's.
+  void accept(PhaseAmplitudes& current) { std::swap(current, values_); }
+
+ private:
+  PhaseAmplitudes values_;
+  std::vector<bool> differs_;  // per phase code: its set and columns may differ from the current
+  bool whole_ = true;
+};
+
 struct Run {
   Options options;
   double tiny = 0.0, c8 = 0.0;
@@ -138,6 +157,7 @@ struct Run {
   bool plot = false;
 
   PhaseAmplitudes amplitudes;  // of the current model
+  TrialAmplitudes trial;
   std::vector<int> best_states;
   Score best;
   double current_value = 0.0;

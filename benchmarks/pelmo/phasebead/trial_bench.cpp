@@ -74,8 +74,7 @@ void BM_PhasebeadTrial(benchmark::State& state) {
       }
     }
     compute_amplitudes(*run, run->amplitudes);
-    PhaseAmplitudes trial;
-    for (auto _ : state) benchmark::DoNotOptimize(trial_value(*run, trial));
+    for (auto _ : state) benchmark::DoNotOptimize(trial_value(*run));
   }
   state.counters["atoms"] = run->model.count;
   std::filesystem::current_path(previous);

@@ -195,9 +195,8 @@ TEST(PhasebeadGoal, FixedOverallScaleIsTheWeightedMeanOfTheCurveFactors) {
   ASSERT_TRUE(run.overall_fixed);
   ASSERT_FALSE(run.individual_fixed);
   compute_amplitudes(run, run.amplitudes);
-  PhaseAmplitudes trial;
   for (int t = 0; t < 5; ++t) {
-    trial_value(run, trial);
+    trial_value(run);
     double mean = 0.0;
     for (const Curve& c : run.settings[0].curves) mean += c.weight * c.k;
     EXPECT_NEAR(mean / run.weight_sum, 2.5e-3, 1e-15);  // weights 1, 1, 2
