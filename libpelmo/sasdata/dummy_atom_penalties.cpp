@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pelmo {
 
@@ -56,6 +57,8 @@ void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel
   for (int t = 0; t < code_count; ++t) rebuild(t);
   for (int c = 0; c <= max_neighbours; ++c) like_terms_[c] = like_looseness(c);
   for (Centre& c : centres_) c.stale = true;
+  for (std::vector<int>& atoms : members_) atoms.clear();
+  for (int i = 0; i < count_; ++i) members_[code_[i]].push_back(i);
 }
 
 unsigned DummyAtomPenalties::next_generation() {
@@ -288,8 +291,16 @@ void DummyAtomPenalties::split_if_apart(int target, int l) {
 
 void DummyAtomPenalties::follow(const DummyAtomModel& model) {
   changed_.clear();
-  for (int i = 0; i < count_; ++i) {
-    if (model.current[i] != state_[i]) changed_.push_back(i);
+  // Blocks of equal states are passed over with one comparison each.
+  constexpr int block = 256;
+  for (int first = 0; first < count_; first += block) {
+    const int last = std::min(first + block, count_);
+    if (std::memcmp(&model.current[first], &state_[first], sizeof(int) * (last - first)) == 0) {
+      continue;
+    }
+    for (int i = first; i < last; ++i) {
+      if (model.current[i] != state_[i]) changed_.push_back(i);
+    }
   }
   if (changed_.empty()) return;
   for (int i : changed_) {
@@ -299,6 +310,10 @@ void DummyAtomPenalties::follow(const DummyAtomModel& model) {
     code_[i] = static_cast<signed char>(now);
     if (before == now) continue;
     centres_[before].stale = centres_[now].stale = true;
+    std::vector<int>& left = members_[before];
+    left.erase(std::lower_bound(left.begin(), left.end(), i));
+    std::vector<int>& joined = members_[now];
+    joined.insert(std::lower_bound(joined.begin(), joined.end(), i), i);
     if (!symmetric_) {
       graphs_[before].stale = graphs_[now].stale = true;
       if ((before == 0) != (now == 0)) graphs_[all_target].stale = true;
@@ -347,32 +362,23 @@ void DummyAtomPenalties::centres(const DummyAtomModel& model, int phases, std::v
                                  std::vector<double>& radius) {
   follow(model);
   const int top = std::min(phases, code_count - 1);
-  bool any = false;
-  std::array<Centre, code_count> fresh{};
-  for (int p = 1; p <= top; ++p) any = any || centres_[p].stale;
-  if (any) {
-    // The sums of damcen, in its order, for the phases whose members changed.
-    const std::vector<double>& xyz = model.xyz;
-    for (int i = 0; i < count_; ++i) {
-      const int p = code_[i];
-      if (p < 1 || p > top || !centres_[p].stale) continue;
-      ++fresh[p].count;
-      for (int c = 0; c < 3; ++c) fresh[p].centre[c] += xyz[3 * i + c];
+  const std::vector<double>& xyz = model.xyz;
+  for (int p = 1; p <= top; ++p) {
+    Centre& c = centres_[p];
+    if (!c.stale) continue;
+    // The sums of damcen, over the phase's atoms in atom order.
+    const std::vector<int>& atoms = members_[p];
+    c = Centre{};
+    c.count = static_cast<int>(atoms.size());
+    for (int i : atoms) {
+      for (int k = 0; k < 3; ++k) c.centre[k] += xyz[3 * i + k];
     }
-    for (int p = 1; p <= top; ++p) {
-      for (int c = 0; c < 3; ++c) fresh[p].centre[c] /= std::max(fresh[p].count, 1);
+    for (int k = 0; k < 3; ++k) c.centre[k] /= std::max(c.count, 1);
+    for (int i : atoms) {
+      for (int k = 0; k < 3; ++k) c.radius += std::pow(xyz[3 * i + k] - c.centre[k], 2);
     }
-    for (int i = 0; i < count_; ++i) {
-      const int p = code_[i];
-      if (p < 1 || p > top || !centres_[p].stale) continue;
-      for (int c = 0; c < 3; ++c) fresh[p].radius += std::pow(xyz[3 * i + c] - fresh[p].centre[c], 2);
-    }
-    for (int p = 1; p <= top; ++p) {
-      if (!centres_[p].stale) continue;
-      fresh[p].radius = std::sqrt(fresh[p].radius / std::max(fresh[p].count, 1));
-      fresh[p].stale = false;
-      centres_[p] = fresh[p];
-    }
+    c.radius = std::sqrt(c.radius / std::max(c.count, 1));
+    c.stale = false;
   }
   count.assign(phases, 0);
   centre.assign(phases, {0, 0, 0});

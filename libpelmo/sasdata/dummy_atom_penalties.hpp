@@ -67,7 +67,7 @@ class DummyAtomPenalties {
     int graphs = 0, members = 0, largest = 0;
     bool stale = false;  // rebuilt at the next query (tables that are not symmetric)
   };
-  // Phase centres and radii, recomputed for a phase whose members changed.
+  // Phase centres and radii, summed again over the atoms of a phase whose members changed.
   struct Centre {
     int count = 0;
     std::array<double, 3> centre{};
@@ -104,6 +104,7 @@ class DummyAtomPenalties {
   std::vector<ContactCounts> contacts_;
   std::array<Graphs, code_count> graphs_;
   std::array<Centre, code_count> centres_;
+  std::array<std::vector<int>, code_count> members_;  // atoms of each phase code, ascending
   std::vector<unsigned> seen_;
   std::vector<int> position_;  // index in around_ of an atom marked with the generation
   unsigned generation_ = 0;
