@@ -60,19 +60,19 @@ void angular_row(double weight, const double* polar, int order, const SymmetryOr
   }
 }
 
-// One set an atom's rows go to: target = source + j_l(s r)·angular at every point (source may
-// be the target itself).
+// The amplitudes of one point an atom's rows go to: target = source + j_l(s r)·angular
+// (source may be the target itself).
 struct RowTarget {
-  AmplitudeSet* target = nullptr;
-  const AmplitudeSet* source = nullptr;
+  Complex* target = nullptr;
+  const Complex* source = nullptr;
   const Complex* angular = nullptr;
 };
 
-// Adds the rows of one atom at radius r to one or two sets at point k, the radial values
-// j_l(s r) taken from the Bessel table once for both. The products j_l·angular are taken as
-// real and imaginary parts side by side (the same products as the complex ones), so that one
-// plain loop runs over every packed index.
-void add_rows_at(std::span<const RowTarget> targets, double r, int order, double s, int k,
+// Adds the rows of one atom at radius r to one or two targets at one point s, the radial
+// values j_l(s r) taken from the Bessel table once for both. The products j_l·angular are
+// taken as real and imaginary parts side by side (the same products as the complex ones), so
+// that one plain loop runs over every packed index.
+void add_rows_at(std::span<const RowTarget> targets, double r, int order, double s,
                  const BesselTable& bessel) {
   const int values = 2 * packed_count(order);
   double radial[2 * packed_count(50)];
@@ -82,8 +82,8 @@ void add_rows_at(std::span<const RowTarget> targets, double r, int order, double
     std::fill(radial + 2 * (indxlm(l, 0) - 1), radial + 2 * indxlm(l, l), jl);
   }
   for (const RowTarget& row : targets) {
-    double* p = reinterpret_cast<double*>(row.target->point(k));
-    const double* from = reinterpret_cast<const double*>(row.source->point(k));
+    double* p = reinterpret_cast<double*>(row.target);
+    const double* from = reinterpret_cast<const double*>(row.source);
     const double* angular = reinterpret_cast<const double*>(row.angular);
     for (int j = 0; j < values; ++j) p[j] = from[j] + radial[j] * angular[j];
   }
@@ -95,9 +95,9 @@ void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
               const SymmetryOrders& symmetry) {
   Complex angular[packed_count(50)];
   angular_row(weight, polar, order, symmetry, angular);
-  const RowTarget row{&a, &a, angular};
   for (int k = 1; k <= npts; ++k) {
-    add_rows_at(std::span<const RowTarget>(&row, 1), polar[0], order, s[k - 1], k, bessel);
+    const RowTarget row{a.point(k), a.point(k), angular};
+    add_rows_at(std::span<const RowTarget>(&row, 1), polar[0], order, s[k - 1], bessel);
   }
 }
 
@@ -136,16 +136,17 @@ int damalm(int n, int phases, std::span<const double> polar, std::span<const Pha
 
 namespace {
 
-// damupd with the sets of the changed phases started from source's (source may be result).
-// The work runs point by point: at each s point every moved atom's rows are added and the
-// columns of the changed phases summed while that point's amplitudes are at hand; each set
-// and column gets the same terms in the same order as atom by atom over all points.
+// damupd with the sets of the changed phases started from source's: written into sets (the
+// source itself) or, when sets is null, only into one point's buffer per changed
+// phase; the columns are summed into columns unless it is null. The work runs point by point: at each s point every moved atom's rows are added and
+// the columns of the changed phases summed while that point's amplitudes are at hand; each
+// set and column gets the same terms in the same order as atom by atom over all points.
 void update_phases(int phases, std::span<const double> polar, std::span<const PhaseList> d,
                    int moved, std::span<const int> atoms, std::span<const int> old_b,
                    std::span<const int> new_b, double scale, int order, std::span<const double> s,
                    int npts, const BesselTable& bessel, const PhaseAmplitudes& source,
-                   PhaseAmplitudes& result, std::string_view symbol, int main_order,
-                   std::span<const int> w) {
+                   PhaseAmplitudes* sets, std::vector<std::vector<double>>* columns,
+                   std::string_view symbol, int main_order, std::span<const int> w) {
   SymmetryOrders symmetry;
   if (!decode_symmetry(symbol, symmetry)) symmetry = SymmetryOrders{};
   symmetry.main_order = main_order;
@@ -153,13 +154,19 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   // An empty list (no move was possible) changes nothing.
   const int picked = std::min(moved, static_cast<int>(atoms.size()));
   const std::size_t row_length = packed_count(order);
-  std::vector<Complex> angular;
-  angular.reserve(2 * row_length * std::max(picked, 0));
+  // Each moved atom's angular rows for the phase it leaves and the one it joins; a phase's
+  // amplitudes are read from the source until a first atom has been added to them.
+  struct Row {
+    int phase = 0;
+    bool first = false;
+    std::size_t angular = 0;
+  };
   struct AtomRows {
     double r = 0.0;
     int count = 0;
-    std::array<RowTarget, 2> rows;
+    std::array<Row, 2> rows;
   };
+  std::vector<Complex> angular;
   std::vector<AtomRows> moves;
   for (int i = 0; i < picked; ++i) {
     const int atom = atoms[i] - 1;
@@ -168,46 +175,53 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     const double weight = scale * w[atom];
     AtomRows m;
     m.r = polar[3 * atom];
-    // A set is read from the source until a first atom has been added to it.
-    auto add_target = [&](int phase, double signed_weight) {
+    auto add_row = [&](int phase, double signed_weight) {
       const std::size_t at = angular.size();
       angular.resize(at + row_length);
       angular_row(signed_weight, &polar[3 * atom], order, symmetry, angular.data() + at);
-      const AmplitudeSet* start =
-          changed[phase] ? &result.amplitude[phase - 1] : &source.amplitude[phase - 1];
-      m.rows[m.count++] = {&result.amplitude[phase - 1], start, nullptr};
+      m.rows[m.count++] = {phase, !changed[phase], at};
     };
-    if (from != 0) add_target(from, -weight);
-    if (to != 0) add_target(to, weight);
+    if (from != 0) add_row(from, -weight);
+    if (to != 0) add_row(to, weight);
     changed[from] = changed[to] = true;
     moves.push_back(m);
   }
-  // The angular rows in order of the targets (the vector no longer grows).
-  std::size_t next = 0;
-  for (AtomRows& m : moves) {
-    for (int t = 0; t < m.count; ++t) m.rows[t].angular = angular.data() + row_length * next++;
-  }
   changed[0] = false;
-  struct Column {
-    std::vector<double>* values;
-    const AmplitudeSet *a, *b;
+  // The amplitudes of phase p at point k after the move: the written set or the buffer for a
+  // changed phase, the source's otherwise.
+  std::vector<Complex> buffer(sets == nullptr ? row_length * (phases + 1) : 0);
+  auto moved_point = [&](int p, int k) -> Complex* {
+    return sets != nullptr ? sets->amplitude[p - 1].point(k) : buffer.data() + row_length * p;
+  };
+  auto point_after = [&](int p, int k) -> const Complex* {
+    if (changed[p]) return moved_point(p, k);
+    return sets != nullptr ? sets->amplitude[p - 1].point(k) : source.amplitude[p - 1].point(k);
+  };
+  struct Pair {
+    int p, q;
     double factor;
   };
-  std::vector<Column> columns;
-  for (int p = 1; p <= phases; ++p) {
+  std::vector<Pair> pairs;
+  for (int p = 1; p <= phases && columns != nullptr; ++p) {
     for (int q = 1; q <= p; ++q) {
-      if (!changed[p] && !changed[q]) continue;
-      columns.push_back({&result.intensity[indxij(p, q) - 1], &result.amplitude[p - 1],
-                         &result.amplitude[q - 1], p == q ? intsum_factor : cross_factor});
+      if (changed[p] || changed[q]) pairs.push_back({p, q, p == q ? intsum_factor : cross_factor});
     }
   }
   for (int k = 1; k <= npts; ++k) {
     for (const AtomRows& m : moves) {
-      add_rows_at(std::span<const RowTarget>(m.rows.data(), m.count), m.r, order, s[k - 1], k,
+      std::array<RowTarget, 2> targets;
+      for (int t = 0; t < m.count; ++t) {
+        const Row& row = m.rows[t];
+        Complex* target = moved_point(row.phase, k);
+        const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
+        targets[t] = {target, start, angular.data() + row.angular};
+      }
+      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), m.r, order, s[k - 1],
                   bessel);
     }
-    for (const Column& c : columns) {
-      (*c.values)[k - 1] = c.factor * order_sum(c.a->point(k), c.b->point(k), 0, order);
+    for (const Pair& c : pairs) {
+      (*columns)[indxij(c.p, c.q) - 1][k - 1] =
+          c.factor * order_sum(point_after(c.p, k), point_after(c.q, k), 0, order);
     }
   }
 }
@@ -220,17 +234,26 @@ void damupd(int phases, std::span<const double> polar, std::span<const PhaseList
             PhaseAmplitudes& result, std::string_view symbol, int main_order,
             std::span<const int> w) {
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
-                result, result, symbol, main_order, w);
+                result, &result, &result.intensity, symbol, main_order, w);
 }
 
-void damupd_from(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
-                 std::span<const PhaseList> d, int moved, std::span<const int> atoms,
-                 std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
-                 std::span<const double> s, int npts, const BesselTable& bessel,
-                 PhaseAmplitudes& result, std::string_view symbol, int main_order,
-                 std::span<const int> w) {
+void damupd_sets(int phases, std::span<const double> polar, std::span<const PhaseList> d,
+                 int moved, std::span<const int> atoms, std::span<const int> old_b,
+                 std::span<const int> new_b, double scale, int order, std::span<const double> s,
+                 int npts, const BesselTable& bessel, PhaseAmplitudes& result,
+                 std::string_view symbol, int main_order, std::span<const int> w) {
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
-                current, result, symbol, main_order, w);
+                result, &result, nullptr, symbol, main_order, w);
+}
+
+void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale,
+                    int order, std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::vector<std::vector<double>>& columns, std::string_view symbol,
+                    int main_order, std::span<const int> w) {
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
+                current, nullptr, &columns, symbol, main_order, w);
 }
 
 }  // namespace pelmo

@@ -9,7 +9,7 @@
 #include "num/metropolis.hpp"                 // for metropolis_accepts
 #include "output_files.hpp"                   // for write_step_files
 #include "report.hpp"                         // for to_both
-#include "sasdata/dummy_atom_amplitudes.hpp"  // for damupd_from, indxij
+#include "sasdata/dummy_atom_amplitudes.hpp"  // for damupd_columns, damupd_sets
 #include "sys/clock.hpp"                      // for cpusec
 #include "sys/format.hpp"                     // for format_text
 #include "sys/units.hpp"                      // for unit_is_open
@@ -29,7 +29,7 @@ void apply(DummyAtomModel& model, const Move& move, bool forward) {
 }
 
 // Picks a move and brings the trial amplitudes up to it; the states take the trial's.
-Move move_and_update(Run& run, PhaseAmplitudes*& trial) {
+Move move_and_update(Run& run, const PhaseAmplitudes*& trial) {
   Move move;
   const int length = dammove(run.model, 1, move.list, run.random_state, run.mates);
   move.list.resize(static_cast<std::size_t>(length));
@@ -86,16 +86,20 @@ void write_values_block(const Score& s) {
   }
 }
 
-double trial_value(Run& run) {
-  PhaseAmplitudes* trial = nullptr;
+double trial_value(Run& run, bool accept) {
+  const PhaseAmplitudes* trial = nullptr;
   const Move move = move_and_update(run, trial);
   const double value = evaluate(run, *trial).f;
-  apply(run.model, move, false);
+  if (accept) {
+    run.trial.accept(run);
+  } else {
+    apply(run.model, move, false);
+  }
   return value;
 }
 
-PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector<MoveEntry>& list,
-                                         int picked) {
+const PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector<MoveEntry>& list,
+                                               int picked) {
   const PhaseAmplitudes& current = run.amplitudes;
   std::vector<bool> changes(run.phases + 1, false);
   for (int e = 0; e < picked; ++e) {
@@ -104,13 +108,12 @@ PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector<MoveE
     if (from != to) changes[from] = changes[to] = true;
   }
   changes[0] = false;
-  if (whole_ || values_.amplitude.size() != current.amplitude.size() ||
-      values_.intensity.size() != current.intensity.size()) {
-    values_ = current;
+  if (whole_ || values_.intensity.size() != current.intensity.size()) {
+    values_.intensity = current.intensity;
     differs_.assign(run.phases + 1, false);
     whole_ = false;
   } else {
-    // Columns of the sets the last trial changed come back unless this move recomputes them.
+    // Columns the last trial changed come back unless this move sums them again.
     for (int p = 1; p <= run.phases; ++p) {
       for (int q = 1; q <= p; ++q) {
         if ((differs_[p] || differs_[q]) && !changes[p] && !changes[q]) {
@@ -118,21 +121,37 @@ PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector<MoveE
         }
       }
     }
-    for (int p = 1; p <= run.phases; ++p) {
-      if (differs_[p] && !changes[p]) values_.amplitude[p - 1] = current.amplitude[p - 1];
-    }
   }
-  std::vector<int> atoms, old_b, new_b;
+  atoms_.clear();
+  old_b_.clear();
+  new_b_.clear();
   for (const MoveEntry& e : list) {
-    atoms.push_back(e.atom);
-    old_b.push_back(e.old_index);
-    new_b.push_back(e.new_index);
+    atoms_.push_back(e.atom);
+    old_b_.push_back(e.old_index);
+    new_b_.push_back(e.new_index);
   }
-  damupd_from(current, run.phases, run.polar, run.model.phases, picked, atoms, old_b, new_b,
-              run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()),
-              run.bessel, values_, run.symbol, run.main_order, run.symmetry_weight);
+  picked_ = picked;
+  damupd_columns(current, run.phases, run.polar, run.model.phases, picked, atoms_, old_b_,
+                 new_b_, run.atom_volume, run.order, run.knots,
+                 static_cast<int>(run.knots.size()), run.bessel, values_.intensity, run.symbol,
+                 run.main_order, run.symmetry_weight);
   differs_ = changes;
   return values_;
+}
+
+void TrialAmplitudes::accept(Run& run) {
+  // The sets take the move with the same terms in the same order; the columns are the trial's.
+  damupd_sets(run.phases, run.polar, run.model.phases, picked_, atoms_, old_b_, new_b_,
+              run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()),
+              run.bessel, run.amplitudes, run.symbol, run.main_order, run.symmetry_weight);
+  for (int p = 1; p <= run.phases; ++p) {
+    for (int q = 1; q <= p; ++q) {
+      if (differs_[p] || differs_[q]) {
+        run.amplitudes.intensity[indxij(p, q) - 1] = values_.intensity[indxij(p, q) - 1];
+      }
+    }
+  }
+  std::fill(differs_.begin(), differs_.end(), false);
 }
 
 void anneal(Run& run) {
@@ -147,7 +166,7 @@ void anneal(Run& run) {
     int successes = 0;
     for (int iteration = 1; iteration <= run.max_iterations; ++iteration) {
       Move move;
-      PhaseAmplitudes* trial = &run.amplitudes;
+      const PhaseAmplitudes* trial = &run.amplitudes;
       if (first) {
         compute_amplitudes(run, run.amplitudes);
       } else {
@@ -159,7 +178,7 @@ void anneal(Run& run) {
       const double delta = score.f - run.current_value;
       if (metropolis_accepts(delta, temperature, 0.0, run.random_state)) {
         ++successes;
-        if (!first) run.trial.accept(run.amplitudes);
+        if (!first) run.trial.accept(run);
         run.current_value = score.f;
       } else {
         apply(run.model, move, false);

@@ -100,21 +100,25 @@ struct PhaseMeasures {
 
 struct Run;
 
-// The amplitudes of a trial, kept equal to the current ones except in the phases the last
-// trial changed, so that a trial copies only the sets its predecessor changed and it does not.
+// The phase-pair columns of a trial, summed from the current amplitudes and the move without
+// writing an amplitude set; the columns its move does not change are kept equal to the
+// current ones, so that a trial copies only the columns its rejected predecessor changed.
 class TrialAmplitudes {
  public:
-  // After any change of the current amplitudes other than by taking a trial.
+  // After any change of the current amplitudes other than by accept.
   void invalidate() { whole_ = true; }
-  // The current amplitudes with the move applied (its first `picked` entries the picked atoms).
-  PhaseAmplitudes& update(const Run& run, const std::vector<MoveEntry>& list, int picked);
-  // Takes the trial as the current amplitudes; the old current ones become the trial's.
-  void accept(PhaseAmplitudes& current) { std::swap(current, values_); }
+  // The columns of the current amplitudes with the move applied (its first `picked` entries
+  // the picked atoms); the amplitude sets of the result are empty.
+  const PhaseAmplitudes& update(const Run& run, const std::vector<MoveEntry>& list, int picked);
+  // Applies the last move to the current amplitudes (their columns become the trial's).
+  void accept(Run& run);
 
  private:
   PhaseAmplitudes values_;
-  std::vector<bool> differs_;  // per phase code: its set and columns may differ from the current
+  std::vector<bool> differs_;  // per phase code: its columns may differ from the current
   bool whole_ = true;
+  std::vector<int> atoms_, old_b_, new_b_;
+  int picked_ = 0;
 };
 
 struct Run {

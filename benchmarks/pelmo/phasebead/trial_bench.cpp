@@ -50,7 +50,10 @@ void write_inputs() {
   std::ofstream("run.mst") << "m\n60000 60000 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\n";
 }
 
+// Argument 0: every trial taken back, as most are in an annealing; 1: every trial accepted
+// (the amplitudes are then brought up to the move as well).
 void BM_PhasebeadTrial(benchmark::State& state) {
+  const bool accept = state.range(0) != 0;
   const auto previous = std::filesystem::current_path();
   const auto dir = std::filesystem::temp_directory_path() / "pelmo_phasebead_bench";
   std::filesystem::create_directories(dir);
@@ -74,11 +77,11 @@ void BM_PhasebeadTrial(benchmark::State& state) {
       }
     }
     compute_amplitudes(*run, run->amplitudes);
-    for (auto _ : state) benchmark::DoNotOptimize(trial_value(*run));
+    for (auto _ : state) benchmark::DoNotOptimize(trial_value(*run, accept));
   }
   state.counters["atoms"] = run->model.count;
   std::filesystem::current_path(previous);
 }
-BENCHMARK(BM_PhasebeadTrial)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhasebeadTrial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

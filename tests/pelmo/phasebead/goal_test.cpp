@@ -148,27 +148,31 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
     ASSERT_EQ(p.exit_status, 0) << p.screen;
     phasebead::Run& run = *p.run;
     compute_amplitudes(run, run.amplitudes);
-    PhaseAmplitudes in_place = run.amplitudes;  // the accepted moves applied in place
     for (int move = 1; move <= 600; ++move) {
       std::vector<MoveEntry> list;
       list.resize(dammove(run.model, 1, list, run.random_state, run.mates));
       const int picked = std::min<int>(1, list.size());
-      PhaseAmplitudes& trial = run.trial.update(run, list, picked);
+      const PhaseAmplitudes& trial = run.trial.update(run, list, picked);
+      // The trial's columns, summed without writing a set, are those of the move applied in
+      // place to the current amplitudes, to the last bit.
+      PhaseAmplitudes in_place = run.amplitudes;
+      std::vector<int> atoms, old_b, new_b;
+      for (const MoveEntry& e : list) {
+        atoms.push_back(e.atom);
+        old_b.push_back(e.old_index);
+        new_b.push_back(e.new_index);
+      }
+      damupd(run.phases, run.polar, run.model.phases, picked, atoms, old_b, new_b,
+             run.atom_volume, run.order, run.knots, 256, run.bessel, in_place, run.symbol,
+             run.main_order, run.symmetry_weight);
+      ASSERT_EQ(trial.intensity, in_place.intensity) << "move " << move;
       for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
       evaluate(run, trial);
       if (ran1(run.random_state) < 0.33) {
         for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.old_index;
       } else {
-        run.trial.accept(run.amplitudes);
-        std::vector<int> atoms, old_b, new_b;
-        for (const MoveEntry& e : list) {
-          atoms.push_back(e.atom);
-          old_b.push_back(e.old_index);
-          new_b.push_back(e.new_index);
-        }
-        damupd(run.phases, run.polar, run.model.phases, picked, atoms, old_b, new_b,
-               run.atom_volume, run.order, run.knots, 256, run.bessel, in_place, run.symbol,
-               run.main_order, run.symmetry_weight);
+        run.trial.accept(run);
+        ASSERT_EQ(run.amplitudes.intensity, in_place.intensity) << "move " << move;
       }
       if (move % 150 != 0) continue;
       SCOPED_TRACE(move);
@@ -185,16 +189,6 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
       EXPECT_EQ(kept.own, full.own);
       EXPECT_EQ(kept.all, full.all);
       EXPECT_GT(full.graphs[0] + full.graphs[1] + full.graphs[2], 3) << "graphs split and merge";
-      // The amplitudes taken trial by trial (each copying only what its predecessor changed)
-      // are those of the accepted moves applied in place, to the last bit.
-      EXPECT_EQ(run.amplitudes.intensity, in_place.intensity);
-      for (int p = 0; p < run.phases; ++p) {
-        for (int k : {1, 100, 256}) {
-          for (int j = 0; j < in_place.amplitude[p].stride(); ++j) {
-            ASSERT_EQ(run.amplitudes.amplitude[p].point(k)[j], in_place.amplitude[p].point(k)[j]);
-          }
-        }
-      }
       // Each curve's model is its knot curve regridded and summed as aigrid and coldot do.
       evaluate(run, run.amplitudes);
       for (const Setting& setting : run.settings) {
