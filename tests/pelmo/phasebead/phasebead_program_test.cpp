@@ -7,6 +7,7 @@
 
 #include "output_files.hpp"
 #include "phase_fixture.hpp"
+#include "sasdata/resolution.hpp"
 
 namespace {
 
@@ -279,6 +280,75 @@ TEST(PhasebeadRun, ThreePhasesWriteStepFilesAndFitsMatchTheDebyeSum) {
   EXPECT_NE(second.screen.find("    File       RgExp       RgMod    Sqrt(Chi)  Sqrt(RelChi) "
                                " Weight  RelSca"),
             std::string::npos);
+}
+
+// Σ_ab v² sin(s r_ab)/(s r_ab) over the atoms.
+double debye_sum(const std::vector<Atom>& atoms, double v, double s) {
+  double sum = 0.0;
+  for (const Atom& a : atoms) {
+    for (const Atom& b : atoms) {
+      const double x = s * std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+      sum += x < 1e-12 ? 1.0 : std::sin(x) / x;
+    }
+  }
+  return sum * v * v;
+}
+
+// A camera of two settings (a value per setting on each of eight lines); the second has a
+// wavelength spread of 10 % and an extra width of 0.03 Å⁻¹, enough to fill the ball's minimum.
+void write_camera(const std::string& path) {
+  write_text(path, "12 10\n6 5\n3000 5000\n3000 5000\n8 6\n0.05 0.1\n4 5\n0 0.03\n");
+}
+
+TEST(PhasebeadRun, ResolutionFileSmearsTheModelOfItsSetting) {
+  // The unrandomised ball (every atom in phase 1) is reported with no annealing step: the I_c
+  // column of the fit file must be the Debye sum of the ball smeared with the abscissae and
+  // weights that resol builds from the file's second setting.
+  Workspace w;
+  write_ball_model("ball.pdb", 12.0, 3.0, 2);
+  write_camera("camera.res");
+  std::vector<double> s = grid(30, 0.015), i;
+  for (double x : s) i.push_back(1e6 * std::exp(-x * x * 48.0));
+  write_curve("a.dat", s, i);
+  write_control("run.ctl", "30", "a.dat 1 0 0 0 1 0 1\n", "camera.res 2");
+  write_master("run.ctl 0\n");
+  Answers a;
+  a.randomise = "N";
+  a.start_model_extra = "\n";
+  a.steps = "0";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  EXPECT_NE(f.screen.find(" Resolution file  camera.res          ,  setting 2"), std::string::npos)
+      << f.screen;
+  EXPECT_EQ(f.screen.find("Point collimation"), std::string::npos);
+  EXPECT_EQ(f.screen.find("REGRID"), std::string::npos) << "every abscissa within the knots";
+  std::vector<double> nodes(20 * s.size()), weights(20 * s.size());
+  int nfold = 20;
+  {
+    std::istringstream in;
+    std::ostringstream out;
+    ConsoleRedirect redirect(in, out);
+    resol(9, s, static_cast<int>(s.size()), "camera.res", 2, nfold, 0, 20, nodes, weights);
+  }
+  ASSERT_EQ(nfold, 20);
+  const std::vector<Atom> ball = phase_atoms("ball.pdb");
+  ASSERT_EQ(ball.size(), 43u);
+  const double v = 27.0 * 5.660527230815401;
+  const auto rows = last_fit_rows("run01.fit");
+  ASSERT_EQ(rows.size(), s.size());
+  const double i0 = debye_sum(ball, v, 0.0);
+  int smeared_apart = 0;
+  for (std::size_t p = 0; p < s.size(); ++p) {
+    double expected = 0.0;
+    for (int j = 0; j < 20; ++j) expected += weights[20 * p + j] * debye_sum(ball, v, nodes[20 * p + j]);
+    EXPECT_NEAR(rows[p][0], s[p], 1e-6);
+    if (std::abs(expected) > 1e-3 * i0) {
+      EXPECT_NEAR(rows[p][3], expected, 0.01 * std::abs(expected)) << "s " << s[p];
+    }
+    const double point = debye_sum(ball, v, s[p]);
+    if (std::abs(expected - point) > 0.05 * std::abs(point)) ++smeared_apart;
+  }
+  EXPECT_GT(smeared_apart, 3) << "the smearing shows: the ball's minimum is filled";
 }
 
 TEST(PhasebeadRun, TooFewSuccessesSwitchToFixedScales) {
