@@ -206,9 +206,10 @@ void anneal(Run& run) {
     run.w_peripheral *= run.schedule;
   }
   if (first) {
-    // No trial ran: the start model is the best one.
+    // No trial ran: the start model is the best and the current one.
     compute_amplitudes(run, run.amplitudes);
     keep_best(run, evaluate(run, run.amplitudes));
+    run.current_value = run.best.f;
   }
   if (!unit_is_open(log_unit)) run.log.reopen();
 }
