@@ -138,9 +138,10 @@ namespace {
 
 // damupd with the sets of the changed phases started from source's: written into sets (the
 // source itself) or, when sets is null, only into one point's buffer per changed
-// phase; the columns are summed into columns unless it is null. The work runs point by point: at each s point every moved atom's rows are added and
-// the columns of the changed phases summed while that point's amplitudes are at hand; each
-// set and column gets the same terms in the same order as atom by atom over all points.
+// phase; the columns are summed into columns unless it is null. The work runs point by point: at
+// each s point every moved atom's rows are added and the columns of the changed phases summed while
+// that point's amplitudes are at hand; each set and column gets the same terms in the same order as
+// atom by atom over all points.
 void update_phases(int phases, std::span<const double> polar, std::span<const PhaseList> d,
                    int moved, std::span<const int> atoms, std::span<const int> old_b,
                    std::span<const int> new_b, double scale, int order, std::span<const double> s,
@@ -233,23 +234,23 @@ void damupd(int phases, std::span<const double> polar, std::span<const PhaseList
             double scale, int order, std::span<const double> s, int npts, const BesselTable& bessel,
             PhaseAmplitudes& result, std::string_view symbol, int main_order,
             std::span<const int> w) {
-  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
-                result, &result, &result.intensity, symbol, main_order, w);
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel, result,
+                &result, &result.intensity, symbol, main_order, w);
 }
 
-void damupd_sets(int phases, std::span<const double> polar, std::span<const PhaseList> d,
-                 int moved, std::span<const int> atoms, std::span<const int> old_b,
-                 std::span<const int> new_b, double scale, int order, std::span<const double> s,
-                 int npts, const BesselTable& bessel, PhaseAmplitudes& result,
-                 std::string_view symbol, int main_order, std::span<const int> w) {
-  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
-                result, &result, nullptr, symbol, main_order, w);
+void damupd_sets(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
+                 std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
+                 double scale, int order, std::span<const double> s, int npts,
+                 const BesselTable& bessel, PhaseAmplitudes& result, std::string_view symbol,
+                 int main_order, std::span<const int> w) {
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel, result,
+                &result, nullptr, symbol, main_order, w);
 }
 
 void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
                     std::span<const PhaseList> d, int moved, std::span<const int> atoms,
-                    std::span<const int> old_b, std::span<const int> new_b, double scale,
-                    int order, std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                    std::span<const double> s, int npts, const BesselTable& bessel,
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w) {
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,

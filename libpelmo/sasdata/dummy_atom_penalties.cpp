@@ -3,11 +3,12 @@
 // of damgra the connected components of the member atoms, and they are kept atom by atom: a
 // joining atom starts a graph or merges those of its member neighbours (the smaller relabelled
 // into the largest); a leaving atom shrinks its graph, and only when its member neighbours are
-// not linked among themselves is the graph searched again for the pieces it falls into. The
+// not linked among themselves are they searched from, in turn, for the pieces it falls into. The
 // numbers of graphs, of member atoms and the largest size (from a histogram of the sizes)
 // give the values of damgra exactly. Without a symmetric table the breadth-first search of
 // damgra depends on the order of the start atoms, so a changed member set is searched again
-// as damgra does it. Centres are summed again, in atom order, for the phases that changed.
+// as damgra does it. Centres are summed again, over each phase's ascending atom list, for the
+// phases that changed.
 #include "sasdata/dummy_atom_penalties.hpp"
 
 #include <algorithm>
@@ -42,7 +43,8 @@ void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel
     symmetric_ = lister_at_[i + 1] - lister_at_[i] == listed_[i];
     for (int j = 0; j < listed_[i] && symmetric_; ++j) {
       const int k = neighbours(i)[j];
-      symmetric_ = std::find(neighbours(k), neighbours(k) + listed_[k], i) != neighbours(k) + listed_[k];
+      symmetric_ =
+          std::find(neighbours(k), neighbours(k) + listed_[k], i) != neighbours(k) + listed_[k];
     }
   }
   state_.assign(model.current.begin(), model.current.begin() + count_);
@@ -340,8 +342,8 @@ void DummyAtomPenalties::follow(const DummyAtomModel& model) {
 }
 
 double DummyAtomPenalties::looseness(const DummyAtomModel& model, int& particles) {
-  const double sum =
-      particle_sum(model, [this](const ContactCounts& c) { return like_terms_[c.like]; }, particles);
+  const double sum = particle_sum(
+      model, [this](const ContactCounts& c) { return like_terms_[c.like]; }, particles);
   return sum / std::max(particles, 1);
 }
 

@@ -2,8 +2,9 @@
 // states instead of recomputed for every trial: each atom's contacts by phase and state, the
 // connected graphs of every phase and of all non-solvent atoms, and the phase centres. Every
 // query first takes the state indices the model holds now, so moves, their rejection and any
-// other change of states are all seen; the values equal those of damloose/phaseloose-style
-// sums, damgra and damcen on the same states to the last bit.
+// other change of states are all seen; the looseness, graphs and centres equal those of
+// damloose, damgra and damcen on the same states to the last bit, and a program's own
+// looseness is summed from the contact counts in atom order as its full routine sums it.
 #pragma once
 
 #include <array>
@@ -80,7 +81,9 @@ class DummyAtomPenalties {
   bool member(int target, int i) const {
     return target == all_target ? code_[i] != 0 : code_[i] == target;
   }
-  const int* neighbours(int i) const { return &list_[static_cast<std::size_t>(i) * max_neighbours]; }
+  const int* neighbours(int i) const {
+    return &list_[static_cast<std::size_t>(i) * max_neighbours];
+  }
   void count_contacts(int i);
   void rebuild(int target);
   int new_graph(Graphs& g, int size);

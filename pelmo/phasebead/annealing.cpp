@@ -1,5 +1,7 @@
 // The temperature steps of phasebead. The current model is the model's state array with
-// run.amplitudes; a trial changes the states in place and is undone on a rejection.
+// run.amplitudes; a trial changes the states in place and is undone on a rejection. A trial's
+// phase-pair columns are summed from the current amplitudes and its move (run.trial); only an
+// accepted trial brings the amplitude sets up to its move.
 #include "annealing.hpp"
 
 #include <algorithm>
@@ -131,10 +133,9 @@ const PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector
     new_b_.push_back(e.new_index);
   }
   picked_ = picked;
-  damupd_columns(current, run.phases, run.polar, run.model.phases, picked, atoms_, old_b_,
-                 new_b_, run.atom_volume, run.order, run.knots,
-                 static_cast<int>(run.knots.size()), run.bessel, values_.intensity, run.symbol,
-                 run.main_order, run.symmetry_weight);
+  damupd_columns(current, run.phases, run.polar, run.model.phases, picked, atoms_, old_b_, new_b_,
+                 run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()),
+                 run.bessel, values_.intensity, run.symbol, run.main_order, run.symmetry_weight);
   differs_ = changes;
   return values_;
 }
@@ -142,8 +143,8 @@ const PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector
 void TrialAmplitudes::accept(Run& run) {
   // The sets take the move with the same terms in the same order; the columns are the trial's.
   damupd_sets(run.phases, run.polar, run.model.phases, picked_, atoms_, old_b_, new_b_,
-              run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()),
-              run.bessel, run.amplitudes, run.symbol, run.main_order, run.symmetry_weight);
+              run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()), run.bessel,
+              run.amplitudes, run.symbol, run.main_order, run.symmetry_weight);
   for (int p = 1; p <= run.phases; ++p) {
     for (int q = 1; q <= p; ++q) {
       if (differs_[p] || differs_[q]) {

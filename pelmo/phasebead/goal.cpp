@@ -1,6 +1,7 @@
 // The multiphase goal: the curves are formed on the master knots from the phase-pair
 // functions B_ij and the contrasts, regridded onto the integration abscissae of their setting
-// (aigrid) and summed with the resolution weights (coldot); the scales are least-squares
+// (aigrid, by the knot intervals kept for the setting) and summed with the resolution weights
+// (coldot); a curve whose knot curve has not changed keeps its model; the scales are least-squares
 // factors tied to the overall one; the penalties come from the contacts, graphs and centres
 // the library keeps with the states, and the program's own looseness.
 #include "goal.hpp"
@@ -8,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sasdata/curve_rebinning.hpp"        // for aigrid, resolution_stride
 #include "num/sorting.hpp"                    // for hunt
+#include "sasdata/curve_rebinning.hpp"        // for aigrid, resolution_stride
 #include "sasdata/dummy_atom_amplitudes.hpp"  // for damalm, indxij
 
 namespace pelmo::phasebead {

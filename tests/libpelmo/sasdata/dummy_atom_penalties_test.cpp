@@ -105,11 +105,12 @@ void random_walk(double contact_factor, int changes) {
       double unused = 0.0;
       kept.graphs(m, -1, unused);  // the kept values follow the trial states
       if (draw(3) == 0) {
-        for (auto it = before.rbegin(); it != before.rend(); ++it) m.current[it->first] = it->second;
+        for (auto it = before.rbegin(); it != before.rend(); ++it)
+          m.current[it->first] = it->second;
       }
       if (change % 200 == 0) {
-        expect_equal_to_full(kept, table, m, "phase " + std::to_string(phase) + " change " +
-                                                 std::to_string(change));
+        expect_equal_to_full(
+            kept, table, m, "phase " + std::to_string(phase) + " change " + std::to_string(change));
       }
     }
   }

@@ -1,14 +1,15 @@
 // The multiphase goal: the phase-pair functions against a Debye sum, the incremental update
 // against a full computation after random moves, the scale-factor rules and the penalties.
+#include "goal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "annealing.hpp"
-#include "goal.hpp"
 #include "num/random.hpp"
-#include "sasdata/curve_rebinning.hpp"
 #include "phase_fixture.hpp"
+#include "sasdata/curve_rebinning.hpp"
 
 namespace {
 
@@ -162,9 +163,9 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
         old_b.push_back(e.old_index);
         new_b.push_back(e.new_index);
       }
-      damupd(run.phases, run.polar, run.model.phases, picked, atoms, old_b, new_b,
-             run.atom_volume, run.order, run.knots, 256, run.bessel, in_place, run.symbol,
-             run.main_order, run.symmetry_weight);
+      damupd(run.phases, run.polar, run.model.phases, picked, atoms, old_b, new_b, run.atom_volume,
+             run.order, run.knots, 256, run.bessel, in_place, run.symbol, run.main_order,
+             run.symmetry_weight);
       ASSERT_EQ(trial.intensity, in_place.intensity) << "move " << move;
       for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
       evaluate(run, trial);
@@ -178,7 +179,8 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
       SCOPED_TRACE(move);
       std::vector<double> values;
       int count = 0, kept_count = 0;
-      const double loose = phaseloose(run.neighbours, run.model, 0.0, run.preference, values, count);
+      const double loose =
+          phaseloose(run.neighbours, run.model, 0.0, run.preference, values, count);
       EXPECT_EQ(kept_looseness(run, kept_count), loose);
       EXPECT_EQ(kept_count, count);
       const PhaseMeasures full = measure_phases(run), kept = kept_measures(run);

@@ -340,7 +340,8 @@ TEST(PhasebeadRun, ResolutionFileSmearsTheModelOfItsSetting) {
   int smeared_apart = 0;
   for (std::size_t p = 0; p < s.size(); ++p) {
     double expected = 0.0;
-    for (int j = 0; j < 20; ++j) expected += weights[20 * p + j] * debye_sum(ball, v, nodes[20 * p + j]);
+    for (int j = 0; j < 20; ++j)
+      expected += weights[20 * p + j] * debye_sum(ball, v, nodes[20 * p + j]);
     EXPECT_NEAR(rows[p][0], s[p], 1e-6);
     if (std::abs(expected) > 1e-3 * i0) {
       EXPECT_NEAR(rows[p][3], expected, 0.01 * std::abs(expected)) << "s " << s[p];
@@ -441,27 +442,35 @@ TEST(PhasebeadRun, FinalReportOfTheStartModelAsAWholeTranscript) {
       "    File       RgExp       RgMod    Sqrt(Chi)  Sqrt(RelChi)  Weight  RelSca\n"
       " a.dat          12.0       9.13       7.59      0.152       1.00       2.00    \n"
       " b.dat          12.0       0.00       20.0       1.00       1.00       0.00    \n";
-  EXPECT_EQ(screen, " PHASEBEAD   report on   <date> fVal   =   287.    \n"
-                    " - - - - - - - - - - - - - - - - - - - - - -  \n"
-                    "\n" + solution + phases + penalties + fits);
+  EXPECT_EQ(screen,
+            " PHASEBEAD   report on   <date> fVal   =   287.    \n"
+            " - - - - - - - - - - - - - - - - - - - - - -  \n"
+            "\n" +
+                solution + phases + penalties + fits);
   // The log: the current value is the start model's (no step ran), the run's counts, the
   // non-solvent measure and the desired values.
-  EXPECT_EQ(log, " PHASEBEAD   report on   <date> fVal   =   287.    \n"
-                 " - - - - - - - - - - - - - - - - - - - - - -  \n"
-                 "\n"
-                 " Project:   test run" + std::string(57, ' ') + "\n"
-                 " Master file        :  run.mst\n"
-                 "\n"
-                 " Done:               0 function calls,     0 temperatures\n"
-                 "\n" + solution +
-                 " Non-solvent DisCogAll .................................. : 0.0\n" + phases +
-                 " Desired :  Volume       Vfract     Rg\n"
-                 " Phase  1  0.3000E+05  0.7500       0.000    \n"
-                 " Phase  2  0.1000E+05  0.2500       0.000    \n"
-                 "\n" + penalties +
-                 "\n"
-                 " --- Final fit to the experimental data --- \n"
-                 "\n" + fits);
+  EXPECT_EQ(log,
+            " PHASEBEAD   report on   <date> fVal   =   287.    \n"
+            " - - - - - - - - - - - - - - - - - - - - - -  \n"
+            "\n"
+            " Project:   test run" +
+                std::string(57, ' ') +
+                "\n"
+                " Master file        :  run.mst\n"
+                "\n"
+                " Done:               0 function calls,     0 temperatures\n"
+                "\n" +
+                solution + " Non-solvent DisCogAll .................................. : 0.0\n" +
+                phases +
+                " Desired :  Volume       Vfract     Rg\n"
+                " Phase  1  0.3000E+05  0.7500       0.000    \n"
+                " Phase  2  0.1000E+05  0.2500       0.000    \n"
+                "\n" +
+                penalties +
+                "\n"
+                " --- Final fit to the experimental data --- \n"
+                "\n" +
+                fits);
 }
 
 TEST(PhasebeadRun, TooFewSuccessesSwitchToFixedScales) {
