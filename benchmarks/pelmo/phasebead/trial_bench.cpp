@@ -1,7 +1,9 @@
 // One annealing trial of phasebead (move, amplitude and phase-pair update, curve synthesis
 // with regridding and smearing, scales, discrepancy, penalties) on a ball of about 4000
 // atoms with 2 phases, L = 14, 256 knots and three curves of 200 points with 20
-// integration points each.
+// integration points each. What a trial costs is mostly the amplitude rows of the moved atom
+// (reading the current sets of its phases) and the sums of the changed phase-pair columns;
+// the penalties, kept with the states, are about a tenth.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
