@@ -207,7 +207,10 @@ void smear_planned(const std::vector<double>& knots, const Setting& setting,
 // model keeps the model.
 void synthesise_setting(const Run& run, const PhaseAmplitudes& amplitudes, Setting& setting) {
   const int n = setting.n;
-  if (!plan_current(run.knots, setting)) plan_regridding(run.knots, setting);
+  if (!plan_current(run.knots, setting)) {
+    plan_regridding(run.knots, setting);
+    for (Curve& curve : setting.curves) curve.knot_model.clear();  // made with other abscissae
+  }
   std::vector<double> regridded;
   for (Curve& curve : setting.curves) {
     std::vector<double> knot_curve = contrast_curve(amplitudes, run.phases, curve.contrast);

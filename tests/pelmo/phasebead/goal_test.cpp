@@ -202,6 +202,33 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
   }
 }
 
+TEST(PhasebeadGoal, NewAbscissaeAreSmearedAnew) {
+  // The same states evaluated again after the setting's abscissae and weights changed: every
+  // curve is smeared with the new ones, though its knot curve is the one behind its model.
+  Workspace w;
+  write_ball_model("ball.pdb", 14.0, 3.0, 2);
+  write_inputs(2);
+  Prepared p = prepare(Answers{});
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  phasebead::Run& run = *p.run;
+  compute_amplitudes(run, run.amplitudes);
+  evaluate(run, run.amplitudes);
+  Setting& setting = run.settings[0];
+  const std::vector<double> before = setting.curves[0].model;
+  setting.nfold = 20;
+  for (int i = 0; i < setting.n; ++i) {
+    for (int j = 0; j < 20; ++j) {
+      setting.nodes[20 * i + j] = setting.s[i] * (0.995 + 0.01 * j / 19.0);  // within the knots
+      setting.weights[20 * i + j] = 1.0 / 20.0;
+    }
+  }
+  testing::internal::CaptureStdout();
+  evaluate(run, run.amplitudes);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no abscissa outside the knots";
+  EXPECT_NE(setting.curves[0].model, before);
+  for (const Curve& c : setting.curves) expect_smeared_as_aigrid(run, setting, c);
+}
+
 TEST(PhasebeadGoal, FixedOverallScaleIsTheWeightedMeanOfTheCurveFactors) {
   Workspace w;
   write_ball_model("ball.pdb", 14.0, 3.0, 2);
