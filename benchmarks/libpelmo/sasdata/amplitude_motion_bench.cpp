@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "../../../tests/libpelmo/sasdata/multipole_motion_reference.hpp"
+#include "../../../tests/libpelmo/sasdata/reference_forms.hpp"
 #include "sasdata/amplitude_motion.hpp"
 #include "sasdata/multipole_intensity.hpp"
 

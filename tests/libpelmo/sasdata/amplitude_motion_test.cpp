@@ -18,7 +18,7 @@
 #include "sasdata/spherical_bessel.hpp"
 #include "sasdata/symmetry.hpp"
 #include "sys/failure.hpp"
-#include "multipole_motion_reference.hpp"
+#include "reference_forms.hpp"
 
 namespace pelmo {
 namespace {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -104,6 +106,51 @@ TEST(ContactGraph, CellSearchMatchesEveryPair) {
   EXPECT_EQ(g.count, reference.count);
   EXPECT_EQ(g.list, reference.list);
   EXPECT_EQ(g.disconnectivity, reference.disconnectivity);
+}
+
+TEST(ContactGraph, FarAndUndefinedAtomsAndOddDistances) {
+  // The cell grid coarsens for atoms far from the rest, leaves out atoms with an infinite or
+  // undefined coordinate (they pass no distance test) and finds nothing for d0 ≤ 0; each case
+  // against the comparison of every pair, on bodies that touch and overlap.
+  std::mt19937 gen(7);
+  std::normal_distribution<double> u(0.0, 3.0);
+  std::vector<std::vector<std::array<double, 3>>> bodies(6);
+  for (int b = 0; b < 6; ++b)
+    for (int i = 0; i < 30; ++i) bodies[b].push_back({6.0 * b + u(gen), u(gen), u(gen)});
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    int body, atom;
+    std::array<double, 3> moved_to;
+    double d0;
+    const char* what;
+  };
+  const std::vector<Row> rows = {
+      {0, 0, {0, 0, 0}, contact_distance, "unchanged"},
+      {2, 5, {1e6, -3e5, 2e4}, contact_distance, "one atom far away"},
+      {3, 1, {std::nan(""), 0, 0}, contact_distance, "an undefined coordinate"},
+      {4, 2, {0, inf, 0}, contact_distance, "an infinite coordinate"},
+      {1, 3, {1e300, 0, -1e300}, contact_distance, "coordinates near the largest double"},
+      {5, 4, {-1e300, 1e300, 1e300}, contact_distance, "two of them"},
+      {0, 0, {0, 0, 0}, 0.0, "d0 = 0"},
+      {0, 0, {0, 0, 0}, -2.0, "d0 < 0"},
+      {0, 0, {0, 0, 0}, 11.0, "a long contact distance"},
+  };
+  for (const Row& r : rows) {
+    auto atoms = bodies;
+    if (r.moved_to != std::array<double, 3>{0, 0, 0}) atoms[r.body][r.atom] = r.moved_to;
+    if (std::string(r.what) == "two of them") atoms[1][3] = {1e300, 0, -1e300};
+    const Bodies slots(atoms);
+    ContactGraph g, reference;
+    contactgraph(6, slots.count, slots.xyz, r.d0, g);
+    detail::contactgraph_exhaustive(6, slots.count, slots.xyz, r.d0, reference);
+    EXPECT_NEAR(g.overlap, reference.overlap, 1e-12 * reference.overlap) << r.what;
+    EXPECT_EQ(g.list, reference.list) << r.what;
+    EXPECT_EQ(g.disconnectivity, reference.disconnectivity) << r.what;
+    if (r.d0 == contact_distance) {
+      EXPECT_GT(reference.overlap, 0.0) << r.what;
+      EXPECT_GT(reference.count[2], 0) << r.what;
+    }
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "sasdata/multipole_tables.hpp"
 #include "sasdata/spherical_bessel.hpp"
 #include "sasdata/wigner.hpp"
-#include "multipole_motion_reference.hpp"
+#include "reference_forms.hpp"
 #include "sys/failure.hpp"
 
 namespace pelmo {
