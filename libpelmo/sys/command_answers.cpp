@@ -1,0 +1,77 @@
+// Command-file answers through the record layer, and the frame that turns every fatal stop
+// into a status file before the program frame prints it.
+#include "sys/command_answers.hpp"
+
+#include "sys/failure.hpp"      // for Failure, fail
+#include "sys/format.hpp"       // for read_formatted, read_list_directed
+#include "sys/status_file.hpp"  // for write_fatal_status
+#include "sys/units.hpp"        // for open_unit, close_unit
+
+namespace pelmo {
+
+std::string status_message_of(std::string_view failure_text) {
+  while (!failure_text.empty()) {
+    const std::size_t end = failure_text.find('\n');
+    std::string_view line = failure_text.substr(0, end);
+    if (line.find_first_not_of(' ') != std::string_view::npos) return std::string(line);
+    if (end == std::string_view::npos) break;
+    failure_text.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+void run_with_fatal_path(const FatalPath& path, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    // A status file that cannot be written changes nothing: the run stops with status 1.
+    write_fatal_status(path.status_file, path.program_word, status_message_of(failure.what()),
+                       path.message_width);
+    throw;
+  }
+}
+
+CommandAnswers::CommandAnswers(const std::string& file_name, int unit)
+    : file_name_(file_name), unit_(unit) {
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(unit_, file_name_, spec) != io_success) {
+    fail(" Error opening command file ", file_name_);
+  }
+  active_ = true;
+}
+
+CommandAnswers::~CommandAnswers() {
+  if (active_) close_unit(unit_);
+}
+
+std::string CommandAnswers::text(std::size_t length, std::string_view failure_message) {
+  std::string value(length, ' ');
+  if (!active_ || length == 0 || read_formatted(unit_, "(A)", {&value}) != io_success) {
+    fail(failure_message);
+  }
+  return value;
+}
+
+int CommandAnswers::integer(std::string_view failure_message) {
+  int value = 0;
+  if (!active_ || read_list_directed(unit_, {&value}) != io_success) fail(failure_message);
+  return value;
+}
+
+double CommandAnswers::real(std::string_view failure_message) {
+  double value = 0.0;
+  if (!active_ || read_list_directed(unit_, {&value}) != io_success) fail(failure_message);
+  return value;
+}
+
+std::pair<int, int> CommandAnswers::two_integers(std::string_view failure_message) {
+  std::pair<int, int> values{0, 0};
+  if (!active_ || read_list_directed(unit_, {&values.first, &values.second}) != io_success) {
+    fail(failure_message);
+  }
+  return values;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,72 @@
+// Runs driven by a command file, and the fatal path with its status file. The refinement
+// programs (rigidfit, domainlink) and the amplitude tools take an optional command file as
+// their first argument: its records answer some questions in a fixed order, one record per
+// answer, and any answer that cannot be read or is refused ends the run. Every fatal stop of
+// such a program, its own or the library's, leaves the status file the model bench watches.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace pelmo {
+
+// How a program reports a fatal stop in its status file: the word of the status line
+// ("RigidFit", "LinkFit"), the file (rigidfit.err, linkfit.err) and the width the message is
+// cut to (80, 160).
+struct FatalPath {
+  std::string program_word;
+  std::string status_file;
+  std::size_t message_width = 80;
+};
+
+// Unit a command file is read on, unless the program names another.
+inline constexpr int command_file_unit = 41;
+
+// Runs the body. A fatal stop inside it (a Failure, thrown by the program or the library)
+// first creates or replaces the status file with " <word> --E- Fatal error running the
+// program" and the first line of the message, then goes on to the program frame, which prints
+// the message and exits 1. End of input and a normal end leave the status file alone.
+void run_with_fatal_path(const FatalPath& path, const std::function<void()>& body);
+
+// The answers of a command file, read in order, one record each: a name as the whole record,
+// numbers in free format (blanks or commas; a blank record is read past as list-directed input
+// does). A record that is missing or does not read ends the run with the caller's message.
+class CommandAnswers {
+ public:
+  // No command file: the program asks every question on standard input.
+  CommandAnswers() = default;
+  // Opens the command file; one that cannot be opened ends the run with " Error opening
+  // command file " and the name.
+  explicit CommandAnswers(const std::string& file_name, int unit = command_file_unit);
+  ~CommandAnswers();
+  CommandAnswers(const CommandAnswers&) = delete;
+  CommandAnswers& operator=(const CommandAnswers&) = delete;
+
+  // True when the answers come from a command file.
+  bool active() const { return active_; }
+  // The command file's name as given (empty without one).
+  const std::string& file_name() const { return file_name_; }
+
+  // The next record as a fixed text of `length` characters (cut or blank-padded).
+  std::string text(std::size_t length, std::string_view failure_message);
+  // One integer from the next record.
+  int integer(std::string_view failure_message);
+  // One real from the next record.
+  double real(std::string_view failure_message);
+  // Two integers from the next record.
+  std::pair<int, int> two_integers(std::string_view failure_message);
+
+ private:
+  std::string file_name_;
+  int unit_ = command_file_unit;
+  bool active_ = false;
+};
+
+// The message that goes into the status file: the first line of a stop's text with something
+// on it (library stops write their record on a second line).
+std::string status_message_of(std::string_view failure_text);
+
+}  // namespace pelmo
