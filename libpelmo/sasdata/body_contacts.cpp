@@ -1,7 +1,8 @@
 // Contact graph of rigid bodies. Only atom pairs within 2·d0 on every axis count, so the atoms
 // are sorted (by counting) into a dense grid of cubic cells of edge 2·d0 over their bounding
 // box, and each cell is compared with itself and the 13 neighbours that follow it; the pair
-// sums per body pair then give the contacts in the order of the pair scan.
+// sums per body pair then give the contacts in the order of the pair scan. The sums agree
+// with the comparison of every pair (kept as detail::contactgraph_exhaustive) to rounding.
 #include "sasdata/body_contacts.hpp"
 
 #include <algorithm>
@@ -63,7 +64,6 @@ void finish(int nb, const PairSums& sums, ContactGraph& graph) {
   detail::connected_components(
       nb, [](int) { return true; }, neighbours, label, graph.disconnectivity);
 }
-
 
 // The 13 neighbour cells that follow a cell in x-major order.
 constexpr std::array<std::array<int, 3>, 13> forward_neighbours = {{
@@ -149,11 +149,12 @@ void fill_grid(int nb, std::span<const int> ca_count, std::span<const double> xy
 }
 
 // The pair sums of one cell. The cells of one (x, y) column follow each other in z, so the 13
-// neighbours that follow a cell form five runs of consecutive atoms: the cell itself (after
-// the atom) with the next cell in z, the three cells in z of the next column in y, and the
-// three runs of the next row in x. Each atom takes one loop over each run: the squared
-// distances of all (a pair of one body marked as far), then the rare near pairs with the
-// exact tests and sums of PairSums::add.
+// neighbours that follow a cell are the next cell in z and four runs of three consecutive
+// cells (the next column in y, the three columns of the next row in x). Their atoms are copied
+// into one list, which every atom of the cell takes in one loop: the squared distances of all
+// (a pair of one body marked as far), then a list of the near ones without a branch per pair;
+// the few pairs inside the cell are tested one by one. The near pairs take the sums of
+// PairSums::add.
 class CellScan {
  public:
   CellScan(const CellGrid& grid, PairSums& sums) : g_(grid), sums_(sums), box_(2 * sums.d0) {
@@ -176,56 +177,87 @@ class CellScan {
     };
     column(ix, iy + 1);
     for (int dy = -1; dy <= 1; ++dy) column(ix + 1, iy + dy);
-    const int own_to = g_.start[cell + (iz + 1 < g_.nz ? 2 : 1)];
+    // One list of the neighbours' atoms: the next cell in z, then the four runs. Every atom
+    // of the cell takes the same loop over it; the pairs inside the cell are few.
+    count_ = 0;
+    if (iz + 1 < g_.nz) gather(g_.start[cell + 1], g_.start[cell + 2]);
+    for (int r = 0; r < runs; ++r) gather(runs_[r][0], runs_[r][1]);
+    const std::size_t room = static_cast<std::size_t>(count_ + end - first);
+    if (room > near_.size()) near_.resize(2 * room), squared_.resize(2 * room);
     for (int p = first; p < end; ++p) {
       found_ = 0;
-      candidates(p, p + 1, own_to);
-      for (int r = 0; r < runs; ++r) candidates(p, runs_[r][0], runs_[r][1]);
-      for (int f = 0; f < found_; ++f) add(p, near_[f]);
+      within_cell(p, end);
+      if (count_ > 0) neighbours(p);
+      sum_near(p);
     }
   }
 
  private:
   int cell_of(int ix, int iy, int iz) const { return (ix * g_.ny + iy) * g_.nz + iz; }
-  // Atom p against atoms q0 .. q1 − 1: the near ones of other bodies are listed.
-  void candidates(int p, int q0, int q1) {
-    const int length = q1 - q0;
-    if (length <= 0) return;
-    if (static_cast<std::size_t>(found_ + length) > near_.size()) near_.resize(2 * (found_ + length));
-    if (static_cast<std::size_t>(length) > squared_.size()) squared_.resize(2 * length);
+  void gather(int from, int to) {
+    const std::size_t need = static_cast<std::size_t>(count_) + (to - from);
+    if (need > x_.size()) {
+      for (auto* v : {&x_, &y_, &z_, &body_}) v->resize(2 * need);
+      index_.resize(2 * need);
+    }
+    for (int a = from; a < to; ++a, ++count_) {
+      x_[count_] = g_.x[a], y_[count_] = g_.y[a], z_[count_] = g_.z[a];
+      body_[count_] = g_.body_value[a], index_[count_] = a;
+    }
+  }
+  double squared_distance(int p, int q) const {
+    const double dx = g_.x[p] - g_.x[q], dy = g_.y[p] - g_.y[q], dz = g_.z[p] - g_.z[q];
+    return dx * dx + dy * dy + dz * dz;
+  }
+  // Atom p against the later atoms of its cell.
+  void within_cell(int p, int end) {
+    for (int q = p + 1; q < end; ++q) {
+      if (g_.body[q] == g_.body[p]) continue;
+      const double d2 = squared_distance(p, q);
+      if (d2 <= far_squared_) near_[found_++] = q;
+    }
+  }
+  // Atom p against the listed neighbours: the near ones of other bodies are listed.
+  void neighbours(int p) {
     // Added to the squared distance of a pair of one body: far past any bound, and finite,
     // so that the loop stays plain arithmetic the compiler vectorises.
     constexpr double far = 1e300;
     const double px = g_.x[p], py = g_.y[p], pz = g_.z[p], own = g_.body_value[p];
-    const double* x = g_.x.data() + q0;
-    const double* y = g_.y.data() + q0;
-    const double* z = g_.z.data() + q0;
-    const double* body = g_.body_value.data() + q0;
-    double* squared = squared_.data();
-    for (int t = 0; t < length; ++t) {
+    const double* __restrict x = x_.data();
+    const double* __restrict y = y_.data();
+    const double* __restrict z = z_.data();
+    const double* __restrict body = body_.data();
+    double* __restrict squared = squared_.data();
+    const int count = count_;
+    for (int t = 0; t < count; ++t) {
       const double dx = px - x[t], dy = py - y[t], dz = pz - z[t];
       squared[t] = dx * dx + dy * dy + dz * dz + static_cast<double>(body[t] == own) * far;
     }
     // Listed without a branch per pair.
-    int* near = near_.data();
+    int* __restrict near = near_.data();
+    const int* __restrict index = index_.data();
     int found = found_;
-    for (int t = 0; t < length; ++t) {
-      near[found] = q0 + t;
+    for (int t = 0; t < count; ++t) {
+      near[found] = index[t];
       found += squared[t] <= far_squared_;
     }
     found_ = found;
   }
-  // The sums of PairSums::add without its box test: an axis difference of at least 2·d0
-  // makes the distance at least 2·d0 as well (√(x·x) rounds to |x|, and the sum of squares
-  // is at least x·x), so such a pair adds nothing either way.
-  void add(int p, int q) {
-    const double dx = g_.x[p] - g_.x[q], dy = g_.y[p] - g_.y[q], dz = g_.z[p] - g_.z[q];
-    const double v = std::sqrt(dx * dx + dy * dy + dz * dz);  // d·d = |d|·|d|
-    if (v < sums_.d0) {
-      sums_.overlap += 1 / std::max(v, 0.01) - 1 / sums_.d0;
-    } else if (v < box_) {
-      const int a = std::min(g_.body[p], g_.body[q]), b = std::max(g_.body[p], g_.body[q]);
-      sums_.contact[static_cast<std::size_t>(a) * sums_.nb + b] += 1 / v;
+  // The sums of PairSums::add over the listed pairs of atom p, without its box test: an axis
+  // difference of at least 2·d0 makes the distance at least 2·d0 as well (√(x·x) rounds to
+  // |x|, and the sum of squares is at least x·x), so such a pair adds nothing either way.
+  void sum_near(int p) {
+    const double d0 = sums_.d0, inverse_d0 = 1 / d0;
+    const int own = g_.body[p];
+    for (int f = 0; f < found_; ++f) {
+      const int q = near_[f];
+      const double v = std::sqrt(squared_distance(p, q));  // d·d = |d|·|d|: PairSums' sum
+      if (v < d0) {
+        sums_.overlap += 1 / std::max(v, 0.01) - inverse_d0;
+      } else if (v < box_) {
+        const int a = std::min(own, g_.body[q]), b = std::max(own, g_.body[q]);
+        sums_.contact[static_cast<std::size_t>(a) * sums_.nb + b] += 1 / v;
+      }
     }
   }
 
@@ -233,9 +265,10 @@ class CellScan {
   PairSums& sums_;
   double box_, far_squared_;
   std::array<std::array<int, 2>, 4> runs_{};  // the non-empty neighbour runs past the own one
-  std::vector<double> squared_;
-  std::vector<int> near_;
-  int found_ = 0;
+  std::vector<double> x_, y_, z_, body_, squared_;  // the listed neighbours of one cell
+  std::vector<int> index_;
+  std::vector<int> near_;  // the near pairs of one atom
+  int count_ = 0, found_ = 0;
 };
 
 }  // namespace
