@@ -65,11 +65,6 @@ void finish(int nb, const PairSums& sums, ContactGraph& graph) {
       nb, [](int) { return true; }, neighbours, label, graph.disconnectivity);
 }
 
-// The 13 neighbour cells that follow a cell in x-major order.
-constexpr std::array<std::array<int, 3>, 13> forward_neighbours = {{
-    {0, 0, 1}, {0, 1, -1}, {0, 1, 0}, {0, 1, 1}, {1, -1, -1}, {1, -1, 0}, {1, -1, 1},
-    {1, 0, -1}, {1, 0, 0}, {1, 0, 1}, {1, 1, -1}, {1, 1, 0}, {1, 1, 1}}};
-
 // The atoms of all bodies sorted by cell, one array per coordinate; within a cell the atoms
 // keep their input order, so the atoms of one body lie together and in increasing body order.
 struct CellGrid {
