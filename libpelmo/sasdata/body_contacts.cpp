@@ -145,7 +145,8 @@ void fill_grid(int nb, std::span<const int> ca_count, std::span<const double> xy
 
 // The pair sums of one cell. The cells of one (x, y) column follow each other in z, so the 13
 // neighbours that follow a cell are the next cell in z and four runs of three consecutive
-// cells (the next column in y, the three columns of the next row in x). Their atoms are copied
+// cells (the next column in y, the three columns of the next row in x). Their atoms near the
+// box of the cell's own atoms (and, when those are of one body, of other bodies) are copied
 // into one list, which every atom of the cell takes in one loop: the squared distances of all
 // (a pair of one body marked as far), then a list of the near ones without a branch per pair;
 // the few pairs inside the cell are tested one by one. The near pairs take the sums of
@@ -173,7 +174,16 @@ class CellScan {
     column(ix, iy + 1);
     for (int dy = -1; dy <= 1; ++dy) column(ix + 1, iy + dy);
     // One list of the neighbours' atoms: the next cell in z, then the four runs. Every atom
-    // of the cell takes the same loop over it; the pairs inside the cell are few.
+    // of the cell takes the same loop over it; the pairs inside the cell are few. Only atoms
+    // near the box of the cell's own atoms go into the list, and when those are of one body,
+    // only atoms of other bodies.
+    low_ = {g_.x[first], g_.y[first], g_.z[first]};
+    high_ = low_;
+    for (int a = first + 1; a < end; ++a) {
+      const double p[3] = {g_.x[a], g_.y[a], g_.z[a]};
+      for (int c = 0; c < 3; ++c) low_[c] = std::min(low_[c], p[c]), high_[c] = std::max(high_[c], p[c]);
+    }
+    lone_body_ = g_.body[first] == g_.body[end - 1] ? g_.body_value[first] : -1.0;
     count_ = 0;
     if (iz + 1 < g_.nz) gather(g_.start[cell + 1], g_.start[cell + 2]);
     for (int r = 0; r < runs; ++r) gather(runs_[r][0], runs_[r][1]);
@@ -195,10 +205,35 @@ class CellScan {
       for (auto* v : {&x_, &y_, &z_, &body_}) v->resize(2 * need);
       index_.resize(2 * need);
     }
-    for (int a = from; a < to; ++a, ++count_) {
-      x_[count_] = g_.x[a], y_[count_] = g_.y[a], z_[count_] = g_.z[a];
-      body_[count_] = g_.body_value[a], index_[count_] = a;
+    if (static_cast<std::size_t>(to - from) > box_squared_.size()) box_squared_.resize(2 * (to - from));
+    // The squared distance of each atom from the box (an atom of the lone body marked as
+    // far), in a loop the compiler vectorises; max(d, 0) as (d + |d|)/2, exact both ways.
+    constexpr double far = 1e300;
+    const double lx = low_[0], ly = low_[1], lz = low_[2];
+    const double hx = high_[0], hy = high_[1], hz = high_[2], lone = lone_body_;
+    const double* __restrict gx = g_.x.data() + from;
+    const double* __restrict gy = g_.y.data() + from;
+    const double* __restrict gz = g_.z.data() + from;
+    const double* __restrict gb = g_.body_value.data() + from;
+    double* __restrict d2 = box_squared_.data();
+    const int length = to - from;
+    for (int t = 0; t < length; ++t) {
+      const double ex = gx[t] - hx, ey = gy[t] - hy, ez = gz[t] - hz;
+      double dx = lx - gx[t], dy = ly - gy[t], dz = lz - gz[t];
+      dx = ex > dx ? ex : dx, dy = ey > dy ? ey : dy, dz = ez > dz ? ez : dz;
+      dx = 0.5 * (dx + std::fabs(dx)), dy = 0.5 * (dy + std::fabs(dy)), dz = 0.5 * (dz + std::fabs(dz));
+      d2[t] = dx * dx + dy * dy + dz * dz + static_cast<double>(gb[t] == lone) * far;
     }
+    // Kept without a branch per atom: an atom past 2·d0 from the box (by a margin over the
+    // rounding) is past 2·d0 from every atom in it.
+    const double bound = far_squared_ * (1 + 1e-9);
+    int count = count_;
+    for (int t = 0; t < length; ++t) {
+      x_[count] = gx[t], y_[count] = gy[t], z_[count] = gz[t];
+      body_[count] = gb[t], index_[count] = from + t;
+      count += d2[t] <= bound;
+    }
+    count_ = count;
   }
   double squared_distance(int p, int q) const {
     const double dx = g_.x[p] - g_.x[q], dy = g_.y[p] - g_.y[q], dz = g_.z[p] - g_.z[q];
@@ -262,7 +297,10 @@ class CellScan {
   std::array<std::array<int, 2>, 4> runs_{};  // the non-empty neighbour runs past the own one
   std::vector<double> x_, y_, z_, body_, squared_;  // the listed neighbours of one cell
   std::vector<int> index_;
+  std::vector<double> box_squared_;  // per atom of one neighbour run, from the box
   std::vector<int> near_;  // the near pairs of one atom
+  std::array<double, 3> low_{}, high_{};  // the box of the cell's own atoms
+  double lone_body_ = -1;                 // their body when they are of one body, else −1
   int count_ = 0, found_ = 0;
 };
 

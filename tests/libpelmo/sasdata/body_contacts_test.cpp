@@ -75,16 +75,10 @@ TEST(ContactGraph, HandPlacedAtoms) {
   EXPECT_EQ(g.disconnectivity, 0.0);
 }
 
-TEST(ContactGraph, CellSearchMatchesEveryPair) {
-  // 60 bodies of 40 atoms: one random cluster and its icosahedral mates, near enough to
-  // touch and overlap, with coordinates of both signs.
-  std::mt19937 gen(11);
-  std::normal_distribution<double> u(0.0, 4.0);
-  const int atoms = 40;
-  std::vector<double> one;
-  for (int i = 0; i < atoms; ++i) {
-    one.push_back(3 + u(gen)), one.push_back(-2 + u(gen)), one.push_back(24 + u(gen));
-  }
+// One body's atoms (x, y, z per atom) and its 59 icosahedral mates: the cell search against
+// the comparison of every pair.
+void expect_mates_match_every_pair(const std::vector<double>& one) {
+  const int atoms = static_cast<int>(one.size() / 3);
   std::vector<double> all = one;
   all.resize(3 * 60 * atoms);
   std::string symbol = "PICO";
@@ -106,6 +100,28 @@ TEST(ContactGraph, CellSearchMatchesEveryPair) {
   EXPECT_EQ(g.count, reference.count);
   EXPECT_EQ(g.list, reference.list);
   EXPECT_EQ(g.disconnectivity, reference.disconnectivity);
+}
+
+TEST(ContactGraph, CellSearchMatchesEveryPair) {
+  // 60 bodies near enough to touch and overlap, with coordinates of both signs: a loose
+  // cluster of 40 atoms, and 129 atoms in a ball of 15.6 Å at 60 Å from the centre (the
+  // benchmark's particle).
+  std::mt19937 gen(11);
+  std::normal_distribution<double> u(0.0, 4.0);
+  std::vector<double> loose;
+  for (int i = 0; i < 40; ++i) {
+    loose.push_back(3 + u(gen)), loose.push_back(-2 + u(gen)), loose.push_back(24 + u(gen));
+  }
+  expect_mates_match_every_pair(loose);
+  std::mt19937 ball_gen(5);
+  std::uniform_real_distribution<double> w(-15.6, 15.6);
+  std::vector<double> ball;
+  while (ball.size() < 3 * 129) {
+    const double x = w(ball_gen), y = w(ball_gen), z = w(ball_gen);
+    if (x * x + y * y + z * z > 15.6 * 15.6) continue;
+    ball.push_back(26 + x), ball.push_back(12 + y), ball.push_back(53 + z);
+  }
+  expect_mates_match_every_pair(ball);
 }
 
 TEST(ContactGraph, FarAndUndefinedAtomsAndOddDistances) {
