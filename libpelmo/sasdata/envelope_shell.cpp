@@ -16,7 +16,8 @@
 
 namespace pelmo {
 
-EnvelopeGeometry envelope_geometry(std::span<const double> envelope) {
+EnvelopeGeometry envelope_geometry(std::span<const double> envelope,
+                                   const EnvelopeConstants& constants) {
   const AngularTables& grid = angular_tables();
   const int n = grid.count;
   double s2 = 0, s3 = 0, s5 = 0, t3 = 0, t5 = 0, largest = 0;
@@ -38,22 +39,28 @@ EnvelopeGeometry envelope_geometry(std::span<const double> envelope) {
     }
   }
   EnvelopeGeometry g;
-  g.envelope_rg = std::sqrt(0.6 * s5 / s3);
-  g.shell_rg = std::sqrt(0.6 * t5 / t3);
-  g.volume = 4.188748316884343 * s3 / n;
-  g.shell_volume = 4.188748316884343 * t3 / n;
+  g.envelope_rg = std::sqrt(constants.rg_factor * s5 / s3);
+  g.shell_rg = std::sqrt(constants.rg_factor * t5 / t3);
+  g.volume = constants.volume_factor * s3 / n;
+  g.shell_volume = constants.volume_factor * t3 / n;
   g.surface = 12.566370614359172 * s2 / n;
-  g.r0 = std::pow(0.238732414637843 * g.volume, static_cast<double>(0.3333333f));
+  g.r0 = std::pow(0.238732414637843 * g.volume, constants.radius_exponent);
   g.diameter = std::sqrt(largest);
   return g;
 }
 
 void report_envelope(int unit, bool log, double electron_rg, double shape_rg,
                      const EnvelopeGeometry& g, double envelope_radius, double width) {
+  report_envelope_as(unit, log ? " Electron   Rg   : " : " Electron   rg   : ", electron_rg,
+                     shape_rg, g, envelope_radius, width);
+}
+
+void report_envelope_as(int unit, std::string_view first_label, double electron_rg,
+                        double shape_rg, const EnvelopeGeometry& g, double envelope_radius,
+                        double width) {
   constexpr std::string_view format = "( A, G10.4, A, G10.4 )";
   write_formatted(unit, format,
-                  {log ? " Electron   Rg   : " : " Electron   rg   : ", electron_rg,
-                   "   Envelope   Rg      : ", g.envelope_rg});
+                  {first_label, electron_rg, "   Envelope   Rg      : ", g.envelope_rg});
   write_formatted(unit, format,
                   {" Shape      Rg   : ", shape_rg, "   Envelope  volume   : ", g.volume});
   write_formatted(unit, format,

@@ -27,13 +27,30 @@ struct EnvelopeGeometry {
   double shell_rg = 0;
 };
 
+// The constants of the geometry: the volume factor (close to 4π/3), the Rg factor 3/5 and
+// the exponent of the equivalent-sphere radius, each as the program takes them.
+struct EnvelopeConstants {
+  double volume_factor = 4.188748316884343;
+  double rg_factor = 0.6;
+  double radius_exponent = static_cast<double>(0.3333333f);
+};
+// The neutron program's constants: 4.1887483848348985 and 0.6 in single precision (the same
+// exponent).
+inline constexpr EnvelopeConstants neutron_envelope_constants{
+    4.1887483848348985, static_cast<double>(0.6f), static_cast<double>(0.3333333f)};
+
 // The geometry of the envelope given on the agrid directions (one radius per direction).
-EnvelopeGeometry envelope_geometry(std::span<const double> envelope);
+EnvelopeGeometry envelope_geometry(std::span<const double> envelope,
+                                   const EnvelopeConstants& constants = {});
 
 // Writes the five report lines (A, G10.4, A, G10.4) on a unit; the log spells the first label
 // " Electron   Rg   : ", the screen " Electron   rg   : ".
 void report_envelope(int unit, bool log, double electron_rg, double shape_rg,
                      const EnvelopeGeometry& geometry, double envelope_radius, double width);
+// The same lines with the first label given (the neutron program's " Atomic     Rg   : ").
+void report_envelope_as(int unit, std::string_view first_label, double electron_rg,
+                        double shape_rg, const EnvelopeGeometry& geometry,
+                        double envelope_radius, double width);
 
 // The title of the shape-coefficient file: " Envelope function from  ", the PDB file name, five
 // blanks and the 24-character date stamp, cut or padded to 80 characters.

@@ -1,9 +1,12 @@
-// Intensity and fit files of a neutron model, written through the format interpreter.
+// Intensity and fit files of a neutron model: the neutron title and columns on the shared
+// curve table.
 #include "sasdata/neutron_output_files.hpp"
 
-#include "sys/fixed_text.hpp"  // for padded_text, significant_part
-#include "sys/format.hpp"      // for write_formatted
-#include "sys/units.hpp"       // for open_unit, close_unit, write_line
+#include <vector>
+
+#include "sasdata/atom_program_outputs.hpp"  // for write_curve_table
+#include "sys/fixed_text.hpp"                // for padded_text, significant_part
+#include "sys/format.hpp"                    // for format_text
 
 namespace pelmo {
 
@@ -11,32 +14,29 @@ bool write_neutron_intensity_file(int unit, const std::string& path,
                                   const NeutronIntensityTitle& title, std::span<const double> s,
                                   std::span<const double> intensity, std::span<const double> g,
                                   const PartialIntensities& p) {
-  if (open_unit(unit, path) != 0) return false;
-  bool ok = write_formatted(unit,
-                            "( ' Dif/Atom/Shape/Bord ',A12, ' Dro:', F7.4,                     "
-                            "' Ra:', F7.4,' Rg:',F5.2, ' Vtot:',F8.0)",
-                            {padded_text(title.pdb_name, 12), title.shell_contrast,
-                             title.atomic_radius, title.rg, title.volume}) == 0;
+  const std::string line = format_text(
+      "( ' Dif/Atom/Shape/Bord ',A12, ' Dro:', F7.4,                     "
+      "' Ra:', F7.4,' Rg:',F5.2, ' Vtot:',F8.0)",
+      {padded_text(title.pdb_name, 12), title.shell_contrast, title.atomic_radius, title.rg,
+       title.volume});
   const double d = title.shell_contrast;
+  std::vector<double> excluded(s.size()), border(s.size());
   for (std::size_t j = 0; j < s.size(); ++j) {
-    ok = ok && write_formatted(unit, "(6E14.6)",
-                               {s[j], intensity[j], p.atoms[j], 0.0001 * g[j] * g[j] * p.excluded[j],
-                                0.0001 * d * d * p.border[j]}) == 0;
+    excluded[j] = 0.0001 * g[j] * g[j] * p.excluded[j];
+    border[j] = 0.0001 * d * d * p.border[j];
   }
-  return close_unit(unit) == 0 && ok;
+  return write_curve_table(unit, path, line, "(6E14.6)",
+                           {s, intensity, std::span<const double>(p.atoms).first(s.size()),
+                            excluded, border});
 }
 
 bool write_neutron_fit_file(int unit, const std::string& path, const std::string& title,
                             std::span<const double> s, std::span<const double> data,
                             std::span<const double> fit) {
-  if (open_unit(unit, path) != 0) return false;
-  bool ok = write_line(unit, significant_part(title)) == 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    // The fit takes a first point at s = 0 at 1e-8 (single precision); the file shows 0.
-    const double shown = i == 0 && s[0] == static_cast<double>(1e-8f) ? 0.0 : s[i];
-    ok = ok && write_formatted(unit, "(6E14.6)", {shown, data[i], fit[i]}) == 0;
-  }
-  return close_unit(unit) == 0 && ok;
+  // The fit takes a first point at s = 0 at 1e-8 (single precision); the file shows 0.
+  std::vector<double> shown(s.begin(), s.end());
+  if (!shown.empty() && shown[0] == static_cast<double>(1e-8f)) shown[0] = 0.0;
+  return write_curve_table(unit, path, significant_part(title), "(6E14.6)", {shown, data, fit});
 }
 
 }  // namespace pelmo

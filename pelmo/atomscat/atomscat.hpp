@@ -7,20 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "sasdata/atom_program_front.hpp"  // for ProgramOption, RunStatus, GridParameters
+
 namespace pelmo::atomscat {
 
-// The program options of a model: 0 amplitudes and envelope, 1 envelope only, 2 a save file.
-enum class ProgramOption { amplitudes = 0, envelope = 1, restore = 2 };
+using pelmo::ProgramOption;
+using pelmo::RunStatus;
+
+// The words of atomscat in the shared front end.
+extern const AtomProgramWords program_words;
 
 // The run parameters, one set per process; batch keys and dialogue answers write the same
 // fields. Each default is stated here once.
 struct Options {
   bool batch = false;
   ProgramOption option = ProgramOption::amplitudes;
-  int lmax = 15;
-  int grid_order = 17;
-  double s_max = 0.5;
-  int points = 51;
+  GridParameters grid;
   int unit = 1;
   bool unit_given = false;
   double solvent_density = static_cast<double>(0.334f);
@@ -30,12 +32,6 @@ struct Options {
   char subtract_constant = 'N';
   bool explicit_hydrogens = false;
   std::string data_file;  // used whole: a name cut to 40 characters named another file
-};
-
-// What a run leaves for its exit status: an output file that could not be written or a model
-// that was skipped ends the run with status 1.
-struct RunStatus {
-  bool failed = false;
 };
 
 // Runs atomscat with the program's arguments (argv without the program name); returns the
@@ -48,16 +44,13 @@ int run_atomscat(const std::vector<std::string>& arguments, const std::string& p
 // status 1).
 void process_model(const std::string& input, Options& options, RunStatus& status, int summary);
 
-// True when the file can be opened for reading.
-bool can_read(const std::string& path);
-
 // Volume of solvent that a dummy residue displaces beyond its atom's volume, Å³.
 inline constexpr double dummy_residue_volume = 220.0;
 
 // Units of the files of a model.
-inline constexpr int log_unit = 10;
-inline constexpr int model_unit = 11;
-inline constexpr int work_unit = 12;
-inline constexpr int summary_unit = 13;
+inline constexpr int log_unit = atom_log_unit;
+inline constexpr int model_unit = atom_model_unit;
+inline constexpr int work_unit = atom_work_unit;
+inline constexpr int summary_unit = atom_summary_unit;
 
 }  // namespace pelmo::atomscat

@@ -13,6 +13,7 @@
 #include "output_files.hpp"
 #include "plot/plot.hpp"                  // for opengr, curve, endgr
 #include "sasdata/atom_amplitudes.hpp"    // for atfalmx
+#include "sasdata/atom_program_outputs.hpp"  // for write_atom_summary_line
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "sasdata/curve_files.hpp"        // for loadats
 #include "sasdata/curve_rebinning.hpp"    // for angscal, rebin
@@ -25,7 +26,6 @@
 #include "sys/clock.hpp"                  // for f_date
 #include "sys/dialogue.hpp"               // for askyon, askdnum
 #include "sys/failure.hpp"                // for fail
-#include "sys/file_spec.hpp"              // for r02fse
 #include "sys/fixed_text.hpp"             // for padded_text
 #include "sys/format.hpp"                 // for write_formatted, format_text
 #include "sys/line_input.hpp"             // for pause
@@ -42,117 +42,8 @@ void both(int log, std::string_view text) {
   write_line(log, text);
 }
 
-std::string stamp() {
-  std::string text(24, ' ');
-  f_date(text);
-  return text;
-}
-
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
-
-// The stem of the output names: the file name without directory and extension (a save file:
-// up to its first "." with the directory), three leading "pdb" or "PDB" removed.
-std::string output_stem(const std::string& input, ProgramOption option) {
-  std::string stem;
-  if (option == ProgramOption::restore) {
-    stem = input.substr(0, input.find('.'));
-  } else {
-    // The file name without directory and extension, taken whole (blanks included).
-    stem = std::filesystem::path(input).filename().string();
-    const std::size_t dot = stem.rfind('.');
-    if (dot != std::string::npos && dot > 0) stem.erase(dot);
-  }
-  if (stem.rfind("pdb", 0) == 0 || stem.rfind("PDB", 0) == 0) stem.erase(0, 3);
-  return stem;
-}
-
-// The output base name: the stem and the run number after the highest one whose log exists.
-std::string output_base(const std::string& stem) {
-  for (int number = 99; number >= 0; --number) {
-    const std::string digits = format_text("(I2.2)", {number});
-    if (!exists(stem + digits + ".log")) continue;
-    if (number == 99) fail(" Error -- No free run number: ", stem, "99.log exists ");
-    return stem + format_text("(I2.2)", {number + 1});
-  }
-  return stem + "00";
-}
-
-void list_output_names(const std::string& base, ProgramOption option) {
-  const std::string rule = " " + std::string(52, '-');
-  write_line(console_output_unit, rule);
-  if (option == ProgramOption::restore) {
-    write_line(console_output_unit, "       Following file names will be used: ");
-    write_line(console_output_unit, " " + base + ".log -- " + "      ATOMSCAT log-file    (ASCII) ");
-  } else {
-    write_line(console_output_unit, "         Following file names will be used: ");
-    write_line(console_output_unit, " " + base + ".log -- " + "ATOMSCAT log-file          (ASCII) ");
-    write_line(console_output_unit, " " + base + ".sav -- " + "save ATOMSCAT information  (binary)");
-    write_line(console_output_unit, " " + base + ".flm -- " + "  multipole coefficients (ASCII)");
-  }
-  write_line(console_output_unit, " " + base + ".int -- " + "  scattering intensities (ASCII)");
-  write_line(console_output_unit, " " + base + ".fit -- " + "fit to experimental data (ASCII)");
-  write_line(console_output_unit, " " + base + ".alm -- " + "  net partial amplitudes (binary)");
-  write_line(console_output_unit, rule);
-}
-
-void open_log(const std::string& base) {
-  OpenSpec spec;
-  spec.status = FileStatus::unknown;
-  if (open_unit(log_unit, base + ".log", spec) != 0) {
-    fail(" Fatal error: cannot open logfile ", base, ".log");
-  }
-}
-
-// The grid answers, checked: L at most 50, grid order 10..18, at most 256 points.
-void check_grid(Options& o) {
-  if (o.lmax >= 51) {
-    write_formatted(console_output_unit, "(A,I4)", {" Warning: LM reduced to ", 50});
-    o.lmax = 50;
-  }
-  if (o.grid_order < 10 || o.grid_order > 18) {
-    o.grid_order = std::clamp(o.grid_order, 10, 18);
-    write_formatted(console_output_unit, "(A,I4)", {" Warning: IORD increased to ", o.grid_order});
-  }
-  if (o.points > 256) {
-    write_formatted(console_output_unit, "(A,I4)", {" Warning: Max number of points", 256});
-    o.points = 256;
-  }
-  o.points = std::max(o.points, 2);
-}
-
-void real_space_grid(Options& o, ModelData& m) {
-  write_line(log_unit, " --------  Real space resolution and grid  -------- ");
-  write_line(log_unit, " ");
-  check_grid(o);
-  outinum(log_unit, " Maximum order of harmonics  ", o.lmax);
-  outinum(log_unit, " Order of Fibonacci grid     ", o.grid_order);
-  agrid(o.lmax, o.grid_order);
-  m.lmax = o.lmax;
-  m.grid_order = o.grid_order;
-  m.directions = angular_tables().count;
-  outinum(log_unit, " Total number of directions  ", m.directions);
-}
-
 void reciprocal_grid(Options& o, ModelData& m, HydrogenMode& hydrogens) {
-  write_line(console_output_unit, " ----------  Reciprocal space grid  -------------");
-  write_line(console_output_unit, "  ( in s = 4*pi*sin(theta)/lambda [1/angstrom] ) ");
-  write_line(log_unit, " ");
-  write_line(log_unit, " ------------  Reciprocal space grid  -------------");
-  write_line(log_unit, " ");
-  write_line(log_unit, "   in s = 4*pi*sin(theta)/lambda [1/angstrom] ");
-  if (!o.batch) {
-    askdnum("Maximum s value ", o.s_max);
-    const int proposed = static_cast<int>(100.00000223517424 * o.s_max);
-    o.points = proposed >= 255 ? 256 : proposed + 1;
-    askinum(" Number of points ", o.points);
-  }
-  check_grid(o);
-  outdnum(log_unit, " Maximum scattering angle", o.s_max);
-  outinum(log_unit, " Number of angular points", o.points);
-  m.s_max = o.s_max;
-  m.points = o.points;
-  m.s.resize(m.points);
-  for (int j = 0; j < m.points; ++j) m.s[j] = (j * o.s_max) / (m.points - 1);
+  set_up_reciprocal_grid(!o.batch, o.grid, m);
   if (!o.batch) {
     char answer = 'N';
     askyon("Account for explicit hydrogens?", "N", answer);
@@ -211,23 +102,16 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
   if (o.option == ProgramOption::amplitudes) {
     reciprocal_grid(o, m, hydrogens);
   } else {
-    m.s = {0.0, o.s_max};
+    m.s = {0.0, o.grid.s_max};
     m.points = 2;
   }
-  write_line(log_unit, " ");
-  write_line(log_unit, " --- Structural parameters (sizes in angstroms) --- ");
-  write_line(log_unit, " ");
-  outcstr(log_unit, "PDB file name", input);
-  m.pdb_name = input;
+  start_structural_parameters(input, m);
   OpenSpec spec;
   spec.status = FileStatus::existing;
   spec.read_only = true;
   if (open_unit(model_unit, input, spec) != 0) {
     fail(" Error -- File does not exist ", input);
   }
-  m.a = AmplitudeSet(m.lmax, m.points);
-  m.c = AmplitudeSet(m.lmax, m.points);
-  m.b = AmplitudeSet(m.lmax, m.points);
   AtomAmplitudeRequest request;
   request.lmax = m.lmax;
   request.s = m.s;
@@ -235,49 +119,17 @@ bool compute_model(const std::string& input, const std::string& base, Options& o
   std::vector<double> envelope;
   const AtomModelSummary summary = atfalmx(model_unit, log_unit, request, hydrogens, envelope,
                                            m.a, m.c);
-  m.atom_count = summary.atom_count;
-  m.unknown_atoms = summary.unknown_atoms;
-  m.electron_rg = summary.electron_rg;
-  m.shape_rg = summary.rms_radius;
-  m.mass = summary.mass;
-  m.residues = summary.residues;
-  m.envelope_radius = summary.envelope_radius;
+  take_engine_summary(summary, m);
   m.geometry = envelope_geometry(envelope);
   if (o.option == ProgramOption::amplitudes) {
     border_amplitudes(envelope, m.envelope_radius, m.lmax, m.s, m.b);
   }
   m.displaced_volume = std::sqrt(2.0) * pi * m.c.lm(0, 0, 1).real();
-  write_line(console_output_unit, " Coefficients   saved to file " + base + ".flm");
-  if (o.option == ProgramOption::amplitudes) {
-    write_line(console_output_unit, " ATOMSCAT data    saved to file " + base + ".sav");
-  }
-  if (m.unknown_atoms > 0) {
-    write_formatted(console_output_unit, "(A,I5,A)",
-                    {"   * Warning:", m.unknown_atoms, " atoms of unknown type were found *"});
-  }
-  report_envelope(console_output_unit, false, m.electron_rg, m.shape_rg, m.geometry,
-                  m.envelope_radius, shell_width);
-  report_envelope(log_unit, true, m.electron_rg, m.shape_rg, m.geometry, m.envelope_radius,
-                  shell_width);
-  // The shape-coefficient writer asks for another name when it cannot open its file; an
-  // unwritable file is reported here instead, so that an unattended run goes on.
-  double f00 = 0;
-  OpenSpec trial;
-  if (open_unit(work_unit, base + ".flm", trial) == 0) {
-    close_unit(work_unit);
-    f00 = write_envelope_coefficients(work_unit, base + ".flm", envelope_title(input, stamp()),
-                                      envelope, m.lmax, m.geometry.r0);
-  } else {
-    both(log_unit, format_text("(' Warning: error saving data to the file ', A)", {base + ".flm"}));
-    status.failed = true;
-  }
+  const double f00 = report_model_and_write_envelope(program_words, base, o.option, m, envelope,
+                                                     " Electron   rg   : ",
+                                                     " Electron   Rg   : ", status);
   if (o.option == ProgramOption::envelope) {
-    write_line(log_unit, "  ");
-    write_line(log_unit, " ----------------  Output files  ------------------");
-    write_line(log_unit, "  ");
-    write_line(log_unit, " Coefficients   saved to file " + base + ".flm");
-    write_line(log_unit, " ");
-    write_line(log_unit, " -- ATOMSCAT terminated at " + stamp() + "--");
+    write_atom_envelope_only_end(program_words, base);
     return false;
   }
   if (sampling_too_coarse(f00, m.s.back(), m.envelope_radius, m.points)) {
@@ -426,21 +278,8 @@ void log_radii(const ModelData& m, const PartialIntensities& p, const FitResult*
   write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
   write_line(log_unit, " ");
   if (fit) {
-    if (!fit->exp_ok) {
-      write_line(log_unit, "It was not possible to evaluate Rg from the experimental curve");
-    } else {
-      write_formatted(log_unit, "(' Guinier fits using the first', I4, ' data pts ')",
-                      {fit->guinier_points});
-      write_formatted(log_unit,
-                      "(' Experimental curve                                :'    ,F6.2,' +-',"
-                      "F6.2)",
-                      {fit->rg_exp, fit->rg_exp_error});
-    }
-    if (!fit->theory_ok) {
-      write_line(log_unit, "It was not possible to evaluate Rg from the theoretical curve");
-    } else {
-      outdnum(log_unit, "Theoretical  curve", fit->rg_theory);
-    }
+    log_guinier_radii(fit->exp_ok, fit->guinier_points, fit->rg_exp, fit->rg_exp_error,
+                      fit->theory_ok, fit->rg_theory);
   }
   const double rg_t = composed_rg(p, g, intensity, q.shell_contrast, m.electron_rg, m.shape_rg,
                                   m.geometry.shell_rg);
@@ -535,18 +374,9 @@ bool ask_after_fit(const ModelData& m, ExperimentalCurve& curve, FitState& st, F
 
 }  // namespace
 
-bool can_read(const std::string& path) {
-  OpenSpec spec;
-  spec.status = FileStatus::existing;
-  spec.read_only = true;
-  if (open_unit(model_unit, path, spec) != 0) return false;
-  close_unit(model_unit);
-  return true;
-}
-
 void process_model(const std::string& input, Options& o, RunStatus& status, int summary) {
   const ProgramOption option = o.option;
-  if (option != ProgramOption::restore && !can_read(input)) {
+  if (option != ProgramOption::restore && !can_read_model(input)) {
     // A listed model that exists but cannot be opened is reported and skipped.
     const std::string message = " Error -- Cannot open file " + input;
     write_line(console_output_unit, message);
@@ -554,9 +384,9 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
     status.failed = true;
     return;
   }
-  const std::string base = output_base(output_stem(input, option));
+  const std::string base = atom_output_base(atom_output_stem(input, option));
   ModelData m;
-  list_output_names(base, option);
+  list_atom_output_names(program_words, base, option);
   if (option == ProgramOption::restore) {
     if (!read_model_save_file(work_unit, input, m)) {
       const std::string message = " Error opening or reading file " + padded_text(input, 255);
@@ -565,12 +395,12 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
       status.failed = true;
       return;
     }
-    open_log(base);
-    log_restored_model(input, m);
+    open_atom_model_log(base);
+    log_restored_atom_model(program_words, input, m, {});
   } else {
-    open_log(base);
-    write_log_header();
-    real_space_grid(o, m);
+    open_atom_model_log(base);
+    write_atom_log_header(program_words);
+    set_up_real_space_grid(o.grid, m);
     if (!compute_model(input, base, o, m, status)) {
       close_unit(log_unit);
       return;
@@ -584,12 +414,7 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
     }
   }
   const PartialIntensities p = partial_intensities(m.a, m.c, m.b, m.lmax, m.points);
-  bool fit = o.fit;
-  if (!o.batch) {
-    char answer = 'Y';
-    askyon(" Fit the experimental curve", "Y", answer);
-    fit = answer == 'Y';
-  }
+  const bool fit = atom_fit_wanted(!o.batch, o.fit);
   SolventParameters q;
   q.atom_count = m.atom_count;
   q.solvent_density = o.solvent_density;
@@ -681,12 +506,12 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
                 fit ? fit_title(input, state, result) : std::string()};
   write_model_outputs(out, option, status);
   if (summary != 0) {
-    write_summary_line(summary, input, composed_rg(p, g, intensity, q.shell_contrast,
+    write_atom_summary_line(padded_text(input, 20), composed_rg(p, g, intensity, q.shell_contrast,
                                                    m.electron_rg, m.shape_rg, m.geometry.shell_rg),
                        fit ? &result.chi : nullptr);
   }
   close_unit(log_unit);
-  if (o.batch && !o.keep) delete_extra_files(base, option, fit);
+  if (o.batch && !o.keep) delete_atom_extra_files(base, option, fit);
 }
 
 }  // namespace pelmo::atomscat

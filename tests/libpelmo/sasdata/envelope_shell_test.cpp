@@ -57,6 +57,24 @@ TEST(EnvelopeGeometry, Sphere) {
   for (int j = 1; j < packed_count(20); ++j) EXPECT_NEAR(std::abs(back.f[j]), 0.0, 0.01);
 }
 
+TEST(EnvelopeGeometry, SphereWithTheNeutronConstants) {
+  cfact(MaxOrder::order50);
+  agrid(15, 17);
+  const double r = 20.0;
+  const std::vector<double> envelope(angular_tables().count, r);
+  const EnvelopeGeometry x = envelope_geometry(envelope);
+  const EnvelopeGeometry n = envelope_geometry(envelope, neutron_envelope_constants);
+  // The volumes scale by the ratio of the two constants, the radii of gyration by √(0.6f/0.6).
+  const double ratio = 4.1887483848348985 / 4.188748316884343;
+  EXPECT_NEAR(n.volume / x.volume, ratio, 1e-15);
+  EXPECT_NEAR(n.shell_volume / x.shell_volume, ratio, 1e-15);
+  EXPECT_NEAR(n.envelope_rg / x.envelope_rg, std::sqrt(0.6000000238418579 / 0.6), 1e-15);
+  EXPECT_NEAR(n.shell_rg / x.shell_rg, std::sqrt(0.6000000238418579 / 0.6), 1e-15);
+  EXPECT_NEAR(n.r0, std::pow(0.238732414637843 * n.volume, 0.3333333134651184), 1e-12);
+  EXPECT_EQ(n.surface, x.surface);
+  EXPECT_EQ(n.diameter, x.diameter);
+}
+
 TEST(EnvelopeShell, SphereShellIntensity) {
   cfact(MaxOrder::order50);
   agrid(15, 17);
