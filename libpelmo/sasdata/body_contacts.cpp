@@ -281,6 +281,9 @@ class CellScan {
     const int own = g_.body[p];
     for (int f = 0; f < found_; ++f) {
       const int q = near_[f];
+      // A pair of one body is marked far, but with no bound left (d0 near the largest double)
+      // it passes the lists.
+      if (g_.body[q] == own) continue;
       const double v = std::sqrt(squared_distance(p, q));  // d·d = |d|·|d|: PairSums' sum
       if (v < d0) {
         sums_.overlap += 1 / std::max(v, 0.01) - inverse_d0;

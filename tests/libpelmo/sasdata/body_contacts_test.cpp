@@ -150,6 +150,8 @@ TEST(ContactGraph, FarAndUndefinedAtomsAndOddDistances) {
       {0, 0, {0, 0, 0}, 0.0, "d0 = 0"},
       {0, 0, {0, 0, 0}, -2.0, "d0 < 0"},
       {0, 0, {0, 0, 0}, 11.0, "a long contact distance"},
+      {0, 0, {0, 0, 0}, 1e200, "a contact distance whose square overflows"},
+      {0, 0, {0, 0, 0}, inf, "an infinite contact distance"},
   };
   for (const Row& r : rows) {
     auto atoms = bodies;
