@@ -171,5 +171,18 @@ TEST(ContactGraph, FarAndUndefinedAtomsAndOddDistances) {
   }
 }
 
+TEST(ContactGraph, OneBodyAcrossACellBoundaryWithAnOverflowingBound) {
+  // d0 = 1e160: (2·d0)² overflows, so the bound marks no pair far. Body 1 sets the grid's
+  // corner one cell edge (2·d0·(1 + 1e-9)) below the boundary that body 0's two atoms, 2e146
+  // apart, straddle: they meet as neighbours, and must still not count.
+  const Bodies b({{{-5e150 - 1e146, 0, 0}, {-5e150 + 1e146, 0, 0}}, {{-2.0000000025e160, 0, 0}}});
+  ContactGraph g, reference;
+  contactgraph(2, b.count, b.xyz, 1e160, g);
+  detail::contactgraph_exhaustive(2, b.count, b.xyz, 1e160, reference);
+  EXPECT_EQ(reference.overlap, 0.0);
+  EXPECT_EQ(g.overlap, 0.0);
+  EXPECT_EQ(g.list, reference.list);
+}
+
 }  // namespace
 }  // namespace pelmo
