@@ -137,7 +137,7 @@ ResolutionGrid fit_grid_to_model(int unit, int log_unit, ResolutionGrid grid, do
   both(log_unit, smax_warning_reduced, smax_warning_reduced);
   int k = grid_points;
   while (k >= 1 && !(grid.node(grid.nfold - 1, k - 1) + 2e-6 < s_model_max)) --k;
-  if (k < 2) fail(s_limits_fatal);
+  if (k < 2) fail("STOP ", s_limits_fatal);  // the message follows the word STOP
   const double t_max = grid.node(0, k - 1) + 1e-6;
   if (grid.nfold <= 1) {
     ResolutionGrid point;

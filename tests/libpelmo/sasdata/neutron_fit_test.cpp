@@ -147,7 +147,9 @@ TEST(NeutronFit, ModelGridTooShortShrinksTheRangeOrStops) {
     console_text_of([&] { fit_grid_to_model(res_unit, log_unit, short_grid, 0.5, ""); });
     ADD_FAILURE() << "no stop";
   } catch (const Failure& f) {
-    EXPECT_EQ(std::string(f.what()), " Fatal error: check s-limits and/or the resolution file ");
+    // The stop's message follows the word STOP, as a Fortran STOP with its text shows it.
+    EXPECT_EQ(std::string(f.what()),
+              "STOP  Fatal error: check s-limits and/or the resolution file ");
   }
   close_unit(log_unit);
   std::ifstream log("neutron_fit_range.log");
