@@ -43,8 +43,7 @@ ResolutionGrid build_resolution_grid(int unit, double s1, double t_max,
 // Fits the grid to the model's last point s_model_max: when the highest node lies beyond it,
 // writes the warnings to the screen and the log, shrinks t_max to the first node of the last
 // grid point whose nodes all lie inside and rebuilds the grid (a stop with "STOP " and
-// s_limits_fatal
-// when fewer than two such points remain). Returns the resulting grid.
+// s_limits_fatal when fewer than two such points remain). Returns the resulting grid.
 ResolutionGrid fit_grid_to_model(int unit, int log_unit, ResolutionGrid grid, double s_model_max,
                                  const std::string& resolution_file);
 
