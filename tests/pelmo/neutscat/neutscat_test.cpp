@@ -237,6 +237,25 @@ TEST_F(NeutscatRun, UsageKeysAndStops) {
   }
 }
 
+// A refused key goes to the summary file once: the message line, then the key line.
+TEST_F(NeutscatRun, RefusedKeyInTheSummaryOnce) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string tail;
+  };
+  for (const Case& c : {Case{{"lysozyme.pdb", "/xx", "1"},
+                             " Error: unknown keyword: \n Keyword #   1:  [/XX]  =  [1]\n"},
+                        Case{{"lysozyme.pdb", "/lm", "abc"},
+                             " Error: Illegal keyword value: \n Keyword #   1:  [/LM]  =  [abc]\n"}}) {
+    fs::remove("neutscat_summary.txt");
+    EXPECT_EQ(run(c.arguments).exit_status, 1);
+    const std::string summary = text_of("neutscat_summary.txt");
+    ASSERT_GE(summary.size(), c.tail.size()) << summary;
+    EXPECT_EQ(summary.substr(summary.size() - c.tail.size()), c.tail) << summary;
+    EXPECT_EQ(summary.find(c.tail.substr(0, 20)), summary.rfind(c.tail.substr(0, 20))) << summary;
+  }
+}
+
 TEST_F(NeutscatRun, DeletionsAndMaximumSPerModel) {
   fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat", "sans.dat");
   fs::copy_file("lysozyme.pdb", "second.pdb");
