@@ -12,7 +12,7 @@
 
 #include "num/sorting.hpp"                // for locate
 #include "sasdata/curve_conditioning.hpp"  // for regrid
-#include "sasdata/curve_rebinning.hpp"    // for aigrid, smear
+#include "sasdata/curve_rebinning.hpp"    // for aigrid, smear, angular_unit_factor
 #include "sasdata/guinier_porod.hpp"      // for estrg
 #include "sasdata/resolution.hpp"         // for resol
 #include "sys/failure.hpp"                // for fail
@@ -165,6 +165,11 @@ PartialIntensities smear_partial_terms(const PartialIntensities& p,
   out.atoms_border = smear_term(p.atoms_border, model_s, grid, data_s);
   out.excluded_border = smear_term(p.excluded_border, model_s, grid, data_s);
   return out;
+}
+
+double neutron_unit_factor(int code) {
+  // The X-ray fit's factors but for code 4, which is 0.2π to full precision here.
+  return code == 4 ? 0.6283185307179586 : angular_unit_factor(code);
 }
 
 double neutron_tail_intensity(std::span<const double> intensity, int n) {

@@ -83,6 +83,10 @@ struct NeutronFitModel {
   int atom_count = 1;
 };
 
+// The factor of a batch unit code (/un): 1, 0.1 (single precision), 2π, 0.2π for codes 1 to 4,
+// 1 for any other code.
+double neutron_unit_factor(int code);
+
 // Mean of the last K = ⌊max(0.1·n, 5.01)⌋ of the n intensities.
 double neutron_tail_intensity(std::span<const double> intensity, int n);
 

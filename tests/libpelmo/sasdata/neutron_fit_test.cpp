@@ -189,6 +189,15 @@ TEST(NeutronFit, SearchLimitsOuterAverageAndHydration) {
               0.1 * 1.1 * 3000 / (0.1660302240192616 * 14000), 1e-12);
 }
 
+// The batch factors of the unit codes: 0.1 in single precision, 2π and 0.2π to full precision
+// (the X-ray fit takes 0.2π in single precision), any other code 1.
+TEST(NeutronFit, BatchUnitFactors) {
+  for (auto [code, factor] : {std::pair{1, 1.0}, {2, 0.10000000149011612}, {3, 6.283185307179586},
+                              {4, 0.6283185307179586}, {0, 1.0}, {5, 1.0}}) {
+    EXPECT_EQ(neutron_unit_factor(code), factor) << code;
+  }
+}
+
 TEST(NeutronFit, RecoversParametersFromTheTrialGrid) {
   const std::vector<double> s = grid(0.01, 0.35, 120);
   NeutronFitModel model;
