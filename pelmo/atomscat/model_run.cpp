@@ -286,9 +286,13 @@ void log_radii(const ModelData& m, const PartialIntensities& p, const FitResult*
   const double rg_s = slope_rg(std::span<const double>(m.s), intensity);
   const double density =
       mean_electron_density(p, q.excluded_volume, m.residues.dummy, m.atom_count);
+  // After a fit the first two lines go to the log only, and read "Gyration".
   for (int unit : {console_output_unit, log_unit}) {
-    write_line(unit, " Radius of gyration from atomic structure");
-    outdnum(unit, "Rg ( Atoms - Excluded volume + Shell )", rg_t);
+    if (!fit || unit == log_unit) {
+      write_line(unit, fit ? " Radius of Gyration from atomic structure"
+                           : " Radius of gyration from atomic structure");
+      outdnum(unit, "Rg ( Atoms - Excluded volume + Shell )", rg_t);
+    }
     outdnum(unit, "Rg from the slope of net intensity ", rg_s);
     outdnum(unit, "Average electron density", density);
   }
