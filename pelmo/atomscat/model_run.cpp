@@ -274,10 +274,11 @@ void log_fit(const ModelData& m, const ExperimentalCurve& curve, const FitState&
 void log_radii(const ModelData& m, const PartialIntensities& p, const FitResult* fit,
                std::span<const double> g, std::span<const double> intensity,
                const SolventParameters& q) {
-  write_line(log_unit, " ");
-  write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
-  write_line(log_unit, " ");
   if (fit) {
+    // The heading belongs to the radii of a fit; a prediction's follow its parameters.
+    write_line(log_unit, " ");
+    write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
+    write_line(log_unit, " ");
     log_guinier_radii(fit->exp_ok, fit->guinier_points, fit->rg_exp, fit->rg_exp_error,
                       fit->theory_ok, fit->rg_theory);
   }

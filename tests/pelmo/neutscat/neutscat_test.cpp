@@ -82,6 +82,12 @@ TEST_F(NeutscatRun, PredictionSaveFileAndRestore) {
     EXPECT_TRUE(fs::exists(std::string("lysozyme00") + ext)) << ext;
   }
   EXPECT_FALSE(fs::exists("neutscat_inp.lst"));
+  // Without a fit the radii follow the prediction parameters directly, without the heading of
+  // a fit's radii.
+  const std::string log = text_of("lysozyme00.log");
+  EXPECT_NE(log.find(" : 17.40\n Radius of gyration from atomic structure\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Radii of gyration"), std::string::npos);
   // Five values a row; the amplitude file's intensity is the total column, no scale applied.
   const std::vector<std::string> rows = lines_of("lysozyme00.int");
   ASSERT_EQ(rows.size(), 52u);
