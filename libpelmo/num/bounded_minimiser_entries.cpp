@@ -184,7 +184,7 @@ void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::
 void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::span<double> bu,
             std::span<double> x, double& f, std::span<int> iw, int liw, std::span<double> w, int lw,
             int& ifail, int iprint, int& maxcal, int& nf, int& niter, double& eta, double xtol,
-            double& stepmx, double& fest, int iteration_cap) {
+            double& stepmx, double& fest, int iteration_cap, double relative_stall) {
   if (ifail != 0 && ifail != 1) ifail = 0;
   int code = minimiser_bad_argument;
   nf = 0;
@@ -231,6 +231,7 @@ void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::
       options.xtol = xtol_used;
       options.step_bound = stepmx;
       options.estimated_minimum = fest;
+      options.relative_stall = relative_stall;
       // The inner iteration counts on from the caller's niter, so that the cap applies to it.
       BoundedMinimiserOptions capped = options;
       if (iteration_cap >= 0) capped.iteration_cap = iteration_cap - niter;

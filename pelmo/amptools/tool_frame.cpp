@@ -46,8 +46,7 @@ ToolClocks ToolClocks::system() {
   return clocks;
 }
 
-ToolFrame::ToolFrame(const ToolProfile& profile, const std::vector<std::string>& arguments) {
-  (void)profile;
+ToolFrame::ToolFrame(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return;
   command_file_ = arguments.front();
   pend(" Error opening command file " + command_file_);
@@ -144,7 +143,7 @@ void run_tool(const ToolProfile& profile, const std::vector<std::string>& argume
   const FatalPath path = fatal_path_of(profile);
   try {
     run_with_fatal_path(path, [&] {
-      ToolFrame frame(profile, arguments);
+      ToolFrame frame(arguments);
       body(frame);
     });
   } catch (const ToolFatal& stop) {

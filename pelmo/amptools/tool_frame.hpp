@@ -51,7 +51,7 @@ class ToolFrame {
   // Chooses the answer source: with at least one argument the first names the command file,
   // opened as an existing file (failure: the fatal exit with " Error opening command file "
   // and the name).
-  ToolFrame(const ToolProfile& profile, const std::vector<std::string>& arguments);
+  explicit ToolFrame(const std::vector<std::string>& arguments);
 
   bool from_command_file() const { return answers_ && answers_->active(); }
   const std::string& command_file() const { return command_file_; }

@@ -5,17 +5,18 @@
 #include <cmath>
 
 #include "annealing_steps.hpp"
-#include "goal.hpp"                         // for fit_intensity, penalty
-#include "model_setup.hpp"                  // for current_score, with_mates, peripheral_of
-#include "num/metropolis.hpp"               // for metropolis_accepts
-#include "num/random.hpp"                   // for ran1
-#include "sasdata/curve_conditioning.hpp"   // for respline
-#include "sys/captions.hpp"                 // for outdnum, outinum
-#include "sys/clock.hpp"                    // for cpusec
-#include "sys/dialogue.hpp"                 // for askdnum, askinum
-#include "sys/failure.hpp"                  // for fail
-#include "sys/format.hpp"                   // for format_text, write_formatted
-#include "sys/units.hpp"                    // for open_unit
+#include "goal.hpp"                        // for fit_intensity, penalty
+#include "model_setup.hpp"                 // for current_score, with_mates, peripheral_of
+#include "num/metropolis.hpp"              // for metropolis_accepts
+#include "num/random.hpp"                  // for ran1
+#include "plots.hpp"                       // for plot_curve_fit, window_build
+#include "sasdata/curve_conditioning.hpp"  // for respline
+#include "sys/captions.hpp"                // for outdnum, outinum
+#include "sys/clock.hpp"                   // for cpusec
+#include "sys/dialogue.hpp"                // for askdnum, askinum
+#include "sys/failure.hpp"                 // for fail
+#include "sys/format.hpp"                  // for format_text, write_formatted
+#include "sys/units.hpp"                   // for open_unit
 
 namespace pelmo::beadchain {
 namespace {
@@ -72,16 +73,16 @@ void ask_schedule(ChainRun& run) {
   expert_int(run, "Max # of annealing steps", p.steps);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool drmmove(ChainRun& run, Trial& t) {
   const int n_asym = run.residues / run.neq;
   const int m = run.schedule.moved;
   t.moved.clear();
   std::vector<std::array<double, 3>> chosen;
-  auto in_list = [&](int i) { return std::find(t.moved.begin(), t.moved.end(), i) != t.moved.end(); };
+  auto in_list = [&](int i) {
+    return std::find(t.moved.begin(), t.moved.end(), i) != t.moved.end();
+  };
   auto draw = [&] { return static_cast<int>(ran1(run.random_state) * n_asym); };
   for (int i = 0; i < m; ++i) {
     int residue = draw();
@@ -149,8 +150,8 @@ void trial_penalties(ChainRun& run, Trial& t, Score& score) {
     if (p >= run.residues) break;
     const auto& a = run.points.xyz[p];
     const auto& b = t.xyz[q];
-    t.peripheral_sum += b[0] * b[0] + b[1] * b[1] + b[2] * b[2] -
-                        (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    t.peripheral_sum +=
+        b[0] * b[0] + b[1] * b[1] + b[2] * b[2] - (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   }
   score.per = peripheral_of(run, t.peripheral_sum);
   if (run.weights.shape != "Unknown") {
@@ -281,6 +282,17 @@ void write_files(const ChainRun& run, const Best& best, const std::string& step,
   close_unit(file_unit);
 }
 
+// The window plot of the best model so far (window builds only).
+void plot_best(const ChainRun& run, const Best& best, double temperature) {
+  if (!window_build()) return;
+  std::vector<double> target, fit;
+  resampled_fit(run, best, target, fit);
+  const std::string header =
+      format_text(fit_header_format, {temperature, std::sqrt(best.score.r2), best.score.his,
+                                      best.score.bnd, best.score.dis, best.score.per});
+  plot_curve_fit(run, target, fit, header, best.xyz);
+}
+
 void write_raw_fit(const ChainRun& run, const Best& best) {
   int first = 0;
   while (first < run.n && run.out.jexp[first] == 0.0) ++first;
@@ -294,8 +306,8 @@ void write_raw_fit(const ChainRun& run, const Best& best) {
   double chi2 = 0.0;
   for (int a = first; a < run.nfit; ++a) {
     raw_fit[a] = std::pow(10.0, fit[a]) * run.out.jreg[a] / std::max(run.out.ireg[a], run.tau);
-    chi2 += std::pow((run.out.jexp[a] - raw_fit[a]) / std::max(std::fabs(run.out.error[a]), run.tau),
-                     2);
+    chi2 += std::pow(
+        (run.out.jexp[a] - raw_fit[a]) / std::max(std::fabs(run.out.error[a]), run.tau), 2);
   }
   const double chi = std::sqrt(chi2 / (run.nfit - first));
   open_output(run.settings.identificator + ".fir");
@@ -369,6 +381,7 @@ void anneal_and_write(ChainRun& run) {
   Best best{current, run.points.xyz};
   cpusec(0);
   double temperature = p.temperature;
+  plot_best(run, best, temperature);
   long long evaluations = 0;
   bool core_fixed = false, fixing_reported = false;
   Trial trial;
@@ -425,6 +438,7 @@ void anneal_and_write(ChainRun& run) {
     }
     run.log.close();
     write_files(run, best, step_text, factors, temperature);
+    plot_best(run, best, temperature);
     if (p.iterations == 0) {
       to_screen(" All atoms are fixed. Nothing to mutate ");
       break;
@@ -436,6 +450,7 @@ void anneal_and_write(ChainRun& run) {
   run.log.reopen();
   to_both("");
   write_raw_fit(run, best);
+  end_plots();
 }
 
 }  // namespace pelmo::beadchain

@@ -8,19 +8,21 @@
 #include <cmath>
 #include <filesystem>
 
-#include "model_setup.hpp"             // for set_up_model
-#include "num/machine_constants.hpp"   // for x02rmdc
-#include "num/random.hpp"              // for random_seed_from, random_seed_label
-#include "sasdata/guinier_porod.hpp"   // for pr2int
-#include "sys/captions.hpp"            // for outdnum, outinum, outcstr
-#include "sys/clock.hpp"               // for s_stampch, local_clock_now
-#include "sys/command_line.hpp"        // for join_command_arguments
-#include "sys/dialogue.hpp"            // for askans, asknam, askinum, askdnum
-#include "sys/failure.hpp"             // for fail
-#include "sys/fixed_text.hpp"          // for significant_part
-#include "sys/format.hpp"              // for write_formatted, format_text
-#include "sys/line_input.hpp"          // for read_record
-#include "sys/units.hpp"               // for open_unit
+#include "model_setup.hpp"            // for set_up_model
+#include "num/machine_constants.hpp"  // for x02rmdc
+#include "num/random.hpp"             // for random_seed_from, random_seed_label
+#include "plots.hpp"                  // for window_build
+#include "sasdata/guinier_porod.hpp"  // for pr2int
+#include "sys/captions.hpp"           // for outdnum, outinum, outcstr
+#include "sys/clock.hpp"              // for s_stampch, local_clock_now
+#include "sys/command_line.hpp"       // for join_command_arguments
+#include "sys/dialogue.hpp"           // for askans, asknam, askinum, askdnum
+#include "sys/failure.hpp"            // for fail
+#include "sys/file_dialog.hpp"        // for asknamqw
+#include "sys/fixed_text.hpp"         // for significant_part
+#include "sys/format.hpp"             // for write_formatted, format_text
+#include "sys/line_input.hpp"         // for read_record
+#include "sys/units.hpp"              // for open_unit
 
 namespace pelmo::beadchain {
 
@@ -174,8 +176,10 @@ void banner(const ProgramTexts& texts) {
   to_screen("");
   for (const char* line : framed) to_screen(line);
   to_screen("");
-  to_screen(texts.hint);
-  to_screen("");
+  if (!window_build()) {  // window builds take no command line
+    to_screen(texts.hint);
+    to_screen("");
+  }
   to_screen(std::string(texts.start_prefix) + texts.version + " started on " + s_stampch());
   to_screen("");
 }
@@ -200,7 +204,12 @@ void ask_mode_and_log(Settings& s) {
 
 void ask_input(Settings& s) {
   for (;;) {
-    std::string name(25, ' ');
+    // Window builds offer the file dialog first; the console form returns blank names.
+    std::string directory(256, ' '), chosen(25, ' ');
+    asknamqw(file_unit, s.distribution_fit ? "beadchainp" : "beadchain",
+             "             ***  PLEASE SELECT THE INPUT FILE NAME  ***",
+             "PDIS output files (*.out),*.out;", "OLD", directory, chosen);
+    std::string name = chosen;
     while (significant_part(name).empty()) asknam("Input data, PDIS output file name", "out", name);
     s.input = std::string(significant_part(name));
     if (open_input(s.input)) return;
@@ -386,7 +395,7 @@ void set_up_run(ChainRun& run) {
 
 void run_beadchain(const std::vector<std::string>& arguments) {
   ChainRun run;
-  if (!arguments.empty()) {
+  if (!arguments.empty() && !window_build()) {
     if (!settings_from_command_line(arguments, run.settings)) return;
   }
   run_beadchain(run);

@@ -22,6 +22,8 @@ inline constexpr int file_unit = 3;
 inline constexpr double max_distribution_radius = 500.5;  // Å, beadchainp's search radius
 inline constexpr int log_unit = 4;
 inline constexpr int screen = 6;
+// Both programs show the help file of beadchain: PELMO\Doc\Beadchain\beadchain.txt.
+inline constexpr const char* help_word = "beadchain";
 // The texts in which beadchain and beadchainp differ.
 struct ProgramTexts {
   const char* version;

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "beadchain.hpp"          // for run_beadchain
+#include "beadchain.hpp"          // for run_beadchain, help_word
 #include "sys/command_line.hpp"   // for set_command_arguments
 #include "sys/program_frame.hpp"  // for run_program
 
 int main(int argc, char** argv) {
   pelmo::set_command_arguments(argc - 1, argv + 1);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return pelmo::run_program("beadchain",
+  return pelmo::run_program(pelmo::beadchain::help_word,
                             [&] { pelmo::beadchain::run_beadchain(arguments); });
 }

@@ -98,5 +98,8 @@ void drmput(ResiduePoints& points, PairBins& bins, std::span<const int> moved,
 // Sets the number of threads of the update (0: the run time's default); no effect without
 // the parallel run time.
 void set_update_threads(int threads);
+// Sets the number of pair-knot terms per moved point (points × knots) from which the update
+// runs on several threads (default 16384; 0: always).
+void set_update_parallel_floor(int terms);
 
 }  // namespace pelmo::beadchain

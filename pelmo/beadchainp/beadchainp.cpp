@@ -12,6 +12,7 @@
 #include "model_setup.hpp"                 // for shape_terms, anisometry_penalty, peripheral_of
 #include "num/dense.hpp"                   // for linlsq
 #include "num/metropolis.hpp"              // for metropolis_accepts
+#include "plots.hpp"                       // for plot_distribution_fit, window_build
 #include "sasdata/curve_conditioning.hpp"  // for regrid, chicmp
 #include "sys/captions.hpp"                // for outdnum
 #include "sys/clock.hpp"                   // for cpusec, s_stampch
@@ -103,8 +104,7 @@ void write_step_files(const ChainRun& run, const DistributionState& d, const Bes
                   {temperature, std::sqrt(best.score.r2), best.score.his, best.score.bnd,
                    best.score.dis, best.score.per});
   for (int m = 0; m < d.goal.points; ++m) {
-    write_formatted(hst_unit, "(5E12.4)",
-                    {m + 0.5, d.goal.target[m], d.best_scale * d.best[m]});
+    write_formatted(hst_unit, "(5E12.4)", {m + 0.5, d.goal.target[m], d.best_scale * d.best[m]});
   }
   close_unit(hst_unit);
   open_output(id + ".pdb");
@@ -118,6 +118,19 @@ void write_step_files(const ChainRun& run, const DistributionState& d, const Bes
   write_model_centre(run, best.xyz);
   write_atom_records(run, best.xyz);
   close_unit(file_unit);
+}
+
+// The window plot of the best model so far (window builds only).
+void plot_best(const ChainRun& run, const DistributionState& d, const Best& best,
+               double temperature) {
+  if (!window_build()) return;
+  std::vector<double> model(d.goal.points);
+  for (int m = 0; m < d.goal.points; ++m) model[m] = d.best_scale * d.best[m];
+  const std::string header =
+      format_text(header_format, {temperature, std::sqrt(best.score.r2), best.score.his,
+                                  best.score.bnd, best.score.dis, best.score.per});
+  plot_distribution_fit(run, std::span<const double>(d.goal.target).first(d.goal.points), model,
+                        header, best.xyz);
 }
 
 // The best model's intensity against the raw curve.
@@ -138,8 +151,8 @@ void final_check(ChainRun& run, const Best& best) {
   const std::vector<double>& s = run.out.s;
   int i1 = 0;
   while (i1 < run.n && run.out.jexp[i1] == 0.0) ++i1;
-  const int i2 = static_cast<int>(
-      std::count_if(s.begin(), s.begin() + run.n, [&](double x) { return x <= run.s_knots.back(); }));
+  const int i2 = static_cast<int>(std::count_if(s.begin(), s.begin() + run.n,
+                                                [&](double x) { return x <= run.s_knots.back(); }));
   if (i1 >= i2 - 1) {
     to_both(" ** Error computing raw data fit ** ");
     return;
@@ -184,8 +197,7 @@ void final_check(ChainRun& run, const Best& best) {
                   {a[0], da[0], a[1], da[1]});
   write_formatted(screen, "('Chisquare = ', F6.3,  '  Fidel = ', F6.3 )", {chi, fidelity});
   open_output(run.settings.identificator + ".fir");
-  write_formatted(file_unit, "( ' sExp iExp Err iExp* iFit // ChiExp = ', 2F6.2)",
-                  {chi_raw, chi});
+  write_formatted(file_unit, "( ' sExp iExp Err iExp* iFit // ChiExp = ', 2F6.2)", {chi_raw, chi});
   for (int i = 0; i < n; ++i) {
     write_formatted(file_unit, "( F8.5, 20E15.6 )",
                     {s[i1 + i], iexp[i], err[i], corrected[i], ism[i]});
@@ -209,6 +221,7 @@ void anneal(ChainRun& run, DistributionState& d, Score current) {
   d.trial = d.current;
   cpusec(0);
   double temperature = p.temperature;
+  plot_best(run, d, best, temperature);
   long long evaluations = 0;
   Trial t;
   for (int step = 1; step <= p.steps; ++step) {
@@ -251,11 +264,13 @@ void anneal(ChainRun& run, DistributionState& d, Score current) {
         format_text(step_format, {step, temperature, successes, static_cast<int>(evaluations),
                                   cpusec(1), std::sqrt(best.score.f)});
     const std::string best_line = format_text(
-        best_format, {best.score.r2, best.score.his, best.score.bnd, best.score.dis, best.score.per});
+        best_format,
+        {best.score.r2, best.score.his, best.score.bnd, best.score.dis, best.score.per});
     to_both(step_text);
     to_both(best_line);
     run.log.close();
     write_step_files(run, d, best, step_text, best_line, temperature);
+    plot_best(run, d, best, temperature);
     if (p.iterations == 0) {
       to_screen(" All atoms are fixed. Nothing to mutate ");
       break;
@@ -267,6 +282,7 @@ void anneal(ChainRun& run, DistributionState& d, Score current) {
   run.log.reopen();
   to_both("");
   final_check(run, best);
+  end_plots();
 }
 
 }  // namespace
@@ -312,7 +328,7 @@ double distribution_r2(const DistributionGoal& g, const std::vector<double>& mod
 void run_beadchainp(const std::vector<std::string>& arguments) {
   ChainRun run;
   run.settings.distribution_fit = true;
-  if (!arguments.empty()) {
+  if (!arguments.empty() && !window_build()) {
     if (!settings_from_command_line(arguments, run.settings)) return;
   }
   run_beadchainp(run);

@@ -229,35 +229,35 @@ void write_model(const std::string& name, const std::vector<Subunit>& units,
   close_unit(model_unit);
 }
 
-void run(ToolFrame& frame, const ToolClocks& clocks) {
-  const Floors f = floors();
-  const std::string output =
-      frame.file_name("Output file", "fit",
-                      " Error reading output file name in command file " + frame.command_file());
-  CurveRules rules;
-  rules.weight_floor = f.tau;
-  ExperimentalCurve curve = set_up_curve(frame, rules);
-  const int n = ask_subunit_count(frame);
-  Vector3 q{};
-  q[0] = frame.real("Rotations center along X, angstroems", 0.0,
-                    " Error reading X-center in command file");
-  q[1] = frame.real("Rotations center along Y, angstroems", 0.0,
-                    " Error reading Y-center in command file");
-  q[2] = frame.real("Rotations center along Z, angstroems", 0.0,
-                    " Error reading Z-center in command file");
+// The subunits and the frame the search works in.
+struct Assembly {
+  std::vector<Subunit> units;
+  int order = 0;     // L, the first subunit's working order
+  Vector3 centre{};  // q, the rotation centre
+  Vector3 origin{};  // g, the mean position of the fixed subunits (0 when none is fixed)
+};
 
-  std::vector<Subunit> units(static_cast<std::size_t>(n));
-  int order = 0;
+// Questions 5 to 17: the subunits with their files, models and start positions.
+Assembly read_assembly(ToolFrame& frame) {
+  Assembly a;
+  const int n = ask_subunit_count(frame);
+  a.centre[0] = frame.real("Rotations center along X, angstroems", 0.0,
+                           " Error reading X-center in command file");
+  a.centre[1] = frame.real("Rotations center along Y, angstroems", 0.0,
+                           " Error reading Y-center in command file");
+  a.centre[2] = frame.real("Rotations center along Z, angstroems", 0.0,
+                           " Error reading Z-center in command file");
+  a.units.resize(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
-    Subunit& unit = units[i - 1];
+    Subunit& unit = a.units[i - 1];
     unit.chain = static_cast<char>('A' + i - 1);
-    const Subunit* first = i == 1 ? nullptr : &units[0];
+    const Subunit* first = i == 1 ? nullptr : &a.units[0];
     for (;;) {
       if (!read_subunit_amplitudes(frame, i, first, unit)) continue;
       unit.order = cross_term_order(unit.amplitudes.order, profile.word, "Lm");
-      if (i == 1) order = unit.order;
-      if (unit.order != order) {
-        write_list_directed(console_output_unit, {"Warning:  different LMs ", order, unit.order});
+      if (i == 1) a.order = unit.order;
+      if (unit.order != a.order) {
+        write_list_directed(console_output_unit, {"Warning:  different LMs ", a.order, unit.order});
       }
       unit.multiplier = frame.real("Pre-multiplier, for amplitudes", 1.0,
                                    " Error reading multiplier in command file");
@@ -266,106 +266,137 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     }
     ask_position(frame, unit);
   }
-  // The search frame: the origin at the mean of the fixed subunits, moving subunits relative
-  // to the rotation centre.
-  Vector3 g{};
+  return a;
+}
+
+// The search frame: moving subunits relative to the rotation centre, then the origin at the
+// mean of the fixed subunits.
+void to_search_frame(Assembly& a) {
   int fixed_count = 0;
-  for (Subunit& unit : units) {
+  for (Subunit& unit : a.units) {
     if (unit.fixed) {
       ++fixed_count;
-      for (int c = 0; c < 3; ++c) g[c] += unit.position[c];
+      for (int c = 0; c < 3; ++c) a.origin[c] += unit.position[c];
     } else {
-      for (int c = 0; c < 3; ++c) unit.position[c] -= q[c];
+      for (int c = 0; c < 3; ++c) unit.position[c] -= a.centre[c];
     }
   }
-  if (fixed_count > 0) {
-    for (double& v : g) v /= fixed_count;
-    for (int c = 0; c < 3; ++c) q[c] -= g[c];
-    for (Subunit& unit : units) {
-      if (unit.fixed)
-        for (int c = 0; c < 3; ++c) unit.position[c] -= g[c];
-    }
+  if (fixed_count == 0) return;
+  for (double& v : a.origin) v /= fixed_count;
+  for (int c = 0; c < 3; ++c) a.centre[c] -= a.origin[c];
+  for (Subunit& unit : a.units) {
+    if (!unit.fixed) continue;
+    for (int c = 0; c < 3; ++c) unit.position[c] -= a.origin[c];
   }
+}
+
+// The two groups: their placed amplitudes (each subunit times its pre-multiplier), their
+// intensities and their contact atoms.
+struct Groups {
+  AmplitudeSet fixed, moving;
+  std::vector<double> fixed_self, moving_self;
   std::vector<double> fixed_atoms, moving_atoms;
-  for (const Subunit& unit : units)
-    add_contact_atoms(unit, unit.fixed ? fixed_atoms : moving_atoms);
+};
 
-  // Group sums at the common order.
-  const int ns = units[0].amplitudes.points;
-  const std::span<const double> s_amp(units[0].amplitudes.s.data(), static_cast<std::size_t>(ns));
+Groups group_sums(const Assembly& a) {
+  const AmplitudeInput& first = a.units[0].amplitudes;
+  const int ns = first.points;
   const std::vector<int> mask = full_mask();
-  AmplitudeSet fixed_sum(max_tool_order, ns), moving_sum(max_tool_order, ns),
-      placed(max_tool_order, ns);
-  for (const Subunit& unit : units) {
-    ampmovs(unit.amplitudes.a, order, mask, s_amp, ns, unit.angles[0] * to_radians,
+  Groups g{AmplitudeSet(max_tool_order, ns), AmplitudeSet(max_tool_order, ns), {}, {}, {}, {}};
+  AmplitudeSet placed(max_tool_order, ns);
+  for (const Subunit& unit : a.units) {
+    add_contact_atoms(unit, unit.fixed ? g.fixed_atoms : g.moving_atoms);
+    ampmovs(unit.amplitudes.a, a.order, mask, first.s, ns, unit.angles[0] * to_radians,
             unit.angles[1] * to_radians, unit.angles[2] * to_radians, unit.position, placed);
-    AmplitudeSet& sum = unit.fixed ? fixed_sum : moving_sum;
+    AmplitudeSet& sum = unit.fixed ? g.fixed : g.moving;
     for (int k = 1; k <= ns; ++k)
-      for (int j = 1; j <= packed_count(order); ++j) sum(j, k) += unit.multiplier * placed(j, k);
+      for (int j = 1; j <= packed_count(a.order); ++j) sum(j, k) += unit.multiplier * placed(j, k);
   }
-  std::vector<double> fixed_self(static_cast<std::size_t>(ns)), moving_self(fixed_self.size());
-  intsum(fixed_sum, 0, order, ns, fixed_self);
-  intsum(moving_sum, 0, order, ns, moving_self);
+  g.fixed_self.resize(static_cast<std::size_t>(ns));
+  g.moving_self.resize(static_cast<std::size_t>(ns));
+  intsum(g.fixed, 0, a.order, ns, g.fixed_self);
+  intsum(g.moving, 0, a.order, ns, g.moving_self);
+  return g;
+}
 
-  const AmplitudeWindow window = choose_amplitude_points(s_amp, ns, curve, f.delta);
-  if (curve.count < 2) frame.fatal(" Error reading fitting range in command file ");
-  const double ds = std::abs(frame.real("Spatial increment in angstroems ", 1.0,
-                                        " Error reading spatial increment in command file"));
-  const int nsteps = ask_count(frame, "Number of spatial steps", 1,
-                               " Error reading no of spatial steps in command file");
-  const double da = std::abs(frame.real("Angular increment in degrees", 5.0,
-                                        " Error reading angular increment in command file")) *
-                    to_radians;
-  const int nangles = ask_count(frame, "Number of angular steps", 2,
-                                " Error reading no of angular steps in command file");
+// Questions 18 to 21: the grid of shifts and angles.
+struct Grid {
+  double step = 1.0;    // dS, Å
+  int steps = 1;        // nS
+  double angle = 5.0;   // dA, radians after the question
+  int angle_steps = 2;  // nA
+};
 
-  // The search.
+Grid ask_grid(ToolFrame& frame) {
+  Grid g;
+  g.step = std::abs(frame.real("Spatial increment in angstroems ", 1.0,
+                               " Error reading spatial increment in command file"));
+  g.steps = ask_count(frame, "Number of spatial steps", 1,
+                      " Error reading no of spatial steps in command file");
+  g.angle = std::abs(frame.real("Angular increment in degrees", 5.0,
+                                " Error reading angular increment in command file")) *
+            to_radians;
+  g.angle_steps = ask_count(frame, "Number of angular steps", 2,
+                            " Error reading no of angular steps in command file");
+  return g;
+}
+
+// The grid search: every shift of the moving group about the rotation centre and every turn
+// that passes the steric test (all but the start) is compared with the curve.
+Best search(const Assembly& a, const Groups& groups, const Grid& grid,
+            const ExperimentalCurve& curve, const AmplitudeWindow& window, double tau,
+            const ToolClocks& clocks) {
+  const AmplitudeInput& first = a.units[0].amplitudes;
+  const int ns = first.points;
+  const std::span<const double> s_amp(first.s.data(), static_cast<std::size_t>(ns));
+  const std::vector<int> mask = full_mask();
   FrameTurnedPlacer placer;
   AmplitudeSet fixed_turned(max_tool_order, ns), moving_placed(max_tool_order, ns);
   std::vector<double> cross_term(static_cast<std::size_t>(ns)), model(cross_term.size()), on_curve,
-      moved(moving_atoms.size());
+      moved(groups.moving_atoms.size());
   Best best;
   clocks.cpu_seconds(0);
-  const int points = (2 * nsteps + 1) * (2 * nsteps + 1) * (2 * nsteps + 1);
+  const int n = grid.steps, m = grid.angle_steps;
+  const int points = (2 * n + 1) * (2 * n + 1) * (2 * n + 1);
   int done = 0;
-  for (int ix = -nsteps; ix <= nsteps; ++ix) {
-    for (int iy = -nsteps; iy <= nsteps; ++iy) {
-      for (int iz = -nsteps; iz <= nsteps; ++iz) {
-        const Vector3 offset{ds * ix, ds * iy, ds * iz};
-        const Vector3 p{q[0] + offset[0], q[1] + offset[1], q[2] + offset[2]};
-        if (!placer.begin(fixed_sum, order, order, mask, s_amp, ns, p, fixed_turned)) {
+  for (int ix = -n; ix <= n; ++ix) {
+    for (int iy = -n; iy <= n; ++iy) {
+      for (int iz = -n; iz <= n; ++iz) {
+        const Vector3 offset{grid.step * ix, grid.step * iy, grid.step * iz};
+        const Vector3 p{a.centre[0] + offset[0], a.centre[1] + offset[1], a.centre[2] + offset[2]};
+        if (!placer.begin(groups.fixed, a.order, a.order, mask, s_amp, ns, p, fixed_turned)) {
           fail(ampmove_table_full);
         }
-        for (int j1 = -nangles; j1 <= nangles; ++j1) {
-          const Matrix3 r1 = rotation_of(-std::numbers::pi / 2, j1 * da, std::numbers::pi / 2);
-          for (int j2 = -nangles; j2 <= nangles; ++j2) {
-            for (int j3 = -nangles; j3 <= nangles; ++j3) {
-              const Matrix3 r3 = times(rotation_of(j3 * da, j2 * da, 0.0), r1);
-              const EulerAngles e = euler_of(r3);
+        for (int j1 = -m; j1 <= m; ++j1) {
+          const Matrix3 r1 =
+              rotation_of(-std::numbers::pi / 2, j1 * grid.angle, std::numbers::pi / 2);
+          for (int j2 = -m; j2 <= m; ++j2) {
+            for (int j3 = -m; j3 <= m; ++j3) {
+              const Matrix3 r3 = times(rotation_of(j3 * grid.angle, j2 * grid.angle, 0.0), r1);
               const bool start = ix == 0 && iy == 0 && iz == 0 && j1 == 0 && j2 == 0 && j3 == 0;
               if (!start) {
-                for (std::size_t a = 0; a < moving_atoms.size(); a += 3) {
-                  apply_matrix(r3, &moving_atoms[a], &moved[a]);
-                  for (int c = 0; c < 3; ++c) moved[a + c] += p[c];
+                for (std::size_t k = 0; k < moved.size(); k += 3) {
+                  apply_matrix(r3, &groups.moving_atoms[k], &moved[k]);
+                  for (int c = 0; c < 3; ++c) moved[k + c] += p[c];
                 }
-                const GroupContact contact = group_contact(moved, fixed_atoms);
+                const GroupContact contact = group_contact(moved, groups.fixed_atoms);
                 if (contact.overlap > 0 || contact.connectivity > 0) continue;
               }
-              placer.place(moving_sum, r3, mask, moving_placed);
-              cross(moving_placed, fixed_turned, 0, order, ns, cross_term);
-              for (int k = 0; k < ns; ++k)
-                model[k] = moving_self[k] + fixed_self[k] + cross_term[k];
-              const CurveFit fit = scale_and_chi(s_amp, model, window.first, window.last, curve,
-                                                 FitRules{f.tau, true}, on_curve);
-              if (fit.chi < best.chi) {
-                best.chi = fit.chi;
-                best.turn = r3;
-                best.angles = e;
-                best.point = p;
-                best.offset = offset;
-                best.fitted.assign(on_curve.begin(), on_curve.begin() + curve.count);
-                for (double& v : best.fitted) v *= fit.scale;
+              placer.place(groups.moving, r3, mask, moving_placed);
+              cross(moving_placed, fixed_turned, 0, a.order, ns, cross_term);
+              for (int k = 0; k < ns; ++k) {
+                model[k] = groups.moving_self[k] + groups.fixed_self[k] + cross_term[k];
               }
+              const CurveFit fit = scale_and_chi(s_amp, model, window.first, window.last, curve,
+                                                 FitRules{tau, true}, on_curve);
+              if (fit.chi >= best.chi) continue;
+              best.chi = fit.chi;
+              best.turn = r3;
+              best.angles = euler_of(r3);
+              best.point = p;
+              best.offset = offset;
+              best.fitted.assign(on_curve.begin(), on_curve.begin() + curve.count);
+              for (double& v : best.fitted) v *= fit.scale;
             }
           }
         }
@@ -375,36 +406,66 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
       }
     }
   }
+  return best;
+}
 
-  // Final positions in the laboratory frame.
-  std::vector<Vector3> final_angles(units.size()), final_positions(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const Subunit& unit = units[i];
+// Every subunit's final angles (degrees) and position (Å) in the laboratory frame.
+struct Placement {
+  std::vector<Vector3> angles, positions;
+};
+
+Placement final_placement(const Assembly& a, const Best& best) {
+  Placement result{std::vector<Vector3>(a.units.size()), std::vector<Vector3>(a.units.size())};
+  for (std::size_t i = 0; i < a.units.size(); ++i) {
+    const Subunit& unit = a.units[i];
     if (unit.fixed) {
-      final_angles[i] = unit.angles;
-      for (int c = 0; c < 3; ++c) final_positions[i][c] = unit.position[c] + g[c];
+      result.angles[i] = unit.angles;
+      for (int c = 0; c < 3; ++c) result.positions[i][c] = unit.position[c] + a.origin[c];
       continue;
     }
     const EulerAngles e = euler_of(
         times(best.turn, rotation_of(unit.angles[0] * to_radians, unit.angles[1] * to_radians,
                                      unit.angles[2] * to_radians)));
-    final_angles[i] = {e.alpha * to_degrees, e.beta * to_degrees, e.gamma * to_degrees};
+    result.angles[i] = {e.alpha * to_degrees, e.beta * to_degrees, e.gamma * to_degrees};
     double turned[3];
     apply_matrix(best.turn, unit.position.data(), turned);
-    for (int c = 0; c < 3; ++c) final_positions[i][c] = turned[c] + best.point[c] + g[c];
+    for (int c = 0; c < 3; ++c) result.positions[i][c] = turned[c] + best.point[c] + a.origin[c];
   }
-  write_output(output, best, curve);
-  const std::string base = output.size() > 4 ? output.substr(0, output.size() - 4) : "";
-  write_model(base + ".pdb", units, final_angles, final_positions);
-  write_line(console_output_unit, "    ===== CLUSTERFIT01  finished at " + clocks.stamp());
+  return result;
+}
+
+void write_status(const Placement& placement) {
   std::vector<std::string> lines = {" Normal termination"};
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    lines.push_back(format_text(
-        "(6F8.3)", {final_angles[i][0], final_angles[i][1], final_angles[i][2],
-                    final_positions[i][0], final_positions[i][1], final_positions[i][2]}));
+  for (std::size_t i = 0; i < placement.angles.size(); ++i) {
+    const Vector3 &angles = placement.angles[i], &p = placement.positions[i];
+    lines.push_back(format_text("(6F8.3)", {angles[0], angles[1], angles[2], p[0], p[1], p[2]}));
   }
   lines.emplace_back();
   write_status_lines(profile.status_file, lines);
+}
+
+void run(ToolFrame& frame, const ToolClocks& clocks) {
+  const Floors f = floors();
+  const std::string output =
+      frame.file_name("Output file", "fit",
+                      " Error reading output file name in command file " + frame.command_file());
+  CurveRules rules;
+  rules.weight_floor = f.tau;
+  ExperimentalCurve curve = set_up_curve(frame, rules);
+  Assembly assembly = read_assembly(frame);
+  to_search_frame(assembly);
+  const Groups groups = group_sums(assembly);
+  const AmplitudeInput& first = assembly.units[0].amplitudes;
+  const AmplitudeWindow window = choose_amplitude_points(first.s, first.points, curve, f.delta);
+  if (curve.count < 2) frame.fatal(" Error reading fitting range in command file ");
+  const Grid grid = ask_grid(frame);
+  const Best best = search(assembly, groups, grid, curve, window, f.tau, clocks);
+  const Placement placement = final_placement(assembly, best);
+  write_output(output, best, curve);
+  const std::string base = output.size() > 4 ? output.substr(0, output.size() - 4) : "";
+  write_model(base + ".pdb", assembly.units, placement.angles, placement.positions);
+  write_line(console_output_unit, "    ===== CLUSTERFIT01  finished at " + clocks.stamp());
+  write_status(placement);
 }
 
 }  // namespace

@@ -99,31 +99,13 @@ void write_log(const std::string& line) {
   close_unit(log_unit);
 }
 
-void run(ToolFrame& frame, const ToolClocks& clocks) {
-  const std::string output =
-      frame.file_name("Output file", "fit",
-                      " Error reading output file name in command file " + frame.command_file());
-  ExperimentalCurve curve = set_up_curve(frame, CurveRules{});
-  const std::string name = frame.file_name("Amplitudes, fixed particle  ", "alm",
-                                           " Error reading amplitudes file name in command file");
-  frame.pend(" Error reading amplitudes file " + name);
-  AmplitudeInput monomer;
-  if (read_amplitudes(name, short_point_capacity, monomer) < 0) frame.fatal();
-  const int order = cross_term_order(monomer.order, profile.word, "LMax");
-  print_amplitude_report(order, monomer.points);
+// The search: every Z of the grid with its translation, every orientation of the three angle
+// grids; the progress line after each Z (and, interactively, in homoamp.log).
+Best search(ToolFrame& frame, const AmplitudeInput& monomer, int order,
+            const AmplitudeWindow& window, const ExperimentalCurve& curve, const Grid& g,
+            const ToolClocks& clocks) {
   const std::span<const double> s_amp(monomer.s.data(), static_cast<std::size_t>(monomer.points));
-  const AmplitudeWindow window = choose_amplitude_points(s_amp, monomer.points, curve, 0.0001);
-  if (curve.count < 2) frame.fatal(" Error reading fitting range in command file ");
-  write_line(console_output_unit, " Input initial orientation/position of subunit");
-  const Grid g = ask_grid(frame);
   const double inc = g.da * pi / 180;
-
-  if (std::abs(g.alpha0) >= 0.0001 || std::abs(g.beta0) >= 0.0001 || std::abs(g.gamma0) >= 0.0001) {
-    AmplitudeSet turned(max_tool_order, monomer.points);
-    almrot(monomer.a, order, monomer.points, g.alpha0 * pi / 180, g.beta0 * pi / 180,
-           g.gamma0 * pi / 180, turned);
-    monomer.a = std::move(turned);
-  }
   DimerEvaluator evaluator(monomer, order, window.first, window.last);
   const std::vector<double> angles = search_angles(inc, g.na);
   std::vector<double> intensity(s_amp.size(), 0.0), on_curve;
@@ -163,6 +145,34 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     write_line(console_output_unit, line);
     if (!frame.from_command_file()) write_log(line);
   }
+  return best;
+}
+
+void run(ToolFrame& frame, const ToolClocks& clocks) {
+  const std::string output =
+      frame.file_name("Output file", "fit",
+                      " Error reading output file name in command file " + frame.command_file());
+  ExperimentalCurve curve = set_up_curve(frame, CurveRules{});
+  const std::string name = frame.file_name("Amplitudes, fixed particle  ", "alm",
+                                           " Error reading amplitudes file name in command file");
+  frame.pend(" Error reading amplitudes file " + name);
+  AmplitudeInput monomer;
+  if (read_amplitudes(name, short_point_capacity, monomer) < 0) frame.fatal();
+  const int order = cross_term_order(monomer.order, profile.word, "LMax");
+  print_amplitude_report(order, monomer.points);
+  const std::span<const double> s_amp(monomer.s.data(), static_cast<std::size_t>(monomer.points));
+  const AmplitudeWindow window = choose_amplitude_points(s_amp, monomer.points, curve, 0.0001);
+  if (curve.count < 2) frame.fatal(" Error reading fitting range in command file ");
+  write_line(console_output_unit, " Input initial orientation/position of subunit");
+  const Grid g = ask_grid(frame);
+
+  if (std::abs(g.alpha0) >= 0.0001 || std::abs(g.beta0) >= 0.0001 || std::abs(g.gamma0) >= 0.0001) {
+    AmplitudeSet turned(max_tool_order, monomer.points);
+    almrot(monomer.a, order, monomer.points, g.alpha0 * pi / 180, g.beta0 * pi / 180,
+           g.gamma0 * pi / 180, turned);
+    monomer.a = std::move(turned);
+  }
+  const Best best = search(frame, monomer, order, window, curve, g, clocks);
   write_output(output, best, curve);
   write_list_directed(console_output_unit, {"# "});
   write_formatted(

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "point_cells.hpp"  // for PointCells
 #include "sys/format.hpp"    // for write_list_directed
 #include "sys/messages.hpp"  // for i05mes
 #include "sys/units.hpp"     // for console_output_unit
@@ -14,50 +15,6 @@
 namespace pelmo::mapavg {
 namespace {
 
-// Knots binned into cubic cells of a given edge.
-class KnotCells {
- public:
-  KnotCells(const std::vector<double>& xyz, double edge) : edge_(edge) {
-    const std::size_t n = xyz.size() / 3;
-    for (int k = 0; k < 3; ++k) {
-      low_[k] = std::numeric_limits<double>::max();
-      double high = std::numeric_limits<double>::lowest();
-      for (std::size_t i = 0; i < n; ++i) {
-        low_[k] = std::min(low_[k], xyz[3 * i + k]);
-        high = std::max(high, xyz[3 * i + k]);
-      }
-      size_[k] = n == 0 ? 0 : static_cast<long>((high - low_[k]) / edge_) + 1;
-    }
-    cells_.resize(static_cast<std::size_t>(size_[0] * size_[1] * size_[2]));
-    for (std::size_t i = 0; i < n; ++i) {
-      std::array<long, 3> c{};
-      for (int k = 0; k < 3; ++k) c[k] = cell(xyz[3 * i + k], k);
-      cells_[index(c)].push_back(static_cast<int>(i));  // ascending knot numbers in each cell
-    }
-  }
-  // Calls f(knot) for the knots of the cells around a point (3 × 3 × 3 cells).
-  template <class F>
-  void for_each_near(const double* p, F&& f) const {
-    std::array<long, 3> c{};
-    for (int k = 0; k < 3; ++k) c[k] = static_cast<long>(std::floor((p[k] - low_[k]) / edge_));
-    for (long a = std::max(c[0] - 1, 0L); a <= std::min(c[0] + 1, size_[0] - 1); ++a)
-      for (long b = std::max(c[1] - 1, 0L); b <= std::min(c[1] + 1, size_[1] - 1); ++b)
-        for (long d = std::max(c[2] - 1, 0L); d <= std::min(c[2] + 1, size_[2] - 1); ++d)
-          for (int knot : cells_[index({a, b, d})]) f(knot);
-  }
-
- private:
-  long cell(double x, int k) const {
-    return std::clamp(static_cast<long>((x - low_[k]) / edge_), 0L, size_[k] - 1);
-  }
-  std::size_t index(const std::array<long, 3>& c) const {
-    return static_cast<std::size_t>((c[0] * size_[1] + c[1]) * size_[2] + c[2]);
-  }
-  double edge_;
-  std::array<double, 3> low_{};
-  std::array<long, 3> size_{};
-  std::vector<std::vector<int>> cells_;
-};
 
 double squared_distance(const double* a, const double* b) {
   const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -121,7 +78,7 @@ Occupancy occupancy_of(const std::vector<double>& atom_xyz, const std::vector<do
   result.hits.assign(knots, 0);
   if (knots == 0) return result;
   const double d = 2 * r, remote_limit = 2 * r * r;
-  const KnotCells cells(knot_xyz, d);
+  const PointCells cells(knot_xyz, knots, d);
   for (std::size_t a = 0; a < atoms; ++a) {
     const double* p = &atom_xyz[3 * a];
     double best = std::numeric_limits<double>::max();

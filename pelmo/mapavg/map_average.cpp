@@ -8,8 +8,10 @@
 #include <numbers>
 
 #include "map_reader.hpp"                  // for Bead, bead_record
+#include "neighbour_table.hpp"             // for neighbour_table
+#include "program_frame.hpp"               // for write_framed_banner
 #include "num/sorting.hpp"                 // for indexx
-#include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount, damgra
+#include "sasdata/dummy_atom_contacts.hpp"  // for damgra
 #include "sasdata/dummy_atom_model.hpp"     // for DummyAtomModel
 #include "sys/captions.hpp"                // for outinum, outdnum
 #include "sys/clock.hpp"                   // for fdate
@@ -134,9 +136,9 @@ void write_map(const AverageSettings& settings, const std::vector<std::string>& 
 
 }  // namespace
 
-std::vector<std::string> read_list_names(const std::string& list_file) {
+std::vector<std::string> read_list_names(const std::string& list_file, std::size_t name_field) {
   std::ifstream list(list_file);
-  if (!list || !readable(list_file)) fail(missing_file, field(list_file, 50));
+  if (!list || !readable(list_file)) fail(missing_file, field(list_file, name_field));
   std::vector<std::string> names;
   std::string line;
   while (names.size() < most_list_models && std::getline(list, line)) {
@@ -149,9 +151,11 @@ std::vector<std::string> read_list_names(const std::string& list_file) {
 }
 
 ModelAtoms read_model_atoms(const std::vector<std::string>& names, bool ca_only,
-                            std::size_t capacity) {
+                            std::size_t capacity, FullTable full_table) {
   ModelAtoms atoms;
+  bool table_full = false;
   for (const std::string& name : names) {
+    if (table_full && full_table == FullTable::end_list) break;
     std::ifstream model(name);
     if (!model || !readable(name)) fail(missing_file, field(name, 50));
     write_line(screen, " Reading file  " + name);
@@ -175,7 +179,7 @@ ModelAtoms read_model_atoms(const std::vector<std::string>& names, bool ca_only,
       if (!x || !y || !z) continue;
       if (atoms.xyz.size() / 3 >= capacity) {
         write_line(screen, " Warning: total # atoms exceeds maximum");
-        full = true;
+        full = table_full = true;
         continue;
       }
       atoms.xyz.insert(atoms.xyz.end(), {*x, *y, *z});
@@ -209,8 +213,7 @@ double packing_radius(double box_volume, int beads) {
 void keep_largest_component(const std::vector<double>& knot_xyz, double r,
                             std::vector<double>& occupancy) {
   const int n = static_cast<int>(occupancy.size());
-  NeighbourTable table;
-  nbrcount(n, knot_xyz, 2.53 * r, table);
+  const NeighbourTable table = neighbour_table(knot_xyz, occupancy.size(), 2.53 * r);
   DummyAtomModel model;
   model.resize(n);
   for (int i = 0; i < n; ++i) {
@@ -232,11 +235,38 @@ void keep_largest_component(const std::vector<double>& knot_xyz, double r,
     if (static_cast<std::size_t>(label[k]) != largest) occupancy[k] = 0;
 }
 
+AverageSettings cluster_average_settings(const std::string& list_file, const std::string& map_file) {
+  AverageSettings settings;
+  settings.list_file = list_file;
+  settings.map_file = map_file;
+  settings.interactive = false;
+  settings.atom_capacity = 150000;
+  settings.knot_capacity = 150000;
+  settings.full_table = FullTable::end_list;
+  settings.list_name_field = 78;
+  return settings;
+}
+
+void write_average_banner() {
+  static const std::vector<std::string> texts = {
+      "Computes a probability map from aligned models",
+      "Command line switches:",
+      "/h for help",
+      "/b for batch mode (input from modelalign.log)",
+      "/a [<Symmetry>] for automated mode (runs all)",
+      "Version              ---  V. 3.2",
+      "Last revised         ---  25/07/2007 18:45",
+  };
+  write_framed_banner(texts);
+}
+
 void mapaverage(const AverageSettings& settings) {
-  const std::vector<std::string> names = read_list_names(settings.list_file);
+  const std::vector<std::string> names =
+      read_list_names(settings.list_file, settings.list_name_field);
   char ca_only = 'Y';
   if (settings.interactive) askyon("Read CA atoms only", "Y", ca_only);
-  const ModelAtoms atoms = read_model_atoms(names, ca_only == 'Y', settings.atom_capacity);
+  const ModelAtoms atoms =
+      read_model_atoms(names, ca_only == 'Y', settings.atom_capacity, settings.full_table);
   write_line(screen, rule);
   outinum(screen, "Total number of structures", static_cast<int>(names.size()));
   outinum(screen, "Total number of atoms", static_cast<int>(atoms.xyz.size() / 3));

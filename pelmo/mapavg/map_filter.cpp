@@ -1,12 +1,15 @@
 // The core search of mapfilter and its output file. The neighbour lists of each growth step
-// are built anew over the first N beads, so counts and components are those of that set.
+// are those of the first N beads alone (cut from the lists of the whole map), so counts and
+// components are those of that set.
 #include "map_filter.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 
-#include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount, damgra
+#include "neighbour_table.hpp"             // for neighbour_table, leading_table
+#include "program_frame.hpp"               // for write_framed_banner
+#include "sasdata/dummy_atom_contacts.hpp"  // for damgra
 #include "sasdata/dummy_atom_model.hpp"     // for DummyAtomModel
 #include "sys/captions.hpp"                // for outinum, outdnum, outcstr
 #include "sys/clock.hpp"                   // for fdate
@@ -24,30 +27,20 @@ constexpr int core_unit = 33;
 constexpr double coordination_factor = 2.53;  // the twelve touching beads, not the next shell
 const std::string rule = "   - - - - - - - - - - - - - - - - - - - - -";
 
-std::vector<double> coordinates(const std::vector<Bead>& beads, std::size_t n) {
-  std::vector<double> xyz;
-  for (std::size_t i = 0; i < n; ++i) xyz.insert(xyz.end(), beads[i].xyz.begin(), beads[i].xyz.end());
-  return xyz;
-}
-
-NeighbourTable neighbours(const std::vector<Bead>& beads, std::size_t n, double distance) {
-  NeighbourTable table;
-  nbrcount(static_cast<int>(n), coordinates(beads, n), distance, table);
-  return table;
-}
-
 int target_count(double cut_off, double vb) { return static_cast<int>(cut_off / vb + 1); }
-
-std::vector<int> grown_selection(const std::vector<Bead>& beads, std::size_t n, double r, int t,
-                                 int& largest_size) {
-  return leading_core(beads, n, r, t, coordination_factor, largest_size);
-}
 
 }  // namespace
 
-std::vector<int> leading_core(const std::vector<Bead>& beads, std::size_t n, double r, int t,
-                              double factor, int& largest_size) {
-  const NeighbourTable table = neighbours(beads, n, factor * r);
+NeighbourTable bead_neighbours(const std::vector<Bead>& beads, double distance) {
+  std::vector<double> xyz;
+  xyz.reserve(3 * beads.size());
+  for (const Bead& b : beads) xyz.insert(xyz.end(), b.xyz.begin(), b.xyz.end());
+  return neighbour_table(xyz, beads.size(), distance);
+}
+
+std::vector<int> leading_core(const std::vector<Bead>& beads, const NeighbourTable& table, int t,
+                              int& largest_size) {
+  const std::size_t n = table.count.size();
   DummyAtomModel model;
   model.resize(static_cast<int>(n));
   for (std::size_t i = 0; i < n; ++i) {
@@ -80,6 +73,17 @@ std::vector<int> leading_core(const std::vector<Bead>& beads, std::size_t n, dou
   return selected;
 }
 
+ContactRange report_contact_range(const NeighbourTable& table) {
+  ContactRange range;
+  for (int c : table.count) {
+    range.smallest = std::min(range.smallest, c);
+    range.largest = std::max(range.largest, c);
+  }
+  outinum(screen, "Minimum number of contacts", range.smallest);
+  outinum(screen, "Maximum number of contacts", range.largest);
+  return range;
+}
+
 double bead_excluded_volume(double r) { return r * r * r * 5.660527230815401; }
 
 Core select_core(const std::vector<Bead>& beads, double r, double cut_off, int threshold,
@@ -102,14 +106,20 @@ Core select_core(const std::vector<Bead>& beads, double r, double cut_off, int t
     for (int k = 0; k < 3; ++k) s += (b.xyz[k] - c0[k]) * (b.xyz[k] - c0[k]);
   }
   const double allowed_shift = 0.2 * std::sqrt(s / std::max(m, 1));
+  // The neighbours of the whole map once; every growth step takes the lists of its first N
+  // beads from them (the lists nbrcount would build over those beads).
+  const NeighbourTable all = bead_neighbours(beads, coordination_factor * r);
+  const auto grown_selection = [&](std::size_t n, int t, int& largest) {
+    return leading_core(beads, leading_table(all, n), t, largest);
+  };
   Core core{{}, 0, cut_off, threshold, false};
   for (;;) {
     const int target = target_count(core.cut_off, vb);
     if (static_cast<std::size_t>(target) > total) break;  // beyond the map: the whole map
     std::size_t n = static_cast<std::size_t>(target);
     int largest = 0;
-    std::vector<int> selected = grown_selection(beads, n, r, core.threshold, largest);
-    while (largest < target && n < total) selected = grown_selection(beads, ++n, r, core.threshold, largest);
+    std::vector<int> selected = grown_selection(n, core.threshold, largest);
+    while (largest < target && n < total) selected = grown_selection(++n, core.threshold, largest);
     std::array<double, 3> c1{};
     for (int i : selected)
       for (int k = 0; k < 3; ++k) c1[k] += beads[static_cast<std::size_t>(i)].xyz[k];
@@ -139,8 +149,30 @@ Core select_core(const std::vector<Bead>& beads, double r, double cut_off, int t
   return core;
 }
 
-void mapfilter(const FilterSettings& settings) {
-  const BeadMap map = read_bead_map(settings.map_file, 50000);
+FilterSettings cluster_filter_settings(const std::string& map_file, const std::string& output_file) {
+  FilterSettings settings;
+  settings.map_file = map_file;
+  settings.output_file = output_file;
+  settings.interactive = false;
+  settings.ask_missing_radius = false;
+  settings.map_name_field = 78;
+  return settings;
+}
+
+void write_filter_banner() {
+  static const std::vector<std::string> texts = {
+      "Filters a probability map from MODELAVG",
+      "Command line switches:",
+      "    /h for help",
+      "    /b for batch mode (input from modelavg.pdb)",
+      "Version              ---  V. 4.1",
+      "Last revised         ---  24/07/2007 16:30",
+  };
+  write_framed_banner(texts);
+}
+
+bool mapfilter(const FilterSettings& settings) {
+  const BeadMap map = read_bead_map(settings.map_file, 50000, settings.map_name_field);
   const std::vector<Bead>& beads = map.beads;
   outinum(screen, "Number of atoms read", static_cast<int>(beads.size()));
   write_line(screen, format_text("(A, 3F9.4)", {" DAM center    : ", map.centre[0], map.centre[1],
@@ -153,6 +185,8 @@ void mapfilter(const FilterSettings& settings) {
   double r = map.radius.value_or(0.0);
   if (map.radius) {
     outdnum(screen, "Atomic radius", r);
+  } else if (!settings.ask_missing_radius) {
+    return false;
   } else {
     while (r <= 0) askdnum("Atomic radius", r);
   }
@@ -178,17 +212,11 @@ void mapfilter(const FilterSettings& settings) {
     outdnum(screen, "Average excluded volume read", average_excluded);
   }
   if (settings.interactive) askdnum("Enter cut-off volume ", cut_off);
-  const NeighbourTable all = neighbours(beads, beads.size(), coordination_factor * r);
-  int smallest = 20, largest = 0;
-  for (int c : all.count) {
-    smallest = std::min(smallest, c);
-    largest = std::max(largest, c);
-  }
-  outinum(screen, "Minimum number of contacts", smallest);
-  outinum(screen, "Maximum number of contacts", largest);
-  int threshold = smallest + 2;
+  const ContactRange contacts =
+      report_contact_range(bead_neighbours(beads, coordination_factor * r));
+  int threshold = contacts.smallest + 2;
   if (settings.interactive) askinum("Contact threshold to discard", threshold);
-  const Core core = select_core(beads, r, cut_off, threshold, smallest);
+  const Core core = select_core(beads, r, cut_off, threshold, contacts.smallest);
 
   OpenSpec spec;
   spec.status = FileStatus::replace;
@@ -217,6 +245,7 @@ void mapfilter(const FilterSettings& settings) {
     outdnum(unit, " Excluded volume ", volume);
   }
   close_unit(core_unit);
+  return true;
 }
 
 }  // namespace pelmo::mapavg

@@ -47,11 +47,11 @@ bool read_bead(const std::string& line, Bead& b) {
 
 }  // namespace
 
-BeadMap read_bead_map(const std::string& path, std::size_t capacity) {
+BeadMap read_bead_map(const std::string& path, std::size_t capacity, std::size_t name_field) {
   std::error_code error;
   std::ifstream file(path);
   if (!file || !std::filesystem::is_regular_file(path, error))
-    fail(" --E- Fatal error: nonexistent file ", field(path, 50));
+    fail(" --E- Fatal error: nonexistent file ", field(path, name_field));
   BeadMap map;
   std::string line;
   while (std::getline(file, line)) {

@@ -24,9 +24,10 @@ struct BeadMap {
   double max_radius = 0;          // largest distance of a bead from the centre
 };
 
-// Reads a map of at most capacity beads; a missing file, a map without beads and a record that
-// does not convert are fatal stops with their messages.
-BeadMap read_bead_map(const std::string& path, std::size_t capacity);
+// Reads a map of at most capacity beads; a missing file (its name shown in a field of
+// name_field characters), a map without beads and a record that does not convert are fatal
+// stops with their messages.
+BeadMap read_bead_map(const std::string& path, std::size_t capacity, std::size_t name_field = 50);
 
 // The bead record of the map files: serial from 1, residue serial / 10 + 1, the fields given.
 std::string bead_record(int serial, const Bead& bead);

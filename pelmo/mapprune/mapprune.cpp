@@ -1,25 +1,15 @@
 // The run of mapprune: banner, command line, the map question and the filtering.
 #include "mapprune.hpp"
 
-#include "map_filter.hpp"         // for mapfilter
-#include "sys/failure.hpp"        // for fail
-#include "sys/file_question.hpp"  // for i05efnd
-#include "sys/units.hpp"          // for write_line
+#include "program_frame.hpp"   // for ask_file_name, require_name_field
+#include "map_filter.hpp"   // for mapfilter
+#include "sys/units.hpp"    // for write_line
 
 namespace pelmo::mapprune {
 namespace {
 
 constexpr int screen = console_output_unit;
 constexpr std::size_t map_name_length = 50;
-
-const std::vector<std::string> banner_texts = {
-    "Filters a probability map from MODELAVG",
-    "Command line switches:",
-    "    /h for help",
-    "    /b for batch mode (input from modelavg.pdb)",
-    "Version              ---  V. 4.1",
-    "Last revised         ---  24/07/2007 16:30",
-};
 
 const std::vector<std::string> help = {
     " Given the frequency map computed by MODELAVG and  ",
@@ -43,53 +33,21 @@ const std::vector<std::string> help = {
     " ----------------------------------------------   ",
 };
 
-void require_field(const std::string& name) {
-  if (name.size() > map_name_length)
-    fail(" --E- Map file name is longer than 50 characters: ", name);
-}
-
-std::string ask_map_file(const std::string& default_name) {
-  // A wider field than the name's, so that a longer answer is refused rather than cut.
-  std::string spec = default_name;
-  spec.resize(4 * map_name_length, ' ');
-  int status = 0;
-  i05efnd("DAM name to filter", spec, "", 0, status);
-  std::string name = spec.substr(0, spec.find_last_not_of(' ') + 1);
-  if (spec.find_first_not_of(' ') == std::string::npos) name.clear();
-  require_field(name);
-  return name.empty() ? default_name : name;
-}
-
 }  // namespace
 
 MappruneOptions parse_arguments(const std::vector<std::string>& words) {
-  MappruneOptions options;
-  if (words.empty()) return options;
-  options.interactive = false;
-  const std::string key = words[0].substr(0, 2);
-  if (key == "/h" || key == "/H") {
-    options.help = true;
-  } else if (key != "/b" && key != "/B") {
-    require_field(words[0]);
-    options.map_file = words[0];
-  }
-  return options;
+  return mapavg::parse_map_arguments(words, map_name_length);
 }
 
 void run_mapprune(const MappruneOptions& options) {
-  write_line(screen, "");
-  for (std::string text : banner_texts) {
-    text.resize(std::max<std::size_t>(46, text.size()), ' ');
-    write_line(screen, " ***   " + text + "   *** ");
-  }
-  write_line(screen, "");
+  mapavg::write_filter_banner();
   if (options.help) {
     for (const std::string& line : help) write_line(screen, line);
     return;
   }
   mapavg::FilterSettings settings;
   settings.interactive = options.interactive;
-  settings.map_file = options.interactive ? ask_map_file(options.map_file) : options.map_file;
+  settings.map_file = mapavg::map_to_read(options, map_name_length);
   mapavg::mapfilter(settings);
 }
 

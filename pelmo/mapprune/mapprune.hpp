@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "program_frame.hpp"  // for MapProgramOptions
+
 namespace pelmo::mapprune {
 
-struct MappruneOptions {
-  bool interactive = true;  // no word: the map name and the cut-offs are asked
-  bool help = false;        // "/h"
-  std::string map_file = "modelavg.pdb";
-};
+// No word: the map name and the cut-offs are asked.
+using MappruneOptions = mapavg::MapProgramOptions;
 
 // The options of the command-line words; a map name longer than 50 characters is a fatal stop.
 MappruneOptions parse_arguments(const std::vector<std::string>& words);

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "program_frame.hpp"      // for ask_file_name, require_name_field
 #include "superposition_run.hpp"  // for run_superposition, superposition_program
 #include "sys/captions.hpp"       // for outinum
+#include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for fail
-#include "sys/file_question.hpp"  // for i05efnd
 #include "sys/format.hpp"         // for format_text
 #include "sys/units.hpp"          // for write_line, read_line
 
@@ -86,11 +87,6 @@ std::string padded(std::string text, std::size_t length) {
   return text;
 }
 
-void require_field(const std::string& name, const char* what) {
-  if (name.size() > name_field_length)
-    fail(" --E- ", what, " name is longer than ", name_field_length, " characters: ", name);
-}
-
 bool file_exists(const std::string& name) {
   std::error_code error;
   return std::filesystem::is_regular_file(name, error);
@@ -134,7 +130,7 @@ std::vector<std::string> read_plain_list(std::ifstream& list) {
   while (names.size() < most_models && std::getline(list, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string name = trimmed(line);
-    require_field(name, "Model file");
+    mapavg::require_name_field(name, name_field_length, "Model file");
     write_line(screen, " " + name);
     names.push_back(name);
   }
@@ -148,17 +144,6 @@ std::string stem_of(const std::string& name) {
     if (tail == ".pdb" || tail == ".PDB") return name.substr(0, name.size() - 4);
   }
   return name;
-}
-
-std::string ask_list_file() {
-  // A wider field than the name's, so that a longer answer is refused rather than cut.
-  std::string spec = selection_log;
-  spec.resize(4 * name_field_length, ' ');
-  int status = 0;
-  i05efnd("Input file name", spec, "", 0, status);
-  const std::string name = trimmed(spec);
-  require_field(name, "List file");
-  return name.empty() ? selection_log : name;
 }
 
 }  // namespace
@@ -175,7 +160,7 @@ ModelalignOptions parse_arguments(const std::vector<std::string>& words) {
     return options;
   }
   if (key != "/b" && key != "/B") {
-    require_field(words[0], "List file");
+    mapavg::require_name_field(words[0], name_field_length, "List file");
     options.list_file = words[0];
   }
   if (words.size() >= 2) {
@@ -237,7 +222,12 @@ void run_modelalign(const ModelalignOptions& options, const std::string& command
     for (const std::string& line : help) write_line(screen, line);
     return;
   }
-  const std::string list_file = options.interactive ? ask_list_file() : options.list_file;
+  const std::string list_file =
+      options.interactive
+          ? mapavg::ask_file_name("Input file name", selection_log, name_field_length, "List file")
+          : options.list_file;
+  // A run that fails leaves no log: not even an earlier run's, which would pass for its own.
+  if (list_file != log_file) delete_files(std::vector<std::string>{log_file});
   const std::vector<std::string> names = read_model_names(list_file);
   outinum(screen, " Number of files read: ", static_cast<int>(names.size()));
   if (names.size() < 2) fail(" MODELALIGN --E-  Nothing to align");

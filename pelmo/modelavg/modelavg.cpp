@@ -2,25 +2,14 @@
 #include "modelavg.hpp"
 
 #include "automatic_chain.hpp"    // for run_automatic_chain
+#include "program_frame.hpp"         // for ask_file_name, require_name_field
 #include "map_average.hpp"        // for mapaverage
-#include "sys/failure.hpp"        // for fail
-#include "sys/file_question.hpp"  // for i05efnd
 #include "sys/units.hpp"          // for write_line
 
 namespace pelmo::modelavg {
 namespace {
 
 constexpr int screen = console_output_unit;
-
-const std::vector<std::string> banner_texts = {
-    "Computes a probability map from aligned models",
-    "Command line switches:",
-    "/h for help",
-    "/b for batch mode (input from modelalign.log)",
-    "/a [<Symmetry>] for automated mode (runs all)",
-    "Version              ---  V. 3.2",
-    "Last revised         ---  25/07/2007 18:45",
-};
 
 const std::vector<std::string> help = {
     " Given a list of models in PDB format, positioned ",
@@ -61,23 +50,6 @@ const std::vector<std::string> help = {
     " modelavg.exe /a P2                                ",
 };
 
-std::string trimmed(const std::string& text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-std::string ask_list_file(const std::string& default_name) {
-  // A wider field than the name's, so that a longer answer is refused rather than cut.
-  std::string spec = default_name;
-  spec.resize(4 * list_name_length, ' ');
-  int status = 0;
-  i05efnd("Input file list", spec, "", 0, status);
-  const std::string name = trimmed(spec);
-  if (name.size() > list_name_length)
-    fail(" --E- List file name is longer than 50 characters: ", name);
-  return name.empty() ? default_name : name;
-}
-
 }  // namespace
 
 const std::vector<std::string>& help_lines() { return help; }
@@ -93,20 +65,14 @@ ModelavgOptions parse_arguments(const std::vector<std::string>& words) {
     options.automatic = true;
     if (words.size() >= 2) options.symmetry = words[1];
   } else if (key != "/b" && key != "/B") {
-    if (words[0].size() > list_name_length)
-      fail(" --E- List file name is longer than 50 characters: ", words[0]);
+    mapavg::require_name_field(words[0], list_name_length, "List file");
     options.list_file = words[0];
   }
   return options;
 }
 
 void run_modelavg(const ModelavgOptions& options, const std::string& command_name) {
-  write_line(screen, "");
-  for (std::string text : banner_texts) {
-    text.resize(std::max<std::size_t>(46, text.size()), ' ');
-    write_line(screen, " ***   " + text + "   *** ");
-  }
-  write_line(screen, "");
+  mapavg::write_average_banner();
   if (options.help) {
     for (const std::string& line : help) write_line(screen, line);
     return;
@@ -117,7 +83,7 @@ void run_modelavg(const ModelavgOptions& options, const std::string& command_nam
   }
   mapavg::AverageSettings settings;
   settings.interactive = options.interactive;
-  settings.list_file = options.interactive ? ask_list_file(options.list_file) : options.list_file;
+  settings.list_file = options.interactive ? mapavg::ask_file_name("Input file list", options.list_file, list_name_length, "List file") : options.list_file;
   mapavg::mapaverage(settings);
 }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "clustering.hpp"                 // for clustmerge
+#include "map_average.hpp"                // for mapaverage
+#include "map_filter.hpp"                 // for mapfilter
 #include "nsd_alignment.hpp"              // for nsdalign
 #include "num/sorting.hpp"                // for minmax
 #include "rmsd_superposition.hpp"         // for rmsdsup, model_base_name
@@ -151,16 +153,26 @@ void process_cluster(const Cluster& members, int rep, const std::vector<std::str
     model_distance(rep_name, names[m - 1], settings);
   }
   close_unit(align_log_unit);
+  if (settings.kind != 'S') return;
+  // Shape models: the cluster's aligned models averaged into a map, and its compact core.
+  const std::string map = base + "-avr.pdb";
+  mapavg::write_average_banner();
+  mapavg::mapaverage(mapavg::cluster_average_settings(log, map));
+  mapavg::write_filter_banner();
+  mapavg::mapfilter(mapavg::cluster_filter_settings(map, base + "-flt.pdb"));
 }
 
 }  // namespace
 
 ClusterOptions parse_command_line(const std::string& line) {
   ClusterOptions options;
-  std::vector<std::string> keys(32, std::string(64, ' ')), values = keys, words = keys;
+  // One slot more than the 32 of each list: a line that fills it holds more than the lists
+  // take, and is refused as a whole rather than cut.
+  constexpr int list_room = 32;
+  std::vector<std::string> keys(list_room + 1, std::string(64, ' ')), values = keys, words = keys;
   int key_count = 0, word_count = 0, status = 0;
   r02twkv1(line, " =", "''\"\"", "", "/-", keys, values, key_count, words, word_count, status);
-  if (status != -1) {
+  if (status != -1 || key_count > list_room || word_count > list_room) {
     write_list_directed(screen, {" Errors in comand line are encountered: ", trimmed(line)});
     options.help = true;
     return options;

@@ -12,8 +12,6 @@
 #include "rmsd_superposition.hpp"     // for model_base_name
 #include "stackfit.hpp"               // for accepted_symmetry
 #include "structures.hpp"             // for Structure, prepare_structure, write_moved_pdb
-#include "sys/captions.hpp"           // for outcstr, outdnum, outinum
-#include "sys/clock.hpp"              // for weekday_stamp_text
 #include "sys/failure.hpp"            // for fail
 #include "sys/units.hpp"              // for write_line
 
@@ -28,11 +26,11 @@ void read_model(const std::string& file, int selection, Structure& structure, bo
   structure = Structure{};
   structure.file_name = file;
   const int mode = selection == 0 ? superpose::all_atoms_mode : superpose::backbone_mode;
-  if (superpose::load_pdb(file, mode, structure.set, superpose::point_capacity) !=
+  // A model past the capacity is cut to its first points without a message.
+  if (superpose::load_pdb(file, mode, structure.set, superpose::point_capacity, false) !=
       superpose::points_read) {
     fail("Error reading file ", file);
   }
-  // A set past the capacity is cut without the reader's line: the reader stops there anyway.
   superpose::prepare_structure(structure, frame);
 }
 
@@ -58,8 +56,10 @@ FitResult minimise(std::span<const Point> fixed, double fa2, std::span<const Poi
   double eps = 0, tiny = 0, huge = 0, safe = 0;
   int digits = 0;
   x02mdc1(eps, tiny, huge, safe, digits);
-  e04jaf(funct1, 6, 0, lower, upper, x, f, iw, 8, w, 87, ifail, 1, maxcal, nf, niter, eta,
-         std::sqrt(eps), stepmx, fest, nsd_iteration_cap);
+  // Print interval 0: the alignment runs silent (the driver's monitor would print a progress
+  // line at every iteration of every try).
+  e04jaf(funct1, 6, 0, lower, upper, x, f, iw, 8, w, 87, ifail, 0, maxcal, nf, niter, eta,
+         std::sqrt(eps), stepmx, fest, nsd_iteration_cap, nsd_relative_stall);
   result.final_distance = f;
   result.x = x;
   result.code = ifail;
@@ -78,10 +78,8 @@ double nsdalign(std::string_view template_file, std::string_view moving_file,
   read_model(superpose::pdb_file_name(template_name), selection, fixed, frame);
   read_model(superpose::pdb_file_name(moving_name), selection, moving, frame);
   const bool allow_mirror = enantiomorphs == 'Y';
-  const superpose::OrientationTable table = superpose::orientation_table(
-      !allow_mirror, [&](const superpose::Signs& signs) {
-        return superpose::nsdflip(fixed.set.points, fixed.f2, moving.set.points, moving.f2, signs);
-      });
+  const superpose::OrientationTable table = superpose::orientpdb8(
+      fixed.set.points, fixed.f2, moving.set.points, moving.f2, !allow_mirror, false);
   const superpose::MotionBounds bounds = superpose::motion_bounds(symmetry_class, moving.moments);
   std::vector<FitResult> tries;
   int best = 1;
@@ -100,28 +98,10 @@ double nsdalign(std::string_view template_file, std::string_view moving_file,
       superpose::transformation_matrix(fixed, moving, chosen.x, table.signs_at(best));
   const std::string output = model_base_name(moving_name) + "r.pdb";
   const auto header = [&](int unit) {
-    outcstr(unit, "Created by STACKFIT13", weekday_stamp_text(local_clock_now()));
-    write_line(unit, " ------------------------------------------");
-    outcstr(unit, "Template structure ", fixed.file_name);
-    outinum(unit, "Number of points ", static_cast<int>(fixed.set.points.size()));
-    outdnum(unit, "Fineness of stucture ", std::sqrt(fixed.f2));
-    outcstr(unit, "Structure to superimpose ", moving.file_name);
-    outinum(unit, "Number of points ", static_cast<int>(moving.set.points.size()));
-    outdnum(unit, "Fineness of stucture ", std::sqrt(moving.f2));
-    outcstr(unit, "Point symmetry of the particle ", symmetry);
-    write_line(unit, selection == 0 ? "--  ALL ATOMS are superimposed --"
-                                    : "--  ONLY BACKBONES are superimposed --");
-    write_line(unit, allow_mirror ? "--  Enantiomorphs were ENABLED --"
-                                  : "--  Enantiomorphs were DISABLED --");
-    if (allow_mirror && superpose::is_enantiomorph(table.signs_at(best))) {
-      write_line(unit, "--  An enantiomorph has been chosen  -- ");
-    }
-    outdnum(unit, "Distance after inertia axes alignment", chosen.start_distance);
-    outdnum(unit, "Final distance ", chosen.final_distance);
-    write_line(unit, "  --- Transformation matrix --- ");
-    for (const std::string& row : superpose::matrix_rows(a)) write_line(unit, row);
-    write_line(unit, "---------------------------------------------");
-    write_line(unit, "");
+    superpose::write_stackfit_header(
+        unit, {fixed, moving, symmetry, selection, allow_mirror,
+               superpose::is_enantiomorph(table.signs_at(best)), chosen.start_distance,
+               chosen.final_distance, a});
   };
   if (!superpose::write_moved_pdb(output, header, moving.file_name, a, 78)) {
     fail(" Cannot open output file ", output);

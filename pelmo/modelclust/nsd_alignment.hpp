@@ -10,6 +10,11 @@ namespace pelmo::modelclust {
 
 // The iteration cap the clustering program sets for each minimisation.
 inline constexpr int nsd_iteration_cap = 120;
+// An iteration that lowers the NSD by less than this fraction ends a minimisation: the NSD is
+// reported to four digits, and the standard tests on the noisy last digits of a nearest-point
+// sum cost about 2.5 times the evaluations for the same result (the superposition programs'
+// entry of the minimiser ends alike).
+inline constexpr double nsd_relative_stall = 1e-4;
 
 // Aligns the moving model onto the template (atom selection 0 all atoms, else backbone; "Y"
 // allows enantiomorphs, anything else not), writes it moved to base + "r.pdb" and returns the

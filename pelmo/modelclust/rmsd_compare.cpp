@@ -2,6 +2,7 @@
 // writes it, moved, with a short header: the Euler angles and shift of the motion and the RMSD.
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ std::vector<Point> read_selected(std::string_view file, int selection, const cha
   if (!std::ifstream(std::string(file))) fail(problem);
   superpose::PointSet set;
   const int mode = selection == 0 ? superpose::all_atoms_mode : superpose::ca_or_p_mode;
-  const int status = superpose::load_pdb(file, mode, set, atom_capacity);
+  // Every selected atom is read: the counts are compared before the lists are cut.
+  const int status = superpose::load_pdb(file, mode, set, std::numeric_limits<int>::max(), false);
   if (status == superpose::points_none) {
     fail(" LOAPDB -E- : Wrong PDB file. Contains no specified atoms");
   }
@@ -105,6 +107,13 @@ double rmsdsup(std::string_view reference_file, std::string_view moving_file, in
     report_count_mismatch(reference, static_cast<int>(a.size()), moving,
                           static_cast<int>(b.size()));
     fail(" Numbers of atoms differ");
+  }
+  if (static_cast<int>(a.size()) > atom_capacity) {
+    write_line(console_output_unit, " PAIRSUP -W- Number of atoms in the PDB file too big.");
+    write_formatted(console_output_unit, "(10X,A,I5,A)",
+                    {"Only ", atom_capacity, " atoms will be taken into account"});
+    a.resize(atom_capacity);
+    b.resize(atom_capacity);
   }
   const int n = static_cast<int>(a.size());
   const std::vector<int> flags(n, 1);

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "program_frame.hpp"      // for ask_file_name, require_name_field
 #include "superposition_run.hpp"  // for run_superposition, superposition_program
 #include "sys/captions.hpp"       // for outinum
 #include "sys/clock.hpp"          // for fdate
 #include "sys/directory.hpp"      // for list_matching_files, delete_files
 #include "sys/failure.hpp"        // for fail
-#include "sys/file_question.hpp"  // for i05efnd
 #include "sys/units.hpp"          // for write_line, read_line
 
 namespace pelmo::modelpick {
@@ -84,11 +84,6 @@ std::string trimmed(const std::string& text) {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-void require_field(const std::string& name, std::size_t field, const char* what) {
-  if (name.size() > field)
-    fail(" --E- ", what, " name is longer than ", field, " characters: ", name);
-}
-
 void print_help() {
   write_line(screen, help_rule);
   for (const std::string& line : help) {
@@ -124,23 +119,12 @@ std::vector<std::string> read_model_list(const std::string& list_file) {
   while (names.size() < most_models && std::getline(list, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string name = trimmed(line);
-    require_field(name, name_field_length, "Model file");
+    mapavg::require_name_field(name, name_field_length, "Model file");
     if (!file_exists(name)) fail(missing_file, name);
     write_line(screen, "  File name " + name + " exists");
     names.push_back(name);
   }
   return names;
-}
-
-std::string ask_list_file() {
-  // A wider field than the name's, so that a longer answer is refused rather than cut.
-  std::string spec = default_list;
-  spec.resize(4 * name_field_length, ' ');
-  int status = 0;
-  i05efnd("Input file list", spec, "", 0, status);
-  const std::string name = trimmed(spec);
-  require_field(name, name_field_length, "List file");
-  return name.empty() ? default_list : name;
 }
 
 }  // namespace
@@ -162,7 +146,7 @@ ModelpickOptions parse_arguments(const std::vector<std::string>& words) {
   } else if (first.find_first_of("*?") != std::string::npos) {
     options.pattern = first.find('.') == std::string::npos ? first + ".pdb" : first;
   } else {
-    require_field(first, name_field_length, "List file");
+    mapavg::require_name_field(first, name_field_length, "List file");
     options.list_file = first;
   }
   if (words.size() >= 2 && (words[1] == "/s" || words[1] == "/S")) options.fast = false;
@@ -196,7 +180,10 @@ void run_modelpick(const ModelpickOptions& options, const std::string& command_n
   std::string list_file = options.list_file;
   if (options.batch) make_list_file("*.pdb");
   if (!options.pattern.empty()) make_list_file(options.pattern);
-  if (options.interactive) list_file = ask_list_file();
+  if (options.interactive)
+    list_file = mapavg::ask_file_name("Input file list", default_list, name_field_length, "List file");
+  // A run that fails leaves no log: not even an earlier run's, which would pass for its own.
+  if (list_file != log_file) delete_files(std::vector<std::string>{log_file});
   const std::vector<std::string> names = read_model_list(list_file);
   if (options.interactive) {
     outinum(screen, " Number of files read: ", static_cast<int>(names.size()));

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "map_filter.hpp"                   // for leading_core, bead_excluded_volume
-#include "sasdata/dummy_atom_contacts.hpp"  // for nbrcount
+#include "program_frame.hpp"    // for ask_file_name, require_name_field
+#include "map_filter.hpp"       // for leading_core, bead_neighbours
+#include "neighbour_table.hpp"  // for leading_table
 #include "sys/captions.hpp"                 // for outinum, outdnum, outcstr
 #include "sys/clock.hpp"                    // for fdate
 #include "sys/dialogue.hpp"                 // for askdnum, askinum
 #include "sys/failure.hpp"                  // for fail
-#include "sys/file_question.hpp"            // for i05efnd
 #include "sys/format.hpp"                   // for format_text
 #include "sys/number_text.hpp"              // for r02c2r1
 #include "sys/units.hpp"                    // for write_line, open_unit
@@ -63,23 +63,6 @@ const std::vector<std::string> help = {
     " program without parameters.                      ",
 };
 
-void require_field(const std::string& name) {
-  if (name.size() > map_name_length)
-    fail(" --E- Map file name is longer than 12 characters: ", name);
-}
-
-std::string ask_map_file(const std::string& default_name) {
-  // A wider field than the name's, so that a longer answer is refused rather than cut.
-  std::string spec = default_name;
-  spec.resize(8 * map_name_length, ' ');
-  int status = 0;
-  i05efnd("DAM name to filter", spec, "", 0, status);
-  const std::size_t end = spec.find_last_not_of(' ');
-  const std::string name = end == std::string::npos ? "" : spec.substr(0, end + 1);
-  require_field(name);
-  return name.empty() ? default_name : name;
-}
-
 double average_excluded_in(const std::string& path) {
   std::ifstream file(path);
   std::string line;
@@ -100,17 +83,7 @@ std::string field(std::string text, std::size_t length) {
 }  // namespace
 
 ModelseedOptions parse_arguments(const std::vector<std::string>& words) {
-  ModelseedOptions options;
-  if (words.empty()) return options;
-  options.interactive = false;
-  const std::string key = words[0].substr(0, 2);
-  if (key == "/h" || key == "/H") {
-    options.help = true;
-  } else if (key != "/b" && key != "/B") {
-    require_field(words[0]);
-    options.map_file = words[0];
-  }
-  return options;
+  return mapavg::parse_map_arguments(words, map_name_length);
 }
 
 int target_core_size(double cut_off, double bead_volume) {
@@ -122,10 +95,11 @@ std::vector<int> core_flags(const std::vector<mapavg::Bead>& beads, double r, in
   std::vector<int> flags(beads.size(), 0);
   last_trial = ncut;
   if (ncut > static_cast<int>(beads.size())) return flags;
+  const NeighbourTable all = mapavg::bead_neighbours(beads, coordination_factor * r);
   std::vector<int> core;
   for (int k = std::max(ncut, 0); k <= static_cast<int>(beads.size()); ++k) {
     int largest = 0;
-    core = mapavg::leading_core(beads, static_cast<std::size_t>(k), r, t, coordination_factor,
+    core = mapavg::leading_core(beads, mapavg::leading_table(all, static_cast<std::size_t>(k)), t,
                                 largest);
     last_trial = k;
     if (largest >= ncut) break;
@@ -146,7 +120,7 @@ void run_modelseed(const ModelseedOptions& options) {
     return;
   }
   const std::string map_file =
-      options.interactive ? ask_map_file(options.map_file) : options.map_file;
+      mapavg::map_to_read(options, map_name_length);
   const mapavg::BeadMap map = mapavg::read_bead_map(map_file, 50000);
   const std::vector<mapavg::Bead>& beads = map.beads;
   const int n = static_cast<int>(beads.size());
@@ -179,18 +153,7 @@ void run_modelseed(const ModelseedOptions& options) {
   if (options.interactive) askdnum("Enter cut-off volume", cut_off);
   const int ncut = target_core_size(cut_off, v);
   const double rc = coordination_factor * r;
-  NeighbourTable all;
-  std::vector<double> xyz;
-  for (const mapavg::Bead& b : beads) xyz.insert(xyz.end(), b.xyz.begin(), b.xyz.end());
-  nbrcount(n, xyz, rc, all);
-  int smallest = 20, largest = 0;
-  for (int c : all.count) {
-    smallest = std::min(smallest, c);
-    largest = std::max(largest, c);
-  }
-  outinum(screen, "Minimum number of contacts", smallest);
-  outinum(screen, "Maximum number of contacts", largest);
-  int t = smallest + 2;
+  int t = mapavg::report_contact_range(mapavg::bead_neighbours(beads, rc)).smallest + 2;
   if (options.interactive) askinum("Contact threshold to discard", t);
   int last_trial = ncut;
   const std::vector<int> flags = core_flags(beads, r, t, ncut, last_trial);

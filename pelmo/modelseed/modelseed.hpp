@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "map_reader.hpp"  // for Bead
+#include "map_reader.hpp"     // for Bead
+#include "program_frame.hpp"  // for MapProgramOptions
 
 namespace pelmo::modelseed {
 
 inline constexpr std::size_t map_name_length = 12;
 
-struct ModelseedOptions {
-  bool interactive = true;  // no word: the map name and the cut-offs are asked
-  bool help = false;        // "/h"
-  std::string map_file = "modelavg.pdb";
-};
+// No word: the map name and the cut-offs are asked.
+using ModelseedOptions = mapavg::MapProgramOptions;
 
 // The options of the command-line words; a map name longer than 12 characters is a fatal stop.
 ModelseedOptions parse_arguments(const std::vector<std::string>& words);

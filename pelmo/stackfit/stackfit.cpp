@@ -11,7 +11,6 @@
 #include "sasdata/symmetry.hpp"  // for symind
 #include "structures.hpp"        // for Structure, read_structure, write_moved_pdb
 #include "sys/captions.hpp"      // for outcstr, outdnum, outinum
-#include "sys/clock.hpp"         // for weekday_stamp_text
 #include "sys/dialogue.hpp"      // for askans, asknam, askinum, askyon
 #include "sys/failure.hpp"       // for fail
 #include "sys/format.hpp"        // for write_formatted
@@ -138,28 +137,10 @@ void search(Run& run) {
 
 void write_header(const Run& run, int k, const Matrix4& a, int unit) {
   const FitResult& result = run.tries[k - 1];
-  outcstr(unit, "Created by STACKFIT13", weekday_stamp_text(local_clock_now()));
-  write_line(unit, " ------------------------------------------");
-  outcstr(unit, "Template structure ", run.fixed.file_name);
-  outinum(unit, "Number of points ", static_cast<int>(run.fixed.set.points.size()));
-  outdnum(unit, "Fineness of stucture ", std::sqrt(run.fixed.f2));
-  outcstr(unit, "Structure to superimpose ", run.moving.file_name);
-  outinum(unit, "Number of points ", static_cast<int>(run.moving.set.points.size()));
-  outdnum(unit, "Fineness of stucture ", std::sqrt(run.moving.f2));
-  outcstr(unit, "Point symmetry of the particle ", run.symmetry);
-  write_line(unit, run.mode == 0 ? "--  ALL ATOMS are superimposed --"
-                                 : "--  ONLY BACKBONES are superimposed --");
-  write_line(unit, run.enantiomorphs ? "--  Enantiomorphs were ENABLED --"
-                                     : "--  Enantiomorphs were DISABLED --");
-  if (run.enantiomorphs && superpose::is_enantiomorph(run.table.signs_at(k))) {
-    write_line(unit, "--  An enantiomorph has been chosen  -- ");
-  }
-  outdnum(unit, "Distance after inertia axes alignment", result.start_distance);
-  outdnum(unit, "Final distance ", result.final_distance);
-  write_line(unit, "  --- Transformation matrix --- ");
-  for (const std::string& row : superpose::matrix_rows(a)) write_line(unit, row);
-  write_line(unit, "---------------------------------------------");
-  write_line(unit, "");
+  superpose::write_stackfit_header(
+      unit, {run.fixed, run.moving, run.symmetry, run.mode, run.enantiomorphs,
+             superpose::is_enantiomorph(run.table.signs_at(k)), result.start_distance,
+             result.final_distance, a});
 }
 
 void choose_symmetry(Run& run) {

@@ -135,7 +135,7 @@ void NearestPointGrid::build(std::span<const Point> points) {
   const double count = std::max<double>(static_cast<double>(n), 1.0);
   double volume = 1;
   for (int k = 0; k < 3; ++k) volume *= std::max(extent[k], largest * 1e-3);
-  cell_ = largest > 0 ? std::cbrt(0.25 * volume / count) : 1.0;
+  cell_ = largest > 0 ? std::cbrt(2.0 * volume / count) : 1.0;
   const double most_cells = 2 * count + 8;
   for (;;) {
     double cells = 1;
@@ -184,20 +184,26 @@ bool NearestPointGrid::scan_cell(int ix, int iy, int iz, const Point& p, int exc
   return true;
 }
 
-void NearestPointGrid::nearest(const Point& p, int& index, double& d2, int excluded,
-                               double start_d2) const {
-  index = -1;
-  d2 = start_d2;
-  if (points_.empty()) return;
+template <class ScanCell>
+void NearestPointGrid::search_rings(const Point& p, const double& bound2, ScanCell&& scan) const {
   const int cx = cell_of(p[0], 0), cy = cell_of(p[1], 1), cz = cell_of(p[2], 2);
   const int most_rings = std::max({dims_[0], dims_[1], dims_[2]});
+  const std::array<int, 3> c{cx, cy, cz};
   for (int r = 0; r <= most_rings; ++r) {
-    // The points beyond ring r lie at least r cells away along one axis (also for a query
-    // outside the grid, whose cell is the nearest border cell); the small margin covers the
-    // rounding of the cell numbers.
+    // The points not yet scanned lie in cells at least r cells from the query's along one
+    // axis, beyond one of the faces of the block of rings 0 .. r−1; sides without such cells
+    // hold none. So they are at least as far as the nearest face with cells beyond it (also
+    // for a query outside the grid, whose cell is the nearest border cell); the small margin
+    // covers the rounding of the cell numbers.
     if (r > 0) {
-      const double reach = (r - 1 - 1e-6) * cell_;
-      if (reach > 0 && reach * reach > d2) return;
+      double reach = std::numeric_limits<double>::max();
+      for (int k = 0; k < 3; ++k) {
+        if (c[k] - r >= 0) reach = std::min(reach, p[k] - (origin_[k] + (c[k] - r + 1) * cell_));
+        if (c[k] + r < dims_[k]) reach = std::min(reach, origin_[k] + (c[k] + r) * cell_ - p[k]);
+      }
+      if (reach == std::numeric_limits<double>::max()) return;  // every cell scanned
+      reach -= 1e-6 * cell_;
+      if (reach > 0 && reach * reach > bound2) return;
     }
     // The cells of ring r inside the grid: whole faces where |dz| or |dy| is r, else the two
     // cells at dx = ±r.
@@ -207,16 +213,44 @@ void NearestPointGrid::nearest(const Point& p, int& index, double& d2, int exclu
     for (int dz = z_first; dz <= z_last; ++dz) {
       for (int dy = y_first; dy <= y_last; ++dy) {
         if (std::abs(dz) == r || std::abs(dy) == r) {
-          for (int dx = x_first; dx <= x_last; ++dx) {
-            scan_cell(cx + dx, cy + dy, cz + dz, p, excluded, index, d2);
-          }
+          for (int dx = x_first; dx <= x_last; ++dx) scan(cx + dx, cy + dy, cz + dz);
         } else {
-          if (-r >= x_first) scan_cell(cx - r, cy + dy, cz + dz, p, excluded, index, d2);
-          if (r <= x_last && r > 0) scan_cell(cx + r, cy + dy, cz + dz, p, excluded, index, d2);
+          if (-r >= x_first) scan(cx - r, cy + dy, cz + dz);
+          if (r <= x_last && r > 0) scan(cx + r, cy + dy, cz + dz);
         }
       }
     }
   }
+}
+
+void NearestPointGrid::nearest(const Point& p, int& index, double& d2, int excluded,
+                               double start_d2) const {
+  index = -1;
+  d2 = start_d2;
+  if (points_.empty()) return;
+  search_rings(p, d2, [&](int ix, int iy, int iz) { scan_cell(ix, iy, iz, p, excluded, index, d2); });
+}
+
+void NearestPointGrid::nearest_two(const Point& p, int& index, double& d2,
+                                   double& second_d2) const {
+  index = -1;
+  d2 = second_d2 = std::numeric_limits<double>::max();
+  if (points_.empty()) return;
+  search_rings(p, second_d2, [&](int ix, int iy, int iz) {
+    if (ix < 0 || iy < 0 || iz < 0 || ix >= dims_[0] || iy >= dims_[1] || iz >= dims_[2]) return;
+    const int c = (iz * dims_[1] + iy) * dims_[0] + ix;
+    for (int k = cell_start_[c]; k < cell_start_[c + 1]; ++k) {
+      const int j = order_[k];
+      const double dist2 = squared_distance(p, points_[j]);
+      if (dist2 < d2 || (dist2 == d2 && j < index)) {
+        second_d2 = d2;
+        d2 = dist2;
+        index = j;
+      } else if (dist2 < second_d2) {
+        second_d2 = dist2;
+      }
+    }
+  });
 }
 
 double avgnn_indexed(std::span<const Point> points, const NearestPointGrid& grid) {
@@ -234,19 +268,80 @@ double avgnn_indexed(std::span<const Point> points, const NearestPointGrid& grid
 NsdEvaluator::NsdEvaluator(std::span<const Point> a, double fa2, double fb2)
     : a_(a), fa2_(fa2), fb2_(fb2), grid_a_(a) {}
 
-double NsdEvaluator::operator()(std::span<const Point> b) {
+namespace {
+
+// How much nearer the nearest point is than the next one, from their squared distances.
+double margin_of(double d2, double second_d2) {
+  return second_d2 == std::numeric_limits<double>::max() ? std::numeric_limits<double>::max()
+                                                          : std::sqrt(second_d2) - std::sqrt(d2);
+}
+
+// Allowance for the rounding of the margins and moves (Å).
+constexpr double rounding_allowance = 1e-9;
+
+}  // namespace
+
+double NsdEvaluator::searched_in_full(std::span<const Point> b) {
   grid_b_.build(b);
-  double sum_a = 0, sum_b = 0, d2 = 0;
+  base_b_.assign(b.begin(), b.end());
+  partner_of_a_.resize(a_.size());
+  margin_of_a_.resize(a_.size());
+  partner_of_b_.resize(b.size());
+  margin_of_b_.resize(b.size());
+  double sum_a = 0, sum_b = 0, d2 = 0, second = 0;
   int index = 0;
-  for (const Point& p : a_) {
-    grid_b_.nearest(p, index, d2);
+  for (std::size_t j = 0; j < a_.size(); ++j) {
+    grid_b_.nearest_two(a_[j], index, d2, second);
+    partner_of_a_[j] = index;
+    margin_of_a_[j] = margin_of(d2, second);
     sum_a += d2;
   }
-  for (const Point& p : b) {
-    grid_a_.nearest(p, index, d2);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    grid_a_.nearest_two(b[i], index, d2, second);
+    partner_of_b_[i] = index;
+    margin_of_b_[i] = margin_of(d2, second);
     sum_b += d2;
   }
   return nsd_of_sums(sum_a, a_.size(), fa2_, sum_b, b.size(), fb2_);
+}
+
+double NsdEvaluator::from_partners(std::span<const Point> b, double largest_move) {
+  bool grid_built = false;
+  double sum_a = 0, sum_b = 0, d2 = 0;
+  int index = 0;
+  // A point of A: every point of B moved by at most largest_move.
+  for (std::size_t j = 0; j < a_.size(); ++j) {
+    if (margin_of_a_[j] > 2 * largest_move + rounding_allowance) {
+      d2 = squared_distance(a_[j], b[static_cast<std::size_t>(partner_of_a_[j])]);
+    } else {
+      if (!grid_built) grid_b_.build(b);
+      grid_built = true;
+      grid_b_.nearest(a_[j], index, d2);
+    }
+    sum_a += d2;
+  }
+  // A point of B: moved by its own distance from the base.
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double move = std::sqrt(squared_distance(b[i], base_b_[i]));
+    if (margin_of_b_[i] > 2 * move + rounding_allowance) {
+      d2 = squared_distance(b[i], a_[static_cast<std::size_t>(partner_of_b_[i])]);
+    } else {
+      grid_a_.nearest(b[i], index, d2);
+    }
+    sum_b += d2;
+  }
+  return nsd_of_sums(sum_a, a_.size(), fa2_, sum_b, b.size(), fb2_);
+}
+
+double NsdEvaluator::operator()(std::span<const Point> b) {
+  if (a_.empty() || b.empty() || base_b_.size() != b.size()) return searched_in_full(b);
+  double largest_move2 = 0;
+  for (std::size_t i = 0; i < b.size(); ++i)
+    largest_move2 = std::max(largest_move2, squared_distance(b[i], base_b_[i]));
+  // A move beyond a twentieth of the fineness (a line-search step, another orientation) keeps
+  // few partners: the set is searched in full and becomes the new base.
+  if (!(largest_move2 <= 0.0025 * fb2_)) return searched_in_full(b);
+  return from_partners(b, std::sqrt(largest_move2));
 }
 
 }  // namespace pelmo::superpose

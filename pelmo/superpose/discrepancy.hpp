@@ -48,8 +48,13 @@ class NearestPointGrid {
   // distance; d2 starts from start_d2 and index stays −1 when nothing is nearer.
   void nearest(const Point& p, int& index, double& d2, int excluded = -1,
                double start_d2 = 1e300) const;
+  // The nearest point as nearest() finds it, and the squared distance of the next nearest
+  // point (the largest double without a second point).
+  void nearest_two(const Point& p, int& index, double& d2, double& second_d2) const;
 
  private:
+  template <class ScanCell>
+  void search_rings(const Point& p, const double& bound2, ScanCell&& scan) const;
   int cell_of(double coordinate, int axis) const;
   bool scan_cell(int ix, int iy, int iz, const Point& p, int excluded, int& index,
                  double& d2) const;
@@ -67,7 +72,12 @@ class NearestPointGrid {
 double avgnn_indexed(std::span<const Point> points, const NearestPointGrid& grid);
 
 // The NSD of a fixed template and a moving set, as the minimiser's objective evaluates it
-// thousands of times: the template's grid is built once, the moving set's grid at each call.
+// thousands of times: the template's grid is built once, the moving set's grid when needed.
+// Most calls move the set only a little from the last one searched in full (the difference
+// steps of the minimiser): a point whose nearest partner was nearer than the next one by
+// more than twice the distance moved keeps that partner, so only its distance is computed;
+// the other points are searched. The partners are those of a full search, and the sums are
+// the same to the last bit.
 class NsdEvaluator {
  public:
   NsdEvaluator(std::span<const Point> a, double fa2, double fb2);
@@ -75,9 +85,17 @@ class NsdEvaluator {
   double operator()(std::span<const Point> b);
 
  private:
+  double searched_in_full(std::span<const Point> b);
+  double from_partners(std::span<const Point> b, double largest_move);
+
   std::span<const Point> a_;
   double fa2_, fb2_;
   NearestPointGrid grid_a_, grid_b_;
+  // The moving set as last searched in full; for each point of A and of B its nearest partner
+  // in the other set then and how much nearer it was than the next one (Å).
+  std::vector<Point> base_b_;
+  std::vector<int> partner_of_a_, partner_of_b_;
+  std::vector<double> margin_of_a_, margin_of_b_;
 };
 
 }  // namespace pelmo::superpose

@@ -40,7 +40,8 @@ void report_bad_record(std::string_view caption, std::string_view line) {
   write_line(console_output_unit, "");
 }
 
-int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity) {
+int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity,
+             bool announce_truncation) {
   set.points.clear();
   set.centre = {0, 0, 0};
   std::ifstream in{std::string(file_name)};
@@ -65,7 +66,7 @@ int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity) 
     set.points.push_back(point);
     for (int k = 0; k < 3; ++k) sums[k] += static_cast<float>(point[k]);
     if (static_cast<int>(set.points.size()) >= capacity) {
-      write_line(console_output_unit, too_many_atoms);
+      if (announce_truncation) write_line(console_output_unit, too_many_atoms);
       break;
     }
   }

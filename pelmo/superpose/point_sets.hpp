@@ -38,8 +38,10 @@ struct PointSet {
 // Reads the ATOM and HETATM records of a PDB file (mode 0 all, ca_or_p_mode as named, any
 // other value only the CA and "P " atoms); status 0, 1 cannot open (" Cannot open file " and the
 // name), 2 no atom kept, 3 a coordinate field that is not a number (its message lines). The points
-// read stay. Reading stops with " Too many atoms, input truncated" once `capacity` points are kept.
-int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity = point_capacity);
+// read stay. Reading stops once `capacity` points are kept, with " Too many atoms, input
+// truncated" when announce_truncation is set.
+int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity = point_capacity,
+             bool announce_truncation = true);
 
 // True for a record the readers and the output copy treat as an atom: "ATOM" in columns 1-4
 // or "HETATM" in columns 1-6.

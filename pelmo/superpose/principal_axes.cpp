@@ -180,7 +180,7 @@ void getmatrot(double a1, double a2, double a3, Matrix3& m) {
 bool is_enantiomorph(const Signs& signs) { return signs[0] * signs[1] * signs[2] < 0; }
 
 OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<const Point> b,
-                            double fb2, bool no_enantiomorphs) {
+                            double fb2, bool no_enantiomorphs, bool print) {
   // nsdflip on the grid: the reflected copy gives the same distances, computed the same way.
   NsdEvaluator evaluate(a, fa2, fb2);
   std::vector<Point> reflected(b.begin(), b.end());
@@ -189,11 +189,12 @@ OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<cons
       for (int k = 0; k < 3; ++k) reflected[i][k] = signs[k] * b[i][k];
     }
     return evaluate(reflected);
-  });
+  }, print);
 }
 
 OrientationTable orientation_table(bool no_enantiomorphs,
-                                   const std::function<double(const Signs&)>& distance_of) {
+                                   const std::function<double(const Signs&)>& distance_of,
+                                   bool print) {
   OrientationTable table;
   table.count = no_enantiomorphs ? 4 : 8;
   for (int e = 0; e < table.count; ++e) {
@@ -208,6 +209,13 @@ OrientationTable orientation_table(bool no_enantiomorphs,
   }
   mean /= table.count;
   sort2(std::span(distances).first(table.count), std::span(entries).first(table.count));
+  if (!print) {
+    for (int t = 0; t < table.count; ++t) {
+      table.sorted[t] = distances[t];
+      table.entry[t] = static_cast<int>(entries[t]);
+    }
+    return table;
+  }
   write_line(console_output_unit, "");
   write_line(console_output_unit, " Principal axes orientation table");
   write_line(console_output_unit, "");

@@ -56,12 +56,14 @@ struct OrientationTable {
 
 // True when the triple reverses an odd number of axes (a mirror image).
 bool is_enantiomorph(const Signs& signs);
-// Fills, evaluates (nsdflip), sorts and prints the table.
+// Fills, evaluates (nsdflip), sorts and prints the table (without print, as below).
 OrientationTable orientpdb8(std::span<const Point> a, double fa2, std::span<const Point> b,
-                            double fb2, bool no_enantiomorphs);
-// The same with another distance of each sign triple (a program with symmetry mates).
+                            double fb2, bool no_enantiomorphs, bool print = true);
+// The same with another distance of each sign triple (a program with symmetry mates); without
+// print, nothing goes to the console and no cut is marked (the clustering program's table).
 OrientationTable orientation_table(bool no_enantiomorphs,
-                                   const std::function<double(const Signs&)>& distance_of);
+                                   const std::function<double(const Signs&)>& distance_of,
+                                   bool print = true);
 
 // The line after which the candidates end (45 dashes).
 inline constexpr const char* table_cut_line = "---------------------------------------------";

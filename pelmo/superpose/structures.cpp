@@ -7,6 +7,8 @@
 
 #include "principal_axes.hpp"      // for praxes, eigsrt, rotxyz
 #include "sasdata/body_files.hpp"  // for load_sld, write_sld
+#include "sys/captions.hpp"        // for outcstr, outdnum, outinum
+#include "sys/clock.hpp"           // for weekday_stamp_text
 #include "sys/failure.hpp"         // for fail
 #include "sys/format.hpp"          // for format_text
 #include "sys/units.hpp"           // for open_unit, write_line
@@ -178,6 +180,31 @@ bool write_moved_body(const std::string& output, const std::string& moving_file,
     return false;
   }
   return true;
+}
+
+void write_stackfit_header(int unit, const MovedModelRun& run) {
+  outcstr(unit, "Created by STACKFIT13", weekday_stamp_text(local_clock_now()));
+  write_line(unit, " ------------------------------------------");
+  outcstr(unit, "Template structure ", run.fixed.file_name);
+  outinum(unit, "Number of points ", static_cast<int>(run.fixed.set.points.size()));
+  outdnum(unit, "Fineness of stucture ", std::sqrt(run.fixed.f2));
+  outcstr(unit, "Structure to superimpose ", run.moving.file_name);
+  outinum(unit, "Number of points ", static_cast<int>(run.moving.set.points.size()));
+  outdnum(unit, "Fineness of stucture ", std::sqrt(run.moving.f2));
+  outcstr(unit, "Point symmetry of the particle ", run.symmetry);
+  write_line(unit, run.mode == 0 ? "--  ALL ATOMS are superimposed --"
+                                 : "--  ONLY BACKBONES are superimposed --");
+  write_line(unit, run.enantiomorphs ? "--  Enantiomorphs were ENABLED --"
+                                     : "--  Enantiomorphs were DISABLED --");
+  if (run.enantiomorphs && run.enantiomorph_chosen) {
+    write_line(unit, "--  An enantiomorph has been chosen  -- ");
+  }
+  outdnum(unit, "Distance after inertia axes alignment", run.start_distance);
+  outdnum(unit, "Final distance ", run.final_distance);
+  write_line(unit, "  --- Transformation matrix --- ");
+  for (const std::string& row : matrix_rows(run.a)) write_line(unit, row);
+  write_line(unit, "---------------------------------------------");
+  write_line(unit, "");
 }
 
 }  // namespace pelmo::superpose

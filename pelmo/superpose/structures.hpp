@@ -65,4 +65,22 @@ bool write_moved_body(const std::string& output, const std::string& moving_file,
 // The four rows of the matrix as the programs print them (4F11.6 each).
 std::vector<std::string> matrix_rows(const Matrix4& a);
 
+// What the header of a moved model produced by the full superposition says about its run.
+struct MovedModelRun {
+  const Structure& fixed;
+  const Structure& moving;
+  const std::string& symmetry;
+  int mode = 0;                      // 0 all atoms, else backbone only
+  bool enantiomorphs = false;        // mirror images were allowed
+  bool enantiomorph_chosen = false;  // the chosen try is a mirror image
+  double start_distance = 0;         // after the principal-axes alignment
+  double final_distance = 0;
+  const Matrix4& a;
+};
+// The header lines of a model moved by stackfit13 (and written alike by the clustering
+// program's alignment): the creation line with the date, both structures with their point
+// counts and finenesses, the symmetry, the mode and enantiomorph lines, both distances and the
+// transformation matrix, ending with an empty line.
+void write_stackfit_header(int unit, const MovedModelRun& run);
+
 }  // namespace pelmo::superpose

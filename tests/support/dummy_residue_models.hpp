@@ -3,6 +3,7 @@
 // fraction of residues with a chain neighbour.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -68,6 +69,27 @@ inline double chained_fraction(const std::vector<Atom>& model) {
     }
   }
   return static_cast<double>(chained) / residues;
+}
+
+// The hydration shell by its definition: a water at R·u (R > 0) must sit 5 Å beyond the
+// outermost residue whose ray along u passes within 5 Å of it (b = u·x > 0, |x|² − b² ≤ 25):
+// R = max(b + 5). Returns the largest deviation over the waters off the origin.
+inline double shell_deviation(const std::vector<Atom>& model) {
+  double worst = 0.0;
+  for (const Atom& w : model) {
+    if (!w.water) continue;
+    const double radius = distance(w.x, {0, 0, 0});
+    if (radius == 0.0) continue;
+    double expected = 0.0;
+    for (const Atom& a : model) {
+      if (a.water) continue;
+      const double b = (a.x[0] * w.x[0] + a.x[1] * w.x[1] + a.x[2] * w.x[2]) / radius;
+      const double r2 = a.x[0] * a.x[0] + a.x[1] * a.x[1] + a.x[2] * a.x[2];
+      if (b > 0 && r2 - b * b <= 25.0) expected = std::max(expected, b + 5.0);
+    }
+    worst = std::max(worst, std::fabs(expected - radius));
+  }
+  return worst;
 }
 
 }  // namespace pelmo::test

@@ -8,11 +8,16 @@ the true volume. The chain runs in a scratch directory with the build's programs
 PATH; the core in mapprune.pdb is then compared with the true beads: NSD (stackfit20),
 volume (beads × 5.6605 r³) and radius of gyration.
 
-usage: modelavg_chain.py <build/bin> <scratch directory>
+With a scale the ellipsoid's axes grow by that factor (scale 1.78 gives models of about 2000
+beads, a map of about 20 000 atoms), for timing the chain on models of that size; each step is
+then also run and timed on its own.
+
+usage: modelavg_chain.py <build/bin> <scratch directory> [scale]
 """
 import math
 import os
 import random
+import shutil
 import subprocess
 import sys
 import time
@@ -20,13 +25,15 @@ import time
 BEAD = 1.5
 
 
-def true_beads():
+def true_beads(scale):
     d, beads = 2 * BEAD, []
-    for i in range(-8, 9):
-        for j in range(-8, 9):
-            for k in range(-8, 9):
+    a, b, c = 18 * scale, 12 * scale, 9 * scale
+    reach = int(a / BEAD) + 2
+    for i in range(-reach, reach + 1):
+        for j in range(-reach, reach + 1):
+            for k in range(-reach, reach + 1):
                 x, y, z = i * d + (k % 2) * BEAD, j * d + (k % 2) * BEAD, k * BEAD * math.sqrt(2)
-                if (x / 18) ** 2 + (y / 12) ** 2 + (z / 9) ** 2 <= 1:
+                if (x / a) ** 2 + (y / b) ** 2 + (z / c) ** 2 <= 1:
                     beads.append((x, y, z))
     return beads
 
@@ -55,10 +62,11 @@ def rg(points):
 
 def main():
     bin_dir, work = sys.argv[1], sys.argv[2]
+    scale = float(sys.argv[3]) if len(sys.argv) > 3 else 1.0
     os.makedirs(work, exist_ok=True)
     os.chdir(work)
     rng = random.Random(3)
-    beads = true_beads()
+    beads = true_beads(scale)
     volume = len(beads) * BEAD ** 3 * 5.660527230815401
     with open("truth.ref", "w") as f:
         f.writelines(record(n + 1, p) for n, p in enumerate(beads))
@@ -79,6 +87,18 @@ def main():
     chain = subprocess.run([os.path.join(bin_dir, "modelavg"), "/a"], env=env,
                            capture_output=True, text=True)
     seconds = time.time() - start
+    if scale != 1.0:
+        # The steps one by one on a copy of the models, so that no output of the chain is
+        # listed as a model.
+        print("models of %d true beads" % len(beads))
+        os.makedirs("steps", exist_ok=True)
+        for m in range(10):
+            shutil.copy("m%02d.pdb" % m, "steps")
+        for step in ("modelpick", "modelalign", "modelavg", "mapprune", "modelseed"):
+            begin = time.time()
+            done = subprocess.run([os.path.join(bin_dir, step), "/b"], env=env, cwd="steps",
+                                  capture_output=True)
+            print("%s %.2f s (status %d)" % (step, time.time() - begin, done.returncode))
     os.rename("truth.ref", "truth.pdb")
     subprocess.run([os.path.join(bin_dir, "stackfit20"), "truth.pdb", "mapprune.pdb"],
                    capture_output=True, env=env)

@@ -73,10 +73,29 @@ BENCHMARK(BM_NsdExhaustive)->Unit(benchmark::kMillisecond);
 void BM_NsdIndexed(benchmark::State& state) {
   const std::vector<Point> a = noisy_model(1), b = noisy_model(2);
   const double fa2 = pelmo::superpose::avgnn(a), fb2 = pelmo::superpose::avgnn(b);
+  // b and a copy shifted by 1 Å in turn: every call is a full search on b's rebuilt grid.
+  std::vector<Point> shifted = b;
+  for (Point& p : shifted) p[0] += 1.0;
   pelmo::superpose::NsdEvaluator evaluate(a, fa2, fb2);
-  for (auto _ : state) benchmark::DoNotOptimize(evaluate(b));  // rebuilds b's grid each time
+  bool flip = false;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(evaluate((flip = !flip) ? shifted : b));
+  }
 }
 BENCHMARK(BM_NsdIndexed)->Unit(benchmark::kMillisecond);
+
+// A difference step of the minimiser: b moved by 1e-4 Å from the last full search, so that
+// nearly every point keeps its partner.
+void BM_NsdDifferenceStep(benchmark::State& state) {
+  const std::vector<Point> a = noisy_model(1), b = noisy_model(2);
+  const double fa2 = pelmo::superpose::avgnn(a), fb2 = pelmo::superpose::avgnn(b);
+  std::vector<Point> step = b;
+  for (Point& p : step) p[1] += 1e-4;
+  pelmo::superpose::NsdEvaluator evaluate(a, fa2, fb2);
+  evaluate(b);
+  for (auto _ : state) benchmark::DoNotOptimize(evaluate(step));
+}
+BENCHMARK(BM_NsdDifferenceStep)->Unit(benchmark::kMillisecond);
 
 // Frames, the orientation table and the minimisations from the first `tries` sorted entries.
 void superpose_models(benchmark::State& state, int tries, bool enantiomorphs) {

@@ -132,7 +132,7 @@ std::string interactive_setup(const std::string& answers, const CurveRules& rule
   std::ostringstream out;
   {
     ConsoleRedirect redirect(in, out);
-    ToolFrame frame(ToolProfile{"HOMOAMP", "frame.err", true, false}, {});
+    ToolFrame frame({});
     curve = set_up_curve(frame, rules);
   }
   return out.str();

@@ -31,9 +31,11 @@ using namespace pelmo::test;
 // Expert answers: mode, log, input, description, unit, portion, knots, start model, symmetry,
 // residues, water order, radius, four weights, shape, contrast, sequence, weighting,
 // background (no), scale, three thresholds, then the schedule.
-std::string expert_answers(const std::string& stem, int residues, const std::string& symmetry) {
+std::string expert_answers(const std::string& stem, int residues, const std::string& symmetry,
+                           const std::string& knots) {
   std::ostringstream a;
-  a << "E\n" << stem << ".log\n" << stem << ".out\nsphere\n\n\n\n\n" << symmetry << "\n"
+  a << "E\n" << stem << ".log\n" << stem << ".out\nsphere\n\n\n" << knots << "\n\n" << symmetry
+    << "\n"
     << residues << "\n\n\n\n\n\n\n\n\n\n\nN\n\n\n\n\n"
     << "\n0.8\n\n3000\n300\n2\n14\n";
   return a.str();
@@ -47,12 +49,12 @@ struct SphereRun {
 };
 
 SphereRun run_sphere(const std::string& stem, int residues, const std::string& symmetry,
-                     std::int32_t seed = 5) {
+                     std::int32_t seed = 5, const std::string& knots = "") {
   pelmo::test::write_pdis_out(stem + ".out", pelmo::test::sphere_fixture(16.0, 120, 0.4));
   fill_sysinf();
   set_update_threads(1);
   SphereRun run;
-  std::istringstream in(expert_answers(stem, residues, symmetry));
+  std::istringstream in(expert_answers(stem, residues, symmetry, knots));
   std::ostringstream out;
   {
     ConsoleRedirect redirect(in, out);
@@ -108,8 +110,12 @@ std::vector<double> debye_times_correction(const std::vector<Atom>& model,
   return out;
 }
 
+// The run asks for 30 knots: the 8 knots of the curve's Shannon channels give a log-spline that
+// misses the sphere's minimum at s = 0.28 (the resampled target alone would score χ ≈ 17
+// against the data); 30 knots bring that below 1, so the .fit columns can be checked against
+// independent sums at every data point.
 TEST(BeadchainProgram, SphereOfSixteenAngstromInP1) {
-  const SphereRun run = run_sphere("sph", 100, "P1");
+  const SphereRun run = run_sphere("sph", 100, "P1", 5, "30");
   ASSERT_EQ(run.exit_status, 0) << run.screen;
   int residues = 0;
   for (const Atom& a : run.model) residues += a.water ? 0 : 1;
@@ -118,37 +124,51 @@ TEST(BeadchainProgram, SphereOfSixteenAngstromInP1) {
   EXPECT_NEAR(scattering_rg(run.model), 12.4, 0.05 * 12.4);
   EXPECT_GE(chained_fraction(run.model), 0.95);
   EXPECT_EQ(labelled(run.pdb, " Dis:"), 0.0);
-  EXPECT_NE(run.fir.find(" sExp iExp Err iFit // ChiExp = "), std::string::npos);
-  // The fit column: a constant multiple (the fitted scale) of the Debye sum of the written
-  // model times the correction. The column is resampled from the 8 knots (s_k = 0.4·k/7), so
-  // it is compared at the data points nearest the knots up to s = 0.18; between the knots the
-  // correction curve has structure the knots cannot follow (up to 4 % there), and nearer the
-  // sphere's first minimum (0.28) the points beside the knots differ by up to 2 %.
+  // The waters kept up to date move by move stand where a shell built from scratch around the
+  // written residues puts them (to the 3 decimals of the file).
+  EXPECT_LT(shell_deviation(run.model), 3e-3);
+  ASSERT_NE(run.fir.find(" sExp iExp Err iFit // ChiExp = "), std::string::npos);
   std::istringstream fit(run.fit);
   std::string header;
   std::getline(fit, header);
   EXPECT_EQ(header.rfind(" T:", 0), 0u);
-  std::vector<double> s, column;
+  std::vector<double> s, target, column;
   double a, b, c;
   while (fit >> a >> b >> c) {
     s.push_back(a);
+    target.push_back(b);
     column.push_back(c);
   }
   ASSERT_EQ(s.size(), 120u);
-  std::vector<double> pick_s, pick_fit;
-  for (int k = 0; k <= 3; ++k) {
-    std::size_t nearest = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      if (std::fabs(s[i] - 0.4 * k / 7) < std::fabs(s[nearest] - 0.4 * k / 7)) nearest = i;
-    }
-    pick_s.push_back(s[nearest]);
-    pick_fit.push_back(column[nearest]);
+  // The target column is the transform of p(r) through the knots and back: against the
+  // closed-form curve with the fixture's errors it scores below 1.
+  const PdisOutFixture sphere = sphere_fixture(16.0, 120, 0.4);
+  double chi2 = 0.0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double sigma = 0.01 * (sphere.intensity[i] + 0.01 * sphere.intensity[0]);
+    chi2 += std::pow((target[i] - sphere.intensity[i]) / sigma, 2);
   }
-  const std::vector<double> debye = debye_times_correction(run.model, pick_s);
-  const double ratio = pick_fit[0] / debye[0];
-  for (std::size_t i = 0; i < pick_s.size(); ++i) {
-    EXPECT_NEAR(pick_fit[i] / debye[i], ratio, 0.01 * ratio) << "s = " << pick_s[i];
+  EXPECT_LT(std::sqrt(chi2 / s.size()), 1.0);
+  // The fit column: a constant multiple (the fitted scale) of the Debye sum of the written
+  // residues and waters times the correction, within 1 %; only at the minimum (s 0.27-0.32,
+  // where the curve falls to 1e-4 of I(0)) does the log-spline through the knots stray, by up
+  // to 4 %.
+  std::vector<double> every_s, every_fit;
+  for (std::size_t i = 0; i < s.size(); i += 3) {
+    every_s.push_back(s[i]);
+    every_fit.push_back(column[i]);
   }
+  const std::vector<double> debye = debye_times_correction(run.model, every_s);
+  const double ratio = every_fit[0] / debye[0];
+  for (std::size_t i = 0; i < every_s.size(); ++i) {
+    const bool minimum = every_s[i] > 0.27 && every_s[i] < 0.32;
+    EXPECT_NEAR(every_fit[i] / debye[i], ratio, (minimum ? 0.05 : 0.01) * ratio)
+        << "s = " << every_s[i];
+  }
+  // Against the raw data this short run reaches χ ≈ 12 (a full default schedule 11): the
+  // correction curve, taken from lysozyme, asks a sphere for a curve 100 residues cannot give
+  // (with the correction set to 1 the same runs give 6.8 and 4.2). Recorded, not asserted.
+  RecordProperty("raw_chi", std::to_string(labelled(run.fir, "ChiExp = ")));
 }
 
 TEST(BeadchainProgram, TwoFoldModelIsInvariantUnderItsTurn) {
@@ -166,6 +186,7 @@ TEST(BeadchainProgram, TwoFoldModelIsInvariantUnderItsTurn) {
     EXPECT_LT(distance(turned, residues[i + 50]), 2e-3) << "residue " << i;
   }
   EXPECT_GE(chained_fraction(run.model), 0.95);
+  EXPECT_LT(shell_deviation(run.model), 3e-3);
 }
 
 // One seed on one thread: the same files (the seconds of the step lines aside).

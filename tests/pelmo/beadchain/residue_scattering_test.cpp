@@ -138,7 +138,9 @@ TEST(Drmupdate, EqualsTheFullSumOfTheMovedModelOnOneAndEightThreads) {
     set_update_threads(1);
     drmupdate(trial_points, m.tables, bins, intensity, move.moved, move.xyz, changed, one);
     set_update_threads(8);
+    set_update_parallel_floor(0);  // this small model would otherwise run on one thread
     drmupdate(trial_points, m.tables, bins, intensity, move.moved, move.xyz, changed, eight);
+    set_update_parallel_floor(16384);
     set_update_threads(1);
     // The moved model from scratch with the same bins.
     ResiduePoints moved = trial_points;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "beadchainp.hpp"
 #include "dummy_residue_models.hpp"
 #include "pdis_out_fixtures.hpp"
+#include "recording_window_services.hpp"
+#include "residue_scattering.hpp"  // for set_update_threads
 #include "subprocess.hpp"
 #include "sys/program_frame.hpp"  // for exit_status_of
 #include "sys/sysinf.hpp"         // for fill_sysinf
@@ -26,7 +29,8 @@ TEST(BeadchainpProgram, SphereOfSixteenAngstrom) {
   // Mode, log, input, description, unit, portion, knots, start model, symmetry, residues,
   // water order, radius, four weights, shape, contrast, sequence, scale, fix scale, schedule.
   std::istringstream in(
-      "E\npsph.log\npsph.out\nsphere\n\n\n\n\nP1\n100\n\n\n\n\n\n\n\n\n\n\n\n\n0.8\n\n3000\n300\n2\n"
+      "E\npsph.log\npsph.out\nsphere\n\n\n\n\nP1\n100\n\n\n\n\n\n\n\n\n\n\n\n\n0."
+      "8\n\n3000\n300\n2\n"
       "14\n");
   std::ostringstream out;
   int status = -1;
@@ -96,6 +100,102 @@ TEST(BeadchainpProgram, SearchRadiusLimit) {
   const std::string log = testing::detail::text_of_file("wide.log");
   EXPECT_NE(log.find("Radius of the search volume"), std::string::npos);
   EXPECT_NE(log.find("300.0"), std::string::npos) << log;
+}
+
+struct Replay {
+  int status = -1;
+  std::string screen;
+};
+
+Replay replay(const std::string& answers, bool distribution_fit) {
+  fill_sysinf();
+  set_update_threads(1);
+  std::istringstream in(answers);
+  std::ostringstream out;
+  Replay r;
+  {
+    ConsoleRedirect redirect(in, out);
+    r.status = exit_status_of([&] {
+      ChainRun run;
+      run.settings.seed = 3;
+      if (distribution_fit) {
+        run_beadchainp(run);
+      } else {
+        run_beadchain(run);
+      }
+    });
+  }
+  r.screen = out.str();
+  return r;
+}
+
+// 2000 residues: beadchainp proposes the water-grid order 15 (988 waters) where beadchain
+// proposes 16 (1598). The answers end at the shape question.
+TEST(BeadchainpProgram, WaterOrderLimitedToFifteen) {
+  write_pdis_out("many.out", sphere_fixture(40.0, 120, 0.2));
+  struct Row {
+    bool distribution_fit;
+    int order, waters;
+  } rows[] = {{true, 15, 988}, {false, 16, 1598}};
+  for (const Row& row : rows) {
+    const Replay r = replay("U\nmany.log\nmany.out\nd\n\n\n\nP1\n2000\n\n", row.distribution_fit);
+    EXPECT_EQ(r.status, 0) << r.screen;
+    const std::regex offered("Fibonacci grid order \\.+ < +" + std::to_string(row.order) + " >");
+    EXPECT_TRUE(std::regex_search(r.screen, offered)) << r.screen;
+    const std::regex waters("Number of dummy waters[ .]*: *" + std::to_string(row.waters));
+    EXPECT_TRUE(std::regex_search(r.screen, waters)) << r.screen;
+  }
+}
+
+// A scale fixed at 0 (Expert) leaves R² = 1 in every trial and a zero model column in the
+// .hst file; a User run logs the scale as not fixed.
+TEST(BeadchainpProgram, ScaleFactorFixed) {
+  write_pdis_out("fix.out", sphere_fixture(16.0, 120, 0.4));
+  const Replay expert = replay(
+      "E\nfix.log\nfix.out\nfixed\n\n\n\n\nP1\n20\n\n\n\n\n\n\n\n\n\n0\nY\n\n\n\n200\n\n\n2\n",
+      true);
+  ASSERT_EQ(expert.status, 0) << expert.screen;
+  const std::string log = testing::detail::text_of_file("fix.log");
+  EXPECT_TRUE(std::regex_search(log, std::regex("Scale factor fixed \\(Y=Yes, N=No\\) [ .]*: Y")))
+      << log;
+  EXPECT_NE(log.find("  Rf2PR: 1.00000"), std::string::npos) << log;
+  std::istringstream hst(testing::detail::text_of_file("fix.hst"));
+  std::string header;
+  std::getline(hst, header);
+  double r, target, model;
+  int rows = 0;
+  while (hst >> r >> target >> model) {
+    EXPECT_EQ(model, 0.0) << r;
+    ++rows;
+  }
+  EXPECT_GT(rows, 0);
+  // Two residues: 5000 iterations per temperature.
+  const Replay user = replay("U\nfixu.log\nfix.out\nd\n\n\n\nP1\n2\n\n\n", true);
+  ASSERT_EQ(user.status, 0) << user.screen;
+  EXPECT_TRUE(std::regex_search(testing::detail::text_of_file("fixu.log"),
+                                std::regex("Scale factor fixed \\(Y=Yes, N=No\\) [ .]*: N")));
+  EXPECT_EQ(user.screen.find("Fix the scale factor"), std::string::npos);
+}
+
+// Window builds: the distribution plot with its four title lines and the residues as beads,
+// before the first temperature and after each of the three; only the last plot waits.
+TEST(BeadchainpProgram, WindowPlotAfterEveryTemperature) {
+  write_pdis_out("pplot.out", sphere_fixture(16.0, 120, 0.4));
+  RecordingServices services;
+  install_window_services(&services);
+  const Replay r = replay(
+      "E\npplot.log\npplot.out\nplotted\n\n\n\n\nP1\n20\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n100\n\n0\n3\n",
+      true);
+  install_window_services(nullptr);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(services.windows_opened, 4);
+  EXPECT_EQ(services.beads, 4 * 20);
+  EXPECT_EQ(services.waits, 1);
+  for (const char* title :
+       {"Pdis file :  pplot.out", "Log file :  pplot.log", " Rf:", "plotted", "P(r)"}) {
+    EXPECT_TRUE(services.drew(title)) << title;
+  }
+  EXPECT_EQ(r.screen.find("/help for batch mode use"), std::string::npos);
 }
 
 TEST(BeadchainpProgram, DistributionGoalRows) {

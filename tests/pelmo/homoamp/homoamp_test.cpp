@@ -125,6 +125,10 @@ TEST(HomoampProgram, SearchFindsTheTrueZAndTheGridTurn) {
   const std::vector<std::string> fit = testing::file_lines("dimer.fit");
   ASSERT_EQ(fit.size(), 151u);
   EXPECT_EQ(fit[0].substr(0, 32), " 270.000   5.000  90.000  17.000");
+  // The status file byte for byte: its chi is the fit file's, both with three decimals.
+  EXPECT_EQ(testing::file_text("homoamp.err"),
+            " Normal termination\n Angles:  270.   5.  90.  Shift:   17.00  Chi: " +
+                fit[0].substr(32, 8) + "\n");
   EXPECT_EQ(fit[1].size(), 41u);
 }
 
@@ -154,8 +158,7 @@ TEST(HomoampProgram, ZeroStepsEvaluateTheStartWithSetClocks) {
 TEST(HomoampProgram, InteractiveRunKeepsTheLastProgressLineInItsLog) {
   truth();
   std::filesystem::remove("homoamp.log");
-  std::istringstream in(
-      "dimer.fit\ndimer.dat\n1\n1.0\nlyso15.alm\n0\n0\n0\n17\n1.0\n1\n5.0\n0\n");
+  std::istringstream in("dimer.fit\ndimer.dat\n1\n1.0\nlyso15.alm\n0\n0\n0\n17\n1.0\n1\n5.0\n0\n");
   std::ostringstream out;
   int status = -1;
   {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "bead_lattice.hpp"
 #include "console_capture.hpp"  // for console_text_of
 #include "map_average.hpp"
+#include "map_filter.hpp"
 #include "sys/failure.hpp"
+#include "text_files.hpp"  // for count_of
 
 namespace pelmo::mapavg {
 namespace {
@@ -57,6 +60,49 @@ TEST(MapAverage, AtomsAndExcludedVolumesOfTheModels) {
       testing::console_text_of([&] { atoms = read_model_atoms({"avg_a.pdb", "avg_b.pdb"}, false, 1); });
   EXPECT_EQ(atoms.xyz.size(), 3u);
   EXPECT_NE(warning.find(" Warning: total # atoms exceeds maximum"), std::string::npos);
+
+  // A full table: modelavg warns again at every later model; the clustering program's
+  // averaging ends the list there (the later models are not even read).
+  const std::vector<std::string> three = {"avg_a.pdb", "avg_b.pdb", "avg_b.pdb"};
+  warning = testing::console_text_of([&] { atoms = read_model_atoms(three, false, 1); });
+  EXPECT_EQ(testing::count_of(warning, " Warning: total # atoms exceeds maximum"), 3);
+  EXPECT_EQ(testing::count_of(warning, " Reading file  avg_b.pdb"), 2);
+  warning = testing::console_text_of(
+      [&] { atoms = read_model_atoms(three, false, 1, FullTable::end_list); });
+  EXPECT_EQ(atoms.xyz.size(), 3u);
+  EXPECT_EQ(testing::count_of(warning, " Warning: total # atoms exceeds maximum"), 1);
+  EXPECT_EQ(testing::count_of(warning, " Reading file  avg_b.pdb"), 0) << warning;
+}
+
+// The settings of one cluster's averaging and filtering: the caller's files, no question, the
+// larger tables, the names in 78-character fields; a map without a radius is left unfiltered.
+TEST(MapAverage, TheClusteringProgramsSettings) {
+  const AverageSettings average = cluster_average_settings("modelalignm1.log", "m1-avr.pdb");
+  EXPECT_EQ(average.list_file, "modelalignm1.log");
+  EXPECT_EQ(average.map_file, "m1-avr.pdb");
+  EXPECT_FALSE(average.interactive);
+  EXPECT_EQ(average.atom_capacity, 150000u);
+  EXPECT_EQ(average.knot_capacity, 150000);
+  EXPECT_EQ(average.full_table, FullTable::end_list);
+  std::string text;
+  try {
+    mapaverage(cluster_average_settings("absent.log", "x-avr.pdb"));
+  } catch (const Failure& failure) {
+    text = failure.what();
+  }
+  EXPECT_EQ(text, " --E- Fatal error: nonexistent file " + padded("absent.log", 78));
+
+  write_text("avg_noradius.pdb",
+             "ATOM      1  CA  ASP    1       0.000   0.000   0.000  1.00 20.00 1 2 201\n"
+             "ATOM      2  CA  ASP    1       2.000   0.000   0.000  1.00 20.00 1 2 201\n");
+  std::remove("avg_core.pdb");
+  bool written = true;
+  text = testing::console_text_of([&] {
+    written = mapfilter(cluster_filter_settings("avg_noradius.pdb", "avg_core.pdb"));
+  });
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(std::ifstream("avg_core.pdb").good());
+  EXPECT_EQ(text.find("Atomic radius"), std::string::npos) << "never asked";
 }
 
 TEST(MapAverage, PackingRadiusOfTheBatchFormula) {

@@ -15,26 +15,13 @@
 #include "map_filter.hpp"
 #include "map_reader.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 #include "sys/failure.hpp"
 
 namespace pelmo::mapavg {
 namespace {
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/mapprune";
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
-  return lines;
-}
-
-std::string caption(const std::string& text, const std::string& value) {
-  std::string line = text;
-  line.resize(57, '.');
-  return line + ": " + value;
-}
 
 // Beads of radius 1 filling a ball of radius 8, the occupancy falling off from the centre,
 // most occupied first, in the layout modelavg writes.
@@ -66,8 +53,8 @@ void write_map(const std::string& path, const std::vector<Bead>& beads,
                const std::string& excluded) {
   std::ofstream file(path);
   file << "  ---  Created by MODELAVG    Sat Dec 19 07:03:08 2026 ---\n";
-  if (!excluded.empty()) file << caption(" Average excluded volume", excluded) << '\n';
-  file << caption(" DAM packing radius", "1.000") << '\n';
+  if (!excluded.empty()) file << testing::caption_line(" Average excluded volume", excluded) << '\n';
+  file << testing::caption_line(" DAM packing radius", "1.000") << '\n';
   int serial = 0;
   for (const Bead& b : beads) file << bead_record(++serial, b) << '\n';
 }
@@ -111,7 +98,7 @@ TEST(MapPrune, CoreAtTheCutOffOfTheMap) {
   write_map("modelavg.pdb", beads, "  " + std::to_string(cut_off).substr(0, 7));
   testing::ProcessRun run = testing::run_process(program, {"/b"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  std::vector<std::string> core = atoms_of(lines_of("mapprune.pdb"));
+  std::vector<std::string> core = atoms_of(testing::file_lines("mapprune.pdb"));
   // The 100 + 1 most occupied beads form a ball of radius 5.1: the core is about they.
   EXPECT_NEAR(static_cast<double>(core.size()), 101, 15);
   EXPECT_EQ(core[0], bead_record(1, beads[0]));
@@ -125,7 +112,7 @@ TEST(MapPrune, CoreAtTheCutOffOfTheMap) {
   run = testing::run_process(program, {"halfmap.pdb"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_NE(run.output.find(" Average excluded volume not found"), std::string::npos);
-  const std::vector<std::string> lines = lines_of("mapprune.pdb");
+  const std::vector<std::string> lines = testing::file_lines("mapprune.pdb");
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string& line) {
                            return line.rfind(" Average excluded volume", 0) == 0 &&
@@ -140,7 +127,51 @@ TEST(MapPrune, CoreAtTheCutOffOfTheMap) {
   run = testing::run_process(program, {"bigcut.pdb"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_NE(run.output.find(" --W- No compact core below the whole map"), std::string::npos);
-  EXPECT_EQ(atoms_of(lines_of("mapprune.pdb")).size(), beads.size());
+  EXPECT_EQ(atoms_of(testing::file_lines("mapprune.pdb")).size(), beads.size());
+}
+
+std::string caption_value(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines)
+    if (line.rfind(text, 0) == 0) return line.substr(line.find(": ") + 2);
+  return "";
+}
+
+// The dialogue on a map without a radius and away from the origin: the radius asked until it
+// is positive, the cut-off typed, and a contact threshold of 25 that no bead exceeds: the
+// empty selections fail the centre test and the threshold comes down until one passes. In
+// batch mode the radius is asked too.
+TEST(MapPrune, DialogueRadiusQuestionAndAHighThreshold) {
+  std::vector<Bead> beads = graded_ball();
+  for (Bead& b : beads) b.xyz[0] += 30;
+  {
+    std::ofstream file("noradius.pdb");
+    int serial = 0;
+    for (const Bead& b : beads) file << bead_record(++serial, b) << '\n';
+  }
+  const double cut_off = 100 * bead_excluded_volume(1.0);
+  testing::ProcessRun run = testing::run_process(
+      program, {}, {"noradius.pdb\n0\n1.0\n" + std::to_string(cut_off) + "\n25\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("DAM name to filter"), std::string::npos);
+  EXPECT_EQ(testing::count_of(run.output, "Atomic radius"), 2) << run.output;  // asked again after 0
+  EXPECT_NE(run.output.find("Enter cut-off volume"), std::string::npos);
+  EXPECT_NE(run.output.find("Contact threshold to discard"), std::string::npos);
+  std::vector<std::string> lines = testing::file_lines("mapprune.pdb");
+  EXPECT_EQ(caption_value(lines, " Atomic radius"), "1.000");
+  const int threshold = std::stoi(caption_value(lines, " Contact threshold to discard"));
+  EXPECT_LT(threshold, 12) << "no bead has more than 12 neighbours";
+  EXPECT_GE(threshold, 0);
+  std::vector<std::string> core = atoms_of(lines);
+  ASSERT_FALSE(core.empty());
+  double x = 0;
+  for (const std::string& line : core) x += std::stod(line.substr(30, 8)) / core.size();
+  EXPECT_NEAR(x, 30, 1.0) << "the selection that passed is centred on the map";
+  EXPECT_NEAR(static_cast<double>(core.size()), 101, 25);
+
+  run = testing::run_process(program, {"noradius.pdb"}, {"1.0\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(testing::count_of(run.output, "Atomic radius"), 1) << run.output;
+  EXPECT_EQ(caption_value(testing::file_lines("mapprune.pdb"), " Atomic radius"), "1.000");
 }
 
 }  // namespace

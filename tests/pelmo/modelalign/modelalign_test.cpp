@@ -11,6 +11,7 @@
 
 #include "modelalign.hpp"
 #include "subprocess.hpp"
+#include "superposition_runs.hpp"
 #include "sys/failure.hpp"
 
 namespace pelmo::modelalign {
@@ -20,18 +21,8 @@ namespace fs = std::filesystem;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/modelalign";
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
-  return lines;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream file(path);
-  file << text;
-}
+using testing::file_lines;
+using testing::write_text;
 
 TEST(ModelalignArguments, SwitchesAndTheSymmetry) {
   struct Case {
@@ -69,31 +60,7 @@ TEST(ModelalignAnswers, FastAndSlowAnswerFiles) {
             (std::vector<std::string>{"P3  ", "m1", "1", "m2", "Y", "m2r", "", "", "N"}));
 }
 
-class ModelalignRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = home_ / ("run_" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "stubs");
-    for (const char* word : {"stackfit20", "stackfit13"})
-      fs::create_symlink(std::string(PELMO_DRIVER_DIR) + "/stackfit_stub_driver",
-                         dir_ / "stubs" / word);
-    fs::current_path(dir_);
-    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", ((dir_ / "stubs").string() + ":" + old_path_).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    fs::current_path(home_);
-  }
-  static void make_models(const std::vector<std::string>& names) {
-    for (const std::string& name : names) write_text(name, "ATOM\n");
-  }
-  fs::path home_, dir_;
-  std::string old_path_;
-};
+class ModelalignRun : public testing::SuperpositionRun {};
 
 // The ranking part of a modelpick.log, as modelpick writes it.
 const std::string selection =
@@ -112,7 +79,7 @@ TEST_F(ModelalignRun, SelectionAlignsTheIncludedModels) {
   write_text("m2r.pdb", "an earlier result\n");
   const testing::ProcessRun run = testing::run_process(program, {"/b"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  EXPECT_EQ(lines_of("stub_calls.txt"),
+  EXPECT_EQ(file_lines("stub_calls.txt"),
             (std::vector<std::string>{"stackfit20|m3|1|m2|Y|m2r|||N",
                                       "stackfit20|m3|1|m4|Y|m4r|||N"}));
   EXPECT_NE(run.output.find("  File m4.pdb exists\n"), std::string::npos);
@@ -121,10 +88,32 @@ TEST_F(ModelalignRun, SelectionAlignsTheIncludedModels) {
       std::string("m2r.pdb") + std::string(32, ' ') + " !! NSD =   0.052" + std::string(22, ' '),
       std::string("m4r.pdb") + std::string(32, ' ') + " !! NSD =   1.234" + std::string(22, ' '),
   };
-  const std::vector<std::string> log = lines_of("modelalign.log");
+  const std::vector<std::string> log = file_lines("modelalign.log");
   EXPECT_EQ(log, expected);
   for (const std::string& line : log) EXPECT_EQ(line.size(), 78u);
   EXPECT_TRUE(fs::exists("stackfit.cmd")) << "left in the directory";
+}
+
+// The dialogue: the list name asked with modelpick.log as its default, then the start on
+// Enter; the runs are those of the batch mode. A typed name past its field is refused.
+TEST_F(ModelalignRun, DialogueTakesTheDefaultListAndWaitsForEnter) {
+  make_models({"m1.pdb", "m2.pdb", "m3.pdb", "m4.pdb"});
+  write_text("modelpick.log", selection);
+  write_text("stub_nsd.txt", "m3 m2 0.5\nm3 m4 0.6\n");
+  testing::ProcessRun run = testing::run_process(program, {}, {"\n\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("Input file name"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("modelpick.log"), std::string::npos);
+  EXPECT_NE(run.output.find("  ---  Type CR to start (may take long time)  ---"), std::string::npos);
+  EXPECT_EQ(file_lines("stub_calls.txt"),
+            (std::vector<std::string>{"stackfit20|m3|1|m2|Y|m2r|||N",
+                                      "stackfit20|m3|1|m4|Y|m4r|||N"}));
+  EXPECT_EQ(file_lines("modelalign.log").size(), 3u);
+
+  fs::remove("modelalign.log");
+  run = testing::run_process(program, {}, {std::string(31, 'x') + "\n\n"});
+  EXPECT_EQ(run.exit_status, 1) << run.output;
+  EXPECT_FALSE(fs::exists("modelalign.log"));
 }
 
 TEST_F(ModelalignRun, PlainListSlowWithSymmetry) {
@@ -132,10 +121,10 @@ TEST_F(ModelalignRun, PlainListSlowWithSymmetry) {
   write_text("plain.txt", "a.PDB\nb.pdb\nc\n");
   const testing::ProcessRun run = testing::run_process(program, {"plain.txt", "p2"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  EXPECT_EQ(lines_of("stub_calls.txt"),
+  EXPECT_EQ(file_lines("stub_calls.txt"),
             (std::vector<std::string>{"stackfit13|P2  |a|1|b|Y|br|||N",
                                       "stackfit13|P2  |a|1|c|Y|cr|||N"}));
-  const std::vector<std::string> log = lines_of("modelalign.log");
+  const std::vector<std::string> log = file_lines("modelalign.log");
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].substr(0, 6), "a.pdb ");
   EXPECT_EQ(log[2].substr(0, 6), "cr.pdb");
@@ -163,6 +152,7 @@ TEST_F(ModelalignRun, FailuresStopWithExitOneAndNoLog) {
     make_models({"m1.pdb", "m2.pdb", "m3.pdb", "m4.pdb"});
     write_text(c.words[0] == "/b" ? "modelpick.log" : "list.txt", c.list);
     write_text("stub_nsd.txt", c.nsd);
+    if (c.words[0] == "/b") write_text("modelalign.log", "an earlier run's log\n");
     const testing::ProcessRun run = testing::run_process(program, c.words);
     EXPECT_EQ(run.exit_status, 1) << run.output;
     EXPECT_TRUE(run.output.ends_with(c.message)) << run.output;

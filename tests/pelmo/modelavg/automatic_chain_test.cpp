@@ -11,19 +11,12 @@
 
 #include "automatic_chain.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 
 namespace pelmo::modelavg {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
-  return lines;
-}
 
 TEST(AutomaticChain, CommandWords) {
   using Commands = std::vector<std::vector<std::string>>;
@@ -52,7 +45,7 @@ TEST(AutomaticChain, FiveStartsAndTheStopAtAFailingStep) {
 
   testing::ProcessRun run = testing::run_process(program, {"/a", "p2"});
   EXPECT_EQ(run.exit_status, 0) << run.output;
-  EXPECT_EQ(lines_of("chain_calls.txt"),
+  EXPECT_EQ(testing::file_lines("chain_calls.txt"),
             (std::vector<std::string>{"modelpick|/b|P2", "modelalign|/b|P2", "modelavg|/b",
                                       "mapprune|/b", "modelseed|/b"}));
 
@@ -60,7 +53,7 @@ TEST(AutomaticChain, FiveStartsAndTheStopAtAFailingStep) {
   std::ofstream("fail_modelalign").put('\n');
   run = testing::run_process(program, {"/A"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(lines_of("chain_calls.txt"),
+  EXPECT_EQ(testing::file_lines("chain_calls.txt"),
             (std::vector<std::string>{"modelpick|/b", "modelalign|/b"}));
   EXPECT_NE(run.output.find(" --E- Automatic averaging stopped: step 2 (modelalign) failed with "
                             "status 1"),

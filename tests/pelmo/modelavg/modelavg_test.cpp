@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "subprocess.hpp"
+#include "text_files.hpp"
 
 namespace {
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/modelavg";
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
-  return lines;
-}
 
 // A CA record with the coordinates in columns 31 to 54.
 std::string ca_record(double x, double y, double z) {
@@ -45,7 +38,7 @@ TEST(ModelavgProgram, MapFileOfABlockOfAtoms) {
   }
   const pelmo::testing::ProcessRun run = pelmo::testing::run_process(program, {"avg_list.txt"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  const std::vector<std::string> map = lines_of("modelavg.pdb");
+  const std::vector<std::string> map = pelmo::testing::file_lines("modelavg.pdb");
   ASSERT_GT(map.size(), 20u);
   EXPECT_EQ(map[0].substr(0, 30), "  ---  Created by MODELAVG    ");
   EXPECT_EQ(map[0].size(), 30u + 24u + 4u);
@@ -91,6 +84,47 @@ TEST(ModelavgProgram, NoLatticeInBatchStops) {
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_NE(missing.output.find(" --E- Fatal error: nonexistent file absent.txt"),
             std::string::npos);
+}
+
+// The dialogue: a list typed, all atoms read (CA and CB), a radius of 0 whose lattice fails (" Too many
+// atoms" and both questions again), the computed radius taken the second time, and the empty
+// knots kept.
+TEST(ModelavgProgram, DialogueRetriesTheLatticeAndKeepsEmptyKnots) {
+  {
+    std::ofstream a("avg_mixed.pdb");
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j) {
+        a << ca_record(i, j, 0) << '\n';
+        std::string other = ca_record(i, j, 3.0);
+        other.replace(13, 2, "CB");
+        a << other << '\n';
+      }
+    std::ofstream list("avg_mixed.txt");
+    list << "avg_mixed.pdb\n";
+  }
+  const pelmo::testing::ProcessRun run =
+      pelmo::testing::run_process(program, {}, {"avg_mixed.txt\nN\n5000\n0\n5000\n\nN\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("Input file list"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" DAMPRLPD --E-  non-positive rAtom\n"), std::string::npos);
+  EXPECT_EQ(pelmo::testing::count_of(run.output, " Too many atoms\n"), 1);
+  EXPECT_EQ(pelmo::testing::count_of(run.output, "Desired # of dummy atoms"), 2);
+  EXPECT_EQ(pelmo::testing::count_of(run.output, "DAM packing radius "), 2) << run.output;
+  // The box of 6 × 6 × 3 Å gives the radius 0.25 Å by the formula.
+  EXPECT_NE(run.output.find("DAM packing radius ..................... <       0.2500 >:"),
+            std::string::npos) << run.output;
+  const std::vector<std::string> map = pelmo::testing::file_lines("modelavg.pdb");
+  ASSERT_GT(map.size(), 20u);
+  EXPECT_TRUE(map[4].ends_with(": 98")) << "CA and CB atoms: " << map[4];
+  int knots = -1, written = -1, empty = 0;
+  for (const std::string& line : map) {
+    if (line.rfind(" Number of knots in the grid", 0) == 0) knots = std::stoi(line.substr(59));
+    if (line.rfind(" Number of atoms written", 0) == 0) written = std::stoi(line.substr(59));
+    if (line.rfind("ATOM", 0) == 0 && line.substr(54, 6) == "  0.00") ++empty;
+  }
+  EXPECT_GT(knots, 0);
+  EXPECT_EQ(written, knots) << "no knot discarded";
+  EXPECT_GT(empty, 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -65,10 +67,40 @@ std::string slurp(const std::string& file) {
   return text.str();
 }
 
+// The base name of the representative named at the end of a summary line ("...: rod2.pdb").
+std::string representative_base(const std::string& line) {
+  const std::size_t start = line.find(": ") + 2;
+  return line.substr(start, line.find(".pdb", start) - start);
+}
+
+// Columns 31-54 (the coordinates) of every ATOM record of a file.
+std::vector<std::string> bead_coordinates(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> beads;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ATOM", 0) == 0 && line.size() >= 54) beads.push_back(line.substr(30, 24));
+  return beads;
+}
+
+double radius_of_gyration(const std::vector<std::string>& beads) {
+  std::vector<std::array<double, 3>> points;
+  std::array<double, 3> centre{};
+  for (const std::string& bead : beads) {
+    std::array<double, 3> p{};
+    for (std::size_t k = 0; k < 3; ++k) p[k] = std::stod(bead.substr(8 * k, 8));
+    for (std::size_t k = 0; k < 3; ++k) centre[k] += p[k] / static_cast<double>(beads.size());
+    points.push_back(p);
+  }
+  double sum = 0;
+  for (const auto& p : points)
+    for (std::size_t k = 0; k < 3; ++k) sum += (p[k] - centre[k]) * (p[k] - centre[k]);
+  return std::sqrt(sum / static_cast<double>(points.size()));
+}
+
 TEST_F(ModelclustTest, ElongatedAndFlatShapesFormTwoClusters) {
   std::mt19937 random(99);
-  const std::vector<ModelPoint> rod = testing::ellipsoid_body(45, 11, {30, 8, 6});
-  const std::vector<ModelPoint> disc = testing::ellipsoid_body(45, 12, {18, 16, 5});
+  const std::vector<ModelPoint> rod = testing::ellipsoid_body(160, 11, {30, 8, 6});
+  const std::vector<ModelPoint> disc = testing::ellipsoid_body(160, 12, {18, 16, 5});
   std::vector<std::string> files;
   for (int k = 1; k <= 8; ++k) {
     const std::string name = (k <= 4 ? "rod" : "disc") + std::to_string(k) + ".pdb";
@@ -119,6 +151,28 @@ TEST_F(ModelclustTest, ElongatedAndFlatShapesFormTwoClusters) {
     }
   }
   EXPECT_EQ(lists, 2);
+  // Each cluster averaged into a map of its four models and filtered to its core: the core's
+  // beads are beads of the map and the core has the cluster's shape.
+  const std::string rod_base = representative_base(rep1), disc_base = representative_base(rep2);
+  double rod_rg = 0, disc_rg = 0;
+  for (const std::string& base : {rod_base, disc_base}) {
+    const std::string map = slurp(base + "-avr.pdb"), core = slurp(base + "-flt.pdb");
+    EXPECT_NE(map.find("Created by MODELAVG"), std::string::npos) << base;
+    EXPECT_NE(map.find("Number of files averaged ............................... : 4"), std::string::npos)
+        << map.substr(0, 400);
+    EXPECT_NE(core.find("Created by MAPPRUNE"), std::string::npos) << base;
+    EXPECT_NE(core.find(base + "-avr.pdb"), std::string::npos) << core.substr(0, 400);
+    const std::vector<std::string> map_beads = bead_coordinates(base + "-avr.pdb"),
+                                   core_beads = bead_coordinates(base + "-flt.pdb");
+    ASSERT_GT(core_beads.size(), 10u) << base;
+    EXPECT_LT(core_beads.size(), map_beads.size());
+    for (const std::string& bead : core_beads)
+      EXPECT_NE(std::find(map_beads.begin(), map_beads.end(), bead), map_beads.end()) << bead;
+    (base == rod_base ? rod_rg : disc_rg) = radius_of_gyration(core_beads);
+  }
+  // The cores keep the radius of gyration of their solid ellipsoids, √((a² + b² + c²)/5).
+  EXPECT_NEAR(rod_rg, std::sqrt((30.0 * 30 + 8 * 8 + 6 * 6) / 5), 1.4);
+  EXPECT_NEAR(disc_rg, std::sqrt((18.0 * 18 + 16 * 16 + 5 * 5) / 5), 1.1);
 }
 
 // The hinged form: the points with x > 4 (one domain) turned by 30° about the Y axis through
@@ -167,6 +221,44 @@ TEST_F(ModelclustTest, HingedAtomicModelsFormTwoClustersByRmsd) {
   EXPECT_EQ(lists, 2);
 }
 
+// "/bb" reaches the shape alignment: every atom, or the CA atoms only (the default), is
+// superimposed, as the moved models' headers say with their point counts.
+TEST_F(ModelclustTest, BackboneKeywordReachesTheShapeAlignment) {
+  std::mt19937 random(17);
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(40, 8);
+  for (const char* name : {"s1.pdb", "s2.pdb"}) {
+    const std::vector<ModelPoint> copy = noisy_copy(body, random, 0.2);
+    std::ofstream out(name);
+    for (std::size_t k = 0; k < copy.size(); ++k)
+      out << testing::atom_line(static_cast<int>(k) + 1, k % 4 == 0 ? " CA " : " CB ", copy[k])
+          << '\n';
+  }
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* mode_line;
+    const char* points;
+  };
+  for (const Row& row : {Row{{"s1.pdb", "s2.pdb", "/bb", "0"}, "--  ALL ATOMS are superimposed --",
+                             " : 40"},
+                         Row{{"s1.pdb", "s2.pdb"}, "--  ONLY BACKBONES are superimposed --",
+                             " : 10"}}) {
+    const ProcessRun run = run_process(program, row.arguments);
+    ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+    // The alignment is silent: no orientation table, no progress of the minimiser.
+    EXPECT_EQ(run.output.find("orientation table"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Iteration"), std::string::npos) << run.output;
+    const std::vector<std::string> lines = testing::lines_of("s1r.pdb");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row.mode_line), lines.end()) << row.mode_line;
+    int counts = 0;
+    for (const std::string& line : lines)
+      if (line.rfind(" Number of points ", 0) == 0) {
+        ++counts;
+        EXPECT_EQ(line.substr(line.size() - 5), row.points) << line;
+      }
+    EXPECT_EQ(counts, 2);
+  }
+}
+
 TEST_F(ModelclustTest, KeywordTableAndSettingsCheck) {
   struct Row {
     const char* line;
@@ -208,6 +300,18 @@ TEST_F(ModelclustTest, KeywordTableAndSettingsCheck) {
   text = testing::console_text_of([&] { bad = parse_command_line("/bb x"); });
   EXPECT_TRUE(bad.help);
   EXPECT_EQ(text, "  Error: Illegal keyword value: \n Keyword #   1:  [/BB]  =  [x]\n");
+
+  // 32 file words or keywords fill their lists; one more is the command-line error, not a cut.
+  for (const char* word : {"f", "/en"}) {
+    std::string line;
+    for (int k = 1; k <= 32; ++k) line += std::string(word) + std::to_string(k) + " ";
+    text = testing::console_text_of([&] { bad = parse_command_line(line); });
+    EXPECT_FALSE(bad.help) << word << " " << text;
+    line += std::string(word) + "33";
+    text = testing::console_text_of([&] { bad = parse_command_line(line); });
+    EXPECT_TRUE(bad.help) << word;
+    EXPECT_EQ(text.rfind("  Errors in comand line are encountered: ", 0), 0u) << text;
+  }
 }
 
 TEST_F(ModelclustTest, ListOfModelsAndItsFailures) {

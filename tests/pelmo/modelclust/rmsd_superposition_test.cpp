@@ -265,5 +265,27 @@ TEST_F(RmsdsupTest, BackboneSelectionTakesCaAndPAtoms) {
   }
 }
 
+// Models of more than 50 000 atoms: the warning, and the first 50 000 atoms of each fitted
+// and written (the atoms past them would spoil the fit: they are moved differently).
+TEST_F(RmsdsupTest, ModelsAboveTheCapacityUseTheirFirstAtoms) {
+  std::vector<ModelPoint> body;
+  for (int i = 0; i < 50003; ++i)
+    body.push_back({(i % 50) * 1.5, (i / 50 % 40) * 1.5 + 0.1 * (i % 7), (i / 2000) * 1.5});
+  std::vector<ModelPoint> turned = testing::moved(body, 0.4, -0.2, 1.1, {3, -2, 5});
+  for (int i = 50000; i < 50003; ++i) turned[i] = {500.0 + i - 50000, 0, 0};
+  testing::write_pdb("big.pdb", body);
+  testing::write_pdb("bigturned.pdb", turned);
+  double rmsd = -1;
+  const std::string text =
+      testing::console_text_of([&] { rmsd = rmsdsup("big.pdb", "bigturned.pdb", 0); });
+  EXPECT_EQ(text,
+            " PAIRSUP -W- Number of atoms in the PDB file too big.\n"
+            "          Only 50000 atoms will be taken into account\n");
+  EXPECT_NEAR(rmsd, 0, 1e-3);
+  int atoms = 0;
+  for (const std::string& l : testing::lines_of("bigturnedr.pdb")) atoms += l.rfind("ATOM", 0) == 0;
+  EXPECT_EQ(atoms, 50000);
+}
+
 }  // namespace
 }  // namespace pelmo::modelclust

@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "model_fixtures.hpp"
 #include "modelpick.hpp"
 #include "subprocess.hpp"
+#include "superposition_runs.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
 
@@ -20,21 +23,12 @@ namespace pelmo::modelpick {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ModelPoint;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/modelpick";
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
-  return lines;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream file(path);
-  file << text;
-}
+using testing::file_lines;
+using testing::write_text;
 
 TEST(ModelpickArguments, WordsSwitchesAndTheSymmetry) {
   struct Case {
@@ -125,7 +119,7 @@ TEST(ModelpickSelection, ThreeModelLogByteForByte) {
       "          abc002.pdb  --- Include   // Aver NSD =  0.600",
       "          abc003.pdb  --- Include   // Aver NSD =  0.650",
   };
-  EXPECT_EQ(lines_of("three.log"), expected);
+  EXPECT_EQ(file_lines("three.log"), expected);
 }
 
 TEST(ModelpickSelection, MarksAtTheLimitLongNamesAndOverflow) {
@@ -137,13 +131,30 @@ TEST(ModelpickSelection, MarksAtTheLimitLongNamesAndOverflow) {
   EXPECT_EQ(s.marks[1], "  --- Discard  ");
   EXPECT_EQ(s.marks[2], "  --- Discard  ");
 
+  // Six models whose averages (1.1, 1.15, 1.2, 1.65, 1.2, 1.2) have the mean 1.25 and the
+  // variation 0.2 (0.19999999999999996 as computed): model 4 lies exactly at mean + 2 × 0.2
+  // = 1.65 and is discarded, the others stay.
+  const double rows[6][6] = {{0, 0.25, 1.0, 2.0, 0.75, 1.5}, {0, 0, 2.0, 1.75, 1.0, 0.75},
+                             {0, 0, 0, 1.75, 0.5, 0.75},     {0, 0, 0, 0, 1.75, 1.0},
+                             {0, 0, 0, 0, 0, 2.0},            {0, 0, 0, 0, 0, 0}};
+  std::vector<std::tuple<int, int, double>> pairs;
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) pairs.emplace_back(i, j, rows[i][j]);
+  std::vector<double> at_limit = table_of(6, pairs);
+  s = select_models(at_limit, 6);
+  EXPECT_EQ(s.averages[3], s.mean + 2 * s.variation);
+  EXPECT_GT(s.variation, 0.0);
+  for (std::size_t k = 0; k < 6; ++k)
+    EXPECT_EQ(s.marks[k], k == 3 ? "  --- Discard  " : k == 0 ? "  --- Reference" : "  --- Include  ")
+        << k;
+
   // An NSD of 100 or more fills its F5.2 field (and the F6.3 of the ranking) with asterisks;
   // names over 20 characters are cut.
   std::vector<double> wide = table_of(2, {{0, 1, 123.0}});
   s = select_models(wide, 2);
   write_selection_log("wide.log", "list.txt", {"a_very_long_model_name_1.pdb", "b.pdb"}, wide, s,
                       "Sat Dec 19 07:03:08 2026");
-  const std::vector<std::string> lines = lines_of("wide.log");
+  const std::vector<std::string> lines = file_lines("wide.log");
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[6], " File  Aver  e_1    b ");
   EXPECT_EQ(lines[7], "a_very*****  0.00*****");
@@ -152,47 +163,23 @@ TEST(ModelpickSelection, MarksAtTheLimitLongNamesAndOverflow) {
 }
 
 // A working directory with the stand-in under both program words first in PATH.
-class ModelpickRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = home_ / ("run_" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "stubs");
-    for (const char* word : {"stackfit20", "stackfit13"})
-      fs::create_symlink(std::string(PELMO_DRIVER_DIR) + "/stackfit_stub_driver",
-                         dir_ / "stubs" / word);
-    fs::current_path(dir_);
-    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", ((dir_ / "stubs").string() + ":" + old_path_).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    fs::current_path(home_);
-  }
-  static void make_models(const std::vector<std::string>& names) {
-    for (const std::string& name : names) write_text(name, "ATOM\n");
-  }
-  fs::path home_, dir_;
-  std::string old_path_;
-};
+class ModelpickRun : public testing::SuperpositionRun {};
 
 TEST_F(ModelpickRun, BatchRunsEveryPairInOrderAndCleansUp) {
   make_models({"m1.pdb", "m2.pdb", "m3.pdb"});
   write_text("stub_nsd.txt", "m2.pdb m1.pdb 0.5\nm3.pdb m1.pdb 0.0523\nm3.pdb m2.pdb 0.7\n");
   const testing::ProcessRun run = testing::run_process(program, {"/b"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  EXPECT_EQ(lines_of("stub_calls.txt"),
+  EXPECT_EQ(file_lines("stub_calls.txt"),
             (std::vector<std::string>{"stackfit20|m2.pdb|1|m1.pdb|Y|temp| | |N",
                                       "stackfit20|m3.pdb|1|m1.pdb|Y|temp| | |N",
                                       "stackfit20|m3.pdb|1|m2.pdb|Y|temp| | |N"}));
   EXPECT_NE(run.output.find("  File name m3.pdb exists\n"), std::string::npos);
   EXPECT_NE(run.output.find(" cProg: stackfit20 < stackfit.cmd\n"), std::string::npos);
-  EXPECT_EQ(lines_of("modelpick.inp"), (std::vector<std::string>{"m1.pdb", "m2.pdb", "m3.pdb"}));
+  EXPECT_EQ(file_lines("modelpick.inp"), (std::vector<std::string>{"m1.pdb", "m2.pdb", "m3.pdb"}));
   EXPECT_FALSE(fs::exists("stackfit.cmd"));
   EXPECT_FALSE(fs::exists("temp.pdb"));
-  const std::vector<std::string> log = lines_of("modelpick.log");
+  const std::vector<std::string> log = file_lines("modelpick.log");
   ASSERT_EQ(log.size(), 19u);
   EXPECT_EQ(log[7], "m1.pdb 0.28  0.00 0.50 0.05");  // 0.0523 read in full
   EXPECT_EQ(log[16], "              m1.pdb  --- Reference // Aver NSD =  0.276");
@@ -200,9 +187,41 @@ TEST_F(ModelpickRun, BatchRunsEveryPairInOrderAndCleansUp) {
   // A re-run lists every *.pdb again, and the slow program gets the symmetry first.
   fs::remove("stub_calls.txt");
   ASSERT_EQ(testing::run_process(program, {"/b", "p2"}).exit_status, 0);
-  const std::vector<std::string> calls = lines_of("stub_calls.txt");
+  const std::vector<std::string> calls = file_lines("stub_calls.txt");
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0], "stackfit13|P2  |m2.pdb|1|m1.pdb|Y|temp| | |N");
+}
+
+// With the build's stackfit20: nine noisy copies of one body, each turned and shifted at
+// random, and one flat body among them; the flat one alone is discarded.
+TEST_F(ModelpickRun, TheModelOfAnotherShapeIsDiscarded) {
+  use_real_programs();
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> angle(-3.1, 3.1), shift(-15, 15);
+  std::normal_distribution<double> jitter(0, 0.4);
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(70, 41, {24, 12, 8});
+  const std::vector<ModelPoint> flat = testing::ellipsoid_body(70, 42, {16, 15, 4});
+  for (int k = 1; k <= 10; ++k) {
+    std::vector<ModelPoint> copy = testing::moved(k == 7 ? flat : body, angle(random),
+                                                  angle(random) / 2, angle(random),
+                                                  {shift(random), shift(random), shift(random)});
+    for (ModelPoint& p : copy)
+      for (double& x : p) x += jitter(random);
+    testing::write_pdb("m" + std::to_string(k) + ".pdb", copy);
+  }
+  const testing::ProcessRun run = testing::run_process(program, {"/b"});
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  const std::vector<std::string> log = file_lines("modelpick.log");
+  ASSERT_EQ(log.size(), 33u);
+  int discarded = 0;
+  for (std::size_t i = 23; i < 33; ++i) {
+    const bool flat_model = log[i].substr(0, 20) == "              m7.pdb";
+    EXPECT_EQ(log[i].substr(20, 15), flat_model ? "  --- Discard  " : i == 23 ? "  --- Reference"
+                                                                              : "  --- Include  ")
+        << log[i];
+    discarded += log[i].find("Discard") != std::string::npos;
+  }
+  EXPECT_EQ(discarded, 1);
 }
 
 TEST_F(ModelpickRun, DialogueWithAListFileAndUpperCaseNames) {
@@ -213,8 +232,8 @@ TEST_F(ModelpickRun, DialogueWithAListFileAndUpperCaseNames) {
   EXPECT_NE(run.output.find(" Number of files read: "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("  ---  Type CR to start (may take long time)  --- "),
             std::string::npos);
-  EXPECT_EQ(lines_of("stub_calls.txt").size(), 1u) << "two models: one run";
-  const std::vector<std::string> log = lines_of("modelpick.log");
+  EXPECT_EQ(file_lines("stub_calls.txt").size(), 1u) << "two models: one run";
+  const std::vector<std::string> log = file_lines("modelpick.log");
   ASSERT_EQ(log.size(), 17u);
   EXPECT_EQ(log[2].substr(log[2].size() - 7), "two.txt");
   EXPECT_EQ(log[15].substr(0, 20), "              m1.pdb");
@@ -243,6 +262,7 @@ TEST_F(ModelpickRun, FailuresStopWithExitOneAndNoLog) {
     make_models(c.models);
     write_text("stub_nsd.txt", c.setup_nsd);
     write_text("list.txt", "m1.pdb\ngone.pdb\n");
+    if (c.words[0] == "/b") write_text("modelpick.log", "an earlier run's log\n");
     const testing::ProcessRun run = testing::run_process(program, c.words);
     EXPECT_EQ(run.exit_status, 1) << run.output;
     EXPECT_TRUE(run.output.ends_with(c.message)) << run.output;

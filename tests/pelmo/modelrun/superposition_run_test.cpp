@@ -12,22 +12,10 @@
 #include "sys/captions.hpp"  // for outdnum
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
+#include "text_files.hpp"
 
 namespace pelmo::modelrun {
 namespace {
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
-  return lines;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream file(path);
-  file << text;
-}
 
 TEST(SuperpositionRun, OwnExtensionFromTheFileNamePartOnly) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -55,9 +43,9 @@ TEST(SuperpositionRun, FinalDistanceAsTheCaptionWriterWritesIt) {
     close_unit(21);
     const std::optional<double> read = final_distance_in("caption.pdb");
     ASSERT_TRUE(read.has_value());
-    EXPECT_NEAR(*read, nsd, 5e-4 * nsd) << lines_of("caption.pdb")[1];
+    EXPECT_NEAR(*read, nsd, 5e-4 * nsd) << testing::file_lines("caption.pdb")[1];
   }
-  write_text("caption.pdb", "REMARK no caption\n");
+  testing::write_text("caption.pdb", "REMARK no caption\n");
   EXPECT_FALSE(final_distance_in("caption.pdb").has_value());
   EXPECT_FALSE(final_distance_in("no-such-file.pdb").has_value());
 }
@@ -67,7 +55,7 @@ TEST(SuperpositionRun, ProgramWordsAndFailedRuns) {
   EXPECT_EQ(superposition_program(false, "modelalign.exe"), "stackfit13.exe");
   // sh reads the answers as a script: the first answer writes the moved model.
   const std::string caption = " Final distance" + std::string(42, '.') + ": ";  // value at 60
-  write_text("old.pdb", caption + "0.100\n");
+  testing::write_text("old.pdb", caption + "0.100\n");
   EXPECT_THROW(
       testing::console_text_of([] { run_superposition("sh", {"exit 0"}, "old.pdb", "m2"); }),
       Failure) << "an earlier result is removed, never read for this run";
@@ -81,7 +69,7 @@ TEST(SuperpositionRun, ProgramWordsAndFailedRuns) {
   const double nsd =
       run_superposition("sh", {"echo '" + caption + "0.731' > new.pdb"}, "new.pdb", "m3");
   EXPECT_DOUBLE_EQ(nsd, 0.731);
-  EXPECT_EQ(lines_of(answer_file).size(), 1u);
+  EXPECT_EQ(testing::file_lines(answer_file).size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "map_reader.hpp"
 #include "modelseed.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 
 namespace pelmo::modelseed {
 namespace {
@@ -21,20 +23,6 @@ namespace {
 using mapavg::Bead;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/modelseed";
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
-  return lines;
-}
-
-std::string caption(const std::string& text, const std::string& value) {
-  std::string line = text;
-  line.resize(57, '.');
-  return line + ": " + value;
-}
 
 Bead bead_at(double x, double y, double z, double occupancy) {
   Bead b;
@@ -67,8 +55,8 @@ std::vector<Bead> graded_ball(std::size_t count) {
 
 void write_map(const std::string& path, const std::vector<Bead>& beads, const std::string& excluded) {
   std::ofstream file(path);
-  if (!excluded.empty()) file << caption(" Average excluded volume", excluded) << '\n';
-  file << caption(" DAM packing radius", "1.000") << '\n';
+  if (!excluded.empty()) file << testing::caption_line(" Average excluded volume", excluded) << '\n';
+  file << testing::caption_line(" DAM packing radius", "1.000") << '\n';
   int serial = 0;
   for (const Bead& b : beads) file << mapavg::bead_record(++serial, b) << '\n';
 }
@@ -82,7 +70,7 @@ TEST(ModelseedProgram, VolumesOfTheExamplesAndTheStartModel) {
             std::string::npos) << run.output;
   EXPECT_NE(run.output.find(" Number of phases ....................................... : 1"),
             std::string::npos);
-  std::vector<std::string> lines = lines_of("modelseed.pdb");
+  std::vector<std::string> lines = testing::file_lines("modelseed.pdb");
   ASSERT_EQ(lines.size(), 13u + 1000u + 2u);
   EXPECT_EQ(lines[0].substr(0, 29), "  ---  Created by MODELSEED  ");
   EXPECT_EQ(lines[2], "    - - - - - - - - - - - - - - - - - - - - -");
@@ -124,12 +112,43 @@ TEST(ModelseedProgram, VolumesOfTheExamplesAndTheStartModel) {
   run = testing::run_process(program, {"nomean.pdb"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_NE(run.output.find(" Average excluded volume not found \n"), std::string::npos);
-  lines = lines_of("modelseed.pdb");
+  lines = testing::file_lines("modelseed.pdb");
   EXPECT_TRUE(lines[10].ends_with(": 1415.")) << lines[10];
   EXPECT_NEAR(0.25 * 1000 * mapavg::bead_excluded_volume(1.0), 1415.13, 0.005);
 
   run = testing::run_process(program, {"thirteen.pdb"});
   EXPECT_EQ(run.exit_status, 1) << "a name past 12 characters is refused, not cut";
+}
+
+// The dialogue on a map without a radius: the default map name, the radius asked again while
+// it is not positive, a typed cut-off and the default threshold; end of input at the radius
+// question ends the run without a model.
+TEST(ModelseedProgram, DialogueAsksTheRadiusUntilItIsPositive) {
+  const std::vector<Bead> beads = graded_ball(1000);
+  {
+    std::ofstream file("modelavg.pdb");
+    int serial = 0;
+    for (const Bead& b : beads) file << mapavg::bead_record(++serial, b) << '\n';
+  }
+  std::filesystem::remove("modelseed.pdb");
+  testing::ProcessRun run = testing::run_process(program, {}, {"\n-1\n0\n1.0\n500\n\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("DAM name to filter"), std::string::npos);
+  EXPECT_EQ(testing::count_of(run.output, "Atomic radius"), 3) << run.output;
+  const std::vector<std::string> lines = testing::file_lines("modelseed.pdb");
+  ASSERT_EQ(lines.size(), 13u + 1000u + 2u);
+  EXPECT_TRUE(lines[4].ends_with(": 1.000")) << lines[4];
+  EXPECT_TRUE(lines[10].ends_with(": 500.0")) << lines[10];
+  // ncut = trunc(500 / 5.6605 + 1) = 89: a core of at least 89 flagged beads.
+  int flagged = 0;
+  for (std::size_t i = 13; i < 13 + 1000; ++i) flagged += lines[i].substr(66, 2) == " 1";
+  EXPECT_GE(flagged, 89);
+  EXPECT_LT(flagged, 200);
+
+  std::filesystem::remove("modelseed.pdb");
+  run = testing::run_process(program, {}, {"\n-1\n"});
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_FALSE(std::filesystem::exists("modelseed.pdb"));
 }
 
 TEST(ModelseedCore, EqualComponentsAndATargetBeyondTheMap) {

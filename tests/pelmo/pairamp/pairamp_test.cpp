@@ -149,6 +149,29 @@ TEST(PairampProgram, TwoPositionsFromACommandFile) {
                                                    "  # # # # # # # # # # # # # # # # # #\n");
 }
 
+TEST(PairampProgram, InteractivePassesKeepThePositionAsTheNextDefault) {
+  truth();
+  std::filesystem::remove("talk1.fit");
+  std::filesystem::remove("talk2.fit");
+  // The second pass changes only the shift along X; the other answers keep the first pass's.
+  const std::string answers =
+      "pair.dat\n\n\nlyso15.alm\n\nlyso15.alm\n\n40\n70\n200\n22\n-18\n21\ntalk1.fit\n"
+      "Y\n\n\n\n25\n\n\ntalk2\nN\n";
+  const testing::ProcessRun run = testing::run_process(program, {}, {answers});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(testing::file_lines("talk1.fit").at(0).substr(0, 57),
+            "  Angles: 40.0 70.0 200.   Shift: 22.0 -18.0 21.0   Chi: ");
+  EXPECT_EQ(testing::file_lines("talk2.fit").at(0).substr(0, 57),
+            "  Angles: 40.0 70.0 200.   Shift: 25.0 -18.0 21.0   Chi: ");
+  for (const char* line : {" Number of experimental points          150\n",
+                           " PAIRAMP --W- LmFix reduced to compute cross term\n",
+                           " PAIRAMP --W- LmMov reduced to compute cross term\n",
+                           "Maximum order of harmonics ", "Number of points in partial ampliudes",
+                           " # # # # # # # # # # # # # # # # # #\n"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line;
+  }
+}
+
 TEST(PairampProgram, EveryShortCommandFileEndsWithItsAnswersMessage) {
   truth();
   const std::vector<std::string> messages = {

@@ -20,6 +20,7 @@
 #include "stackfit.hpp"
 #include "structures.hpp"  // for pdb_file_name, names_body_file
 #include "subprocess.hpp"
+#include "text_files.hpp"
 
 namespace pelmo::stackfit {
 namespace {
@@ -75,13 +76,6 @@ std::vector<Point> moved(const std::vector<Point>& points, double a1, double a2,
   return result;
 }
 
-std::vector<std::string> lines_of(const std::string& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The 4 × 4 matrix from the four lines after the caption (row-major here).
 std::array<double, 16> matrix_of(const std::vector<std::string>& lines) {
   std::size_t first = 0;
@@ -118,7 +112,7 @@ TEST(StackfitProgram, OntoItselfGivesZeroAndTheIdentity) {
   write_pdb("sub/self.pdb", cut_block());
   const testing::ProcessRun run = testing::run_process(program, {"sub/self.pdb", "sub/self.pdb"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  const std::vector<std::string> lines = lines_of("selfr.pdb");  // in the current directory
+  const std::vector<std::string> lines = testing::file_lines("selfr.pdb");  // in the current directory
   ASSERT_GE(lines.size(), 22u);
   const int n = static_cast<int>(cut_block().size());
   EXPECT_EQ(lines[0].substr(0, 60), " Created by STACKFIT13 .................................. : ");
@@ -166,7 +160,7 @@ TEST(StackfitProgram, UndoesKnownMotions) {
     std::vector<std::string> arguments = {"km_fixed.pdb", "km_turned.pdb"};
     const testing::ProcessRun run = testing::run_process(program, arguments);
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    const std::vector<std::string> lines = lines_of("km_turnedr.pdb");
+    const std::vector<std::string> lines = testing::file_lines("km_turnedr.pdb");
     EXPECT_LT(final_distance(lines), 1e-3);
     // A is the inverse motion: A3 = Rᵀ, Shift = −Rᵀ·shift.
     Matrix3 r{};
@@ -206,7 +200,7 @@ TEST(StackfitProgram, SymmetryTurnsOnlyAboutZ) {
   write_pdb("symturned.pdb", moved(body, 0, 0, turn, {0, 0, 0}));
   const testing::ProcessRun run = testing::run_process(program, {"sym.pdb", "symturned.pdb", "P3"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  const std::vector<std::string> lines = lines_of("symturnedr.pdb");
+  const std::vector<std::string> lines = testing::file_lines("symturnedr.pdb");
   EXPECT_EQ(lines[8], " Point symmetry of the particle ......................... : P3");
   EXPECT_LT(final_distance(lines), 0.01);
   const std::array<double, 16> a = matrix_of(lines);
@@ -245,7 +239,7 @@ TEST(StackfitProgram, MirrorImageNeedsEnantiomorphs) {
   write_pdb("mi_mirror.pdb", mirror);
   const testing::ProcessRun off = testing::run_process(program, {"mi_fixed.pdb", "mi_mirror.pdb"});
   ASSERT_EQ(off.exit_status, 0);
-  std::vector<std::string> lines = lines_of("mi_mirrorr.pdb");
+  std::vector<std::string> lines = testing::file_lines("mi_mirrorr.pdb");
   EXPECT_GT(final_distance(lines), 0.1);
   EXPECT_EQ(lines[10], "--  Enantiomorphs were DISABLED --");
   EXPECT_EQ(lines[11].substr(0, 38), " Distance after inertia axes alignment");
@@ -253,7 +247,7 @@ TEST(StackfitProgram, MirrorImageNeedsEnantiomorphs) {
   const testing::ProcessRun on =
       testing::run_process(program, {"mi_fixed.pdb", "mi_mirror.pdb", "y"});
   ASSERT_EQ(on.exit_status, 0);
-  lines = lines_of("mi_mirrorr.pdb");
+  lines = testing::file_lines("mi_mirrorr.pdb");
   EXPECT_LT(final_distance(lines), 1e-3);
   EXPECT_EQ(lines[10], "--  Enantiomorphs were ENABLED --");
   EXPECT_EQ(lines[11], "--  An enantiomorph has been chosen  -- ");
@@ -273,7 +267,7 @@ TEST(StackfitProgram, DialogueFromTheAveragingAnswerFile) {
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_NE(run.output.find("Superimposes one 3D structure onto another"), std::string::npos);
   EXPECT_NE(run.output.find("Type stackfit13 /h for short help"), std::string::npos);
-  const std::vector<std::string> lines = lines_of("dl_turnedr.pdb");
+  const std::vector<std::string> lines = testing::file_lines("dl_turnedr.pdb");
   ASSERT_GE(lines.size(), 22u);
   EXPECT_LT(final_distance(lines), 1e-3);
   EXPECT_EQ(lines[9], "--  ONLY BACKBONES are superimposed --");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "num/random.hpp"
@@ -130,6 +131,34 @@ TEST(Discrepancy, GridReturnsTheExhaustiveAnswer) {
   EXPECT_EQ(evaluate(b), nsd(a, avgnn(a), b, avgnn(b)));
   for (Point& p : b) p[0] += 7.5;  // moved: the moving grid is rebuilt
   EXPECT_EQ(evaluate(b), nsd(a, avgnn(a), b, avgnn(b)));
+}
+
+// The evaluator along a minimiser's path: difference steps of every size around a point,
+// line-search steps and jumps, on an irregular set and on a lattice with equal distances: the
+// NSD equals the exhaustive one to the last bit at every call.
+TEST(Discrepancy, EvaluatorAlongSmallAndLargeMovesEqualsTheExhaustiveNsd) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (const std::vector<Point>& b0 : {random_cloud(500, 31, {40, 25, 15}), cubic_lattice(7, 2.0)}) {
+    const std::vector<Point> a = random_cloud(450, 32, {38, 26, 14});
+    NsdEvaluator evaluate(a, avgnn(a), avgnn(b0));
+    std::vector<Point> b = b0;
+    Point centre_shift{0, 0, 0};
+    for (int step = 0; step < 60; ++step) {
+      // Every fourth call a larger step becomes the new centre; the others probe around it.
+      const double size = step % 4 == 0 ? 1.5 : std::pow(10.0, -1 - step % 5);
+      Point shift{};
+      for (int k = 0; k < 3; ++k) shift[k] = centre_shift[k] + size * unit(random);
+      if (step % 4 == 0) centre_shift = shift;
+      const double angle = size * unit(random) * 0.05;
+      const double c = std::cos(angle), s = std::sin(angle);
+      for (std::size_t i = 0; i < b.size(); ++i) {
+        const Point& p = b0[i];
+        b[i] = {c * p[0] - s * p[1] + shift[0], s * p[0] + c * p[1] + shift[1], p[2] + shift[2]};
+      }
+      ASSERT_EQ(evaluate(b), nsd(a, avgnn(a), b, avgnn(b0))) << "step " << step;
+    }
+  }
 }
 
 }  // namespace

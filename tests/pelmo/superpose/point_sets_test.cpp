@@ -62,6 +62,11 @@ TEST(PointSets, CountLimitTruncatesWithOneMessage) {
         testing::console_text_of([&] { EXPECT_EQ(load_pdb("many.pdb", 0, set), points_read); });
     EXPECT_EQ(set.points.size(), 25000u);
     EXPECT_EQ(screen, " Too many atoms, input truncated\n");
+    // The clustering program's reading cuts silently.
+    const std::string quiet = testing::console_text_of(
+        [&] { EXPECT_EQ(load_pdb("many.pdb", 0, set, point_capacity, false), points_read); });
+    EXPECT_EQ(set.points.size(), 25000u);
+    EXPECT_EQ(quiet, "");
   }
 }
 

@@ -146,7 +146,14 @@ TEST(SymampProgram, DimerRunAndTheModelsMates) {
   const double chi = std::stod(status[1].substr(chi_at));
   EXPECT_GT(chi, 0.85);
   EXPECT_LT(chi, 1.15);
-  EXPECT_EQ(testing::file_lines("multi.fit").size(), 151u);
+  const std::vector<std::string> fit = testing::file_lines("multi.fit");
+  ASSERT_EQ(fit.size(), 151u);
+  EXPECT_EQ(fit[0].substr(0, 48), "  30.000  50.000  70.000  18.000   9.000   6.000");
+  // The status file byte for byte: its chi is the fit file's, both with three decimals.
+  EXPECT_EQ(
+      testing::file_text("symamp.err"),
+      " Normal termination\n Angles:   30.  50.  70.  Shift:   18.000   9.000   6.000  Chi: " +
+          fit[0].substr(48, 8) + "\n");
 
   testing::write_lines("symamp.cmd", command_lines("p32"));
   run = testing::run_process(program, {"symamp.cmd"});
@@ -199,6 +206,21 @@ TEST(SymampProgram, TheModelIsStampedByTheRunsClock) {
   int atoms = 0;
   for (const std::string& line : model) atoms += line.rfind("ATOM", 0) == 0;
   EXPECT_EQ(atoms, 1001);  // P1: the subunit alone
+}
+
+TEST(SymampProgram, InvalidSymmetryIsAskedAgainInteractively) {
+  truth();
+  // "P12" and "Q3" are refused, "p3" is taken in upper case; the answers end at Alpha.
+  const std::string answers = "multi.fit\np2.dat\n1\n1.0\nlyso20.alm\nP12\nQ3\np3\n";
+  const testing::ProcessRun run = testing::run_process(program, {}, {answers});
+  EXPECT_EQ(run.exit_status, 0);
+  int asked = 0;
+  for (std::size_t at = 0;
+       (at = run.output.find("Symmetry: Pn(2) (n=2-6)", at)) != std::string::npos; ++at) {
+    ++asked;
+  }
+  EXPECT_EQ(asked, 3) << run.output;
+  EXPECT_NE(run.output.find("Rotation by Alpha"), std::string::npos);
 }
 
 TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
