@@ -197,7 +197,7 @@ void read_envelope(ToolFrame& frame, const Run& run, Subunit& unit) {
       frame.fatal(" Error opening envelope file " + old_name);
     };
   }
-  loflms("Read", file_unit, name, unit.envelope, ask);
+  loflms("READ", file_unit, name, unit.envelope, ask);
 }
 
 int ask_grid_order(std::string_view prompt, int value) {

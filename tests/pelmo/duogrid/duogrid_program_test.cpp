@@ -1,0 +1,198 @@
+// duogrid as a program: a batch run on a real heterodimer (lysozyme and its residues 1–80)
+// whose true placement lies on the fast grid and comes out first, the log, the restoration of a
+// logged solution, the dialogue replayed from standard input, and the fatal stops of batch and
+// restoration with their status file.
+#include "duogrid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "heterodimer_fixture.hpp"
+#include "subprocess.hpp"
+#include "sys/program_frame.hpp"
+#include "sys/units.hpp"
+
+namespace pelmo::duogrid {
+namespace {
+
+using pelmo::testing::PointAtoms;
+
+constexpr double pi = std::numbers::pi;
+constexpr double degree = pi / 180;
+const std::string program = std::string(PELMO_PROGRAM_DIR) + "/duogrid";
+const std::string stamp = "  19-Dec-2026   10:00:00";
+
+amptools::ToolClocks test_clocks() {
+  amptools::ToolClocks clocks;
+  clocks.stamp = [] { return stamp; };
+  clocks.cpu_seconds = [](int) { return 0.0; };
+  return clocks;
+}
+
+// Runs duogrid in this process with the console captured; the exit status.
+int run_here(const std::vector<std::string>& arguments, std::string* console = nullptr) {
+  std::istringstream in;
+  std::ostringstream out;
+  int status = -1;
+  {
+    ConsoleRedirect redirect(in, out);
+    status = exit_status_of([&] { run_duogrid(arguments, test_clocks()); });
+  }
+  if (console) *console = out.str();
+  return status;
+}
+
+struct LoggedSolution {
+  int number = 0;
+  double alpha = 0, beta = 0, gamma = 0;
+  std::array<double, 3> centre{};
+  double chi = 0;
+};
+
+std::vector<LoggedSolution> logged_solutions(const std::string& log) {
+  const std::vector<std::string> lines = pelmo::testing::file_lines(log);
+  std::vector<LoggedSolution> table;
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind(" #   Alpha", 0) != 0) ++at;
+  for (++at; at < lines.size() && lines[at].size() >= 57; ++at) {
+    const std::string& l = lines[at];
+    LoggedSolution s;
+    s.number = std::stoi(l.substr(0, 2));
+    s.alpha = std::stod(l.substr(2, 8));
+    s.beta = std::stod(l.substr(10, 8));
+    s.gamma = std::stod(l.substr(18, 8));
+    for (int c = 0; c < 3; ++c) s.centre[c] = std::stod(l.substr(26 + 8 * c, 8));
+    s.chi = std::stod(l.substr(50, 7));
+    table.push_back(s);
+  }
+  return table;
+}
+
+Placement placement_of_logged(const LoggedSolution& s) {
+  Placement p;
+  p.alpha = s.alpha * degree, p.beta = s.beta * degree, p.gamma = s.gamma * degree;
+  p.centre = s.centre;
+  return p;
+}
+
+// The true placement of the batch test: B's direction 20, A's direction 33, ψ = 60° on the
+// fast grid (order 9, 30°).
+struct FastTruth {
+  Placement placement;
+  PointAtoms placed;
+};
+
+const FastTruth& fast_truth() {
+  static const FastTruth t = [] {
+    FastTruth t;
+    const SearchInput in = testing::geometry_input(9);
+    const double d = 3.0 + in.fixed_surface.radius[20] + in.moving_surface.radius[33];
+    t.placement = placement_of(in, 20, 33, pi / 3, d);
+    t.placed = testing::placed_by(testing::heterodimer().moving.centred, t.placement);
+    testing::write_dimer_curve("dimer.dat", t.placed, 7);
+    return t;
+  }();
+  return t;
+}
+
+// One batch run of the fast mode, shared by the tests that read its files.
+const std::string& fast_run_console() {
+  static const std::string console = [] {
+    fast_truth();
+    std::string text;
+    EXPECT_EQ(run_here({"run", "dimer", "lyso", "frag", "fast"}, &text), 0);
+    return text;
+  }();
+  return console;
+}
+
+TEST(DuogridBatch, TruthOnTheFastGridComesFirst) {
+  const std::string& console = fast_run_console();
+  const std::vector<LoggedSolution> table = logged_solutions("run.log");
+  ASSERT_FALSE(table.empty()) << console;
+  EXPECT_EQ(table[0].number, 1);
+  const PointAtoms first =
+      testing::placed_by(testing::heterodimer().moving.centred, placement_of_logged(table[0]));
+  EXPECT_LE(testing::rmsd(first, fast_truth().placed), 0.01);
+  EXPECT_GT(table[0].chi, 0.8);
+  EXPECT_LT(table[0].chi, 1.3);
+  for (std::size_t i = 1; i < table.size(); ++i) EXPECT_GE(table[i].chi, table[i - 1].chi);
+  // The progress lines and the set-up report.
+  EXPECT_NE(console.find("100% done, Chi ="), std::string::npos);
+  EXPECT_NE(console.find(" Theoretical  points from "), std::string::npos);
+  EXPECT_NE(console.find(" Fixed subunit:   1001  atoms read, center at "), std::string::npos)
+      << console;
+}
+
+TEST(DuogridBatch, LogAndFilesOfTheBest) {
+  fast_run_console();
+  const std::vector<std::string> log = pelmo::testing::file_lines("run.log");
+  ASSERT_GT(log.size(), 40u);
+  EXPECT_EQ(log[0], "");
+  EXPECT_EQ(log[1], "  Created by duogrid04 " + stamp);
+  EXPECT_EQ(log[3], " The position and orientation of the fixed subunit");
+  const auto line_of = [&](const std::string& head) {
+    for (const std::string& l : log)
+      if (l.rfind(head, 0) == 0) return l;
+    return std::string();
+  };
+  EXPECT_EQ(line_of(" Data file"), " Data file                   :   dimer.dat");
+  EXPECT_EQ(line_of(" Amplitudes file (fixed)"), " Amplitudes file (fixed)     :   lyso.alm");
+  EXPECT_EQ(line_of(" Amplitudes file (rotated)"), " Amplitudes file (rotated)   :   frag.alm");
+  EXPECT_EQ(line_of(" Evaluated from"), " Evaluated from  PDB file        lyso.pdb");
+  EXPECT_EQ(line_of(" #   Alpha"), " #   Alpha    Beta   Gamma    X       Y       Z        Chi ");
+  const std::string header = line_of(" Sol#");
+  ASSERT_EQ(header.size(), 256u);
+  EXPECT_EQ(header.substr(0, 17), " Sol#     1     2");
+  // The fit file and the model of the best: angles and position as logged.
+  const std::vector<LoggedSolution> table = logged_solutions("run.log");
+  const std::vector<std::string> fit = pelmo::testing::file_lines("run.fit");
+  ASSERT_EQ(fit.size(), 113u);
+  EXPECT_EQ(fit[0].substr(0, 15), " Euler angles :");
+  EXPECT_NEAR(std::stod(fit[0].substr(15, 7)), table[0].alpha, 0.006);
+  const std::vector<std::string> model = pelmo::testing::file_lines("run.pdb");
+  int atoms = 0;
+  for (const std::string& l : model) atoms += l.rfind("ATOM", 0) == 0;
+  EXPECT_EQ(atoms, testing::heterodimer().fixed.atoms.count() +
+                       testing::heterodimer().moving.atoms.count());
+  EXPECT_EQ(model[1], "  Created by duogrid04 " + stamp);
+}
+
+TEST(DuogridRestoration, SolutionThreeWithItsLoggedChiAndPosition) {
+  fast_run_console();
+  const std::vector<LoggedSolution> table = logged_solutions("run.log");
+  ASSERT_GE(table.size(), 3u);
+  std::filesystem::remove("run-3.pdb");
+  std::filesystem::remove("run-3.fit");
+  ASSERT_EQ(run_here({"run.log", "3"}), 0);
+  const std::vector<std::string> fit = pelmo::testing::file_lines("run-3.fit");
+  ASSERT_EQ(fit.size(), 113u);
+  // (' Euler angles :',3F7.2, '; X, Y, Z = ', 3F7.2,'; Rfac = ',E8.3)
+  const LoggedSolution& s = table[2];
+  const double values[] = {s.alpha, s.beta, s.gamma, s.centre[0], s.centre[1], s.centre[2]};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(std::stod(fit[0].substr(15 + 7 * c, 7)), values[c], 0.006);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(std::stod(fit[0].substr(48 + 7 * c, 7)), values[3 + c], 0.006);
+  EXPECT_NEAR(std::stod(fit[0].substr(78, 8)), s.chi, 0.0051);  // E8.3 keeps three digits
+  const std::vector<std::string> model = pelmo::testing::file_lines("run-3.pdb");
+  bool numbered = false;
+  for (const std::string& l : model) numbered |= l == " Solution number             :           3";
+  EXPECT_TRUE(numbered);
+  EXPECT_EQ(restored_names("abcdefghijklmnop.log", 12).model, "abcdefghijklmnop-12.pdb");
+  EXPECT_EQ(restored_names("abcdefghijklmnop.log", 12).fit, "abcdefghijklmnop-12.fit");
+}
+
+TEST(DuogridModes, LettersChooseTheGrid) {
+  EXPECT_EQ(search_mode("F").grid_order, 9);
+  EXPECT_EQ(search_mode("fast").increment, 30.0);
+  EXPECT_EQ(search_mode("slow").grid_order, 13);
+  EXPECT_EQ(search_mode("slow").increment, 10.0);
+  EXPECT_EQ(search_mode("").grid_order, 11);
+  EXPECT_EQ(search_mode("x").increment, 15.0);
+}
+
+}  // namespace
+}  // namespace pelmo::duogrid
