@@ -196,3 +196,80 @@ TEST(DuogridModes, LettersChooseTheGrid) {
 
 }  // namespace
 }  // namespace pelmo::duogrid
+
+namespace pelmo::duogrid {
+namespace {
+
+TEST(DuogridDialogue, ReplayedFromStandardInput) {
+  fast_truth();
+  setenv("PELMO_PLOT_TERMINAL", "none", 1);
+  std::filesystem::remove("pick.pdb");
+  std::filesystem::remove("pick.fit");
+  // Δ = 0 and solution 31 are asked again; the threshold keeps its default.
+  const std::string answers =
+      "dlg.log\ndimer.dat\n1\n1.0\nlyso.alm\n9\nfrag.alm\n9\n3.0\n0\n30\n\n31\n1\nY\npick.pdb\nN\n";
+  const pelmo::testing::ProcessRun run = pelmo::testing::run_process(program, {}, {answers});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const auto count = [&](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = 0; (at = run.output.find(text, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Angular increment in degrees"), 2);
+  EXPECT_EQ(count("Enter solution number"), 2);
+  EXPECT_EQ(count("Another solution"), 1);
+  const std::vector<LoggedSolution> table = logged_solutions("dlg.log");
+  ASSERT_FALSE(table.empty());
+  const std::vector<std::string> model = pelmo::testing::file_lines("pick.pdb");
+  bool numbered = false;
+  for (const std::string& l : model) numbered |= l == " Solution number             :           1";
+  EXPECT_TRUE(numbered);
+  const std::vector<std::string> fit = pelmo::testing::file_lines("pick.fit");
+  ASSERT_EQ(fit.size(), 113u);
+  EXPECT_NEAR(std::stod(fit[0].substr(48, 7)), table[0].centre[0], 0.006);
+  // The plot left none of its files behind.
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("plgnu", 0), std::string::npos);
+  }
+}
+
+TEST(DuogridFatal, BadInputOfBatchAndRestorationLeavesTheStatusFile) {
+  fast_run_console();
+  // An amplitude file naming a model that does not exist, one without an envelope file, and
+  // one on another s grid.
+  const testing::Heterodimer& h = testing::heterodimer();
+  const AmplitudeSet a = pelmo::testing::direct_amplitudes(h.moving.centred, h.s, 4);
+  pelmo::testing::write_amplitude_file("gone.alm", "gone.pdb", 4, h.s, a);
+  std::filesystem::copy_file("gone.alm", "gone.flm", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file("frag.alm", "noenv.alm", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove("noenv.flm");
+  std::vector<double> other = h.s;
+  other.back() += 0.01;
+  pelmo::testing::write_amplitude_file("other.alm", "frag.pdb", 4, other, a);
+  std::filesystem::copy_file("frag.flm", "other.flm", std::filesystem::copy_options::overwrite_existing);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"bad", "none", "lyso", "frag", "F"}, " Error opening data file none.dat"},
+      {{"bad", "dimer", "none", "frag", "F"}, " Error reading amplitudes file none.alm"},
+      {{"bad", "dimer", "gone", "frag", "F"}, " Error reading pdb file, fixed particlegone.pdb"},
+      {{"bad", "dimer", "lyso", "gone", "F"}, " Error reading pdb file, moved particlegone.pdb"},
+      {{"bad", "dimer", "lyso", "noenv", "F"}, " Error opening envelope file noenv.flm"},
+      {{"bad", "dimer", "lyso", "other", "F"}, " Angular axes for the two amplitudes are different"},
+      {{"run", "99"}, "Error reading log file run.log"},
+      {{"run", "x"}, "Error reading solution number"},
+      {{"none.log", "1"}, "Error opening log file none.log"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("duogrid.err");
+    const pelmo::testing::ProcessRun run = pelmo::testing::run_process(program, c.arguments);
+    EXPECT_EQ(run.exit_status, 1) << c.message;
+    EXPECT_EQ(pelmo::testing::file_text("duogrid.err"),
+              pelmo::testing::fatal_status("DUOGRID", c.message, true));
+  }
+}
+
+}  // namespace
+}  // namespace pelmo::duogrid
