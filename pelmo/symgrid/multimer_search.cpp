@@ -131,6 +131,10 @@ long long progress_steps(const SearchInput& input) {
   return pairs * (2 * input.radius_steps + 1);
 }
 
+bool refused(const Contacts& contacts) {
+  return contacts.overlap > overlap_limit || contacts.connectivity > 0;
+}
+
 Contacts multimer_contacts(const SearchInput& input, const std::array<double, 3>& angles,
                            const std::array<double, 3>& centre) {
   const int n_atoms = static_cast<int>(input.ca.size() / 3);
@@ -220,7 +224,7 @@ SearchCounts run_multimer_search(const SearchInput& input, BestPlacements& list,
           std::array<double, 3> angles{};
           eulget(turn, angles[0], angles[1], angles[2]);
           const Contacts contacts = multimer_contacts(input, angles, centre);
-          if (contacts.overlap > overlap_limit || contacts.connectivity > 0) {
+          if (refused(contacts)) {
             ++counts.skipped;
             continue;
           }

@@ -121,6 +121,9 @@ long long progress_steps(const SearchInput& input);
 struct Contacts {
   double overlap = 0, connectivity = 0;
 };
+// True when the contact test refuses a placement: overlap above the limit (5.0 is kept) or
+// subunits that do not form one connected group.
+bool refused(const Contacts& contacts);
 Contacts multimer_contacts(const SearchInput& input, const std::array<double, 3>& angles,
                            const std::array<double, 3>& centre);
 

@@ -219,13 +219,16 @@ void ask_parameters(ToolFrame& frame, Run& run) {
 // Subunit 1's atoms placed, then each mate, each as an atom list.
 std::vector<AtomList> multimer_atoms(const Run& run, const std::array<double, 3>& angles,
                                      const std::array<double, 3>& centre) {
-  std::vector<AtomList> units(1, run.unit.atoms);
+  const std::vector<std::array<double, 3>> turns = mate_turns(run.search.symmetry);
+  std::vector<AtomList> units;
+  units.reserve(turns.size() + 1);
+  units.push_back(run.unit.atoms);
   AtomList& first = units[0];
   for (int i = 0; i < first.count; ++i) {
     rotvec(&run.unit.atoms.xyz[3 * i], angles[0], angles[1], angles[2], &first.xyz[3 * i]);
     for (int c = 0; c < 3; ++c) first.xyz[3 * i + c] += centre[c];
   }
-  for (const auto& t : mate_turns(run.search.symmetry)) {
+  for (const auto& t : turns) {
     AtomList mate = first;
     for (int i = 0; i < first.count; ++i) rotvec(&first.xyz[3 * i], t[0], t[1], t[2], &mate.xyz[3 * i]);
     units.push_back(std::move(mate));
@@ -362,7 +365,8 @@ void write_log(ToolFrame& frame, const Run& run, const BestPlacements& list,
   write_line(u, "");
   write_list_directed(u, {" NB: models with Crs > ", overlap_limit, " were skipped"});
   write_line(u, "");
-  write_list_directed(u, {"*** RMSD list *** ", "#  #  RMSD "});
+  write_line(u, " *** RMSD list *** ");
+  write_line(u, " #  #  RMSD ");
   for (std::size_t i = 0; i < kept.size(); ++i) {
     for (std::size_t j = i + 1; j < kept.size(); ++j) {
       write_formatted(u, "(I2, I3, f8.3)",
