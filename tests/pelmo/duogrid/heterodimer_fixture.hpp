@@ -10,7 +10,7 @@
 #include <numbers>
 #include <string>
 
-#include "amplitude_fixtures.hpp"
+#include "../../support/amplitude_fixtures.hpp"
 #include "contact_search.hpp"
 #include "sasdata/amplitude_files.hpp"
 #include "sasdata/geometry.hpp"
