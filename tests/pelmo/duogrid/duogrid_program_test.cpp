@@ -127,6 +127,32 @@ TEST(DuogridBatch, TruthOnTheFastGridComesFirst) {
       << console;
 }
 
+TEST(DuogridBatch, TruthHalfwayBetweenTurnsComesNextToIt) {
+  // The truth turned by Δ/2 = 15° about the line of centres from the grid's ψ = 60°: the best
+  // grid placement is one turn of Δ/2 away, an RMSD of 2ρ·sin(Δ/4) with ρ the RMS distance
+  // of A's atoms from the line.
+  const SearchInput in = testing::geometry_input(9);
+  const double d = 3.0 + in.fixed_surface.radius[20] + in.moving_surface.radius[33];
+  const Placement truth = placement_of(in, 20, 33, pi / 3 + pi / 12, d);
+  const PointAtoms placed = testing::placed_by(testing::heterodimer().moving.centred, truth);
+  testing::write_dimer_curve("turned.dat", placed, 11);
+  ASSERT_EQ(run_here({"turned", "turned", "lyso", "frag", "F"}), 0);
+  double axis[3];
+  for (int c = 0; c < 3; ++c) axis[c] = (truth.centre[c] - in.fixed_centre[c]) / d;
+  double rho = 0;
+  for (int i = 0; i < placed.count(); ++i) {
+    double v[3], along = 0;
+    for (int c = 0; c < 3; ++c) v[c] = placed.xyz[3 * i + c] - in.fixed_centre[c], along += v[c] * axis[c];
+    for (int c = 0; c < 3; ++c) rho += (v[c] - along * axis[c]) * (v[c] - along * axis[c]);
+  }
+  rho = std::sqrt(rho / placed.count());
+  const std::vector<LoggedSolution> table = logged_solutions("turned.log");
+  ASSERT_FALSE(table.empty());
+  const PointAtoms first =
+      testing::placed_by(testing::heterodimer().moving.centred, placement_of_logged(table[0]));
+  EXPECT_LE(testing::rmsd(first, placed), 2 * rho * std::sin(7.5 * degree) + 0.05) << rho;
+}
+
 TEST(DuogridBatch, LogAndFilesOfTheBest) {
   fast_run_console();
   const std::vector<std::string> log = pelmo::testing::file_lines("run.log");
