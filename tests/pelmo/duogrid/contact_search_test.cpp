@@ -8,7 +8,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "amplitude_input.hpp"
 #include "heterodimer_fixture.hpp"
+#include "placing.hpp"
+#include "sasdata/multipole_intensity.hpp"
 
 namespace pelmo::duogrid {
 namespace {
@@ -75,6 +78,58 @@ TEST(ContactSearch, PlacementRollsAOverB) {
     rotvec(uj, p.alpha, p.beta, p.gamma, turned);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(turned[c], -uk[c], 1e-9);
   }
+}
+
+// The curve of a data file written by write_noisy_curve, with its weights.
+amptools::ExperimentalCurve curve_of(const std::string& file) {
+  amptools::ExperimentalCurve curve;
+  std::ifstream in(file);
+  std::string title;
+  std::getline(in, title);
+  for (double s, i, sigma; in >> s >> i >> sigma;) {
+    curve.s.push_back(s), curve.i.push_back(i), curve.w.push_back(1 / (sigma * sigma));
+  }
+  curve.count = static_cast<int>(curve.s.size());
+  return curve;
+}
+
+TEST(ContactSearch, TwoCopiesTieWithTheInversePlacement) {
+  // Lysozyme twice under two names: the truth (B's direction 20, A's 33, ψ = 60°) and its
+  // inverse, the second copy where the first is (directions 33 and 20, the same ψ), give the
+  // same dimer.
+  const testing::Heterodimer& h = testing::heterodimer();
+  SearchInput in = testing::geometry_input(9);
+  in.moving_surface = in.fixed_surface;
+  const double d = 3.0 + in.fixed_surface.radius[20] + in.fixed_surface.radius[33];
+  const Placement truth = placement_of(in, 20, 33, pi / 3, d);
+  const Placement inverse = placement_of(in, 33, 20, pi / 3, d);
+  testing::write_dimer_curve("twin.dat", testing::placed_by(h.fixed.centred, truth), 13);
+  amptools::AmplitudeInput b;
+  ASSERT_EQ(amptools::read_amplitudes("lyso.alm", amptools::short_point_capacity, b), 0);
+  const amptools::ExperimentalCurve curve = curve_of("twin.dat");
+  in.fixed = in.moving = &b.a;
+  in.order = 14;
+  in.mask = amptools::full_mask();
+  in.s.assign(b.s.begin(), b.s.begin() + b.points);
+  in.fixed_self.resize(b.points);
+  intsum(b.a, 0, b.order, b.points, in.fixed_self);
+  in.moving_self = in.fixed_self;
+  in.curve = &curve;
+  in.increment = 30;
+  BestPlacements list = empty_best_list();
+  run_contact_search(in, list, {});
+  auto distance = [](const Placement& p, const Placement& q) {
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) sum += (p.centre[c] - q.centre[c]) * (p.centre[c] - q.centre[c]);
+    return std::sqrt(sum);
+  };
+  const Placement& first = list[1].solution;
+  const Placement& second = list[2].solution;
+  const bool truth_first = distance(first, truth) < 1e-6;
+  EXPECT_LT(distance(truth_first ? first : second, truth), 1e-6);
+  EXPECT_LT(distance(truth_first ? second : first, inverse), 1e-6);
+  EXPECT_NEAR(list.value(1), list.value(2), 1e-6);
+  EXPECT_GT(distance(truth, inverse), 10.0);  // far apart: grouping keeps both
 }
 
 }  // namespace
