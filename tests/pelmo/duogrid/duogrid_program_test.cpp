@@ -284,6 +284,7 @@ TEST(DuogridFatal, BadInputOfBatchAndRestorationLeavesTheStatusFile) {
       {{"bad", "dimer", "lyso", "gone", "F"}, " Error reading pdb file, moved particlegone.pdb"},
       {{"bad", "dimer", "lyso", "noenv", "F"}, " Error opening envelope file noenv.flm"},
       {{"bad", "dimer", "lyso", "other", "F"}, " Angular axes for the two amplitudes are different"},
+      {{"nodir/run", "dimer", "lyso", "frag", "F"}, " Error opening output file nodir/run.fit"},
       {{"run", "99"}, "Error reading log file run.log"},
       {{"run", "x"}, "Error reading solution number"},
       {{"none.log", "1"}, "Error opening log file none.log"},

@@ -292,6 +292,18 @@ TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
   trimer_run();
   pelmo::testing::write_amplitude_file("gone.alm", "gone.pdb", 4, t.s,
                                        pelmo::testing::direct_amplitudes(t.centred, t.s, 4));
+  // Order 20 on 101 points: the translation table would exceed its 200000 coefficients, in the
+  // search and in the move of a restored solution (a log naming that file).
+  std::vector<double> s101;
+  for (int k = 0; k < 101; ++k) s101.push_back(0.00285 * k);  // the data reach the last point
+  pelmo::testing::write_amplitude_file("big.alm", "lyso.pdb", 20, s101,
+                                       pelmo::testing::direct_amplitudes(t.centred, s101, 20));
+  pelmo::testing::write_lines(
+      "big.log", {" Data file                   :   trimer.dat", " Angular units               :   1",
+                  " Fitting range               :   1.0", " Amplitudes file (fixed)     :   big.alm",
+                  " Particle symmetry           :   P3",
+                  " #   Alpha    Beta   Gamma    X       Y       Z        Chi     Crs     Pen",
+                  " 1  10.000  20.000  30.000  20.000   0.000   0.000   1.000   0.000   0.000"});
   struct Case {
     std::vector<std::string> lines;  // the command file; empty: restoration
     std::vector<std::string> arguments;
@@ -304,6 +316,9 @@ TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
       {{"x.log", "trimer.dat", "1"}, {}, " Error reading fitting range in command file"},
       // Every placement at distance 0 overlaps its mates.
       {command_lines("x.log", "trimer.dat", "lyso.alm", 0.0), {}, " No placement entered the list of best solutions"},
+      {command_lines("x.log", "trimer.dat", "big.alm", t.rad), {}, " Fatal error: recompute amplitudes with lower LM or NS"},
+      {{}, {"big.log", "1"}, " Error: recompute amplitudes with lower LM or NS"},
+      {command_lines("nodir/x.log", "trimer.dat", "lyso.alm", t.rad), {}, " Error opening output file nodir/x-1.fit"},
       {{}, {"trimer.log", "99"}, "Error reading log file trimer.log"},
       {{}, {"trimer.log", "two"}, "Error reading solution number"},
       {{}, {"none.log", "1"}, "Error opening log file none.log"},
