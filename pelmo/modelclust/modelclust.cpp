@@ -174,7 +174,7 @@ ClusterOptions parse_command_line(const std::string& line) {
   r02twkv1(line, " =", "''\"\"", "", "/-", keys, values, key_count, words, word_count, status);
   if (status != -1 || key_count > list_room || word_count > list_room) {
     write_list_directed(screen, {" Errors in comand line are encountered: ", trimmed(line)});
-    options.help = true;
+    options.help = options.refused = true;
     return options;
   }
   for (int i = 0; i < word_count; ++i) options.file_words.push_back(trimmed(words[i]));
@@ -202,13 +202,13 @@ ClusterOptions parse_command_line(const std::string& line) {
       const int selection = r02c2i1(value, number_status);
       if (number_status != 0) {
         report_keyword(" Error: Illegal keyword value: ", i + 1, upper(trimmed(keys[i])), value);
-        options.help = true;
+        options.help = options.refused = true;
         return options;
       }
       options.settings.selection = selection;
     } else {
       report_keyword(" Error: unknown keyword: ", i + 1, upper(trimmed(keys[i])), value);
-      options.help = true;
+      options.help = options.refused = true;
       return options;
     }
   }
@@ -267,6 +267,8 @@ void run_modelclust() {
     options = run_dialogue();
   } else {
     options = parse_command_line(s_getcl(256));
+    // A refused line has printed its lines already: a fatal stop with nothing more to say.
+    if (options.refused) throw Failure("");
     if (options.help) return;
   }
   ClusterSettings& settings = options.settings;

@@ -18,6 +18,7 @@ struct ClusterSettings {
 // What the command line asks for.
 struct ClusterOptions {
   bool help = false;
+  bool refused = false;  // the line did not parse or named a bad keyword or value
   bool dialogue = false;  // no argument at all
   ClusterSettings settings;
   std::vector<std::string> file_words;
@@ -27,7 +28,8 @@ inline constexpr const char* list_file_made = "pdblist.txt";
 inline constexpr const char* missing_list = " Cannot open the list of models ";
 
 // Parses the joined command line (keywords /RES, /BB, /EN, /SY and "/h" as the first one);
-// an unknown keyword or an illegal value prints its two lines and ends the run (help set).
+// an unknown keyword or an illegal value prints its two lines and ends the run (help and
+// refused set; the run then ends with status 1).
 ClusterOptions parse_command_line(const std::string& line);
 // The settings check: enantiomorphs other than N become Y, a symmetry not P<integer> P1, a
 // selection other than 0 1, a kind other than A S.

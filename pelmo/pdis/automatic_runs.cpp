@@ -130,6 +130,9 @@ JobResult run_pdis_subroutine(const std::string& data_file, int output_unit, dou
   state.total_rule = [dmax](Criteria& c, std::span<const double> p) {
     return end_slope_total(c, p, dmax);
   };
+  // The scan runs one job after another: each takes over the large arrays of the last.
+  thread_local SystemArrays spare;
+  state.arrays = std::move(spare);
   JobResult result;
   std::istringstream in;
   std::ostringstream screen;
@@ -138,6 +141,7 @@ JobResult run_pdis_subroutine(const std::string& data_file, int output_unit, dou
     ConsoleRedirect quiet(in, screen);
     result = run_job(table, state, output_unit, JobForm::subroutine, local_clock_now());
   }
+  spare = std::move(state.arrays);
   if (result.status != job_done) result.total = 0;
   return result;
 }
@@ -165,6 +169,33 @@ std::string output_name_of(const std::string& data_file) {
   const std::size_t dot = data_file.find_last_of('.');
   const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (has_extension ? data_file.substr(0, dot) : data_file) + ".out";
+}
+
+ScanResult scan_sizes(double rg, double s_first, const std::function<JobResult(double)>& run) {
+  ScanResult scan;
+  int best_index = 0;  // the best run's place in its pass
+  double best_rg = 0, start = scan_start;
+  while (true) {
+    for (int i = 1; i <= sizes_per_pass; ++i) {
+      const double dmax = (start + (i - 1) * scan_step) * rg;
+      const JobResult job = run(dmax);
+      scan.runs.push_back({dmax, job.total, job.rg_reciprocal});
+      if (job.total > scan.total) {
+        scan.total = job.total;
+        scan.dmax = dmax;
+        best_rg = job.rg_reciprocal;
+        best_index = i;
+      }
+    }
+    ++scan.passes;
+    // A best run at the largest size whose Rg falls short of the Guinier Rg asks for larger
+    // sizes, as does a pass without a usable total.
+    if ((best_index != sizes_per_pass || best_rg > 0.95 * rg) && scan.total > least_total) break;
+    const double last_dmax = (start + (sizes_per_pass - 1) * scan_step) * rg;
+    if (last_dmax * s_first > 6.28) break;
+    start += sizes_per_pass * scan_step;
+  }
+  return scan;
 }
 
 int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
@@ -231,26 +262,11 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
   // The stop test needs a positive first angle: the first positive s of the points used.
   for (int i = skip1; !(s_first > 0) && i < n0; ++i) s_first = s[i];
   open_unit(result_unit, "/dev/null", {});
-  double best_total = 0, best_dmax = 0, best_rg = 0, start = scan_start;
-  int best_index = 0;
-  while (true) {
-    for (int i = 1; i <= sizes_per_pass; ++i) {
-      const double dmax = (start + (i - 1) * scan_step) * rg;
-      const JobResult run = run_pdis_subroutine(data_file, result_unit, dmax, skip1, skip2);
-      if (run.total > best_total) {
-        best_total = run.total;
-        best_dmax = dmax;
-        best_rg = run.rg_reciprocal;
-        best_index = i;
-      }
-    }
-    if ((best_index != sizes_per_pass || best_rg > 0.95 * rg) && best_total > least_total) break;
-    const double last_dmax = (start + (sizes_per_pass - 1) * scan_step) * rg;
-    if (last_dmax * s_first > 6.28) break;
-    start += sizes_per_pass * scan_step;
-    best_index = 0;
-  }
+  const ScanResult scan = scan_sizes(rg, s_first, [&](double dmax) {
+    return run_pdis_subroutine(data_file, result_unit, dmax, skip1, skip2);
+  });
   close_unit(result_unit);
+  const double best_total = scan.total, best_dmax = scan.dmax;
   if (!(best_total > least_total)) {
     write_list_directed(console_output_unit, {"Cannot define Dmax"});
     return 0;
@@ -280,6 +296,7 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
   found.quality = guinier_quality;
   found.dmax = best_dmax;
   found.total = best_total;
+  found.scan = scan;
   found.final_run = final_run;
   return 0;
 }

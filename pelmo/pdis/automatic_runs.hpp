@@ -4,6 +4,7 @@
 // the result file.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -32,11 +33,30 @@ int trimmed_count(std::span<const double> intensity);
 // The result file name: the data file's extension (from its last dot) replaced by ".out".
 std::string output_name_of(const std::string& data_file);
 
+// One run of the scan: its size, its total and the Rg of its regularised curve.
+struct ScanRun {
+  double dmax = 0, total = 0, rg = 0;
+};
+
+// The scan over sizes: what it chose and what it ran.
+struct ScanResult {
+  double dmax = 0, total = 0;  // the run with the highest total (total 0: none above 0)
+  int passes = 0;
+  std::vector<ScanRun> runs;   // every run, in order
+};
+
+// Runs the job at sizes (2.0 + 0.075·k)·rg, 21 a pass, keeping the highest total. After a pass
+// it stops when the best run is not the last of its pass or its Rg exceeds 0.95·rg, and the
+// best total exceeds 0.11; otherwise when the pass's last size times s_first exceeds 6.28;
+// otherwise the next pass goes on from 3.575·rg, 5.15·rg, ...
+ScanResult scan_sizes(double rg, double s_first, const std::function<JobResult(double)>& run);
+
 // What the automatic run found.
 struct AutomaticResult {
   bool found = false;  // a Dmax was chosen and its final run written
   double rg = 0, i0 = 0, quality = 0;  // the Guinier search (quality 0 after the fall-back)
   double dmax = 0, total = 0;
+  ScanResult scan;
   JobResult final_run;
 };
 

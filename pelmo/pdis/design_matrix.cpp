@@ -83,7 +83,15 @@ void desmi(std::span<const double> r, int nr, std::span<const double> p, std::sp
 void pticr3(std::span<const double> a, int m, int n, std::span<const double> x,
             std::span<double> y) {
   for (int i = 0; i < m; ++i) y[i] = 0;
-  for (int j = 0; j < n; ++j) {
+  // Four columns at a pass, so that y is read and written a quarter as often.
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const double* c0 = a.data() + static_cast<std::size_t>(j) * m;
+    const double *c1 = c0 + m, *c2 = c1 + m, *c3 = c2 + m;
+    const double x0 = x[j], x1 = x[j + 1], x2 = x[j + 2], x3 = x[j + 3];
+    for (int i = 0; i < m; ++i) y[i] += (c0[i] * x0 + c1[i] * x1) + (c2[i] * x2 + c3[i] * x3);
+  }
+  for (; j < n; ++j) {
     const double* column = a.data() + static_cast<std::size_t>(j) * m;
     for (int i = 0; i < m; ++i) y[i] += column[i] * x[j];
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "sasdata/curve_conditioning.hpp"  // for smoerr
 #include "sys/format.hpp"                  // for format_text, read_formatted, write_formatted
@@ -125,10 +126,36 @@ double gauss(NoiseGenerator& generator, double mean, double sd) {
   return mean + sd * a * std::sqrt(-2 * std::log(r) / r);
 }
 
+namespace {
+
+// The trials' seeds skip fewer than 6000 steps; the states of a fresh generator after each
+// number of steps are computed once, so a trial starts where the steps one by one would take it.
+constexpr int tabulated_steps = 6000;
+
+const std::vector<double>& states_after_steps() {
+  static const std::vector<double> states = [] {
+    std::vector<double> table(tabulated_steps + 1);
+    NoiseGenerator generator;
+    for (int k = 0; k <= tabulated_steps; ++k) {
+      table[k] = generator.x;
+      unif(generator);
+    }
+    return table;
+  }();
+  return states;
+}
+
+}  // namespace
+
 void random(int n, std::span<const double> x, std::span<double> y, std::span<const double> sigma,
             int iseed) {
   NoiseGenerator generator;
-  for (int k = 0; k < std::abs(iseed); ++k) unif(generator);
+  const int steps = std::abs(iseed);
+  if (steps <= tabulated_steps) {
+    generator.x = states_after_steps()[steps];
+  } else {
+    for (int k = 0; k < steps; ++k) unif(generator);
+  }
   for (int i = 0; i < n; ++i) {
     if (iseed < 0) {
       y[i] = x[i] + gauss(generator, 0, sigma[i]);

@@ -144,8 +144,10 @@ struct Kernel {
 };
 
 // A new kernel: its questions, the instrument of each run, the tables and the matrix rows.
-Kernel new_kernel(ParameterTable& table, const DataSet& data, int result_unit) {
+Kernel new_kernel(ParameterTable& table, const DataSet& data, int result_unit,
+                  std::vector<double> spare_matrix) {
   Kernel kernel;
+  kernel.a = std::move(spare_matrix);
   kernel.settings = ask_new_kernel(table, data.s, result_unit);
   const RealSpaceGrid& grid = kernel.settings.grid;
   const int n = data.points(), nu = grid.unknowns();
@@ -210,7 +212,7 @@ Kernel job_kernel(ParameterTable& table, ProgramState& state, const Runs& runs,
       kernel.tables = {stored->table};
       return kernel;
     }
-    Kernel kernel = new_kernel(table, data, result_unit);
+    Kernel kernel = new_kernel(table, data, result_unit, std::move(state.arrays.matrix));
     if (form == JobForm::program) {
       int invalid_name = 0;
       while (true) {
@@ -283,8 +285,15 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
       join_second_run(table, data.first, data.points(), data.s, data.intensity, data.sigma,
                       kernel.a, settings.grid.unknowns(), result_unit);
     }
-    WeightedSystem system = make_weighted_system(settings.grid, data.first, data.s,
-                                                 data.intensity, data.sigma, kernel.a);
+    WeightedSystem system =
+        make_weighted_system(settings.grid, data.first, data.s, data.intensity, data.sigma,
+                             std::move(kernel.a), state.arrays);
+    // However the job ends, its arrays serve the next one.
+    struct HandOn {
+      WeightedSystem& system;
+      SystemArrays& spare;
+      ~HandOn() { hand_on_arrays(system, spare); }
+    } hand_on{system, state.arrays};
     prepare_search(system, result_unit);
     const AlphaChoice choice = ask_alpha(table);
     double alpha = choice.alpha;

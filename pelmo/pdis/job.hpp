@@ -9,7 +9,7 @@
 #include "criteria.hpp"         // for Criteria
 #include "parameter_table.hpp"  // for ParameterTable
 #include "plots.hpp"            // for PlotSetting
-#include "weighted_system.hpp"  // for TotalRule
+#include "weighted_system.hpp"  // for TotalRule, SystemArrays
 #include "sys/clock.hpp"        // for LocalClock
 
 namespace pelmo::pdis {
@@ -23,6 +23,7 @@ struct ProgramState {
   std::string kernel_name;  // the kernel file of the last job
   PlotSetting plots;        // back end, terminals and region of the program's plots
   TotalRule total_rule = standard_total_rule();  // what the search maximises
+  SystemArrays arrays;  // the large arrays of the last job, for the next
 };
 
 // How the job runs: the program's job (result file, kernel file, EXPERT) or the subroutine of

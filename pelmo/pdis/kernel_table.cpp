@@ -126,14 +126,4 @@ void fill_kernel_table(KernelTable& table, int job_type, double rad56, double xm
   }
 }
 
-double fp(const KernelTable& table, double x) {
-  const double a = std::fabs(x);
-  // Knot index from 0; clipped so that the last interval serves beyond the table.
-  const double position = a * table.inverse_step;
-  const int last_interval = table.length - 2;
-  const int i = position < last_interval ? static_cast<int>(position) : last_interval;
-  const double t0 = table.values[i];
-  return t0 + (table.values[i + 1] - t0) * (a - i * table.step) * table.inverse_step;
-}
-
 }  // namespace pelmo::pdis

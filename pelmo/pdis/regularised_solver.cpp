@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "householder_qr.hpp"  // for householder_qr, make_reflection
 #include "num/svd.hpp"     // for f05svd
 #include "sys/format.hpp"  // for write_formatted
 #include "sys/units.hpp"   // for console_output_unit
@@ -30,48 +31,6 @@ double pticr6(const double* x, const double* y, int n) {
   return sum;
 }
 
-// Euclidean norm scaled by the largest magnitude; 0 for a zero vector, at most 1e30.
-double ptimr1(const double* x, int n, int stride = 1) {
-  double largest = 0;
-  for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(x[i * stride]));
-  if (largest == 0) return 0;
-  double sum = 0;
-  for (int i = 0; i < n; ++i) {
-    const double scaled = x[i * stride] / largest;
-    sum += scaled * scaled;
-  }
-  return std::min(largest * std::sqrt(sum), growth_cap);
-}
-
-// Makes the Householder reflection I - τ v vᵀ (v[0] = 1 implied) that maps x[0..n) onto β e_1;
-// x[1..n) receives v[1..n), x[0] receives β. Returns τ (0: nothing to reflect).
-double make_reflection(double* x, int n, int stride = 1) {
-  if (n <= 1) return 0;
-  const double alpha = x[0];
-  const double tail_norm = ptimr1(x + stride, n - 1, stride);
-  if (tail_norm == 0) return 0;
-  const double beta = -std::copysign(std::hypot(alpha, tail_norm), alpha);
-  const double scale = 1 / (alpha - beta);
-  for (int i = 1; i < n; ++i) x[i * stride] *= scale;
-  x[0] = beta;
-  return (beta - alpha) / beta;
-}
-
-// x·y with four running sums, so the additions need not wait on each other (a single sum is a
-// chain of dependent additions that the compiler may not reorder).
-double dot_product(const double* x, const double* y, int n) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += x[i] * y[i];
-    s1 += x[i + 1] * y[i + 1];
-    s2 += x[i + 2] * y[i + 2];
-    s3 += x[i + 3] * y[i + 3];
-  }
-  for (; i < n; ++i) s0 += x[i] * y[i];
-  return (s0 + s1) + (s2 + s3);
-}
-
 // Applies I - τ v vᵀ (v = (1, v[1..n))) to the contiguous vector y[0..n).
 void reflect_vector(const double* v, int v_stride, double tau, double* y, int n) {
   if (tau == 0) return;
@@ -86,35 +45,73 @@ void reflect_vector(const double* v, int v_stride, double tau, double* y, int n)
   for (int i = 1; i < n; ++i) y[i] -= dot * v[i * v_stride];
 }
 
-// Applies the left reflection held in column k (rows k..rows-1) of a to columns k+1..cols-1.
-void reflect_columns(double* a, int ld, int rows, int cols, int k, double tau) {
-  if (tau == 0) return;
-  const double* v = a + static_cast<std::size_t>(k) * ld + k;
-  const int n = rows - k;
-  for (int j = k + 1; j < cols; ++j) {
-    double* y = a + static_cast<std::size_t>(j) * ld + k;
-    const double dot = tau * (y[0] + dot_product(v + 1, y + 1, n - 1));
-    y[0] -= dot;
-    for (int i = 1; i < n; ++i) y[i] -= dot * v[i];
-  }
-}
-
-// Applies the right reflection held in row k (columns k+1..n-1) of the square a to rows
-// k+1..n-1: A := A (I - τ v vᵀ), v = (1, a(k, k+2..n-1)).
-void reflect_rows(double* a, int n, int k, double tau, std::vector<double>& dots) {
-  if (tau == 0) return;
-  const int first = k + 1;
-  auto v = [&](int j) { return j == first ? 1.0 : a[static_cast<std::size_t>(j) * n + k]; };
-  dots.assign(n, 0.0);
-  for (int j = first; j < n; ++j) {
-    const double vj = v(j);
-    const double* column = a + static_cast<std::size_t>(j) * n;
-    for (int i = first; i < n; ++i) dots[i] += column[i] * vj;
-  }
-  for (int j = first; j < n; ++j) {
-    const double tvj = tau * v(j);
-    double* column = a + static_cast<std::size_t>(j) * n;
-    for (int i = first; i < n; ++i) column[i] -= tvj * dots[i];
+// Reduces the square n × n matrix t (column-major) to upper bidiagonal B (diagonal d,
+// superdiagonal f) by reflections from the left, each kept below the diagonal of its column k,
+// and from the right, each kept right of the superdiagonal in its row k. The two reflections of
+// step k reach the trailing block as one rank-2 update A := A - u zᵀ - y vᵀ, with z = τ_u Aᵀu
+// and y = τ_v (A - u zᵀ) v; the pass that updates a column also forms its z for the next step,
+// so a step reads the block twice where reflecting from each side in turn reads it four times.
+void bidiagonalise(double* t, int n, PtimrWork& work) {
+  auto column = [&](int j) { return t + static_cast<std::size_t>(j) * n; };
+  auto left_product = [&](int k, int j) {  // τ_u (A(k, j) + Σ_{i>k} u_i A(i, j))
+    const double* u = column(k) + k;
+    const double* a = column(j) + k;
+    return work.left_tau[k] * (a[0] + dot_product(u + 1, a + 1, n - k - 1));
+  };
+  work.bidiagonal_scratch.assign(2 * static_cast<std::size_t>(n), 0.0);
+  double* z = work.bidiagonal_scratch.data();
+  double* y = z + n;
+  work.left_tau[0] = make_reflection(column(0), n);
+  for (int j = 1; j < n; ++j) z[j] = left_product(0, j);
+  for (int k = 0; k < n; ++k) {
+    work.d[k] = column(k)[k];
+    if (k + 1 == n) break;
+    // Row k after the left reflection; the right reflection maps it onto f_k e_1.
+    for (int j = k + 1; j < n; ++j) column(j)[k] -= z[j];
+    const int first = k + 1;
+    work.right_tau[k] = make_reflection(column(first) + k, n - first, n);
+    work.f[k] = column(first)[k];
+    const double tau_v = work.right_tau[k];
+    auto v = [&](int j) { return j == first ? 1.0 : column(j)[k]; };
+    // y = τ_v (A v - u (z·v)) over the rows below row k.
+    double zv = 0;
+    for (int j = first; j < n; ++j) zv += z[j] * v(j);
+    std::fill(y + first, y + n, 0.0);
+    int j = first;
+    for (; j + 4 <= n; j += 4) {  // four columns a pass: y is read and written less often
+      const double *a0 = column(j), *a1 = column(j + 1), *a2 = column(j + 2), *a3 = column(j + 3);
+      const double v0 = v(j), v1 = v(j + 1), v2 = v(j + 2), v3 = v(j + 3);
+      for (int i = first; i < n; ++i) y[i] += (a0[i] * v0 + a1[i] * v1) + (a2[i] * v2 + a3[i] * v3);
+    }
+    for (; j < n; ++j) {
+      const double vj = v(j);
+      const double* a = column(j);
+      for (int i = first; i < n; ++i) y[i] += a[i] * vj;
+    }
+    const double* u = column(k);  // u_i = t(i, k) below the diagonal
+    for (int i = first; i < n; ++i) y[i] = tau_v * (y[i] - u[i] * zv);
+    // The update, column k+1 first: it gives the next left reflection, whose products the
+    // other columns take as soon as they are updated.
+    double* next = column(first);
+    for (int i = first; i < n; ++i) next[i] -= u[i] * z[first] + y[i];  // v_first = 1
+    work.left_tau[first] = make_reflection(next + first, n - first);
+    int c = first + 1;
+    for (; c + 2 <= n; c += 2) {  // two columns a pass: u and y are read once for both
+      double *a0 = column(c), *a1 = column(c + 1);
+      const double z0 = z[c], v0 = v(c), z1 = z[c + 1], v1 = v(c + 1);
+      for (int i = first; i < n; ++i) {
+        a0[i] -= u[i] * z0 + y[i] * v0;
+        a1[i] -= u[i] * z1 + y[i] * v1;
+      }
+      z[c] = left_product(first, c);
+      z[c + 1] = left_product(first, c + 1);
+    }
+    for (; c < n; ++c) {
+      double* a = column(c);
+      const double zj = z[c], vj = v(c);
+      for (int i = first; i < n; ++i) a[i] -= u[i] * zj + y[i] * vj;
+      z[c] = left_product(first, c);
+    }
   }
 }
 
@@ -149,11 +146,7 @@ void ptimrd(std::vector<double>& a, int m, int nu, const std::vector<double>& q,
 void ptimr0(PtimrWork& work) {
   const int m = work.m, nu = work.nu;
   work.qr_tau.assign(nu, 0.0);
-  for (int k = 0; k < nu; ++k) {
-    double* column = work.qr.data() + static_cast<std::size_t>(k) * m + k;
-    work.qr_tau[k] = make_reflection(column, m - k);
-    reflect_columns(work.qr.data(), m, m, nu, k, work.qr_tau[k]);
-  }
+  householder_qr(work.qr, m, nu, work.qr_tau, work.panels);
   // The triangle, then alternate reflections from the left and from the right.
   work.tri.assign(static_cast<std::size_t>(nu) * nu, 0.0);
   for (int j = 0; j < nu; ++j) {
@@ -166,17 +159,7 @@ void ptimr0(PtimrWork& work) {
   work.d.assign(nu, 0.0);
   work.f.assign(nu, 0.0);
   double* t = work.tri.data();
-  for (int k = 0; k < nu; ++k) {
-    work.left_tau[k] = make_reflection(t + static_cast<std::size_t>(k) * nu + k, nu - k);
-    reflect_columns(t, nu, nu, nu, k, work.left_tau[k]);
-    work.d[k] = t[static_cast<std::size_t>(k) * nu + k];
-    if (k + 1 < nu) {
-      double* row = t + static_cast<std::size_t>(k + 1) * nu + k;
-      work.right_tau[k] = make_reflection(row, nu - k - 1, nu);
-      reflect_rows(t, nu, k, work.right_tau[k], work.scratch);
-      work.f[k] = row[0];
-    }
-  }
+  bidiagonalise(t, nu, work);
   // The right reflections again, each vector contiguous, for the back-transformation.
   work.right_vectors.assign(static_cast<std::size_t>(nu) * nu, 0.0);
   for (int k = 0; k + 1 < nu; ++k) {

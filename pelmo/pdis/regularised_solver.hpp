@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "householder_qr.hpp"  // for QrPanels
+
 namespace pelmo::pdis {
 
 // Modes of ptimr.
@@ -32,7 +34,8 @@ struct PtimrWork {
   std::vector<double> d, f;            // bidiagonal B: diagonal, superdiagonal
   std::vector<double> t_diag, t_off;   // T = BᵀB
   std::vector<double> v, g;            // Qᵀu and Bᵀv
-  std::vector<double> w, scratch;
+  std::vector<double> w, scratch, bidiagonal_scratch;
+  QrPanels panels;
 };
 
 // Solves for one ALPHA. aw: the weighted matrix (M × NU, column-major), read in mode 0; u: the

@@ -37,7 +37,18 @@ void WeightedSystem::solve_data(double alpha, std::span<const double> u_new,
 WeightedSystem make_weighted_system(const RealSpaceGrid& grid, int first,
                                     std::vector<double> s, std::vector<double> intensity,
                                     std::vector<double> sigma, std::vector<double> a) {
+  SystemArrays none;
+  return make_weighted_system(grid, first, std::move(s), std::move(intensity), std::move(sigma),
+                              std::move(a), none);
+}
+
+WeightedSystem make_weighted_system(const RealSpaceGrid& grid, int first,
+                                    std::vector<double> s, std::vector<double> intensity,
+                                    std::vector<double> sigma, std::vector<double> a,
+                                    SystemArrays& spare) {
   WeightedSystem system;
+  system.aw = std::move(spare.weighted);
+  system.work = std::move(spare.solver);
   system.grid = grid;
   system.first = first;
   const int n = static_cast<int>(s.size());
@@ -52,6 +63,12 @@ WeightedSystem make_weighted_system(const RealSpaceGrid& grid, int first,
   system.sigma = std::move(sigma);
   system.a = std::move(a);
   return system;
+}
+
+void hand_on_arrays(WeightedSystem& system, SystemArrays& spare) {
+  spare.matrix = std::move(system.a);
+  spare.weighted = std::move(system.aw);
+  spare.solver = std::move(system.work);
 }
 
 TotalRule standard_total_rule() {

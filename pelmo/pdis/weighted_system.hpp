@@ -32,10 +32,24 @@ struct WeightedSystem {
   void solve_data(double alpha, std::span<const double> u_new, std::vector<double>& p);
 };
 
+// The large arrays of a job, handed on to the next job: a new job fills the memory of the last
+// one instead of taking fresh pages from the system (and faulting each of them in).
+struct SystemArrays {
+  std::vector<double> matrix, weighted;
+  PtimrWork solver;
+};
+
 // Forms the weighted system of a job: weights from the runs' spacing and σ, A_w and u.
 WeightedSystem make_weighted_system(const RealSpaceGrid& grid, int first,
                                     std::vector<double> s, std::vector<double> intensity,
                                     std::vector<double> sigma, std::vector<double> a);
+// The same, A_w and the solver's state in the arrays of an earlier job.
+WeightedSystem make_weighted_system(const RealSpaceGrid& grid, int first,
+                                    std::vector<double> s, std::vector<double> intensity,
+                                    std::vector<double> sigma, std::vector<double> a,
+                                    SystemArrays& spare);
+// Gives a finished system's large arrays (design matrix, A_w, solver state) to the next job.
+void hand_on_arrays(WeightedSystem& system, SystemArrays& spare);
 
 // The total estimate a search maximises, given the criteria after expest and the solution on
 // all knots; pdis uses total_estimate, the automatic programs add their own term.

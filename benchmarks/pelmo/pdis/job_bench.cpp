@@ -37,9 +37,10 @@ void run(benchmark::State& state, bool errors) {
   std::ostringstream out;
   pelmo::ConsoleRedirect quiet(in, out);
   pelmo::open_unit(40, "/dev/null", {});
+  // One program state for all jobs, as in the program's loop over jobs.
+  ProgramState program;
   for (auto _ : state) {
     ParameterTable table = job_table(errors);
-    ProgramState program;
     const JobResult result =
         run_job(table, program, 40, JobForm::subroutine, {2026, 12, 19, 7, 0, 0, 0});
     benchmark::DoNotOptimize(result.total);

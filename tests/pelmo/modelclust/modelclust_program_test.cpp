@@ -296,6 +296,7 @@ TEST_F(ModelclustTest, KeywordTableAndSettingsCheck) {
   ClusterOptions bad;
   std::string text = testing::console_text_of([&] { bad = parse_command_line("/en y /h"); });
   EXPECT_TRUE(bad.help);
+  EXPECT_TRUE(bad.refused);
   EXPECT_EQ(text, "  Error: unknown keyword: \n Keyword #   2:  [/H]  =  []\n");
   text = testing::console_text_of([&] { bad = parse_command_line("/bb x"); });
   EXPECT_TRUE(bad.help);
@@ -435,6 +436,13 @@ TEST_F(ModelclustTest, DialogueTieAndSingleCluster) {
             std::string::npos)
       << help.output;
   EXPECT_NE(help.output.find("Press Enter(CR) to terminate the program..."), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(list_file_made));
+
+  // A refused command line is a fatal stop: its two lines, nothing run, exit status 1.
+  const ProcessRun refused = run_process(program, {"a.pdb", "/xyz", "1"}, {});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_NE(refused.output.find(" Error: unknown keyword: "), std::string::npos) << refused.output;
+  EXPECT_EQ(refused.output.find("Total number of structures"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The line kinds of a whole result file: a one-run job with 100 points, positive errors, no
 // omitted points, ISCALE 1, a new kernel without zero conditions and ALPHA from the search
 // writes the header, run, input-file, search, final-result and distribution lines and nothing
-// else, in that order.
+// else, in that order. Also which ALPHA answers a job in the subroutine form can take.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,29 +43,45 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-TEST(ResultFile, LineKindsOfAPlainJob) {
-  const std::string data = write_sphere("kinds-sphere.dat"), out = "kinds-sphere.out";
-  const char* const rows[][2] = {
-      {"INPUT1", "kinds-sphere.dat"}, {"INPUT2", "none"}, {"NSKIP1", "0"}, {"NSKIP2", "0"},
+// The plain job on a data file: every value given except PLOALPH, which is given when not empty.
+ParameterTable plain_job_table(const std::string& data, const std::string& alpha,
+                               const std::string& ploalph = "") {
+  const std::pair<const char*, std::string> rows[] = {
+      {"INPUT1", data}, {"INPUT2", "none"}, {"NSKIP1", "0"}, {"NSKIP2", "0"},
       {"ISCALE", "1"}, {"DEVIAT", "0.0"}, {"PLOINP", "No"}, {"LKERN", "No"}, {"JOBTYP", "0"},
       {"LZRMIN", "No"}, {"LZRMAX", "No"}, {"RMAX", "60"}, {"NREAL", "31"}, {"IDET", "0"},
-      {"ALPHA", "1.0"}, {"EVAERR", "Yes"}, {"PLOERR", "No"}, {"PLORES", "No"}};
+      {"ALPHA", alpha}, {"EVAERR", "Yes"}, {"PLOERR", "No"}, {"PLORES", "No"},
+      {"PLOALPH", ploalph}};
   ParameterTable table;
   for (const auto& row : rows) {
-    ParameterRow& r = table.row(row[0]);
+    if (row.second.empty()) continue;
+    ParameterRow& r = table.row(row.first);
     r.status = RowStatus::configured;
-    r.configured_value = row[1];
+    r.configured_value = row.second;
   }
+  return table;
+}
+
+// Runs one job in its subroutine form into the file out; the screen text in screen.
+JobResult run_into(ParameterTable& table, const std::string& out, std::string& screen) {
   constexpr int unit = 41;
   pelmo::OpenSpec spec;
   spec.status = pelmo::FileStatus::replace;
-  ASSERT_EQ(pelmo::open_unit(unit, out, spec), pelmo::io_success);
+  EXPECT_EQ(pelmo::open_unit(unit, out, spec), pelmo::io_success);
   JobResult result;
-  const std::string screen = pelmo::testing::console_text_of([&] {
+  screen = pelmo::testing::console_text_of([&] {
     ProgramState program;
     result = run_job(table, program, unit, JobForm::subroutine, {2026, 12, 19, 7, 0, 0, 0});
   });
   pelmo::close_unit(unit);
+  return result;
+}
+
+TEST(ResultFile, LineKindsOfAPlainJob) {
+  const std::string data = write_sphere("kinds-sphere.dat"), out = "kinds-sphere.out";
+  ParameterTable table = plain_job_table(data, "1.0");
+  std::string screen;
+  const JobResult result = run_into(table, out, screen);
   ASSERT_EQ(result.status, job_done) << screen;
   const std::vector<std::string> lines = lines_of(pelmo::testing::detail::text_of_file(out));
   // Each kind: its name, the pattern of its lines and how many lines it takes.
@@ -144,6 +160,45 @@ TEST(ResultFile, LineKindsOfAPlainJob) {
   EXPECT_EQ(at, lines.size()) << "more lines from " << at + 1 << ": " << lines[at];
   std::filesystem::remove(data);
   std::filesystem::remove(out);
+}
+
+// ALPHA 0 asks PLOALPH (whether to plot the search) before the search; the subroutine form asks
+// nothing, so without a PLOALPH value the job ends there with the failure status, and with one
+// it searches as a positive ALPHA does (the dialogue after the solution is the program's only).
+TEST(ResultFile, AlphaAnswersInTheSubroutineForm) {
+  const std::string data = write_sphere("alpha-sphere.dat");
+  struct Case {
+    std::string alpha, ploalph;
+    int status;
+    bool search;
+  };
+  const Case cases[] = {{"1.0", "", job_done, true},
+                        {"0.0", "", job_failed, false},
+                        {"0.0", "No", job_done, true},
+                        {"0.0", "Yes", job_done, true},
+                        {"-0.05", "", job_done, false}};
+  std::string screen;
+  ParameterTable searched = plain_job_table(data, "1.0");
+  const JobResult reference = run_into(searched, "alpha-reference.out", screen);
+  ASSERT_EQ(reference.status, job_done) << screen;
+  for (const Case& c : cases) {
+    const std::string what = "ALPHA " + c.alpha + " PLOALPH '" + c.ploalph + "'";
+    ParameterTable table = plain_job_table(data, c.alpha, c.ploalph);
+    const JobResult result = run_into(table, "alpha-case.out", screen);
+    ASSERT_EQ(result.status, c.status) << what << "\n" << screen;
+    const std::string text = pelmo::testing::detail::text_of_file("alpha-case.out");
+    // The file stops after the inconsistency line when PLOALPH cannot be asked.
+    EXPECT_NE(text.find("The measure of inconsistency AN1"), std::string::npos) << what;
+    EXPECT_EQ(text.find("Golden section search") != std::string::npos, c.search) << what;
+    EXPECT_EQ(text.find("Final results") != std::string::npos, c.status == job_done) << what;
+    if (c.search && c.status == job_done) {
+      EXPECT_EQ(result.total, reference.total) << what;
+      EXPECT_EQ(result.p, reference.p) << what;
+    }
+  }
+  for (const char* name : {"alpha-sphere.dat", "alpha-reference.out", "alpha-case.out"}) {
+    std::filesystem::remove(name);
+  }
 }
 
 }  // namespace

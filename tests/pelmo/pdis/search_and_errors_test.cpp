@@ -272,6 +272,24 @@ TEST(ErrorEstimation, GeneratorAndSeed) {
   EXPECT_EQ(line, "     Real space: Rg =   23.24 +- 0.031  I(0) =   0.1235E+08 +-  0.4500E+05");
 }
 
+TEST(ErrorEstimation, NoiseStartsWhereStepsOneByOneLead) {
+  // A fresh generator advanced |ISEED| steps, then one normal deviate per point: the trials'
+  // seeds (up to 5999 steps), the edge of what is kept ready, and beyond it.
+  const int n = 7;
+  const std::vector<double> x(n, 50.0), sigma(n, 3.0);
+  for (int iseed : {0, -1, -4739, -5999, -6000, -6001, -7500}) {
+    NoiseGenerator generator;
+    for (int k = 0; k < std::abs(iseed); ++k) unif(generator);
+    std::vector<double> expected(n), y(n);
+    for (int i = 0; i < n; ++i) {
+      expected[i] = iseed < 0 ? x[i] + gauss(generator, 0, sigma[i])
+                              : x[i] * (1 + gauss(generator, 0, sigma[0]));
+    }
+    random(n, x, y, sigma, iseed);
+    EXPECT_EQ(y, expected) << "ISEED " << iseed;
+  }
+}
+
 TEST(ErrorEstimation, MonteCarloAgreesWithLinearPropagation) {
   SphereJob job = sphere_job(noisy_sphere_curve(200), 51);
   WeightedSystem& system = job.system;
