@@ -142,7 +142,7 @@ ExperimentalCurve prepared_curve(ToolFrame& frame, bool dialogue, const std::str
     const int kept = fraction > 0 ? points_below_fraction(curve, fraction) : 0;
     if (kept >= 2) {
       curve.count = kept;
-      write_list_directed(console_output_unit, {" Number of points reduced to", curve.count});
+      write_list_directed(console_output_unit, {"Number of points reduced to", curve.count});
       break;
     }
     if (!dialogue) frame.fatal(" Error reading fitting range " + file);
