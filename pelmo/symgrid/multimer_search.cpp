@@ -139,8 +139,10 @@ Contacts multimer_contacts(const SearchInput& input, const std::array<double, 3>
                            const std::array<double, 3>& centre) {
   const int n_atoms = static_cast<int>(input.ca.size() / 3);
   const int bodies = input.symmetry.subunits();
-  std::vector<double> xyz(static_cast<std::size_t>(3) * body_slot_atoms * bodies, 0.0);
-  std::vector<double> first(input.ca.size()), mate;
+  // The graph reads only the first count atoms of each body's slot, so the slots are filled in
+  // place and the buffers kept from call to call.
+  thread_local std::vector<double> xyz, first, mate;
+  xyz.resize(static_cast<std::size_t>(3) * body_slot_atoms * bodies);
   turn_points(input.ca, angles.data(), first);
   for (int i = 0; i < n_atoms; ++i) {
     for (int c = 0; c < 3; ++c) first[3 * i + c] += centre[c];
