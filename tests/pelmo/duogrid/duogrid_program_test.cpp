@@ -187,6 +187,61 @@ TEST(DuogridBatch, LogAndFilesOfTheBest) {
   EXPECT_EQ(model[1], "  Created by duogrid04 " + stamp);
 }
 
+TEST(DuogridBatch, LogHeaderGolden) {
+  fast_run_console();
+  std::vector<std::string> log = pelmo::testing::file_lines("run.log");
+  ASSERT_GT(log.size(), 43u);
+  log.resize(43);
+  // The threshold is 0.2 Rg of the data: its value is masked.
+  log[29] = log[29].substr(0, log[29].find(':') + 1);
+  const std::vector<std::string> golden = {
+      "",
+      "  Created by duogrid04   19-Dec-2026   10:00:00",
+      "",
+      " The position and orientation of the fixed subunit",
+      " remain unchanged, moving subunit is rolled on",
+      " the surface of the fixed one to minimize the",
+      " discrepancy (Chi) between the scattering curve",
+      " calculated from the complex and experimental data",
+      " ",
+      "  Chi = SUM {[(Iexp(i)-coef*Imod(i))^2]/Sigma(i)^2}",
+      "       i=1,N",
+      " ",
+      "  where N is the number of data points",
+      " ",
+      " All movements are represented as three rotational",
+      " and three translational parameters of the subunit",
+      " The rotation of the moving subunit in respect to",
+      " its reference (initial) orientation is described",
+      " by three Euler angles (Alpha, Beta, Gamma) and",
+      " the position of the moving subunit is given by",
+      " new coordinates of its center (X, Y, Z)",
+      " ",
+      " Data file                   :   dimer.dat",
+      " Angular units               :              1",
+      " Fitting range               :      1.0000000000000000     ",
+      " Amplitudes file (fixed)     :   lyso.alm",
+      " Evaluated from  PDB file        lyso.pdb",
+      " Amplitudes file (rotated)   :   frag.alm",
+      " Evaluated from  PDB file        frag.pdb",
+      " RMSD threshold ......................................... :",
+      " Solution is skipped if root mean sqare deviation",
+      " value (RMSD) between its coordinates and those of",
+      " solution with lower chi is smaller than threshold",
+      " ",
+      "  RMSD = { 1/N * SUM [(X1(i)-X2(i))^2+(Y1(i)-Y2(i))^2+(Z1(i)-Z2(i))^2] }^(1/2) ",
+      "                i=1,N",
+      " ",
+      "  (N is the number of atoms in the moving subunit) ",
+      " ",
+      " --------- *** Solutions parameters *** -----------",
+      " ",
+      " #   Alpha    Beta   Gamma    X       Y       Z        Chi ",
+      log[42]};
+  EXPECT_EQ(log, golden);
+  EXPECT_EQ(log[42].substr(0, 2), " 1");
+}
+
 TEST(DuogridRestoration, SolutionThreeWithItsLoggedChiAndPosition) {
   fast_run_console();
   const std::vector<LoggedSolution> table = logged_solutions("run.log");
