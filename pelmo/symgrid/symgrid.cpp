@@ -363,7 +363,7 @@ void write_log(ToolFrame& frame, const Run& run, const BestPlacements& list,
                      a[2] * to_degrees, c[0], c[1], c[2], p.chi, p.overlap, p.penalty});
   }
   write_line(u, "");
-  write_list_directed(u, {" NB: models with Crs > ", overlap_limit, " were skipped"});
+  write_list_directed(u, {" NB: models with Crs > ", static_cast<float>(overlap_limit), " were skipped"});
   write_line(u, "");
   write_line(u, " *** RMSD list *** ");
   write_line(u, " #  #  RMSD ");
