@@ -277,7 +277,11 @@ TEST(SymgridRestoration, SecondSolutionThroughTheCommandFile) {
 
 TEST(SymgridProgram, SymmetryAskedAgainAndP1AsksNoRestraints) {
   const Trimer& t = trimer();
-  pelmo::testing::write_lines("p1.cmd", command_lines("p1.log", "trimer.dat", "lyso.alm", t.rad));
+  // A log name of 30 characters: the base of the model and fit files is used whole.
+  const std::string log = "p1-a-long-name-of-thirty-c.log";
+  ASSERT_EQ(log.size(), 30u);
+  std::filesystem::remove("p1-a-long-name-of-thirty-c-1.pdb");
+  pelmo::testing::write_lines("p1.cmd", command_lines(log, "trimer.dat", "lyso.alm", t.rad));
   std::string console;
   ASSERT_EQ(run_here({"p1.cmd"}, "P7\nP12\nP1\n\n", &console), 0);
   int asked = 0;
@@ -285,6 +289,8 @@ TEST(SymgridProgram, SymmetryAskedAgainAndP1AsksNoRestraints) {
     ++asked;
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(console.find("Pair #"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists("p1-a-long-name-of-thirty-c-1.pdb"));
+  EXPECT_TRUE(std::filesystem::exists("p1-a-long-name-of-thirty-c-1.fit"));
 }
 
 TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
