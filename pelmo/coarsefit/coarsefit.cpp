@@ -3,7 +3,6 @@
 // the refinement and the output model.
 #include "coarsefit.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -261,23 +260,8 @@ void write_header(const Run& run, int unit) {
 }  // namespace
 
 CoarsefitOptions parse_arguments(const std::vector<std::string>& arguments) {
-  CoarsefitOptions options;
-  if (arguments.empty()) return options;
-  options.batch = true;
-  if (arguments.size() == 1 && (arguments[0] == "/h" || arguments[0] == "/H")) {
-    options.help = true;
-    return options;
-  }
-  options.template_file = arguments[0];
-  if (arguments.size() > 1) options.moving_file = arguments[1];
-  for (std::size_t i = 2; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (word == "1") options.mode = 1;
-    if (options.enantiomorphs != 'Y' && !word.empty()) {
-      options.enantiomorphs = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-    }
-  }
-  return options;
+  return superpose::parse_pair_arguments<CoarsefitOptions>(
+      arguments, [](const std::string&, CoarsefitOptions&) {});
 }
 
 const std::vector<std::string>& usage_lines() { return usage; }

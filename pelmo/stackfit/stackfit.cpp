@@ -152,26 +152,12 @@ void choose_symmetry(Run& run) {
 }  // namespace
 
 StackfitOptions parse_arguments(const std::vector<std::string>& arguments) {
-  StackfitOptions options;
-  if (arguments.empty()) return options;
-  options.batch = true;
-  if (arguments.size() == 1 && (arguments[0] == "/h" || arguments[0] == "/H")) {
-    options.help = true;
-    return options;
-  }
-  options.template_file = arguments[0];
-  if (arguments.size() > 1) options.moving_file = arguments[1];
-  for (std::size_t i = 2; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (word == "1") options.mode = 1;
-    if (options.enantiomorphs != 'Y' && !word.empty()) {
-      options.enantiomorphs = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-    }
-    if (!word.empty() && (word[0] == 'P' || word[0] == 'p')) {
-      options.symmetry = upper(word.substr(0, 4));
-    }
-  }
-  return options;
+  return superpose::parse_pair_arguments<StackfitOptions>(
+      arguments, [](const std::string& word, StackfitOptions& options) {
+        if (!word.empty() && (word[0] == 'P' || word[0] == 'p')) {
+          options.symmetry = upper(word.substr(0, 4));
+        }
+      });
 }
 
 const std::vector<std::string>& usage_lines() { return usage; }

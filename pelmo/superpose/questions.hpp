@@ -3,6 +3,7 @@
 // number within its range, and the output names of batch and dialogue runs.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,32 @@ std::string output_beside_input(const std::string& name, bool body_file);
 // The dialogue's output name: the three characters after its last "." become "pdb" or "sld"
 // (a name without "." gets the extension appended).
 std::string with_output_extension(const std::string& name, bool body_file);
+
+// The command line of the two-structure programs: without arguments the dialogue asks; "/h" or
+// "/H" alone asks for the usage text; otherwise the template and the moving file, then each
+// further word as the mode ("1") and the enantiomorph answer (its first character in upper
+// case, until one is "Y"), and handed to more(word, options) for a program's own words.
+template <class Options, class More>
+Options parse_pair_arguments(const std::vector<std::string>& arguments, More more) {
+  Options options;
+  if (arguments.empty()) return options;
+  options.batch = true;
+  if (arguments.size() == 1 && (arguments[0] == "/h" || arguments[0] == "/H")) {
+    options.help = true;
+    return options;
+  }
+  options.template_file = arguments[0];
+  if (arguments.size() > 1) options.moving_file = arguments[1];
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == "1") options.mode = 1;
+    if (options.enantiomorphs != 'Y' && !word.empty()) {
+      options.enantiomorphs = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    }
+    more(word, options);
+  }
+  return options;
+}
 
 // A usage text: head, then the explanation of the NSD and of the 4 × 4 transformation matrix
 // that the superposition programs' usage texts share, then tail.
