@@ -13,7 +13,6 @@
 #include "sasdata/curve_conditioning.hpp"  // for respline
 #include "sys/captions.hpp"                // for outdnum, outinum
 #include "sys/clock.hpp"                   // for cpusec
-#include "sys/dialogue.hpp"                // for askdnum, askinum
 #include "sys/failure.hpp"                 // for fail
 #include "sys/format.hpp"                  // for format_text, write_formatted
 #include "sys/units.hpp"                   // for open_unit
@@ -36,24 +35,6 @@ constexpr const char* water_record_format =
     "('ATOM  ',I5,'  ', A2,'  WAT ',I4,5X,3F8.3,2F6.2  ,                  2I2, 1X, 6I1 )";
 constexpr const char* too_many_moved = " - Warning: nUpd1 exceeds NUPDMAX";
 constexpr int max_anchor_tries = 10000;
-
-void expert_int(const ChainRun& run, std::string_view caption, int& value) {
-  if (run.settings.expert) {
-    askinum(caption, value);
-  } else {
-    outinum(screen, caption, value);
-  }
-  outinum(log_unit, caption, value);
-}
-
-void expert_real(const ChainRun& run, std::string_view caption, double& value) {
-  if (run.settings.expert) {
-    askdnum(caption, value);
-  } else {
-    outdnum(screen, caption, value);
-  }
-  outdnum(log_unit, caption, value);
-}
 
 }  // namespace
 

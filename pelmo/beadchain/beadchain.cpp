@@ -44,6 +44,24 @@ void text_to_both(std::string_view caption, std::string_view value) {
   outcstr(log_unit, caption, value);
 }
 
+void expert_int(const ChainRun& run, std::string_view caption, int& value) {
+  if (run.settings.expert) {
+    askinum(caption, value);
+  } else {
+    outinum(screen, caption, value);
+  }
+  outinum(log_unit, caption, value);
+}
+
+void expert_real(const ChainRun& run, std::string_view caption, double& value) {
+  if (run.settings.expert) {
+    askdnum(caption, value);
+  } else {
+    outdnum(screen, caption, value);
+  }
+  outdnum(log_unit, caption, value);
+}
+
 std::string project_prefix(const std::string& log_name) {
   const int length = std::clamp(static_cast<int>(log_name.size()) - 4, 0, 6);
   return log_name.substr(0, length);
