@@ -3,6 +3,7 @@
 // precision; then one record of n single-precision complex values per packed index.
 #include "sasdata/amplitude_files.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -58,7 +59,7 @@ bool take(const std::vector<std::byte>& record, std::size_t& at, T& value) {
 void say(std::string_view text) { write_line(console_output_unit, text); }
 
 int read_alm_file(int unit, std::string& title, int& order, int& n, std::span<double> s,
-                  AmplitudeSet& a) {
+                  AmplitudeSet& a, int point_capacity) {
   std::vector<std::byte> record;
   std::int32_t length = 0, file_order = 0, file_points = 0;
   std::size_t at = 0;
@@ -77,10 +78,10 @@ int read_alm_file(int unit, std::string& title, int& order, int& n, std::span<do
   if (file_order < 0 || file_points < 0) return alm_bad_record;
   n = file_points;
   order = file_order;
-  if (n > max_amplitude_points) {
-    n = max_amplitude_points;
+  if (n > point_capacity) {
+    n = point_capacity;
     write_list_directed(console_output_unit,
-                        {"LOALMS ---W-: number of points reduced to", max_amplitude_points});
+                        {"LOALMS ---W-: number of points reduced to", point_capacity});
   }
   if (read_unformatted(unit, record) != 0 || record.size() < 4u * std::max(n, 0)) {
     return alm_bad_record;
@@ -138,7 +139,8 @@ int write_alm_file(int unit, std::string_view title, int order, int n, std::span
 }  // namespace
 
 void loalms(std::string_view action, int unit, std::string_view file_name, std::string& title,
-            int& order, int& n, std::span<double> s, AmplitudeSet& a, int& status) {
+            int& order, int& n, std::span<double> s, AmplitudeSet& a, int& status,
+            int point_capacity) {
   const bool reading = is_action(action, "READ");
   if (!reading && !is_action(action, "WRITE")) {
     say(loalms_wrong_action);
@@ -157,7 +159,8 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
   }
   // Reading needs room for the build's largest set: J(Lmax) indices and 256 points.
   assert(!reading || (a.stride() >= packed_capacity() && a.points() >= max_amplitude_points));
-  status = reading ? read_alm_file(unit, title, order, n, s, a)
+  point_capacity = std::clamp(point_capacity, 1, max_amplitude_points);
+  status = reading ? read_alm_file(unit, title, order, n, s, a, point_capacity)
                    : write_alm_file(unit, title, order, n, s, a);
   // A write that fails only at the close (a full disk) fails the call as well.
   if (close_unit(unit) != io_success && !reading && status == alm_ok) status = alm_bad_record;

@@ -23,10 +23,12 @@ inline constexpr int alm_bad_record = -2;
 inline constexpr int alm_wrong_action = -3;
 
 // Reads or writes an amplitude file on the unit: title, order L, point count n, s(1..n) in 1/Å
-// and A(1..J(L), 1..n); reading limits n to 256 and L to the build's maximum order with their
-// warnings. The set must hold J(max_order()) indices and 256 points for reading.
+// and A(1..J(L), 1..n); reading limits n to 256 (or the program's smaller point capacity) and
+// L to the build's maximum order with their warnings. The set must hold J(max_order())
+// indices and 256 points for reading.
 void loalms(std::string_view action, int unit, std::string_view file_name, std::string& title,
-            int& order, int& n, std::span<double> s, AmplitudeSet& a, int& status);
+            int& order, int& n, std::span<double> s, AmplitudeSet& a, int& status,
+            int point_capacity = max_amplitude_points);
 
 // The shape coefficients of an envelope and their file record.
 struct ShapeCoefficients {

@@ -26,7 +26,7 @@ void run_with_fatal_path(const FatalPath& path, const std::function<void()>& bod
   } catch (const Failure& failure) {
     // A status file that cannot be written changes nothing: the run stops with status 1.
     write_fatal_status(path.status_file, path.program_word, status_message_of(failure.what()),
-                       path.message_width);
+                       path.message_width, path.layout);
     throw;
   }
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "sys/status_file.hpp"  // for FatalLayout
+
 namespace pelmo {
 
 // How a program reports a fatal stop in its status file: the word of the status line
@@ -20,6 +22,7 @@ struct FatalPath {
   std::string program_word;
   std::string status_file;
   std::size_t message_width = 80;
+  FatalLayout layout{};  // the amplitude tools write their lines in free format
 };
 
 // Unit a command file is read on, unless the program names another.

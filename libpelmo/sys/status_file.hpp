@@ -3,6 +3,7 @@
 // fatal line and the prepared message after a fatal stop.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace pelmo {
 // Unit the status file is written on.
 inline constexpr int status_file_unit = 50;
 
+// Creates or replaces the file with the given lines, one record each; false when it cannot
+// be written.
+bool write_status_lines(const std::string& path, std::span<const std::string> lines);
 // Creates or replaces the file with " Normal termination" and a blank line; false when it
 // cannot be written.
 bool write_normal_status(const std::string& path);
@@ -19,5 +23,16 @@ bool write_normal_status(const std::string& path);
 // domainlink); an empty message gives an empty line. False when it cannot be written.
 bool write_fatal_status(const std::string& path, std::string_view program,
                         std::string_view message, std::size_t width);
+
+// How the two fatal lines are laid out where a program writes them otherwise: as free-format
+// records (one more blank before each line, the amplitude tools) and with the message kept at
+// its full width, blank-padded (pairamp, homoamp).
+struct FatalLayout {
+  bool free_format = false;
+  bool full_width = false;
+};
+// The same in that layout.
+bool write_fatal_status(const std::string& path, std::string_view program,
+                        std::string_view message, std::size_t width, const FatalLayout& layout);
 
 }  // namespace pelmo

@@ -44,11 +44,14 @@ TEST(AmplitudeFile, RoundTripAndReductions) {
     MaxOrder build;
     int order, points, read_order, read_points;
     const char* warnings;
+    int capacity = max_amplitude_points;  // the program's own point capacity
   };
   const Row rows[] = {
       {MaxOrder::order50, 12, 40, 12, 40, ""},
       {MaxOrder::order50, 60, 3, 50, 3, " LOALMS ---W-: Max. order of harmonics reduced to"},
       {MaxOrder::order20, 30, 300, 20, 256, " LOALMS ---W-: number of points reduced to"},
+      {MaxOrder::order20, 20, 150, 20, 101,
+       " LOALMS ---W-: number of points reduced to         101\n", 101},
   };
   for (const Row& r : rows) {
     cfact(r.build);
@@ -65,7 +68,7 @@ TEST(AmplitudeFile, RoundTripAndReductions) {
     Console console;
     {
       ConsoleRedirect redirect(console.in, console.out);
-      loalms("READ", 21, "model.alm", read_title, order, n, read_s, read, status);
+      loalms("READ", 21, "model.alm", read_title, order, n, read_s, read, status, r.capacity);
     }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(order, r.read_order);

@@ -40,5 +40,24 @@ TEST(StatusFile, NormalAndFatalRuns) {
   EXPECT_FALSE(write_normal_status("/nonexistent-folder/rigidfit.err"));
 }
 
+TEST(StatusFile, FreeFormatLinesAndTheFullMessage) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("pelmo_status_ff_" + std::to_string(::getpid()))).string();
+  // The amplitude tools write both lines in free format (one more blank before each); two of
+  // them keep the message at its full 80 characters.
+  ASSERT_TRUE(write_fatal_status(path, "PAIRAMP", " Error reading Alpha in command file", 80,
+                                 FatalLayout{true, true}));
+  EXPECT_EQ(contents(path), "  PAIRAMP --E- Fatal error running the program\n"
+                            "  Error reading Alpha in command file" + std::string(44, ' ') + "\n");
+  ASSERT_TRUE(write_fatal_status(path, "SYMAMP", " Error reading Z in command file   ", 80,
+                                 FatalLayout{true, false}));
+  EXPECT_EQ(contents(path), "  SYMAMP --E- Fatal error running the program\n"
+                            "  Error reading Z in command file\n");
+  const std::string lines[] = {" Normal termination", " Angles:    0.", ""};
+  ASSERT_TRUE(write_status_lines(path, lines));
+  EXPECT_EQ(contents(path), " Normal termination\n Angles:    0.\n\n");
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace pelmo

@@ -1,0 +1,43 @@
+// homoamp: the scattering of a homodimer made of one monomer amplitude set A, turned and moved
+// along Z, and its mate turned by π about Y (the dimer's two-fold axis), fitted to a curve;
+// a grid of Z shifts and three angles around a start position is searched for the lowest chi.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "amplitude_input.hpp"  // for AmplitudeInput
+#include "placing.hpp"          // for Translation
+#include "tool_frame.hpp"       // for ToolClocks
+
+namespace pelmo::homoamp {
+
+// The dimer intensity of the monomer (its working order, its amplitude points first..last)
+// for orientations at one Z: the coefficients are built once per Z.
+class DimerEvaluator {
+ public:
+  DimerEvaluator(const amptools::AmplitudeInput& monomer, int order, int first, int last);
+  // Builds the translation for Z (Å); false when the table would be too large.
+  bool set_distance(double z);
+  // The dimer intensity on amplitude points first..last (entries outside are left as they
+  // are) for the monomer turned by the Euler angles (radians) and moved by the last Z.
+  void evaluate(double alpha, double beta, double gamma, std::vector<double>& intensity);
+
+ private:
+  const amptools::AmplitudeInput& monomer_;
+  int order_, first_, last_;
+  bool below_origin_ = false;
+  std::vector<int> mask_;
+  amptools::Translation translation_;
+  AmplitudeSet turned_, dimer_, work_;
+};
+
+// The angle values −range + j·inc, j = 0 … n − 1, with n = int((2·range + w)/w), w = max(inc,
+// 1e-20).
+std::vector<double> search_angles(double increment, int steps);
+
+// Runs the program; with arguments the first names the command file.
+void run_homoamp(const std::vector<std::string>& arguments, const amptools::ToolClocks& clocks);
+
+}  // namespace pelmo::homoamp
