@@ -9,10 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
-
-#include "text_files.hpp"  // for file_text
 
 extern char** environ;
 
@@ -30,7 +30,12 @@ struct ProcessInput {
 };
 
 namespace detail {
-inline std::string text_of_file(const std::string& path) { return file_text(path); }
+inline std::string text_of_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 }  // namespace detail
 
 // Runs `program` with `arguments`; the collected streams pass through files in the working

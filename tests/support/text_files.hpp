@@ -1,7 +1,7 @@
 // Small helpers of the program tests for the text files and console texts they check: the
-// whole text of a file, the lines of a file, a file written from a text, the count of a part in a
-// text, and a caption line as the programs write it (label filled with dots to column 57, then ": "
-// and the value).
+// whole contents of a file, the lines of a file, a file written from a text, the count of a
+// part in a text, and a caption line as the programs write it (label filled with dots to
+// column 57, then ": " and the value).
 #pragma once
 
 #include <fstream>
@@ -12,7 +12,7 @@
 namespace pelmo::testing {
 
 // The bytes of the file as they stand (empty when it cannot be read).
-inline std::string file_text(const std::string& path) {
+inline std::string file_contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();

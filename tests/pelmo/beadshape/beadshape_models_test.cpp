@@ -35,7 +35,7 @@ using pelmo::testing::run_process;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/beadshape";
 
-using pelmo::testing::file_text;
+using pelmo::testing::file_contents;
 
 // A short Expert run: the answers in the order the program asks them.
 struct ExpertRun {
@@ -172,10 +172,10 @@ TEST(BeadshapeModels, OneSeedOneModel) {
   }
   ASSERT_TRUE(std::filesystem::exists("seed_a-1.pdb"));
   ASSERT_TRUE(std::filesystem::exists("seed_b.fir"));
-  EXPECT_EQ(without_cpu(file_text("seed_a-1.pdb")), without_cpu(file_text("seed_b-1.pdb")));
-  EXPECT_EQ(without_cpu(file_text("seed_a-0.pdb")), without_cpu(file_text("seed_b-0.pdb")));
-  EXPECT_EQ(file_text("seed_a.fit"), file_text("seed_b.fit"));
-  EXPECT_EQ(file_text("seed_a.fir"), file_text("seed_b.fir"));
+  EXPECT_EQ(without_cpu(file_contents("seed_a-1.pdb")), without_cpu(file_contents("seed_b-1.pdb")));
+  EXPECT_EQ(without_cpu(file_contents("seed_a-0.pdb")), without_cpu(file_contents("seed_b-0.pdb")));
+  EXPECT_EQ(file_contents("seed_a.fit"), file_contents("seed_b.fit"));
+  EXPECT_EQ(file_contents("seed_a.fir"), file_contents("seed_b.fir"));
   std::string steps[2];
   for (int k = 0; k < 2; ++k) {
     std::istringstream in(screens[k]);
@@ -268,7 +268,7 @@ TEST(BeadshapeModels, CoreFixedOnce) {
   EXPECT_EQ(run.output.find(" Number of atoms fixed ", first + 1), std::string::npos) << "once";
   EXPECT_NE(run.output.find(" Reduced # iterations per T "), std::string::npos);
   EXPECT_NE(run.output.find(" Center of DAM was moved to origin"), std::string::npos);
-  const std::string fixed = file_text("core-f.pdb");
+  const std::string fixed = file_contents("core-f.pdb");
   EXPECT_NE(fixed.find("DAM packing radius"), std::string::npos);
   int cores = 0, atoms = 0;
   std::istringstream in(fixed);

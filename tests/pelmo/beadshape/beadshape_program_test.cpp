@@ -21,7 +21,7 @@ using pelmo::testing::run_process;
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/beadshape";
 
 using pelmo::beadshape::test::atom_positions;
-using pelmo::testing::file_text;
+using pelmo::testing::file_contents;
 
 TEST(BeadshapeProgram, HelpPrintsOnlyTheUsage) {
   const ProcessRun run = run_process(program, {"/help"});
@@ -156,7 +156,7 @@ TEST(BeadshapeProgram, SphereGivesASphericalModel) {
   // 70 000 Å³ here: the scale is free and the short schedule leaves the model porous); it is
   // recorded, not asserted.
   RecordProperty("particle_volume", std::to_string(s.count * v));
-  const std::string log = file_text("ball.log");
+  const std::string log = file_contents("ball.log");
   const auto at = log.find("Final SQRT(Chi) against raw data");
   ASSERT_NE(at, std::string::npos);
   const double chi = std::stod(log.substr(log.find(": ", at) + 2));

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/neutscat";
 
 using testing::file_lines;
-using testing::file_text;
+using testing::file_contents;
 
 // The numbers of a row of a curve file.
 std::vector<double> numbers_of(const std::string& line) {
@@ -95,9 +95,9 @@ TEST_F(NeutscatRun, PredictionSaveFileAndRestore) {
   EXPECT_NE(r.output.find(" Nonexchanged NH peptide ................................ : 0.1000"),
             std::string::npos);
   // Option 2 takes its stem from the PDB name kept in the save file.
-  EXPECT_EQ(file_text("lysozyme01.int"), file_text("lysozyme00.int"));
-  EXPECT_EQ(file_text("lysozyme01.alm"), file_text("lysozyme00.alm"));
-  EXPECT_NE(file_text("lysozyme01.log").find(" D2O fraction ...."), std::string::npos);
+  EXPECT_EQ(file_contents("lysozyme01.int"), file_contents("lysozyme00.int"));
+  EXPECT_EQ(file_contents("lysozyme01.alm"), file_contents("lysozyme00.alm"));
+  EXPECT_NE(file_contents("lysozyme01.log").find(" D2O fraction ...."), std::string::npos);
   // A save file of four records (atomscat's) is refused, reported and skipped: status 1.
   ModelData m;
   ASSERT_TRUE(read_model_save_file(21, "lysozyme00.sav", m));
@@ -105,7 +105,7 @@ TEST_F(NeutscatRun, PredictionSaveFileAndRestore) {
   const testing::ProcessRun x = run({"xray.sav"});
   EXPECT_EQ(x.exit_status, 1);
   EXPECT_NE(x.output.find(" Error opening or reading file xray.sav"), std::string::npos);
-  const std::string summary = file_text("neutscat_summary.txt");
+  const std::string summary = file_contents("neutscat_summary.txt");
   EXPECT_NE(summary.find(" Created by NEUTSCAT v. 27 on "), std::string::npos);
   EXPECT_NE(summary.find(" PDB file: lysozyme.p  Theoretical Rg:"), std::string::npos) << summary;
   EXPECT_NE(summary.find(" Error opening or reading file xray.sav"), std::string::npos);
@@ -143,7 +143,7 @@ TEST_F(NeutscatRun, FitReturnsTheTrialGridParameters) {
   }
   const testing::ProcessRun f = run({"lysozyme00.sav", "truth.dat"});
   ASSERT_EQ(f.exit_status, 0) << f.output;
-  const std::string log = file_text("lysozyme02.log");
+  const std::string log = file_contents("lysozyme02.log");
   const std::string expected = format_text("('|',F6.3,F6.3,F8.0)", {contrast, radius, volume});
   EXPECT_NE(log.find(" 0.000 1.345  1.40 1.80  16108.  18720. 0.450" + expected), std::string::npos)
       << log;
@@ -170,7 +170,7 @@ TEST_F(NeutscatRun, FitReturnsTheTrialGridParameters) {
   const testing::ProcessRun r = run({"lysozyme00.sav", "truth.dat", "/res", "narrow.res"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(r.output.find("Error opening resolution file"), std::string::npos) << r.output;
-  EXPECT_NE(file_text("lysozyme03.log").find(expected), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme03.log").find(expected), std::string::npos);
 }
 
 TEST_F(NeutscatRun, UsageKeysAndStops) {
@@ -190,7 +190,7 @@ TEST_F(NeutscatRun, UsageKeysAndStops) {
   // Key forms: /lm=20 and /lmax 20 are /lm; /per 1 deuterates every chain.
   ASSERT_EQ(run({"lysozyme.pdb", "/lmax", "20", "/per=1", "/sm", "0.2", "/ns", "11"}).exit_status,
             0);
-  const std::string log = file_text("lysozyme02.log");
+  const std::string log = file_contents("lysozyme02.log");
   EXPECT_NE(log.find(" Maximum order of harmonics ............................. : 20"),
             std::string::npos);
   EXPECT_NE(log.find(" Perdeuteration, chain [A] (0<y<1) ...................... : 1.000"),
@@ -235,7 +235,7 @@ TEST_F(NeutscatRun, DeletionsAndMaximumSPerModel) {
     for (const char* ext : {".sav", ".flm", ".int", ".alm"}) {
       EXPECT_FALSE(fs::exists(std::string(base) + ext)) << base << ext;
     }
-    EXPECT_NE(file_text(std::string(base) + ".log")
+    EXPECT_NE(file_contents(std::string(base) + ".log")
                   .find(" Maximum scattering angle ............................... : 0.4500"),
               std::string::npos)
         << base;
@@ -245,10 +245,10 @@ TEST_F(NeutscatRun, DeletionsAndMaximumSPerModel) {
   const testing::ProcessRun cut = run({"lysozyme.pdb", "sans.dat", "/sm", "0.3", "/ns", "31"});
   ASSERT_EQ(cut.exit_status, 0) << cut.output;
   EXPECT_NE(cut.output.find(" Warning: current Smax is to small to obtain"), std::string::npos);
-  const std::string log = file_text("lysozyme02.log");
+  const std::string log = file_contents("lysozyme02.log");
   EXPECT_NE(log.find(" Warning: current Smax is too small to obtain"), std::string::npos);
   EXPECT_NE(log.find(" Number of experimental points taken"), std::string::npos);
-  const std::string summary = file_text("neutscat_summary.txt");
+  const std::string summary = file_contents("neutscat_summary.txt");
   EXPECT_NE(summary.find(" PDB file: second.pdb  Theoretical Rg:"), std::string::npos) << summary;
   EXPECT_NE(summary.find("     Chi:"), std::string::npos);
 }
@@ -291,7 +291,7 @@ TEST_F(NeutscatRun, DialogueWithFitPlotOwnValuesAndNewLimits) {
                              "Experimental Smax is", "Van der Waals volume is",
                              "Averaged tail intensity is", "Maximum relative background "});
   EXPECT_EQ(d.output.find("Account for explicit hydrogens?"), std::string::npos);
-  const std::string log = file_text("lysozyme00.log");
+  const std::string log = file_contents("lysozyme00.log");
   EXPECT_NE(log.find(" D2O fraction in solvent ................................ : 0.9000"),
             std::string::npos)
       << log;
@@ -302,7 +302,7 @@ TEST_F(NeutscatRun, DialogueWithFitPlotOwnValuesAndNewLimits) {
   EXPECT_NE(log.find("  -- RelBCK limits:-0.500 0.500; BCK0 (rel/abs) : -0.100"),
             std::string::npos);
   EXPECT_NE(log.find("  -- RelBCK limits:-0.200 0.200; BCK0 (rel/abs) :"), std::string::npos);
-  const std::string svg = file_text("fitplot.svg");
+  const std::string svg = file_contents("fitplot.svg");
   for (const char* text : {"lysozyme  Dro: ", "lg I", "s=4pi*sin(th)/lambda"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
@@ -318,7 +318,7 @@ TEST_F(NeutscatRun, EnvelopeOptionAndUnwritableFiles) {
   for (const char* ext : {".sav", ".int", ".alm", ".fit"}) {
     EXPECT_FALSE(fs::exists(std::string("lysozyme00") + ext)) << ext;
   }
-  EXPECT_NE(file_text("lysozyme00.log").find(" -- NEUTSCAT terminated at "), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme00.log").find(" -- NEUTSCAT terminated at "), std::string::npos);
   // An output file that cannot be written is reported; the run goes on and ends with status 1.
   fs::create_directories("lysozyme01.alm");
   const testing::ProcessRun p = run({"lysozyme.pdb", "/kp", "Y", "/sm", "0.2", "/ns", "11"});
@@ -327,7 +327,7 @@ TEST_F(NeutscatRun, EnvelopeOptionAndUnwritableFiles) {
             std::string::npos)
       << p.output;
   EXPECT_TRUE(fs::exists("lysozyme01.int"));
-  EXPECT_NE(file_text("lysozyme01.log").find(" terminated at "), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme01.log").find(" terminated at "), std::string::npos);
 }
 
 TEST_F(NeutscatRun, ConalbuminSmokeRun) {
@@ -342,7 +342,7 @@ TEST_F(NeutscatRun, ConalbuminSmokeRun) {
     ASSERT_EQ(row.size(), 3u);
     EXPECT_TRUE(std::isfinite(row[2]) && row[2] > 0) << fit[i];
   }
-  EXPECT_NE(file_text("lysozyme00.log").find(" Guinier fits using the first"), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme00.log").find(" Guinier fits using the first"), std::string::npos);
 }
 
 }  // namespace
