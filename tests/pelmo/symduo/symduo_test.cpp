@@ -228,7 +228,7 @@ TEST(SymduoProgram, TheTrimerOnTheGridIsFound) {
   const std::string angles = format_text("(3F5.0)", {t.search_angles[0], t.search_angles[1],
                                                      t.search_angles[2]});
   const std::string shift = format_text("(3F8.3)", {t.centre[0], t.centre[1], t.centre[2]});
-  EXPECT_EQ(status[1].substr(0, 57), " Angles: " + angles + " Shift: " + shift + " Chi: ");
+  EXPECT_EQ(status[1].substr(0, 62), " Angles: " + angles + " Shift: " + shift + " Chi: ");
   EXPECT_NE(run.output.find(format_text("(6F8.3)", {t.search_angles[0], t.search_angles[1],
                                                     t.search_angles[2], t.centre[0], t.centre[1],
                                                     t.centre[2]})),
