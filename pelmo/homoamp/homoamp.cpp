@@ -220,7 +220,10 @@ void DimerEvaluator::evaluate(double alpha, double beta, double gamma,
 std::vector<double> search_angles(double increment, int steps) {
   const double range = steps * increment;
   const double w = std::max(increment, 1e-20);
-  const int n = static_cast<int>((2 * range + w) / w);
+  // A negative increment leaves no value (the count would be negative, or beyond an int).
+  const double count = (2 * range + w) / w;
+  if (!(count >= 1)) return {};
+  const int n = static_cast<int>(std::min(count, 1e9));
   std::vector<double> values(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) values[j] = -range + j * increment;
   return values;

@@ -34,7 +34,7 @@ class DimerEvaluator {
 };
 
 // The angle values −range + j·inc, j = 0 … n − 1, with n = int((2·range + w)/w), w = max(inc,
-// 1e-20).
+// 1e-20); none when n < 1 (a negative increment).
 std::vector<double> search_angles(double increment, int steps);
 
 // Runs the program; with arguments the first names the command file.
