@@ -301,8 +301,9 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     write_line(console_output_unit, none_passed);
     frame.fatal(none_passed);
   }
+  // " Normal termination" as a free-format line (one more blank), the result line as laid out.
   const std::string lines[] = {
-      " Normal termination",
+      "  Normal termination",
       format_text("(' Angles: ',3F5.0,' Shift: ',F7.2,' Chi: ',F8.3)",
                   {best.angles.alpha * to_degrees, best.angles.beta * to_degrees,
                    best.angles.gamma * to_degrees, best.r, fit.chi})};

@@ -119,7 +119,7 @@ TEST(Duorefine2Program, TheDimerOnTheGridIsFoundWithBothMonomers) {
   ASSERT_EQ(run.exit_status, 0) << run.output;
   const std::vector<std::string> status = testing::file_lines("duorefine2.err");
   ASSERT_EQ(status.size(), 2u);
-  EXPECT_EQ(status[0], " Normal termination");
+  EXPECT_EQ(status[0], "  Normal termination");
   EXPECT_EQ(status[1].substr(0, 45),
             " Angles:  270.   5.  90. Shift: " + format_text("(F7.2)", {t.r}) + " Chi: ")
       << status[1];
@@ -152,7 +152,7 @@ TEST(Duorefine2Program, ZeroStepsWriteNoModel) {
   const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_FALSE(std::filesystem::exists("duorefine2.pdb"));
-  EXPECT_EQ(testing::file_lines("duorefine2.err")[0], " Normal termination");
+  EXPECT_EQ(testing::file_lines("duorefine2.err")[0], "  Normal termination");
 }
 
 TEST(Duorefine2Program, NoContactPointsRejectEverything) {
