@@ -150,7 +150,7 @@ class DimerContacts {
       pair_[0][k + 2] += r;
       apply_matrix(half_turn_, &pair_[0][k], &pair_[1][k]);
     }
-    return symduo::subcon(pair_, contact_distance, work_).passes();
+    return symduo::passes_contact_test(pair_, contact_distance, work_);
   }
 
  private:

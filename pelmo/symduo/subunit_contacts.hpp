@@ -22,4 +22,10 @@ struct SubunitContacts {
 SubunitContacts subcon(const std::vector<std::vector<double>>& subunits, double distance,
                        std::vector<double>& work);
 
+// Whether a configuration passes subcon's test, the same answer sooner: a pair of points of
+// different subunits closer than D (looked for first, among the points that lie within D of
+// the other subunit's bounding box) fails it at once; otherwise subcon decides.
+bool passes_contact_test(const std::vector<std::vector<double>>& subunits, double distance,
+                         std::vector<double>& work);
+
 }  // namespace pelmo::symduo

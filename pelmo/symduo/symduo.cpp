@@ -148,7 +148,7 @@ class MultimerContacts {
         apply_matrix(mate_matrices_[j], &first[k], &subunits_[j + 1][k]);
       }
     }
-    return subcon(subunits_, contact_distance, work_).passes();
+    return passes_contact_test(subunits_, contact_distance, work_);
   }
 
  private:

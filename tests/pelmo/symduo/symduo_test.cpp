@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <sstream>
 
 #include "amplitude_fixtures.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "num/dense.hpp"
+#include "sasdata/body_contacts.hpp"
 #include "subunit_contacts.hpp"
 #include "sys/format.hpp"
 #include "sys/units.hpp"
@@ -71,6 +73,37 @@ TEST(Subcon, SubunitsOfMoreThan5000PointsCountWhole) {
     EXPECT_NEAR(whole.clash, small.clash, 1e-12) << x;
     EXPECT_EQ(whole.connectivity, small.connectivity) << x;
   }
+}
+
+TEST(Subcon, SameAsTheWholeContactGraphOnRandomClusters) {
+  // Three clouds of 60 points placed at random distances: subcon (which leaves out points too
+  // far from the other subunits to count) and the quick test against the library's exhaustive
+  // graph of all points.
+  std::mt19937 generator(5);
+  std::uniform_real_distribution<double> u(-8, 8), gap(8, 22);
+  std::vector<double> work;
+  int passing = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<std::vector<double>> subunits(3);
+    std::vector<double> all(3 * 3 * 5000, 0.0);
+    for (int j = 0; j < 3; ++j) {
+      const double shift = j * gap(generator);
+      for (int p = 0; p < 60; ++p) {
+        const double x[3] = {u(generator) + shift, u(generator), u(generator)};
+        subunits[j].insert(subunits[j].end(), x, x + 3);
+        std::copy(x, x + 3, all.begin() + 3 * (5000 * j + p));
+      }
+    }
+    ContactGraph whole;
+    const int counts[3] = {60, 60, 60};
+    detail::contactgraph_exhaustive(3, counts, all, 3.8, whole);
+    const SubunitContacts c = subcon(subunits, 3.8, work);
+    EXPECT_NEAR(c.clash, whole.overlap, 1e-9 * (1 + whole.overlap)) << trial;
+    EXPECT_EQ(c.connectivity, whole.disconnectivity) << trial;
+    EXPECT_EQ(passes_contact_test(subunits, 3.8, work), c.passes()) << trial;
+    passing += c.passes();
+  }
+  EXPECT_GT(passing, 0);
 }
 
 TEST(Fibsel, OriginFarStartAndRays) {
