@@ -100,15 +100,6 @@ struct Run {
 
 Vector3 minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
-// A step count: negative is a bad answer, asked again or fatal with its message.
-int ask_steps(ToolFrame& frame, std::string_view prompt, int value, std::string_view message) {
-  for (;;) {
-    const int steps = frame.integer(prompt, value, message);
-    if (steps >= 0) return steps;
-    if (frame.from_command_file()) frame.fatal();
-  }
-}
-
 struct SubunitQuestions {
   std::string_view file_prompt, file_message, order_name, multiplier_prompt, multiplier_message,
       pdb_message, report;
@@ -190,11 +181,11 @@ void ask_start(ToolFrame& frame, Run& run) {
   run.increment = frame.real("Spatial increment in angstroems ", 1.0,
                              " Error reading spatial increment in command file");
   if (frame.from_command_file()) {
-    run.steps = ask_steps(frame, "", 1, " Error reading no of spatial steps in command file");
+    run.steps = step_count(frame, "", 1, " Error reading no of spatial steps in command file");
   }
   run.angle_increment = frame.real("Angular increment in degrees", 5.0,
                                    " Error reading angular increment in command file");
-  run.angle_steps = ask_steps(frame, "Number of angular steps", 2,
+  run.angle_steps = step_count(frame, "Number of angular steps", 2,
                               " Error reading no of angular steps in command file");
 }
 
@@ -239,11 +230,11 @@ void ask_axis_steps(ToolFrame& frame, Run& run) {
     return;
   }
   int n = 1;
-  n = ask_steps(frame, "Number of points on X in one direction ", n, "");
+  n = step_count(frame, "Number of points on X in one direction ", n, "");
   run.axis_steps[0] = n;
-  n = ask_steps(frame, "Number of points on Y in one direction ", n, "");
+  n = step_count(frame, "Number of points on Y in one direction ", n, "");
   run.axis_steps[1] = n;
-  n = ask_steps(frame, "Number of points on Z in one direction ", n, "");
+  n = step_count(frame, "Number of points on Z in one direction ", n, "");
   run.axis_steps[2] = n;
 }
 
@@ -362,8 +353,8 @@ void write_progress(const std::string& line) {
 Table search(ToolFrame& frame, const Run& run, const ToolClocks& clocks) {
   std::array<std::vector<double>, 3> axes;
   for (int c = 0; c < 3; ++c) axes[c] = axis_values(run.centre[c], run.increment, run.axis_steps[c]);
-  const std::vector<double> angles =
-      homoamp::search_angles(std::abs(run.angle_increment) * pi / 180, run.angle_steps);
+  const std::vector<Matrix3> turns = homoamp::grid_turns(
+      homoamp::search_angles(std::abs(run.angle_increment) * pi / 180, run.angle_steps));
   Table table(nbest, 1e30);
   Evaluator evaluator(run);
   std::vector<double> on_curve;
@@ -379,18 +370,12 @@ Table search(ToolFrame& frame, const Run& run, const ToolClocks& clocks) {
         car2sph(e.point.data(), e.r, e.theta, e.phi);
         evaluator.set_point(e.r, e.theta, e.phi);
         const Matrix3 frame_turn = rotation_of(0.0, e.theta, e.phi);
-        for (double a : angles) {
-          const Matrix3 r1 = rotation_of(-pi / 2, a, pi / 2);
-          for (double b : angles) {
-            for (double c : angles) {
-              const Matrix3 local = times(rotation_of(c, b, 0.0), r1);
-              geteul(e.alpha, e.beta, e.gamma, local);
-              geteul(e.alpha1, e.beta1, e.gamma1, times(frame_turn, local));
-              const CurveFit fit =
-                  compare(run, evaluator.intensity(e.alpha1, e.beta1, e.gamma1), on_curve, false);
-              if (table.admits(fit.chi)) table.enter(fit.chi, e);
-            }
-          }
+        for (const Matrix3& local : turns) {
+          geteul(e.alpha, e.beta, e.gamma, local);
+          geteul(e.alpha1, e.beta1, e.gamma1, times(frame_turn, local));
+          const CurveFit fit =
+              compare(run, evaluator.intensity(e.alpha1, e.beta1, e.gamma1), on_curve, false);
+          if (table.admits(fit.chi)) table.enter(fit.chi, e);
         }
         if (!frame.from_command_file()) write_log(run, table, nullptr, stamp);
         ++done;

@@ -51,15 +51,6 @@ constexpr const char* none_passed = " No configuration passed the contact test";
 constexpr const char* progress_format = "(' ',I3,'% done, Chi =',F10.5,', CPU =',I5,' sec')";
 constexpr const char* model_file = "duorefine2.pdb";
 
-// A step count: negative is a bad answer, asked again or fatal with its message.
-int ask_steps(ToolFrame& frame, std::string_view prompt, int value, std::string_view message) {
-  for (;;) {
-    const int steps = frame.integer(prompt, value, message);
-    if (steps >= 0) return steps;
-    if (frame.from_command_file()) frame.fatal();
-  }
-}
-
 struct Monomer {
   AmplitudeInput amplitudes;
   int order = 0;
@@ -82,11 +73,11 @@ Grid ask_grid(ToolFrame& frame, double default_distance) {
                     " Error reading Z in command file");
   g.dr = frame.real("Spatial increment in angstroems ", 1.0,
                     " Error reading spatial increment in command file");
-  g.n = ask_steps(frame, " No of spatial steps in one direction", 2,
+  g.n = step_count(frame, " No of spatial steps in one direction", 2,
                   " Error reading no of spatial steps in command file");
   g.da = frame.real("Angular increment in degrees", 5.0,
                     " Error reading angular increment in command file");
-  g.na = ask_steps(frame, "Number of angular steps", 5,
+  g.na = step_count(frame, "Number of angular steps", 5,
                    " Error reading no of angular steps in command file");
   return g;
 }
@@ -181,7 +172,7 @@ Best search(ToolFrame& frame, const Monomer& m, const AmplitudeWindow& window,
   const std::span<const double> s_amp(a.s.data(), static_cast<std::size_t>(a.points));
   homoamp::DimerEvaluator evaluator(a, m.order, window.first, window.last);
   DimerContacts contacts(points);
-  const std::vector<double> angles = homoamp::search_angles(g.da * to_radians, g.na);
+  const std::vector<Matrix3> turns = homoamp::grid_turns(homoamp::search_angles(g.da * to_radians, g.na));
   std::vector<double> intensity(s_amp.size(), 0.0), on_curve;
   Best best;
   best.r = g.r0;
@@ -192,23 +183,14 @@ Best search(ToolFrame& frame, const Monomer& m, const AmplitudeWindow& window,
     const double r = g.r0 + k * g.dr;
     frame.pend(table_full);
     if (!evaluator.set_distance(r)) frame.fatal();
-    for (double a1 : angles) {
-      const Matrix3 r1 = rotation_of(-pi / 2, a1, pi / 2);
-      for (double a2 : angles) {
-        for (double a3 : angles) {
-          const Matrix3 turn = times(rotation_of(a3, a2, 0.0), r1);
-          const EulerAngles e = euler_of(turn);
-          if (std::abs(e.alpha + e.gamma) < 0.0001 && std::abs(e.alpha) > 0.0001 &&
-              std::abs(e.beta) < 0.0001) {
-            continue;
-          }
-          if (!contacts.passes(rotation_of(e.alpha, e.beta, e.gamma), r)) continue;
-          evaluator.evaluate(e.alpha, e.beta, e.gamma, intensity);
-          const CurveFit fit = scale_and_chi(s_amp, intensity, window.first, window.last, curve,
-                                             FitRules{1e-20, false}, on_curve);
-          if (fit.chi < best.chi) best = {fit.chi, r, e};
-        }
-      }
+    for (const Matrix3& turn : turns) {
+      const EulerAngles e = euler_of(turn);
+      if (homoamp::duplicate_identity(e)) continue;
+      if (!contacts.passes(rotation_of(e.alpha, e.beta, e.gamma), r)) continue;
+      evaluator.evaluate(e.alpha, e.beta, e.gamma, intensity);
+      const CurveFit fit = scale_and_chi(s_amp, intensity, window.first, window.last, curve,
+                                         FitRules{1e-20, false}, on_curve);
+      if (fit.chi < best.chi) best = {fit.chi, r, e};
     }
     ++done;
     const std::string line =

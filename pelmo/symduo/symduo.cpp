@@ -47,15 +47,6 @@ constexpr const char* table_full = " Fatal error: recompute amplitudes with lowe
 constexpr const char* none_passed = " No configuration passed the contact test";
 constexpr const char* progress_format = "(' ',I3,'% done, Chi =',F10.5,', CPU =',I5,' sec')";
 
-// A step count: negative is a bad answer, asked again or fatal with its message.
-int ask_steps(ToolFrame& frame, std::string_view prompt, int value, std::string_view message) {
-  for (;;) {
-    const int steps = frame.integer(prompt, value, message);
-    if (steps >= 0) return steps;
-    if (frame.from_command_file()) frame.fatal();
-  }
-}
-
 struct Search {
   double dr = 1.0, domega = 5.0 * to_radians;
   int nr = 1, nomega = 3;
@@ -65,12 +56,12 @@ Search ask_search(ToolFrame& frame) {
   Search s;
   s.dr = frame.real("Spatial increment in angstroems ", 1.0,
                     " Error reading spatial increment in command file");
-  s.nr = ask_steps(frame, " No of spatial steps in one direction", 1,
+  s.nr = step_count(frame, " No of spatial steps in one direction", 1,
                    " Error reading no of spatial steps in command file");
   s.domega = frame.real("Angular increment in degrees", 5.0,
                         " Error reading angular increment in command file") *
              to_radians;
-  s.nomega = ask_steps(frame, "Number of angular steps", 3,
+  s.nomega = step_count(frame, "Number of angular steps", 3,
                        " Error reading no of angular steps in command file");
   return s;
 }
