@@ -283,6 +283,12 @@ TEST(SymduoProgram, TheTrimerOnTheGridIsFound) {
                      std::stod(line.substr(46, 8))});
   }
   ASSERT_EQ(static_cast<int>(model.size()), 3 * t.first.count());
+  // Its header gives the total turn too.
+  EXPECT_NE(testing::file_text("trimer.pdb")
+                .find(format_text("(A,3F8.3)", {" Monomer rotated by Euler angles", t.total_angles[0],
+                                                t.total_angles[1], t.total_angles[2]})),
+            std::string::npos);
+  EXPECT_NE(testing::file_text("trimer.pdb").find("  Created by SymDUO  "), std::string::npos);
   double worst = 0;
   for (int i = 0; i < t.first.count(); ++i)
     for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(model[i][c] - t.first.xyz[3 * i + c]));
