@@ -1,0 +1,30 @@
+// The inputs of a rigidfit run as the dialogue (or the command file) delivers them: the
+// curves with their constructs, units and fitting ranges, and the subunits with their
+// amplitudes, atoms, initial poses and movement limitations.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run_state.hpp"  // for RigidRun
+
+namespace pelmo::rigidfit {
+
+// Questions 8 to 11 and the loading of curve i (1-based); the log is opened anew when the
+// first curve has loaded, with the run settings written to it.
+void read_curve(RigidRun& run, int i);
+// Questions 12 to 17, the loading of subunit j's amplitudes and atoms, and its placement.
+void read_subunit(RigidRun& run, int j);
+
+// The construct question: the default shows first and last; an answer of one or two integers
+// (blanks, commas or semicolons between) replaces them, any other word asks again.
+void conslist(std::string_view prompt, int& first, int& last);
+
+// The PDB file of an amplitude file's source name: the name with its path, the extension after
+// the last "." of its file-name part replaced by "pdb" (added when it has none).
+std::string pdb_file_for(std::string_view source_name);
+
+// The run-settings lines of the log, written when it is first opened.
+void write_log_settings(RigidRun& run);
+
+}  // namespace pelmo::rigidfit

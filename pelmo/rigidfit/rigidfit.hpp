@@ -1,0 +1,26 @@
+// rigidfit: a model of a complex from rigid subunits, each given by its amplitudes and its
+// atomic model, moved by simulated annealing until the scattering of every construct fits its
+// curve under penalties for overlaps, disconnected bodies, unmet contacts, anisometry and an
+// off-centre model.
+#pragma once
+
+#include "run_state.hpp"  // for Options, RigidRun
+
+namespace pelmo::rigidfit {
+
+// The whole run on the console units; every fatal stop leaves rigidfit.err first.
+void run_rigidfit(const Options& options);
+
+// The steps of a run up to the initial penalties ("Total penalty"), with the run's state.
+void prepare_run(RigidRun& run);
+
+// Step 12: the end lines on the screen and the log and the status file (a file that could not
+// be written ends the run through the fatal path instead).
+void finish_run(RigidRun& run);
+
+// The status file and the words of its fatal line.
+inline constexpr const char* status_file_name = "rigidfit.err";
+inline constexpr const char* status_program_word = "RigidFit";
+inline constexpr std::size_t status_message_width = 80;
+
+}  // namespace pelmo::rigidfit
