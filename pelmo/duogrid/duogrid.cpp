@@ -142,7 +142,7 @@ ExperimentalCurve prepared_curve(ToolFrame& frame, bool dialogue, const std::str
     const int kept = fraction > 0 ? points_below_fraction(curve, fraction) : 0;
     if (kept >= 2) {
       curve.count = kept;
-      write_list_directed(console_output_unit, {" Number of points reduced to", curve.count});
+      write_list_directed(console_output_unit, {"Number of points reduced to", curve.count});
       break;
     }
     if (!dialogue) frame.fatal(" Error reading fitting range " + file);
@@ -197,7 +197,7 @@ void read_envelope(ToolFrame& frame, const Run& run, Subunit& unit) {
       frame.fatal(" Error opening envelope file " + old_name);
     };
   }
-  loflms("Read", file_unit, name, unit.envelope, ask);
+  loflms("READ", file_unit, name, unit.envelope, ask);
 }
 
 int ask_grid_order(std::string_view prompt, int value) {
