@@ -278,7 +278,8 @@ TEST(DuorefineProgram, DialogueGroupsSolvesPlotsAndSaves) {
   // The log: parameters, the grouping values, the 81 filled entries and the solution's block.
   const std::string log = testing::file_text("pair.fit");
   EXPECT_NE(log.find(" duorefine  information     "), std::string::npos);
-  EXPECT_NE(log.find(" Grouping gap (radians)      :"), std::string::npos);
+  // The default gap: the angular step times √2 (10° · π/180 · √2 = 0.246826829897687…).
+  EXPECT_NE(log.find(" Grouping gap (radians)      :  0.246826829897687"), std::string::npos) << log;
   EXPECT_NE(log.find("\n  81 "), std::string::npos);
   EXPECT_EQ(log.find("\n  82 "), std::string::npos);
   EXPECT_NE(log.find("   --- Solution No            1      ---"), std::string::npos) << log;
