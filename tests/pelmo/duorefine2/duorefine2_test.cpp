@@ -155,6 +155,21 @@ TEST(Duorefine2Program, ZeroStepsWriteNoModel) {
   EXPECT_EQ(testing::file_lines("duorefine2.err")[0], "  Normal termination");
 }
 
+TEST(Duorefine2Program, DialogueRunKeepsTheLastProgressLine) {
+  const Dimer& t = dimer();
+  const std::vector<std::string> lines = command_lines("lyso15.alm", t.r - 1, 1, 1);
+  std::string input;
+  for (const std::string& line : lines) input += line + "\n";
+  std::filesystem::remove("duorefine2.log");
+  const testing::ProcessRun run = testing::run_process(program, {}, testing::ProcessInput{input});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const std::vector<std::string> log = testing::file_lines("duorefine2.log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].substr(0, 16), " 100% done, Chi ");
+  // Interactive runs end with the status file too.
+  EXPECT_EQ(testing::file_lines("duorefine2.err")[0], "  Normal termination");
+}
+
 TEST(Duorefine2Program, NoContactPointsRejectEverything) {
   const Dimer& t = dimer();
   testing::write_lines("duorefine2.cmd", command_lines("noca15.alm", t.r - 1, 1, 1));

@@ -295,6 +295,25 @@ TEST(SymduoProgram, TheTrimerOnTheGridIsFound) {
   EXPECT_LT(worst, 0.01);
 }
 
+TEST(SymduoProgram, DialogueAppendsTheProgressLines) {
+  const Trimer& t = trimer();
+  std::string input;
+  for (const std::string& line : command_lines(t, t.r - 1)) input += line + "\n";
+  std::filesystem::remove("trimer.log");
+  const testing::ProcessRun run = testing::run_process(program, {}, testing::ProcessInput{input});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  // K = 3 distances × the candidates × 9 axes triples, a line every max(1, K div 20) of them.
+  const std::vector<std::string> log = testing::file_lines("trimer.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().substr(0, 16), " 100% done, Chi ");
+  std::size_t on_screen = 0;
+  for (std::size_t p = run.output.find("% done, Chi ="); p != std::string::npos;
+       p = run.output.find("% done, Chi =", p + 1)) {
+    ++on_screen;
+  }
+  EXPECT_EQ(on_screen, log.size());
+}
+
 TEST(SymduoProgram, NoConfigurationPassingIsAFailureWithTheStartWritten) {
   const Trimer& t = trimer();
   // The subunits piled up near the axis: every configuration clashes.
