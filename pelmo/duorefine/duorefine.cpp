@@ -74,10 +74,10 @@ struct Subunit {
 
 // A configuration of the best table.
 struct Solution {
-  Vector3 point{};                                // P, the rotation centre's grid position
-  double alpha = 0, beta = 0, gamma = 0;          // local turn about the centre (radians)
-  double alpha1 = 0, beta1 = 0, gamma1 = 0;       // combined with the frame turn
-  double theta = 0, phi = 0, r = 0;               // polar form of P
+  Vector3 point{};                           // P, the rotation centre's grid position
+  double alpha = 0, beta = 0, gamma = 0;     // local turn about the centre (radians)
+  double alpha1 = 0, beta1 = 0, gamma1 = 0;  // combined with the frame turn
+  double theta = 0, phi = 0, r = 0;          // polar form of P
 };
 using Table = BestList<Solution>;
 
@@ -98,7 +98,9 @@ struct Run {
   AmplitudeSet recentred;  // A_c
 };
 
-Vector3 minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vector3 minus(const Vector3& a, const Vector3& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 
 struct SubunitQuestions {
   std::string_view file_prompt, file_message, order_name, multiplier_prompt, multiplier_message,
@@ -127,8 +129,8 @@ void read_subunit(ToolFrame& frame, const SubunitQuestions& q, const Subunit* fi
   const std::string pdb = pdb_file_of_title(a.title);
   frame.pend(std::string(q.pdb_message) + " " + pdb);
   if (fixed != nullptr && unit.order != fixed->order) {
-    write_list_directed(console_output_unit, {" Warning: LMA =", unit.order,
-                                              "    differs from LMB = ", fixed->order});
+    write_list_directed(console_output_unit,
+                        {" Warning: LMA =", unit.order, "    differs from LMB = ", fixed->order});
   }
   const ModelRead read = read_title_model(a.title, unit.atoms, unit.centre);
   if (read == ModelRead::cannot_open) frame.fatal();
@@ -169,9 +171,12 @@ void ask_start(ToolFrame& frame, Run& run) {
   run.start[1] = frame.real("Rotation by Beta ", 0.0, " Error reading Beta in command file");
   run.start[2] = frame.real("Rotation by Gamma", 0.0, " Error reading Gamma in command file");
   const Vector3 d = minus(run.moving.centre, run.fixed.centre);
-  run.shift[0] = frame.real("Shift along X, angstroems  ", d[0], " Error reading X in command file");
-  run.shift[1] = frame.real("Shift along Y, angstroems  ", d[1], " Error reading Y in command file");
-  run.shift[2] = frame.real("Shift along Z, angstroems  ", d[2], " Error reading Z in command file");
+  run.shift[0] =
+      frame.real("Shift along X, angstroems  ", d[0], " Error reading X in command file");
+  run.shift[1] =
+      frame.real("Shift along Y, angstroems  ", d[1], " Error reading Y in command file");
+  run.shift[2] =
+      frame.real("Shift along Z, angstroems  ", d[2], " Error reading Z in command file");
   run.centre[0] =
       frame.real("Center along X, angstroems  ", 0.0, " Error reading X-center in command file");
   run.centre[1] =
@@ -186,7 +191,7 @@ void ask_start(ToolFrame& frame, Run& run) {
   run.angle_increment = frame.real("Angular increment in degrees", 5.0,
                                    " Error reading angular increment in command file");
   run.angle_steps = step_count(frame, "Number of angular steps", 2,
-                              " Error reading no of angular steps in command file");
+                               " Error reading no of angular steps in command file");
 }
 
 // The start placement of A (atoms in B's centred frame, C0 placed) and the recentring of its
@@ -288,17 +293,18 @@ CurveFit compare(const Run& run, const std::vector<double>& model, std::vector<d
                  bool fitted) {
   const FitRules rules{1e-20, true};
   const std::span<const double> s(run.moving.amplitudes.s);
-  return fitted ? fit_to_curve(s, model, run.window.first, run.window.last, run.curve, rules, on_curve)
-                : scale_and_chi(s, model, run.window.first, run.window.last, run.curve, rules,
-                                on_curve);
+  return fitted
+             ? fit_to_curve(s, model, run.window.first, run.window.last, run.curve, rules, on_curve)
+             : scale_and_chi(s, model, run.window.first, run.window.last, run.curve, rules,
+                             on_curve);
 }
 
 // The table's entries as the log and the terminal list them.
 std::string entry_line(const Table& table, int k, int group) {
   const Solution& e = table[k].solution;
-  return format_text(entry_format, {k, group, table.value(k), e.alpha * to_degrees,
-                                    e.beta * to_degrees, e.gamma * to_degrees, e.point[0],
-                                    e.point[1], e.point[2]});
+  return format_text(entry_format,
+                     {k, group, table.value(k), e.alpha * to_degrees, e.beta * to_degrees,
+                      e.gamma * to_degrees, e.point[0], e.point[1], e.point[2]});
 }
 
 // The grouping state of an interactive run.
@@ -325,8 +331,9 @@ void write_log(const Run& run, const Table& table, const Grouping* grouping,
   write_list_directed(log_unit, {"  evaluated from  PDB file       ", run.moving.amplitudes.title});
   write_list_directed(log_unit, {" First theoretical  point    :   ", run.window.first});
   write_list_directed(log_unit, {" Last  theoretical  point    :   ", run.window.last});
-  write_formatted(log_unit, "(A,3F8.3)",
-                  {" Rotation center positioned at  ", run.centre[0], run.centre[1], run.centre[2]});
+  write_formatted(
+      log_unit, "(A,3F8.3)",
+      {" Rotation center positioned at  ", run.centre[0], run.centre[1], run.centre[2]});
   if (grouping != nullptr) {
     write_list_directed(log_unit, {" Maximum deviation [radians] :", grouping->deviation});
     write_list_directed(log_unit, {" Grouping gap (radians)      :", grouping->gap});
@@ -352,7 +359,8 @@ void write_progress(const std::string& line) {
 
 Table search(ToolFrame& frame, const Run& run, const ToolClocks& clocks) {
   std::array<std::vector<double>, 3> axes;
-  for (int c = 0; c < 3; ++c) axes[c] = axis_values(run.centre[c], run.increment, run.axis_steps[c]);
+  for (int c = 0; c < 3; ++c)
+    axes[c] = axis_values(run.centre[c], run.increment, run.axis_steps[c]);
   const std::vector<Matrix3> turns = homoamp::grid_turns(
       homoamp::search_angles(std::abs(run.angle_increment) * pi / 180, run.angle_steps));
   Table table(nbest, 1e30);
@@ -435,9 +443,9 @@ void write_model_header(int unit, const Run& run, const std::string& stamp, int 
                    e.gamma * to_degrees});
   write_formatted(unit, "(A,3F8.3)",
                   {" around         ", run.centre[0], run.centre[1], run.centre[2]});
-  write_formatted(unit, "(A,3F8.3)",
-                  {" New center positioned at    :  ", new_centre[0], new_centre[1],
-                   new_centre[2]});
+  write_formatted(
+      unit, "(A,3F8.3)",
+      {" New center positioned at    :  ", new_centre[0], new_centre[1], new_centre[2]});
 }
 
 std::string number_text(double value, int integer_digits, int fraction_digits) {
@@ -457,14 +465,16 @@ void finish_command_run(ToolFrame& frame, const Run& run, const Table& table,
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(log_unit, run.log_file, spec) == io_success) {
-    write_formatted(log_unit, "(7F8.3)", {angles[0], angles[1], angles[2], t[0], t[1], t[2], fit.chi});
+    write_formatted(log_unit, "(7F8.3)",
+                    {angles[0], angles[1], angles[2], t[0], t[1], t[2], fit.chi});
     for (int k = 0; k < run.curve.count; ++k) {
       write_formatted(log_unit, fit_format, {run.curve.s[k], run.curve.i[k], fit.fitted[k]});
     }
     close_unit(log_unit);
   }
   write_list_directed(console_output_unit, {" # "});
-  write_formatted(console_output_unit, "(6F8.3)", {angles[0], angles[1], angles[2], t[0], t[1], t[2]});
+  write_formatted(console_output_unit, "(6F8.3)",
+                  {angles[0], angles[1], angles[2], t[0], t[1], t[2]});
   Vector3 new_centre{};
   const AtomList moved = moved_atoms(run, e, new_centre);
   frame.pend(" Error opening duorefine.pdb");
@@ -540,7 +550,8 @@ void save_solution(const Run& run, const std::string& stamp, int k, int group, d
   Vector3 new_centre{};
   const AtomList moved = moved_atoms(run, e, new_centre);
   double sum = 0;
-  for (int i = 0; i < moved.count; ++i) sum += dist2(&run.moving.atoms.xyz[3 * i], &moved.xyz[3 * i]);
+  for (int i = 0; i < moved.count; ++i)
+    sum += dist2(&run.moving.atoms.xyz[3 * i], &moved.xyz[3 * i]);
   const double rms = std::sqrt(sum / std::max(moved.count, 1));
   for (;;) {
     std::string name(20, ' ');
@@ -578,17 +589,16 @@ void solutions(ToolFrame& frame, const Run& run, const Table& table, const Group
     int nrg = 0;
     double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0, p = 0;
     estrg(run.curve.count, run.curve.s, unscaled, zero, nrg, 0, rg, rg_sigma, i0, i0_sigma, p);
-    plot_solution(solution_plot_data(
-        std::span(run.curve.s.data(), unscaled.size()), std::span(run.curve.i.data(), unscaled.size()),
-        fit.fitted, fit.chi, fit.scale, run.rg_data, rg));
+    plot_solution(solution_plot_data(std::span(run.curve.s.data(), unscaled.size()),
+                                     std::span(run.curve.i.data(), unscaled.size()), fit.fitted,
+                                     fit.chi, fit.scale, run.rg_data, rg));
     std::string saved_as;
     if (frame.letter("Save the rotated/moved subunit ", 'Y', "") == 'Y') {
       save_solution(run, clocks.stamp(), k, g.groups[k - 1], fit.chi, e, saved_as);
     }
     write_line(log_unit, "");
     write_list_directed(log_unit, {"  --- Solution No ", k, "     ---"});
-    write_formatted(log_unit,
-                    "(' Euler angles :',3F6.3,'; X, Y, Z = ',3F7.2,'; Rfac = ',E8.3)",
+    write_formatted(log_unit, "(' Euler angles :',3F6.3,'; X, Y, Z = ',3F7.2,'; Rfac = ',E8.3)",
                     {e.alpha, e.beta, e.gamma, e.point[0], e.point[1], e.point[2], fit.chi});
     if (!saved_as.empty()) write_line(log_unit, " Model saved as " + saved_as);
     write_line(log_unit, "     s          Iexp         Ifit  ");
@@ -617,7 +627,6 @@ void run_program(ToolFrame& frame, const ToolClocks& clocks) {
   read_subunits(frame, run);
   ask_start(frame, run);
   place_and_recentre(frame, run);
-  // B's atoms about its centre: the frame's origin.
   ask_axis_steps(frame, run);
   const Table table = search(frame, run, clocks);
   if (frame.from_command_file()) {

@@ -74,11 +74,11 @@ Grid ask_grid(ToolFrame& frame, double default_distance) {
   g.dr = frame.real("Spatial increment in angstroems ", 1.0,
                     " Error reading spatial increment in command file");
   g.n = step_count(frame, " No of spatial steps in one direction", 2,
-                  " Error reading no of spatial steps in command file");
+                   " Error reading no of spatial steps in command file");
   g.da = frame.real("Angular increment in degrees", 5.0,
                     " Error reading angular increment in command file");
   g.na = step_count(frame, "Number of angular steps", 5,
-                   " Error reading no of angular steps in command file");
+                    " Error reading no of angular steps in command file");
   return g;
 }
 
@@ -172,7 +172,8 @@ Best search(ToolFrame& frame, const Monomer& m, const AmplitudeWindow& window,
   const std::span<const double> s_amp(a.s.data(), static_cast<std::size_t>(a.points));
   homoamp::DimerEvaluator evaluator(a, m.order, window.first, window.last);
   DimerContacts contacts(points);
-  const std::vector<Matrix3> turns = homoamp::grid_turns(homoamp::search_angles(g.da * to_radians, g.na));
+  const std::vector<Matrix3> turns =
+      homoamp::grid_turns(homoamp::search_angles(g.da * to_radians, g.na));
   std::vector<double> intensity(s_amp.size(), 0.0), on_curve;
   Best best;
   best.r = g.r0;
@@ -202,8 +203,8 @@ Best search(ToolFrame& frame, const Monomer& m, const AmplitudeWindow& window,
   return best;
 }
 
-void write_fit(const std::string& name, const Best& best, double chi, const ExperimentalCurve& curve,
-               const std::vector<double>& fitted) {
+void write_fit(const std::string& name, const Best& best, double chi,
+               const ExperimentalCurve& curve, const std::vector<double>& fitted) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(output_unit, name, spec) != io_success) return;

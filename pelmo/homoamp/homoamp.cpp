@@ -60,11 +60,11 @@ Grid ask_grid(ToolFrame& frame) {
   g.dz = frame.real("Spatial increment in angstroems ", 1.0,
                     " Error reading spatial increment in command file");
   g.nz = step_count(frame, " No of spatial steps in one direction", 2,
-                   " Error reading no of spatial steps in command file");
+                    " Error reading no of spatial steps in command file");
   g.da = frame.real("Angular increment in degrees", 5.0,
                     " Error reading angular increment in command file");
   g.na = step_count(frame, "Number of angular steps", 5,
-                   " Error reading no of angular steps in command file");
+                    " Error reading no of angular steps in command file");
   return g;
 }
 

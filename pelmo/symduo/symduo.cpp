@@ -33,13 +33,12 @@ constexpr int log_unit = 15;
 // The contact distance of the multimer's subunits, Å.
 constexpr double contact_distance = 3.8;
 
-constexpr std::string_view banner_texts[] = {
-    "SYMDUO: search of the first subunit of a multimer of",
-    "point symmetry Pn or Pn2 (n = 2 to 6) around a start",
-    "position: distances, directions of a Fibonacci grid",
-    "and turns about the axes of a second grid, with a",
-    "contact test of the subunits on their CA atoms.",
-    "Last revised  ---  01/10/04 19:30"};
+constexpr std::string_view banner_texts[] = {"SYMDUO: search of the first subunit of a multimer of",
+                                             "point symmetry Pn or Pn2 (n = 2 to 6) around a start",
+                                             "position: distances, directions of a Fibonacci grid",
+                                             "and turns about the axes of a second grid, with a",
+                                             "contact test of the subunits on their CA atoms.",
+                                             "Last revised  ---  01/10/04 19:30"};
 
 const ToolProfile profile{"SYMDUO", "symduo.err", false, false};
 
@@ -57,12 +56,12 @@ Search ask_search(ToolFrame& frame) {
   s.dr = frame.real("Spatial increment in angstroems ", 1.0,
                     " Error reading spatial increment in command file");
   s.nr = step_count(frame, " No of spatial steps in one direction", 1,
-                   " Error reading no of spatial steps in command file");
+                    " Error reading no of spatial steps in command file");
   s.domega = frame.real("Angular increment in degrees", 5.0,
                         " Error reading angular increment in command file") *
              to_radians;
   s.nomega = step_count(frame, "Number of angular steps", 3,
-                       " Error reading no of angular steps in command file");
+                        " Error reading no of angular steps in command file");
   return s;
 }
 
@@ -198,9 +197,8 @@ void append_progress(const std::string& file, const std::string& line) {
   close_unit(log_unit);
 }
 
-Configuration search(ToolFrame& frame, const MultimerSetup& setup, const Search& s,
-                     const Grids& g, double r0, const std::vector<double>& points,
-                     const ToolClocks& clocks) {
+Configuration search(ToolFrame& frame, const MultimerSetup& setup, const Search& s, const Grids& g,
+                     double r0, const std::vector<double>& points, const ToolClocks& clocks) {
   const AmplitudeInput& a = setup.unit.amplitudes;
   const std::span<const double> s_amp(a.s.data(), static_cast<std::size_t>(a.points));
   MultimerEvaluator evaluator(a, setup.symmetry);
@@ -210,8 +208,8 @@ Configuration search(ToolFrame& frame, const MultimerSetup& setup, const Search&
   best.r = r0;
   best.direction = g.candidates.front();
   clocks.cpu_seconds(0);
-  const long triples = static_cast<long>(2 * s.nr + 1) * static_cast<long>(g.candidates.size()) *
-                       g.axes.count;
+  const long triples =
+      static_cast<long>(2 * s.nr + 1) * static_cast<long>(g.candidates.size()) * g.axes.count;
   const long every = std::max(1L, triples / 20);
   long done = 0;
   for (int k = -s.nr; k <= s.nr; ++k) {
@@ -226,9 +224,8 @@ Configuration search(ToolFrame& frame, const MultimerSetup& setup, const Search&
           const double omega = j * s.domega;
           const Matrix3 turn = axis_turn(g.axes, axis, omega);
           if (!contacts.passes(turn, p)) continue;
-          const std::vector<double>& model =
-              evaluator.intensity(times(onto, turn), g.positions.theta[i - 1],
-                                  g.positions.phi[i - 1]);
+          const std::vector<double>& model = evaluator.intensity(
+              times(onto, turn), g.positions.theta[i - 1], g.positions.phi[i - 1]);
           const CurveFit fit = scale_and_chi(s_amp, model, setup.window.first, setup.window.last,
                                              setup.curve, FitRules{1e-20, false}, on_curve);
           if (fit.chi < best.chi) best = {fit.chi, r, i, axis, omega};
@@ -255,8 +252,8 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   car2sph(p0.data(), r0, theta0, phi0);
   const Search s = ask_search(frame);
   Grids g;
-  g.positions = fibonacci_directions(
-      frame.integer("Fibonacci grid order for positioning ", 18, " Error reading iOrd1 in command file"));
+  g.positions = fibonacci_directions(frame.integer("Fibonacci grid order for positioning ", 18,
+                                                   " Error reading iOrd1 in command file"));
   const double radius = std::max(s.nr * s.dr, four_pi * r0 / g.positions.count);
   g.candidates = candidate_directions(g.positions, p0, radius);
   g.axes = fibonacci_directions(frame.integer("Fibonacci grid order for rotation axices", 10,
@@ -271,9 +268,9 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   evaluator.set_distance(best.r);
   const Matrix3 turn = axis_turn(g.axes, best.axis, best.omega);
   const Vector3 p = position_of(g, best.r, best.direction);
-  const std::vector<double>& model =
-      evaluator.intensity(times(frame_turn_of(g, best.direction), turn),
-                          g.positions.theta[best.direction - 1], g.positions.phi[best.direction - 1]);
+  const std::vector<double>& model = evaluator.intensity(
+      times(frame_turn_of(g, best.direction), turn), g.positions.theta[best.direction - 1],
+      g.positions.phi[best.direction - 1]);
   std::vector<double> on_curve;
   const CurveFit fit = fit_to_curve(a.s, model, setup.window.first, setup.window.last, setup.curve,
                                     FitRules{1e-20, false}, on_curve);
@@ -286,8 +283,9 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(output_unit, setup.output, spec) == io_success) {
-    write_formatted(output_unit, "(7F8.3)",
-                    {total_degrees[0], total_degrees[1], total_degrees[2], p[0], p[1], p[2], fit.chi});
+    write_formatted(
+        output_unit, "(7F8.3)",
+        {total_degrees[0], total_degrees[1], total_degrees[2], p[0], p[1], p[2], fit.chi});
     for (int k = 0; k < setup.curve.count; ++k) {
       write_formatted(output_unit, "(1X,E10.4,5X,E10.4,5X,E10.4)",
                       {setup.curve.s[k], setup.curve.i[k], fit.fitted[k]});
@@ -309,11 +307,10 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     write_line(console_output_unit, none_passed);
     frame.fatal(none_passed);
   }
-  const std::string lines[] = {
-      " Normal termination",
-      format_text("(' Angles: ',3F5.0,' Shift: ',3F8.3,' Chi: ',F8.3)",
-                  {search_degrees[0], search_degrees[1], search_degrees[2], p[0], p[1], p[2],
-                   fit.chi})};
+  const std::string lines[] = {" Normal termination",
+                               format_text("(' Angles: ',3F5.0,' Shift: ',3F8.3,' Chi: ',F8.3)",
+                                           {search_degrees[0], search_degrees[1], search_degrees[2],
+                                            p[0], p[1], p[2], fit.chi})};
   write_status_lines(profile.status_file, lines);
 }
 

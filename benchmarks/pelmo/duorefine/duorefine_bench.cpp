@@ -12,12 +12,13 @@ namespace {
 void BM_DuorefineDefaultSearch(benchmark::State& state) {
   bench::enter_scratch_directory();
   const std::vector<std::string> lines = {
-      "bench.fit", "curve.dat", "1", "1.0", "b15.alm", "1.0", "a15.alm", "1.0", "0", "0", "0",
-      "15", "-5", "6", "0", "0", "0", "1.0", "1", "5.0", "2"};
+      "bench.fit", "curve.dat", "1", "1.0", "b15.alm", "1.0", "a15.alm", "1.0", "0",   "0", "0",
+      "15",        "-5",        "6", "0",   "0",       "0",   "1.0",     "1",   "5.0", "2"};
   std::string output;
   for (auto _ : state) {
     const int status = bench::run_captured(
-        lines, [](const std::vector<std::string>& a) { run_duorefine(a, amptools::ToolClocks::system()); },
+        lines,
+        [](const std::vector<std::string>& a) { run_duorefine(a, amptools::ToolClocks::system()); },
         output);
     if (status != 0) state.SkipWithError(output.c_str());
   }

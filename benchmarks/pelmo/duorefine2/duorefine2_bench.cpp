@@ -15,15 +15,18 @@
 namespace pelmo::duorefine2 {
 namespace {
 
-const std::vector<std::string> lines = {"bench.fit", "curve.dat", "1", "1.0", "b15.alm", "0", "0",
-                                        "0",         "17",        "1.0", "2", "5.0",   "5"};
+const std::vector<std::string> lines = {"bench.fit", "curve.dat", "1",   "1.0", "b15.alm", "0", "0",
+                                        "0",         "17",        "1.0", "2",   "5.0",     "5"};
 
 void BM_Duorefine2DefaultSearch(benchmark::State& state) {
   bench::enter_scratch_directory();
   std::string output;
   for (auto _ : state) {
     const int status = bench::run_captured(
-        lines, [](const std::vector<std::string>& a) { run_duorefine2(a, amptools::ToolClocks::system()); },
+        lines,
+        [](const std::vector<std::string>& a) {
+          run_duorefine2(a, amptools::ToolClocks::system());
+        },
         output);
     if (status != 0) state.SkipWithError(output.c_str());
   }
@@ -56,7 +59,8 @@ void BM_Duorefine2ContactTests(benchmark::State& state) {
             for (std::size_t p = 0; p < ca.size(); p += 3) {
               apply_matrix(turn, &ca[p], &pair[0][p]);
               pair[0][p + 2] += 17.0 + k;
-              pair[1][p] = -pair[0][p], pair[1][p + 1] = pair[0][p + 1], pair[1][p + 2] = -pair[0][p + 2];
+              pair[1][p] = -pair[0][p], pair[1][p + 1] = pair[0][p + 1],
+              pair[1][p + 2] = -pair[0][p + 2];
             }
             passed += symduo::passes_contact_test(pair, contact_distance, work);
           }

@@ -16,16 +16,17 @@ namespace pelmo::symduo {
 namespace {
 
 // The subunit's centre 20 Å off the axis.
-const std::vector<std::string> lines = {"bench.fit", "curve.dat", "1", "1.0", "b15.alm", "P3",
-                                        "0",         "0",         "0", "20",  "0",       "0",
-                                        "1.0",       "1",         "5.0", "3", "18",      "10"};
+const std::vector<std::string> lines = {"bench.fit", "curve.dat", "1",   "1.0", "b15.alm", "P3",
+                                        "0",         "0",         "0",   "20",  "0",       "0",
+                                        "1.0",       "1",         "5.0", "3",   "18",      "10"};
 
 void BM_SymduoDefaultSearch(benchmark::State& state) {
   bench::enter_scratch_directory();
   std::string output;
   for (auto _ : state) {
     const int status = bench::run_captured(
-        lines, [](const std::vector<std::string>& a) { run_symduo(a, amptools::ToolClocks::system()); },
+        lines,
+        [](const std::vector<std::string>& a) { run_symduo(a, amptools::ToolClocks::system()); },
         output);
     if (status != 1 && status != 0) state.SkipWithError(output.c_str());
   }

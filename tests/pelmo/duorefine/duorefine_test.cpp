@@ -70,8 +70,10 @@ const Heterodimer& heterodimer() {
     t.centre_a = testing::mean_position(a), t.centre_b = testing::mean_position(b);
     const PointAtoms b_centred = testing::placed(b, 0, 0, 0, t.centre_b, {0, 0, 0});
     const PointAtoms a_centred = testing::placed(a, 0, 0, 0, t.centre_a, {0, 0, 0});
-    testing::write_amplitude_file("b15.alm", "b.pdb", 15, s, testing::direct_amplitudes(b_centred, s, 15));
-    testing::write_amplitude_file("a15.alm", "a.pdb", 15, s, testing::direct_amplitudes(a_centred, s, 15));
+    testing::write_amplitude_file("b15.alm", "b.pdb", 15, s,
+                                  testing::direct_amplitudes(b_centred, s, 15));
+    testing::write_amplitude_file("a15.alm", "a.pdb", 15, s,
+                                  testing::direct_amplitudes(a_centred, s, 15));
     std::vector<double> s_other = s;
     s_other[20] += 1e-4;
     testing::write_amplitude_file("a15other.alm", "a.pdb", 15, s_other,
@@ -102,13 +104,30 @@ const Heterodimer& heterodimer() {
 
 std::string number(double v) { return testing::fixed_number(v, 10); }
 
-// The 21 answers: the start at S_t − (Δ, 0, 0), Δ = 2 Å, δ = 10° with R_T, C0 = A's centre, n = na = 1.
+// The 21 answers: the start at S_t − (Δ, 0, 0), Δ = 2 Å, δ = 10° with R_T, C0 = A's centre, n = na
+// = 1.
 std::vector<std::string> command_lines(const Heterodimer& t, double increment) {
-  return {"pair.fit", "pair.dat", "1", "1.0", "b15.alm", "1.0", "a15.alm", "1.0",
-          number(t.start[0]), number(t.start[1]), number(t.start[2]),
-          number(t.truth_shift[0] - std::abs(increment)), number(t.truth_shift[1]),
-          number(t.truth_shift[2]), number(t.centre_a[0]), number(t.centre_a[1]),
-          number(t.centre_a[2]), number(increment), "1", "10.0", "1"};
+  return {"pair.fit",
+          "pair.dat",
+          "1",
+          "1.0",
+          "b15.alm",
+          "1.0",
+          "a15.alm",
+          "1.0",
+          number(t.start[0]),
+          number(t.start[1]),
+          number(t.start[2]),
+          number(t.truth_shift[0] - std::abs(increment)),
+          number(t.truth_shift[1]),
+          number(t.truth_shift[2]),
+          number(t.centre_a[0]),
+          number(t.centre_a[1]),
+          number(t.centre_a[2]),
+          number(increment),
+          "1",
+          "10.0",
+          "1"};
 }
 
 std::vector<std::array<double, 3>> model_atoms(const std::string& file) {
@@ -131,14 +150,16 @@ TEST(DuorefineProgram, TheTruthOnTheGridIsEntryOne) {
     const std::vector<std::string> fit = testing::file_lines("pair.fit");
     ASSERT_EQ(fit.size(), 101u);
     // The local angles of the X-turn and T = (Δ, 0, 0).
-    EXPECT_EQ(fit[0].substr(0, 48), " 270.000  10.000  90.000   2.000   0.000   0.000") << increment;
+    EXPECT_EQ(fit[0].substr(0, 48), " 270.000  10.000  90.000   2.000   0.000   0.000")
+        << increment;
     const double chi = std::stod(fit[0].substr(48));
     EXPECT_GT(chi, 0.8);
     EXPECT_LT(chi, 1.3);
     const std::vector<std::string> status = testing::file_lines("duorefine.err");
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[0], "  Normal termination");
-    EXPECT_EQ(status[1].substr(0, 47), "  Angles: 270. 10.0 90.0   Shift: 2.00 0.0 0.0 ") << status[1];
+    EXPECT_EQ(status[1].substr(0, 47), "  Angles: 270. 10.0 90.0   Shift: 2.00 0.0 0.0 ")
+        << status[1];
     EXPECT_NE(status[1].find("  Chi: "), std::string::npos);
     const std::vector<std::array<double, 3>> model = model_atoms("duorefine.pdb");
     const int nb = static_cast<int>(model.size()) - t.a_truth.count();
@@ -174,7 +195,8 @@ TEST(DuorefineProgram, BadCommandFiles) {
     testing::write_lines("duorefine.cmd", file);
     const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
     EXPECT_EQ(run.exit_status, 1) << row.message;
-    EXPECT_EQ(testing::file_text("duorefine.err"), testing::fatal_status("DUOREFINE", row.message, true));
+    EXPECT_EQ(testing::file_text("duorefine.err"),
+              testing::fatal_status("DUOREFINE", row.message, true));
   }
   std::vector<std::string> quick = lines;
   quick[18] = "0", quick[20] = "0";
@@ -192,7 +214,8 @@ TEST(Geteul, AnglesOfTurnsAndTheSinglePrecisionTurn) {
   struct Row {
     double alpha, beta, gamma;
   };
-  for (const Row& row : {Row{0.3, 0.7, 1.1}, Row{5.0, 2.0, 4.0}, Row{1.0, 0.0, 0.0}, Row{0.2, 3.1, 6.0}}) {
+  for (const Row& row :
+       {Row{0.3, 0.7, 1.1}, Row{5.0, 2.0, 4.0}, Row{1.0, 0.0, 0.0}, Row{0.2, 3.1, 6.0}}) {
     Matrix3 m{};
     eulrot(row.alpha, row.beta, row.gamma, m);
     double a = 0, b = 0, g = 0;
@@ -240,12 +263,12 @@ TEST(DuorefineProgram, DialogueGroupsSolvesPlotsAndSaves) {
   // 3 grid points × 27 turns fill 81 entries.
   std::vector<std::string> answers(c.begin(), c.begin() + 18);
   answers.insert(answers.end(), {"10.0", "1", "1", "0", "0",
-                                 "",      // the default gap
-                                 "Y",     // after entry 25
-                                 "",      // after 50
-                                 "N",     // after 75: stop the listing
-                                 "N",     // no other grouping
-                                 "1",     // solution 1
+                                 "",   // the default gap
+                                 "Y",  // after entry 25
+                                 "",   // after 50
+                                 "N",  // after 75: stop the listing
+                                 "N",  // no other grouping
+                                 "1",  // solution 1
                                  "Y", "moved.pdb", "N"});
   std::string input;
   for (const std::string& a : answers) input += a + "\n";
@@ -272,14 +295,17 @@ TEST(DuorefineProgram, DialogueGroupsSolvesPlotsAndSaves) {
   ASSERT_EQ(static_cast<int>(saved.size()), t.a_truth.count());
   double worst = 0;
   for (int i = 0; i < t.a_truth.count(); ++i)
-    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(saved[i][k] - t.a_truth.xyz[3 * i + k]));
+    for (int k = 0; k < 3; ++k)
+      worst = std::max(worst, std::abs(saved[i][k] - t.a_truth.xyz[3 * i + k]));
   EXPECT_LT(worst, 0.01);
-  EXPECT_NE(testing::file_text("moved.pdb").find("RMS from original momomer   :"), std::string::npos);
+  EXPECT_NE(testing::file_text("moved.pdb").find("RMS from original momomer   :"),
+            std::string::npos);
   // The log: parameters, the grouping values, the 81 filled entries and the solution's block.
   const std::string log = testing::file_text("pair.fit");
   EXPECT_NE(log.find(" duorefine  information     "), std::string::npos);
   // The default gap: the angular step times √2 (10° · π/180 · √2 = 0.246826829897687…).
-  EXPECT_NE(log.find(" Grouping gap (radians)      :  0.246826829897687"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Grouping gap (radians)      :  0.246826829897687"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("\n  81 "), std::string::npos);
   EXPECT_EQ(log.find("\n  82 "), std::string::npos);
   EXPECT_NE(log.find("   --- Solution No            1      ---"), std::string::npos) << log;

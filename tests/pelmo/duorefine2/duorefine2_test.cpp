@@ -86,8 +86,8 @@ const Dimer& dimer() {
     }
     t.first = testing::placed(centred, a, b, g, {0, 0, 0}, {0, 0, t.r});
     t.second = mate_of(t.first);
-    const std::vector<double> debye = testing::debye_on_steps(testing::joined(t.first, t.second),
-                                                              0.003, 101);
+    const std::vector<double> debye =
+        testing::debye_on_steps(testing::joined(t.first, t.second), 0.003, 101);
     std::vector<double> s_data, i_data;
     for (int k = 1; k <= 100; ++k) s_data.push_back(0.003 * k), i_data.push_back(debye[k]);
     testing::write_noisy_curve("p2.dat", s_data, i_data, 777);
@@ -97,8 +97,19 @@ const Dimer& dimer() {
 }
 
 std::vector<std::string> command_lines(const std::string& alm, double r0, int n, int na) {
-  return {"dimer.fit", "p2.dat", "1", "1.0", alm, "0", "0", "0",
-          testing::fixed_number(r0, 6), "1.0", std::to_string(n), "5.0", std::to_string(na)};
+  return {"dimer.fit",
+          "p2.dat",
+          "1",
+          "1.0",
+          alm,
+          "0",
+          "0",
+          "0",
+          testing::fixed_number(r0, 6),
+          "1.0",
+          std::to_string(n),
+          "5.0",
+          std::to_string(na)};
 }
 
 std::vector<std::array<double, 3>> model_atoms(const std::string& file) {
@@ -175,8 +186,9 @@ TEST(Duorefine2Program, NoContactPointsRejectEverything) {
   testing::write_lines("duorefine2.cmd", command_lines("noca15.alm", t.r - 1, 1, 1));
   const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(testing::file_text("duorefine2.err"),
-            testing::fatal_status("DUOREFINE2", " No configuration passed the contact test", false));
+  EXPECT_EQ(
+      testing::file_text("duorefine2.err"),
+      testing::fatal_status("DUOREFINE2", " No configuration passed the contact test", false));
   EXPECT_NE(run.output.find("\n No configuration passed the contact test\n"), std::string::npos);
   // The start placement is still written: R0 and no turn.
   const std::vector<std::string> fit = testing::file_lines("dimer.fit");

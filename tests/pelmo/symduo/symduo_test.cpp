@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "amplitude_fixtures.hpp"
-#include "sasdata/multipole_tables.hpp"
-#include "subprocess.hpp"
 #include "num/dense.hpp"
 #include "sasdata/body_contacts.hpp"
+#include "sasdata/multipole_tables.hpp"
+#include "subprocess.hpp"
 #include "subunit_contacts.hpp"
 #include "sys/format.hpp"
 #include "sys/units.hpp"
@@ -41,12 +41,18 @@ TEST(Subcon, LimitingCases) {
   };
   const double d = 3.8;
   const std::vector<Row> rows = {
-      {"exactly D apart: a contact (1/D > 0.25), no clash", {point(0, 0, 0), point(d, 0, 0)}, false, true},
+      {"exactly D apart: a contact (1/D > 0.25), no clash",
+       {point(0, 0, 0), point(d, 0, 0)},
+       false,
+       true},
       {"a sum of exactly 0.25 makes no neighbours", {point(0, 0, 0), point(4, 0, 0)}, false, false},
       {"closer than D: a clash, and no contact", {point(0, 0, 0), point(3, 0, 0)}, true, false},
       {"2D apart: neither", {point(0, 0, 0), point(2 * d, 0, 0)}, false, false},
       {"one subunit passes", {point(0, 0, 0)}, false, true},
-      {"a chain of three is one group", {point(0, 0, 0), point(d, 0, 0), point(2 * d, 0, 0)}, false, true},
+      {"a chain of three is one group",
+       {point(0, 0, 0), point(d, 0, 0), point(2 * d, 0, 0)},
+       false,
+       true},
       {"a subunit without points is never touched", {point(0, 0, 0), {}}, false, false},
   };
   for (const Row& row : rows) {
@@ -56,7 +62,8 @@ TEST(Subcon, LimitingCases) {
     EXPECT_EQ(c.passes(), !row.clash && row.joined) << row.what;
   }
   // The clash penalty: (1/3 − 1/3.8) over the two subunits.
-  EXPECT_NEAR(subcon({point(0, 0, 0), point(3, 0, 0)}, d, work).clash, (1 / 3.0 - 1 / d) / 2, 1e-12);
+  EXPECT_NEAR(subcon({point(0, 0, 0), point(3, 0, 0)}, d, work).clash, (1 / 3.0 - 1 / d) / 2,
+              1e-12);
 }
 
 TEST(Subcon, SubunitsOfMoreThan5000PointsCountWhole) {
@@ -69,7 +76,8 @@ TEST(Subcon, SubunitsOfMoreThan5000PointsCountWhole) {
     std::vector<double> big = many;
     big.insert(big.end(), {0.0, 0.0, 0.0});
     const SubunitContacts whole = subcon({big, point(x, 0, 0), point(x, 5, 0)}, 3.8, work);
-    const SubunitContacts small = subcon({point(0, 0, 0), point(x, 0, 0), point(x, 5, 0)}, 3.8, work);
+    const SubunitContacts small =
+        subcon({point(0, 0, 0), point(x, 0, 0), point(x, 5, 0)}, 3.8, work);
     EXPECT_NEAR(whole.clash, small.clash, 1e-12) << x;
     EXPECT_EQ(whole.connectivity, small.connectivity) << x;
   }
@@ -242,10 +250,24 @@ std::string number(double v) { return testing::fixed_number(v, 10); }
 std::vector<std::string> command_lines(const Trimer& t, double start_distance) {
   const DirectionGrid positions = fibonacci_directions(8);
   const std::array<double, 3> u = positions.unit(t.direction);
-  return {"trimer.fit", "p3.dat", "1", "1.0", "lyso15.alm", "P3", number(t.start[0]),
-          number(t.start[1]), number(t.start[2]), number(start_distance * u[0]),
-          number(start_distance * u[1]), number(start_distance * u[2]), "1.0", "1", "5.0", "1",
-          "8", "5"};
+  return {"trimer.fit",
+          "p3.dat",
+          "1",
+          "1.0",
+          "lyso15.alm",
+          "P3",
+          number(t.start[0]),
+          number(t.start[1]),
+          number(t.start[2]),
+          number(start_distance * u[0]),
+          number(start_distance * u[1]),
+          number(start_distance * u[2]),
+          "1.0",
+          "1",
+          "5.0",
+          "1",
+          "8",
+          "5"};
 }
 
 TEST(SymduoProgram, TheTrimerOnTheGridIsFound) {
@@ -258,13 +280,13 @@ TEST(SymduoProgram, TheTrimerOnTheGridIsFound) {
   ASSERT_EQ(status.size(), 2u);
   EXPECT_EQ(status[0], " Normal termination");
   // The search angles in the status file and on the terminal; the total ones in the fit.
-  const std::string angles = format_text("(3F5.0)", {t.search_angles[0], t.search_angles[1],
-                                                     t.search_angles[2]});
+  const std::string angles =
+      format_text("(3F5.0)", {t.search_angles[0], t.search_angles[1], t.search_angles[2]});
   const std::string shift = format_text("(3F8.3)", {t.centre[0], t.centre[1], t.centre[2]});
   EXPECT_EQ(status[1].substr(0, 62), " Angles: " + angles + " Shift: " + shift + " Chi: ");
-  EXPECT_NE(run.output.find(format_text("(6F8.3)", {t.search_angles[0], t.search_angles[1],
-                                                    t.search_angles[2], t.centre[0], t.centre[1],
-                                                    t.centre[2]})),
+  EXPECT_NE(run.output.find(
+                format_text("(6F8.3)", {t.search_angles[0], t.search_angles[1], t.search_angles[2],
+                                        t.centre[0], t.centre[1], t.centre[2]})),
             std::string::npos)
       << run.output;
   const std::vector<std::string> fit = testing::file_lines("trimer.fit");
@@ -284,14 +306,16 @@ TEST(SymduoProgram, TheTrimerOnTheGridIsFound) {
   }
   ASSERT_EQ(static_cast<int>(model.size()), 3 * t.first.count());
   // Its header gives the total turn too.
-  EXPECT_NE(testing::file_text("trimer.pdb")
-                .find(format_text("(A,3F8.3)", {" Monomer rotated by Euler angles", t.total_angles[0],
-                                                t.total_angles[1], t.total_angles[2]})),
-            std::string::npos);
+  EXPECT_NE(
+      testing::file_text("trimer.pdb")
+          .find(format_text("(A,3F8.3)", {" Monomer rotated by Euler angles", t.total_angles[0],
+                                          t.total_angles[1], t.total_angles[2]})),
+      std::string::npos);
   EXPECT_NE(testing::file_text("trimer.pdb").find("  Created by SymDUO  "), std::string::npos);
   double worst = 0;
   for (int i = 0; i < t.first.count(); ++i)
-    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(model[i][c] - t.first.xyz[3 * i + c]));
+    for (int c = 0; c < 3; ++c)
+      worst = std::max(worst, std::abs(model[i][c] - t.first.xyz[3 * i + c]));
   EXPECT_LT(worst, 0.01);
 }
 
@@ -348,7 +372,8 @@ TEST(SymduoProgram, NegativeStepsAndShortFiles) {
     testing::write_lines("symduo.cmd", file);
     const testing::ProcessRun run = testing::run_process(program, {"symduo.cmd"});
     EXPECT_EQ(run.exit_status, 1) << row.message;
-    EXPECT_EQ(testing::file_text("symduo.err"), testing::fatal_status("SYMDUO", row.message, false));
+    EXPECT_EQ(testing::file_text("symduo.err"),
+              testing::fatal_status("SYMDUO", row.message, false));
   }
 }
 
