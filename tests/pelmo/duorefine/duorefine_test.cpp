@@ -262,13 +262,13 @@ TEST(DuorefineProgram, DialogueGroupsSolvesPlotsAndSaves) {
   // Interactive: the same answers but no step count (question 19), then nx = 1, ny = nz = 0:
   // 3 grid points × 27 turns fill 81 entries.
   std::vector<std::string> answers(c.begin(), c.begin() + 18);
-  answers.insert(answers.end(), {"10.0", "1", "1", "0", "0",
-                                 "",   // the default gap
-                                 "Y",  // after entry 25
-                                 "",   // after 50
-                                 "N",  // after 75: stop the listing
-                                 "N",  // no other grouping
-                                 "1",  // solution 1
+  answers.insert(answers.end(), {"10.0", "1", "-1", "1", "0", "0",  // nx = −1 asked again
+                                 "",                                // the default gap
+                                 "Y",                               // after entry 25
+                                 "",                                // after 50
+                                 "N",                               // after 75: stop the listing
+                                 "N",                               // no other grouping
+                                 "1",                               // solution 1
                                  "Y", "moved.pdb", "N"});
   std::string input;
   for (const std::string& a : answers) input += a + "\n";
@@ -280,6 +280,7 @@ TEST(DuorefineProgram, DialogueGroupsSolvesPlotsAndSaves) {
   const std::size_t question = out.find("Number of points on X in one direction");
   ASSERT_NE(recentred, std::string::npos) << out;
   EXPECT_LT(recentred, question);
+  EXPECT_NE(out.find("Number of points on X in one direction", question + 1), std::string::npos);
   EXPECT_NE(out.find(" 100% done, Chi ="), std::string::npos);
   // The listing stops after entry 75, asked three times.
   std::size_t asked = 0;
