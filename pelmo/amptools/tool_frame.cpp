@@ -138,6 +138,14 @@ char ToolFrame::letter(std::string_view prompt, char default_letter, std::string
   }
 }
 
+int step_count(ToolFrame& frame, std::string_view prompt, int value, std::string_view message) {
+  for (;;) {
+    const int steps = frame.integer(prompt, value, message);
+    if (steps >= 0) return steps;
+    if (frame.from_command_file()) frame.fatal();
+  }
+}
+
 void run_tool(const ToolProfile& profile, const std::vector<std::string>& arguments,
               const std::function<void(ToolFrame&)>& body) {
   const FatalPath path = fatal_path_of(profile);

@@ -83,6 +83,10 @@ class ToolFrame {
   std::string pending_ = std::string(pending_length, ' ');
 };
 
+// A step count of a search grid: a negative answer is a bad one, asked again interactively and
+// fatal (with `message`) in a command file.
+int step_count(ToolFrame& frame, std::string_view prompt, int value, std::string_view message);
+
 // Runs a tool: every fatal stop, the tool's own or the library's, leaves the status file with
 // " <WORD> --E- Fatal error running the program" and the message as free-format lines. The
 // tool's own exit writes nothing on the terminal unless its profile says so; the library's
