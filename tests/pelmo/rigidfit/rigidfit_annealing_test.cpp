@@ -5,6 +5,7 @@
 // be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -544,6 +545,32 @@ TEST_F(RigidfitAnnealing, DISABLED_ContactConditionHonouredFromTheDefaults) {
   std::cout << "contacts: pair at " << best << " Å in the truth; final " << line << "\n";
   EXPECT_LE(distance, 8.5);
   EXPECT_LE(penalty, 0.5);
+}
+
+}  // namespace
+}  // namespace pelmo::rigidfit
+
+namespace pelmo::rigidfit {
+namespace {
+
+TEST(ModelRemarks, ChiValuesOfMoreThanTenCurvesStayRemarkRecords) {
+  // Eleven curves: the chi values go on a second line, which is a REMARK record with its own
+  // head like the first.
+  RigidRun run;
+  run.curves.resize(11);
+  for (int c = 0; c < 11; ++c) run.curves[c].best_chi2 = 0.01 * (c + 1) * (c + 1);
+  std::vector<std::string> records;
+  for (const std::string& line : model_remarks(run)) {
+    std::istringstream parts(line);
+    for (std::string record; std::getline(parts, record);) records.push_back(record);
+  }
+  for (const std::string& record : records) EXPECT_EQ(record.rfind("REMARK", 0), 0u) << record;
+  const auto chi = std::find(records.begin(), records.end(),
+                             "REMARK The best chi values: 0.10000 0.20000 0.30000 0.40000 0.50000"
+                             " 0.60000 0.70000 0.80000 0.90000 1.00000");
+  ASSERT_NE(chi, records.end());
+  ASSERT_NE(chi + 1, records.end());
+  EXPECT_EQ(*(chi + 1), "REMARK The best chi values: 1.10000");
 }
 
 }  // namespace
