@@ -355,6 +355,20 @@ TEST_F(RigidfitAnnealing, SlitGeometryUsesHalfTheTheoreticalPoints) {
   EXPECT_EQ(kept.screen.find("Theoretical  points from"), std::string::npos);
   EXPECT_NE(text_of("slit.log").find("Kratky geometry, S reduction factor"), std::string::npos);
   EXPECT_TRUE(std::isfinite(kept.run->curves[0].best_chi2));
+  // Amplitudes on a single point leave no theoretical point to smear onto: refused like a
+  // file that does not load.
+  cfact(MaxOrder::order20);
+  const testing::Atoms atoms = testing::tiny_protein(6);
+  testing::write_alm("point.alm", "wide.pdb", 6, testing::grid(1, 0.2),
+                     testing::direct_amplitudes(atoms, testing::centre_of(atoms),
+                                                testing::grid(1, 0.2), 6));
+  cfact(MaxOrder::order50);
+  write_text("point.cmd", "point.log\n1\n1\n1 1\na.dat\n1\n1.0\n" +
+                              subunit_records("point.alm", {0, 0, 0}, {0, 0, 0}, "F"));
+  const KeptRun point = run_kept("\nY\n\n\n\n\n\n\n", "point.cmd");
+  EXPECT_EQ(point.exit_status, 1);
+  EXPECT_EQ(text_of("rigidfit.err"), " RigidFit --E- Fatal error running the program\n"
+                                     " Error reading amplitudes file point.alm\n");
 }
 
 TEST_F(RigidfitAnnealing, ErrorsBelowTheWeightFloorShowAsItsSquareRoot) {
