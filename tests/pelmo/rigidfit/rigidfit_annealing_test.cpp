@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -51,7 +52,8 @@ struct KeptRun {
 };
 
 KeptRun run_kept(const std::string& answers, const std::string& command_file,
-                 AnnealingHooks hooks = {}) {
+                 AnnealingHooks hooks = {},
+                 const std::function<void(RigidRun&)>& before_annealing = {}) {
   fill_sysinf();
   KeptRun kept;
   std::istringstream in(answers);
@@ -68,6 +70,7 @@ KeptRun run_kept(const std::string& answers, const std::string& command_file,
         prepare_run(run);
         initial_fit(run);
         ask_annealing_settings(run);
+        if (before_annealing) before_annealing(run);
         anneal(run, hooks);
         finish_run(run);
       });
@@ -340,6 +343,22 @@ TEST_F(RigidfitAnnealing, SymmetricModelsMatchTheDebyeSumOfTheirAtoms) {
   const KeptRun p3 = run_kept("P3\n\n\n\n\n\n\n", "p3.cmd");
   ASSERT_EQ(p3.exit_status, 0) << p3.screen;
   EXPECT_EQ(model_blocks("p3.pdb").size(), 6u);
+}
+
+TEST_F(RigidfitAnnealing, EverySubunitFixedEndsTheAnnealingWhateverTheMoves) {
+  // An Expert run may answer moves per step although every subunit is fixed: no subunit can
+  // be drawn, so the first step ends at once with its files and the message.
+  write_text("fixed.cmd", "fixed.log\n1\n1\n1 1\na.dat\n1\n1.0\n" +
+                              subunit_records("tinyA.alm", {0, 0, 0}, {0, 0, 0}, "F"));
+  const KeptRun kept = run_kept("\n\n\n\n\n\n\n\n", "fixed.cmd", {}, [](RigidRun& run) {
+    run.settings.annealing.iterations = 50;
+    run.settings.annealing.max_steps = 3;
+  });
+  EXPECT_EQ(kept.exit_status, 0);
+  EXPECT_EQ(kept.run->evaluations, 0);
+  EXPECT_EQ(kept.run->step, 1);
+  EXPECT_NE(kept.screen.find(" All atoms are fixed. Nothing to mutate \n"), std::string::npos);
+  EXPECT_TRUE(fs::exists("fixed.pdb"));
 }
 
 TEST_F(RigidfitAnnealing, SlitGeometryUsesHalfTheTheoreticalPoints) {
