@@ -325,9 +325,14 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks) {
   run.step = 1;
   ConstructUpdate constructs;
   CurveUpdate& curves = hooks.curves ? *hooks.curves : constructs;
+  // With every subunit fixed no move can be drawn, whatever number of moves was answered.
+  const bool all_fixed =
+      std::all_of(run.subunits.begin(), run.subunits.end(),
+                  [](const Subunit& unit) { return unit.movement == movement_fixed; });
+  const int moves = all_fixed ? 0 : a.iterations;
   while (true) {
     run.successes = 0;
-    for (int iteration = 0; iteration < a.iterations; ++iteration) {
+    for (int iteration = 0; iteration < moves; ++iteration) {
       annealing_move(run, curves, hooks);
       if (run.successes >= a.max_successes) break;
     }
@@ -337,7 +342,7 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks) {
     run.report.line(To::both, chi_line_text(run, true));
     run.report.close_log();
     if (hooks.after_step) hooks.after_step(run);
-    if (a.iterations == 0) {
+    if (moves == 0) {
       run.report.line(To::screen, " All atoms are fixed. Nothing to mutate ");
       return;
     }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "annealing.hpp"         // for step_line_text, chi_line_text
+#include "annealing.hpp"         // for step_line_text
 #include "sasdata/geometry.hpp"  // for rotvec
 #include "sasdata/pdb_io.hpp"    // for loapdb
 #include "sasdata/symmetry.hpp"  // for icosym, cubsym
@@ -133,8 +133,11 @@ std::vector<std::string> model_remarks(RigidRun& run) {
       format_text("('REMARK',A,F10.5,A,F10.5)", {" Cont:   ", w.conditions * v.conditions}));
   lines.push_back(format_text("('REMARK Overall center: ',3F8.3)",
                               {v.centre[0], v.centre[1], v.centre[2]}));
-  std::string chi = chi_line_text(run, true);
-  lines.push_back("REMARK" + chi.substr(0));
+  // The format starts again with its head for curves past the tenth, so every line of the
+  // chi values is a REMARK record.
+  std::vector<FormatValue> chi;
+  for (const Curve& c : run.curves) chi.emplace_back(std::sqrt(c.best_chi2));
+  lines.push_back(format_text("('REMARK The best chi values:', 10F8.5)", chi));
   if (run.penalty.conditions_on) {
     // The table is measured at the best poses.
     Bodies best = make_bodies(run.symmetry, run.subunits);
