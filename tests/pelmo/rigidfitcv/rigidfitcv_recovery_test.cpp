@@ -16,7 +16,9 @@
 #include "../rigidfit/rigid_fixtures.hpp"
 #include "console_capture.hpp"
 #include "rigidfitcv.hpp"
+#include "sasdata/amplitude_motion.hpp"
 #include "sys/program_frame.hpp"
+#include "sys/sysinf.hpp"
 
 namespace pelmo::rigidfitcv {
 namespace {
@@ -179,6 +181,75 @@ TEST(RigidfitcvRecovery, TwoSubunitsFromANearStartAtZeroTemperature) {
   std::cout << "start " << start_rmsd << " end " << rt::rmsd(fitted_ca, truth_ca) << " chi";
   for (int i = 0; i < 4; ++i) std::cout << " " << chi[i] << "/" << truth_chi[i];
   std::cout << "\n";
+}
+
+// After accepted moves the sums kept by differences, the placed kinds, the fits and the
+// penalties equal their recomputation at the poses reached.
+TEST(RigidfitcvRecovery, DifferenceUpdatesAgreeWithRecomputation) {
+  rt::WorkingDirectory dir("rigidfitcv_differences");
+  cfact(MaxOrder::order20);
+  const rt::Atoms lys = rt::lysozyme();
+  const std::array<double, 3> c = rt::centre_of(lys);
+  rt::write_pdb("a.pdb", lys);
+  rt::write_pdb("b.pdb", rt::placed(lys, c, 0.9, 1.3, 2.4, {c[0] + 30, c[1] + 10, c[2] - 12}));
+  for (const char* name : {"x.dat", "n42.dat", "n100.dat"}) {
+    const std::vector<double> s = rt::grid(60, 0.25);
+    std::vector<double> i;
+    for (double v : s) i.push_back(1e6 * std::exp(-v * v * 400 / 3));
+    rt::write_curve(name, s, i, 0.01, 0);
+  }
+  write_text("curves.con", "3\nx.dat -1 P1 1 1.0 0 1 N\nn42.dat 0.42 P1 1 1.0 2 2 Y\n"
+                           "n100.dat 1.0 P1 1 1.0 0 1 N\n");
+  std::ofstream("narrow.res") << "16 0.01\n8 0.005\n8000 20000\n4000 20000\n6 6\n"
+                                 "0.1 0.001\n8 0.001\n0 0\n";
+  write_text("units.con", "2\na.pdb N N P1\nb.pdb N N P1\n");
+  write_text("cross.con", "0 0\n0 1\n-1 0.5\n");
+  write_text("moves.cmd", "moves.log\n3\n10\n");
+  ContrastRun cv;
+  cv.amplitudes = cached_kind;
+  cv.run.options.arguments = {"moves.cmd"};
+  std::istringstream in(info_answers);
+  std::ostringstream out;
+  ConsoleRedirect redirect(in, out);
+  fill_sysinf();
+  prepare_contrast_run(cv);
+  initial_contrast_fit(cv);
+  cv.run.temperature = 1.0;
+  ContrastUpdate update(cv.model);
+  rigidfit::AnnealingHooks hooks;
+  hooks.curves = &update;
+  while (cv.run.successes < 6) rigidfit::annealing_move(cv.run, update, hooks);
+  rigidfit::RigidRun& run = cv.run;
+  std::vector<double> kept_chi2;
+  for (const rigidfit::Curve& curve : run.curves) kept_chi2.push_back(curve.chi2);
+  const double kept_goal = run.goal;
+  // The placed kinds at the poses reached.
+  for (int j = 0; j < 2; ++j) {
+    const SubunitPose& pose = run.subunits[j].pose;
+    for (int kind = 0; kind < kind_count; ++kind) {
+      if (!cv.model.units[j].kinds[kind]) continue;
+      AmplitudeSet fresh(amplitude_order, grid_points);
+      ampmovs(cv.model.origin[j][kind], amplitude_order, cv.model.mask,
+              kind == xray_kind ? cv.model.xray_grid : cv.model.neutron_grid, grid_points,
+              pose.alpha, pose.beta, pose.gamma, pose.shift, fresh);
+      for (int k = 1; k <= grid_points; k += 20) {
+        EXPECT_NEAR(std::abs(fresh(1, k) - cv.model.placed[j][kind](1, k)), 0.0,
+                    1e-9 * std::abs(fresh(1, 1)) + 1e-12);
+      }
+    }
+  }
+  fit_all(run, cv.model);
+  for (std::size_t i = 0; i < run.curves.size(); ++i) {
+    EXPECT_NEAR(run.curves[i].chi2, kept_chi2[i], 1e-8 * kept_chi2[i]) << i;
+  }
+  const rigidfit::PenaltyValues v = contrast_penalties(run, cv.model, run.poses());
+  EXPECT_NEAR(weighted_chi2(run, cv.model) + rigidfit::total_penalty(run.penalty.weights, v),
+              kept_goal, 1e-8 * kept_goal);
+  // A is absent from the third sample: only B (half deuterated) enters it.
+  EXPECT_FALSE(cv.model.curves[2].holds(0));
+  EXPECT_TRUE(cv.model.curves[2].holds(1));
+  EXPECT_EQ(cv.model.curves[2].terms[1].size(), 3u);  // H2O t = −0.5, D2O 1, deuterated 0.5
+  EXPECT_EQ(cv.model.curves[2].terms[1][0].coefficient, -0.5);
 }
 
 }  // namespace
