@@ -52,16 +52,9 @@ void compute_kind(const SubunitInfo& unit, int kind, double smax, AmplitudeSet& 
 
 void derive_terms(ContrastModel& model, double eps) {
   const int n = static_cast<int>(model.units.size());
-  for (SubunitInfo& u : model.units) u.kinds = {};
-  for (int j = 0; j < n; ++j) {
-    model.units[j].kinds = needed_kinds(
-        [&] {
-          std::vector<CurveInfo> infos;
-          for (const ContrastCurve& c : model.curves) infos.push_back(c.info);
-          return infos;
-        }(),
-        model.cross, j, eps);
-  }
+  std::vector<CurveInfo> infos;
+  for (const ContrastCurve& c : model.curves) infos.push_back(c.info);
+  for (int j = 0; j < n; ++j) model.units[j].kinds = needed_kinds(infos, model.cross, j, eps);
   for (std::size_t i = 0; i < model.curves.size(); ++i) {
     ContrastCurve& c = model.curves[i];
     c.terms.assign(n, {});

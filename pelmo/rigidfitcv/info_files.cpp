@@ -57,7 +57,7 @@ char first_upper(const std::string& word) {
 }
 
 // Loads the data file of a curve; false when it does not load or holds fewer than 2 points.
-bool load_curve(ContrastRun& cv, const CurveInfo& info, rigidfit::Curve& data,
+bool load_curve(const CurveInfo& info, rigidfit::Curve& data,
                 std::vector<double>& sigma) {
   std::vector<double> s(rigidfit::max_curve_points), intensity(rigidfit::max_curve_points);
   sigma.assign(rigidfit::max_curve_points, 0.0);
@@ -81,7 +81,6 @@ bool load_curve(ContrastRun& cv, const CurveInfo& info, rigidfit::Curve& data,
   data.intensity.assign(intensity.begin(), intensity.begin() + count);
   sigma.resize(count);
   data.points = count;
-  (void)cv;
   return true;
 }
 
@@ -157,7 +156,7 @@ bool read_curves_info(ContrastRun& cv, int unit) {
     previous_range = info.range;
     rigidfit::Curve data;
     std::vector<double> sigma;
-    if (!load_curve(cv, info, data, sigma)) return false;
+    if (!load_curve(info, data, sigma)) return false;
     run.report.text(To::both, "File name, " + cv_ordinal(i) + " experimental data", info.data_file);
     run.report.integer(To::both, "Number of experimental points found", data.points);
     const int code = info.unit_code;

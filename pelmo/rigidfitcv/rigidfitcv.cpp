@@ -135,7 +135,7 @@ void build_resolution_and_grids(ContrastRun& cv) {
   }
   model.resolution = ResolutionSets();
   double xmax = 0, nmax = 0;
-  std::vector<int> xray_tables, neutron_tables;
+  std::vector<int> xray_tables, all_tables;
   for (std::size_t i = 0; i < model.curves.size(); ++i) {
     ContrastCurve& c = model.curves[i];
     const rigidfit::Curve& data = run.curves[i];
@@ -143,7 +143,8 @@ void build_resolution_and_grids(ContrastRun& cv) {
     c.table = -1;
     if (c.info.smeared()) {
       c.table = model.resolution.build(cv.resolution_file, c.info.resolution_set, data.s);
-      (xray ? xray_tables : neutron_tables).push_back(c.table);
+      all_tables.push_back(c.table);
+      if (xray) xray_tables.push_back(c.table);
     }
     if (xray) {
       xmax = std::max(xmax, data.s.back());
@@ -154,7 +155,7 @@ void build_resolution_and_grids(ContrastRun& cv) {
   // The grid of X-ray curves covers the nodes of their sets too (resampling beyond a grid
   // gives 0).
   xmax = std::max(xmax, model.resolution.largest_node(xray_tables));
-  nmax = std::max(nmax, model.resolution.largest_node(neutron_tables)) + 0.001;
+  nmax = std::max(nmax, model.resolution.largest_node(all_tables)) + 0.001;
   model.xray_smax = xmax;
   model.neutron_smax = nmax;
   model.xray_grid = subunit_grid(xmax);
