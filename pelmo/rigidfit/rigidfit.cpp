@@ -57,33 +57,10 @@ void write_banner(const RigidRun& run) {
 
 // Questions 1 to 3 and the project identificator.
 void ask_mode_log_and_description(RigidRun& run) {
+  ask_mode_and_log_name(run);
   RunSettings& s = run.settings;
-  if (run.answers().active()) {
-    s.mode = "Expert  ";
-  } else {
-    std::string answer(8, ' ');
-    askans("Computation mode (User or Expert)", "User", answer);
-    s.mode = computation_mode(answer);
-  }
-  s.expert = s.mode == "Expert  ";
-  if (run.answers().active()) {
-    // A blank record is used as it stands.
-    s.log_name = trimmed(run.answers().text(
-        256, " Error reading output file name in command file " + run.answers().file_name()));
-  } else {
-    do {
-      std::string name(256, ' ');
-      asknam("Log file name", "log", name);
-      s.log_name = trimmed(name);
-    } while (s.log_name.empty());
-  }
   s.project = project_identificator(s.log_name);
-  if (!run.answers().active()) {
-    write_line(console_output_unit, " Enter project description .............. : ", false);
-    std::string description(50, ' ');
-    detail::read_answer(description);
-    s.description = trimmed(description.substr(0, 50));
-  }
+  ask_description(run);
   run.report.text(To::screen, "Project identificator", s.project);
 }
 
@@ -170,6 +147,37 @@ void initial_penalties(RigidRun& run) {
 }
 
 }  // namespace
+
+void ask_mode_and_log_name(RigidRun& run) {
+  RunSettings& s = run.settings;
+  if (run.answers().active()) {
+    s.mode = "Expert  ";
+  } else {
+    std::string answer(8, ' ');
+    askans("Computation mode (User or Expert)", "User", answer);
+    s.mode = computation_mode(answer);
+  }
+  s.expert = s.mode == "Expert  ";
+  if (run.answers().active()) {
+    // A blank record is used as it stands.
+    s.log_name = trimmed(run.answers().text(
+        256, " Error reading output file name in command file " + run.answers().file_name()));
+  } else {
+    do {
+      std::string name(256, ' ');
+      asknam("Log file name", "log", name);
+      s.log_name = trimmed(name);
+    } while (s.log_name.empty());
+  }
+}
+
+void ask_description(RigidRun& run) {
+  if (run.answers().active()) return;
+  write_line(console_output_unit, " Enter project description .............. : ", false);
+  std::string description(50, ' ');
+  detail::read_answer(description);
+  run.settings.description = trimmed(description.substr(0, 50));
+}
 
 // Step 5: the seed from the clock, the tables and the direction grids.
 void prepare_random_and_grids(RigidRun& run) {

@@ -15,6 +15,11 @@ void run_rigidfit(const Options& options);
 void prepare_run(RigidRun& run);
 
 // Pieces of the dialogue that rigidfitcv asks the same way.
+// Question 1 (Expert without asking in a command-file run) and the log name (the command
+// file's first record, or asked until not empty).
+void ask_mode_and_log_name(RigidRun& run);
+// The project description (interactive runs only; 50 characters).
+void ask_description(RigidRun& run);
 // The seed from the clock ("Random sequence initialized from" to the screen), the factorial
 // table, the Fibonacci grid of order 18 and the directions of the movement limitations.
 void prepare_random_and_grids(RigidRun& run);

@@ -31,11 +31,20 @@ std::string trimmed(std::string_view text) { return std::string(significant_part
 
 void say(std::string_view text) { write_line(console_output_unit, text); }
 
-// The count on the first record; false when it does not read.
-bool read_count(int unit, int& count) {
+// The count on the first record, 1 to `limit`; false (with the limit's line when the count is
+// out of range) when it is refused.
+bool read_count(int unit, int limit, const char* items, int& count) {
   std::string line;
-  if (read_line(unit, line) != io_success) return false;
-  return read_list_directed(line, {&count}) == 0;
+  if (read_line(unit, line) != io_success || read_list_directed(line, {&count}) != 0) return false;
+  if (count > limit) {
+    say(list_directed_text({std::string("Number of ") + items + " should not exceed", limit}));
+    return false;
+  }
+  if (count < 1) {
+    say(list_directed_text({std::string("Number of ") + items + " should be larger than 1"}));
+    return false;
+  }
+  return true;
 }
 
 // A real word, or `otherwise` when it is not a number.
@@ -118,15 +127,7 @@ bool read_curves_info(ContrastRun& cv, int unit) {
   rigidfit::RigidRun& run = cv.run;
   ContrastModel& model = cv.model;
   int count = 0;
-  if (!read_count(unit, count)) return false;
-  if (count > max_curves) {
-    say(list_directed_text({"Number of curves should not exceed", max_curves}));
-    return false;
-  }
-  if (count < 1) {
-    say(list_directed_text({"Number of curves should be larger than 1"}));
-    return false;
-  }
+  if (!read_count(unit, max_curves, "curves", count)) return false;
   run.report.integer(To::both, "Total number of scattering curves", count);
   model.curves.clear();
   run.curves.clear();
@@ -213,15 +214,7 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
   rigidfit::RigidRun& run = cv.run;
   ContrastModel& model = cv.model;
   int count = 0;
-  if (!read_count(unit, count)) return false;
-  if (count > max_subunits) {
-    say(list_directed_text({"Number of subunits should not exceed", max_subunits}));
-    return false;
-  }
-  if (count < 1) {
-    say(list_directed_text({"Number of subunits should be larger than 1"}));
-    return false;
-  }
+  if (!read_count(unit, max_subunits, "subunits", count)) return false;
   run.report.integer(To::both, "Total number of subunits", count);
   run.subunits.clear();
   model.units.clear();

@@ -53,35 +53,15 @@ void write_banner(const RigidRun& run) {
 
 // Questions 1 to 3: mode, log (created anew with its first lines), description.
 void ask_mode_log_and_description(RigidRun& run) {
+  rigidfit::ask_mode_and_log_name(run);
   rigidfit::RunSettings& s = run.settings;
-  if (run.answers().active()) {
-    s.mode = "Expert  ";
-  } else {
-    std::string answer(8, ' ');
-    askans("Computation mode (User or Expert)", "User", answer);
-    s.mode = rigidfit::computation_mode(answer);
-  }
-  s.expert = s.mode == "Expert  ";
-  if (run.answers().active()) {
-    s.log_name = trimmed(run.answers().text(
-        256, " Error reading output file name in command file " + run.answers().file_name()));
-  } else {
-    do {
-      std::string name(256, ' ');
-      asknam("Log file name", "log", name);
-      s.log_name = trimmed(name);
-    } while (s.log_name.empty());
-  }
   run.report.open_log(s.log_name, false);
   run.report.line(To::log, "  === RIGIDFIT07 started at         " + stamp_text(run.now()));
   run.report.text(To::log, "Computation mode     ", s.mode);
   s.project = rigidfit::project_identificator(s.log_name);
   run.report.text(To::both, "Project identificator", s.project);
   if (!run.answers().active()) {
-    write_line(console_output_unit, " Enter project description .............. : ", false);
-    std::string description(50, ' ');
-    detail::read_answer(description);
-    s.description = trimmed(description.substr(0, 50));
+    rigidfit::ask_description(run);
     run.report.text(To::log, "Project decsription", s.description);
   }
 }
