@@ -186,10 +186,19 @@ TEST_F(RigidfitcvProgram, ModelAndFitFilesOfAFixedSubunit) {
   EXPECT_EQ(sysinf().maxSpecLen, unix_block.maxSpecLen);
   EXPECT_NE(run.screen.find("  ====== RIGIDFIT07 started on         "), std::string::npos);
   EXPECT_NE(run.screen.find(" All atoms are fixed. Nothing to mutate "), std::string::npos);
+  // The banner: ten framed lines, no reference or attribution lines.
+  EXPECT_EQ(run.screen.rfind("\n ***   Universal program for rigid body refinement      ***\n", 0), 0u);
+  EXPECT_EQ(count_of(run.screen, "***\n"), 10);
+  EXPECT_NE(run.screen.find(" ***  Last revised  ---  27/06/08 10:30                 ***\n\n"
+                            "  ====== RIGIDFIT07 started on         "),
+            std::string::npos);
   const std::string log = rt::text_of("fixed.log");
   EXPECT_EQ(log.rfind("  === RIGIDFIT07 started at         ", 0), 0u) << log;
   EXPECT_NE(log.find("    ===== RIGIDFIT07 finished at "), std::string::npos);
   EXPECT_NE(log.find("Angular step in degrees ................................ : 10.00"),
+            std::string::npos);
+  // The shift penalty keeps its weight 1 with a fixed subunit.
+  EXPECT_NE(log.find("Shift penalty weight ................................... : 1.000"),
             std::string::npos);
   const std::string model = rt::text_of("fixed.pdb");
   EXPECT_NE(model.find("\nREMARK Ani:    "), std::string::npos) << model.substr(0, 800);
@@ -223,6 +232,24 @@ TEST_F(RigidfitcvProgram, ModelAndFitFilesOfAFixedSubunit) {
     ++points;
   }
   EXPECT_EQ(points, 60);
+}
+
+// The direction of the anisometry is asked under the global "P2" only; "C" selects Across.
+TEST_F(RigidfitcvProgram, AnisometryDirectionUnderP2Only) {
+  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
+  write_text("units.con", "1\nmono.pdb N F P1\n");
+  write_text("cross.con", "0\n");
+  const std::string head = "\naniso.log\ncase\n";
+  const std::string tail = "\ncurves.con\n\nunits.con\ncross.con\n\nP\nC\n";
+  ProgramRun run = run_cv(head + "P2" + tail);
+  EXPECT_NE(rt::text_of("aniso.log").find("Expected direction of anisometry ....................... : Across"),
+            std::string::npos)
+      << rt::text_of("aniso.log");
+  EXPECT_NE(run.screen.find("Anisometry penalty weight .............................. : 1.000"),
+            std::string::npos);
+  run = run_cv(head + "P3" + tail);
+  EXPECT_EQ(run.screen.find("direction of anisometry"), std::string::npos);
+  EXPECT_NE(run.screen.find("Initial non-prolateness"), std::string::npos);
 }
 
 TEST_F(RigidfitcvProgram, EveryStopWritesTheStatusFileAndExitsOne) {
