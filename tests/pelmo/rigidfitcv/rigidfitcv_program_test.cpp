@@ -114,6 +114,23 @@ TEST_F(RigidfitcvProgram, CurvesInfoFilesRefusedAndAskedAgain) {
   EXPECT_EQ(count_of(run.screen, "File name with smearing parameters"), 1);
 }
 
+// The grid of X-ray curves reaches the nodes of the sets they name (beyond their last s), the
+// neutron grid the nodes of every set.
+TEST_F(RigidfitcvProgram, GridsCoverTheResolutionNodes) {
+  write_text("narrow.res", "16 0.01\n8 0.005\n8000 20000\n4000 20000\n6 6\n"
+                           "0.1 0.001\n8 0.001\n0 0\n");
+  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 2 1 N\n");
+  run_cv("\ngrid.log\ncase\nP1\ncurves.con\nnarrow.res\n");
+  const std::string log = rt::text_of("grid.log");
+  const auto value = [&](const std::string& label) {
+    const std::size_t at = log.find(label);
+    EXPECT_NE(at, std::string::npos) << label << log;
+    return std::stod(log.substr(log.find(": ", at) + 2));
+  };
+  EXPECT_GT(value("Max s vector for X-ray data"), 0.3001);  // the last s is 0.3
+  EXPECT_GT(value("Max s vector for neutron data"), 0.3011);
+}
+
 TEST_F(RigidfitcvProgram, SubunitsInfoFiles) {
   write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
   // mono.ent is read as mono.pdb, shifted to the origin and free.
