@@ -277,6 +277,31 @@ TEST(ContrastFit, ScaleAndConstantOfAnExactModel) {
   EXPECT_GT(scale, 0.37);
 }
 
+// A subunit that no curve holds has no amplitudes; its trial angles are those the amplitude
+// move gives for the same turn.
+TEST(ContrastFit, TrialAnglesOfASubunitWithoutAmplitudes) {
+  cfact(MaxOrder::order20);
+  ContrastModel model;
+  model.units.resize(1);
+  model.neutron_grid = subunit_grid(0.3);
+  rigidfit::RigidRun run;
+  run.subunits.resize(1);
+  run.subunits[0].pose = {0.4, 1.1, 2.5, {1, 2, 3}};
+  ContrastUpdate update(model);
+  SubunitPose trial = run.subunits[0].pose;
+  const rigidfit::AxisTurn turn{0.7, 2.0, 0.3};
+  update.move_amplitudes(run, 1, turn, trial);
+  AmplitudeSet a(1, 1), out(1, 1);
+  const std::vector<int> mask(packed_count(1), 1);
+  const std::vector<double> s(1, 0.1);
+  double theta = turn.theta, phi = turn.phi, omega = turn.omega;
+  ampmove(a, 1, mask, s, 1, 0.4, 1.1, 2.5, theta, phi, omega, trial.shift, out);
+  EXPECT_NEAR(trial.alpha, theta, 1e-12);
+  EXPECT_NEAR(trial.beta, phi, 1e-12);
+  EXPECT_NEAR(trial.gamma, omega, 1e-12);
+  EXPECT_NE(trial.alpha, 0.4);
+}
+
 class ResolutionTables : public ::testing::Test {
  protected:
   void SetUp() override {
