@@ -29,16 +29,15 @@ std::string residue_text(const std::vector<Subunit>& subunits, int body, int ca)
   return std::string(unit.atoms.labels[unit.ca_atom[ca - 1]].view().substr(6, 9));
 }
 
-// The atoms of subunit i at its best pose, with their mates for the point group, each block as
-// written by the library's PDB writer and followed by TER where the layout has one.
-void write_subunit_atoms(const RigidRun& run, const Subunit& unit) {
+}  // namespace
+
+void write_subunit_atoms(const Symmetry& symmetry, const Subunit& unit) {
   AtomList atoms = unit.atoms;
   atoms.xyz = posed_coordinates(unit.atoms.xyz, unit.atoms.count, unit.best_pose);
   atoms.occupancy.assign(atoms.count, 1.0);
   atoms.b_factor.assign(atoms.count, 20.0);
   PdbFields fields;
   fields.coordinates = fields.labels = fields.occupancy = fields.b_factor = true;
-  const Symmetry& symmetry = run.symmetry;
   if (symmetry.icosahedral() || symmetry.cubic()) {
     std::string symbol = symmetry.symbol;
     const int copies = symmetry.positions;
@@ -74,10 +73,7 @@ void write_subunit_atoms(const RigidRun& run, const Subunit& unit) {
   }
 }
 
-// Opens a temporary file on the unit, lets `write` fill it and renames it to the name; false
-// when any of it fails.
-template <class Write>
-bool write_whole_file(int unit, const std::string& name, Write write) {
+bool write_whole_file(int unit, const std::string& name, const std::function<void()>& write) {
   const std::string temporary = name + ".tmp";
   OpenSpec spec;
   spec.status = FileStatus::replace;
@@ -102,8 +98,6 @@ void report_write_failure(RigidRun& run, const std::string& name) {
   if (!was_open) run.report.close_log();
   if (run.write_failure.empty()) run.write_failure = message;
 }
-
-}  // namespace
 
 std::string model_file_name(const RigidRun& run) { return run.settings.project + ".pdb"; }
 
@@ -176,7 +170,7 @@ void write_step_files(RigidRun& run) {
       write_line(model_unit, format_text("('REMARK New center positioned at',3F8.3)",
                                          {unit.best_pose.shift[0], unit.best_pose.shift[1],
                                           unit.best_pose.shift[2]}));
-      write_subunit_atoms(run, unit);
+      write_subunit_atoms(run.symmetry, unit);
     }
     if (flush_unit(model_unit) != io_success) throw Failure("flush");
   });
