@@ -3,7 +3,6 @@
 #include "symgrid.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -69,12 +68,6 @@ struct Run {
   double threshold = 0;
   std::string stamp;
 };
-
-std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
 
 std::string without_last(const std::string& text, std::size_t count) {
   return text.size() > count ? text.substr(0, text.size() - count) : std::string();
@@ -331,8 +324,9 @@ void write_final(ToolFrame& frame, Run& run, const FinalSolution& f) {
   ModelText text;
   text.chi = fit.chi, text.penalty = f.penalty, text.actual = f.actual, text.final_model = true;
   write_model_file(frame, run, f.angles, f.centre, text);
+  // The first line goes through the free-format writer, which puts one more blank in front.
   const std::string lines[] = {
-      " Normal termination",
+      list_directed_text({" Normal termination"}),
       format_text("( ' Angles: ',3F5.0, ' Shift: ',3F8.3,' Chi: ',F8.3)",
                   {f.angles[0] * to_degrees, f.angles[1] * to_degrees, f.angles[2] * to_degrees,
                    f.centre[0], f.centre[1], f.centre[2], fit.chi})};
@@ -510,10 +504,11 @@ void restore(const std::vector<std::string>& arguments, const ToolClocks& clocks
   if (!symmetry.valid) first_frame.fatal();
   {
     std::ofstream bat(restoration_file);
+    // The names as they stand, the two numbers as free-format records.
     bat << without_last(log, 4) << "-" << nn << ".log\n"
         << logged.data << '\n'
-        << logged.unit_code << '\n'
-        << number_text(logged.fraction) << '\n'
+        << list_directed_text({logged.unit_code}) << '\n'
+        << list_directed_text({logged.fraction}) << '\n'
         << logged.amplitudes << '\n';
   }
   ToolFrame frame(std::vector<std::string>{restoration_file});

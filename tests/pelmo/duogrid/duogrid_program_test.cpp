@@ -123,6 +123,11 @@ TEST(DuogridBatch, TruthOnTheFastGridComesFirst) {
   // The progress lines and the set-up report.
   EXPECT_NE(console.find("100% done, Chi ="), std::string::npos);
   EXPECT_NE(console.find(" Theoretical  points from "), std::string::npos);
+  // The order cuts of the two order-15 files, free-format lines (one more blank in front).
+  EXPECT_NE(console.find("\n  DUOGRID --W- LmFix reduced to compute cross term\n"),
+            std::string::npos) << console;
+  EXPECT_NE(console.find("\n  DUOGRID --W- LmMov reduced to compute cross term\n"),
+            std::string::npos);
   EXPECT_NE(console.find(" Fixed subunit:   1001  atoms read, center at "), std::string::npos)
       << console;
 }

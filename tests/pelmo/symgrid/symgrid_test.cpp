@@ -199,7 +199,8 @@ TEST(SymgridProgram, TrimerTruthComesFirstWithItsChains) {
   ASSERT_GT(t.rad, 10.0);
   const std::vector<std::string> status = pelmo::testing::file_lines("symgrid.err");
   ASSERT_EQ(status.size(), 2u) << console;
-  EXPECT_EQ(status[0], " Normal termination");
+  // Both lines as the free-format writer leaves them: one more blank before the text.
+  EXPECT_EQ(status[0], "  Normal termination");
   std::string chains;
   const std::vector<std::array<double, 3>> xyz = model_atoms("trimer-1.pdb", &chains);
   const int n = t.centred.count();
@@ -264,11 +265,14 @@ TEST(SymgridRestoration, SecondSolutionThroughTheCommandFile) {
   ASSERT_EQ(bat.size(), 5u);
   EXPECT_EQ(bat[0], "trimer-2.log");
   EXPECT_EQ(bat[1], "trimer.dat");
+  // The unit code and the range in the free-format writer's layouts.
+  EXPECT_EQ(bat[2], "           1");
+  EXPECT_EQ(bat[3], "   1.0000000000000000     ");
   EXPECT_EQ(bat[4], "lyso.alm");
   EXPECT_TRUE(std::filesystem::exists("trimer-2.pdb"));
   EXPECT_TRUE(std::filesystem::exists("trimer-2.fit"));
   EXPECT_FALSE(std::filesystem::exists("trimer-2.log"));
-  EXPECT_EQ(pelmo::testing::file_lines("symgrid.err")[0], " Normal termination");
+  EXPECT_EQ(pelmo::testing::file_lines("symgrid.err")[0], "  Normal termination");
   bool penalty = false;
   for (const std::string& l : pelmo::testing::file_lines("trimer-2.pdb"))
     penalty |= l.rfind(" Distance penalty (weighted) :", 0) == 0;
