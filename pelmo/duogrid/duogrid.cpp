@@ -186,7 +186,9 @@ void read_atoms(ToolFrame& frame, Run& run, bool is_fixed) {
   if (read == ModelRead::too_many_atoms) {
     const std::string text = format_text(
         "(A,A,A,A)", {" Number of atoms in file ", unit.amplitudes.title, " exceeds ", "50000"});
-    write_line(console_output_unit, text);
+    // Printed through the free-format writer as the 80-character message field holds it.
+    write_list_directed(console_output_unit,
+                        {text.size() < 80 ? padded_text(text, 80) : text});
     frame.fatal(text);
   }
   write_formatted(console_output_unit,

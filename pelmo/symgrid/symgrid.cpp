@@ -107,7 +107,9 @@ void read_subunit(ToolFrame& frame, Run& run) {
   if (read == ModelRead::too_many_atoms) {
     const std::string text =
         format_text("(A,A,A,A)", {" Number of atoms in file ", a.title, " exceeds ", "50000"});
-    write_line(console_output_unit, text);
+    // Printed through the free-format writer as the 140-character message field holds it.
+    write_list_directed(console_output_unit,
+                        {text.size() < 140 ? padded_text(text, 140) : text});
     frame.fatal(text);
   }
 }

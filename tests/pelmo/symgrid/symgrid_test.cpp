@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 
@@ -314,6 +315,17 @@ TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
                   " Particle symmetry           :   P3",
                   " #   Alpha    Beta   Gamma    X       Y       Z        Chi     Crs     Pen",
                   " 1  10.000  20.000  30.000  20.000   0.000   0.000   1.000   0.000   0.000"});
+  // 50 copies of lysozyme's 1001 atoms: more than the 50000 a subunit may hold.
+  {
+    const std::vector<std::string> lines = pelmo::testing::file_lines("lyso.pdb");
+    std::ofstream big("big50.pdb");
+    for (int copy = 0; copy < 50; ++copy)
+      for (const std::string& l : lines)
+        if (l.rfind("ATOM", 0) == 0) big << l << '\n';
+  }
+  pelmo::testing::write_amplitude_file("big50.alm", "big50.pdb", 4, t.s,
+                                       pelmo::testing::direct_amplitudes(t.centred, t.s, 4));
+  const std::string too_many = " Number of atoms in file big50.pdb exceeds 50000";
   struct Case {
     std::vector<std::string> lines;  // the command file; empty: restoration
     std::vector<std::string> arguments;
@@ -332,6 +344,7 @@ TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
       {{}, {"trimer.log", "99"}, "Error reading log file trimer.log"},
       {{}, {"trimer.log", "two"}, "Error reading solution number"},
       {{}, {"none.log", "1"}, "Error opening log file none.log"},
+      {command_lines("x.log", "trimer.dat", "big50.alm", t.rad), {}, too_many},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -345,6 +358,12 @@ TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
     EXPECT_EQ(pelmo::testing::file_text("symgrid.err"),
               pelmo::testing::fatal_status("SYMGRID", c.message, false))
         << c.message;
+    // The free-format writer prints it first: one more blank, then the 140-character field.
+    if (c.message == too_many) {
+      EXPECT_NE(run.output.find("\n " + too_many + std::string(140 - too_many.size(), ' ') + "\n"),
+                std::string::npos)
+          << run.output;
+    }
   }
 }
 
