@@ -189,8 +189,8 @@ void ask_parameters(ToolFrame& frame, Run& run) {
                                   " Error reading no of spatial steps in command file");
   in.increment = frame.real("Angular increment in degrees", 5.0,
                             " Error reading angular increment in command file");
-  const int default_turns =
-      in.increment != 0.0 ? static_cast<int>(180.0 / std::fabs(in.increment)) : 0;
+  // INT(180/Δ), truncated toward zero (a negative increment gives a negative default).
+  const int default_turns = in.increment != 0.0 ? static_cast<int>(180.0 / in.increment) : 0;
   in.turn_steps = frame.integer("Number of angular steps", default_turns,
                                 " Error reading no of angular steps in command file");
   int centre_order = frame.integer("Fibonacci grid order for positioning ", dihedral ? 12 : 1,

@@ -298,6 +298,25 @@ TEST(SymgridProgram, SymmetryAskedAgainAndP1AsksNoRestraints) {
   EXPECT_TRUE(std::filesystem::exists("p1-a-long-name-of-thirty-c-1.fit"));
 }
 
+TEST(SymgridProgram, AngularStepsDefaultIsTheTruncatedQuotient) {
+  trimer();
+  // Interactive answers up to the increment; the input ends at the next question.
+  struct Case {
+    const char* increment;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"7", "25 >"}, Case{"-5", "-36 >"}}) {
+    std::string console;
+    const std::string answers =
+        std::string("ask.log\ntrimer.dat\n1\n1.0\nlyso.alm\nP3\n20\n1.0\n0\n") + c.increment + "\n";
+    ASSERT_EQ(run_here({}, answers, &console), 0);
+    const std::size_t at = console.find("Number of angular steps");
+    ASSERT_NE(at, std::string::npos) << console;
+    const std::string prompt = console.substr(at, console.find(':', at) - at);
+    EXPECT_NE(prompt.find(std::string(" ") + c.shown), std::string::npos) << prompt;
+  }
+}
+
 TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
   const Trimer& t = trimer();
   trimer_run();
