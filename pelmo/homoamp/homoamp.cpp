@@ -219,8 +219,10 @@ void DimerEvaluator::evaluate(double alpha, double beta, double gamma,
 
 std::vector<double> search_angles(double increment, int steps) {
   const double range = steps * increment;
-  const double w = std::max(increment, 1e-20);
-  const int n = static_cast<int>((2 * range + w) / w);
+  // The count is 2·steps + 1 up to rounding whatever the increment's sign: a negative one
+  // walks the same angles from +range down (its signed count would be negative).
+  const double w = std::max(std::abs(increment), 1e-20);
+  const int n = static_cast<int>((2 * std::abs(range) + w) / w);
   std::vector<double> values(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) values[j] = -range + j * increment;
   return values;

@@ -33,8 +33,8 @@ class DimerEvaluator {
   AmplitudeSet turned_, dimer_, work_;
 };
 
-// The angle values −range + j·inc, j = 0 … n − 1, with n = int((2·range + w)/w), w = max(inc,
-// 1e-20).
+// The angle values −range + j·inc, j = 0 … n − 1, with n = int((2·|range| + w)/w),
+// w = max(|inc|, 1e-20).
 std::vector<double> search_angles(double increment, int steps);
 
 // Runs the program; with arguments the first names the command file.

@@ -87,6 +87,10 @@ TEST(SearchAngles, CountAndValues) {
   ASSERT_EQ(two.size(), 5u);
   EXPECT_DOUBLE_EQ(two.front(), -2 * inc);
   EXPECT_NEAR(two.back(), 2 * inc, 1e-15);
+  // A negative increment walks the same 2nA + 1 angles from the other end.
+  const std::vector<double> back = search_angles(-inc, 2);
+  ASSERT_EQ(back.size(), 5u);
+  for (std::size_t j = 0; j < 5; ++j) EXPECT_NEAR(back[j], two[4 - j], 1e-15) << j;
 }
 
 // The Euler angles (degrees) of the turn by −a about X, the inverse of the grid's first turn.
