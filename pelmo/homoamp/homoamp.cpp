@@ -77,10 +77,13 @@ Grid ask_grid(ToolFrame& frame) {
   return g;
 }
 
-void write_output(const std::string& name, const Best& best, const ExperimentalCurve& curve) {
+void write_output(ToolFrame& frame, const std::string& name, const Best& best,
+                  const ExperimentalCurve& curve) {
+  // A fit that cannot be written is no normal end.
+  frame.pend(" Error opening output file" + name);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(output_unit, name, spec) != io_success) return;
+  if (open_unit(output_unit, name, spec) != io_success) frame.fatal();
   write_formatted(
       output_unit, "(5F8.3)",
       {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees, best.z, best.chi});
@@ -173,7 +176,7 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     monomer.a = std::move(turned);
   }
   const Best best = search(frame, monomer, order, window, curve, g, clocks);
-  write_output(output, best, curve);
+  write_output(frame, output, best, curve);
   write_list_directed(console_output_unit, {"# "});
   write_formatted(
       console_output_unit, "(4F8.3)",

@@ -81,13 +81,14 @@ void report_subunit(const AmplitudeInput& a) {
   outdnum(console_output_unit, "Radius of gyration of the subunit", rg);
 }
 
-void write_model_file(const std::string& file, const std::string& stamp,
+void write_model_file(ToolFrame& frame, const std::string& file, const std::string& stamp,
                       const std::string& data_file, const Subunit& unit,
                       const std::array<double, 3>& angles, const std::array<double, 3>& shift,
                       double chi, const Symmetry& symmetry) {
+  frame.pend(" Error opening output file" + file);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(model_unit, file, spec) != io_success) return;
+  if (open_unit(model_unit, file, spec) != io_success) frame.fatal();
   write_line(model_unit, "");
   write_line(model_unit, "  Created by SymAMP  " + stamp);
   write_line(model_unit, "");
@@ -162,18 +163,19 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   std::vector<double> on_curve;
   const CurveFit fit = fit_to_curve(s_amp, model, window.first, window.last, curve,
                                     FitRules{1e-20, false}, on_curve);
+  // A fit or a model that cannot be written is no normal end.
+  frame.pend(" Error opening output file" + output);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(output_unit, output, spec) == io_success) {
-    write_formatted(output_unit, "(7F8.3)",
-                    {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi});
-    for (int k = 0; k < curve.count; ++k) {
-      write_formatted(output_unit, "(1X,E10.4,5X,E10.4,5X,E10.4)",
-                      {curve.s[k], curve.i[k], fit.fitted[k]});
-    }
-    close_unit(output_unit);
+  if (open_unit(output_unit, output, spec) != io_success) frame.fatal();
+  write_formatted(output_unit, "(7F8.3)",
+                  {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi});
+  for (int k = 0; k < curve.count; ++k) {
+    write_formatted(output_unit, "(1X,E10.4,5X,E10.4,5X,E10.4)",
+                    {curve.s[k], curve.i[k], fit.fitted[k]});
   }
-  write_model_file(base + ".pdb", clocks.stamp(), curve.file, unit, angles, shift, fit.chi,
+  close_unit(output_unit);
+  write_model_file(frame, base + ".pdb", clocks.stamp(), curve.file, unit, angles, shift, fit.chi,
                    symmetry);
   const std::string lines[] = {
       " Normal termination",

@@ -221,6 +221,7 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {10, "-1", " Error reading no of spatial steps in command file"},
       {12, "-2", " Error reading no of angular steps in command file"},
       {3, "0", " Error reading fitting range in command file "},
+      {0, "nodir/dimer.fit", " Error opening output filenodir/dimer.fit"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = all;
