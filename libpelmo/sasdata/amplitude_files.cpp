@@ -355,6 +355,44 @@ int flmshape(std::span<const double> envelope, int order, ShapeCoefficients& c) 
   return used;
 }
 
+double flmrad(std::span<const Complex> f, int order, double scale, std::span<const int> flags,
+              std::span<double> radius) {
+  const AngularTables& t = angular_tables();
+  const FactorialTables& fact = factorial_tables();
+  // Rows of the azimuth table lie at ψ_i = iπ/1000.
+  constexpr double rows_per_radian = 318.30988618379064;
+  double all = 0.0, negative = 0.0;
+  for (int k = 0; k < t.count; ++k) {
+    const double position = std::clamp(t.phi[k] * rows_per_radian, 0.0, harmonic_rows - 1.0);
+    const int row = std::min(static_cast<int>(position), harmonic_rows - 2);
+    const double part = position - row;
+    double e = 0.0;
+    for (int l = 0; l <= order; ++l) {
+      double sum = 0.0;
+      for (int m = 0; m <= l; ++m) {
+        const int j = indxlm(l, m);
+        if (flags[j - 1] < 1) continue;
+        const std::span<const double> column(&t.legendre[(j - 1) * legendre_nodes],
+                                             legendre_nodes);
+        const double p = arbff(column, legendre_nodes, legendre_node_step, 1.0 + t.cos_theta[k]);
+        if (m == 0) {
+          sum += f[j - 1].real() * p;
+          continue;
+        }
+        const double c = t.cos_m(row, m) + part * (t.cos_m(row + 1, m) - t.cos_m(row, m));
+        const double s = t.sin_m(row, m) + part * (t.sin_m(row + 1, m) - t.sin_m(row, m));
+        sum += 2.0 * std::sqrt(fact.fact[l - m] / fact.fact[l + m]) * p *
+               (f[j - 1].real() * c - f[j - 1].imag() * s);
+      }
+      e += std::sqrt((2 * l + 1) / 12.566370614359172) * sum;
+    }
+    radius[k] = scale * e;
+    all += e * e;
+    if (e < 0) negative += e * e;
+  }
+  return std::sqrt(negative / std::max(all, 1e-30));
+}
+
 void almcpy(const AmplitudeSet& source, int order, int n, AmplitudeSet& destination) {
   const int count = packed_count(order);
   for (int k = 1; k <= n; ++k) {

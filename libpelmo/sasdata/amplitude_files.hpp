@@ -60,6 +60,13 @@ void loflms(std::string_view action, int unit, std::string& file_name, ShapeCoef
 int flmshape(std::span<const double> envelope, int order, ShapeCoefficients& c);
 // The coefficient f_lm = (4π/Nd) Σ_k F(ω_k)·Y*_lm(ω_k) by quadrature on the agrid directions.
 Complex flmarb(int l, int m, std::span<const double> envelope);
+// The envelope radius r_k = scale·e_k along every direction of the last agrid, from the
+// coefficients f of orders 0..order whose flag is at least 1:
+// e = Σ_l √((2l+1)/4π)·[Re f_l0·P_l0 + 2 Σ_m √((l−m)!/(l+m)!)·P_lm·Re(f_lm e^{imφ})], with
+// P_lm, cos mφ and sin mφ interpolated linearly in agrid's tables. Returns the negative
+// fraction √(Σ_{e<0} e² / max(Σ e², 1e-30)).
+double flmrad(std::span<const Complex> f, int order, double scale, std::span<const int> flags,
+              std::span<double> radius);
 
 // Copies A(1..J(L), 1..n) from source to destination.
 void almcpy(const AmplitudeSet& source, int order, int n, AmplitudeSet& destination);

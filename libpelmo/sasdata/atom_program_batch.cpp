@@ -107,14 +107,12 @@ double AtomBatchKey::real() const {
 }
 
 void AtomBatchKey::refuse_value() const {
-  write_line(atom_summary_unit, " Error: Illegal keyword value: ");
   stop_atom_batch(" Error: Illegal keyword value: \n" +
                   format_text("(' Keyword # ',I3,':  [',A,']  =  [',A,']')",
                               {number_, key_, value_}));
 }
 
 void AtomBatchKey::refuse_key() const {
-  write_line(atom_summary_unit, " Error: unknown keyword: ");
   stop_atom_batch(" Error: unknown keyword: \n" +
                   format_text("(' Keyword # ',I3,':  [',A,']  =  [',A,']')",
                               {number_, key_, value_}));

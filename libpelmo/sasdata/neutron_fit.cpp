@@ -12,7 +12,7 @@
 
 #include "num/sorting.hpp"                // for locate
 #include "sasdata/curve_conditioning.hpp"  // for regrid
-#include "sasdata/curve_rebinning.hpp"    // for aigrid, smear
+#include "sasdata/curve_rebinning.hpp"    // for aigrid, smear, angular_unit_factor
 #include "sasdata/guinier_porod.hpp"      // for estrg
 #include "sasdata/resolution.hpp"         // for resol
 #include "sys/failure.hpp"                // for fail
@@ -137,7 +137,7 @@ ResolutionGrid fit_grid_to_model(int unit, int log_unit, ResolutionGrid grid, do
   both(log_unit, smax_warning_reduced, smax_warning_reduced);
   int k = grid_points;
   while (k >= 1 && !(grid.node(grid.nfold - 1, k - 1) + 2e-6 < s_model_max)) --k;
-  if (k < 2) fail(s_limits_fatal);
+  if (k < 2) fail("STOP ", s_limits_fatal);  // the message follows the word STOP
   const double t_max = grid.node(0, k - 1) + 1e-6;
   if (grid.nfold <= 1) {
     ResolutionGrid point;
@@ -165,6 +165,11 @@ PartialIntensities smear_partial_terms(const PartialIntensities& p,
   out.atoms_border = smear_term(p.atoms_border, model_s, grid, data_s);
   out.excluded_border = smear_term(p.excluded_border, model_s, grid, data_s);
   return out;
+}
+
+double neutron_unit_factor(int code) {
+  // The X-ray fit's factors but for code 4, which is 0.2π to full precision here.
+  return code == 4 ? 0.6283185307179586 : angular_unit_factor(code);
 }
 
 double neutron_tail_intensity(std::span<const double> intensity, int n) {

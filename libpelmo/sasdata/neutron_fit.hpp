@@ -42,8 +42,8 @@ ResolutionGrid build_resolution_grid(int unit, double s1, double t_max,
 
 // Fits the grid to the model's last point s_model_max: when the highest node lies beyond it,
 // writes the warnings to the screen and the log, shrinks t_max to the first node of the last
-// grid point whose nodes all lie inside and rebuilds the grid (a stop with s_limits_fatal
-// when fewer than two such points remain). Returns the resulting grid.
+// grid point whose nodes all lie inside and rebuilds the grid (a stop with "STOP " and
+// s_limits_fatal when fewer than two such points remain). Returns the resulting grid.
 ResolutionGrid fit_grid_to_model(int unit, int log_unit, ResolutionGrid grid, double s_model_max,
                                  const std::string& resolution_file);
 
@@ -82,6 +82,10 @@ struct NeutronFitModel {
   double solvent_density = 0;
   int atom_count = 1;
 };
+
+// The factor of a batch unit code (/un): 1, 0.1 (single precision), 2π, 0.2π for codes 1 to 4,
+// 1 for any other code.
+double neutron_unit_factor(int code);
 
 // Mean of the last K = ⌊max(0.1·n, 5.01)⌋ of the n intensities.
 double neutron_tail_intensity(std::span<const double> intensity, int n);

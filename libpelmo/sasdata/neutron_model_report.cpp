@@ -52,6 +52,7 @@ void report_neutron_molecular_parameters(int log_unit, double mass,
 double neutron_total_rg(double i_atoms, double i_excluded, double i_border, double intensity,
                         double rg_atoms, double rg_shape, double rg_border, double shell_contrast,
                         double g0) {
+  if (intensity == 0) return 0;  // as the X-ray radii: no forward intensity, no radius
   const double weighted = std::sqrt(i_border) * rg_border * rg_border * 0.01 * shell_contrast +
                           rg_atoms * rg_atoms * std::sqrt(i_atoms) -
                           std::sqrt(i_excluded) * rg_shape * rg_shape * 0.01 * g0;
@@ -59,6 +60,7 @@ double neutron_total_rg(double i_atoms, double i_excluded, double i_border, doub
 }
 
 double rg_from_slope(double i1, double i2, double s2) {
+  if (i1 == 0) return 0;
   const double y = 3 * (std::log(std::fabs(i1)) - std::log(std::fabs(i2))) / std::max(s2 * s2, 1e-30);
   return std::copysign(std::sqrt(std::fabs(y)), y);
 }

@@ -28,12 +28,13 @@ void report_neutron_molecular_parameters(int log_unit, double mass,
                                          const ResidueCounts& residues);
 
 // Rg of atoms − excluded volume + shell: √(|√I_b·Rg_b²·0.01·δρ + Rg_a²·√I_a − √I_c·Rg_sh²·0.01·g|
-// / √I), all at s = 0.
+// / √I), all at s = 0; 0 when I(0) is 0.
 double neutron_total_rg(double i_atoms, double i_excluded, double i_border, double intensity,
                         double rg_atoms, double rg_shape, double rg_border, double shell_contrast,
                         double g0);
 
-// Rg from the slope of the first two points: sign(Y)·√|Y|, Y = 3·(ln|I1| − ln|I2|)/max(s2², 1e-30).
+// Rg from the slope of the first two points: sign(Y)·√|Y|, Y = 3·(ln|I1| − ln|I2|)/max(s2², 1e-30);
+// 0 when I1 is 0.
 double rg_from_slope(double i1, double i2, double s2);
 
 }  // namespace pelmo

@@ -274,10 +274,11 @@ void log_fit(const ModelData& m, const ExperimentalCurve& curve, const FitState&
 void log_radii(const ModelData& m, const PartialIntensities& p, const FitResult* fit,
                std::span<const double> g, std::span<const double> intensity,
                const SolventParameters& q) {
-  write_line(log_unit, " ");
-  write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
-  write_line(log_unit, " ");
   if (fit) {
+    // The heading belongs to the radii of a fit; a prediction's follow its parameters.
+    write_line(log_unit, " ");
+    write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
+    write_line(log_unit, " ");
     log_guinier_radii(fit->exp_ok, fit->guinier_points, fit->rg_exp, fit->rg_exp_error,
                       fit->theory_ok, fit->rg_theory);
   }
@@ -286,9 +287,13 @@ void log_radii(const ModelData& m, const PartialIntensities& p, const FitResult*
   const double rg_s = slope_rg(std::span<const double>(m.s), intensity);
   const double density =
       mean_electron_density(p, q.excluded_volume, m.residues.dummy, m.atom_count);
+  // After a fit the first two lines go to the log only, and read "Gyration".
   for (int unit : {console_output_unit, log_unit}) {
-    write_line(unit, " Radius of gyration from atomic structure");
-    outdnum(unit, "Rg ( Atoms - Excluded volume + Shell )", rg_t);
+    if (!fit || unit == log_unit) {
+      write_line(unit, fit ? " Radius of Gyration from atomic structure"
+                           : " Radius of gyration from atomic structure");
+      outdnum(unit, "Rg ( Atoms - Excluded volume + Shell )", rg_t);
+    }
     outdnum(unit, "Rg from the slope of net intensity ", rg_s);
     outdnum(unit, "Average electron density", density);
   }

@@ -8,7 +8,7 @@
 #include "plot/plot.hpp"                   // for opengr, reglim, curve, endgr
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "sasdata/curve_files.hpp"         // for loadats
-#include "sasdata/curve_rebinning.hpp"     // for angscal, angular_unit_factor
+#include "sasdata/curve_rebinning.hpp"     // for angscal
 #include "num/sorting.hpp"                 // for minmax
 #include "sys/captions.hpp"                // for outinum, outdnum, outcstr
 #include "sys/dialogue.hpp"                // for askyon, askdnum, asknam
@@ -71,7 +71,7 @@ NeutronFitData prepare_data(Options& o) {
   }
   double factor = 1.0;
   if (o.batch) {
-    factor = angular_unit_factor(o.unit);
+    factor = neutron_unit_factor(o.unit);
     for (double& x : data.s) x *= factor;
   } else {
     angscal(n, data.s, factor);

@@ -110,10 +110,11 @@ bool restore_model(std::string& input, const Options& o, ModelData& m, NeutronSa
 void log_radii(const ModelData& m, const PartialIntensities& p, const FitOutcome* fit,
                std::span<const double> g, std::span<const double> intensity,
                double shell_contrast) {
-  write_line(log_unit, " ");
-  write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
-  write_line(log_unit, " ");
   if (fit) {
+    // The heading belongs to the radii of a fit; a prediction's follow its parameters.
+    write_line(log_unit, " ");
+    write_line(log_unit, " --------  Radii of gyration  [angstroms] ----------");
+    write_line(log_unit, " ");
     log_guinier_radii(fit->guinier.ok, fit->guinier.points, fit->guinier.rg,
                       fit->guinier.rg_error, fit->result.theory_ok, fit->result.rg_theory);
   }

@@ -147,7 +147,9 @@ TEST(NeutronFit, ModelGridTooShortShrinksTheRangeOrStops) {
     console_text_of([&] { fit_grid_to_model(res_unit, log_unit, short_grid, 0.5, ""); });
     ADD_FAILURE() << "no stop";
   } catch (const Failure& f) {
-    EXPECT_EQ(std::string(f.what()), " Fatal error: check s-limits and/or the resolution file ");
+    // The stop's message follows the word STOP, as a Fortran STOP with its text shows it.
+    EXPECT_EQ(std::string(f.what()),
+              "STOP  Fatal error: check s-limits and/or the resolution file ");
   }
   close_unit(log_unit);
   std::ifstream log("neutron_fit_range.log");
@@ -185,6 +187,15 @@ TEST(NeutronFit, SearchLimitsOuterAverageAndHydration) {
   EXPECT_EQ(neutron_hydration(0.005, 0.1, 3000, 14000), 0.0);
   EXPECT_NEAR(neutron_hydration(6.404, 0.6404, 3000, 14000),
               0.1 * 1.1 * 3000 / (0.1660302240192616 * 14000), 1e-12);
+}
+
+// The batch factors of the unit codes: 0.1 in single precision, 2π and 0.2π to full precision
+// (the X-ray fit takes 0.2π in single precision), any other code 1.
+TEST(NeutronFit, BatchUnitFactors) {
+  for (auto [code, factor] : {std::pair{1, 1.0}, {2, 0.10000000149011612}, {3, 6.283185307179586},
+                              {4, 0.6283185307179586}, {0, 1.0}, {5, 1.0}}) {
+    EXPECT_EQ(neutron_unit_factor(code), factor) << code;
+  }
 }
 
 TEST(NeutronFit, RecoversParametersFromTheTrialGrid) {

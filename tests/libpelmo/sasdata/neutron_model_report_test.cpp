@@ -59,6 +59,11 @@ TEST(NeutronModelReport, RadiiOfGyration) {
   const double expected =
       std::sqrt(std::fabs(20 * 14.0 * 14.0 - 0.96 * 15 * 15.0 * 15.0 + 0.18 * 18.0 * 18.0) / 7);
   EXPECT_NEAR(neutron_total_rg(400, 225, 900, 49, 14, 15, 18, 0.6, 96), expected, 1e-12);
+  // A forward intensity of 0 (or an empty model) gives both radii 0, not a division by 0.
+  EXPECT_EQ(neutron_total_rg(400, 225, 900, 0, 14, 15, 18, 0.6, 96), 0.0);
+  EXPECT_EQ(neutron_total_rg(0, 0, 0, 0, 14, 15, 18, 0.6, 96), 0.0);
+  EXPECT_EQ(rg_from_slope(0.0, 0.5, s2), 0.0);
+  EXPECT_EQ(rg_from_slope(0.0, 0.0, s2), 0.0);
 }
 
 }  // namespace

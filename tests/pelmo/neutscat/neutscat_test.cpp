@@ -82,6 +82,12 @@ TEST_F(NeutscatRun, PredictionSaveFileAndRestore) {
     EXPECT_TRUE(fs::exists(std::string("lysozyme00") + ext)) << ext;
   }
   EXPECT_FALSE(fs::exists("neutscat_inp.lst"));
+  // Without a fit the radii follow the prediction parameters directly, without the heading of
+  // a fit's radii.
+  const std::string log = text_of("lysozyme00.log");
+  EXPECT_NE(log.find(" : 17.40\n Radius of gyration from atomic structure\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Radii of gyration"), std::string::npos);
   // Five values a row; the amplitude file's intensity is the total column, no scale applied.
   const std::vector<std::string> rows = lines_of("lysozyme00.int");
   ASSERT_EQ(rows.size(), 52u);
@@ -234,6 +240,25 @@ TEST_F(NeutscatRun, UsageKeysAndStops) {
     const testing::ProcessRun p = run(c.arguments);
     EXPECT_EQ(p.exit_status, 1) << c.message;
     EXPECT_NE(p.output.find(c.message), std::string::npos) << c.message << "\n" << p.output;
+  }
+}
+
+// A refused key goes to the summary file once: the message line, then the key line.
+TEST_F(NeutscatRun, RefusedKeyInTheSummaryOnce) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string tail;
+  };
+  for (const Case& c : {Case{{"lysozyme.pdb", "/xx", "1"},
+                             " Error: unknown keyword: \n Keyword #   1:  [/XX]  =  [1]\n"},
+                        Case{{"lysozyme.pdb", "/lm", "abc"},
+                             " Error: Illegal keyword value: \n Keyword #   1:  [/LM]  =  [abc]\n"}}) {
+    fs::remove("neutscat_summary.txt");
+    EXPECT_EQ(run(c.arguments).exit_status, 1);
+    const std::string summary = text_of("neutscat_summary.txt");
+    ASSERT_GE(summary.size(), c.tail.size()) << summary;
+    EXPECT_EQ(summary.substr(summary.size() - c.tail.size()), c.tail) << summary;
+    EXPECT_EQ(summary.find(c.tail.substr(0, 20)), summary.rfind(c.tail.substr(0, 20))) << summary;
   }
 }
 
