@@ -155,6 +155,13 @@ std::string take_atom_data_word(std::vector<std::string>& words) {
   return data;
 }
 
+void take_atom_data_file(std::vector<std::string>& words, std::string& data_file, bool& fit) {
+  const std::string data = take_atom_data_word(words);
+  if (data.empty()) return;
+  data_file = data;
+  fit = true;
+}
+
 ProgramOption list_atom_models(const AtomProgramWords& words, std::vector<std::string> names,
                                bool check_save_words) {
   const std::string list_file = list_file_of(words);

@@ -72,6 +72,8 @@ bool read_shared_atom_key(const AtomBatchKey& key, SharedAtomKeys& target);
 // the data file: it must exist (else a stop); it is written to the summary file under "Data
 // file name", removed from the words and returned; otherwise the result is empty.
 std::string take_atom_data_word(std::vector<std::string>& words);
+// The same for a run: a data word found becomes the data file and turns the fit on.
+void take_atom_data_file(std::vector<std::string>& words, std::string& data_file, bool& fit);
 
 // The extension of a word after its last ".", in capitals (empty without one).
 std::string atom_word_extension(std::string_view word);

@@ -118,6 +118,12 @@ std::string run_atom_dialogue_front(const AtomProgramWords& words, ProgramOption
   return input;
 }
 
+std::string start_atom_dialogue(const AtomProgramWords& words, ProgramOption& option,
+                                GridParameters& grid) {
+  print_atom_program_banner(words);
+  return run_atom_dialogue_front(words, option, grid);
+}
+
 std::string atom_file_name_element(const std::string& path) {
   std::string name = std::filesystem::path(path).filename().string();
   const std::size_t dot = name.rfind('.');

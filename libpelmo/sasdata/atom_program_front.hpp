@@ -63,6 +63,10 @@ bool can_read_model(const std::string& path);
 // grid order (proposing 18 and s_max 1.0 when L ≥ 21). Returns the input name.
 std::string run_atom_dialogue_front(const AtomProgramWords& words, ProgramOption& option,
                                     GridParameters& grid);
+// The start of a dialogue run: the banner, then the dialogue before its one model. Returns
+// the input name.
+std::string start_atom_dialogue(const AtomProgramWords& words, ProgramOption& option,
+                                GridParameters& grid);
 
 // The NAME element of a file name: the name without directory and extension (after the last
 // "."), taken whole, blanks included.

@@ -3,11 +3,14 @@
 #include "sys/batch_keys.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "sys/command_line.hpp"  // for r02twkv1
 #include "sys/failure.hpp"       // for fail
 #include "sys/file_spec.hpp"     // for r02fse
+#include "sys/fixed_text.hpp"    // for significant_part
 #include "sys/format.hpp"        // for format_text
 #include "sys/strings.hpp"       // for upcase
 #include "sys/sysinf.hpp"        // for sysinf
@@ -55,6 +58,62 @@ void refuse_unknown_keyword(int number, const CommandKey& key) {
 
 void refuse_keyword_value(int number, const CommandKey& key) {
   fail(illegal_value_text, "\n", keyword_line(number, key));
+}
+
+bool asks_for_help(const BatchCommandLine& line) {
+  if (line.keys.empty()) return false;
+  const std::string first = line.keys[0].name();
+  return first == "HELP" || first == "H";
+}
+
+bool is_integer_word(std::string_view text, long long& value) {
+  const std::string t(significant_part(text));
+  if (t.empty() || t.size() > 11) return false;
+  const std::size_t start = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (start == t.size()) return false;
+  if (!std::all_of(t.begin() + static_cast<std::ptrdiff_t>(start), t.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+    return false;
+  }
+  value = std::stoll(t);
+  return true;
+}
+
+bool symmetry_word_ok(const std::string& symbol) {
+  if (symbol == "PICO") return true;
+  long long value = 0;
+  return symbol.size() >= 2 && symbol[0] == 'P' && symbol[1] != '-' && symbol[1] != '+' &&
+         is_integer_word(symbol.substr(1), value);
+}
+
+std::string symmetry_of_key(int number, const CommandKey& key) {
+  const std::string value(
+      significant_part(case_converted(std::string_view(key.value).substr(0, 4), case_upper)));
+  if (!symmetry_word_ok(value)) refuse_keyword_value(number, key);
+  return value;
+}
+
+std::int32_t seed_of_key(int number, const CommandKey& key) {
+  long long value = 0;
+  if (!is_integer_word(key.value, value) || value < 0 || value > 2147483647) {
+    refuse_keyword_value(number, key);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+void require_pdis_file(const std::string& input) {
+  const auto dot = input.find_last_of('.');
+  if (dot == std::string::npos ||
+      significant_part(case_converted(std::string_view(input).substr(dot + 1), case_upper)) !=
+          "OUT") {
+    fail(" Error -- Wrong file extension ", input);
+  }
+  if (!std::filesystem::is_regular_file(input)) fail(" Error -- File does not exist ", input);
+}
+
+std::string log_beside(const std::string& input) {
+  const auto dot = input.find_last_of('.');
+  return (dot == std::string::npos ? input + "." : input.substr(0, dot + 1)) + "log";
 }
 
 std::string project_identificator(std::string_view log_name) {

@@ -4,6 +4,7 @@
 // computation runs and is opened again for appending around each report.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,10 +41,31 @@ std::string keyword_line(int number, const CommandKey& key);
 // Stops the program: the key's value fails its check.
 [[noreturn]] void refuse_keyword_value(int number, const CommandKey& key);
 
+// True when the first key of the command line asks for the usage text ("/help" or "/h").
+bool asks_for_help(const BatchCommandLine& line);
+// A whole word of the command line as an integer: an optional sign and up to eleven
+// characters in all, digits otherwise (trailing blanks ignored).
+bool is_integer_word(std::string_view text, long long& value);
+// A point-symmetry word of the modelling programs: "PICO", or "P" and an unsigned integer.
+bool symmetry_word_ok(const std::string& symbol);
+// The value of a /sy key: its first four characters upper-cased, trailing blanks dropped; a
+// word that is not a symmetry stops the program (refuse_keyword_value).
+std::string symmetry_of_key(int number, const CommandKey& key);
+// The value of a /sd key: an integer from 0 to 2147483647, else the program stops.
+std::int32_t seed_of_key(int number, const CommandKey& key);
+// Stops the program unless the file name ends in the extension ".out" (any case) of a PDIS
+// output file (" Error -- Wrong file extension ") and names a file (" Error -- File does not
+// exist ").
+void require_pdis_file(const std::string& input);
+
 // The NAME field of the log file name (no device, directory or extension), trimmed.
 std::string project_identificator(std::string_view log_name);
 // The log file name of a /lo value: ".log" appended when it holds no ".".
 std::string log_name_of_key(std::string_view value);
+
+// The log name beside an input file: its name up to and including the last "." (the name
+// and "." when it has none) and "log".
+std::string log_beside(const std::string& input);
 
 // A log file on its unit: created from its start, then closed and opened again for appending
 // around each group of lines, so that a run stopped between them leaves a complete log.

@@ -2,6 +2,8 @@
 // format layer.
 #include "tool_frame.hpp"
 
+#include <cmath>
+
 #include "sys/clock.hpp"        // for f_date, cpusec
 #include "sys/dialogue.hpp"     // for askans, asknam, askinum, askdnum, askyon
 #include "sys/fixed_text.hpp"   // for trimmed_text, padded_text
@@ -102,11 +104,15 @@ double ToolFrame::real(std::string_view prompt, double value, std::string_view m
     askdnum(prompt, value);
     return value;
   }
+  double answer = 0;
   try {
-    return answers_->real(message);
+    answer = answers_->real(message);
   } catch (const Failure&) {
     fatal();
   }
+  // "nan" or "inf" reads as a number but places, steps and scales nothing.
+  if (!std::isfinite(answer)) fatal();
+  return answer;
 }
 
 std::string ToolFrame::text(std::string_view prompt, std::string_view default_text,
@@ -135,6 +141,14 @@ char ToolFrame::letter(std::string_view prompt, char default_letter, std::string
     return answers_->text(1, message).front();
   } catch (const Failure&) {
     fatal();
+  }
+}
+
+int step_count(ToolFrame& frame, std::string_view prompt, int value, std::string_view message) {
+  for (;;) {
+    const int steps = frame.integer(prompt, value, message);
+    if (steps >= 0) return steps;
+    if (frame.from_command_file()) frame.fatal();
   }
 }
 

@@ -65,7 +65,7 @@ class ToolFrame {
 
   // One answer, with `message` pending. Interactively the dialogue asks (a file name until
   // one is given); from the command file the next record is read, and a missing record or a
-  // number that does not read takes the fatal exit.
+  // number that does not read (or, for a real, is not finite) takes the fatal exit.
   std::string file_name(std::string_view prompt, std::string_view extension,
                         std::string_view message);
   int integer(std::string_view prompt, int value, std::string_view message);
@@ -82,6 +82,10 @@ class ToolFrame {
   std::string command_file_;
   std::string pending_ = std::string(pending_length, ' ');
 };
+
+// A step count of a search grid: a negative answer is a bad one, asked again interactively and
+// fatal (with `message`) in a command file.
+int step_count(ToolFrame& frame, std::string_view prompt, int value, std::string_view message);
 
 // Runs a tool: every fatal stop, the tool's own or the library's, leaves the status file with
 // " <WORD> --E- Fatal error running the program" and the message as free-format lines. The

@@ -209,11 +209,7 @@ void run_batch(Options& o, RunStatus& status, const std::string& program_path) {
     run_two_passes(positional, passes, own_executable(program_path), status);
     return;
   }
-  const std::string data = take_atom_data_word(positional);
-  if (!data.empty()) {
-    o.data_file = data;
-    o.fit = true;
-  }
+  take_atom_data_file(positional, o.data_file, o.fit);
   o.option = list_atom_models(program_words, positional, true);
   run_atom_model_list(program_words, o.option, [&](const std::string& model) {
     process_model(model, o, status, summary_unit);
@@ -221,9 +217,8 @@ void run_batch(Options& o, RunStatus& status, const std::string& program_path) {
 }
 
 void run_dialogue(Options& o, RunStatus& status) {
-  print_atom_program_banner(program_words);
   o.keep = true;
-  const std::string input = run_atom_dialogue_front(program_words, o.option, o.grid);
+  const std::string input = start_atom_dialogue(program_words, o.option, o.grid);
   process_model(input, o, status, 0);
 }
 

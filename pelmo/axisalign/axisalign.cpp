@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "principal_axes.hpp"    // for praxes, eigsrt, rotxyz
-#include "questions.hpp"         // for ask_output_name, with_output_extension
+#include "questions.hpp"         // for ask_file_name, output_beside_input
 #include "sasdata/symmetry.hpp"  // for symind
 #include "structures.hpp"        // for read_structure, write_moved_pdb
 #include "sys/captions.hpp"      // for outcstr, outdnum, outinum, outrnum
@@ -72,15 +72,6 @@ Matrix3 multiplied(const Matrix3& a, const Matrix3& b) {
 
 void turn_points(std::vector<Point>& points, const Matrix3& m) { superpose::rotxyz(points, 0, m); }
 
-// The batch output: the name before its extension's "." (the whole name without one),
-// followed by "r.pdb" or "r.sld".
-std::string batch_output(const std::string& name, bool body_file) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  const bool has_dot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (has_dot ? name.substr(0, dot) : name) + (body_file ? "r.sld" : "r.pdb");
-}
-
 std::string ask_structure_file() {
   for (;;) {
     std::string name(superpose::file_name_length, ' ');
@@ -93,15 +84,6 @@ std::string ask_structure_file() {
       std::fclose(file);
       return name;
     }
-  }
-}
-
-std::string ask_named_output() {
-  for (;;) {
-    std::string name(superpose::file_name_length, ' ');
-    asknam("Output file name ", "pdb", name);
-    name = trimmed(name);
-    if (!name.empty()) return name;
   }
 }
 
@@ -232,9 +214,10 @@ void run_axisalign(const AxisalignOptions& options) {
     std::string typed(4, ' ');
     askans("Presumable symmetry: Pn / Pn2 (n=1,..,6)", "P1", typed);
     symmetry = trimmed(typed);
-    output = superpose::with_output_extension(ask_named_output(), body_file);
+    output =
+        superpose::with_output_extension(superpose::ask_file_name("Output file name "), body_file);
   } else {
-    output = batch_output(name, body_file);
+    output = superpose::output_beside_input(name, body_file);
   }
   symmetry = accepted_symmetry(symmetry);
 
@@ -294,7 +277,8 @@ void run_axisalign(const AxisalignOptions& options) {
     if (written) return;
     // Asking here would end an empty batch input with status 0 and no model.
     if (!options.interactive) fail(" Cannot open output file ", output);
-    output = superpose::with_output_extension(ask_named_output(), body_file);
+    output =
+        superpose::with_output_extension(superpose::ask_file_name("Output file name "), body_file);
   }
 }
 

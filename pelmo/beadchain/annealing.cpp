@@ -13,7 +13,6 @@
 #include "sasdata/curve_conditioning.hpp"  // for respline
 #include "sys/captions.hpp"                // for outdnum, outinum
 #include "sys/clock.hpp"                   // for cpusec
-#include "sys/dialogue.hpp"                // for askdnum, askinum
 #include "sys/failure.hpp"                 // for fail
 #include "sys/format.hpp"                  // for format_text, write_formatted
 #include "sys/units.hpp"                   // for open_unit
@@ -36,24 +35,6 @@ constexpr const char* water_record_format =
     "('ATOM  ',I5,'  ', A2,'  WAT ',I4,5X,3F8.3,2F6.2  ,                  2I2, 1X, 6I1 )";
 constexpr const char* too_many_moved = " - Warning: nUpd1 exceeds NUPDMAX";
 constexpr int max_anchor_tries = 10000;
-
-void expert_int(const ChainRun& run, std::string_view caption, int& value) {
-  if (run.settings.expert) {
-    askinum(caption, value);
-  } else {
-    outinum(screen, caption, value);
-  }
-  outinum(log_unit, caption, value);
-}
-
-void expert_real(const ChainRun& run, std::string_view caption, double& value) {
-  if (run.settings.expert) {
-    askdnum(caption, value);
-  } else {
-    outdnum(screen, caption, value);
-  }
-  outdnum(log_unit, caption, value);
-}
 
 }  // namespace
 
@@ -214,6 +195,26 @@ void open_output(const std::string& name) {
   if (open_unit(file_unit, name, spec) != 0) fail(" Error -- cannot write ", name);
 }
 
+void open_model_file(const ChainRun& run, const std::string& step) {
+  open_output(run.settings.identificator + ".pdb");
+  std::string description = run.settings.description;
+  description.resize(50, ' ');
+  write_formatted(file_unit, "(A)", {" Project description:   " + description});
+  write_formatted(file_unit, "(A)", {step});
+}
+
+bool cool_down(ChainRun& run, int successes, double& temperature) {
+  const Schedule& p = run.schedule;
+  if (p.iterations == 0) {
+    to_screen(" All atoms are fixed. Nothing to mutate ");
+    return false;
+  }
+  if (successes <= p.min_successes) return false;
+  temperature *= p.factor;
+  run.weights.peripheral *= p.factor * p.factor;
+  return true;
+}
+
 void write_atom_records(const ChainRun& run, const std::vector<std::array<double, 3>>& xyz) {
   for (int i = 0; i < run.points.count(); ++i) {
     const bool residue = i < run.residues;
@@ -256,11 +257,7 @@ void resampled_fit(const ChainRun& run, const Best& best, std::vector<double>& t
 void write_files(const ChainRun& run, const Best& best, const std::string& step,
                  const std::string& factors, double temperature) {
   const std::string& id = run.settings.identificator;
-  open_output(id + ".pdb");
-  std::string description = run.settings.description;
-  description.resize(50, ' ');
-  write_formatted(file_unit, "(A)", {" Project description:   " + description});
-  write_formatted(file_unit, "(A)", {step});
+  open_model_file(run, step);
   write_formatted(file_unit, "(A)", {factors});
   write_formatted(file_unit, "(A)", {" Scaling: Iexp - Background = Scale*Icalc"});
   outdnum(file_unit, "Scale factor", best.score.scale);
@@ -439,13 +436,7 @@ void anneal_and_write(ChainRun& run) {
     run.log.close();
     write_files(run, best, step_text, factors, temperature);
     plot_best(run, best, temperature);
-    if (p.iterations == 0) {
-      to_screen(" All atoms are fixed. Nothing to mutate ");
-      break;
-    }
-    if (successes <= p.min_successes) break;
-    temperature *= p.factor;
-    run.weights.peripheral *= p.factor * p.factor;
+    if (!cool_down(run, successes, temperature)) break;
   }
   run.log.reopen();
   to_both("");

@@ -45,6 +45,12 @@ void trial_penalties(ChainRun& run, Trial& t, Score& score);
 void accept(ChainRun& run, Trial& t);
 // Opens an output file on unit 3 from its start.
 void open_output(const std::string& name);
+// Opens the model file <identificator>.pdb and writes its first lines: the project
+// description and the step line.
+void open_model_file(const ChainRun& run, const std::string& step);
+// The end of a temperature step: false (after the screen line when every atom is fixed)
+// when the annealing stops, else the temperature and the peripheral weight are lowered.
+bool cool_down(ChainRun& run, int successes, double& temperature);
 // The centre line and excluded volume, and the atom records of the model file.
 void write_model_centre(const ChainRun& run, const std::vector<std::array<double, 3>>& xyz);
 void write_atom_records(const ChainRun& run, const std::vector<std::array<double, 3>>& xyz);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 
 #include "model_setup.hpp"            // for set_up_model
 #include "num/machine_constants.hpp"  // for x02rmdc
@@ -45,6 +44,24 @@ void text_to_both(std::string_view caption, std::string_view value) {
   outcstr(log_unit, caption, value);
 }
 
+void expert_int(const ChainRun& run, std::string_view caption, int& value) {
+  if (run.settings.expert) {
+    askinum(caption, value);
+  } else {
+    outinum(screen, caption, value);
+  }
+  outinum(log_unit, caption, value);
+}
+
+void expert_real(const ChainRun& run, std::string_view caption, double& value) {
+  if (run.settings.expert) {
+    askdnum(caption, value);
+  } else {
+    outdnum(screen, caption, value);
+  }
+  outdnum(log_unit, caption, value);
+}
+
 std::string project_prefix(const std::string& log_name) {
   const int length = std::clamp(static_cast<int>(log_name.size()) - 4, 0, 6);
   return log_name.substr(0, length);
@@ -66,26 +83,6 @@ std::string cut(std::string_view text, std::size_t length) {
   return std::string(text.substr(0, std::min(text.size(), length)));
 }
 
-bool is_integer(std::string_view text, long long& value) {
-  const std::string t(significant_part(text));
-  if (t.empty() || t.size() > 11) return false;
-  const std::size_t start = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  if (start == t.size()) return false;
-  if (!std::all_of(t.begin() + static_cast<std::ptrdiff_t>(start), t.end(),
-                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
-    return false;
-  }
-  value = std::stoll(t);
-  return true;
-}
-
-bool symbol_word_ok(const std::string& symbol) {
-  if (symbol == "PICO") return true;
-  long long value = 0;
-  return symbol.size() >= 2 && symbol[0] == 'P' && symbol[1] != '-' && symbol[1] != '+' &&
-         is_integer(symbol.substr(1), value);
-}
-
 void apply_key(int number, const CommandKey& key, Settings& s) {
   const std::string name = key.name();
   if (name == "MO") {
@@ -96,15 +93,9 @@ void apply_key(int number, const CommandKey& key, Settings& s) {
   } else if (name == "ID") {
     s.description = cut(key.value, description_length);
   } else if (name == "SY") {
-    const std::string value = upper(cut(key.value, 4));
-    if (!symbol_word_ok(value)) refuse_keyword_value(number, key);
-    s.symmetry = value;
+    s.symmetry = symmetry_of_key(number, key);
   } else if (name == "SD") {
-    long long value = 0;
-    if (!is_integer(key.value, value) || value < 0 || value > 2147483647) {
-      refuse_keyword_value(number, key);
-    }
-    s.seed = static_cast<std::int32_t>(value);
+    s.seed = seed_of_key(number, key);
   } else {
     refuse_unknown_keyword(number, key);
   }
@@ -332,13 +323,10 @@ bool settings_from_command_line(const std::vector<std::string>& arguments, Setti
   s.dialogue = false;
   s.command_line = join_command_arguments(arguments, ArgumentQuoting::linux_build);
   const BatchCommandLine line = split_batch_command_line(s.command_line);
-  if (!line.keys.empty()) {
-    const std::string first = line.keys[0].name();
-    if (first == "HELP" || first == "H") {
-      to_screen("");
-      for (const std::string& text : usage_lines(s.distribution_fit)) to_screen(text);
-      return false;
-    }
+  if (asks_for_help(line)) {
+    to_screen("");
+    for (const std::string& text : usage_lines(s.distribution_fit)) to_screen(text);
+    return false;
   }
   bool log_given = false;
   for (std::size_t k = 0; k < line.keys.size(); ++k) {
@@ -356,17 +344,13 @@ bool settings_from_command_line(const std::vector<std::string>& arguments, Setti
     fail(text);
   }
   s.input = line.positional[0];
-  const auto dot = s.input.find_last_of('.');
-  if (dot == std::string::npos || upper(s.input.substr(dot + 1)) != "OUT") {
-    fail(" Error -- Wrong file extension ", s.input);
-  }
-  if (!std::filesystem::is_regular_file(s.input)) fail(" Error -- File does not exist ", s.input);
+  require_pdis_file(s.input);
   long long residues = 0;
-  if (!is_integer(line.positional[1], residues) || residues < 1 || residues > max_points) {
+  if (!is_integer_word(line.positional[1], residues) || residues < 1 || residues > max_points) {
     fail(" Error -- Wrong number of dummy residues ", line.positional[1]);
   }
   s.residues_asym = static_cast<int>(residues);
-  if (!log_given) s.log_name = s.input.substr(0, dot + 1) + "log";
+  if (!log_given) s.log_name = log_beside(s.input);
   return true;
 }
 

@@ -139,5 +139,8 @@ void to_both(std::string_view text);
 void real_to_both(std::string_view caption, double value);
 void int_to_both(std::string_view caption, int value);
 void text_to_both(std::string_view caption, std::string_view value);
+// A number asked in Expert mode, else shown on the screen; always logged.
+void expert_int(const ChainRun& run, std::string_view caption, int& value);
+void expert_real(const ChainRun& run, std::string_view caption, double& value);
 
 }  // namespace pelmo::beadchain

@@ -31,16 +31,6 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-// A real asked in Expert mode, else shown on the screen; always logged.
-void expert_real(const ChainRun& run, std::string_view caption, double& value) {
-  if (run.settings.expert) {
-    askdnum(caption, value);
-  } else {
-    outdnum(screen, caption, value);
-  }
-  outdnum(log_unit, caption, value);
-}
-
 void ask_symmetry(ChainRun& run) {
   to_screen(" Symmetry: P1...19 or Pn2 (n=1,..,12)");
   if (run.settings.dialogue) {

@@ -107,11 +107,7 @@ void write_step_files(const ChainRun& run, const DistributionState& d, const Bes
     write_formatted(hst_unit, "(5E12.4)", {m + 0.5, d.goal.target[m], d.best_scale * d.best[m]});
   }
   close_unit(hst_unit);
-  open_output(id + ".pdb");
-  std::string description = run.settings.description;
-  description.resize(50, ' ');
-  write_formatted(file_unit, "(A)", {" Project description:   " + description});
-  write_formatted(file_unit, "(A)", {step});
+  open_model_file(run, step);
   write_formatted(file_unit, "(A)", {best_line});
   outdnum(file_unit, "Scale factor", d.best_scale);
   outdnum(file_unit, "Anisometry penalty      ", best.score.ani);
@@ -271,13 +267,7 @@ void anneal(ChainRun& run, DistributionState& d, Score current) {
     run.log.close();
     write_step_files(run, d, best, step_text, best_line, temperature);
     plot_best(run, d, best, temperature);
-    if (p.iterations == 0) {
-      to_screen(" All atoms are fixed. Nothing to mutate ");
-      break;
-    }
-    if (successes <= p.min_successes) break;
-    temperature *= p.factor;
-    run.weights.peripheral *= p.factor * p.factor;
+    if (!cool_down(run, successes, temperature)) break;
   }
   run.log.reopen();
   to_both("");

@@ -98,15 +98,7 @@ Score fix_core(BeadRun& run, AnnealingState& state, const Score& trial, double s
   state.core_fixed = true;
   to_screen("");
   int_to_screen("Number of atoms fixed", state.n_core);
-  std::array<double, 3> centre{};
-  int count = 0;
-  for (int i = 0; i < m.count; ++i) {
-    if (m.code(i) != 1) continue;
-    ++count;
-    for (int c = 0; c < 3; ++c) centre[c] += m.xyz[3 * i + c];
-  }
-  for (double& c : centre) c = count > 0 ? c / count : 0.0;
-  v.origin = centre;
+  v.origin = particle_centre(m);
   compute_polar(v);
   compute_amplitudes(run);
   const Goal& g = run.goal;

@@ -7,26 +7,26 @@
 #include <cmath>
 #include <filesystem>
 
-#include "annealing.hpp"                // for anneal, set_thresholds_and_randomise
-#include "data_preparation.hpp"         // for prepare_curve
-#include "goal_function.hpp"            // for set_up_penalties, set_up_fit
-#include "num/machine_constants.hpp"    // for x02rmdc
-#include "num/random.hpp"               // for random_seed_from, random_seed_label
-#include "output_files.hpp"             // for write_final_files
-#include "report.hpp"                   // for to_screen, to_both
+#include "annealing.hpp"                 // for anneal, set_thresholds_and_randomise
+#include "data_preparation.hpp"          // for prepare_curve
+#include "goal_function.hpp"             // for set_up_penalties, set_up_fit
+#include "num/machine_constants.hpp"     // for x02rmdc
+#include "num/random.hpp"                // for random_seed_from, random_seed_label
+#include "output_files.hpp"              // for write_final_files
+#include "report.hpp"                    // for to_screen, to_both
 #include "sasdata/multipole_tables.hpp"  // for cfact
-#include "search_volume.hpp"            // for set_up_model, symmetry_accepted
-#include "sys/batch_keys.hpp"           // for split_batch_command_line
-#include "sys/clock.hpp"                // for s_stampch, local_clock_now
-#include "sys/dialogue.hpp"             // for askans, asknam
-#include "sys/failure.hpp"              // for fail
-#include "sys/fixed_text.hpp"           // for significant_part
-#include "sys/line_input.hpp"           // for read_record
-#include "sys/number_text.hpp"          // for r02c2i1
-#include "sys/strings.hpp"              // for upcase
-#include "sys/units.hpp"                // for open_unit
-#include "sys/command_line.hpp"         // for join_command_arguments
-#include "sys/format.hpp"               // for format_text, write_formatted
+#include "search_volume.hpp"             // for set_up_model, symmetry_accepted
+#include "sys/batch_keys.hpp"            // for split_batch_command_line
+#include "sys/clock.hpp"                 // for s_stampch, local_clock_now
+#include "sys/command_line.hpp"          // for join_command_arguments
+#include "sys/dialogue.hpp"              // for askans, asknam
+#include "sys/failure.hpp"               // for fail
+#include "sys/fixed_text.hpp"            // for significant_part
+#include "sys/format.hpp"                // for format_text, write_formatted
+#include "sys/line_input.hpp"            // for read_record
+#include "sys/number_text.hpp"           // for r02c2i1
+#include "sys/strings.hpp"               // for upcase
+#include "sys/units.hpp"                 // for open_unit
 
 namespace pelmo::beadshape {
 namespace {
@@ -68,27 +68,6 @@ void banner(bool dialogue_hint) {
   to_screen("");
 }
 
-bool is_integer(std::string_view text, long long& value) {
-  const std::string t(significant_part(text));
-  if (t.empty()) return false;
-  std::size_t start = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  if (start == t.size()) return false;
-  if (!std::all_of(t.begin() + static_cast<std::ptrdiff_t>(start), t.end(),
-                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-    return false;
-  }
-  if (t.size() > 11) return false;
-  value = std::stoll(t);
-  return true;
-}
-
-bool symbol_word_ok(const std::string& symbol) {
-  if (symbol == "PICO") return true;
-  long long value = 0;
-  return symbol.size() >= 2 && symbol[0] == 'P' && is_integer(symbol.substr(1), value) &&
-         symbol[1] != '-' && symbol[1] != '+';
-}
-
 std::string cut(std::string_view text, std::size_t length) {
   return std::string(text.substr(0, std::min(text.size(), length)));
 }
@@ -107,15 +86,9 @@ void apply_key(int number, const CommandKey& key, Settings& s, bool& log_given) 
   } else if (name == "ID") {
     s.description = cut(key.value, description_length);
   } else if (name == "SY") {
-    const std::string value = upper(cut(key.value, 4));
-    if (!symbol_word_ok(value)) refuse_keyword_value(number, key);
-    s.symmetry = value;
+    s.symmetry = symmetry_of_key(number, key);
   } else if (name == "SD") {
-    long long value = 0;
-    if (!is_integer(key.value, value) || value < 0 || value > 2147483647) {
-      refuse_keyword_value(number, key);
-    }
-    s.seed = static_cast<std::int32_t>(value);
+    s.seed = seed_of_key(number, key);
   } else if (name == "AN") {
     s.shape = cut(key.value, 8);
   } else if (name == "DR") {
@@ -123,12 +96,6 @@ void apply_key(int number, const CommandKey& key, Settings& s, bool& log_given) 
   } else {
     refuse_unknown_keyword(number, key);
   }
-}
-
-// The log name beside the input file: its name up to and including the last "." and "log".
-std::string log_beside(const std::string& input) {
-  const auto dot = input.find_last_of('.');
-  return (dot == std::string::npos ? input + "." : input.substr(0, dot + 1)) + "log";
 }
 
 bool open_input(const std::string& name) {
@@ -151,7 +118,8 @@ void ask_mode_and_log(Settings& s) {
 void ask_input(Settings& s) {
   for (;;) {
     std::string name(255, ' ');
-    while (significant_part(name).empty()) asknam("Input data, PDIS output file name ", "out", name);
+    while (significant_part(name).empty())
+      asknam("Input data, PDIS output file name ", "out", name);
     s.input = std::string(significant_part(name));
     if (open_input(s.input)) return;
   }
@@ -169,7 +137,8 @@ bool start_log_and_read(BeadRun& run) {
   to_log("  === BEADSHAPE53  started at         " + s_stampch());
   text_to_log("Computation mode", s.mode->word);
   s.identificator = project_identificator(s.log_name);
-  if (s.identificator.empty()) fail(" Error -- the log file name ", s.log_name, " has no name part");
+  if (s.identificator.empty())
+    fail(" Error -- the log file name ", s.log_name, " has no name part");
   text_to_both("Project identificator", s.identificator);
   write_formatted(screen, "(A,$)", {" Enter project description .............. : "});
   if (s.dialogue) {
@@ -194,7 +163,7 @@ bool start_log_and_read(BeadRun& run) {
 void check_output_names(const BeadRun& run) {
   namespace fs = std::filesystem;
   const std::string& id = run.settings.identificator;
-  std::vector<std::string> outputs = {id + "-0.pdb", id + "-1.pdb", id + ".fit", id + ".fir",
+  std::vector<std::string> outputs = {id + "-0.pdb",  id + "-1.pdb",  id + ".fit", id + ".fir",
                                       id + "-00.pdb", id + "-01.pdb", id + ".kpt", id + "-f.pdb"};
   for (const std::string& out : outputs) {
     std::error_code error;
@@ -248,19 +217,17 @@ bool settings_from_command_line(const std::vector<std::string>& arguments, Setti
   s.dialogue = false;
   s.command_line = join_command_arguments(arguments, ArgumentQuoting::linux_build);
   const BatchCommandLine line = split_batch_command_line(s.command_line);
-  if (!line.keys.empty()) {
-    const std::string first = line.keys[0].name();
-    if (first == "HELP" || first == "H") {
-      for (const std::string& text : usage_lines()) to_screen(text);
-      return false;
-    }
+  if (asks_for_help(line)) {
+    for (const std::string& text : usage_lines()) to_screen(text);
+    return false;
   }
   bool log_given = false;
   s.mode = &mode_of_letter('F');
   for (std::size_t k = 0; k < line.keys.size(); ++k) {
     apply_key(static_cast<int>(k + 1), line.keys[k], s, log_given);
   }
-  if (significant_part(s.description).empty()) s.description = cut(s.command_line, description_length);
+  if (significant_part(s.description).empty())
+    s.description = cut(s.command_line, description_length);
   if (line.positional.size() != 1) {
     std::string text = format_text("(A,I3)", {" Error -- Pdis file name is missing or wrong "
                                               "number of arguments: ",
@@ -269,11 +236,7 @@ bool settings_from_command_line(const std::vector<std::string>& arguments, Setti
     fail(text);
   }
   s.input = line.positional[0];
-  const auto dot = s.input.find_last_of('.');
-  if (dot == std::string::npos || upper(s.input.substr(dot + 1)) != "OUT") {
-    fail(" Error -- Wrong file extension ", s.input);
-  }
-  if (!std::filesystem::is_regular_file(s.input)) fail(" Error -- File does not exist ", s.input);
+  require_pdis_file(s.input);
   if (!log_given) s.log_name = log_beside(s.input);
   return true;
 }

@@ -65,6 +65,18 @@ std::string upper(std::string_view text) {
 
 }  // namespace
 
+std::array<double, 3> particle_centre(const DummyAtomModel& model) {
+  std::array<double, 3> centre{};
+  int count = 0;
+  for (int i = 0; i < model.count; ++i) {
+    if (model.code(i) != 1) continue;
+    ++count;
+    for (int c = 0; c < 3; ++c) centre[c] += model.xyz[3 * i + c];
+  }
+  for (double& c : centre) c /= std::max(count, 1);
+  return centre;
+}
+
 Anisometry damani(const DummyAtomModel& model) {
   const Moments t = particle_moments(model, false);
   Anisometry a;
@@ -281,14 +293,7 @@ void set_up_penalties(BeadRun& run) {
   real_to_log("Disconnectivity penalty weight", g.w_dis);
   int_to_both("Initial DAM # of graphs", s.graphs);
   real_to_both("Discontiguity   value", s.dis);
-  std::array<double, 3> centre{};
-  int count = 0;
-  for (int i = 0; i < m.count; ++i) {
-    if (m.code(i) != 1) continue;
-    ++count;
-    for (int c = 0; c < 3; ++c) centre[c] += m.xyz[3 * i + c];
-  }
-  for (double& c : centre) c /= std::max(count, 1);
+  const std::array<double, 3> centre = particle_centre(m);
   to_both(format_text("( A, 3F9.4 )", {" Center of the initial DAM: ", centre[0], centre[1],
                                         centre[2]}));
   g.w_per = expert_real(run, "Peripheral penalty weight", 0.3);

@@ -20,6 +20,8 @@ struct Anisometry {
 Anisometry damani(const DummyAtomModel& model);
 // Anisometry about the z axis (direction 1 along, 2 across).
 Anisometry damanz(const DummyAtomModel& model, int direction);
+// The centre of the particle atoms (code 1); the origin when there is none.
+std::array<double, 3> particle_centre(const DummyAtomModel& model);
 // Σ r_j² over the particle atoms divided by N_p·R² (0 without particle atoms).
 double phaserg2(const DummyAtomModel& model, std::span<const double> polar, double radius);
 

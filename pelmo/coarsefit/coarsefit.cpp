@@ -3,21 +3,18 @@
 // the refinement and the output model.
 #include "coarsefit.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <numbers>
 
 #include "principal_axes.hpp"          // for orientpdb8, getmatrot, is_enantiomorph
 #include "questions.hpp"               // for obtain_structure, ask_output_name
 #include "rigid_fit.hpp"               // for minimise_nsd, motion_bounds
-#include "sasdata/geometry.hpp"        // for eulget
 #include "sasdata/search_volumes.hpp"  // for damsph
-#include "structures.hpp"              // for Structure, transformation_matrix, write_moved_pdb
+#include "structures.hpp"              // for Structure, motion_matrix, write_moved_pdb
 #include "sys/captions.hpp"            // for outcstr, outdnum, outinum
 #include "sys/clock.hpp"               // for weekday_stamp_text
 #include "sys/dialogue.hpp"            // for askyon
 #include "sys/failure.hpp"             // for fail
-#include "sys/format.hpp"              // for write_list_directed
 #include "sys/units.hpp"               // for write_line
 
 namespace pelmo::coarsefit {
@@ -35,45 +32,39 @@ constexpr double no_best_yet = 1000.0;
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr std::size_t copied_line_length = 78;
 
-const std::vector<std::string> usage = {
-    "",
-    "        ------- STACKFIT20 usage -------",
-    "",
-    " A modification of stackfit13 for FAST search ",
-    " The bodies are remapped to a rough DAM grids ",
-    " for global minimization. The final solution ",
-    " is then obtained by local refinement using true ",
-    " structures in the vicinity of rough solution ",
-    "",
-    " To superimpose two bodies in a batch mode type ",
-    "stackfit20 <file1.pdb> <file2.pdb> [<mode>] [<Enant>]",
-    "In this mode, the object        <file2.pdb> ",
-    "is superimposed onto the object <file1.pdb> ",
-    "starting from the best principal axes alignment,",
-    "using by default ALL coordinates (<mode>=0) or only",
-    "backbone othervise and using NO enanthiomorphs",
-    "by default (<Enant>=N) or allowing them if <Enant>=Y",
-    "The transformed object <file2.pdb>  ",
-    "is saved onto the file <file2r.pdb>",
-    "",
-    "To start the program in a dialog mode, type     ",
-    "    stackfit20  (without parameters)",
-    "In this mode, the user will be prompted to ",
-    "specify file names, allow or disallow enanthiomorphs",
-    "to use all atoms or backbones and to test several   ",
-    "starting approximations for the alignment ",
-    "",
-    "The program minimizes a so-called normalized spatial",
-    "spatial discrepancy (NSD) to find the best alignment",
-    "of two models. The value is saved onto an output",
-    "file as Final distance; NSD < 1 indicates that the ",
-    "bodies are similar. The 4X4 transformation matrix A",
-    "describes the operation made to transform the body",
-    " <NEW> = A3 * <OLD> + Shift, where",
-    " A3 is a 3X3 matrix (upper left part of A)",
-    " and Shift = (DX, DY, DZ) is the 4th column of A",
-    "",
-};
+const std::vector<std::string> usage = superpose::usage_with_nsd_explanation(
+    {
+        "",
+        "        ------- STACKFIT20 usage -------",
+        "",
+        " A modification of stackfit13 for FAST search ",
+        " The bodies are remapped to a rough DAM grids ",
+        " for global minimization. The final solution ",
+        " is then obtained by local refinement using true ",
+        " structures in the vicinity of rough solution ",
+        "",
+        " To superimpose two bodies in a batch mode type ",
+        "stackfit20 <file1.pdb> <file2.pdb> [<mode>] [<Enant>]",
+        "In this mode, the object        <file2.pdb> ",
+        "is superimposed onto the object <file1.pdb> ",
+        "starting from the best principal axes alignment,",
+        "using by default ALL coordinates (<mode>=0) or only",
+        "backbone othervise and using NO enanthiomorphs",
+        "by default (<Enant>=N) or allowing them if <Enant>=Y",
+        "The transformed object <file2.pdb>  ",
+        "is saved onto the file <file2r.pdb>",
+        "",
+        "To start the program in a dialog mode, type     ",
+        "    stackfit20  (without parameters)",
+        "In this mode, the user will be prompted to ",
+        "specify file names, allow or disallow enanthiomorphs",
+        "to use all atoms or backbones and to test several   ",
+        "starting approximations for the alignment ",
+        "",
+    },
+    {
+        "",
+    });
 
 const std::vector<std::string> banner = {
     " ----------------------------------------------------------",
@@ -211,21 +202,9 @@ void refine(Run& run) {
   write_line(screen, "");
   const std::array<double, 6>& x = run.refinement.x;
   superpose::getmatrot(x[3], x[4], x[5], run.rotation);
-  Matrix4 step{};
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < 3; ++i) step[4 * j + i] = run.rotation[3 * j + i];
-  }
-  for (int i = 0; i < 3; ++i) step[12 + i] = x[i];
-  step[15] = 1;
-  run.final_matrix = product(step, run.tries[run.best - 1].a);
-  double alpha = 0, beta = 0, gamma = 0;
-  eulget(run.rotation, alpha, beta, gamma);
-  outdnum(screen, "Shift vector  X  ", x[0]);
-  outdnum(screen, "Shift vector  Y  ", x[1]);
-  outdnum(screen, "Shift vector  Z  ", x[2]);
-  outdnum(screen, "Euler angle Alpha (grad)", alpha * degrees_per_radian);
-  outdnum(screen, "Euler angle Beta  (grad)", beta * degrees_per_radian);
-  outdnum(screen, "Euler angle Gamma (grad)", gamma * degrees_per_radian);
+  run.final_matrix = product(superpose::motion_matrix(run.rotation, x), run.tries[run.best - 1].a);
+  superpose::write_motion_lines(screen, superpose::MotionCaptions::screen, x, run.rotation,
+                                degrees_per_radian);
 }
 
 void write_matrix(int unit, const Matrix4& a) {
@@ -267,18 +246,9 @@ void write_header(const Run& run, int unit) {
   outdnum(unit, "Fineness of stucture to superimpose", std::sqrt(b.true_set.f2));
   outdnum(unit, "Initial distance ", run.start_distance);
   outdnum(unit, "Final distance ", run.refinement.final_distance);
-  write_line(unit, " Resulting rotation matrix: ");
-  for (int i = 0; i < 3; ++i) {
-    write_list_directed(unit, {run.rotation[i], run.rotation[3 + i], run.rotation[6 + i]});
-  }
-  double alpha = 0, beta = 0, gamma = 0;
-  eulget(run.rotation, alpha, beta, gamma);
-  outdnum(unit, "Shift along X axis ", run.refinement.x[0]);
-  outdnum(unit, "Shift along Y axis ", run.refinement.x[1]);
-  outdnum(unit, "Shift along Z axis ", run.refinement.x[2]);
-  outdnum(unit, "Euler angle Alpha (grad)", alpha * degrees_per_radian);
-  outdnum(unit, "Euler angle Beta  (grad)", beta * degrees_per_radian);
-  outdnum(unit, "Euler angle Gamma (grad)", gamma * degrees_per_radian);
+  superpose::write_rotation_rows(unit, run.rotation);
+  superpose::write_motion_lines(unit, superpose::MotionCaptions::header, run.refinement.x,
+                                run.rotation, degrees_per_radian);
   write_line(unit, "---------------------------------------------");
   write_line(unit, "");
   write_line(unit, " --- Final Transformation matrix --- ");
@@ -290,23 +260,8 @@ void write_header(const Run& run, int unit) {
 }  // namespace
 
 CoarsefitOptions parse_arguments(const std::vector<std::string>& arguments) {
-  CoarsefitOptions options;
-  if (arguments.empty()) return options;
-  options.batch = true;
-  if (arguments.size() == 1 && (arguments[0] == "/h" || arguments[0] == "/H")) {
-    options.help = true;
-    return options;
-  }
-  options.template_file = arguments[0];
-  if (arguments.size() > 1) options.moving_file = arguments[1];
-  for (std::size_t i = 2; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (word == "1") options.mode = 1;
-    if (options.enantiomorphs != 'Y' && !word.empty()) {
-      options.enantiomorphs = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-    }
-  }
-  return options;
+  return superpose::parse_pair_arguments<CoarsefitOptions>(
+      arguments, [](const std::string&, CoarsefitOptions&) {});
 }
 
 const std::vector<std::string>& usage_lines() { return usage; }

@@ -9,17 +9,14 @@
 #include "num/bounded_minimiser.hpp"  // for e04jaf
 #include "num/machine_constants.hpp"  // for x02rmdc
 #include "principal_axes.hpp"         // for getmatrot
-#include "questions.hpp"              // for file_name_length
+#include "questions.hpp"              // for ask_file_name, output_beside_input
 #include "rigid_fit.hpp"              // for move_points
 #include "sasdata/body_files.hpp"     // for load_sld
-#include "sasdata/geometry.hpp"       // for eulget
-#include "structures.hpp"             // for write_moved_pdb, write_moved_body
+#include "structures.hpp"             // for extension_dot, motion_matrix, write_moved_pdb
 #include "sys/captions.hpp"           // for outcstr, outdnum, outinum
 #include "sys/clock.hpp"              // for weekday_stamp_text
-#include "sys/dialogue.hpp"           // for asknam, askinum
+#include "sys/dialogue.hpp"           // for askinum
 #include "sys/failure.hpp"            // for fail
-#include "sys/format.hpp"             // for write_list_directed
-#include "sys/strings.hpp"            // for r02len
 #include "sys/units.hpp"              // for write_line
 
 namespace pelmo::fitrefine {
@@ -55,17 +52,7 @@ const std::vector<std::string> banner = {
     "",
 };
 
-std::string trimmed(const std::string& text) { return text.substr(0, r02len(text)); }
-
-// The extension's "." in the file-name part, or npos.
-std::size_t extension_dot(const std::string& name) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return std::string::npos;
-  }
-  return dot;
-}
+using superpose::extension_dot;
 
 struct Model {
   std::string name;  // as read
@@ -98,21 +85,12 @@ bool read_model(const std::string& given, int mode, Model& model) {
   return true;
 }
 
-std::string ask_name(std::string_view question) {
-  for (;;) {
-    std::string name(superpose::file_name_length, ' ');
-    asknam(question, "pdb", name);
-    name = trimmed(name);
-    if (!name.empty()) return name;
-  }
-}
-
 void obtain(const FitrefineOptions& options, bool is_template, int& mode, Model& model) {
   for (;;) {
     const std::string name =
-        options.interactive
-            ? ask_name(is_template ? "Template structure file name " : "Structure to superimpose")
-            : (is_template ? options.template_file : options.moving_file);
+        options.interactive ? superpose::ask_file_name(is_template ? "Template structure file name "
+                                                                   : "Structure to superimpose")
+                            : (is_template ? options.template_file : options.moving_file);
     bool body = false;
     const std::string read = readable_name(name, body);
     if (options.interactive && !read.empty() && !std::filesystem::exists(read)) continue;
@@ -179,10 +157,9 @@ void run_fitrefine(const FitrefineOptions& options) {
   obtain(options, false, moving_mode, moving);
   std::string output;
   if (options.interactive) {
-    output = with_extension(ask_name("Output file name "), moving.body_file);
+    output = with_extension(superpose::ask_file_name("Output file name "), moving.body_file);
   } else {
-    const std::size_t dot = extension_dot(moving.name);
-    output = moving.name.substr(0, dot) + (moving.body_file ? "r.sld" : "r.pdb");
+    output = superpose::output_beside_input(moving.name, moving.body_file);
   }
 
   // The objective: the moving working set turned about the origin and shifted.
@@ -217,21 +194,10 @@ void run_fitrefine(const FitrefineOptions& options) {
   write_line(screen, "");
   Matrix3 m{};
   superpose::getmatrot(x[3], x[4], x[5], m);
-  double alpha = 0, beta = 0, gamma = 0;
-  eulget(m, alpha, beta, gamma);
-  outdnum(screen, "Shift vector  X  ", x[0]);
-  outdnum(screen, "Shift vector  Y  ", x[1]);
-  outdnum(screen, "Shift vector  Z  ", x[2]);
-  outdnum(screen, "Euler angle Alpha (grad)", alpha * degrees_per_radian);
-  outdnum(screen, "Euler angle Beta  (grad)", beta * degrees_per_radian);
-  outdnum(screen, "Euler angle Gamma (grad)", gamma * degrees_per_radian);
+  superpose::write_motion_lines(screen, superpose::MotionCaptions::screen, x, m,
+                                degrees_per_radian);
 
-  superpose::Matrix4 a{};
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < 3; ++i) a[4 * j + i] = m[3 * j + i];
-  }
-  for (int i = 0; i < 3; ++i) a[12 + i] = x[i];
-  a[15] = 1;
+  const superpose::Matrix4 a = superpose::motion_matrix(m, x);
   const auto write_header = [&](int unit) {
     outcstr(unit, "Created by FITREFINE", weekday_stamp_text(local_clock_now()));
     write_line(unit, " ------------------------------------------");
@@ -245,14 +211,9 @@ void run_fitrefine(const FitrefineOptions& options) {
                                : "--  ALL ATOMS are superimposed --");
     outdnum(unit, "Initial distance ", start);
     outdnum(unit, "Final distance ", f);
-    write_line(unit, " Resulting rotation matrix: ");
-    for (int i = 0; i < 3; ++i) write_list_directed(unit, {m[i], m[3 + i], m[6 + i]});
-    outdnum(unit, "Shift along X axis ", x[0]);
-    outdnum(unit, "Shift along Y axis ", x[1]);
-    outdnum(unit, "Shift along Z axis ", x[2]);
-    outdnum(unit, "Euler angle Alpha (grad)", alpha * degrees_per_radian);
-    outdnum(unit, "Euler angle Beta  (grad)", beta * degrees_per_radian);
-    outdnum(unit, "Euler angle Gamma (grad)", gamma * degrees_per_radian);
+    superpose::write_rotation_rows(unit, m);
+    superpose::write_motion_lines(unit, superpose::MotionCaptions::header, x, m,
+                                  degrees_per_radian);
     write_line(unit, "---------------------------------------------");
     write_line(unit, "");
   };
@@ -264,7 +225,7 @@ void run_fitrefine(const FitrefineOptions& options) {
     if (written) return;
     // Asking here would end an empty batch input with status 0 and no model.
     if (!options.interactive) fail(" Cannot open output file ", output);
-    output = with_extension(ask_name("Output file name "), moving.body_file);
+    output = with_extension(superpose::ask_file_name("Output file name "), moving.body_file);
   }
 }
 

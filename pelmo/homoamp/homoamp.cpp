@@ -45,15 +45,6 @@ struct Best {
   std::vector<double> fitted;
 };
 
-// A step count: negative is a bad answer, asked again or fatal with its message.
-int ask_steps(ToolFrame& frame, std::string_view prompt, int value, std::string_view message) {
-  for (;;) {
-    const int steps = frame.integer(prompt, value, message);
-    if (steps >= 0) return steps;
-    if (frame.from_command_file()) frame.fatal();
-  }
-}
-
 struct Grid {
   double alpha0 = 0, beta0 = 0, gamma0 = 0, z0 = 0;  // degrees, Å
   double dz = 1.0, da = 5.0;
@@ -68,19 +59,22 @@ Grid ask_grid(ToolFrame& frame) {
   g.z0 = frame.real("Shift along Z, angstroems  ", 0.0, " Error reading Z in command file");
   g.dz = frame.real("Spatial increment in angstroems ", 1.0,
                     " Error reading spatial increment in command file");
-  g.nz = ask_steps(frame, " No of spatial steps in one direction", 2,
-                   " Error reading no of spatial steps in command file");
+  g.nz = step_count(frame, " No of spatial steps in one direction", 2,
+                    " Error reading no of spatial steps in command file");
   g.da = frame.real("Angular increment in degrees", 5.0,
                     " Error reading angular increment in command file");
-  g.na = ask_steps(frame, "Number of angular steps", 5,
-                   " Error reading no of angular steps in command file");
+  g.na = step_count(frame, "Number of angular steps", 5,
+                    " Error reading no of angular steps in command file");
   return g;
 }
 
-void write_output(const std::string& name, const Best& best, const ExperimentalCurve& curve) {
+void write_output(ToolFrame& frame, const std::string& name, const Best& best,
+                  const ExperimentalCurve& curve) {
+  // A fit that cannot be written is no normal end.
+  frame.pend(" Error opening output file" + name);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(output_unit, name, spec) != io_success) return;
+  if (open_unit(output_unit, name, spec) != io_success) frame.fatal();
   write_formatted(
       output_unit, "(5F8.3)",
       {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees, best.z, best.chi});
@@ -107,7 +101,7 @@ Best search(ToolFrame& frame, const AmplitudeInput& monomer, int order,
   const std::span<const double> s_amp(monomer.s.data(), static_cast<std::size_t>(monomer.points));
   const double inc = g.da * pi / 180;
   DimerEvaluator evaluator(monomer, order, window.first, window.last);
-  const std::vector<double> angles = search_angles(inc, g.na);
+  const std::vector<Matrix3> turns = grid_turns(search_angles(inc, g.na));
   std::vector<double> intensity(s_amp.size(), 0.0), on_curve;
   Best best;
   clocks.cpu_seconds(0);
@@ -117,25 +111,17 @@ Best search(ToolFrame& frame, const AmplitudeInput& monomer, int order,
     const double z = g.z0 + k * g.dz;
     frame.pend(table_full);
     if (!evaluator.set_distance(z)) frame.fatal();
-    for (double a1 : angles) {
-      const Matrix3 r1 = rotation_of(-pi / 2, a1, pi / 2);
-      for (double a2 : angles) {
-        for (double a3 : angles) {
-          const EulerAngles e = euler_of(times(rotation_of(a3, a2, 0.0), r1));
-          if (std::abs(e.alpha + e.gamma) < 0.0001 && std::abs(e.alpha) > 0.0001 &&
-              std::abs(e.beta) < 0.0001) {
-            continue;
-          }
-          evaluator.evaluate(e.alpha, e.beta, e.gamma, intensity);
-          const CurveFit fit = scale_and_chi(s_amp, intensity, window.first, window.last, curve,
-                                             FitRules{1e-20, false}, on_curve);
-          if (fit.chi < best.chi) {
-            best.chi = fit.chi;
-            best.z = z, best.alpha = e.alpha, best.beta = e.beta, best.gamma = e.gamma;
-            best.fitted.assign(on_curve.begin(), on_curve.begin() + curve.count);
-            for (double& v : best.fitted) v *= fit.scale;
-          }
-        }
+    for (const Matrix3& turn : turns) {
+      const EulerAngles e = euler_of(turn);
+      if (duplicate_identity(e)) continue;
+      evaluator.evaluate(e.alpha, e.beta, e.gamma, intensity);
+      const CurveFit fit = scale_and_chi(s_amp, intensity, window.first, window.last, curve,
+                                         FitRules{1e-20, false}, on_curve);
+      if (fit.chi < best.chi) {
+        best.chi = fit.chi;
+        best.z = z, best.alpha = e.alpha, best.beta = e.beta, best.gamma = e.gamma;
+        best.fitted.assign(on_curve.begin(), on_curve.begin() + curve.count);
+        for (double& v : best.fitted) v *= fit.scale;
       }
     }
     ++done;
@@ -173,7 +159,7 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     monomer.a = std::move(turned);
   }
   const Best best = search(frame, monomer, order, window, curve, g, clocks);
-  write_output(output, best, curve);
+  write_output(frame, output, best, curve);
   write_list_directed(console_output_unit, {"# "});
   write_formatted(
       console_output_unit, "(4F8.3)",
@@ -219,11 +205,30 @@ void DimerEvaluator::evaluate(double alpha, double beta, double gamma,
 
 std::vector<double> search_angles(double increment, int steps) {
   const double range = steps * increment;
-  const double w = std::max(increment, 1e-20);
-  const int n = static_cast<int>((2 * range + w) / w);
+  // The count is 2·steps + 1 up to rounding whatever the increment's sign: a negative one
+  // walks the same angles from +range down (its signed count would be negative).
+  const double w = std::max(std::abs(increment), 1e-20);
+  const int n = static_cast<int>((2 * std::abs(range) + w) / w);
   std::vector<double> values(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) values[j] = -range + j * increment;
   return values;
+}
+
+std::vector<Matrix3> grid_turns(const std::vector<double>& angles) {
+  std::vector<Matrix3> turns;
+  turns.reserve(angles.size() * angles.size() * angles.size());
+  for (double a1 : angles) {
+    const Matrix3 r1 = rotation_of(-pi / 2, a1, pi / 2);
+    for (double a2 : angles) {
+      for (double a3 : angles) turns.push_back(times(rotation_of(a3, a2, 0.0), r1));
+    }
+  }
+  return turns;
+}
+
+bool duplicate_identity(const EulerAngles& e) {
+  return std::abs(e.alpha + e.gamma) < 0.0001 && std::abs(e.alpha) > 0.0001 &&
+         std::abs(e.beta) < 0.0001;
 }
 
 void run_homoamp(const std::vector<std::string>& arguments, const ToolClocks& clocks) {

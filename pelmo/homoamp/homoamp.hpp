@@ -33,9 +33,16 @@ class DimerEvaluator {
   AmplitudeSet turned_, dimer_, work_;
 };
 
-// The angle values −range + j·inc, j = 0 … n − 1, with n = int((2·range + w)/w), w = max(inc,
-// 1e-20).
+// The angle values −range + j·inc, j = 0 … n − 1, with n = int((2·|range| + w)/w),
+// w = max(|inc|, 1e-20).
 std::vector<double> search_angles(double increment, int steps);
+
+// The turns of the three-angle grid in search order: for each a1 (outer), a2, a3 (inner),
+// R(a3, a2, 0)·R(−π/2, a1, π/2), a turn by a1 about X followed by (a3, a2, 0).
+std::vector<Matrix3> grid_turns(const std::vector<double>& angles);
+// The identity written with α = −γ ≠ 0 (|α + γ| < 0.0001, |α| > 0.0001, |β| < 0.0001): an
+// orientation the grid meets again, skipped.
+bool duplicate_identity(const amptools::EulerAngles& e);
 
 // Runs the program; with arguments the first names the command file.
 void run_homoamp(const std::vector<std::string>& arguments, const amptools::ToolClocks& clocks);

@@ -6,19 +6,15 @@
 #include <cmath>
 #include <numbers>
 
-#include "num/bounded_minimiser.hpp"  // for e04jaf
-#include "principal_axes.hpp"         // for orientation_table, is_enantiomorph
-#include "questions.hpp"              // for ask_in_range, with_output_extension
-#include "rigid_fit.hpp"              // for move_points, reflected_copy
-#include "sasdata/symmetry.hpp"       // for gensymate
-#include "structures.hpp"             // for Structure, transformation_matrix, write_moved_pdb
-#include "sys/captions.hpp"           // for outcstr, outdnum, outinum
-#include "sys/clock.hpp"              // for weekday_stamp_text
-#include "sys/dialogue.hpp"           // for askans, asknam, askinum, askyon
-#include "sys/failure.hpp"            // for fail
-#include "sys/format.hpp"             // for write_formatted
-#include "sys/strings.hpp"            // for r02len
-#include "sys/units.hpp"              // for write_line
+#include "principal_axes.hpp"    // for orientation_table, is_enantiomorph
+#include "questions.hpp"         // for ask_file_name, ask_in_range, output_beside_input
+#include "rigid_fit.hpp"         // for minimise_motion, reflected_copy
+#include "sasdata/symmetry.hpp"  // for gensymate
+#include "structures.hpp"        // for Structure, write_moved_pdb, write_stackfit_header
+#include "sys/captions.hpp"      // for outdnum, outinum
+#include "sys/dialogue.hpp"      // for askans, askinum, askyon
+#include "sys/failure.hpp"       // for fail
+#include "sys/units.hpp"         // for write_line
 
 namespace pelmo::monofit {
 namespace {
@@ -30,38 +26,32 @@ constexpr int screen = console_output_unit;
 constexpr double full_turn = 6.283185307179586;
 constexpr std::size_t copied_line_length = 78;
 
-const std::vector<std::string> usage = {
-    "",
-    "        ------- STACKFIT13 usage -------",
-    "",
-    " To superimpose two bodies in a batch mode type ",
-    "    stackfit13 <filename1.pdb> <filename2.pdb>",
-    "In this mode, the object        <filename2.pdb> ",
-    "is superimposed onto the object <filename1.pdb> ",
-    "starting from the best principal axes alignment,",
-    "using ALL coordinates and allowing NO enanthiomorphs",
-    "The transformed object <filename2.pdb>  ",
-    "is saved onto the file <filename2r.pdb>",
-    "",
-    "To start the program in a dialog mode, type     ",
-    "    stackfit13  (without parameters)",
-    "In this mode, the user will be prompted to ",
-    "specify file names, allow or disallow enanthiomorphs",
-    "to use all atoms or only CA and to test several     ",
-    "starting approximations for the alignment ",
-    "",
-    "The program minimizes a so-called normalized spatial",
-    "spatial discrepancy (NSD) to find the best alignment",
-    "of two models. The value is saved onto an output",
-    "file as Final distance; NSD < 1 indicates that the ",
-    "bodies are similar. The 4X4 transformation matrix A",
-    "describes the operation made to transform the body",
-    " <NEW> = A3 * <OLD> + Shift, where",
-    " A3 is a 3X3 matrix (upper left part of A)",
-    " and Shift = (DX, DY, DZ) is the 4th column of A",
-    "",
-    "For details of the algorithm, see ",
-};
+const std::vector<std::string> usage = superpose::usage_with_nsd_explanation(
+    {
+        "",
+        "        ------- STACKFIT13 usage -------",
+        "",
+        " To superimpose two bodies in a batch mode type ",
+        "    stackfit13 <filename1.pdb> <filename2.pdb>",
+        "In this mode, the object        <filename2.pdb> ",
+        "is superimposed onto the object <filename1.pdb> ",
+        "starting from the best principal axes alignment,",
+        "using ALL coordinates and allowing NO enanthiomorphs",
+        "The transformed object <filename2.pdb>  ",
+        "is saved onto the file <filename2r.pdb>",
+        "",
+        "To start the program in a dialog mode, type     ",
+        "    stackfit13  (without parameters)",
+        "In this mode, the user will be prompted to ",
+        "specify file names, allow or disallow enanthiomorphs",
+        "to use all atoms or only CA and to test several     ",
+        "starting approximations for the alignment ",
+        "",
+    },
+    {
+        "",
+        "For details of the algorithm, see ",
+    });
 
 const std::vector<std::string> banner = {
     "",
@@ -71,8 +61,6 @@ const std::vector<std::string> banner = {
     " ***        Type stackfit13 -h for short help            *** ",
     "",
 };
-
-std::string trimmed(const std::string& text) { return text.substr(0, r02len(text)); }
 
 std::vector<Point> with_mates(std::span<const Point> b, const MateSymmetry& symmetry) {
   const int copies = symmetry.n * symmetry.m;
@@ -87,23 +75,6 @@ std::vector<Point> with_mates(std::span<const Point> b, const MateSymmetry& symm
     expanded[i] = {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
   }
   return expanded;
-}
-
-std::string ask_name(std::string_view question) {
-  for (;;) {
-    std::string name(superpose::file_name_length, ' ');
-    asknam(question, "pdb", name);
-    name = trimmed(name);
-    if (!name.empty()) return name;
-  }
-}
-
-// The batch output: the name before its extension's "." followed by "r.pdb" or "r.sld".
-std::string batch_output(const std::string& name, bool body_file) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  const bool has_dot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (has_dot ? name.substr(0, dot) : name) + (body_file ? "r.sld" : "r.pdb");
 }
 
 struct Run {
@@ -124,7 +95,8 @@ void read_one(Run& run, bool is_template) {
     if (run.options.batch) {
       name = is_template ? run.options.template_file : run.options.moving_file;
     } else {
-      name = ask_name(is_template ? "Template structure file name " : "Structure to superimpose");
+      name = superpose::ask_file_name(is_template ? "Template structure file name "
+                                                  : "Structure to superimpose");
       const std::string read =
           superpose::names_body_file(name) ? name : superpose::pdb_file_name(name);
       std::FILE* file = std::fopen(read.c_str(), "rb");
@@ -173,54 +145,30 @@ void search(Run& run) {
   double best_value = run.table.sorted[0];
   for (int t = 1; t <= tries; ++t) {
     const std::vector<Point> working = superpose::reflected_copy(b, run.table.signs_at(t));
-    std::vector<Point> moved = working;
-    superpose::FitResult result;
-    result.start_distance = nsdsym(a, run.fixed.f2, working, run.moving.f2, run.symmetry);
-    outdnum(screen, "Distance after inertia-axes alignment", result.start_distance);
-    const Funct1 funct1 = [&](int, std::span<const double> xc, double& fc) {
-      superpose::move_points(working, {xc[0], xc[1], xc[2], xc[3], xc[4], xc[5]}, moved);
-      fc = nsdsym(a, run.fixed.f2, moved, run.moving.f2, run.symmetry);
-    };
-    std::array<double, 6> lower = bounds.lower, upper = bounds.upper, x{};
-    std::array<int, 8> iw{};
-    std::array<double, 87> w{};
-    double f = 0;
-    int ifail = 1;
-    e04jaf(funct1, 6, 0, lower, upper, x, f, iw, 8, w, 87, ifail);
-    result.final_distance = f;
-    result.x = x;
-    result.code = ifail;
-    if (f < best_value) {
-      best_value = f;
+    const double start = nsdsym(a, run.fixed.f2, working, run.moving.f2, run.symmetry);
+    outdnum(screen, "Distance after inertia-axes alignment", start);
+    superpose::FitResult result =
+        superpose::minimise_motion(working, bounds, [&](std::span<const Point> moved) {
+          return nsdsym(a, run.fixed.f2, moved, run.moving.f2, run.symmetry);
+        });
+    result.start_distance = start;
+    if (result.final_distance < best_value) {
+      best_value = result.final_distance;
       run.best = t;
     }
     run.tries.push_back(result);
   }
 }
 
+// The header of stackfit13's moved model without the symmetry line; mode 1 alone is the
+// CA-only run.
 void write_header(const Run& run, int k, const superpose::Matrix4& a, int unit) {
   const superpose::FitResult& result = run.tries[k - 1];
-  outcstr(unit, "Created by STACKFIT13", weekday_stamp_text(local_clock_now()));
-  write_line(unit, " ------------------------------------------");
-  outcstr(unit, "Template structure ", run.fixed.file_name);
-  outinum(unit, "Number of points ", static_cast<int>(run.fixed.set.points.size()));
-  outdnum(unit, "Fineness of stucture ", std::sqrt(run.fixed.f2));
-  outcstr(unit, "Structure to superimpose ", run.moving.file_name);
-  outinum(unit, "Number of points ", static_cast<int>(run.moving.set.points.size()));
-  outdnum(unit, "Fineness of stucture ", std::sqrt(run.moving.f2));
-  write_line(unit, run.mode == 1 ? "--  ONLY CA ATOMS are superimposed --"
-                                 : "--  ALL ATOMS are superimposed --");
-  write_line(unit, run.enantiomorphs ? "--  Enantiomorphs were ENABLED --"
-                                     : "--  Enantiomorphs were DISABLED --");
-  if (run.enantiomorphs && superpose::is_enantiomorph(run.table.signs_at(k))) {
-    write_line(unit, "--  An enantiomorph has been chosen  -- ");
-  }
-  outdnum(unit, "Distance after inertia axes alignment", result.start_distance);
-  outdnum(unit, "Final distance ", result.final_distance);
-  write_line(unit, "  --- Transformation matrix --- ");
-  for (const std::string& row : superpose::matrix_rows(a)) write_line(unit, row);
-  write_line(unit, "---------------------------------------------");
-  write_line(unit, "");
+  const std::string no_symmetry;
+  superpose::write_stackfit_header(
+      unit, {run.fixed, run.moving, no_symmetry, run.mode == 1 ? 1 : 0, run.enantiomorphs,
+             superpose::is_enantiomorph(run.table.signs_at(k)), result.start_distance,
+             result.final_distance, a, false, "--  ONLY CA ATOMS are superimposed --"});
 }
 
 }  // namespace
@@ -290,9 +238,9 @@ void run_monofit(const MonofitOptions& options) {
     run.enantiomorphs = answer == 'Y';
   }
   const bool body = run.moving.body_file;
-  std::string output = options.batch
-                           ? batch_output(run.moving.file_name, body)
-                           : superpose::with_output_extension(ask_name("Output file name "), body);
+  std::string output = options.batch ? superpose::output_beside_input(run.moving.file_name, body)
+                                     : superpose::with_output_extension(
+                                           superpose::ask_file_name("Output file name "), body);
   search(run);
   int chosen = run.best;
   for (;;) {
@@ -314,7 +262,7 @@ void run_monofit(const MonofitOptions& options) {
     char another = 'N';
     if (written) askyon("Save another result?", "N", another);
     if (written && another != 'Y') return;
-    output = superpose::with_output_extension(ask_name("Output file name "), body);
+    output = superpose::with_output_extension(superpose::ask_file_name("Output file name "), body);
   }
 }
 

@@ -100,11 +100,7 @@ void run_batch(Options& o, RunStatus& status) {
   if (!start_atom_batch(program_words, batch)) return;
   read_keys(batch, o);
   std::vector<std::string> positional = batch.words;
-  const std::string data = take_atom_data_word(positional);
-  if (!data.empty()) {
-    o.data_file = data;
-    o.fit = true;
-  }
+  take_atom_data_file(positional, o.data_file, o.fit);
   // A first .sav word selects the restore option; the other words are then not checked.
   o.option = list_atom_models(program_words, positional, false);
   run_atom_model_list(program_words, o.option, [&](const std::string& model) {
@@ -114,9 +110,8 @@ void run_batch(Options& o, RunStatus& status) {
 }
 
 void run_dialogue(Options& o, RunStatus& status) {
-  print_atom_program_banner(program_words);
   o.keep = true;
-  const std::string input = run_atom_dialogue_front(program_words, o.option, o.grid);
+  const std::string input = start_atom_dialogue(program_words, o.option, o.grid);
   process_model(input, o, status);
 }
 

@@ -49,6 +49,7 @@ void save_best(RigidRun& run) {
   for (Curve& c : run.curves) {
     c.best_chi2 = c.chi2;
     c.best_model = c.model;
+    c.best_constant = c.constant;
   }
   for (Subunit& unit : run.subunits) unit.best_pose = unit.pose;
   for (ContactCondition& condition : run.conditions) condition.best_penalty = condition.penalty;
@@ -167,6 +168,21 @@ void ConstructUpdate::accept(RigidRun& run, int k) {
   }
 }
 
+std::vector<int> CurveUpdate::bodies_of(const RigidRun& run, int k) const {
+  std::vector<int> bodies;
+  for (int m = 0; m < run.symmetry.positions; ++m) bodies.push_back(m * run.subunit_count() + k);
+  return bodies;
+}
+
+void CurveUpdate::place_bodies(RigidRun& run, int k, const SubunitPose& pose) {
+  place_subunit_bodies(run.symmetry, run.subunits, k, pose, run.bodies);
+}
+
+PenaltyValues CurveUpdate::trial_penalties(RigidRun& run, const std::vector<SubunitPose>& poses) {
+  return evaluate_penalties(run.penalty, run.symmetry, run.subunits, poses, run.bodies,
+                            run.conditions, run.graph);
+}
+
 void annealing_move(RigidRun& run, CurveUpdate& curves, const AnnealingHooks& hooks) {
   ++run.evaluations;
   const int n = run.subunit_count();
@@ -187,26 +203,26 @@ void annealing_move(RigidRun& run, CurveUpdate& curves, const AnnealingHooks& ho
                          trial);
 
   // The trial positions of k's bodies; the old ones are kept for a rejection.
+  const std::vector<int> moved_bodies = curves.bodies_of(run, k);
   std::vector<std::vector<double>> saved_slots;
-  for (int m = 0; m < run.symmetry.positions; ++m) {
-    const double* slot = run.bodies.slot(m * n + k);
+  for (int body : moved_bodies) {
+    const double* slot = run.bodies.slot(body);
     saved_slots.emplace_back(slot, slot + 3 * unit.ca_count());
   }
   std::vector<double> saved_condition_penalties;
   for (const ContactCondition& c : run.conditions) saved_condition_penalties.push_back(c.penalty);
-  place_subunit_bodies(run.symmetry, run.subunits, k, trial, run.bodies);
+  curves.place_bodies(run, k, trial);
   std::vector<SubunitPose> poses = run.poses();
   poses[k - 1] = trial;
-  const PenaltyValues values = evaluate_penalties(run.penalty, run.symmetry, run.subunits, poses,
-                                                  run.bodies, run.conditions, run.graph);
+  const PenaltyValues values = curves.trial_penalties(run, poses);
   const double penalty = total_penalty(run.penalty.weights, values);
   const double goal = run.goal - run.total_penalty + penalty + curves.trial_change(run, k);
 
   // The deviate is drawn for every move, accepted or not.
   const double u = ran1(run.idum);
   if (!metropolis_accepts(goal - run.goal, run.temperature, u, run.exponent_cap)) {
-    for (int m = 0; m < run.symmetry.positions; ++m) {
-      std::copy(saved_slots[m].begin(), saved_slots[m].end(), run.bodies.slot(m * n + k));
+    for (std::size_t b = 0; b < moved_bodies.size(); ++b) {
+      std::copy(saved_slots[b].begin(), saved_slots[b].end(), run.bodies.slot(moved_bodies[b]));
     }
     for (std::size_t c = 0; c < run.conditions.size(); ++c) {
       run.conditions[c].penalty = saved_condition_penalties[c];
@@ -325,9 +341,14 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks) {
   run.step = 1;
   ConstructUpdate constructs;
   CurveUpdate& curves = hooks.curves ? *hooks.curves : constructs;
+  // With every subunit fixed no move can be drawn, whatever number of moves was answered.
+  const bool all_fixed =
+      std::all_of(run.subunits.begin(), run.subunits.end(),
+                  [](const Subunit& unit) { return unit.movement == movement_fixed; });
+  const int moves = all_fixed ? 0 : a.iterations;
   while (true) {
     run.successes = 0;
-    for (int iteration = 0; iteration < a.iterations; ++iteration) {
+    for (int iteration = 0; iteration < moves; ++iteration) {
       annealing_move(run, curves, hooks);
       if (run.successes >= a.max_successes) break;
     }
@@ -337,7 +358,7 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks) {
     run.report.line(To::both, chi_line_text(run, true));
     run.report.close_log();
     if (hooks.after_step) hooks.after_step(run);
-    if (a.iterations == 0) {
+    if (moves == 0) {
       run.report.line(To::screen, " All atoms are fixed. Nothing to mutate ");
       return;
     }

@@ -28,6 +28,14 @@ class CurveUpdate {
   // The change of (1 / curves)·Σ chi² with k's trial amplitudes.
   virtual double trial_change(RigidRun& run, int k) = 0;
   virtual void accept(RigidRun& run, int k) = 0;
+
+  // The bodies of k (1-based body numbers) that a move of k displaces. rigidfit's: k and its
+  // mates of the global symmetry, m·n + k.
+  virtual std::vector<int> bodies_of(const RigidRun& run, int k) const;
+  // Puts k's bodies at the trial pose (rigidfit's: place_subunit_bodies by the global symmetry).
+  virtual void place_bodies(RigidRun& run, int k, const SubunitPose& pose);
+  // The penalty values at the trial poses, the bodies placed (rigidfit's: evaluate_penalties).
+  virtual PenaltyValues trial_penalties(RigidRun& run, const std::vector<SubunitPose>& poses);
 };
 
 // rigidfit's constructs: the placed intensity of k, its n − 1 cross terms and every curve

@@ -27,6 +27,8 @@ struct Curve {
   double chi2 = 0;
   double best_chi2 = 0;
   std::vector<double> best_model;
+  // A fitted constant in the model (0 in rigidfit; rigidfitcv fits one on request).
+  double constant = 0, best_constant = 0;
   bool holds(int subunit) const { return first <= subunit && subunit <= last; }
 };
 

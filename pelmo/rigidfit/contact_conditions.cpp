@@ -78,12 +78,21 @@ std::string_view ca_record(const std::vector<Subunit>& subunits, int body, int r
 std::optional<std::vector<ContactCondition>> read_conditions(int unit,
                                                              const std::vector<int>& ca_count) {
   std::vector<ContactCondition> conditions;
+  // A condition without a pair restrains nothing and has no closest pair to measure or show:
+  // the file is wrong, like a pair without a condition.
+  std::string open_keyword;
+  const auto last_has_pair = [&] {
+    if (conditions.empty() || !conditions.back().pairs.empty()) return true;
+    say(conditions_wrong_format, open_keyword);
+    return false;
+  };
   std::string line;
   while (read_line(unit, line) == io_success) {
     const std::string record = upper_record(line);
     if (record.find_first_not_of(' ') == std::string::npos) continue;
     const std::string_view keyword = std::string_view(record).substr(0, 4);
     if (keyword == "DIST" || keyword == "DRNG") {
+      if (!last_has_pair()) return std::nullopt;
       if (conditions.size() >= max_conditions) {
         say(conditions_too_many, record);
         break;
@@ -95,6 +104,7 @@ std::optional<std::vector<ContactCondition>> read_conditions(int unit,
         return std::nullopt;
       }
       conditions.push_back(condition);
+      open_keyword = record;
       continue;
     }
     // A pair before any keyword record has no condition to join: a format error.
@@ -115,6 +125,7 @@ std::optional<std::vector<ContactCondition>> read_conditions(int unit,
     }
     current.pairs.push_back(pair);
   }
+  if (!last_has_pair()) return std::nullopt;
   return conditions;
 }
 

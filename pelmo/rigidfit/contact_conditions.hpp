@@ -37,7 +37,7 @@ struct ContactCondition {
 
 // Reads the conditions of the open file record by record against the bodies' CA counts (the
 // messages of refused and ignored records go to the screen). nullopt when a record has the
-// wrong format: the whole file is then dropped.
+// wrong format or a condition ends without a pair: the whole file is then dropped.
 std::optional<std::vector<ContactCondition>> read_conditions(int unit,
                                                              const std::vector<int>& ca_count);
 

@@ -162,7 +162,9 @@ bool load_amplitudes(RigidRun& run, Subunit& unit, int j) {
   std::string title(name_length, ' ');
   int order = 0, n = 0, status = 0;
   loalms("READ", amplitude_unit, unit.amplitude_file, title, order, n, s, read, status);
-  if (status < 0 || n < 1) {
+  // Slit smearing works on the first n / 2 points: a single point leaves none to smear onto.
+  const int fewest_points = run.theory.kratky ? 2 : 1;
+  if (status < 0 || n < fewest_points) {
     if (run.answers().active()) fail(" Error reading amplitudes file ", unit.amplitude_file);
     return false;
   }

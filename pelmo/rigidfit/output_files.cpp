@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "annealing.hpp"         // for step_line_text, chi_line_text
+#include "annealing.hpp"         // for step_line_text
 #include "sasdata/geometry.hpp"  // for rotvec
 #include "sasdata/pdb_io.hpp"    // for loapdb
 #include "sasdata/symmetry.hpp"  // for icosym, cubsym
@@ -29,16 +29,15 @@ std::string residue_text(const std::vector<Subunit>& subunits, int body, int ca)
   return std::string(unit.atoms.labels[unit.ca_atom[ca - 1]].view().substr(6, 9));
 }
 
-// The atoms of subunit i at its best pose, with their mates for the point group, each block as
-// written by the library's PDB writer and followed by TER where the layout has one.
-void write_subunit_atoms(const RigidRun& run, const Subunit& unit) {
+}  // namespace
+
+void write_subunit_atoms(const Symmetry& symmetry, const Subunit& unit) {
   AtomList atoms = unit.atoms;
   atoms.xyz = posed_coordinates(unit.atoms.xyz, unit.atoms.count, unit.best_pose);
   atoms.occupancy.assign(atoms.count, 1.0);
   atoms.b_factor.assign(atoms.count, 20.0);
   PdbFields fields;
   fields.coordinates = fields.labels = fields.occupancy = fields.b_factor = true;
-  const Symmetry& symmetry = run.symmetry;
   if (symmetry.icosahedral() || symmetry.cubic()) {
     std::string symbol = symmetry.symbol;
     const int copies = symmetry.positions;
@@ -74,10 +73,7 @@ void write_subunit_atoms(const RigidRun& run, const Subunit& unit) {
   }
 }
 
-// Opens a temporary file on the unit, lets `write` fill it and renames it to the name; false
-// when any of it fails.
-template <class Write>
-bool write_whole_file(int unit, const std::string& name, Write write) {
+bool write_whole_file(int unit, const std::string& name, const std::function<void()>& write) {
   const std::string temporary = name + ".tmp";
   OpenSpec spec;
   spec.status = FileStatus::replace;
@@ -102,8 +98,6 @@ void report_write_failure(RigidRun& run, const std::string& name) {
   if (!was_open) run.report.close_log();
   if (run.write_failure.empty()) run.write_failure = message;
 }
-
-}  // namespace
 
 std::string model_file_name(const RigidRun& run) { return run.settings.project + ".pdb"; }
 
@@ -133,8 +127,11 @@ std::vector<std::string> model_remarks(RigidRun& run) {
       format_text("('REMARK',A,F10.5,A,F10.5)", {" Cont:   ", w.conditions * v.conditions}));
   lines.push_back(format_text("('REMARK Overall center: ',3F8.3)",
                               {v.centre[0], v.centre[1], v.centre[2]}));
-  std::string chi = chi_line_text(run, true);
-  lines.push_back("REMARK" + chi.substr(0));
+  // The format starts again with its head for curves past the tenth, so every line of the
+  // chi values is a REMARK record.
+  std::vector<FormatValue> chi;
+  for (const Curve& c : run.curves) chi.emplace_back(std::sqrt(c.best_chi2));
+  lines.push_back(format_text("('REMARK The best chi values:', 10F8.5)", chi));
   if (run.penalty.conditions_on) {
     // The table is measured at the best poses.
     Bodies best = make_bodies(run.symmetry, run.subunits);
@@ -173,7 +170,7 @@ void write_step_files(RigidRun& run) {
       write_line(model_unit, format_text("('REMARK New center positioned at',3F8.3)",
                                          {unit.best_pose.shift[0], unit.best_pose.shift[1],
                                           unit.best_pose.shift[2]}));
-      write_subunit_atoms(run, unit);
+      write_subunit_atoms(run.symmetry, unit);
     }
     if (flush_unit(model_unit) != io_success) throw Failure("flush");
   });

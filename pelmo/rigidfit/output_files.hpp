@@ -4,6 +4,7 @@
 // last finished step whole.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "run_state.hpp"  // for RigidRun
@@ -22,6 +23,16 @@ std::string fit_file_name(const RigidRun& run, int curve);
 // message on the screen and the log (the first such message is kept in run.write_failure);
 // the run goes on.
 void write_step_files(RigidRun& run);
+
+// The atoms of a subunit at its best pose with their mates of the symmetry, each block as
+// written by the library's PDB writer and followed by TER, onto the open model unit.
+void write_subunit_atoms(const Symmetry& symmetry, const Subunit& unit);
+// Opens "<name>.tmp" on the unit, lets `write` fill it (a Failure it throws counts as a failed
+// write) and renames it to the name; false when any of it fails.
+bool write_whole_file(int unit, const std::string& name, const std::function<void()>& write);
+// The message of a file that could not be written, to the screen and the log; the first one
+// is kept in run.write_failure.
+void report_write_failure(RigidRun& run, const std::string& name);
 
 // The lines of the model file before the atoms (REMARK block and condition table).
 std::vector<std::string> model_remarks(RigidRun& run);

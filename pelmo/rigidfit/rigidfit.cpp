@@ -57,58 +57,11 @@ void write_banner(const RigidRun& run) {
 
 // Questions 1 to 3 and the project identificator.
 void ask_mode_log_and_description(RigidRun& run) {
+  ask_mode_and_log_name(run);
   RunSettings& s = run.settings;
-  if (run.answers().active()) {
-    s.mode = "Expert  ";
-  } else {
-    std::string answer(8, ' ');
-    askans("Computation mode (User or Expert)", "User", answer);
-    s.mode = computation_mode(answer);
-  }
-  s.expert = s.mode == "Expert  ";
-  if (run.answers().active()) {
-    // A blank record is used as it stands.
-    s.log_name = trimmed(run.answers().text(
-        256, " Error reading output file name in command file " + run.answers().file_name()));
-  } else {
-    do {
-      std::string name(256, ' ');
-      asknam("Log file name", "log", name);
-      s.log_name = trimmed(name);
-    } while (s.log_name.empty());
-  }
   s.project = project_identificator(s.log_name);
-  if (!run.answers().active()) {
-    write_line(console_output_unit, " Enter project description .............. : ", false);
-    std::string description(50, ' ');
-    detail::read_answer(description);
-    s.description = trimmed(description.substr(0, 50));
-  }
+  ask_description(run);
   run.report.text(To::screen, "Project identificator", s.project);
-}
-
-// Step 5: the seed from the clock, the tables and the direction grids.
-void prepare_random_and_grids(RigidRun& run) {
-  const LocalClock clock = run.now();
-  run.settings.seed = clock.hour * 10000 + clock.minute * 100 + clock.second;
-  run.report.integer(To::screen, "Random sequence initialized from", run.settings.seed);
-  start_random_sequence(run.settings.seed, run.idum);
-  cfact(MaxOrder::order20);
-  int count = 0;
-  run.grid_theta.assign(fibonacci_capacity, 0.0);
-  run.grid_phi.assign(fibonacci_capacity, 0.0);
-  fibgrd(fibonacci_order, count, run.grid_theta, run.grid_phi, fibonacci_capacity);
-  run.grid_theta.resize(count);
-  run.grid_phi.resize(count);
-  const double pi = 3.141592653589793;
-  const double diagonal[3] = {1, 1, 1};
-  double r = 0, theta = 0, phi = 0;
-  car2sph(diagonal, r, theta, phi);
-  const AxisDirection axes[4] = {{pi / 2, 0}, {pi / 2, pi / 2}, {0, 0}, {theta, phi}};
-  for (int a = 0; a < 4; ++a) {
-    run.axis[a][0] = axes[a];
-    run.axis[a][1] = {pi - axes[a].theta, axes[a].phi + pi};
-  }
 }
 
 // Questions 4 to 7.
@@ -157,6 +110,97 @@ void ask_counts_symmetry_and_geometry(RigidRun& run) {
   char kratky = 'N';
   if (run.settings.expert) askyon("Use Kratky Geometry?", "N", kratky);
   run.theory.kratky = kratky == 'Y';
+}
+
+// Step 9: the bodies, the contact graph and questions 18 to 25 with the initial penalties.
+void initial_penalties(RigidRun& run) {
+  run.bodies = make_bodies(run.symmetry, run.subunits);
+  for (int i = 1; i <= run.subunit_count(); ++i) {
+    place_subunit_bodies(run.symmetry, run.subunits, i, run.subunits[i - 1].pose, run.bodies);
+  }
+  contactgraph(run.bodies.count, run.bodies.ca_count, run.bodies.xyz, contact_distance,
+               run.graph);
+  PenaltySettings& p = run.penalty;
+  PenaltyValues& v = run.values;
+  v.cross = run.graph.overlap;
+  v.disconnectivity = run.graph.disconnectivity;
+  run.report.real(To::both, "Cross value", v.cross);
+  run.report.real(To::both, "Discontiguity value", v.disconnectivity);
+  p.weights.cross = weight_answer(run, "Cross penalty weight", 10.0, false);
+  p.weights.disconnectivity = weight_answer(run, "Disconnectivity penalty weight", 10.0, false);
+  ask_conditions(run);
+  if (p.conditions_on) {
+    v.conditions = conditions_value(run.conditions, run.bodies);
+    for (ContactCondition& c : run.conditions) c.best_penalty = c.penalty;
+    run.report.real(To::both, "Contacts conditions penalty", v.conditions);
+    p.weights.conditions = weight_answer(run, "Contacts penalty weight", 10.0, false);
+  }
+  ask_anisometry(run);
+  v.centre = model_centre(run.symmetry, run.subunits, run.poses());
+  v.shift = shift_value(run.symmetry, v.centre, p.shift_norm);
+  run.report.real(To::both, "Shift penalty is normalized by", p.shift_norm);
+  run.report.real(To::both, "Shift penalty ", v.shift);
+  const double shift_default = run.fixed_subunits > 0 || run.symmetry.dihedral == 2 ? 0.0 : 1.0;
+  p.weights.shift = weight_answer(run, "Shift penalty weight", shift_default, true);
+  run.total_penalty = total_penalty(p.weights, v);
+  run.report.real(To::both, "Total penalty", run.total_penalty);
+}
+
+}  // namespace
+
+void ask_mode_and_log_name(RigidRun& run) {
+  RunSettings& s = run.settings;
+  if (run.answers().active()) {
+    s.mode = "Expert  ";
+  } else {
+    std::string answer(8, ' ');
+    askans("Computation mode (User or Expert)", "User", answer);
+    s.mode = computation_mode(answer);
+  }
+  s.expert = s.mode == "Expert  ";
+  if (run.answers().active()) {
+    // A blank record is used as it stands.
+    s.log_name = trimmed(run.answers().text(
+        256, " Error reading output file name in command file " + run.answers().file_name()));
+  } else {
+    do {
+      std::string name(256, ' ');
+      asknam("Log file name", "log", name);
+      s.log_name = trimmed(name);
+    } while (s.log_name.empty());
+  }
+}
+
+void ask_description(RigidRun& run) {
+  if (run.answers().active()) return;
+  write_line(console_output_unit, " Enter project description .............. : ", false);
+  std::string description(50, ' ');
+  detail::read_answer(description);
+  run.settings.description = trimmed(description.substr(0, 50));
+}
+
+// Step 5: the seed from the clock, the tables and the direction grids.
+void prepare_random_and_grids(RigidRun& run) {
+  const LocalClock clock = run.now();
+  run.settings.seed = clock.hour * 10000 + clock.minute * 100 + clock.second;
+  run.report.integer(To::screen, "Random sequence initialized from", run.settings.seed);
+  start_random_sequence(run.settings.seed, run.idum);
+  cfact(MaxOrder::order20);
+  int count = 0;
+  run.grid_theta.assign(fibonacci_capacity, 0.0);
+  run.grid_phi.assign(fibonacci_capacity, 0.0);
+  fibgrd(fibonacci_order, count, run.grid_theta, run.grid_phi, fibonacci_capacity);
+  run.grid_theta.resize(count);
+  run.grid_phi.resize(count);
+  const double pi = 3.141592653589793;
+  const double diagonal[3] = {1, 1, 1};
+  double r = 0, theta = 0, phi = 0;
+  car2sph(diagonal, r, theta, phi);
+  const AxisDirection axes[4] = {{pi / 2, 0}, {pi / 2, pi / 2}, {0, 0}, {theta, phi}};
+  for (int a = 0; a < 4; ++a) {
+    run.axis[a][0] = axes[a];
+    run.axis[a][1] = {pi - axes[a].theta, axes[a].phi + pi};
+  }
 }
 
 // Question 20 and the conditions file.
@@ -244,42 +288,6 @@ void ask_anisometry(RigidRun& run) {
   run.report.real(To::screen, "Initial non-prolateness ", non_prolateness);
   run.report.real(To::screen, "Initial non-oblateness  ", non_oblateness);
 }
-
-// Step 9: the bodies, the contact graph and questions 18 to 25 with the initial penalties.
-void initial_penalties(RigidRun& run) {
-  run.bodies = make_bodies(run.symmetry, run.subunits);
-  for (int i = 1; i <= run.subunit_count(); ++i) {
-    place_subunit_bodies(run.symmetry, run.subunits, i, run.subunits[i - 1].pose, run.bodies);
-  }
-  contactgraph(run.bodies.count, run.bodies.ca_count, run.bodies.xyz, contact_distance,
-               run.graph);
-  PenaltySettings& p = run.penalty;
-  PenaltyValues& v = run.values;
-  v.cross = run.graph.overlap;
-  v.disconnectivity = run.graph.disconnectivity;
-  run.report.real(To::both, "Cross value", v.cross);
-  run.report.real(To::both, "Discontiguity value", v.disconnectivity);
-  p.weights.cross = weight_answer(run, "Cross penalty weight", 10.0, false);
-  p.weights.disconnectivity = weight_answer(run, "Disconnectivity penalty weight", 10.0, false);
-  ask_conditions(run);
-  if (p.conditions_on) {
-    v.conditions = conditions_value(run.conditions, run.bodies);
-    for (ContactCondition& c : run.conditions) c.best_penalty = c.penalty;
-    run.report.real(To::both, "Contacts conditions penalty", v.conditions);
-    p.weights.conditions = weight_answer(run, "Contacts penalty weight", 10.0, false);
-  }
-  ask_anisometry(run);
-  v.centre = model_centre(run.symmetry, run.subunits, run.poses());
-  v.shift = shift_value(run.symmetry, v.centre, p.shift_norm);
-  run.report.real(To::both, "Shift penalty is normalized by", p.shift_norm);
-  run.report.real(To::both, "Shift penalty ", v.shift);
-  const double shift_default = run.fixed_subunits > 0 || run.symmetry.dihedral == 2 ? 0.0 : 1.0;
-  p.weights.shift = weight_answer(run, "Shift penalty weight", shift_default, true);
-  run.total_penalty = total_penalty(p.weights, v);
-  run.report.real(To::both, "Total penalty", run.total_penalty);
-}
-
-}  // namespace
 
 void prepare_run(RigidRun& run) {
   run.eps = 0.01 * x02rmdc(2);

@@ -14,6 +14,23 @@ void run_rigidfit(const Options& options);
 // The steps of a run up to the initial penalties ("Total penalty"), with the run's state.
 void prepare_run(RigidRun& run);
 
+// Pieces of the dialogue that rigidfitcv asks the same way.
+// Question 1 (Expert without asking in a command-file run) and the log name (the command
+// file's first record, or asked until not empty).
+void ask_mode_and_log_name(RigidRun& run);
+// The project description (interactive runs only; 50 characters).
+void ask_description(RigidRun& run);
+// The seed from the clock ("Random sequence initialized from" to the screen), the factorial
+// table, the Fibonacci grid of order 18 and the directions of the movement limitations.
+void prepare_random_and_grids(RigidRun& run);
+// The contacts conditions question and file (read against the bodies' CA counts).
+void ask_conditions(RigidRun& run);
+// A weight asked in Expert mode, otherwise printed to the screen when `shown`; to the log.
+double weight_answer(RigidRun& run, std::string_view prompt, double value, bool shown);
+// The expected shape and direction and the initial anisometry values (the direction is asked
+// under the global symmetry "P2" only).
+void ask_anisometry(RigidRun& run);
+
 // Step 12: the end lines on the screen and the log and the status file (a file that could not
 // be written ends the run through the fatal path instead).
 void finish_run(RigidRun& run);

@@ -28,41 +28,35 @@ using superpose::SymmetryClass;
 
 constexpr int screen = console_output_unit;
 
-const std::vector<std::string> usage = {
-    "",
-    "        ------- STACKFIT13 usage -------",
-    "",
-    " To superimpose two bodies in a batch mode type ",
-    "stackfit13 <file1.pdb> <file2.pdb> [<mode>] [<Enant>]",
-    "[<Symmetry>] ",
-    "In this mode, the object        <file2.pdb> ",
-    "is superimposed onto the object <file1.pdb> ",
-    "starting from the best principal axes alignment,",
-    "using by default ALL coordinates (<mode>=0) or only",
-    "backbone othervise and using NO enanthiomorphs",
-    "by default (<Enant>=N) or allowing them if <Enant>=Y",
-    "Symmetry Pn or Pn2 can also be taken into account ",
-    "The transformed object <filename2.pdb>  ",
-    "is saved onto the file <filename2r.pdb>",
-    "",
-    "To start the program in a dialog mode, type     ",
-    "    stackfit13  (without parameters)",
-    "In this mode, the user will be prompted to ",
-    "specify file names, allow or disallow enanthiomorphs",
-    "to use all atoms or backbones and to test several   ",
-    "starting approximations for the alignment ",
-    "",
-    "The program minimizes a so-called normalized spatial",
-    "spatial discrepancy (NSD) to find the best alignment",
-    "of two models. The value is saved onto an output",
-    "file as Final distance; NSD < 1 indicates that the ",
-    "bodies are similar. The 4X4 transformation matrix A",
-    "describes the operation made to transform the body",
-    " <NEW> = A3 * <OLD> + Shift, where",
-    " A3 is a 3X3 matrix (upper left part of A)",
-    " and Shift = (DX, DY, DZ) is the 4th column of A",
-    "",
-};
+const std::vector<std::string> usage = superpose::usage_with_nsd_explanation(
+    {
+        "",
+        "        ------- STACKFIT13 usage -------",
+        "",
+        " To superimpose two bodies in a batch mode type ",
+        "stackfit13 <file1.pdb> <file2.pdb> [<mode>] [<Enant>]",
+        "[<Symmetry>] ",
+        "In this mode, the object        <file2.pdb> ",
+        "is superimposed onto the object <file1.pdb> ",
+        "starting from the best principal axes alignment,",
+        "using by default ALL coordinates (<mode>=0) or only",
+        "backbone othervise and using NO enanthiomorphs",
+        "by default (<Enant>=N) or allowing them if <Enant>=Y",
+        "Symmetry Pn or Pn2 can also be taken into account ",
+        "The transformed object <filename2.pdb>  ",
+        "is saved onto the file <filename2r.pdb>",
+        "",
+        "To start the program in a dialog mode, type     ",
+        "    stackfit13  (without parameters)",
+        "In this mode, the user will be prompted to ",
+        "specify file names, allow or disallow enanthiomorphs",
+        "to use all atoms or backbones and to test several   ",
+        "starting approximations for the alignment ",
+        "",
+    },
+    {
+        "",
+    });
 
 const std::vector<std::string> banner = {
     " ----------------------------------------------------------",
@@ -158,26 +152,12 @@ void choose_symmetry(Run& run) {
 }  // namespace
 
 StackfitOptions parse_arguments(const std::vector<std::string>& arguments) {
-  StackfitOptions options;
-  if (arguments.empty()) return options;
-  options.batch = true;
-  if (arguments.size() == 1 && (arguments[0] == "/h" || arguments[0] == "/H")) {
-    options.help = true;
-    return options;
-  }
-  options.template_file = arguments[0];
-  if (arguments.size() > 1) options.moving_file = arguments[1];
-  for (std::size_t i = 2; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (word == "1") options.mode = 1;
-    if (options.enantiomorphs != 'Y' && !word.empty()) {
-      options.enantiomorphs = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-    }
-    if (!word.empty() && (word[0] == 'P' || word[0] == 'p')) {
-      options.symmetry = upper(word.substr(0, 4));
-    }
-  }
-  return options;
+  return superpose::parse_pair_arguments<StackfitOptions>(
+      arguments, [](const std::string& word, StackfitOptions& options) {
+        if (!word.empty() && (word[0] == 'P' || word[0] == 'p')) {
+          options.symmetry = upper(word.substr(0, 4));
+        }
+      });
 }
 
 const std::vector<std::string>& usage_lines() { return usage; }

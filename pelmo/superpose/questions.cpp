@@ -4,17 +4,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "sys/captions.hpp"   // for outinum
-#include "sys/dialogue.hpp"   // for asknam, askinum
-#include "sys/failure.hpp"    // for fail
-#include "sys/file_spec.hpp"  // for r02fse
-#include "sys/strings.hpp"    // for r02len
-#include "sys/units.hpp"      // for console_output_unit
+#include "sys/captions.hpp"    // for outinum
+#include "sys/dialogue.hpp"    // for asknam, askinum
+#include "sys/failure.hpp"     // for fail
+#include "sys/file_spec.hpp"   // for r02fse
+#include "sys/fixed_text.hpp"  // for significant_part
+#include "sys/units.hpp"       // for console_output_unit
 
 namespace pelmo::superpose {
 namespace {
-
-std::string trimmed(const std::string& text) { return text.substr(0, r02len(text)); }
 
 // The file that will be opened for the name exists.
 bool file_exists(const std::string& name) {
@@ -27,7 +25,7 @@ std::string ask_existing_file(std::string_view question) {
   for (;;) {
     std::string name(file_name_length, ' ');
     asknam(question, "pdb", name);
-    name = trimmed(name);
+    name = significant_part(name);
     if (!name.empty() && file_exists(name)) return name;
   }
 }
@@ -51,11 +49,20 @@ std::string obtain_structure(bool batch, const std::string& batch_name, bool is_
   return name;
 }
 
+std::string ask_file_name(std::string_view question) {
+  for (;;) {
+    std::string name(file_name_length, ' ');
+    asknam(question, "pdb", name);
+    name = significant_part(name);
+    if (!name.empty()) return name;
+  }
+}
+
 std::string ask_output_name(const std::string& previous) {
   for (;;) {
     std::string name(file_name_length, ' ');
     asknam("Output file name", "pdb", name);
-    name = trimmed(name);
+    name = significant_part(name);
     if (!name.empty()) return name;
     if (!previous.empty()) return previous;
   }
@@ -76,16 +83,35 @@ std::string batch_output_name(const std::string& moving_name, bool body_file) {
          (body_file ? "r.sld" : "r.pdb");
 }
 
+std::string output_beside_input(const std::string& name, bool body_file) {
+  return name.substr(0, extension_dot(name)) + (body_file ? "r.sld" : "r.pdb");
+}
+
 std::string with_output_extension(const std::string& name, bool body_file) {
   const char* extension = body_file ? "sld" : "pdb";
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return name + "." + extension;
-  }
+  const std::size_t dot = extension_dot(name);
+  if (dot == std::string::npos) return name + "." + extension;
   std::string fixed = name;
   fixed.replace(dot + 1, std::min<std::size_t>(3, fixed.size() - dot - 1), extension);
   return fixed;
+}
+
+std::vector<std::string> usage_with_nsd_explanation(std::vector<std::string> head,
+                                                    const std::vector<std::string>& tail) {
+  static const std::vector<std::string> explanation = {
+      "The program minimizes a so-called normalized spatial",
+      "spatial discrepancy (NSD) to find the best alignment",
+      "of two models. The value is saved onto an output",
+      "file as Final distance; NSD < 1 indicates that the ",
+      "bodies are similar. The 4X4 transformation matrix A",
+      "describes the operation made to transform the body",
+      " <NEW> = A3 * <OLD> + Shift, where",
+      " A3 is a 3X3 matrix (upper left part of A)",
+      " and Shift = (DX, DY, DZ) is the 4th column of A",
+  };
+  head.insert(head.end(), explanation.begin(), explanation.end());
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
 }
 
 }  // namespace pelmo::superpose

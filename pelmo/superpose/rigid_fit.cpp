@@ -5,8 +5,8 @@
 
 #include "num/bounded_minimiser.hpp"  // for e04jaf
 #include "principal_axes.hpp"         // for getmatrot, OrientationTable
-#include "sys/format.hpp"              // for write_formatted
-#include "sys/units.hpp"               // for write_line, console_output_unit
+#include "sys/format.hpp"             // for write_formatted
+#include "sys/units.hpp"              // for write_line, console_output_unit
 
 namespace pelmo::superpose {
 
@@ -54,16 +54,14 @@ void move_points(std::span<const Point> from, const std::array<double, 6>& x, st
   }
 }
 
-FitResult minimise_nsd(std::span<const Point> fixed, double fa2, std::span<const Point> working,
-                       double fb2, const MotionBounds& bounds) {
-  NsdEvaluator evaluate(fixed, fa2, fb2);
+FitResult minimise_motion(std::span<const Point> working, const MotionBounds& bounds,
+                          const std::function<double(std::span<const Point>)>& objective) {
   std::vector<Point> moved(working.begin(), working.end());
   FitResult result;
-  result.start_distance = evaluate(moved);
   const Funct1 funct1 = [&](int, std::span<const double> xc, double& fc) {
     ++result.evaluations;
     move_points(working, {xc[0], xc[1], xc[2], xc[3], xc[4], xc[5]}, moved);
-    fc = evaluate(moved);
+    fc = objective(moved);
   };
   std::array<double, 6> lower = bounds.lower, upper = bounds.upper;
   std::array<double, 6> x{};
@@ -75,6 +73,16 @@ FitResult minimise_nsd(std::span<const Point> fixed, double fa2, std::span<const
   result.final_distance = f;
   result.x = x;
   result.code = ifail;
+  return result;
+}
+
+FitResult minimise_nsd(std::span<const Point> fixed, double fa2, std::span<const Point> working,
+                       double fb2, const MotionBounds& bounds) {
+  NsdEvaluator evaluate(fixed, fa2, fb2);
+  const double start = evaluate(working);
+  FitResult result = minimise_motion(working, bounds,
+                                     [&](std::span<const Point> moved) { return evaluate(moved); });
+  result.start_distance = start;
   return result;
 }
 

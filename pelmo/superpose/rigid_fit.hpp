@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -45,6 +46,11 @@ void print_fit_results(const std::vector<FitResult>& tries, const OrientationTab
 std::vector<Point> reflected_copy(std::span<const Point> moving, const Signs& signs);
 // The points moved by R(a1, a2, a3)·p + shift.
 void move_points(std::span<const Point> from, const std::array<double, 6>& x, std::span<Point> to);
+// Minimises objective(moved working copy) over the motion from x = 0 within the bounds (the
+// eleven-argument bounded minimiser; its abnormal-exit lines go to the console). Sets the
+// final distance, x, the minimiser's code and the number of evaluations, not the start.
+FitResult minimise_motion(std::span<const Point> working, const MotionBounds& bounds,
+                          const std::function<double(std::span<const Point>)>& objective);
 // Minimises the NSD of the template (fineness² fa2) and the moved working copy (fb2) from
 // x = 0 within the bounds; the minimiser's abnormal-exit lines go to the console.
 FitResult minimise_nsd(std::span<const Point> fixed, double fa2, std::span<const Point> working,

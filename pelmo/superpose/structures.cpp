@@ -16,16 +16,6 @@
 namespace pelmo::superpose {
 namespace {
 
-// Position of the extension's "." in the file-name part (after the last "/"), or npos.
-std::size_t extension_dot(std::string_view file_name) {
-  const std::size_t slash = file_name.find_last_of('/');
-  const std::size_t dot = file_name.find_last_of('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    return std::string_view::npos;
-  }
-  return dot;
-}
-
 double at(const Matrix3& m, int i, int j) { return m[3 * (j - 1) + i - 1]; }
 
 // y = M·x (transposed: Mᵀ·x).
@@ -40,6 +30,15 @@ std::array<double, 3> times(const Matrix3& m, const std::array<double, 3>& x, bo
 constexpr int output_unit = 41;
 
 }  // namespace
+
+std::size_t extension_dot(std::string_view file_name) {
+  const std::size_t slash = file_name.find_last_of('/');
+  const std::size_t dot = file_name.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    return std::string_view::npos;
+  }
+  return dot;
+}
 
 bool names_body_file(std::string_view file_name) {
   const std::size_t dot = extension_dot(file_name);
@@ -123,6 +122,36 @@ Point apply_motion(const Matrix4& a, const Point& p) {
   return q;
 }
 
+Matrix4 motion_matrix(const Matrix3& rotation, const std::array<double, 6>& x) {
+  Matrix4 a{};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) a[4 * j + i] = rotation[3 * j + i];
+  }
+  for (int i = 0; i < 3; ++i) a[12 + i] = x[i];
+  a[15] = 1;
+  return a;
+}
+
+void write_motion_lines(int unit, MotionCaptions captions, const std::array<double, 6>& x,
+                        const Matrix3& rotation, double degrees_per_radian) {
+  const bool screen = captions == MotionCaptions::screen;
+  double alpha = 0, beta = 0, gamma = 0;
+  eulget(rotation, alpha, beta, gamma);
+  outdnum(unit, screen ? "Shift vector  X  " : "Shift along X axis ", x[0]);
+  outdnum(unit, screen ? "Shift vector  Y  " : "Shift along Y axis ", x[1]);
+  outdnum(unit, screen ? "Shift vector  Z  " : "Shift along Z axis ", x[2]);
+  outdnum(unit, "Euler angle Alpha (grad)", alpha * degrees_per_radian);
+  outdnum(unit, "Euler angle Beta  (grad)", beta * degrees_per_radian);
+  outdnum(unit, "Euler angle Gamma (grad)", gamma * degrees_per_radian);
+}
+
+void write_rotation_rows(int unit, const Matrix3& rotation) {
+  write_line(unit, " Resulting rotation matrix: ");
+  for (int i = 0; i < 3; ++i) {
+    write_list_directed(unit, {rotation[i], rotation[3 + i], rotation[6 + i]});
+  }
+}
+
 std::vector<std::string> matrix_rows(const Matrix4& a) {
   std::vector<std::string> rows;
   for (int i = 0; i < 4; ++i) {
@@ -191,9 +220,8 @@ void write_stackfit_header(int unit, const MovedModelRun& run) {
   outcstr(unit, "Structure to superimpose ", run.moving.file_name);
   outinum(unit, "Number of points ", static_cast<int>(run.moving.set.points.size()));
   outdnum(unit, "Fineness of stucture ", std::sqrt(run.moving.f2));
-  outcstr(unit, "Point symmetry of the particle ", run.symmetry);
-  write_line(unit, run.mode == 0 ? "--  ALL ATOMS are superimposed --"
-                                 : "--  ONLY BACKBONES are superimposed --");
+  if (run.symmetry_line) outcstr(unit, "Point symmetry of the particle ", run.symmetry);
+  write_line(unit, run.mode == 0 ? "--  ALL ATOMS are superimposed --" : run.backbone_line);
   write_line(unit, run.enantiomorphs ? "--  Enantiomorphs were ENABLED --"
                                      : "--  Enantiomorphs were DISABLED --");
   if (run.enantiomorphs && run.enantiomorph_chosen) {

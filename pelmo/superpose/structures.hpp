@@ -28,6 +28,8 @@ struct Structure {
   std::array<double, 3> moments{0, 0, 0};
 };
 
+// Position of the extension's "." in the file-name part (after the last "/"), or npos.
+std::size_t extension_dot(std::string_view file_name);
 // The file type by the name: true when the three characters after the last "." of the
 // file-name part are "sld" (lower case).
 bool names_body_file(std::string_view file_name);
@@ -49,6 +51,16 @@ Matrix4 transformation_matrix(const Structure& fixed, const Structure& moving,
                               const std::array<double, 6>& x, const Signs& signs);
 // p moved by the matrix.
 Point apply_motion(const Matrix4& a, const Point& p);
+// The motion of a minimisation's result: the rotation with shift (x[0], x[1], x[2]).
+Matrix4 motion_matrix(const Matrix3& rotation, const std::array<double, 6>& x);
+// The lines that report a found motion: the shift along X, Y and Z and the Euler angles of
+// the rotation in degrees (degrees_per_radian as each program has it). On the screen the
+// captions are "Shift vector  X  " ...; in a file header "Shift along X axis " ....
+enum class MotionCaptions { screen, header };
+void write_motion_lines(int unit, MotionCaptions captions, const std::array<double, 6>& x,
+                        const Matrix3& rotation, double degrees_per_radian);
+// "Resulting rotation matrix: " and the three rows of the rotation, list-directed.
+void write_rotation_rows(int unit, const Matrix3& rotation);
 
 // Writes `output` through a temporary file renamed at the end: header lines, then every line
 // of the moving structure's PDB file with the ATOM and HETATM coordinates moved. A line whose
@@ -76,6 +88,9 @@ struct MovedModelRun {
   double start_distance = 0;         // after the principal-axes alignment
   double final_distance = 0;
   const Matrix4& a;
+  bool symmetry_line = true;  // "Point symmetry of the particle " follows the structures
+  // The mode line of a backbone-only run (mode not 0).
+  std::string_view backbone_line = "--  ONLY BACKBONES are superimposed --";
 };
 // The header lines of a model moved by stackfit13 (and written alike by the clustering
 // program's alignment): the creation line with the date, both structures with their point

@@ -41,12 +41,6 @@ const ToolProfile profile{"SYMAMP", "symamp.err", false, false};
 
 constexpr const char* table_full = " Error: recompute amplitudes with lower LM or NS";
 
-struct Subunit {
-  AmplitudeInput amplitudes;
-  AtomList atoms;  // relative to their centre
-  std::array<double, 3> centre{};
-};
-
 void read_model(ToolFrame& frame, Subunit& unit) {
   frame.pend(" Error reading pdb file " + unit.amplitudes.title);
   const ModelRead read = read_title_model(unit.amplitudes.title, unit.atoms, unit.centre);
@@ -81,15 +75,99 @@ void report_subunit(const AmplitudeInput& a) {
   outdnum(console_output_unit, "Radius of gyration of the subunit", rg);
 }
 
-void write_model_file(const std::string& file, const std::string& stamp,
-                      const std::string& data_file, const Subunit& unit,
-                      const std::array<double, 3>& angles, const std::array<double, 3>& shift,
-                      double chi, const Symmetry& symmetry) {
+void run(ToolFrame& frame, const ToolClocks& clocks) {
+  const MultimerSetup setup = set_up_multimer(frame);
+  const ExperimentalCurve& curve = setup.curve;
+  const Subunit& unit = setup.unit;
+  const AmplitudeInput& a = unit.amplitudes;
+  const std::string& output = setup.output;
+  const std::array<double, 3>& angles = setup.angles;
+  const std::array<double, 3>& shift = setup.shift;
+  const Symmetry& symmetry = setup.symmetry;
+  const AmplitudeWindow& window = setup.window;
+  const std::span<const double> s_amp(a.s.data(), static_cast<std::size_t>(a.points));
+  frame.pend(table_full);
+  std::vector<double> model;
+  try {
+    model = multimer_intensity(a, symmetry, angles, shift);
+  } catch (const Failure&) {
+    frame.fatal();
+  }
+  std::vector<double> on_curve;
+  const CurveFit fit = fit_to_curve(s_amp, model, window.first, window.last, curve,
+                                    FitRules{1e-20, false}, on_curve);
+  // A fit or a model that cannot be written is no normal end.
+  frame.pend(" Error opening output file" + output);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(model_unit, file, spec) != io_success) return;
+  if (open_unit(output_unit, output, spec) != io_success) frame.fatal();
+  write_formatted(output_unit, "(7F8.3)",
+                  {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi});
+  for (int k = 0; k < curve.count; ++k) {
+    write_formatted(output_unit, "(1X,E10.4,5X,E10.4,5X,E10.4)",
+                    {curve.s[k], curve.i[k], fit.fitted[k]});
+  }
+  close_unit(output_unit);
+  const std::string model_file = setup.base + ".pdb";
+  frame.pend(" Error opening output file" + model_file);
+  if (!write_multimer_model(model_file, "  Created by SymAMP  " + clocks.stamp(), curve.file,
+                            unit, angles, shift, fit.chi, symmetry)) {
+    frame.fatal();
+  }
+  const std::string lines[] = {
+      " Normal termination",
+      format_text("(' Angles: ',3F5.0,'  Shift: ',3F8.3,'  Chi: ',F8.3)",
+                  {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi})};
+  write_status_lines(profile.status_file, lines);
+}
+
+}  // namespace
+
+MultimerSetup set_up_multimer(ToolFrame& frame) {
+  MultimerSetup setup;
+  setup.output =
+      frame.file_name("Output file", "fit",
+                      " Error reading output file name in command file " + frame.command_file());
+  setup.base = setup.output.size() > 4 ? setup.output.substr(0, setup.output.size() - 4) : "";
+  setup.curve = set_up_curve(frame, CurveRules{});
+  ExperimentalCurve& curve = setup.curve;
+  const std::string name = frame.file_name("Amplitudes, fixed particle  ", "alm",
+                                           " Error reading amplitudes file name in command file");
+  Subunit& unit = setup.unit;
+  frame.pend(" Error reading amplitudes file " + name);
+  if (read_amplitudes(name, short_point_capacity, unit.amplitudes) < 0) frame.fatal();
+  const AmplitudeInput& a = unit.amplitudes;
+  report_subunit(a);
+  print_amplitude_report(a.order, a.points);
+  read_model(frame, unit);
+  setup.symmetry = ask_symmetry(frame);
+  const std::span<const double> s_amp(a.s.data(), static_cast<std::size_t>(a.points));
+  setup.window = choose_amplitude_points(s_amp, a.points, curve, 0.0001);
+  if (curve.count < 2) frame.fatal(" Error reading fitting range in command file ");
+  write_line(console_output_unit, " Input initial orientation/position of subunit");
+  std::array<double, 3>& angles = setup.angles;
+  std::array<double, 3>& shift = setup.shift;
+  angles[0] = frame.real("Rotation by Alpha", 0.0, " Error reading Alpha in command file");
+  angles[1] = frame.real("Rotation by Beta ", 0.0, " Error reading Beta in command file");
+  angles[2] = frame.real("Rotation by Gamma", 0.0, " Error reading Gamma in command file");
+  shift[0] =
+      frame.real("Shift along X, angstroems  ", unit.centre[0], " Error reading X in command file");
+  shift[1] =
+      frame.real("Shift along Y, angstroems  ", unit.centre[1], " Error reading Y in command file");
+  shift[2] =
+      frame.real("Shift along Z, angstroems  ", unit.centre[2], " Error reading Z in command file");
+  return setup;
+}
+
+bool write_multimer_model(const std::string& file, const std::string& created,
+                          const std::string& data_file, const Subunit& unit,
+                          const std::array<double, 3>& angles, const std::array<double, 3>& shift,
+                          double chi, const Symmetry& symmetry) {
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  if (open_unit(model_unit, file, spec) != io_success) return false;
   write_line(model_unit, "");
-  write_line(model_unit, "  Created by SymAMP  " + stamp);
+  write_line(model_unit, created);
   write_line(model_unit, "");
   write_line(model_unit, "Data file                   :   " + data_file);
   write_line(model_unit, "Amplitudes file (fixed)     :   " + unit.amplitudes.file);
@@ -120,69 +198,8 @@ void write_model_file(const std::string& file, const std::string& stamp,
     loapdb("WRITE", model_unit, -1, "ALL", fields, mate);
   }
   close_unit(model_unit);
+  return true;
 }
-
-void run(ToolFrame& frame, const ToolClocks& clocks) {
-  const std::string output =
-      frame.file_name("Output file", "fit",
-                      " Error reading output file name in command file " + frame.command_file());
-  const std::string base = output.size() > 4 ? output.substr(0, output.size() - 4) : "";
-  ExperimentalCurve curve = set_up_curve(frame, CurveRules{});
-  const std::string name = frame.file_name("Amplitudes, fixed particle  ", "alm",
-                                           " Error reading amplitudes file name in command file");
-  Subunit unit;
-  frame.pend(" Error reading amplitudes file " + name);
-  if (read_amplitudes(name, short_point_capacity, unit.amplitudes) < 0) frame.fatal();
-  const AmplitudeInput& a = unit.amplitudes;
-  report_subunit(a);
-  print_amplitude_report(a.order, a.points);
-  read_model(frame, unit);
-  const Symmetry symmetry = ask_symmetry(frame);
-  const std::span<const double> s_amp(a.s.data(), static_cast<std::size_t>(a.points));
-  const AmplitudeWindow window = choose_amplitude_points(s_amp, a.points, curve, 0.0001);
-  if (curve.count < 2) frame.fatal(" Error reading fitting range in command file ");
-  write_line(console_output_unit, " Input initial orientation/position of subunit");
-  std::array<double, 3> angles{}, shift{};
-  angles[0] = frame.real("Rotation by Alpha", 0.0, " Error reading Alpha in command file");
-  angles[1] = frame.real("Rotation by Beta ", 0.0, " Error reading Beta in command file");
-  angles[2] = frame.real("Rotation by Gamma", 0.0, " Error reading Gamma in command file");
-  shift[0] =
-      frame.real("Shift along X, angstroems  ", unit.centre[0], " Error reading X in command file");
-  shift[1] =
-      frame.real("Shift along Y, angstroems  ", unit.centre[1], " Error reading Y in command file");
-  shift[2] =
-      frame.real("Shift along Z, angstroems  ", unit.centre[2], " Error reading Z in command file");
-  frame.pend(table_full);
-  std::vector<double> model;
-  try {
-    model = multimer_intensity(a, symmetry, angles, shift);
-  } catch (const Failure&) {
-    frame.fatal();
-  }
-  std::vector<double> on_curve;
-  const CurveFit fit = fit_to_curve(s_amp, model, window.first, window.last, curve,
-                                    FitRules{1e-20, false}, on_curve);
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(output_unit, output, spec) == io_success) {
-    write_formatted(output_unit, "(7F8.3)",
-                    {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi});
-    for (int k = 0; k < curve.count; ++k) {
-      write_formatted(output_unit, "(1X,E10.4,5X,E10.4,5X,E10.4)",
-                      {curve.s[k], curve.i[k], fit.fitted[k]});
-    }
-    close_unit(output_unit);
-  }
-  write_model_file(base + ".pdb", clocks.stamp(), curve.file, unit, angles, shift, fit.chi,
-                   symmetry);
-  const std::string lines[] = {
-      " Normal termination",
-      format_text("(' Angles: ',3F5.0,'  Shift: ',3F8.3,'  Chi: ',F8.3)",
-                  {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi})};
-  write_status_lines(profile.status_file, lines);
-}
-
-}  // namespace
 
 Symmetry parse_symmetry(std::string_view text) {
   auto digit_at = [&](std::size_t position) {

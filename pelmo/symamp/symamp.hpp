@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "amplitude_input.hpp"  // for AmplitudeInput
-#include "tool_frame.hpp"       // for ToolClocks
+#include "amplitude_input.hpp"     // for AmplitudeInput
+#include "experimental_curve.hpp"  // for ExperimentalCurve
+#include "tool_frame.hpp"          // for ToolClocks, ToolFrame
 
 namespace pelmo::symamp {
 
@@ -38,6 +39,37 @@ std::vector<double> multimer_intensity(const amptools::AmplitudeInput& subunit,
 // The Euler angles (radians) of the mates after the first subunit, in the order the model
 // file holds them: (0, 0, 2πk/n) for k = 1..n−1, then for Pn2 (0, π, 2πk/n) for k = 1..n.
 std::vector<std::array<double, 3>> mate_turns(const Symmetry& symmetry);
+
+// The subunit: its amplitudes, its atoms relative to their centre, and that centre.
+struct Subunit {
+  amptools::AmplitudeInput amplitudes;
+  AtomList atoms;
+  std::array<double, 3> centre{};
+};
+
+// What questions 1 to 12 set up: the output file and its base (the name without its last
+// four characters), the curve, the subunit, the symmetry, the amplitude points that cover the
+// curve and the answered position (angles in degrees, shift in Å).
+struct MultimerSetup {
+  std::string output, base;
+  amptools::ExperimentalCurve curve;
+  Subunit unit;
+  Symmetry symmetry;
+  amptools::AmplitudeWindow window;
+  std::array<double, 3> angles{}, shift{};
+};
+// Asks questions 1 to 12 with their checks and reads the files they name; the
+// fatal exits go through `frame`.
+MultimerSetup set_up_multimer(amptools::ToolFrame& frame);
+
+// Writes the model file: the header (an empty line, `created` and the stamp, an empty line,
+// the data file, amplitude file, title and chi lines, the old centre, the angles in degrees
+// and the new centre), then the subunit turned by the angles and moved to the shift, and each
+// mate by its own call of the writer. False when the file cannot be opened.
+bool write_multimer_model(const std::string& file, const std::string& created,
+                          const std::string& data_file, const Subunit& unit,
+                          const std::array<double, 3>& angles, const std::array<double, 3>& shift,
+                          double chi, const Symmetry& symmetry);
 
 // Runs the program; with arguments the first names the command file.
 void run_symamp(const std::vector<std::string>& arguments, const amptools::ToolClocks& clocks);

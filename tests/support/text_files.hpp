@@ -1,13 +1,23 @@
 // Small helpers of the program tests for the text files and console texts they check: the
-// lines of a file, a file written from a text, the count of a part in a text, and a caption
-// line as the programs write it (label filled with dots to column 57, then ": " and the value).
+// whole contents of a file, the lines of a file, a file written from a text, the count of a
+// part in a text, and a caption line as the programs write it (label filled with dots to
+// column 57, then ": " and the value).
 #pragma once
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace pelmo::testing {
+
+// The bytes of the file as they stand (empty when it cannot be read).
+inline std::string file_contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 inline std::vector<std::string> file_lines(const std::string& path) {
   std::ifstream file(path);

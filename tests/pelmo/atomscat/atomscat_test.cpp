@@ -17,7 +17,9 @@
 #include "sys/units.hpp"
 #include "sasdata/multipole_intensity.hpp"
 #include "sasdata/multipole_tables.hpp"
+#include "program_run_directory.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 #include "sys/format.hpp"
 
 namespace pelmo {
@@ -27,32 +29,17 @@ namespace fs = std::filesystem;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/atomscat";
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::file_contents;
 
 // A fresh working directory with the lysozyme model and curve, entered for the test.
-class AtomscatRun : public ::testing::Test {
+class AtomscatRun : public testing::ProgramRunDirectory {
  protected:
+  AtomscatRun() : ProgramRunDirectory(program) {}
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::current_path() / (std::string("run_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
-    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", "lysozyme.pdb");
-    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme_saxs.dat",
-                  "lysozyme_saxs.dat");
+    ProgramRunDirectory::SetUp();
+    copy_example("lysozyme.pdb");
+    copy_example("lysozyme_saxs.dat");
   }
-  void TearDown() override { fs::current_path(saved_); }
-  testing::ProcessRun run(const std::vector<std::string>& arguments, const std::string& input = "") {
-    return testing::run_process(program, arguments, {input});
-  }
-  fs::path dir_, saved_;
 };
 
 // The total intensity column of an .int file.
@@ -100,8 +87,8 @@ TEST_F(AtomscatRun, PredictionFitAndRestore) {
   // The save file restores the same curve and amplitudes, byte for byte.
   testing::ProcessRun r = run({"lysozyme00.sav", "/kp", "Y"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  EXPECT_EQ(text_of("lysozyme0000.int"), text_of("lysozyme00.int"));
-  EXPECT_EQ(text_of("lysozyme0000.alm"), text_of("lysozyme00.alm"));
+  EXPECT_EQ(file_contents("lysozyme0000.int"), file_contents("lysozyme00.int"));
+  EXPECT_EQ(file_contents("lysozyme0000.alm"), file_contents("lysozyme00.alm"));
 
   // A fit without /kp: run number 01; only the log and the fit stay.
   testing::ProcessRun f = run({"lysozyme.pdb", "lysozyme_saxs.dat"});
@@ -111,11 +98,11 @@ TEST_F(AtomscatRun, PredictionFitAndRestore) {
   for (const char* ext : {".sav", ".flm", ".int", ".alm"}) {
     EXPECT_FALSE(fs::exists(std::string("lysozyme01") + ext)) << ext;
   }
-  const std::string summary = text_of("atomscat_summary.txt");
+  const std::string summary = file_contents("atomscat_summary.txt");
   EXPECT_NE(summary.find(" Batch: lysozyme.pdb lysozyme_saxs.dat"), std::string::npos);
   EXPECT_NE(summary.find(" PDB file: lysozyme.pdb          Theoretical Rg:"), std::string::npos);
   EXPECT_NE(summary.find("     Chi:"), std::string::npos);
-  const std::string log = text_of("lysozyme01.log");
+  const std::string log = file_contents("lysozyme01.log");
   EXPECT_NE(log.find(" Number of points after regriding ....................... : 201"),
             std::string::npos);
   EXPECT_NE(log.find(" Data fit       saved to file lysozyme01.fit"), std::string::npos);
@@ -130,7 +117,7 @@ TEST_F(AtomscatRun, KeyForms) {
     ASSERT_EQ(p.exit_status, 0) << p.output;
   }
   for (const char* base : {"lysozyme00", "lysozyme01", "lysozyme02", "lysozyme03"}) {
-    EXPECT_NE(text_of(std::string(base) + ".log")
+    EXPECT_NE(file_contents(std::string(base) + ".log")
                   .find(" Maximum order of harmonics ............................. : 20"),
               std::string::npos)
         << base;
@@ -175,7 +162,7 @@ TEST_F(AtomscatRun, UsageAndStops) {
   const testing::ProcessRun bad = run({"bad.sav"});
   EXPECT_EQ(bad.exit_status, 1);
   EXPECT_NE(bad.output.find(" Error opening or reading file bad.sav"), std::string::npos);
-  EXPECT_NE(text_of("atomscat_summary.txt").find(" Error opening or reading file bad.sav"),
+  EXPECT_NE(file_contents("atomscat_summary.txt").find(" Error opening or reading file bad.sav"),
             std::string::npos);
 }
 
@@ -207,7 +194,7 @@ TEST_F(AtomscatRun, TwoPassesForSeveralDataFiles) {
   EXPECT_TRUE(fs::exists("1abc0000.fit"));
   EXPECT_TRUE(fs::exists("1abc0001.fit"));
   EXPECT_FALSE(fs::exists("data_inp.lst"));
-  const std::string summary = text_of("atomscat_summary.txt");
+  const std::string summary = file_contents("atomscat_summary.txt");
   EXPECT_NE(summary.find(" Batch: /DNS 0.334 models/pdb1abc.pdb /kp Y"), std::string::npos)
       << summary;
   EXPECT_NE(summary.find(" Batch: 1abc??.sav /dns 0.334 lysozyme_saxs.dat"), std::string::npos);
@@ -228,7 +215,7 @@ TEST_F(AtomscatRun, DeletionTableAndSamplingWarning) {
   ASSERT_EQ(p.exit_status, 0) << p.output;
   EXPECT_NE(p.output.find(" --WARNING: Recompute the intensity with larger number of points"),
             std::string::npos);
-  EXPECT_NE(text_of("lysozyme00.log").find(" --WARNING: Recompute the intensity"),
+  EXPECT_NE(file_contents("lysozyme00.log").find(" --WARNING: Recompute the intensity"),
             std::string::npos);
   struct Case {
     std::vector<std::string> arguments;
@@ -259,7 +246,7 @@ std::string masked(const std::string& text) {
 void expect_golden(const std::string& actual, const std::string& name) {
   const std::string path = std::string(PELMO_TEST_DATA_DIR) + "/" + name;
   if (std::getenv("PELMO_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
-  EXPECT_EQ(actual, text_of(path)) << name;
+  EXPECT_EQ(actual, file_contents(path)) << name;
 }
 
 TEST_F(AtomscatRun, FitPlotThroughGnuplot) {
@@ -269,7 +256,7 @@ TEST_F(AtomscatRun, FitPlotThroughGnuplot) {
       run({}, "0\nlysozyme.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\nY\nN\n");
   setenv("PELMO_PLOT_TERMINAL", "none", 1);
   ASSERT_EQ(fit.exit_status, 0) << fit.output;
-  const std::string svg = text_of("fitplot.svg");
+  const std::string svg = file_contents("fitplot.svg");
   for (const char* text : {"Dro: 0.013  Ra: 1.760  RGE:  14.65  RGT: 14.77  Vol:  17327.  Chi:  1.268",
                            "PDB  file: lysozyme.pdb", "lg I", "s=4pi*sin(th)/lambda"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
@@ -287,7 +274,7 @@ TEST_F(AtomscatRun, EnvelopeOptionAndFurtherParameterSets) {
   for (const char* ext : {".sav", ".int", ".alm", ".fit"}) {
     EXPECT_FALSE(fs::exists(std::string("lysozyme00") + ext)) << ext;
   }
-  EXPECT_NE(text_of("lysozyme00.log").find(" -- ATOMSCAT terminated at "), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme00.log").find(" -- ATOMSCAT terminated at "), std::string::npos);
   // A fit, then own values (0.02, 1.7, 17000), then a new search in narrower limits.
   const std::string answers =
       "0\nlysozyme.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\n"
@@ -295,7 +282,7 @@ TEST_F(AtomscatRun, EnvelopeOptionAndFurtherParameterSets) {
       "N\nY\nY\n1.5\n1.7\n0.3\n0.0\n0.05\n16500\n18000\nN\n"
       "N\nN\n";
   ASSERT_EQ(run({}, answers).exit_status, 0);
-  const std::string log = text_of("lysozyme01.log");
+  const std::string log = file_contents("lysozyme01.log");
   EXPECT_NE(log.find("|0.013 1.760  17327. 1.268"), std::string::npos) << log;
   EXPECT_NE(log.find("|0.020 1.700  17000."), std::string::npos);
   EXPECT_NE(log.find(" 0.000 0.050   1.50 1.70  16500.  18000. 0.300|"), std::string::npos);
@@ -311,9 +298,9 @@ TEST_F(AtomscatRun, DialogueTranscripts) {
       run({}, "0\npdblyso.pdb\n\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\nN\nN\n");
   ASSERT_EQ(fit.exit_status, 0) << fit.output;
   expect_golden(masked(prediction.output), "prediction_screen.txt");
-  expect_golden(masked(text_of("lyso00.log")), "prediction_log.txt");
+  expect_golden(masked(file_contents("lyso00.log")), "prediction_log.txt");
   expect_golden(masked(fit.output), "fit_screen.txt");
-  expect_golden(masked(text_of("lyso01.log")), "fit_log.txt");
+  expect_golden(masked(file_contents("lyso01.log")), "fit_log.txt");
   EXPECT_NE(prediction.output.find(" Warning: IORD increased to   18"), std::string::npos);
   EXPECT_TRUE(fs::exists("lyso01.fit"));
   EXPECT_TRUE(fs::exists("lyso01.sav"));  // the dialogue keeps every file

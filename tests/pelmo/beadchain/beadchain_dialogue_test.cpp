@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "beadchain.hpp"
+#include "console_capture.hpp"  // for run_with_answers
 #include "dummy_residue_models.hpp"
 #include "goal.hpp"
 #include "pdis_out_fixtures.hpp"
@@ -23,7 +24,6 @@
 #include "sasdata/residue_form_factors.hpp"  // for ffstore
 #include "sasdata/residues.hpp"              // for residue_letters
 #include "subprocess.hpp"
-#include "sys/program_frame.hpp"  // for exit_status_of
 #include "sys/sysinf.hpp"         // for fill_sysinf, help_file_path
 #include "sys/units.hpp"          // for ConsoleRedirect
 
@@ -32,30 +32,20 @@ namespace {
 
 using namespace pelmo::test;
 
-struct Dialogue {
-  int status = -1;
-  std::string screen;
-};
+using Dialogue = testing::ConsoleRun;
 
 // Replays the answers; the run may end early at the end of the answers (status 0). `full`
 // runs the annealing too; otherwise only the set-up.
 Dialogue replay(const std::string& answers, ChainRun& run, bool full = true) {
   fill_sysinf();
   set_update_threads(1);
-  std::istringstream in(answers);
-  std::ostringstream out;
-  Dialogue d;
-  {
-    ConsoleRedirect redirect(in, out);
-    d.status = exit_status_of([&] {
-      if (full) {
-        run_beadchain(run);
-      } else {
-        set_up_run(run);
-      }
-    });
-  }
-  d.screen = out.str();
+  const Dialogue d = testing::run_with_answers(answers, [&] {
+    if (full) {
+      run_beadchain(run);
+    } else {
+      set_up_run(run);
+    }
+  });
   run.log.close();  // a run ended by the answers leaves its log open
   return d;
 }

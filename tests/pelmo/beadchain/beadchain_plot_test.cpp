@@ -10,43 +10,31 @@
 #include <vector>
 
 #include "beadchain.hpp"
+#include "console_capture.hpp"  // for run_with_answers
 #include "pdis_out_fixtures.hpp"
 #include "recording_window_services.hpp"
 #include "residue_scattering.hpp"  // for set_update_threads
-#include "sys/program_frame.hpp"   // for exit_status_of
 #include "sys/sysinf.hpp"          // for fill_sysinf
-#include "sys/units.hpp"           // for ConsoleRedirect
 
 namespace pelmo::beadchain {
 namespace {
 
 using namespace pelmo::test;
 
-struct Replayed {
-  int status = -1;
-  std::string screen;
-};
+using Replayed = testing::ConsoleRun;
 
 Replayed replay(const std::string& answers, const std::vector<std::string>& arguments = {}) {
   fill_sysinf();
   set_update_threads(1);
-  std::istringstream in(answers);
-  std::ostringstream out;
-  Replayed r;
-  {
-    ConsoleRedirect redirect(in, out);
-    r.status = exit_status_of([&] {
-      if (!arguments.empty()) {
-        run_beadchain(arguments);
-        return;
-      }
-      ChainRun run;
-      run.settings.seed = 4;
-      run_beadchain(run);
-    });
-  }
-  r.screen = out.str();
-  return r;
+  return testing::run_with_answers(answers, [&] {
+    if (!arguments.empty()) {
+      run_beadchain(arguments);
+      return;
+    }
+    ChainRun run;
+    run.settings.seed = 4;
+    run_beadchain(run);
+  });
 }
 
 // Expert, 20 residues in P1, three temperatures of 100 iterations.

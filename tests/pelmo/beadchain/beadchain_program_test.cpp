@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "beadchain.hpp"
+#include "console_capture.hpp"  // for run_with_answers
 #include "dummy_residue_models.hpp"
 #include "pdis_out_fixtures.hpp"
 #include "residue_scattering.hpp"           // for set_update_threads
 #include "sasdata/curve_conditioning.hpp"   // for regrid
 #include "sasdata/residue_form_factors.hpp"  // for ffstore
 #include "subprocess.hpp"
-#include "sys/program_frame.hpp"  // for exit_status_of
 #include "sys/sysinf.hpp"         // for fill_sysinf
-#include "sys/units.hpp"          // for ConsoleRedirect
 
 namespace pelmo::beadchain {
 namespace {
@@ -54,17 +53,14 @@ SphereRun run_sphere(const std::string& stem, int residues, const std::string& s
   fill_sysinf();
   set_update_threads(1);
   SphereRun run;
-  std::istringstream in(expert_answers(stem, residues, symmetry, knots));
-  std::ostringstream out;
-  {
-    ConsoleRedirect redirect(in, out);
-    run.exit_status = exit_status_of([&] {
-      ChainRun chain;
-      chain.settings.seed = seed;
-      run_beadchain(chain);
-    });
-  }
-  run.screen = out.str();
+  const testing::ConsoleRun console =
+      testing::run_with_answers(expert_answers(stem, residues, symmetry, knots), [&] {
+        ChainRun chain;
+        chain.settings.seed = seed;
+        run_beadchain(chain);
+      });
+  run.exit_status = console.status;
+  run.screen = console.screen;
   run.model = read_model(stem + ".pdb");
   run.pdb = testing::detail::text_of_file(stem + ".pdb");
   run.fit = testing::detail::text_of_file(stem + ".fit");

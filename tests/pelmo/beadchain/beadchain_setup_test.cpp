@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "beadchain.hpp"
+#include "console_capture.hpp"  // for run_with_answers
 #include "goal.hpp"
 #include "model_setup.hpp"
 #include "pdis_out_fixtures.hpp"
 #include "residue_model.hpp"
 #include "sasdata/geometry.hpp"  // for agrid, angular_tables
 #include "subprocess.hpp"
-#include "sys/program_frame.hpp"  // for exit_status_of
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
@@ -129,41 +129,31 @@ TEST(BeadchainCommandLine, OutputNameOfTheStartModelStops) {
     }
   }
   fill_sysinf();
-  std::istringstream in("U\nsame.log\nsame.out\nd\n\n\nsame.pdb\nP1\n\n\n");
-  std::ostringstream out;
-  int status = -1;
-  {
-    ConsoleRedirect redirect(in, out);
-    status = exit_status_of([] {
-      ChainRun run;
-      run.settings.seed = 3;
-      run_beadchain(run);
-    });
-  }
-  EXPECT_EQ(status, 1) << out.str();
-  EXPECT_NE(out.str().find(" Error -- output file same.pdb would replace the input file same.pdb"),
+  const testing::ConsoleRun r =
+      testing::run_with_answers("U\nsame.log\nsame.out\nd\n\n\nsame.pdb\nP1\n\n\n", [] {
+        ChainRun run;
+        run.settings.seed = 3;
+        run_beadchain(run);
+      });
+  EXPECT_EQ(r.status, 1) << r.screen;
+  EXPECT_NE(r.screen.find(" Error -- output file same.pdb would replace the input file same.pdb"),
             std::string::npos)
-      << out.str();
+      << r.screen;
 }
 
 // The knot spacing divides by nk − 1: an Expert answer of 1 knot stops the run.
 TEST(BeadchainCommandLine, FewerThanTwoKnotsStop) {
   pelmo::test::write_pdis_out("knots.out", pelmo::test::sphere_fixture(16.0, 120, 0.4));
   fill_sysinf();
-  std::istringstream in("E\nknots.log\nknots.out\nd\n\n\n1\n");
-  std::ostringstream out;
-  int status = -1;
-  {
-    ConsoleRedirect redirect(in, out);
-    status = exit_status_of([] {
-      ChainRun run;
-      run.settings.seed = 3;
-      run_beadchain(run);
-    });
-  }
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.str().find(" Error -- Number of knots must be from 2 to 256: 1"), std::string::npos)
-      << out.str();
+  const testing::ConsoleRun r =
+      testing::run_with_answers("E\nknots.log\nknots.out\nd\n\n\n1\n", [] {
+        ChainRun run;
+        run.settings.seed = 3;
+        run_beadchain(run);
+      });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.screen.find(" Error -- Number of knots must be from 2 to 256: 1"), std::string::npos)
+      << r.screen;
 }
 
 }  // namespace

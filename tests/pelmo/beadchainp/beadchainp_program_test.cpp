@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "beadchainp.hpp"
+#include "console_capture.hpp"  // for run_with_answers
 #include "dummy_residue_models.hpp"
 #include "pdis_out_fixtures.hpp"
 #include "recording_window_services.hpp"
 #include "residue_scattering.hpp"  // for set_update_threads
 #include "subprocess.hpp"
-#include "sys/program_frame.hpp"  // for exit_status_of
-#include "sys/sysinf.hpp"         // for fill_sysinf
-#include "sys/units.hpp"          // for ConsoleRedirect
+#include "sys/sysinf.hpp"  // for fill_sysinf
 
 namespace pelmo::beadchain {
 namespace {
@@ -28,22 +27,17 @@ TEST(BeadchainpProgram, SphereOfSixteenAngstrom) {
   fill_sysinf();
   // Mode, log, input, description, unit, portion, knots, start model, symmetry, residues,
   // water order, radius, four weights, shape, contrast, sequence, scale, fix scale, schedule.
-  std::istringstream in(
+  const testing::ConsoleRun console = testing::run_with_answers(
       "E\npsph.log\npsph.out\nsphere\n\n\n\n\nP1\n100\n\n\n\n\n\n\n\n\n\n\n\n\n0."
       "8\n\n3000\n300\n2\n"
-      "14\n");
-  std::ostringstream out;
-  int status = -1;
-  {
-    ConsoleRedirect redirect(in, out);
-    status = exit_status_of([] {
-      ChainRun run;
-      run.settings.seed = 5;
-      run_beadchainp(run);
-    });
-  }
-  const std::string screen = out.str();
-  ASSERT_EQ(status, 0) << screen;
+      "14\n",
+      [] {
+        ChainRun run;
+        run.settings.seed = 5;
+        run_beadchainp(run);
+      });
+  const std::string& screen = console.screen;
+  ASSERT_EQ(console.status, 0) << screen;
   const std::vector<Atom> model = read_model("psph.pdb");
   ASSERT_EQ(model.size(), 190u);
   EXPECT_NEAR(scattering_rg(model), 12.4, 0.05 * 12.4);
@@ -78,19 +72,14 @@ TEST(BeadchainpProgram, SphereOfSixteenAngstrom) {
 TEST(BeadchainpProgram, SearchRadiusLimit) {
   write_pdis_out("wide.out", sphere_fixture(600.0, 120, 0.02));
   fill_sysinf();
-  std::istringstream in("U\nwide.log\nwide.out\nd\n\n\n\n\n100\n\n700\n300\n");
-  std::ostringstream out;
-  int status = -1;
-  {
-    ConsoleRedirect redirect(in, out);
-    status = exit_status_of([] {
-      ChainRun run;
-      run.settings.seed = 3;
-      run_beadchainp(run);
-    });
-  }
-  const std::string screen = out.str();
-  EXPECT_EQ(status, 0) << screen;
+  const testing::ConsoleRun r =
+      testing::run_with_answers("U\nwide.log\nwide.out\nd\n\n\n\n\n100\n\n700\n300\n", [] {
+        ChainRun run;
+        run.settings.seed = 3;
+        run_beadchainp(run);
+      });
+  const std::string& screen = r.screen;
+  EXPECT_EQ(r.status, 0) << screen;
   std::size_t count = 0;
   for (std::size_t at = screen.find("Radius of the search volume exceeds 500.5");
        at != std::string::npos; at = screen.find("Radius of the search volume exceeds", at + 1)) {
@@ -102,31 +91,20 @@ TEST(BeadchainpProgram, SearchRadiusLimit) {
   EXPECT_NE(log.find("300.0"), std::string::npos) << log;
 }
 
-struct Replay {
-  int status = -1;
-  std::string screen;
-};
+using Replay = testing::ConsoleRun;
 
 Replay replay(const std::string& answers, bool distribution_fit) {
   fill_sysinf();
   set_update_threads(1);
-  std::istringstream in(answers);
-  std::ostringstream out;
-  Replay r;
-  {
-    ConsoleRedirect redirect(in, out);
-    r.status = exit_status_of([&] {
-      ChainRun run;
-      run.settings.seed = 3;
-      if (distribution_fit) {
-        run_beadchainp(run);
-      } else {
-        run_beadchain(run);
-      }
-    });
-  }
-  r.screen = out.str();
-  return r;
+  return testing::run_with_answers(answers, [&] {
+    ChainRun run;
+    run.settings.seed = 3;
+    if (distribution_fit) {
+      run_beadchainp(run);
+    } else {
+      run_beadchain(run);
+    }
+  });
 }
 
 // 2000 residues: beadchainp proposes the water-grid order 15 (988 waters) where beadchain

@@ -2,9 +2,12 @@
 // what the unit tests of the goal function, the moves and the symmetry tables start from.
 #pragma once
 
+#include <array>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bead_run.hpp"
 #include "beadshape.hpp"
@@ -14,6 +17,19 @@
 #include "sys/units.hpp"
 
 namespace pelmo::beadshape::test {
+
+// The positions of the ATOM records of a model file.
+inline std::vector<std::array<double, 3>> atom_positions(const std::string& path) {
+  std::vector<std::array<double, 3>> atoms;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ATOM  ", 0) != 0) continue;
+    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                     std::stod(line.substr(46, 8))});
+  }
+  return atoms;
+}
 
 struct PreparedRun {
   std::unique_ptr<BeadRun> run = std::make_unique<BeadRun>();

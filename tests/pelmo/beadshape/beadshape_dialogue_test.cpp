@@ -8,6 +8,7 @@
 
 #include "pdis_out_fixtures.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -17,12 +18,7 @@ using pelmo::testing::run_process;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/beadshape";
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using pelmo::testing::file_contents;
 
 // A caption line: the caption, dots, and the value after the colon.
 std::string caption(const std::string& text, const std::string& value) {
@@ -51,9 +47,9 @@ TEST(BeadshapeDialogue, ModeAnswers) {
     const ProcessRun run =
         run_process(program, {}, {std::string(c.answer) + "\nmode.log\nmode.out\n"});
     EXPECT_EQ(run.exit_status, 0) << c.answer << ": end of input at a question";
-    EXPECT_TRUE(has(text_of("mode.log"), caption("Computation mode", c.word)))
+    EXPECT_TRUE(has(file_contents("mode.log"), caption("Computation mode", c.word)))
         << c.answer << "\n"
-        << text_of("mode.log");
+        << file_contents("mode.log");
   }
 }
 
@@ -70,7 +66,7 @@ TEST(BeadshapeDialogue, FileQuestionsAndReading) {
   EXPECT_TRUE(has(wider.output, "4*pi*sin(theta)/lambda [1/nm      ] (2)  <            1 >:"));
   // Unit 2: Dmax 30 nm is 300 Å and s is divided by ten.
   const ProcessRun nm = run_process(program, {}, {"\nn.log\nthirty.out\nd\n2\n"});
-  const std::string log = text_of("n.log");
+  const std::string log = file_contents("n.log");
   EXPECT_TRUE(has(log, caption("Angular units multiplied by", "0.1000")))
       << log;
   EXPECT_TRUE(has(log, caption("Dmax and Rg divided by", "0.1000")));
@@ -139,14 +135,14 @@ TEST(BeadshapeDialogue, BatchNamesFromTheInput) {
   EXPECT_TRUE(has(run.output, caption("Project identificator", "lyso")));
   // /mo k runs the Keep mode (its word in the log); the run stops at the short curve.
   run_process(program, {"runs/lyso.out", "/mo", "k"});
-  EXPECT_TRUE(has(text_of("runs/lyso.log"), caption("Computation mode", "Keep")));
+  EXPECT_TRUE(has(file_contents("runs/lyso.log"), caption("Computation mode", "Keep")));
   // /lo test gives test.log, test.txt stays as it is.
   pelmo::test::write_pdis_out("lo.out", pelmo::test::sphere_fixture(30.0, 9));
   run_process(program, {"lo.out", "/lo", "test"});
   EXPECT_TRUE(fs::exists("test.log"));
   run_process(program, {"lo.out", "/lo", "test.txt"});
   EXPECT_TRUE(fs::exists("test.txt"));
-  EXPECT_TRUE(has(text_of("test.txt"), "  === BEADSHAPE53  started at         "));
+  EXPECT_TRUE(has(file_contents("test.txt"), "  === BEADSHAPE53  started at         "));
 }
 
 }  // namespace

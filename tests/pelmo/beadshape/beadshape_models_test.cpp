@@ -22,6 +22,7 @@
 #include "sasdata/dummy_atom_model.hpp"
 #include "sasdata/geometry.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
@@ -34,12 +35,7 @@ using pelmo::testing::run_process;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/beadshape";
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using pelmo::testing::file_contents;
 
 // A short Expert run: the answers in the order the program asks them.
 struct ExpertRun {
@@ -67,17 +63,6 @@ test::DialogueRun run_expert(const ExpertRun& e, const pelmo::test::PdisOutFixtu
   return test::run_dialogue(e.answers(), seed);
 }
 
-std::vector<std::array<double, 3>> atoms_of(const std::string& path) {
-  std::vector<std::array<double, 3>> atoms;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("ATOM  ", 0) != 0) continue;
-    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
-                     std::stod(line.substr(46, 8))});
-  }
-  return atoms;
-}
 
 TEST(BeadshapeModels, FitFileIsTheDebyeSumOfTheBeads) {
   ExpertRun e;
@@ -86,7 +71,7 @@ TEST(BeadshapeModels, FitFileIsTheDebyeSumOfTheBeads) {
   f.noise = 0.03;
   const test::DialogueRun run = run_expert(e, f);
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  const auto beads = atoms_of("debye-1.pdb");
+  const auto beads = test::atom_positions("debye-1.pdb");
   ASSERT_GT(beads.size(), 100u);
   const double v = 5.660527230815401 * std::pow(e.r0, 3);
   // The knots as the program lays them, and the Debye sum v²Σ sin(s r)/(s r) at each.
@@ -187,10 +172,10 @@ TEST(BeadshapeModels, OneSeedOneModel) {
   }
   ASSERT_TRUE(std::filesystem::exists("seed_a-1.pdb"));
   ASSERT_TRUE(std::filesystem::exists("seed_b.fir"));
-  EXPECT_EQ(without_cpu(text_of("seed_a-1.pdb")), without_cpu(text_of("seed_b-1.pdb")));
-  EXPECT_EQ(without_cpu(text_of("seed_a-0.pdb")), without_cpu(text_of("seed_b-0.pdb")));
-  EXPECT_EQ(text_of("seed_a.fit"), text_of("seed_b.fit"));
-  EXPECT_EQ(text_of("seed_a.fir"), text_of("seed_b.fir"));
+  EXPECT_EQ(without_cpu(file_contents("seed_a-1.pdb")), without_cpu(file_contents("seed_b-1.pdb")));
+  EXPECT_EQ(without_cpu(file_contents("seed_a-0.pdb")), without_cpu(file_contents("seed_b-0.pdb")));
+  EXPECT_EQ(file_contents("seed_a.fit"), file_contents("seed_b.fit"));
+  EXPECT_EQ(file_contents("seed_a.fir"), file_contents("seed_b.fir"));
   std::string steps[2];
   for (int k = 0; k < 2; ++k) {
     std::istringstream in(screens[k]);
@@ -258,7 +243,7 @@ TEST(BeadshapeModels, SymmetricParticles) {
     e.steps = 8;
     const test::DialogueRun run = run_expert(e, f);
     ASSERT_EQ(run.exit_status, 0) << c.symbol << run.output;
-    const auto atoms = atoms_of(e.name + "-1.pdb");
+    const auto atoms = test::atom_positions(e.name + "-1.pdb");
     ASSERT_FALSE(atoms.empty()) << c.symbol;
     for (std::size_t g = 0; g < c.generators.size(); ++g) {
       EXPECT_TRUE(invariant_under(atoms, c.generators[g], c.r0)) << c.symbol << " generator " << g;
@@ -283,7 +268,7 @@ TEST(BeadshapeModels, CoreFixedOnce) {
   EXPECT_EQ(run.output.find(" Number of atoms fixed ", first + 1), std::string::npos) << "once";
   EXPECT_NE(run.output.find(" Reduced # iterations per T "), std::string::npos);
   EXPECT_NE(run.output.find(" Center of DAM was moved to origin"), std::string::npos);
-  const std::string fixed = text_of("core-f.pdb");
+  const std::string fixed = file_contents("core-f.pdb");
   EXPECT_NE(fixed.find("DAM packing radius"), std::string::npos);
   int cores = 0, atoms = 0;
   std::istringstream in(fixed);
@@ -336,7 +321,7 @@ TEST(BeadshapeModels, ElongatedBodies) {
     e.steps = c.steps;
     const test::DialogueRun run = run_expert(e, f);
     ASSERT_EQ(run.exit_status, 0) << c.name << run.output;
-    const pelmo::test::Points model = atoms_of(e.name + "-1.pdb");
+    const pelmo::test::Points model = test::atom_positions(e.name + "-1.pdb");
     ASSERT_GT(model.size(), 50u) << c.name;
     const double rg = pelmo::test::principal_frame(model).rg;
     EXPECT_NEAR(rg, c.rg, 0.05 * c.rg) << c.source;

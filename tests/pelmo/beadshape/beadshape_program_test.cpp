@@ -10,6 +10,7 @@
 #include "bead_run_fixture.hpp"
 #include "pdis_out_fixtures.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -19,12 +20,8 @@ using pelmo::testing::run_process;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/beadshape";
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using pelmo::beadshape::test::atom_positions;
+using pelmo::testing::file_contents;
 
 TEST(BeadshapeProgram, HelpPrintsOnlyTheUsage) {
   const ProcessRun run = run_process(program, {"/help"});
@@ -93,18 +90,6 @@ TEST(BeadshapeProgram, BatchReadingFailureStops) {
   EXPECT_NE(p12.output.find("P12"), std::string::npos);
 }
 
-// The particle atoms of a model file: positions.
-std::vector<std::array<double, 3>> particle_atoms(const std::string& path) {
-  std::vector<std::array<double, 3>> atoms;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("ATOM  ", 0) != 0) continue;
-    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
-                     std::stod(line.substr(46, 8))});
-  }
-  return atoms;
-}
 
 struct Shape {
   double rg = 0, dmax = 0;
@@ -162,7 +147,7 @@ TEST(BeadshapeProgram, SphereGivesASphericalModel) {
   const pelmo::beadshape::test::DialogueRun run =
       pelmo::beadshape::test::run_dialogue(expert_answers("ball.out", "ball.log", 3.0, 15000, 40));
   ASSERT_EQ(run.exit_status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
-  const Shape s = shape_of(particle_atoms("ball-1.pdb"));
+  const Shape s = shape_of(atom_positions("ball-1.pdb"));
   const double v = 5.660527230815401 * 27.0;
   // Independent truth: the uniform sphere of radius 30 Å.
   EXPECT_NEAR(s.rg, 23.24, 0.03 * 23.24) << "radius of gyration √(3/5)·R";
@@ -171,7 +156,7 @@ TEST(BeadshapeProgram, SphereGivesASphericalModel) {
   // 70 000 Å³ here: the scale is free and the short schedule leaves the model porous); it is
   // recorded, not asserted.
   RecordProperty("particle_volume", std::to_string(s.count * v));
-  const std::string log = text_of("ball.log");
+  const std::string log = file_contents("ball.log");
   const auto at = log.find("Final SQRT(Chi) against raw data");
   ASSERT_NE(at, std::string::npos);
   const double chi = std::stod(log.substr(log.find(": ", at) + 2));
@@ -179,7 +164,7 @@ TEST(BeadshapeProgram, SphereGivesASphericalModel) {
   EXPECT_LT(chi, 1.3);
   EXPECT_NE(log.find("    ===== BEADSHAPE53 finished at  "), std::string::npos);
   // The two halves hold every atom of the search volume once.
-  const std::size_t solvent = particle_atoms("ball-0.pdb").size();
+  const std::size_t solvent = atom_positions("ball-0.pdb").size();
   EXPECT_EQ(solvent + s.count, 683u) << "the sphere of 30 Å packed with r = 3 Å";
 }
 

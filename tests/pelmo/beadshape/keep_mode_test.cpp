@@ -9,6 +9,7 @@
 #include "annealing.hpp"
 #include "bead_run_fixture.hpp"
 #include "output_files.hpp"
+#include "text_files.hpp"
 
 namespace pelmo::beadshape {
 namespace {
@@ -49,12 +50,7 @@ TEST(KeepMode, Insertion) {
   EXPECT_EQ(kept[1].f, 0.25);
 }
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using pelmo::testing::file_contents;
 
 TEST(KeepMode, FinalListAndGroups) {
   test::PreparedRun p = test::prepare(pelmo::test::sphere_fixture(30.0), "kept", "P1", 'K');
@@ -93,10 +89,10 @@ TEST(KeepMode, FinalListAndGroups) {
             std::string::npos);
   EXPECT_TRUE(std::filesystem::exists("kept-02.pdb")) << "the second group's first model";
   EXPECT_FALSE(std::filesystem::exists("kept-03.pdb"));
-  const std::string group = text_of("kept-02.pdb");
+  const std::string group = file_contents("kept-02.pdb");
   EXPECT_NE(group.find(" DAM with maximum deviation: #     3  DSQRT(fVal)=  0.10954"),
             std::string::npos);
-  EXPECT_NE(text_of("kept.log").find("Final list of"), std::string::npos);
+  EXPECT_NE(file_contents("kept.log").find("Final list of"), std::string::npos);
   (void)particles;
 }
 

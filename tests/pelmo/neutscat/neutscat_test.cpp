@@ -17,7 +17,9 @@
 #include "sasdata/atom_model_data.hpp"
 #include "sasdata/multipole_intensity.hpp"
 #include "sasdata/multipole_tables.hpp"
+#include "program_run_directory.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 #include "sys/format.hpp"
 
 namespace pelmo {
@@ -27,19 +29,8 @@ namespace fs = std::filesystem;
 
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/neutscat";
 
-std::string text_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::file_lines;
+using testing::file_contents;
 
 // The numbers of a row of a curve file.
 std::vector<double> numbers_of(const std::string& line) {
@@ -57,22 +48,13 @@ std::string exact(double v) {
 }
 
 // A fresh working directory with the lysozyme model, entered for the test.
-class NeutscatRun : public ::testing::Test {
+class NeutscatRun : public testing::ProgramRunDirectory {
  protected:
+  NeutscatRun() : ProgramRunDirectory(program) {}
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::current_path() / (std::string("run_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
-    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", "lysozyme.pdb");
+    ProgramRunDirectory::SetUp();
+    copy_example("lysozyme.pdb");
   }
-  void TearDown() override { fs::current_path(saved_); }
-  testing::ProcessRun run(const std::vector<std::string>& arguments, const std::string& input = "") {
-    return testing::run_process(program, arguments, {input});
-  }
-  fs::path dir_, saved_;
 };
 
 TEST_F(NeutscatRun, PredictionSaveFileAndRestore) {
@@ -84,12 +66,12 @@ TEST_F(NeutscatRun, PredictionSaveFileAndRestore) {
   EXPECT_FALSE(fs::exists("neutscat_inp.lst"));
   // Without a fit the radii follow the prediction parameters directly, without the heading of
   // a fit's radii.
-  const std::string log = text_of("lysozyme00.log");
+  const std::string log = file_contents("lysozyme00.log");
   EXPECT_NE(log.find(" : 17.40\n Radius of gyration from atomic structure\n"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("Radii of gyration"), std::string::npos);
   // Five values a row; the amplitude file's intensity is the total column, no scale applied.
-  const std::vector<std::string> rows = lines_of("lysozyme00.int");
+  const std::vector<std::string> rows = file_lines("lysozyme00.int");
   ASSERT_EQ(rows.size(), 52u);
   EXPECT_EQ(rows[0].rfind(" Dif/Atom/Shape/Bord lysozyme.pdb Dro: 0.2921 Ra: 1.6074 Rg: 0.00", 0),
             0u)
@@ -119,9 +101,9 @@ TEST_F(NeutscatRun, PredictionSaveFileAndRestore) {
   EXPECT_NE(r.output.find(" Nonexchanged NH peptide ................................ : 0.1000"),
             std::string::npos);
   // Option 2 takes its stem from the PDB name kept in the save file.
-  EXPECT_EQ(text_of("lysozyme01.int"), text_of("lysozyme00.int"));
-  EXPECT_EQ(text_of("lysozyme01.alm"), text_of("lysozyme00.alm"));
-  EXPECT_NE(text_of("lysozyme01.log").find(" D2O fraction ...."), std::string::npos);
+  EXPECT_EQ(file_contents("lysozyme01.int"), file_contents("lysozyme00.int"));
+  EXPECT_EQ(file_contents("lysozyme01.alm"), file_contents("lysozyme00.alm"));
+  EXPECT_NE(file_contents("lysozyme01.log").find(" D2O fraction ...."), std::string::npos);
   // A save file of four records (atomscat's) is refused, reported and skipped: status 1.
   ModelData m;
   ASSERT_TRUE(read_model_save_file(21, "lysozyme00.sav", m));
@@ -129,7 +111,7 @@ TEST_F(NeutscatRun, PredictionSaveFileAndRestore) {
   const testing::ProcessRun x = run({"xray.sav"});
   EXPECT_EQ(x.exit_status, 1);
   EXPECT_NE(x.output.find(" Error opening or reading file xray.sav"), std::string::npos);
-  const std::string summary = text_of("neutscat_summary.txt");
+  const std::string summary = file_contents("neutscat_summary.txt");
   EXPECT_NE(summary.find(" Created by NEUTSCAT v. 27 on "), std::string::npos);
   EXPECT_NE(summary.find(" PDB file: lysozyme.p  Theoretical Rg:"), std::string::npos) << summary;
   EXPECT_NE(summary.find(" Error opening or reading file xray.sav"), std::string::npos);
@@ -159,7 +141,7 @@ TEST_F(NeutscatRun, FitReturnsTheTrialGridParameters) {
   {
     std::ofstream out("truth.dat");
     out << "lysozyme in D2O, made by neutscat\n";
-    const std::vector<std::string> rows = lines_of("lysozyme01.int");
+    const std::vector<std::string> rows = file_lines("lysozyme01.int");
     for (std::size_t j = 1; j < rows.size(); ++j) {
       const std::vector<double> row = numbers_of(rows[j]);
       if (row[0] <= 0.45) out << row[0] << ' ' << row[1] << ' ' << 0.01 * row[1] << '\n';
@@ -167,7 +149,7 @@ TEST_F(NeutscatRun, FitReturnsTheTrialGridParameters) {
   }
   const testing::ProcessRun f = run({"lysozyme00.sav", "truth.dat"});
   ASSERT_EQ(f.exit_status, 0) << f.output;
-  const std::string log = text_of("lysozyme02.log");
+  const std::string log = file_contents("lysozyme02.log");
   const std::string expected = format_text("('|',F6.3,F6.3,F8.0)", {contrast, radius, volume});
   EXPECT_NE(log.find(" 0.000 1.345  1.40 1.80  16108.  18720. 0.450" + expected), std::string::npos)
       << log;
@@ -176,7 +158,7 @@ TEST_F(NeutscatRun, FitReturnsTheTrialGridParameters) {
             std::string::npos);
   // The fit file: the title, then one row per point from s = 0 (fitted at 1e-8), no
   // extension rows; the fitted curve is the data to well within the 1 % errors.
-  const std::vector<std::string> fit = lines_of("lysozyme02.fit");
+  const std::vector<std::string> fit = file_lines("lysozyme02.fit");
   ASSERT_EQ(fit.size(), 182u);
   EXPECT_EQ(fit[0].rfind("lysozyme  Dro: 0.390 Bck:0.00  RgE:", 0), 0u) << fit[0];
   EXPECT_NE(fit[0].back(), ' ');  // written without trailing blanks
@@ -194,7 +176,7 @@ TEST_F(NeutscatRun, FitReturnsTheTrialGridParameters) {
   const testing::ProcessRun r = run({"lysozyme00.sav", "truth.dat", "/res", "narrow.res"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(r.output.find("Error opening resolution file"), std::string::npos) << r.output;
-  EXPECT_NE(text_of("lysozyme03.log").find(expected), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme03.log").find(expected), std::string::npos);
 }
 
 TEST_F(NeutscatRun, UsageKeysAndStops) {
@@ -214,7 +196,7 @@ TEST_F(NeutscatRun, UsageKeysAndStops) {
   // Key forms: /lm=20 and /lmax 20 are /lm; /per 1 deuterates every chain.
   ASSERT_EQ(run({"lysozyme.pdb", "/lmax", "20", "/per=1", "/sm", "0.2", "/ns", "11"}).exit_status,
             0);
-  const std::string log = text_of("lysozyme02.log");
+  const std::string log = file_contents("lysozyme02.log");
   EXPECT_NE(log.find(" Maximum order of harmonics ............................. : 20"),
             std::string::npos);
   EXPECT_NE(log.find(" Perdeuteration, chain [A] (0<y<1) ...................... : 1.000"),
@@ -255,7 +237,7 @@ TEST_F(NeutscatRun, RefusedKeyInTheSummaryOnce) {
                              " Error: Illegal keyword value: \n Keyword #   1:  [/LM]  =  [abc]\n"}}) {
     fs::remove("neutscat_summary.txt");
     EXPECT_EQ(run(c.arguments).exit_status, 1);
-    const std::string summary = text_of("neutscat_summary.txt");
+    const std::string summary = file_contents("neutscat_summary.txt");
     ASSERT_GE(summary.size(), c.tail.size()) << summary;
     EXPECT_EQ(summary.substr(summary.size() - c.tail.size()), c.tail) << summary;
     EXPECT_EQ(summary.find(c.tail.substr(0, 20)), summary.rfind(c.tail.substr(0, 20))) << summary;
@@ -278,7 +260,7 @@ TEST_F(NeutscatRun, DeletionsAndMaximumSPerModel) {
     for (const char* ext : {".sav", ".flm", ".int", ".alm"}) {
       EXPECT_FALSE(fs::exists(std::string(base) + ext)) << base << ext;
     }
-    EXPECT_NE(text_of(std::string(base) + ".log")
+    EXPECT_NE(file_contents(std::string(base) + ".log")
                   .find(" Maximum scattering angle ............................... : 0.4500"),
               std::string::npos)
         << base;
@@ -288,10 +270,10 @@ TEST_F(NeutscatRun, DeletionsAndMaximumSPerModel) {
   const testing::ProcessRun cut = run({"lysozyme.pdb", "sans.dat", "/sm", "0.3", "/ns", "31"});
   ASSERT_EQ(cut.exit_status, 0) << cut.output;
   EXPECT_NE(cut.output.find(" Warning: current Smax is to small to obtain"), std::string::npos);
-  const std::string log = text_of("lysozyme02.log");
+  const std::string log = file_contents("lysozyme02.log");
   EXPECT_NE(log.find(" Warning: current Smax is too small to obtain"), std::string::npos);
   EXPECT_NE(log.find(" Number of experimental points taken"), std::string::npos);
-  const std::string summary = text_of("neutscat_summary.txt");
+  const std::string summary = file_contents("neutscat_summary.txt");
   EXPECT_NE(summary.find(" PDB file: second.pdb  Theoretical Rg:"), std::string::npos) << summary;
   EXPECT_NE(summary.find("     Chi:"), std::string::npos);
 }
@@ -334,7 +316,7 @@ TEST_F(NeutscatRun, DialogueWithFitPlotOwnValuesAndNewLimits) {
                              "Experimental Smax is", "Van der Waals volume is",
                              "Averaged tail intensity is", "Maximum relative background "});
   EXPECT_EQ(d.output.find("Account for explicit hydrogens?"), std::string::npos);
-  const std::string log = text_of("lysozyme00.log");
+  const std::string log = file_contents("lysozyme00.log");
   EXPECT_NE(log.find(" D2O fraction in solvent ................................ : 0.9000"),
             std::string::npos)
       << log;
@@ -345,7 +327,7 @@ TEST_F(NeutscatRun, DialogueWithFitPlotOwnValuesAndNewLimits) {
   EXPECT_NE(log.find("  -- RelBCK limits:-0.500 0.500; BCK0 (rel/abs) : -0.100"),
             std::string::npos);
   EXPECT_NE(log.find("  -- RelBCK limits:-0.200 0.200; BCK0 (rel/abs) :"), std::string::npos);
-  const std::string svg = text_of("fitplot.svg");
+  const std::string svg = file_contents("fitplot.svg");
   for (const char* text : {"lysozyme  Dro: ", "lg I", "s=4pi*sin(th)/lambda"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
@@ -361,7 +343,7 @@ TEST_F(NeutscatRun, EnvelopeOptionAndUnwritableFiles) {
   for (const char* ext : {".sav", ".int", ".alm", ".fit"}) {
     EXPECT_FALSE(fs::exists(std::string("lysozyme00") + ext)) << ext;
   }
-  EXPECT_NE(text_of("lysozyme00.log").find(" -- NEUTSCAT terminated at "), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme00.log").find(" -- NEUTSCAT terminated at "), std::string::npos);
   // An output file that cannot be written is reported; the run goes on and ends with status 1.
   fs::create_directories("lysozyme01.alm");
   const testing::ProcessRun p = run({"lysozyme.pdb", "/kp", "Y", "/sm", "0.2", "/ns", "11"});
@@ -370,7 +352,7 @@ TEST_F(NeutscatRun, EnvelopeOptionAndUnwritableFiles) {
             std::string::npos)
       << p.output;
   EXPECT_TRUE(fs::exists("lysozyme01.int"));
-  EXPECT_NE(text_of("lysozyme01.log").find(" terminated at "), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme01.log").find(" terminated at "), std::string::npos);
 }
 
 TEST_F(NeutscatRun, ConalbuminSmokeRun) {
@@ -378,14 +360,14 @@ TEST_F(NeutscatRun, ConalbuminSmokeRun) {
                 "conalbumin_sans.dat");
   const testing::ProcessRun p = run({"lysozyme.pdb", "conalbumin_sans.dat", "/kp", "Y"});
   ASSERT_EQ(p.exit_status, 0) << p.output;
-  const std::vector<std::string> fit = lines_of("lysozyme00.fit");
+  const std::vector<std::string> fit = file_lines("lysozyme00.fit");
   ASSERT_EQ(fit.size(), 396u);  // the title and the 395 points
   for (std::size_t i = 1; i < fit.size(); ++i) {
     const std::vector<double> row = numbers_of(fit[i]);
     ASSERT_EQ(row.size(), 3u);
     EXPECT_TRUE(std::isfinite(row[2]) && row[2] > 0) << fit[i];
   }
-  EXPECT_NE(text_of("lysozyme00.log").find(" Guinier fits using the first"), std::string::npos);
+  EXPECT_NE(file_contents("lysozyme00.log").find(" Guinier fits using the first"), std::string::npos);
 }
 
 }  // namespace

@@ -92,6 +92,10 @@ TEST(ConditionsFile, RecordsAgainstTheBodies) {
       {"DIST 5" + std::string(72, ' ') + "9\n1 1 1 2 1 1\n", 1, 1, "",
        "characters beyond column 78 do not count"},
       {"", 0, 0, "", "an empty file holds no condition"},
+      {"DIST 8\n1 1 1 2 1 1\nDRNG 4 12\n", -1, 0,
+       "  - E -- Wrong format of conditions fileDRNG 4 12\n", "a condition left without a pair"},
+      {"dist 8\ndist 9\n1 1 1 2 1 1\n", -1, 0,
+       "  - E -- Wrong format of conditions fileDIST 8\n", "a condition followed by another"},
   };
   for (const Case& c : cases) {
     const ReadResult r = read_text(c.text, ca);

@@ -5,10 +5,12 @@
 // be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -50,7 +52,8 @@ struct KeptRun {
 };
 
 KeptRun run_kept(const std::string& answers, const std::string& command_file,
-                 AnnealingHooks hooks = {}) {
+                 AnnealingHooks hooks = {},
+                 const std::function<void(RigidRun&)>& before_annealing = {}) {
   fill_sysinf();
   KeptRun kept;
   std::istringstream in(answers);
@@ -67,6 +70,7 @@ KeptRun run_kept(const std::string& answers, const std::string& command_file,
         prepare_run(run);
         initial_fit(run);
         ask_annealing_settings(run);
+        if (before_annealing) before_annealing(run);
         anneal(run, hooks);
         finish_run(run);
       });
@@ -341,6 +345,22 @@ TEST_F(RigidfitAnnealing, SymmetricModelsMatchTheDebyeSumOfTheirAtoms) {
   EXPECT_EQ(model_blocks("p3.pdb").size(), 6u);
 }
 
+TEST_F(RigidfitAnnealing, EverySubunitFixedEndsTheAnnealingWhateverTheMoves) {
+  // An Expert run may answer moves per step although every subunit is fixed: no subunit can
+  // be drawn, so the first step ends at once with its files and the message.
+  write_text("fixed.cmd", "fixed.log\n1\n1\n1 1\na.dat\n1\n1.0\n" +
+                              subunit_records("tinyA.alm", {0, 0, 0}, {0, 0, 0}, "F"));
+  const KeptRun kept = run_kept("\n\n\n\n\n\n\n\n", "fixed.cmd", {}, [](RigidRun& run) {
+    run.settings.annealing.iterations = 50;
+    run.settings.annealing.max_steps = 3;
+  });
+  EXPECT_EQ(kept.exit_status, 0);
+  EXPECT_EQ(kept.run->evaluations, 0);
+  EXPECT_EQ(kept.run->step, 1);
+  EXPECT_NE(kept.screen.find(" All atoms are fixed. Nothing to mutate \n"), std::string::npos);
+  EXPECT_TRUE(fs::exists("fixed.pdb"));
+}
+
 TEST_F(RigidfitAnnealing, SlitGeometryUsesHalfTheTheoreticalPoints) {
   cfact(MaxOrder::order20);
   testing::write_subunit("wide", testing::tiny_protein(6), 6, 101, 0.5);
@@ -354,6 +374,20 @@ TEST_F(RigidfitAnnealing, SlitGeometryUsesHalfTheTheoreticalPoints) {
   EXPECT_EQ(kept.screen.find("Theoretical  points from"), std::string::npos);
   EXPECT_NE(text_of("slit.log").find("Kratky geometry, S reduction factor"), std::string::npos);
   EXPECT_TRUE(std::isfinite(kept.run->curves[0].best_chi2));
+  // Amplitudes on a single point leave no theoretical point to smear onto: refused like a
+  // file that does not load.
+  cfact(MaxOrder::order20);
+  const testing::Atoms atoms = testing::tiny_protein(6);
+  testing::write_alm("point.alm", "wide.pdb", 6, testing::grid(1, 0.2),
+                     testing::direct_amplitudes(atoms, testing::centre_of(atoms),
+                                                testing::grid(1, 0.2), 6));
+  cfact(MaxOrder::order50);
+  write_text("point.cmd", "point.log\n1\n1\n1 1\na.dat\n1\n1.0\n" +
+                              subunit_records("point.alm", {0, 0, 0}, {0, 0, 0}, "F"));
+  const KeptRun point = run_kept("\nY\n\n\n\n\n\n\n", "point.cmd");
+  EXPECT_EQ(point.exit_status, 1);
+  EXPECT_EQ(text_of("rigidfit.err"), " RigidFit --E- Fatal error running the program\n"
+                                     " Error reading amplitudes file point.alm\n");
 }
 
 TEST_F(RigidfitAnnealing, ErrorsBelowTheWeightFloorShowAsItsSquareRoot) {
@@ -544,6 +578,32 @@ TEST_F(RigidfitAnnealing, DISABLED_ContactConditionHonouredFromTheDefaults) {
   std::cout << "contacts: pair at " << best << " Å in the truth; final " << line << "\n";
   EXPECT_LE(distance, 8.5);
   EXPECT_LE(penalty, 0.5);
+}
+
+}  // namespace
+}  // namespace pelmo::rigidfit
+
+namespace pelmo::rigidfit {
+namespace {
+
+TEST(ModelRemarks, ChiValuesOfMoreThanTenCurvesStayRemarkRecords) {
+  // Eleven curves: the chi values go on a second line, which is a REMARK record with its own
+  // head like the first.
+  RigidRun run;
+  run.curves.resize(11);
+  for (int c = 0; c < 11; ++c) run.curves[c].best_chi2 = 0.01 * (c + 1) * (c + 1);
+  std::vector<std::string> records;
+  for (const std::string& line : model_remarks(run)) {
+    std::istringstream parts(line);
+    for (std::string record; std::getline(parts, record);) records.push_back(record);
+  }
+  for (const std::string& record : records) EXPECT_EQ(record.rfind("REMARK", 0), 0u) << record;
+  const auto chi = std::find(records.begin(), records.end(),
+                             "REMARK The best chi values: 0.10000 0.20000 0.30000 0.40000 0.50000"
+                             " 0.60000 0.70000 0.80000 0.90000 1.00000");
+  ASSERT_NE(chi, records.end());
+  ASSERT_NE(chi + 1, records.end());
+  EXPECT_EQ(*(chi + 1), "REMARK The best chi values: 1.10000");
 }
 
 }  // namespace

@@ -1,0 +1,318 @@
+// duorefine against exact truth: the heterodimer of lysozyme (B) and its residues 1–80 (A),
+// amplitudes computed from the atoms about each subunit's centre, the Debye sum of the placed
+// pair with 1 % noise. The start is the truth turned back by the grid's X-turn about A's centre
+// and moved by −Δ in x, the rotation centre A's centre: the grid holds the truth. Then the
+// dialogue replayed from standard input, the grouping, geteul and the grid rules.
+#include "duorefine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "amplitude_fixtures.hpp"
+#include "sasdata/multipole_tables.hpp"
+#include "subprocess.hpp"
+#include "sys/format.hpp"
+
+namespace pelmo::duorefine {
+namespace {
+
+using testing::PointAtoms;
+
+const std::string program = std::string(PELMO_PROGRAM_DIR) + "/duorefine";
+constexpr double degree = std::numbers::pi / 180;
+
+// The ATOM records of lysozyme's residues 1 to 80.
+void write_fragment(const std::string& file) {
+  std::ifstream in(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
+  std::ofstream out(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ATOM", 0) == 0 && std::stoi(line.substr(22, 4)) > 80) continue;
+    if (line.rfind("HETATM", 0) == 0) continue;
+    out << line << '\n';
+  }
+}
+
+PointAtoms atoms_of(const std::string& file) {
+  std::ifstream in(file);
+  PointAtoms a;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ATOM", 0) != 0) continue;
+    for (int c = 0; c < 3; ++c) a.xyz.push_back(std::stod(line.substr(30 + 8 * c, 8)));
+    const char e = line.size() > 77 ? line[77] : line[13];
+    a.weight.push_back(e == 'C' ? 6 : e == 'N' ? 7 : e == 'O' ? 8 : e == 'S' ? 16 : 1);
+  }
+  return a;
+}
+
+// The truth: A turned by R_T, then by the grid's X-turn (−π/2, 10°, π/2), its centre at S_t in
+// B's centred frame.
+struct Heterodimer {
+  std::array<double, 3> start{60, 90, 30};  // R_T, degrees
+  std::array<double, 3> truth_shift{12, -5, 6};
+  std::array<double, 3> centre_a{}, centre_b{};
+  PointAtoms a_truth;  // in B's centred frame
+};
+
+const Heterodimer& heterodimer() {
+  static const Heterodimer t = [] {
+    cfact(MaxOrder::order20);
+    Heterodimer t;
+    std::vector<double> s;
+    for (int k = 0; k < 51; ++k) s.push_back(0.01 * k);
+    std::filesystem::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", "b.pdb",
+                               std::filesystem::copy_options::overwrite_existing);
+    write_fragment("a.pdb");
+    const PointAtoms b = atoms_of("b.pdb"), a = atoms_of("a.pdb");
+    t.centre_a = testing::mean_position(a), t.centre_b = testing::mean_position(b);
+    const PointAtoms b_centred = testing::placed(b, 0, 0, 0, t.centre_b, {0, 0, 0});
+    const PointAtoms a_centred = testing::placed(a, 0, 0, 0, t.centre_a, {0, 0, 0});
+    testing::write_amplitude_file("b15.alm", "b.pdb", 15, s,
+                                  testing::direct_amplitudes(b_centred, s, 15));
+    testing::write_amplitude_file("a15.alm", "a.pdb", 15, s,
+                                  testing::direct_amplitudes(a_centred, s, 15));
+    std::vector<double> s_other = s;
+    s_other[20] += 1e-4;
+    testing::write_amplitude_file("a15other.alm", "a.pdb", 15, s_other,
+                                  testing::direct_amplitudes(a_centred, s_other, 15));
+    Matrix3 rt{}, rx{}, total{};
+    eulrot(t.start[0] * degree, t.start[1] * degree, t.start[2] * degree, rt);
+    eulrot(-std::numbers::pi / 2, 10 * degree, std::numbers::pi / 2, rx);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) sum += rx[3 * k + i] * rt[3 * j + k];
+        total[3 * j + i] = sum;
+      }
+    t.a_truth = a_centred;
+    for (int i = 0; i < a.count(); ++i) {
+      apply_matrix(total, &a_centred.xyz[3 * i], &t.a_truth.xyz[3 * i]);
+      for (int c = 0; c < 3; ++c) t.a_truth.xyz[3 * i + c] += t.truth_shift[c];
+    }
+    const std::vector<double> debye =
+        testing::debye_on_steps(testing::joined(b_centred, t.a_truth), 0.003, 101);
+    std::vector<double> s_data, i_data;
+    for (int k = 1; k <= 100; ++k) s_data.push_back(0.003 * k), i_data.push_back(debye[k]);
+    testing::write_noisy_curve("pair.dat", s_data, i_data, 2468);
+    return t;
+  }();
+  return t;
+}
+
+std::string number(double v) { return testing::fixed_number(v, 10); }
+
+// The 21 answers: the start at S_t − (Δ, 0, 0), Δ = 2 Å, δ = 10° with R_T, C0 = A's centre, n = na
+// = 1.
+std::vector<std::string> command_lines(const Heterodimer& t, double increment) {
+  return {"pair.fit",
+          "pair.dat",
+          "1",
+          "1.0",
+          "b15.alm",
+          "1.0",
+          "a15.alm",
+          "1.0",
+          number(t.start[0]),
+          number(t.start[1]),
+          number(t.start[2]),
+          number(t.truth_shift[0] - std::abs(increment)),
+          number(t.truth_shift[1]),
+          number(t.truth_shift[2]),
+          number(t.centre_a[0]),
+          number(t.centre_a[1]),
+          number(t.centre_a[2]),
+          number(increment),
+          "1",
+          "10.0",
+          "1"};
+}
+
+std::vector<std::array<double, 3>> model_atoms(const std::string& file) {
+  std::vector<std::array<double, 3>> atoms;
+  for (const std::string& line : testing::file_lines(file)) {
+    if (line.rfind("ATOM", 0) != 0) continue;
+    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                     std::stod(line.substr(46, 8))});
+  }
+  return atoms;
+}
+
+TEST(DuorefineProgram, TheTruthOnTheGridIsEntryOne) {
+  const Heterodimer& t = heterodimer();
+  // A negative increment in the command file gives the same grid.
+  for (double increment : {2.0, -2.0}) {
+    testing::write_lines("duorefine.cmd", command_lines(t, increment));
+    const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const std::vector<std::string> fit = testing::file_lines("pair.fit");
+    ASSERT_EQ(fit.size(), 101u);
+    // The local angles of the X-turn and T = (Δ, 0, 0).
+    EXPECT_EQ(fit[0].substr(0, 48), " 270.000  10.000  90.000   2.000   0.000   0.000")
+        << increment;
+    const double chi = std::stod(fit[0].substr(48));
+    EXPECT_GT(chi, 0.8);
+    EXPECT_LT(chi, 1.3);
+    const std::vector<std::string> status = testing::file_lines("duorefine.err");
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0], "  Normal termination");
+    EXPECT_EQ(status[1].substr(0, 47), "  Angles: 270. 10.0 90.0   Shift: 2.00 0.0 0.0 ")
+        << status[1];
+    EXPECT_NE(status[1].find("  Chi: "), std::string::npos);
+    const std::vector<std::array<double, 3>> model = model_atoms("duorefine.pdb");
+    const int nb = static_cast<int>(model.size()) - t.a_truth.count();
+    ASSERT_GT(nb, 0);
+    double worst = 0;
+    for (int i = 0; i < t.a_truth.count(); ++i)
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(model[nb + i][c] - t.a_truth.xyz[3 * i + c]));
+    EXPECT_LT(worst, 0.01);
+  }
+}
+
+TEST(DuorefineProgram, BadCommandFiles) {
+  const Heterodimer& t = heterodimer();
+  const std::vector<std::string> lines = command_lines(t, 2.0);
+  struct Row {
+    std::size_t line;
+    std::string answer;  // empty: the file ends before this line
+    std::string message;
+  };
+  for (const Row& row :
+       {Row{20, "", " Error reading no of angular steps in command file"},
+        Row{20, "-1", " Error reading no of angular steps in command file"},
+        Row{18, "-2", " Error reading no of spatial steps in command file"},
+        Row{6, "a15other.alm", " Angular axes for the two amplitudes are different"},
+        Row{7, "0", " Error reading multiplier 2 in command file"}}) {
+    std::vector<std::string> file = lines;
+    if (row.answer.empty()) {
+      file.resize(row.line);
+    } else {
+      file[row.line] = row.answer;
+    }
+    testing::write_lines("duorefine.cmd", file);
+    const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
+    EXPECT_EQ(run.exit_status, 1) << row.message;
+    EXPECT_EQ(testing::file_text("duorefine.err"),
+              testing::fatal_status("DUOREFINE", row.message, true));
+  }
+  std::vector<std::string> quick = lines;
+  quick[18] = "0", quick[20] = "0";
+  std::filesystem::remove_all("duorefine.pdb");
+  std::filesystem::create_directory("duorefine.pdb");
+  testing::write_lines("duorefine.cmd", quick);
+  const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(testing::file_text("duorefine.err"),
+            testing::fatal_status("DUOREFINE", " Error opening duorefine.pdb", true));
+  std::filesystem::remove_all("duorefine.pdb");
+}
+
+TEST(Geteul, AnglesOfTurnsAndTheSinglePrecisionTurn) {
+  struct Row {
+    double alpha, beta, gamma;
+  };
+  for (const Row& row :
+       {Row{0.3, 0.7, 1.1}, Row{5.0, 2.0, 4.0}, Row{1.0, 0.0, 0.0}, Row{0.2, 3.1, 6.0}}) {
+    Matrix3 m{};
+    eulrot(row.alpha, row.beta, row.gamma, m);
+    double a = 0, b = 0, g = 0;
+    geteul(a, b, g, m);
+    Matrix3 back{};
+    eulrot(a, b, g, back);
+    // Back to the matrix within the single-precision turn (1.7e-7).
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(back[k], m[k], 1e-6);
+    EXPECT_GE(a, 0);
+    EXPECT_LT(a, 6.2831855);
+  }
+  // A negative angle gets 6.2831855 (single precision), not 2π, added.
+  Matrix3 m{};
+  eulrot(-0.5, 0.4, -0.25, m);
+  double a = 0, b = 0, g = 0;
+  geteul(a, b, g, m);
+  EXPECT_DOUBLE_EQ(a, -0.5 + 6.283185482025146);
+  EXPECT_NEAR(g, -0.25 + 6.283185482025146, 1e-12);
+  // Near the pole (|M33| ≥ 0.999999): γ = 0 and α the whole turn about Z.
+  eulrot(0.6, 0.001, 0.0, m);
+  geteul(a, b, g, m);
+  EXPECT_EQ(g, 0.0);
+  EXPECT_NEAR(a, 0.6, 1e-9);
+}
+
+TEST(Grid, AxisValuesAndGroups) {
+  EXPECT_EQ(axis_values(2.0, 1.0, 1), (std::vector<double>{1.0, 2.0, 3.0}));
+  EXPECT_EQ(axis_values(2.0, -1.0, 1), (std::vector<double>{1.0, 2.0, 3.0}));
+  EXPECT_EQ(axis_values(2.0, 1.0, 0), std::vector<double>{2.0});
+  EXPECT_EQ(axis_values(2.0, 0.0, 3), std::vector<double>{2.0});
+  EXPECT_EQ(axis_values(0.0, 0.5, 2).size(), 5u);
+  // Grouping: two axes exactly at the gap's chord share a group; a far axis is a group of one,
+  // the last entry too.
+  const double gap = 0.1, chord = 2 * std::sin(gap / 2);
+  const std::vector<std::array<double, 3>> axes = {
+      {0, 0, 1}, {std::sin(gap), 0, std::cos(gap)}, {1, 0, 0}, {0, 1, 0}};
+  EXPECT_EQ(group_by_axes(axes, chord * chord), (std::vector<int>{1, 1, 2, 3}));
+  EXPECT_EQ(group_by_axes(axes, 0.9 * chord * chord), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(DuorefineProgram, DialogueGroupsSolvesPlotsAndSaves) {
+  const Heterodimer& t = heterodimer();
+  const std::vector<std::string> c = command_lines(t, 2.0);
+  // Interactive: the same answers but no step count (question 19), then nx = 1, ny = nz = 0:
+  // 3 grid points × 27 turns fill 81 entries.
+  std::vector<std::string> answers(c.begin(), c.begin() + 18);
+  answers.insert(answers.end(), {"10.0", "1", "-1", "1", "0", "0",  // nx = −1 asked again
+                                 "",                                // the default gap
+                                 "Y",                               // after entry 25
+                                 "",                                // after 50
+                                 "N",                               // after 75: stop the listing
+                                 "N",                               // no other grouping
+                                 "1",                               // solution 1
+                                 "Y", "moved.pdb", "N"});
+  std::string input;
+  for (const std::string& a : answers) input += a + "\n";
+  std::filesystem::remove("moved.pdb");
+  const testing::ProcessRun run = testing::run_process(program, {}, testing::ProcessInput{input});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const std::string& out = run.output;
+  const std::size_t recentred = out.find(" Rotations center positioned");
+  const std::size_t question = out.find("Number of points on X in one direction");
+  ASSERT_NE(recentred, std::string::npos) << out;
+  EXPECT_LT(recentred, question);
+  EXPECT_NE(out.find("Number of points on X in one direction", question + 1), std::string::npos);
+  EXPECT_NE(out.find(" 100% done, Chi ="), std::string::npos);
+  // The listing stops after entry 75, asked three times.
+  std::size_t asked = 0;
+  for (std::size_t p = out.find("Show other solutions ?"); p != std::string::npos;
+       p = out.find("Show other solutions ?", p + 1)) {
+    ++asked;
+  }
+  EXPECT_EQ(asked, 3u);
+  EXPECT_NE(out.find("\n  75 "), std::string::npos);
+  EXPECT_EQ(out.find("\n  76 "), std::string::npos);
+  // The saved subunit: the truth, with its RMS line.
+  const std::vector<std::array<double, 3>> saved = model_atoms("moved.pdb");
+  ASSERT_EQ(static_cast<int>(saved.size()), t.a_truth.count());
+  double worst = 0;
+  for (int i = 0; i < t.a_truth.count(); ++i)
+    for (int k = 0; k < 3; ++k)
+      worst = std::max(worst, std::abs(saved[i][k] - t.a_truth.xyz[3 * i + k]));
+  EXPECT_LT(worst, 0.01);
+  EXPECT_NE(testing::file_text("moved.pdb").find("RMS from original momomer   :"),
+            std::string::npos);
+  // The log: parameters, the grouping values, the 81 filled entries and the solution's block.
+  const std::string log = testing::file_text("pair.fit");
+  EXPECT_NE(log.find(" duorefine  information     "), std::string::npos);
+  // The default gap: the angular step times √2 (10° · π/180 · √2 = 0.246826829897687…).
+  EXPECT_NE(log.find(" Grouping gap (radians)      :  0.246826829897687"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\n  81 "), std::string::npos);
+  EXPECT_EQ(log.find("\n  82 "), std::string::npos);
+  EXPECT_NE(log.find("   --- Solution No            1      ---"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Model saved as moved.pdb"), std::string::npos);
+  EXPECT_EQ(testing::file_lines("duorefine.log").size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmo::duorefine

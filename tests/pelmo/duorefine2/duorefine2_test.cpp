@@ -1,0 +1,235 @@
+// duorefine2 against exact truth: a P2 dimer of lysozyme about Y (mate (−x, y, −z)) on the
+// search grid (one distance step beyond the start, the grid's X-turn by one angular step), at
+// the first distance whose two monomers pass the 2.225 Å contact test; amplitudes computed
+// from the atoms, the Debye sum of the dimer with 1 % noise. Then the runs without a model,
+// without contact points, with bad answers and an unwritable model file.
+#include "duorefine2.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "amplitude_fixtures.hpp"
+#include "sasdata/multipole_tables.hpp"
+#include "subprocess.hpp"
+#include "subunit_contacts.hpp"
+#include "sys/format.hpp"
+
+namespace pelmo::duorefine2 {
+namespace {
+
+using testing::PointAtoms;
+
+const std::string program = std::string(PELMO_PROGRAM_DIR) + "/duorefine2";
+constexpr double degree = std::numbers::pi / 180;
+
+struct Dimer {
+  double r = 0;  // the truth's distance, the test's pick
+  PointAtoms first, second;
+};
+
+PointAtoms mate_of(const PointAtoms& a) {
+  PointAtoms b = a;
+  for (int i = 0; i < b.count(); ++i) b.xyz[3 * i] *= -1, b.xyz[3 * i + 2] *= -1;
+  return b;
+}
+
+// The CA atoms of lysozyme about its mean position.
+std::vector<double> ca_atoms(const std::array<double, 3>& mean) {
+  std::vector<double> ca;
+  std::ifstream in(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ATOM", 0) != 0 || line.substr(13, 2) != "CA") continue;
+    for (int c = 0; c < 3; ++c) ca.push_back(std::stod(line.substr(30 + 8 * c, 8)) - mean[c]);
+  }
+  return ca;
+}
+
+const Dimer& dimer() {
+  static const Dimer t = [] {
+    cfact(MaxOrder::order20);
+    Dimer t;
+    std::vector<double> s;
+    for (int k = 0; k < 51; ++k) s.push_back(0.01 * k);
+    const PointAtoms atoms = testing::lysozyme_atoms();
+    const std::array<double, 3> mean = testing::mean_position(atoms);
+    const PointAtoms centred = testing::placed(atoms, 0, 0, 0, mean, {0, 0, 0});
+    testing::write_amplitude_file("lyso15.alm", "lyso.pdb", 15, s,
+                                  testing::direct_amplitudes(centred, s, 15));
+    testing::write_amplitude_file("noca15.alm", "noca.pdb", 15, s,
+                                  testing::direct_amplitudes(centred, s, 15));
+    const std::string pdb = std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb";
+    std::filesystem::copy_file(pdb, "lyso.pdb", std::filesystem::copy_options::overwrite_existing);
+    {  // The same model with its CA atoms renamed: no contact point at all.
+      std::ifstream in(pdb);
+      std::ofstream out("noca.pdb");
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ATOM", 0) == 0 && line.substr(13, 2) == "CA") line.replace(13, 2, "CX");
+        out << line << '\n';
+      }
+    }
+    // The grid's turn by 5° about X: Euler angles (−π/2, 5°, π/2).
+    const double a = -std::numbers::pi / 2, b = 5 * degree, g = std::numbers::pi / 2;
+    const std::vector<double> ca = ca_atoms(mean);
+    std::vector<double> work;
+    for (t.r = 5; t.r < 40; t.r += 0.25) {
+      std::vector<std::vector<double>> pair(2, std::vector<double>(ca.size()));
+      for (std::size_t k = 0; k < ca.size(); k += 3) {
+        rotvec(&ca[k], a, b, g, &pair[0][k]);
+        pair[0][k + 2] += t.r;
+        pair[1][k] = -pair[0][k], pair[1][k + 1] = pair[0][k + 1], pair[1][k + 2] = -pair[0][k + 2];
+      }
+      if (symduo::subcon(pair, contact_distance, work).passes()) break;
+    }
+    t.first = testing::placed(centred, a, b, g, {0, 0, 0}, {0, 0, t.r});
+    t.second = mate_of(t.first);
+    const std::vector<double> debye =
+        testing::debye_on_steps(testing::joined(t.first, t.second), 0.003, 101);
+    std::vector<double> s_data, i_data;
+    for (int k = 1; k <= 100; ++k) s_data.push_back(0.003 * k), i_data.push_back(debye[k]);
+    testing::write_noisy_curve("p2.dat", s_data, i_data, 777);
+    return t;
+  }();
+  return t;
+}
+
+std::vector<std::string> command_lines(const std::string& alm, double r0, int n, int na) {
+  return {"dimer.fit",
+          "p2.dat",
+          "1",
+          "1.0",
+          alm,
+          "0",
+          "0",
+          "0",
+          testing::fixed_number(r0, 6),
+          "1.0",
+          std::to_string(n),
+          "5.0",
+          std::to_string(na)};
+}
+
+std::vector<std::array<double, 3>> model_atoms(const std::string& file) {
+  std::vector<std::array<double, 3>> atoms;
+  for (const std::string& line : testing::file_lines(file)) {
+    if (line.rfind("ATOM", 0) != 0) continue;
+    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                     std::stod(line.substr(46, 8))});
+  }
+  return atoms;
+}
+
+TEST(Duorefine2Program, TheDimerOnTheGridIsFoundWithBothMonomers) {
+  const Dimer& t = dimer();
+  ASSERT_LT(t.r, 40);
+  testing::write_lines("duorefine2.cmd", command_lines("lyso15.alm", t.r - 1, 1, 1));
+  const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const std::vector<std::string> status = testing::file_lines("duorefine2.err");
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status[0], "  Normal termination");
+  EXPECT_EQ(status[1].substr(0, 45),
+            " Angles:  270.   5.  90. Shift: " + format_text("(F7.2)", {t.r}) + " Chi: ")
+      << status[1];
+  const std::vector<std::string> fit = testing::file_lines("dimer.fit");
+  ASSERT_EQ(fit.size(), 101u);
+  EXPECT_EQ(fit[0].substr(0, 32), " 270.000   5.000  90.000" + format_text("(F8.3)", {t.r}));
+  const double chi = std::stod(fit[0].substr(32));
+  EXPECT_GT(chi, 0.8);
+  EXPECT_LT(chi, 1.3);
+  const std::vector<std::array<double, 3>> model = model_atoms("duorefine2.pdb");
+  ASSERT_EQ(static_cast<int>(model.size()), 2 * t.first.count());
+  double worst = 0;
+  for (int i = 0; i < t.first.count(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      worst = std::max(worst, std::abs(model[i][c] - t.first.xyz[3 * i + c]));
+      worst = std::max(worst, std::abs(model[t.first.count() + i][c] - t.second.xyz[3 * i + c]));
+    }
+  }
+  EXPECT_LT(worst, 0.01);
+  EXPECT_NE(run.output.find("\n  # \n 270.000   5.000  90.000"), std::string::npos) << run.output;
+}
+
+TEST(Duorefine2Program, ZeroStepsWriteNoModel) {
+  const Dimer& t = dimer();
+  std::filesystem::remove("duorefine2.pdb");
+  // The start itself: the grid's X-turn given as start angles (270, 5, 90) at the truth.
+  std::vector<std::string> lines = command_lines("lyso15.alm", t.r, 0, 0);
+  lines[5] = "270", lines[6] = "5", lines[7] = "90";
+  testing::write_lines("duorefine2.cmd", lines);
+  const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_FALSE(std::filesystem::exists("duorefine2.pdb"));
+  EXPECT_EQ(testing::file_lines("duorefine2.err")[0], "  Normal termination");
+}
+
+TEST(Duorefine2Program, DialogueRunKeepsTheLastProgressLine) {
+  const Dimer& t = dimer();
+  const std::vector<std::string> lines = command_lines("lyso15.alm", t.r - 1, 1, 1);
+  std::string input;
+  for (const std::string& line : lines) input += line + "\n";
+  std::filesystem::remove("duorefine2.log");
+  const testing::ProcessRun run = testing::run_process(program, {}, testing::ProcessInput{input});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const std::vector<std::string> log = testing::file_lines("duorefine2.log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].substr(0, 16), " 100% done, Chi ");
+  // Interactive runs end with the status file too.
+  EXPECT_EQ(testing::file_lines("duorefine2.err")[0], "  Normal termination");
+}
+
+TEST(Duorefine2Program, NoContactPointsRejectEverything) {
+  const Dimer& t = dimer();
+  testing::write_lines("duorefine2.cmd", command_lines("noca15.alm", t.r - 1, 1, 1));
+  const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(
+      testing::file_text("duorefine2.err"),
+      testing::fatal_status("DUOREFINE2", " No configuration passed the contact test", false));
+  EXPECT_NE(run.output.find("\n No configuration passed the contact test\n"), std::string::npos);
+  // The start placement is still written: R0 and no turn.
+  const std::vector<std::string> fit = testing::file_lines("dimer.fit");
+  ASSERT_EQ(fit.size(), 101u);
+  EXPECT_EQ(fit[0].substr(0, 32), "   0.000   0.000   0.000" + format_text("(F8.3)", {t.r - 1}));
+}
+
+TEST(Duorefine2Program, BadAnswersAndAnUnwritableModel) {
+  const Dimer& t = dimer();
+  const std::vector<std::string> lines = command_lines("lyso15.alm", t.r - 1, 1, 1);
+  struct Row {
+    std::size_t line;
+    std::string answer;  // empty: the file ends before this line
+    std::string message;
+  };
+  for (const Row& row : {Row{10, "-1", " Error reading no of spatial steps in command file"},
+                         Row{12, "-3", " Error reading no of angular steps in command file"},
+                         Row{12, "", " Error reading no of angular steps in command file"}}) {
+    std::vector<std::string> file = lines;
+    if (row.answer.empty()) {
+      file.resize(row.line);
+    } else {
+      file[row.line] = row.answer;
+    }
+    testing::write_lines("duorefine2.cmd", file);
+    const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
+    EXPECT_EQ(run.exit_status, 1) << row.message;
+    EXPECT_EQ(testing::file_text("duorefine2.err"),
+              testing::fatal_status("DUOREFINE2", row.message, false));
+  }
+  std::filesystem::remove_all("duorefine2.pdb");
+  std::filesystem::create_directory("duorefine2.pdb");
+  std::vector<std::string> quick = lines;
+  quick[12] = "0";
+  testing::write_lines("duorefine2.cmd", quick);
+  const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(testing::file_text("duorefine2.err"),
+            testing::fatal_status("DUOREFINE2", " Error opening duorefine2.pdb", false));
+  std::filesystem::remove_all("duorefine2.pdb");
+}
+
+}  // namespace
+}  // namespace pelmo::duorefine2
