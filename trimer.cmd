@@ -1,0 +1,12 @@
+trimer.log
+trimer.dat
+1
+1.0
+lyso.alm
+20.2500
+1.0
+0
+15
+2
+12
+9
