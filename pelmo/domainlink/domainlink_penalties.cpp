@@ -52,8 +52,9 @@ const std::array<double, angle_bins>& angle_widths() {
   static const std::array<double, angle_bins> widths = [] {
     std::array<double, angle_bins> w{};
     for (int b = 1; b <= angle_bins; ++b) {
-      w[b - 1] = 0.01 * (static_cast<double>(0.7f) - std::abs(b - 19) / 36.0) +
-                 static_cast<double>(0.1f) * static_cast<double>(reference_angles[b - 1]);
+      // 0.7 and 0.1 as the method's single-precision constants were carried into double.
+      w[b - 1] = 0.01 * (0.7000000029802322 - std::abs(b - 19) / 36.0) +
+                 0.10000000149011612 * static_cast<double>(reference_angles[b - 1]);
     }
     return w;
   }();
