@@ -4,8 +4,10 @@
 // model; and the evaluation of all of it from the positions alone.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "sasdata/pdb_io.hpp"         // for AtomList
 #include "contact_conditions.hpp"     // for ContactCondition
 #include "domainlink_model.hpp"       // for Chain, Construct
 #include "domainlink_penalties.hpp"   // for Penalties, PenaltyWeights
@@ -16,6 +18,9 @@ namespace pelmo::domainlink {
 // A rigid domain: its residues, its amplitudes about the CA centre and at its pose.
 struct Domain {
   Run run;
+  std::string amplitude_file, pdb_file;
+  AtomList atoms;                     // relative to the CA centre, chain letter of the domain
+  std::array<double, 3> centre_all{};  // all-atom centre in the PDB frame
   AmplitudeSet reference;
   DomainPose pose;
   AmplitudeSet current;  // reference at the pose, symmetry-selected, times neq
@@ -32,6 +37,9 @@ struct CurveState {
 struct LinkModel {
   Chain chain;                  // current positions
   std::vector<int> form_type;   // per residue: the form-factor type 1..21
+  // Per residue, written back with it: the second code, the neighbour count and digits.
+  std::vector<int> code2, neighbour_count;
+  std::vector<std::array<int, 5>> neighbours;
   Theory theory;
   int used_points = 0;          // Nth: ns, or half of it in Kratky geometry
   bool kratky_geometry = false;
