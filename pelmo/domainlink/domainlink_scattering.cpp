@@ -39,6 +39,7 @@ Theory make_theory(std::vector<double> s, int order, const HarmonicSymmetry& sym
   t.symmetry = symmetry;
   const int count = packed_count(order);
   t.mask.assign(count, 0);
+  t.full_mask.assign(count, 1);
   t.norm.assign(count, 0.0);
   const std::vector<double>& fact = factorial_tables().fact;
   for (int l = 0; l <= order; ++l) {
@@ -145,7 +146,7 @@ void place_domain(const Theory& theory, const AmplitudeSet& reference, const Dom
   if (out.points() != theory.ns || out.stride() < packed_count(theory.order)) {
     out = AmplitudeSet(theory.order, theory.ns);
   }
-  ampmovs(reference, theory.order, theory.mask, theory.s, theory.ns, pose.alpha, pose.beta,
+  ampmovs(reference, theory.order, theory.full_mask, theory.s, theory.ns, pose.alpha, pose.beta,
           pose.gamma, pose.centre, out);
   select_symmetry(theory, out);
 }

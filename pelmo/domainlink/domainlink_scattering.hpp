@@ -35,6 +35,7 @@ struct Theory {
   int order = 0;          // common maximum order LM
   HarmonicSymmetry symmetry;
   std::vector<int> mask;  // per packed index of orders 0..order: 1 when m is a multiple of n
+  std::vector<int> full_mask;  // every harmonic (a turn mixes the m of one order)
   BesselTable bessel;     // j_l(x) for x up to bessel_reach_factor·s_ns
   std::vector<double> norm;  // per packed index: sqrt((2l + 1)/4π)·sqrt((l − m)!/(l + m)!)
   std::vector<std::vector<double>> form_factor;  // types 1..21 (index t − 1), ns values each
