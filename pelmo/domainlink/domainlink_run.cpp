@@ -13,7 +13,6 @@
 #include "num/random.hpp"                   // for start_random_sequence
 #include "num/sorting.hpp"                  // for locate
 #include "sasdata/amplitude_files.hpp"      // for loalms
-#include "sasdata/amplitude_motion.hpp"     // for ampmovs
 #include "sasdata/dummy_atom_model.hpp"     // for loadam
 #include "sasdata/guinier_porod.hpp"        // for estrg
 #include "sasdata/intensity_files.hpp"      // for loaint
@@ -189,8 +188,8 @@ void ask_form_factors(LinkRun& run) {
   double multiplier = 1.0;
   if (run.expert) askdnum("DR formfactor multiplier (negative for individual ff)", multiplier);
   const bool individual = multiplier < 0;
-  run.report.line(To::both, individual ? "Individual formfactors of DRs used"
-                                       : "Averaged formfactors of DRs used");
+  run.report.list(To::both, {individual ? "Individual formfactors of DRs used"
+                                        : "Averaged formfactors of DRs used"});
   run.multiplier = std::abs(multiplier);
   run.report.real(To::both, "DR formfactor multiplier", run.multiplier);
   run.model.form_type = individual ? run.model.chain.type
@@ -480,11 +479,7 @@ void read_domain(LinkRun& run, int d) {
     domain.atoms.labels[a] = AtomLabel(text);
     for (int k = 0; k < 3; ++k) domain.atoms.xyz[3 * a + k] -= ca.centre[k];
   }
-  const std::array<double, 3> to_ca = {all.centre[0] - ca.centre[0], all.centre[1] - ca.centre[1],
-                                       all.centre[2] - ca.centre[2]};
-  domain.reference = AmplitudeSet(m.theory.order, m.theory.ns);
-  ampmovs(read, m.theory.order, m.theory.full_mask, m.theory.s, m.theory.ns, 0, 0, 0, to_ca,
-          domain.reference);
+  domain.reference = reference_amplitudes(m.theory, read, all.centre, ca.centre);
   domain.pose.centre = mean_position(m.chain, run_of);
   place_domain(m.theory, domain.reference, domain.pose, domain.current);
   m.domains.push_back(std::move(domain));

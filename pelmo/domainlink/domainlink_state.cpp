@@ -2,10 +2,22 @@
 // the annealing's difference updates must reproduce.
 #include "domainlink_state.hpp"
 
+#include "sasdata/amplitude_motion.hpp"  // for ampmovs
 #include "sasdata/slit_smearing.hpp"  // for kratky
 #include "sasdata/symmetry.hpp"       // for gensymate
 
 namespace pelmo::domainlink {
+
+AmplitudeSet reference_amplitudes(const Theory& theory, const AmplitudeSet& file_amplitudes,
+                                  const std::array<double, 3>& centre_all,
+                                  const std::array<double, 3>& centre_ca) {
+  const std::array<double, 3> shift = {centre_all[0] - centre_ca[0], centre_all[1] - centre_ca[1],
+                                       centre_all[2] - centre_ca[2]};
+  AmplitudeSet reference(theory.order, theory.ns);
+  ampmovs(file_amplitudes, theory.order, theory.full_mask, theory.s, theory.ns, 0, 0, 0, shift,
+          reference);
+  return reference;
+}
 
 void make_copies(int n, std::span<const double> xyz, const HarmonicSymmetry& symmetry,
                  std::vector<double>& copies) {

@@ -59,6 +59,12 @@ struct LinkModel {
   double target = 0;   // F
 };
 
+// A domain's amplitudes about its CA centre from those of its file, which are about its all-
+// atom centre: the file's set shifted by c_all − c_CA.
+AmplitudeSet reference_amplitudes(const Theory& theory, const AmplitudeSet& file_amplitudes,
+                                  const std::array<double, 3>& centre_all,
+                                  const std::array<double, 3>& centre_ca);
+
 // Fills the copies of the chain (capacity 50000 points).
 void make_copies(int n, std::span<const double> xyz, const HarmonicSymmetry& symmetry,
                  std::vector<double>& copies);
