@@ -386,13 +386,6 @@ void read_curve(LinkRun& run, int i) {
   m.curves.push_back(std::move(state));
 }
 
-// The PDB file of an amplitude file's source name: up to and including its first "." and then
-// "pdb" ("pdb" alone for a name without a point).
-std::string domain_pdb_name(std::string_view source) {
-  const std::size_t point = source.find('.');
-  return point == std::string_view::npos ? "pdb" : std::string(source.substr(0, point + 1)) + "pdb";
-}
-
 // Questions 21 and 22, the loading of domain d's amplitudes and atoms and its placement.
 void read_domain(LinkRun& run, int d) {
   LinkModel& m = run.model;
@@ -584,6 +577,11 @@ std::string link_ordinal(int i) {
                        : last == 3               ? "rd"
                                                  : "th";
   return std::to_string(i) + "-" + suffix;
+}
+
+std::string domain_pdb_name(std::string_view source) {
+  const std::size_t point = source.find('.');
+  return point == std::string_view::npos ? "pdb" : std::string(source.substr(0, point + 1)) + "pdb";
 }
 
 std::string range_value(int first, std::string_view separator, int last) {

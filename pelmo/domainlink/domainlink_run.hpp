@@ -28,6 +28,10 @@ void run_domainlink(const Options& options);
 // The ordinal of a prompt: 1-st, 2-nd, 3-rd, 4-th, ..., 11-th, 12-th, 13-th, 21-st, ...
 std::string link_ordinal(int i);
 
+// The PDB file of an amplitude file's source name: up to and including its first "." and then
+// "pdb" ("pdb" alone for a name without a point).
+std::string domain_pdb_name(std::string_view source);
+
 // outrange: a labelled line whose value is first, the separator without trailing blanks, and
 // last, joined (1, "   and ", 120 gives "1   and120").
 std::string range_value(int first, std::string_view separator, int last);

@@ -175,3 +175,76 @@ TEST(DomainlinkProgram, CommandFileRunWritesModelFitsAndCurves) {
 
 }  // namespace
 }  // namespace pelmo::domainlink
+
+namespace pelmo::domainlink {
+namespace {
+
+TEST(DomainlinkNames, OrdinalsPdbNamesAndRanges) {
+  struct Case {
+    int i;
+    const char* ordinal;
+  };
+  for (const Case& c : {Case{1, "1-st"}, Case{2, "2-nd"}, Case{3, "3-rd"}, Case{4, "4-th"},
+                        Case{11, "11-th"}, Case{12, "12-th"}, Case{13, "13-th"},
+                        Case{21, "21-st"}, Case{22, "22-nd"}, Case{23, "23-rd"}, Case{45, "45-th"}}) {
+    EXPECT_EQ(link_ordinal(c.i), c.ordinal);
+  }
+  EXPECT_EQ(domain_pdb_name("dom1.pdb"), "dom1.pdb");
+  EXPECT_EQ(domain_pdb_name("dom1.ent"), "dom1.pdb");
+  EXPECT_EQ(domain_pdb_name("dir/dom1.x.y"), "dir/dom1.pdb");
+  EXPECT_EQ(domain_pdb_name("dom1"), "pdb");
+  EXPECT_EQ(range_value(1, "   and ", 120), "1   and120");
+  EXPECT_EQ(range_value(6, "    -", 13), "6    -13");
+}
+
+TEST(DomainlinkProgram, StartModelStopsWriteTheStatusFileToo) {
+  fx::WorkingDirectory dir("domainlink_start_stops");
+  write_line_model("good.pdb", {0, 3, 3, 0});
+  {
+    std::ofstream out("unknown.pdb");
+    const double x[3] = {0, 0, 0};
+    out << start_record(1, "GLY", x, 0) << "\n" << start_record(2, "XYZ", x, 0) << "\n";
+  }
+  {
+    // A HETATM record is a residue for the coordinates but not for the names.
+    std::ofstream out("corrupted.pdb");
+    const double x[3] = {0, 0, 0};
+    std::string het = start_record(2, "GLY", x, 0);
+    het.replace(0, 6, "HETATM");
+    out << start_record(1, "GLY", x, 0) << "\n" << het << "\n";
+  }
+  std::vector<int> eleven;
+  for (int d = 0; d < 11; ++d) eleven.insert(eleven.end(), {3, 0});
+  write_line_model("eleven.pdb", eleven);
+  struct Case {
+    const char* model;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"unknown.pdb", " Unknown residue XYZ"},
+      {"corrupted.pdb", "Corrupted input file"},
+      {"eleven.pdb", "  --- WARNING: DetSub: number of subunits exceeds          10"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = run_with(std::string("U\nx.log\n\n") + c.model + "\n");
+    EXPECT_EQ(run.exit_status, 1) << c.model;
+    EXPECT_EQ(fx::text_of("linkfit.err"),
+              " LinkFit --E- Fatal error running the program\n" + c.message + "\n")
+        << c.model;
+  }
+}
+
+TEST(DomainlinkProgram, ShiftWeightDefaultBySymmetry) {
+  fx::WorkingDirectory dir("domainlink_shift");
+  write_line_model("good.pdb", {0, 3, 3, 0, 0, 0});
+  for (const auto& [symbol, shown] : {std::pair{"P3", ": 1.000"}, std::pair{"P32", ": 0.0"}}) {
+    const ProgramRun run = run_with(std::string("U\nx.log\n\ngood.pdb\n") + symbol + "\n");
+    EXPECT_EQ(run.exit_status, 0);
+    const std::size_t at = run.screen.find("Shift penalty weight");
+    ASSERT_NE(at, std::string::npos) << symbol;
+    EXPECT_EQ(run.screen.substr(at, run.screen.find('\n', at) - at).substr(57), shown) << symbol;
+  }
+}
+
+}  // namespace
+}  // namespace pelmo::domainlink
