@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "console_capture.hpp"
+#include "domainlink_annealing.hpp"
 #include "domainlink_moves.hpp"
 #include "num/random.hpp"
 
@@ -230,6 +232,91 @@ TEST(LinkerMoves, AxisTurnAsEulerAngles) {
       EXPECT_NEAR(got[k], want, 1e-12);
     }
   }
+}
+
+
+TEST(LinkerMoves, TrialsBeyondTheBesselTableAreInvalid) {
+  LinkModel m = small_model(standard_codes());
+  // A grid to 0.01 1/Å: the table reaches 4 Å from the origin, and the helix lies beyond.
+  m.theory = make_theory({0.0, 0.005, 0.01}, 4, m.theory.symmetry);
+  const AxisGrid axes = pivot_axes();
+  std::int32_t seed = -5;
+  ran1(seed);
+  Trial trial;
+  const std::optional<Move> move = draw_move(m, axes, 0.3, 1, seed, draw_limit(30));
+  ASSERT_TRUE(move.has_value());
+  make_trial(m, *move, trial);
+  EXPECT_FALSE(trial.valid);
+}
+
+struct AnnealRun {
+  std::vector<StepState> steps;
+  std::vector<double> best_targets;
+  std::string screen;
+  double start = 0, end = 0;
+};
+
+AnnealRun anneal_small(AnnealSettings settings, std::vector<int> codes = standard_codes()) {
+  LinkModel m = small_model(codes);
+  AnnealRun r;
+  r.start = m.target;
+  BestModel best = best_of(m);
+  std::int32_t seed = -11;
+  ran1(seed);
+  rigidfit::RunReport report;
+  r.screen = testing::console_text_of([&] {
+    anneal(m, settings, 708, seed, best, report, [&](const StepState& s, const BestModel& b) {
+      r.steps.push_back(s);
+      r.best_targets.push_back(b.target);
+    });
+  });
+  r.end = m.target;
+  return r;
+}
+
+TEST(LinkerAnnealing, StepsEndingsAndZeroTemperature) {
+  AnnealSettings s;
+  s.step = 0.3;
+  s.start_temperature = 0.0;
+  s.max_iterations = 200;
+  s.max_successes = 20;
+  s.min_successes = 0;
+  s.max_steps = 3;
+  // At T = 0 only improvements are accepted: the current target never rises.
+  AnnealRun r = anneal_small(s);
+  ASSERT_EQ(r.steps.size(), 3u);
+  EXPECT_LE(r.end, r.start);
+  EXPECT_LE(r.best_targets.back(), r.best_targets.front());
+  EXPECT_EQ(r.steps.back().temperature, 0.0);
+  // A step with no more successes than the minimum ends the annealing.
+  s.min_successes = 1000;
+  r = anneal_small(s);
+  EXPECT_EQ(r.steps.size(), 1u);
+  // No iteration at all: the step's output once, then the message.
+  s.max_iterations = 0;
+  r = anneal_small(s);
+  EXPECT_EQ(r.steps.size(), 1u);
+  EXPECT_EQ(r.screen, " All atoms are fixed. Nothing to mutate\n");
+  // No free dummy residue: the bounded draw ends the annealing with the same message.
+  std::vector<int> codes = standard_codes();
+  for (int& c : codes) {
+    if (c == code_dummy) c = code_fixed;
+  }
+  s.max_iterations = 50;
+  r = anneal_small(s, codes);
+  EXPECT_EQ(r.steps.size(), 1u);
+  EXPECT_EQ(r.screen, " All atoms are fixed. Nothing to mutate\n");
+  // The temperature falls by the factor from step to step.
+  s.start_temperature = 2.0;
+  s.factor = 0.5;
+  s.min_successes = 0;
+  r = anneal_small(s);
+  ASSERT_EQ(r.steps.size(), 3u);
+  EXPECT_EQ(r.steps[1].temperature, 1.0);
+  EXPECT_EQ(r.steps[2].temperature, 0.5);
+  // Evaluations count on over the steps.
+  EXPECT_LT(r.steps[0].evaluations, r.steps[1].evaluations);
+  EXPECT_LT(r.steps[1].evaluations, r.steps[2].evaluations);
 }
 
 }  // namespace

@@ -95,3 +95,63 @@ TEST(ModelOutput, FitFileShowsTheWeightFloor) {
 
 }  // namespace
 }  // namespace pelmo::domainlink
+
+namespace pelmo::domainlink {
+namespace {
+
+// A model of 6 residues, the domain at residues 1–2 (two atoms), a fixed dummy residue 4.
+LinkModel model_with_domain(const char* symbol) {
+  LinkModel m = tiny_model(6);
+  m.chain = make_chain(m.chain.xyz, {3, 3, 0, 4, 0, 0}, std::vector<int>(6, 18));
+  m.theory.symmetry = decode_symmetry_symbol(symbol);
+  Domain d;
+  d.run = {1, 2};
+  d.amplitude_file = "dom.alm";
+  d.pdb_file = "dom.pdb";
+  d.atoms.count = 2;
+  d.atoms.xyz = {0.5, 0, 0, -0.5, 0, 0};
+  d.atoms.labels = {AtomLabel("1  CA  GLY A   1"), AtomLabel("2  CA  GLY A   2")};
+  d.pose.centre = {1, 2, 3};
+  m.domains.push_back(d);
+  m.penalties.linker.resize(2);
+  return m;
+}
+
+TEST(ModelOutput, ModelFileBlocksAndMates) {
+  for (const char* symbol : {"P1", "P3"}) {
+    const LinkModel m = model_with_domain(symbol);
+    BestModel best = best_of(m);
+    write_model_file("domainlink_model.pdb", m, best, {"a test", StepState{1, 0, 0, 0}, 0});
+    const std::string text = read_all("domainlink_model.pdb");
+    std::remove("domainlink_model.pdb");
+    std::istringstream lines(text);
+    std::string line, previous;
+    int chain_lines = 0, domain_atoms = 0, ter = 0;
+    bool block_opened = false;
+    while (std::getline(lines, line)) {
+      if (line == "REMARK *******************************") {
+        // The domain starts at residue 1: no TER before its block.
+        EXPECT_NE(previous, "TER") << symbol;
+        block_opened = true;
+      }
+      if (line.rfind("ATOM", 0) == 0) (line.size() > 66 ? chain_lines : domain_atoms) += 1;
+      if (line.rfind("ATOM", 0) == 0 && line.size() > 66) {
+        EXPECT_NE(line.substr(22, 4), "   4");
+      }
+      if (line == "TER") ++ter;
+      previous = line;
+    }
+    EXPECT_TRUE(block_opened);
+    EXPECT_EQ(text.rfind("REMARK Project description:   a test\n", 0), 0u);
+    EXPECT_NE(text.find("REMARK New center positioned at   1.000   2.000   3.000\n"), std::string::npos);
+    // Residues 3, 5 and 6 (the fixed one is not written), per copy; the domain, per copy.
+    const int copies = symbol[1] == '3' ? 3 : 1;
+    EXPECT_EQ(chain_lines, 3 * copies) << symbol;
+    EXPECT_EQ(domain_atoms, 2 * copies) << symbol;
+    // One TER after the domain block, one after each copy of the chain and of the domain.
+    EXPECT_EQ(ter, copies == 1 ? 1 : 1 + 2 + 2) << symbol;
+  }
+}
+
+}  // namespace
+}  // namespace pelmo::domainlink
