@@ -40,7 +40,7 @@ double azimuth(double x, double y) {
 
 AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setup,
                                                    AmplitudeSet* a, AmplitudeSet* c)
-    : setup_(setup), a_(a), c_(c) {
+    : setup_(setup), a_(a), c_(c), g_step_(setup.point_volume_weight.empty() ? 0 : 1) {
   const int directions = angular_tables().count;
   env_.assign(directions, 0.0);
   previous_env_.assign(directions, 0.0);
@@ -76,7 +76,7 @@ void AtomAmplitudeAccumulator::add_block(std::span<const TypedAtom> atoms) {
 void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
   ++n_;
   const int q = setup_.atom_count / 40;
-  if (q < 1 || n_ % q == 0) write_line(console_output_unit, ">", false);
+  if (setup_.show_progress && (q < 1 || n_ % q == 0)) write_line(console_output_unit, ">", false);
   const ScatteringType& type = scattering_type(atom.type);
   mass_ += atom.dummy_residue ? dummy_residue_mass : type.mass;
   volume_ += type_volume(atom.type);
@@ -114,13 +114,13 @@ void AtomAmplitudeAccumulator::add_centre_atom(const TypedAtom& atom) {
   if (setup_.envelope_only) return;
   const double y00 = 1.0 / std::sqrt(4 * pi);
   const TypeFormFactors& f = form_factors_of(atom);
-  const double g = setup_.volume_weight[atom.type - 1];
+  const double* g = volume_weights_of(atom.type);
   for (int j = 1; j <= static_cast<int>(setup_.s.size()); ++j) {
     if (atom.dummy_residue) {
       a_->point(j)[0] += y00 * setup_.residue_form_factor[j - 1];
     } else {
       a_->point(j)[0] += y00 * f(j, atom.type);
-      c_->point(j)[0] += y00 * g;
+      c_->point(j)[0] += y00 * g[g_step_ * (j - 1)];
     }
   }
 }
@@ -172,7 +172,7 @@ void AtomAmplitudeAccumulator::add_amplitudes(const TypedAtom& atom, double r, d
     }
   }
   const TypeFormFactors& f = form_factors_of(atom);
-  const double g = setup_.volume_weight[atom.type - 1];
+  const double* g = volume_weights_of(atom.type);
   const Complex* y = harmonics_.data();
   const int n = static_cast<int>(setup_.s.size());
   for (int k = 1; k <= n; ++k) {
@@ -188,7 +188,7 @@ void AtomAmplitudeAccumulator::add_amplitudes(const TypedAtom& atom, double r, d
       if (atom.dummy_residue) {
         for (int m = 0; m <= l; ++m) pa[first + m] += y[first + m] * fa;
       } else {
-        const double fc = bessel * g;
+        const double fc = bessel * g[g_step_ * (k - 1)];
         for (int m = 0; m <= l; ++m) {
           pa[first + m] += y[first + m] * fa;
           pc[first + m] += y[first + m] * fc;
@@ -244,8 +244,9 @@ AtomModelSummary AtomAmplitudeAccumulator::finish(std::vector<double>& envelope)
   summary.envelope_radius =
       envelope.empty() ? 0.0 : *std::max_element(envelope.begin(), envelope.end());
   const double empty_radius =
-      xray ? 0.1 * summary.electron_rg
-           : std::min(0.05 * summary.envelope_radius, 0.1 * summary.electron_rg);
+      xray || setup_.empty_directions == EmptyDirectionRule::tenth_of_rg
+          ? 0.1 * summary.electron_rg
+          : std::min(0.05 * summary.envelope_radius, 0.1 * summary.electron_rg);
   for (double& e : envelope) {
     if (e == 0.0) {
       e = empty_radius;
@@ -278,6 +279,18 @@ void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table)
   }
 }
 
+void fill_point_volume_weights(int types, std::span<const double> s, AccumulationSetup& t) {
+  const std::size_t n = s.size();
+  t.point_volume_weight.resize(static_cast<std::size_t>(types) * n);
+  for (int type = 1; type <= types; ++type) {
+    const double v = type_volume(type);
+    for (std::size_t j = 0; j < n; ++j) {
+      t.point_volume_weight[(type - 1) * n + j] =
+          v * std::exp(-std::pow(v, 2.0 / 3.0) * s[j] * s[j] / (4 * pi));
+    }
+  }
+}
+
 void prepare_xray_tables(int lmax, std::span<const double> s, double rmax, AccumulationSetup& t) {
   const int n = static_cast<int>(s.size());
   t.lmax = lmax;
@@ -305,12 +318,40 @@ void prepare_xray_tables(int lmax, std::span<const double> s, double rmax, Accum
 
 namespace detail {
 
+PdbCentre centre_of_request(int model_unit, int log_unit, const AtomAmplitudeRequest& request,
+                            const HydrogenMode& mode) {
+  CentreOptions options;
+  options.keep_hydrogens = mode.explicit_hydrogens;
+  options.all_alternate_locations = request.reading.all_alternate_locations;
+  options.quiet = request.quiet;
+  return center(model_unit, log_unit, options);
+}
+
+AtomReadingSetup reading_of_request(Radiation radiation, const AtomAmplitudeRequest& request,
+                                    const HydrogenMode& mode, const PdbCentre& centre,
+                                    int log_unit) {
+  AtomReadingSetup reading = request.reading;
+  reading.radiation = radiation;
+  reading.explicit_hydrogens = mode.explicit_hydrogens;
+  reading.nucleic = centre.nucleic;
+  reading.centre = {centre.xc, centre.yc, centre.zc};
+  reading.log_unit = log_unit;
+  return reading;
+}
+
+void apply_request_options(const AtomAmplitudeRequest& request, AccumulationSetup& setup) {
+  setup.show_progress = !request.quiet;
+  setup.empty_directions = request.empty_directions;
+}
+
 AtomModelSummary run_atom_pass(int model_unit, int log_unit, const AtomReadingSetup& reading,
                                const AccumulationSetup& setup, AmplitudeSet& a, AmplitudeSet& c) {
   AtomRecordReader reader(model_unit, reading);
   AtomAmplitudeAccumulator accumulator(setup, &a, &c);
-  write_line(console_output_unit, atom_progress_header);
-  write_line(console_output_unit, " Processing atoms   : ", false);
+  if (setup.show_progress) {
+    write_line(console_output_unit, atom_progress_header);
+    write_line(console_output_unit, " Processing atoms   : ", false);
+  }
   std::vector<TypedAtom> block;
   block.reserve(atom_block_size);
   TypedAtom atom;
@@ -324,13 +365,13 @@ AtomModelSummary run_atom_pass(int model_unit, int log_unit, const AtomReadingSe
     if (!more) break;
   }
   close_unit(model_unit);
-  write_line(console_output_unit, "");
+  if (setup.show_progress) write_line(console_output_unit, "");
   std::vector<double> envelope;
   AtomModelSummary summary = accumulator.finish(envelope);
   summary.envelope = std::move(envelope);
   summary.unknown_atoms = reader.unknown_atoms();
   summary.residues = reader.residues();
-  if (summary.zero_directions > 0) {
+  if (setup.show_progress && summary.zero_directions > 0) {
     for (int u : {console_output_unit, log_unit}) {
       write_formatted(u, "(' For',I5,'  zero directions radius ',F7.2,' assumed')",
                       {summary.zero_directions, summary.empty_radius});
@@ -345,22 +386,25 @@ AtomModelSummary atfalmx(int model_unit, int log_unit, const AtomAmplitudeReques
                          HydrogenMode& mode, std::vector<double>& envelope, AmplitudeSet& a,
                          AmplitudeSet& c) {
   if (request.request_explicit_hydrogens) mode.explicit_hydrogens = true;
-  const PdbCentre centre = center(model_unit, log_unit, mode.explicit_hydrogens);
+  const PdbCentre centre = detail::centre_of_request(model_unit, log_unit, request, mode);
   AccumulationSetup setup;
   setup.lmax = request.lmax;
   setup.s = request.s;
   setup.envelope_only = request.envelope_only;
   setup.atom_count = centre.count;
-  if (!request.envelope_only) prepare_xray_tables(request.lmax, request.s, centre.extent, setup);
-  AtomReadingSetup reading;
-  reading.radiation = Radiation::xray;
-  reading.explicit_hydrogens = mode.explicit_hydrogens;
-  reading.nucleic = centre.nucleic;
-  reading.centre = {centre.xc, centre.yc, centre.zc};
-  reading.log_unit = log_unit;
+  if (!request.envelope_only) {
+    prepare_xray_tables(request.lmax, request.s, centre.extent, setup);
+    if (request.volume_weight_per_point) {
+      fill_point_volume_weights(xray_type_count, request.s, setup);
+    }
+  }
+  detail::apply_request_options(request, setup);
+  const AtomReadingSetup reading =
+      detail::reading_of_request(Radiation::xray, request, mode, centre, log_unit);
   AtomModelSummary summary = detail::run_atom_pass(model_unit, log_unit, reading, setup, a, c);
   envelope = std::move(summary.envelope);
   summary.envelope.clear();
+  if (request.quiet) return summary;
   for (int u : {console_output_unit, log_unit}) {
     write_formatted(u, "(' Center of the excess electron density:',3F7.3)",
                     {summary.excess_centre[0], summary.excess_centre[1], summary.excess_centre[2]});

@@ -13,6 +13,7 @@
 
 #include "sasdata/atom_records.hpp"       // for TypedAtom, ResidueCounts
 #include "sasdata/multipole_algebra.hpp"  // for AmplitudeSet
+#include "sasdata/pdb_io.hpp"             // for PdbCentre
 #include "sasdata/spherical_bessel.hpp"   // for BesselTable
 #include "sasdata/xray_form_factors.hpp"  // for TypeFormFactors
 
@@ -22,6 +23,12 @@ namespace pelmo {
 inline constexpr double dummy_residue_mass = 110.0;
 // Solvent electron density (e/Å³, single precision) of the excess-density centre.
 inline constexpr double excess_centre_solvent_density = static_cast<double>(0.334f);
+
+// The radius given to the grid directions that no atom reaches.
+enum class EmptyDirectionRule {
+  by_radiation,  // X-ray 0.1·Rg; neutron the smaller of 0.1·Rg and 0.05·the largest radius
+  tenth_of_rg,   // 0.1·Rg for both radiations
+};
 
 // What one accumulation needs: orders, s grid, and the per-call tables of the engine.
 struct AccumulationSetup {
@@ -35,7 +42,12 @@ struct AccumulationSetup {
   std::vector<TypeFormFactors> form_factors;
   std::vector<double> residue_form_factor;  // f_res(s_j) of a dummy residue
   std::vector<double> volume_weight;        // g_t(s_1) per type t = 1..types (index t − 1)
+  // g_t(s_j) per type and point, index (t − 1)·n + j − 1; when empty the excluded volume of
+  // every point is weighted by g_t(s_1).
+  std::vector<double> point_volume_weight;
   BesselTable bessel;                       // j_l(x) segments for x up to Rmax·s_n
+  bool show_progress = true;  // the ">" marks, the progress header and the empty-direction line
+  EmptyDirectionRule empty_directions = EmptyDirectionRule::by_radiation;
 };
 
 // The overall parameters of a model.
@@ -76,12 +88,20 @@ class AtomAmplitudeAccumulator {
   const TypeFormFactors& form_factors_of(const TypedAtom& atom) const {
     return setup_.form_factors[std::min<std::size_t>(atom.chain, setup_.form_factors.size() - 1)];
   }
+  // The excluded-volume weight of the type at the first point; the weight of point j is
+  // g[g_step_·(j − 1)] (a step of 0 when one weight serves every point).
+  const double* volume_weights_of(int type) const {
+    return setup_.point_volume_weight.empty()
+               ? &setup_.volume_weight[type - 1]
+               : &setup_.point_volume_weight[(type - 1) * setup_.s.size()];
+  }
 
   const AccumulationSetup& setup_;
   AmplitudeSet* a_;
   AmplitudeSet* c_;
   int n_ = 0;
   int processed_ = 0;
+  std::size_t g_step_ = 0;
   std::vector<Complex> harmonics_;  // Y*_lm of the current atom
   std::vector<double> norm_;        // sqrt((2l+1)/4π · (l−m)!/(l+m)!) per packed index
   // Envelope and its working values per direction.
@@ -97,6 +117,9 @@ class AtomAmplitudeAccumulator {
 void prepare_xray_tables(int lmax, std::span<const double> s, double rmax, AccumulationSetup& t);
 // Fills the Bessel segment table for orders 0..lmax and the step 5.0005e-4·rmax·s_n.
 void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table);
+// Fills the excluded-volume weights of every point, g_t(s_j) = V_t·exp(−V_t^(2/3)·s_j²/4π), for
+// the types 1..types.
+void fill_point_volume_weights(int types, std::span<const double> s, AccumulationSetup& t);
 
 // The isotopic composition of a neutron model: per chain (identifiers of column 22, in the order
 // of first appearance) the deuteration of the hydrogens bound to carbon, the D2O fraction of
@@ -127,6 +150,13 @@ struct AtomAmplitudeRequest {
   std::span<const double> s;  // ascending, Å⁻¹, starting at 0 in both programs
   bool envelope_only = false;
   bool request_explicit_hydrogens = false;  // switches the run's mode on
+  // Variants of the reading other programs use (the flags of AtomReadingSetup from
+  // all_alternate_locations on; the centring takes every alternate location with the reader).
+  // atfalmx and atfalmn set its radiation, hydrogens, nucleic flag, centre, chains and log unit.
+  AtomReadingSetup reading;
+  bool quiet = false;  // no centring, progress, empty-direction or excess-centre lines
+  bool volume_weight_per_point = false;  // the excluded volume weighted by g_t(s_j), not g_t(s_1)
+  EmptyDirectionRule empty_directions = EmptyDirectionRule::by_radiation;
 };
 
 // Reads the PDB model open on the unit (twice: centring, then the atoms; closed on return),
@@ -145,6 +175,17 @@ AtomModelSummary atfalmn(int model_unit, int log_unit, const AtomAmplitudeReques
                          std::vector<double>& envelope, AmplitudeSet& a, AmplitudeSet& c);
 
 namespace detail {
+// The centring pass of a request (hydrogens by the run's mode, alternate locations by the
+// request's reading, quiet by the request).
+PdbCentre centre_of_request(int model_unit, int log_unit, const AtomAmplitudeRequest& request,
+                            const HydrogenMode& mode);
+// The reading of a request: its variant flags with the radiation, the run's hydrogen mode and
+// the values of the centring pass.
+AtomReadingSetup reading_of_request(Radiation radiation, const AtomAmplitudeRequest& request,
+                                    const HydrogenMode& mode, const PdbCentre& centre,
+                                    int log_unit);
+// The progress and empty-direction variants of a request.
+void apply_request_options(const AtomAmplitudeRequest& request, AccumulationSetup& setup);
 // Reads and types the atoms of the open model unit (closed on return) and accumulates them in
 // blocks; reports the empty directions.
 AtomModelSummary run_atom_pass(int model_unit, int log_unit, const AtomReadingSetup& reading,

@@ -45,6 +45,13 @@ std::string as_record(std::string_view line) {
   fail(prefix, format_text("(/A,//,1X,A54,//)", {head, record.substr(0, 54)}));
 }
 
+// The stop of the rigid-body reading: the message, then the record without trailing blanks.
+[[noreturn]] void stop_with_record(std::string_view head, const std::string& record) {
+  std::string_view text = record;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  fail(head, "\n", text);
+}
+
 // Type from the position of a text in the symbol string: int((p + 0.1)·0.3333333).
 int type_at(std::string_view symbols, std::string_view text) {
   const std::size_t at = symbols.find(text);
@@ -96,7 +103,7 @@ bool AtomRecordReader::read_record(std::string& record) {
   }
   if (status == io_end_of_file) return false;
   record = as_record(line);
-  if (status != 0) stop_on_record("", record_unreadable, record);
+  if (status != 0) stop(record_unreadable, record);
   return true;
 }
 
@@ -110,6 +117,11 @@ bool AtomRecordReader::next_is_calpha_atom() {
   const std::string next = as_record(pending_);
   return columns(next, 14, 15) == "CA" &&
          (setup_.any_record_continues_trace || columns(next, 1, 4) == "ATOM");
+}
+
+void AtomRecordReader::stop(std::string_view head, const std::string& record) const {
+  if (setup_.stop_with_whole_record) stop_with_record(head, record);
+  stop_on_record("", head, record);
 }
 
 void AtomRecordReader::start_residue(std::string_view record) {
@@ -137,7 +149,7 @@ bool AtomRecordReader::next(TypedAtom& atom) {
     if (columns(record, 18, 20) == "HOH" || columns(record, 18, 20) == "WAT") continue;
     double xyz[3];
     if (read_formatted(columns(record, 31, 54), "(3F8.3)", {&xyz[0], &xyz[1], &xyz[2]}) != 0) {
-      stop_on_record("", coordinates_unreadable, record);
+      stop(coordinates_unreadable, record);
     }
     atom = TypedAtom{};
     atom.x = xyz[0] - setup_.centre[0];
@@ -145,13 +157,14 @@ bool AtomRecordReader::next(TypedAtom& atom) {
     atom.z = xyz[2] - setup_.centre[2];
 
     if (xray && columns(record, 14, 15) == "CA") {
-      const bool continues_block = accepted_ % atom_block_size != 0 && previous_dummy_;
-      atom.dummy_residue = next_is_calpha_atom() || continues_block;
+      const bool continues_trace =
+          previous_dummy_ && (setup_.trace_across_blocks || accepted_ % atom_block_size != 0);
+      atom.dummy_residue = next_is_calpha_atom() || continues_trace;
     }
 
     int number = 0;
     if (read_formatted(columns(record, 23, 26), "(I4)", {&number}) != 0) {
-      stop_on_record("", record_unreadable, record);
+      stop(record_unreadable, record);
     }
     const bool residue_start = !have_residue_ || number != residue_number_;
     if (residue_start) start_residue(record);
@@ -181,14 +194,17 @@ bool AtomRecordReader::next(TypedAtom& atom) {
     } else if (atom.type == 0) {
       ++unknown_;
       atom.type = type_oxygen;
-      write_line(setup_.log_unit, std::string(unknown_atom_warning) + record.substr(0, 26));
+      if (setup_.log_unknown_atoms) {
+        write_line(setup_.log_unit, std::string(unknown_atom_warning) + record.substr(0, 26));
+      }
     }
     if (!xray) {
       for (std::size_t i = 0; i < setup_.chains.size(); ++i) {
         if (setup_.chains[i] == record[21]) atom.chain = static_cast<int>(i) + 1;
       }
     }
-    if (xray && atom.x * atom.x + atom.y * atom.y + atom.z * atom.z != 0.0) {
+    if (xray && setup_.check_b_factor &&
+        atom.x * atom.x + atom.y * atom.y + atom.z * atom.z != 0.0) {
       double b = 0;
       if (read_formatted(columns(record, 62, 66), "(F5.2)", {&b}) != 0) {
         stop_on_record(b_factor_unreadable, record_unreadable, record);

@@ -46,6 +46,14 @@ struct AtomReadingSetup {
   // C-alpha record followed by any C-alpha record (not only an ATOM one) is a dummy residue.
   bool all_alternate_locations = false;
   bool any_record_continues_trace = false;
+  // The reading of the contrast-variation rigid-body program: a C-alpha record continues the
+  // trace of the previous accepted atom across blocks too, atoms of unknown element become
+  // oxygen without a log line, the B-factor field is not read, and a stop shows the message
+  // and the whole record on two lines.
+  bool trace_across_blocks = false;
+  bool log_unknown_atoms = true;
+  bool check_b_factor = true;
+  bool stop_with_whole_record = false;
 };
 
 // The type of atom name (columns 13–16) by the symbol lookups and their corrections; 0 when
@@ -68,6 +76,7 @@ class AtomRecordReader {
 
  private:
   bool read_record(std::string& line);
+  [[noreturn]] void stop(std::string_view head, const std::string& record) const;
   bool next_is_calpha_atom();
   void start_residue(std::string_view record);
   int hydrogen_count(std::string_view atom_name) const;

@@ -1,7 +1,8 @@
 // Contact graph of rigid bodies. Only atom pairs within 2·d0 on every axis count, so the atoms
-// are sorted into cubic cells of edge 2·d0 and each cell is compared with itself and the 13
-// neighbours that follow it; the pair sums per body pair then give the contacts in the order
-// of the pair scan.
+// are sorted (by counting) into a dense grid of cubic cells of edge 2·d0 over their bounding
+// box, and each cell is compared with itself and the 13 neighbours that follow it; the pair
+// sums per body pair then give the contacts in the order of the pair scan. The sums agree
+// with the comparison of every pair (kept as detail::contactgraph_exhaustive) to rounding.
 #include "sasdata/body_contacts.hpp"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "sasdata/graph_components.hpp"  // for connected_components
 
@@ -18,12 +20,6 @@ namespace {
 const double* atom(std::span<const double> xyz, int body, int i) {
   return &xyz[3 * (static_cast<std::size_t>(body) * body_slot_atoms + i)];
 }
-
-struct CellAtom {
-  std::uint64_t cell;
-  int body;
-  std::array<double, 3> x;  // a copy, so that a cell's atoms lie together in memory
-};
 
 // Adds one atom pair of two bodies: to the overlap or to the pair's contact sum.
 struct PairSums {
@@ -42,11 +38,6 @@ struct PairSums {
     } else if (v < box) {
       contact[static_cast<std::size_t>(a) * nb + b] += 1 / v;
     }
-  }
-  // The same for two atoms in any order; atoms of one body are never compared.
-  void add_pair(const CellAtom& p, const CellAtom& q) {
-    if (p.body < q.body) add(p.x.data(), q.x.data(), p.body, q.body);
-    if (q.body < p.body) add(q.x.data(), p.x.data(), q.body, p.body);
   }
 };
 
@@ -74,65 +65,265 @@ void finish(int nb, const PairSums& sums, ContactGraph& graph) {
       nb, [](int) { return true; }, neighbours, label, graph.disconnectivity);
 }
 
+// The atoms of all bodies sorted by cell, one array per coordinate; within a cell the atoms
+// keep their input order, so the atoms of one body lie together and in increasing body order.
+struct CellGrid {
+  std::vector<double> x, y, z;
+  std::vector<int> body;
+  std::vector<double> body_value;  // the same numbers as doubles (exact), for the distance loop
+  std::vector<int> start;  // cell c holds atoms start[c] .. start[c + 1] − 1
+  int nx = 1, ny = 1, nz = 1;
+};
 
-constexpr int cell_bias = 1 << 20;
+// Grids with more cells than this are coarsened (edges doubled until they fit): a few atoms
+// far from the rest must not make the grid huge. Larger cells keep every pair within 2·d0 in
+// the same or neighbouring cells; they only compare more pairs.
+std::size_t cell_limit(std::size_t atoms) { return std::max<std::size_t>(4096, 2 * atoms); }
 
-// The 13 neighbour cells whose keys follow the cell's own (x-major key order).
-constexpr std::array<std::array<int, 3>, 13> forward_neighbours = {{
-    {0, 0, 1}, {0, 1, -1}, {0, 1, 0}, {0, 1, 1}, {1, -1, -1}, {1, -1, 0}, {1, -1, 1},
-    {1, 0, -1}, {1, 0, 0}, {1, 0, 1}, {1, 1, -1}, {1, 1, 0}, {1, 1, 1}}};  // keeps cell coordinates positive in 21 bits
-
-std::uint64_t cell_key(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
-  return (static_cast<std::uint64_t>(ix + cell_bias) << 42) |
-         (static_cast<std::uint64_t>(iy + cell_bias) << 21) |
-         static_cast<std::uint64_t>(iz + cell_bias);
+// Sorts the atoms with finite coordinates into cells of at least `edge`; an atom with an
+// infinite or undefined coordinate fails every distance test and is left out.
+void fill_grid(int nb, std::span<const int> ca_count, std::span<const double> xyz, double edge,
+               CellGrid& grid, std::vector<int>& cell_of) {
+  std::array<double, 3> low{}, high{};
+  low.fill(std::numeric_limits<double>::infinity());
+  high.fill(-std::numeric_limits<double>::infinity());
+  grid.x.clear(), grid.y.clear(), grid.z.clear(), grid.body.clear(), grid.body_value.clear();
+  std::size_t atoms = 0;
+  for (int b = 0; b < nb; ++b) {
+    for (int i = 0; i < ca_count[b]; ++i) {
+      const double* p = atom(xyz, b, i);
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+      for (int c = 0; c < 3; ++c) low[c] = std::min(low[c], p[c]), high[c] = std::max(high[c], p[c]);
+      ++atoms;
+    }
+  }
+  // Cells along one axis; one cell when the extent is not finite (coordinates near ±1e308).
+  std::array<double, 3> extent{};
+  bool finite = atoms > 0;
+  for (int c = 0; c < 3; ++c) {
+    extent[c] = atoms > 0 ? high[c] - low[c] : 0.0;
+    finite = finite && std::isfinite(extent[c]);
+  }
+  auto cells_along = [&](int c) { return finite ? std::floor(extent[c] / edge) + 1 : 1.0; };
+  const double limit = static_cast<double>(cell_limit(atoms));
+  while (!(cells_along(0) * cells_along(1) * cells_along(2) <= limit)) edge *= 2;
+  grid.nx = static_cast<int>(cells_along(0));
+  grid.ny = static_cast<int>(cells_along(1));
+  grid.nz = static_cast<int>(cells_along(2));
+  const std::size_t cells = static_cast<std::size_t>(grid.nx) * grid.ny * grid.nz;
+  auto index = [&](double v, int c, int count) {
+    const double i = finite ? std::floor((v - low[c]) / edge) : 0.0;
+    return std::min(static_cast<int>(i), count - 1);
+  };
+  grid.start.assign(cells + 1, 0);
+  cell_of.clear();
+  for (int b = 0; b < nb; ++b) {
+    for (int i = 0; i < ca_count[b]; ++i) {
+      const double* p = atom(xyz, b, i);
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+      const int cell = (index(p[0], 0, grid.nx) * grid.ny + index(p[1], 1, grid.ny)) * grid.nz +
+                       index(p[2], 2, grid.nz);
+      cell_of.push_back(cell);
+      ++grid.start[cell + 1];
+    }
+  }
+  for (std::size_t c = 0; c < cells; ++c) grid.start[c + 1] += grid.start[c];
+  grid.x.resize(atoms), grid.y.resize(atoms), grid.z.resize(atoms), grid.body.resize(atoms);
+  grid.body_value.resize(atoms);
+  std::vector<int> next(grid.start.begin(), grid.start.end() - 1);
+  std::size_t t = 0;
+  for (int b = 0; b < nb; ++b) {
+    for (int i = 0; i < ca_count[b]; ++i) {
+      const double* p = atom(xyz, b, i);
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+      const int slot = next[cell_of[t++]]++;
+      grid.x[slot] = p[0], grid.y[slot] = p[1], grid.z[slot] = p[2], grid.body[slot] = b;
+      grid.body_value[slot] = b;
+    }
+  }
 }
+
+// The pair sums of one cell. The cells of one (x, y) column follow each other in z, so the 13
+// neighbours that follow a cell are the next cell in z and four runs of three consecutive
+// cells (the next column in y, the three columns of the next row in x). Their atoms near the
+// box of the cell's own atoms (and, when those are of one body, of other bodies) are copied
+// into one list, which every atom of the cell takes in one loop: the squared distances of all
+// (a pair of one body marked as far), then a list of the near ones without a branch per pair;
+// the few pairs inside the cell are tested one by one. The near pairs take the sums of
+// PairSums::add.
+class CellScan {
+ public:
+  CellScan(const CellGrid& grid, PairSums& sums) : g_(grid), sums_(sums), box_(2 * sums.d0) {
+    // Pairs whose squared distance lies above this bound are past 2·d0 whatever the rounding
+    // of the root; those below take the exact tests.
+    far_squared_ = box_ * box_ * (1 + 1e-12);
+  }
+
+  // Cell (ix, iy, iz) with its forward neighbours.
+  void scan(int ix, int iy, int iz) {
+    const int cell = cell_of(ix, iy, iz);
+    const int first = g_.start[cell], end = g_.start[cell + 1];
+    if (first == end) return;
+    const int z0 = std::max(iz - 1, 0), z1 = std::min(iz + 1, g_.nz - 1);
+    int runs = 0;
+    auto column = [&](int jx, int jy) {
+      if (jx >= g_.nx || jy < 0 || jy >= g_.ny) return;
+      const int from = g_.start[cell_of(jx, jy, z0)], to = g_.start[cell_of(jx, jy, z1) + 1];
+      if (from < to) runs_[runs++] = {from, to};
+    };
+    column(ix, iy + 1);
+    for (int dy = -1; dy <= 1; ++dy) column(ix + 1, iy + dy);
+    // One list of the neighbours' atoms: the next cell in z, then the four runs. Every atom
+    // of the cell takes the same loop over it; the pairs inside the cell are few. Only atoms
+    // near the box of the cell's own atoms go into the list, and when those are of one body,
+    // only atoms of other bodies.
+    low_ = {g_.x[first], g_.y[first], g_.z[first]};
+    high_ = low_;
+    for (int a = first + 1; a < end; ++a) {
+      const double p[3] = {g_.x[a], g_.y[a], g_.z[a]};
+      for (int c = 0; c < 3; ++c) low_[c] = std::min(low_[c], p[c]), high_[c] = std::max(high_[c], p[c]);
+    }
+    lone_body_ = g_.body[first] == g_.body[end - 1] ? g_.body_value[first] : -1.0;
+    count_ = 0;
+    if (iz + 1 < g_.nz) gather(g_.start[cell + 1], g_.start[cell + 2]);
+    for (int r = 0; r < runs; ++r) gather(runs_[r][0], runs_[r][1]);
+    const std::size_t room = static_cast<std::size_t>(count_ + end - first);
+    if (room > near_.size()) near_.resize(2 * room), squared_.resize(2 * room);
+    for (int p = first; p < end; ++p) {
+      found_ = 0;
+      within_cell(p, end);
+      if (count_ > 0) neighbours(p);
+      sum_near(p);
+    }
+  }
+
+ private:
+  int cell_of(int ix, int iy, int iz) const { return (ix * g_.ny + iy) * g_.nz + iz; }
+  void gather(int from, int to) {
+    const std::size_t need = static_cast<std::size_t>(count_) + (to - from);
+    if (need > x_.size()) {
+      for (auto* v : {&x_, &y_, &z_, &body_}) v->resize(2 * need);
+      index_.resize(2 * need);
+    }
+    if (static_cast<std::size_t>(to - from) > box_squared_.size()) box_squared_.resize(2 * (to - from));
+    // The squared distance of each atom from the box (an atom of the lone body marked as
+    // far), in a loop the compiler vectorises; max(d, 0) as (d + |d|)/2, exact both ways.
+    constexpr double far = 1e300;
+    const double lx = low_[0], ly = low_[1], lz = low_[2];
+    const double hx = high_[0], hy = high_[1], hz = high_[2], lone = lone_body_;
+    const double* __restrict gx = g_.x.data() + from;
+    const double* __restrict gy = g_.y.data() + from;
+    const double* __restrict gz = g_.z.data() + from;
+    const double* __restrict gb = g_.body_value.data() + from;
+    double* __restrict d2 = box_squared_.data();
+    const int length = to - from;
+    for (int t = 0; t < length; ++t) {
+      const double ex = gx[t] - hx, ey = gy[t] - hy, ez = gz[t] - hz;
+      double dx = lx - gx[t], dy = ly - gy[t], dz = lz - gz[t];
+      dx = ex > dx ? ex : dx, dy = ey > dy ? ey : dy, dz = ez > dz ? ez : dz;
+      dx = 0.5 * (dx + std::fabs(dx)), dy = 0.5 * (dy + std::fabs(dy)), dz = 0.5 * (dz + std::fabs(dz));
+      d2[t] = dx * dx + dy * dy + dz * dz + static_cast<double>(gb[t] == lone) * far;
+    }
+    // Kept without a branch per atom: an atom past 2·d0 from the box (by a margin over the
+    // rounding) is past 2·d0 from every atom in it.
+    const double bound = far_squared_ * (1 + 1e-9);
+    int count = count_;
+    for (int t = 0; t < length; ++t) {
+      x_[count] = gx[t], y_[count] = gy[t], z_[count] = gz[t];
+      body_[count] = gb[t], index_[count] = from + t;
+      count += d2[t] <= bound;
+    }
+    count_ = count;
+  }
+  double squared_distance(int p, int q) const {
+    const double dx = g_.x[p] - g_.x[q], dy = g_.y[p] - g_.y[q], dz = g_.z[p] - g_.z[q];
+    return dx * dx + dy * dy + dz * dz;
+  }
+  // Atom p against the later atoms of its cell.
+  void within_cell(int p, int end) {
+    for (int q = p + 1; q < end; ++q) {
+      if (g_.body[q] == g_.body[p]) continue;
+      const double d2 = squared_distance(p, q);
+      if (d2 <= far_squared_) near_[found_++] = q;
+    }
+  }
+  // Atom p against the listed neighbours: the near ones of other bodies are listed.
+  void neighbours(int p) {
+    // Added to the squared distance of a pair of one body: far past any bound, and finite,
+    // so that the loop stays plain arithmetic the compiler vectorises.
+    constexpr double far = 1e300;
+    const double px = g_.x[p], py = g_.y[p], pz = g_.z[p], own = g_.body_value[p];
+    const double* __restrict x = x_.data();
+    const double* __restrict y = y_.data();
+    const double* __restrict z = z_.data();
+    const double* __restrict body = body_.data();
+    double* __restrict squared = squared_.data();
+    const int count = count_;
+    for (int t = 0; t < count; ++t) {
+      const double dx = px - x[t], dy = py - y[t], dz = pz - z[t];
+      squared[t] = dx * dx + dy * dy + dz * dz + static_cast<double>(body[t] == own) * far;
+    }
+    // Listed without a branch per pair.
+    int* __restrict near = near_.data();
+    const int* __restrict index = index_.data();
+    int found = found_;
+    for (int t = 0; t < count; ++t) {
+      near[found] = index[t];
+      found += squared[t] <= far_squared_;
+    }
+    found_ = found;
+  }
+  // The sums of PairSums::add over the listed pairs of atom p, without its box test: an axis
+  // difference of at least 2·d0 makes the distance at least 2·d0 as well (√(x·x) rounds to
+  // |x|, and the sum of squares is at least x·x), so such a pair adds nothing either way.
+  void sum_near(int p) {
+    const double d0 = sums_.d0, inverse_d0 = 1 / d0;
+    const int own = g_.body[p];
+    for (int f = 0; f < found_; ++f) {
+      const int q = near_[f];
+      // A pair of one body is marked far, but with no bound left (d0 near the largest double)
+      // it passes the lists.
+      if (g_.body[q] == own) continue;
+      const double v = std::sqrt(squared_distance(p, q));  // d·d = |d|·|d|: PairSums' sum
+      if (v < d0) {
+        sums_.overlap += 1 / std::max(v, 0.01) - inverse_d0;
+      } else if (v < box_) {
+        const int a = std::min(own, g_.body[q]), b = std::max(own, g_.body[q]);
+        sums_.contact[static_cast<std::size_t>(a) * sums_.nb + b] += 1 / v;
+      }
+    }
+  }
+
+  const CellGrid& g_;
+  PairSums& sums_;
+  double box_, far_squared_;
+  std::array<std::array<int, 2>, 4> runs_{};  // the non-empty neighbour runs past the own one
+  std::vector<double> x_, y_, z_, body_, squared_;  // the listed neighbours of one cell
+  std::vector<int> index_;
+  std::vector<double> box_squared_;  // per atom of one neighbour run, from the box
+  std::vector<int> near_;  // the near pairs of one atom
+  std::array<double, 3> low_{}, high_{};  // the box of the cell's own atoms
+  double lone_body_ = -1;                 // their body when they are of one body, else −1
+  int count_ = 0, found_ = 0;
+};
 
 }  // namespace
 
 void contactgraph(int nb, std::span<const int> ca_count, std::span<const double> xyz, double d0,
                   ContactGraph& graph) {
   PairSums sums{d0, 0, std::vector<double>(static_cast<std::size_t>(nb) * nb, 0.0), nb};
-  const double edge = 2 * d0;
-  std::vector<CellAtom> atoms;
-  for (int b = 0; b < nb; ++b) {
-    for (int i = 0; i < ca_count[b]; ++i) {
-      const double* p = atom(xyz, b, i);
-      // Clamped so that a far-flung atom cannot wrap the key; clamped atoms sit in edge cells
-      // and still meet only atoms within one cell of them.
-      auto coordinate = [edge](double x) {
-        double c = std::floor(x / edge);
-        if (std::isnan(c)) c = 0;  // such an atom fails every box test anyway
-        return static_cast<std::int64_t>(std::clamp(c, -cell_bias + 2.0, cell_bias - 2.0));
-      };
-      atoms.push_back({cell_key(coordinate(p[0]), coordinate(p[1]), coordinate(p[2])), b,
-                       {p[0], p[1], p[2]}});
-    }
-  }
-  std::sort(atoms.begin(), atoms.end(),
-            [](const CellAtom& x, const CellAtom& y) { return x.cell < y.cell; });
-  constexpr std::uint64_t mask = (std::uint64_t{1} << 21) - 1;
-  for (std::size_t start = 0; start < atoms.size();) {
-    std::size_t end = start;
-    while (end < atoms.size() && atoms[end].cell == atoms[start].cell) ++end;
-    const std::uint64_t key = atoms[start].cell;
-    const std::int64_t ix = static_cast<std::int64_t>(key >> 42) - cell_bias,
-                       iy = static_cast<std::int64_t>((key >> 21) & mask) - cell_bias,
-                       iz = static_cast<std::int64_t>(key & mask) - cell_bias;
-    // The cell itself and the 13 neighbours that follow it: each atom pair is met once.
-    for (std::size_t p = start; p < end; ++p) {
-      for (std::size_t q = p + 1; q < end; ++q) sums.add_pair(atoms[p], atoms[q]);
-    }
-    for (const auto& offset : forward_neighbours) {
-      const std::uint64_t other = cell_key(ix + offset[0], iy + offset[1], iz + offset[2]);
-      auto first = std::lower_bound(atoms.begin() + static_cast<std::ptrdiff_t>(end),
-                                    atoms.end(), other,
-                                    [](const CellAtom& x, std::uint64_t k) { return x.cell < k; });
-      for (auto q = first; q != atoms.end() && q->cell == other; ++q) {
-        for (std::size_t p = start; p < end; ++p) sums.add_pair(atoms[p], *q);
-      }
-    }
-    start = end;
+  // With d0 not positive no pair passes the box test (and none adds anything for NaN).
+  if (d0 > 0) {
+    // Work storage of the grid, reused by the next call (one per thread).
+    thread_local CellGrid grid;
+    thread_local std::vector<int> cell_of;
+    // Cells a hair wider than 2·d0, so that the rounding of the cell index can never put two
+    // atoms closer than 2·d0 on an axis two cells apart.
+    fill_grid(nb, ca_count, xyz, 2 * d0 * (1 + 1e-9), grid, cell_of);
+    CellScan cells(grid, sums);
+    for (int ix = 0; ix < grid.nx; ++ix)
+      for (int iy = 0; iy < grid.ny; ++iy)
+        for (int iz = 0; iz < grid.nz; ++iz) cells.scan(ix, iy, iz);
   }
   finish(nb, sums, graph);
 }

@@ -4,6 +4,7 @@
 #include "sasdata/dummy_atom_amplitudes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "sasdata/legendre_rows.hpp"        // for legendre_all_orders
@@ -18,14 +19,11 @@ namespace {
 constexpr double inverse_four_pi = 0.07957747154594767;
 constexpr double root_two_over_pi = 0.7978845608028653;
 
-// Adds weight times the contribution of one atom at (r, cos θ, φ) to the amplitude set.
-void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
-              std::span<const double> s, int npts, const BesselTable& bessel,
-              const SymmetryOrders& symmetry) {
+// The angular row of one atom at (r, cos θ, φ): Y*_lm·i^l·√(2/π)·weight for the allowed m,
+// zero elsewhere.
+void angular_row(double weight, const double* polar, int order, const SymmetryOrders& symmetry,
+                 Complex* angular) {
   const FactorialTables& t = factorial_tables();
-  const int count = packed_count(order);
-  // Angular row: Y*_lm·i^l·√(2/π)·weight for the allowed m, zero elsewhere.
-  Complex angular[packed_count(50)];
   double legendre[packed_count(50)];
   detail::legendre_all_orders(order, polar[1], legendre);
   double cos_m[51], sin_m[51];
@@ -60,17 +58,47 @@ void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
       angular[j] = y * phase;
     }
   }
-  const double r = polar[0];
-  for (int k = 1; k <= npts; ++k) {
-    Complex* p = a.point(k);
-    const double x = s[k - 1] * r;
-    for (int l = 0; l <= order; ++l) {
-      const double jl = bessel.value(l, x);
-      const int first = indxlm(l, 0) - 1, last = indxlm(l, l);
-      for (int j = first; j < last; ++j) p[j] += jl * angular[j];
-    }
+}
+
+// The amplitudes of one point an atom's rows go to: target = source + j_l(s r)·angular
+// (source may be the target itself).
+struct RowTarget {
+  Complex* target = nullptr;
+  const Complex* source = nullptr;
+  const Complex* angular = nullptr;
+};
+
+// Adds the rows of one atom at radius r to one or two targets at one point s, the radial
+// values j_l(s r) taken from the Bessel table once for both. The products j_l·angular are
+// taken as real and imaginary parts side by side (the same products as the complex ones), so
+// that one plain loop runs over every packed index.
+void add_rows_at(std::span<const RowTarget> targets, double r, int order, double s,
+                 const BesselTable& bessel) {
+  const int values = 2 * packed_count(order);
+  double radial[2 * packed_count(50)];
+  const double x = s * r;
+  for (int l = 0; l <= order; ++l) {
+    const double jl = bessel.value(l, x);
+    std::fill(radial + 2 * (indxlm(l, 0) - 1), radial + 2 * indxlm(l, l), jl);
   }
-  (void)count;
+  for (const RowTarget& row : targets) {
+    double* p = reinterpret_cast<double*>(row.target);
+    const double* from = reinterpret_cast<const double*>(row.source);
+    const double* angular = reinterpret_cast<const double*>(row.angular);
+    for (int j = 0; j < values; ++j) p[j] = from[j] + radial[j] * angular[j];
+  }
+}
+
+// Adds weight times the contribution of one atom at (r, cos θ, φ) to the amplitude set.
+void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
+              std::span<const double> s, int npts, const BesselTable& bessel,
+              const SymmetryOrders& symmetry) {
+  Complex angular[packed_count(50)];
+  angular_row(weight, polar, order, symmetry, angular);
+  for (int k = 1; k <= npts; ++k) {
+    const RowTarget row{a.point(k), a.point(k), angular};
+    add_rows_at(std::span<const RowTarget>(&row, 1), polar[0], order, s[k - 1], bessel);
+  }
 }
 
 void pair_intensities(PhaseAmplitudes& result, int phases, int order, int npts,
@@ -106,34 +134,127 @@ int damalm(int n, int phases, std::span<const double> polar, std::span<const Pha
   return symmetry.main_order;
 }
 
-void damupd(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
-            std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
-            double scale, int order, std::span<const double> s, int npts, const BesselTable& bessel,
-            PhaseAmplitudes& result, std::string_view symbol, int main_order,
-            std::span<const int> w) {
+namespace {
+
+// damupd with the sets of the changed phases started from source's: written into sets (the
+// source itself) or, when sets is null, only into one point's buffer per changed
+// phase; the columns are summed into columns unless it is null. The work runs point by point: at
+// each s point every moved atom's rows are added and the columns of the changed phases summed while
+// that point's amplitudes are at hand; each set and column gets the same terms in the same order as
+// atom by atom over all points.
+void update_phases(int phases, std::span<const double> polar, std::span<const PhaseList> d,
+                   int moved, std::span<const int> atoms, std::span<const int> old_b,
+                   std::span<const int> new_b, double scale, int order, std::span<const double> s,
+                   int npts, const BesselTable& bessel, const PhaseAmplitudes& source,
+                   PhaseAmplitudes* sets, std::vector<std::vector<double>>* columns,
+                   std::string_view symbol, int main_order, std::span<const int> w) {
   SymmetryOrders symmetry;
   if (!decode_symmetry(symbol, symmetry)) symmetry = SymmetryOrders{};
   symmetry.main_order = main_order;
   std::vector<bool> changed(phases + 1, false);
   // An empty list (no move was possible) changes nothing.
   const int picked = std::min(moved, static_cast<int>(atoms.size()));
+  const std::size_t row_length = packed_count(order);
+  // Each moved atom's angular rows for the phase it leaves and the one it joins; a phase's
+  // amplitudes are read from the source until a first atom has been added to them.
+  struct Row {
+    int phase = 0;
+    bool first = false;
+    std::size_t angular = 0;
+  };
+  struct AtomRows {
+    double r = 0.0;
+    int count = 0;
+    std::array<Row, 2> rows;
+  };
+  std::vector<Complex> angular;
+  std::vector<AtomRows> moves;
   for (int i = 0; i < picked; ++i) {
     const int atom = atoms[i] - 1;
     const int from = d[atom][old_b[i] - 1], to = d[atom][new_b[i] - 1];
     if (from == to) continue;
-    changed[from] = changed[to] = true;
     const double weight = scale * w[atom];
-    if (from != 0) {
-      add_atom(result.amplitude[from - 1], -weight, &polar[3 * atom], order, s, npts, bessel,
-               symmetry);
-    }
-    if (to != 0) {
-      add_atom(result.amplitude[to - 1], weight, &polar[3 * atom], order, s, npts, bessel,
-               symmetry);
-    }
+    AtomRows m;
+    m.r = polar[3 * atom];
+    auto add_row = [&](int phase, double signed_weight) {
+      const std::size_t at = angular.size();
+      angular.resize(at + row_length);
+      angular_row(signed_weight, &polar[3 * atom], order, symmetry, angular.data() + at);
+      m.rows[m.count++] = {phase, !changed[phase], at};
+    };
+    if (from != 0) add_row(from, -weight);
+    if (to != 0) add_row(to, weight);
+    changed[from] = changed[to] = true;
+    moves.push_back(m);
   }
   changed[0] = false;
-  pair_intensities(result, phases, order, npts, changed);
+  // The amplitudes of phase p at point k after the move: the written set or the buffer for a
+  // changed phase, the source's otherwise.
+  std::vector<Complex> buffer(sets == nullptr ? row_length * (phases + 1) : 0);
+  auto moved_point = [&](int p, int k) -> Complex* {
+    return sets != nullptr ? sets->amplitude[p - 1].point(k) : buffer.data() + row_length * p;
+  };
+  auto point_after = [&](int p, int k) -> const Complex* {
+    if (changed[p]) return moved_point(p, k);
+    return sets != nullptr ? sets->amplitude[p - 1].point(k) : source.amplitude[p - 1].point(k);
+  };
+  struct Pair {
+    int p, q;
+    double factor;
+  };
+  std::vector<Pair> pairs;
+  for (int p = 1; p <= phases && columns != nullptr; ++p) {
+    for (int q = 1; q <= p; ++q) {
+      if (changed[p] || changed[q]) pairs.push_back({p, q, p == q ? intsum_factor : cross_factor});
+    }
+  }
+  for (int k = 1; k <= npts; ++k) {
+    for (const AtomRows& m : moves) {
+      std::array<RowTarget, 2> targets;
+      for (int t = 0; t < m.count; ++t) {
+        const Row& row = m.rows[t];
+        Complex* target = moved_point(row.phase, k);
+        const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
+        targets[t] = {target, start, angular.data() + row.angular};
+      }
+      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), m.r, order, s[k - 1],
+                  bessel);
+    }
+    for (const Pair& c : pairs) {
+      (*columns)[indxij(c.p, c.q) - 1][k - 1] =
+          c.factor * order_sum(point_after(c.p, k), point_after(c.q, k), 0, order);
+    }
+  }
+}
+
+}  // namespace
+
+void damupd(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
+            std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
+            double scale, int order, std::span<const double> s, int npts, const BesselTable& bessel,
+            PhaseAmplitudes& result, std::string_view symbol, int main_order,
+            std::span<const int> w) {
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel, result,
+                &result, &result.intensity, symbol, main_order, w);
+}
+
+void damupd_sets(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
+                 std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
+                 double scale, int order, std::span<const double> s, int npts,
+                 const BesselTable& bessel, PhaseAmplitudes& result, std::string_view symbol,
+                 int main_order, std::span<const int> w) {
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel, result,
+                &result, nullptr, symbol, main_order, w);
+}
+
+void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                    std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::vector<std::vector<double>>& columns, std::string_view symbol,
+                    int main_order, std::span<const int> w) {
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
+                current, nullptr, &columns, symbol, main_order, w);
 }
 
 }  // namespace pelmo

@@ -42,4 +42,21 @@ void damupd(int phases, std::span<const double> polar, std::span<const PhaseList
             PhaseAmplitudes& result, std::string_view symbol, int main_order,
             std::span<const int> w);
 
+// The same update of the amplitude sets alone; the columns are left as they are (for a caller
+// that holds the columns of the move already, from damupd_columns).
+void damupd_sets(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
+                 std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
+                 double scale, int order, std::span<const double> s, int npts,
+                 const BesselTable& bessel, PhaseAmplitudes& result, std::string_view symbol,
+                 int main_order, std::span<const int> w);
+// The columns of the phase pairs the move changes, as damupd would leave them, summed point by
+// point from current and the move without writing an amplitude set (so that a trial that may
+// be rejected costs no copy); columns (of current's count and length) keeps its other columns.
+void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                    std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::vector<std::vector<double>>& columns, std::string_view symbol,
+                    int main_order, std::span<const int> w);
+
 }  // namespace pelmo

@@ -210,6 +210,10 @@ void damcen(const DummyAtomModel& model, int phases, std::vector<int>& count,
   for (int p = 0; p < phases; ++p) radius[p] = std::sqrt(radius[p] / std::max(count[p], 1));
 }
 
+double like_looseness(int like) {
+  return static_cast<double>(std::exp(static_cast<float>(-like / 2.0))) - 0.002478752177;
+}
+
 double damloose(const NeighbourTable& table, const DummyAtomModel& model,
                 std::vector<double>& looseness, int& count) {
   looseness.assign(model.count, 0.0);
@@ -220,8 +224,7 @@ double damloose(const NeighbourTable& table, const DummyAtomModel& model,
     if (p == 0) continue;
     int like = 0;
     for (int j = 0; j < table.count[i]; ++j) like += model.code(table.list[i][j] - 1) == p;
-    // The exponential in single precision, as the suite computes it.
-    looseness[i] = static_cast<double>(std::exp(static_cast<float>(-like / 2.0))) - 0.002478752177;
+    looseness[i] = like_looseness(like);
     sum += looseness[i];
     ++count;
   }

@@ -70,6 +70,9 @@ int dammove(const DummyAtomModel& model, int m, std::vector<MoveEntry>& list,
 // Atom count, centre and radius (root mean square distance from the centre) of phases 1..P.
 void damcen(const DummyAtomModel& model, int phases, std::vector<int>& count,
             std::vector<std::array<double, 3>>& centre, std::vector<double>& radius);
+// The looseness exp(−c/2) − e^(−6) of an atom with c like neighbours (the exponential in single
+// precision, as the suite computes it).
+double like_looseness(int like);
 // Looseness exp(−c/2) − e^(−6) of each non-solvent atom with c like neighbours; returns the
 // mean over the non-solvent atoms, their number in count.
 double damloose(const NeighbourTable& table, const DummyAtomModel& model,

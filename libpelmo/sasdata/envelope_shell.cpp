@@ -94,8 +94,9 @@ bool sampling_too_coarse(double f00, double s_last, double envelope_radius, int 
 }
 
 void border_amplitudes(std::span<const double> envelope, double envelope_radius, int lmax,
-                       std::span<const double> s, AmplitudeSet& b) {
-  solbor(envelope, envelope_radius, lmax, s, static_cast<int>(s.size()), b, shell_width);
+                       std::span<const double> s, AmplitudeSet& b, bool show_progress) {
+  solbor(envelope, envelope_radius, lmax, s, static_cast<int>(s.size()), b, shell_width,
+         show_progress);
 }
 
 }  // namespace pelmo

@@ -65,9 +65,10 @@ double write_envelope_coefficients(int unit, std::string file_name, std::string_
 // step times the envelope radius, s_n·R_e/(n − 1), above 0.5.
 bool sampling_too_coarse(double f00, double s_last, double envelope_radius, int n);
 
-// The amplitudes of the border layer between R(ω) + 1 and R(ω) + 1 + Δ Å (solbor, Δ = 3 Å).
+// The amplitudes of the border layer between R(ω) + 1 and R(ω) + 1 + Δ Å (solbor, Δ = 3 Å),
+// with solbor's progress line unless show_progress is false.
 void border_amplitudes(std::span<const double> envelope, double envelope_radius, int lmax,
-                       std::span<const double> s, AmplitudeSet& b);
+                       std::span<const double> s, AmplitudeSet& b, bool show_progress = true);
 
 // The warning of the sampling check.
 inline constexpr const char* sampling_warning =

@@ -61,7 +61,9 @@ struct TranslationCoefficients {
   struct Coupling {
     int order_in = -1, order_out = -1;
     std::vector<int> active;
-    std::vector<double> factors;  // per (l, m, l′) entry, its l″ = |l − l′|, +2, ... in turn
+    // per (l, m, l′) entry, for its l″ = |l − l′|, +2, ... in turn, the factor of j_l″(sR) in
+    // the coefficient divided by i^|l − l′|
+    std::vector<double> factors;
   } coupling;
 };
 

@@ -9,9 +9,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr double two_pi_squared = 19.739208802178716;
-constexpr double four_pi_squared = 39.47841760435743;
-
 // Σ p_i·q_i over n doubles with eight independent partial sums, so that the compiler can keep
 // them in vector registers (a single running sum is bound by the latency of the addition).
 double dot(const double* p, const double* q, int n) {
@@ -26,7 +23,8 @@ double dot(const double* p, const double* q, int n) {
   return sum;
 }
 
-// Σ over orders l1..l2 of (Re A_l0·conj B_l0 + 2 Σ_m Re A_lm·conj B_lm) at one point.
+}  // namespace
+
 double order_sum(const Complex* a, const Complex* b, int l1, int l2) {
   const int first = indxlm(l1, 0) - 1, last = indxlm(l2, l2);
   const double* p = reinterpret_cast<const double*>(a + first);
@@ -39,18 +37,16 @@ double order_sum(const Complex* a, const Complex* b, int l1, int l2) {
   return 2.0 * dot(p, q, 2 * (last - first)) - zero_m;
 }
 
-}  // namespace
-
 void intsum(const AmplitudeSet& a, int l1, int l2, int n, std::span<double> intensity) {
   for (int k = 1; k <= n; ++k) {
-    intensity[k - 1] = l1 <= l2 ? two_pi_squared * order_sum(a.point(k), a.point(k), l1, l2) : 0.0;
+    intensity[k - 1] = l1 <= l2 ? intsum_factor * order_sum(a.point(k), a.point(k), l1, l2) : 0.0;
   }
 }
 
 void cross(const AmplitudeSet& a, const AmplitudeSet& b, int l1, int l2, int n,
            std::span<double> intensity) {
   for (int k = 1; k <= n; ++k) {
-    intensity[k - 1] = l1 <= l2 ? four_pi_squared * order_sum(a.point(k), b.point(k), l1, l2) : 0.0;
+    intensity[k - 1] = l1 <= l2 ? cross_factor * order_sum(a.point(k), b.point(k), l1, l2) : 0.0;
   }
 }
 

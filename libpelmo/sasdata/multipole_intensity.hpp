@@ -16,4 +16,10 @@ void intsum(const AmplitudeSet& a, int l1, int l2, int n, std::span<double> inte
 void cross(const AmplitudeSet& a, const AmplitudeSet& b, int l1, int l2, int n,
            std::span<double> intensity);
 
+// The sum of intsum (factor 2π²) and cross (factor 4π²) at one point, from the packed
+// amplitudes a and b of that point: Σ (Re A_l0·conj B_l0 + 2 Σ_m Re A_lm·conj B_lm), l1..l2.
+inline constexpr double intsum_factor = 19.739208802178716;
+inline constexpr double cross_factor = 39.47841760435743;
+double order_sum(const Complex* a, const Complex* b, int l1, int l2);
+
 }  // namespace pelmo

@@ -36,19 +36,19 @@ AtomModelSummary atfalmn(int model_unit, int log_unit, const AtomAmplitudeReques
                          HydrogenMode& mode, const NeutronContrast& contrast,
                          std::vector<double>& envelope, AmplitudeSet& a, AmplitudeSet& c) {
   if (request.request_explicit_hydrogens) mode.explicit_hydrogens = true;
-  const PdbCentre centre = center(model_unit, log_unit, mode.explicit_hydrogens);
+  const PdbCentre centre = detail::centre_of_request(model_unit, log_unit, request, mode);
   AccumulationSetup setup;
   prepare_neutron_tables(request.lmax, request.s, centre.extent, contrast, request.envelope_only,
                          setup);
+  if (!request.envelope_only && request.volume_weight_per_point) {
+    fill_point_volume_weights(neutron_type_count, request.s, setup);
+  }
   setup.envelope_only = request.envelope_only;
   setup.atom_count = centre.count;
-  AtomReadingSetup reading;
-  reading.radiation = Radiation::neutron;
-  reading.explicit_hydrogens = mode.explicit_hydrogens;
-  reading.nucleic = centre.nucleic;
-  reading.centre = {centre.xc, centre.yc, centre.zc};
+  detail::apply_request_options(request, setup);
+  AtomReadingSetup reading =
+      detail::reading_of_request(Radiation::neutron, request, mode, centre, log_unit);
   reading.chains = contrast.chains;
-  reading.log_unit = log_unit;
   AtomModelSummary summary = detail::run_atom_pass(model_unit, log_unit, reading, setup, a, c);
   envelope = std::move(summary.envelope);
   summary.envelope.clear();

@@ -232,7 +232,16 @@ int loapdb(std::string_view action, int unit, int capacity, std::string_view sel
 }
 
 PdbCentre center(int unit, int log_unit, bool keep_hydrogens) {
-  write_line(console_output_unit, " Read atoms and evaluate geometrical center ... ");
+  CentreOptions options;
+  options.keep_hydrogens = keep_hydrogens;
+  return center(unit, log_unit, options);
+}
+
+PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
+  const bool keep_hydrogens = options.keep_hydrogens;
+  if (!options.quiet) {
+    write_line(console_output_unit, " Read atoms and evaluate geometrical center ... ");
+  }
   PdbCentre result;
   int waters = 0, hydrogens = 0;
   double sums[3] = {0, 0, 0};
@@ -246,7 +255,7 @@ PdbCentre center(int unit, int log_unit, bool keep_hydrogens) {
       fail(format_text("(/' ERROR: Error reading string :',//,1X,A54,//)", {record}));
     }
     if (!is_atom_record(record)) continue;
-    if (record[16] != 'A' && record[16] != ' ') continue;
+    if (!options.all_alternate_locations && record[16] != 'A' && record[16] != ' ') continue;
     if (is_water(record)) {
       ++waters;
       continue;
@@ -273,12 +282,14 @@ PdbCentre center(int unit, int log_unit, bool keep_hydrogens) {
   result.xc = sums[0] / result.count;
   result.yc = sums[1] / result.count;
   result.zc = sums[2] / result.count;
-  for (int u : {console_output_unit, log_unit}) {
-    outinum(u, "Number of atoms read", result.count);
-    if (waters != 0) outinum(u, "Number of discarded waters", waters);
-    if (hydrogens != 0) outinum(u, "Number of discarded hydrogens", hydrogens);
+  if (!options.quiet) {
+    for (int u : {console_output_unit, log_unit}) {
+      outinum(u, "Number of atoms read", result.count);
+      if (waters != 0) outinum(u, "Number of discarded waters", waters);
+      if (hydrogens != 0) outinum(u, "Number of discarded hydrogens", hydrogens);
+    }
+    write_formatted(log_unit, "(' Geometric Center:',3F9.3)", {result.xc, result.yc, result.zc});
   }
-  write_formatted(log_unit, "(' Geometric Center:',3F9.3)", {result.xc, result.yc, result.zc});
   const double centre[3] = {result.xc, result.yc, result.zc};
   double d2 = 0;
   for (int i = 0; i < 3; ++i) {

@@ -74,4 +74,14 @@ struct PdbCentre {
 // their centre and extent, reports on the console and the log unit, and rewinds the unit.
 PdbCentre center(int unit, int log_unit, bool keep_hydrogens);
 
+// The variants of the centring pass: hydrogens kept, every alternate location taken (not only
+// blank and "A"), and no report lines on the console and the log.
+struct CentreOptions {
+  bool keep_hydrogens = false;
+  bool all_alternate_locations = false;
+  bool quiet = false;
+};
+// center with the given variants (the log unit is not written when quiet).
+PdbCentre center(int unit, int log_unit, const CentreOptions& options);
+
 }  // namespace pelmo

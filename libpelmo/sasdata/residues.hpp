@@ -12,6 +12,10 @@ namespace pelmo {
 
 // Residue codes 1..20 in the order ALA, ARG, ..., VAL of the one-letter codes below.
 inline constexpr std::string_view residue_letters = "ARNDCQEGHILKMFPSTWYV";
+// The three-letter names of the residue codes 1..20, in the same order.
+inline constexpr std::string_view residue_names[20] = {
+    "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
+    "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
 // The code that stands for an unknown residue (TYR).
 inline constexpr int unknown_residue_code = 19;
 

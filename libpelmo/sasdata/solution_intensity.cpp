@@ -28,17 +28,14 @@ PartialIntensities partial_intensities(const AmplitudeSet& a, const AmplitudeSet
   return p;
 }
 
-void compose_intensity(const PartialIntensities& p, std::span<const double> s,
-                       const SolventParameters& q, int j1, int j2, std::span<double> g,
-                       std::span<double> intensity) {
+void excluded_volume_factor(std::span<const double> s, std::span<const double> excluded,
+                            double scale, double volume_power, int j1, int j2,
+                            std::span<double> g) {
   constexpr double one_over_four_pi = 0.07957747154594767;
-  const double r0 = q.atomic_radius;
-  const double atomic_volume = 4.1887902047863905 * r0 * r0 * r0;
-  const double e = -std::pow(atomic_volume, static_cast<double>(0.6666666f));
-  const double scale = q.solvent_density * (q.excluded_volume / q.atom_count);
+  const double e = -volume_power;
   auto tail_weight = [&](int j) {
     const double sj = s[j - 1];
-    return sj * sj * std::sqrt(p.excluded[j - 1]) * std::exp(e * sj * sj * one_over_four_pi);
+    return sj * sj * std::sqrt(excluded[j - 1]) * std::exp(e * sj * sj * one_over_four_pi);
   };
   int k = j2;
   double tail = 0;
@@ -58,9 +55,21 @@ void compose_intensity(const PartialIntensities& p, std::span<const double> s,
   }
   for (int j = j1; j <= j2; ++j) {
     const double sj = s[j - 1];
-    const double gj = j <= k ? scale * std::exp(e * sj * sj * one_over_four_pi)
-                             : tail / (std::max(std::sqrt(p.excluded[j - 1]), 1e-8) * sj * sj);
-    g[j - 1] = gj;
+    g[j - 1] = j <= k ? scale * std::exp(e * sj * sj * one_over_four_pi)
+                      : tail / (std::max(std::sqrt(excluded[j - 1]), 1e-8) * sj * sj);
+  }
+}
+
+void compose_intensity(const PartialIntensities& p, std::span<const double> s,
+                       const SolventParameters& q, int j1, int j2, std::span<double> g,
+                       std::span<double> intensity) {
+  const double r0 = q.atomic_radius;
+  const double atomic_volume = 4.1887902047863905 * r0 * r0 * r0;
+  const double volume_power = std::pow(atomic_volume, static_cast<double>(0.6666666f));
+  const double scale = q.solvent_density * (q.excluded_volume / q.atom_count);
+  excluded_volume_factor(s, p.excluded, scale, volume_power, j1, j2, g);
+  for (int j = j1; j <= j2; ++j) {
+    const double gj = g[j - 1];
     const double d = q.shell_contrast;
     intensity[j - 1] = p.atoms[j - 1] + gj * gj * p.excluded[j - 1] + d * d * p.border[j - 1] +
                        d * p.atoms_border[j - 1] - gj * p.atoms_excluded[j - 1] -

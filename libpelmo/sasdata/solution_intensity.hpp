@@ -33,6 +33,16 @@ struct SolventParameters {
   int atom_count = 1;              // N_at
 };
 
+// The excluded-volume factor at the points j1..j2 (1-based, inclusive) of the s grid:
+// g(j) = scale·exp(−e·s_j²/4π), e the 2/3 power of the atomic volume (Å²); when s_j2 > 1 Å⁻¹
+// the tail starts at the point k among the last s ≤ 1 and those after it that maximises
+// s²·√I_c·exp(−e·s²/4π) (a tie goes to the later point), and beyond k
+// g(j) = scale·(that maximum)/(s_j²·max(√I_c(j), 1e-8)), falling off as 1/s². excluded holds
+// I_c, the intensity of the excluded volume normalised per atom; the tail is searched up to j2.
+void excluded_volume_factor(std::span<const double> s, std::span<const double> excluded,
+                            double scale, double volume_power, int j1, int j2,
+                            std::span<double> g);
+
 // Composes g(j) and I(j) for the points j1..j2 (1-based, inclusive) of the s grid; the tail of
 // g(s) is searched among the points up to j2. g and intensity hold the whole grid.
 void compose_intensity(const PartialIntensities& p, std::span<const double> s,

@@ -67,11 +67,11 @@ double series_shell(int l, double r_out, double r_in, double x, double z) {
 }  // namespace
 
 void solbor(std::span<const double> envelope, double e_max, int order, std::span<const double> s,
-            int ns, AmplitudeSet& amplitudes, double delta) {
+            int ns, AmplitudeSet& amplitudes, double delta, bool show_progress) {
   const AngularTables& grid = angular_tables();
   const FactorialTables& f = factorial_tables();
   const int n = grid.count;
-  write_line(console_output_unit, " Processing envelope: ", false);
+  if (show_progress) write_line(console_output_unit, " Processing envelope: ", false);
   for (int k = 1; k <= ns; ++k) {
     for (int j = 1; j <= packed_count(order); ++j) amplitudes(j, k) = Complex(0.0, 0.0);
   }
@@ -85,7 +85,7 @@ void solbor(std::span<const double> envelope, double e_max, int order, std::span
   const int progress_step = std::max(1, n / 40);
   std::vector<Complex> y(packed_count(order));
   for (int i = 0; i < n; ++i) {
-    if ((i + 1) % progress_step == 0) {
+    if (show_progress && (i + 1) % progress_step == 0) {
       write_line(console_output_unit, ">", false);
       flush_unit(console_output_unit);
     }
@@ -132,7 +132,7 @@ void solbor(std::span<const double> envelope, double e_max, int order, std::span
       for (int m = 0; m <= l; ++m) amplitudes.lm(l, m, k) *= factor;
     }
   }
-  write_line(console_output_unit, "");
+  if (show_progress) write_line(console_output_unit, "");
 }
 
 }  // namespace pelmo

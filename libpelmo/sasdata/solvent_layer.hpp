@@ -10,8 +10,9 @@
 namespace pelmo {
 
 // Border-layer amplitudes of orders 0..order at the ns points s: the layer lies between the
-// radii 1 + e_i and 1 + e_i + δ in direction i; e_max is the largest envelope value.
+// radii 1 + e_i and 1 + e_i + δ in direction i; e_max is the largest envelope value. The
+// progress line goes to the console unless show_progress is false.
 void solbor(std::span<const double> envelope, double e_max, int order, std::span<const double> s,
-            int ns, AmplitudeSet& amplitudes, double delta);
+            int ns, AmplitudeSet& amplitudes, double delta, bool show_progress = true);
 
 }  // namespace pelmo

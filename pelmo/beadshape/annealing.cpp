@@ -140,7 +140,6 @@ void report_step(BeadRun& run, AnnealingState& state, double seconds) {
 void apply_states(BeadRun& run, const std::vector<MoveEntry>& list, bool forward) {
   DummyAtomModel& m = run.volume.model;
   for (const MoveEntry& e : list) m.current[e.atom - 1] = forward ? e.new_index : e.old_index;
-  if (run.penalties.ready(m)) run.penalties.moved(m, list);
 }
 
 // Amplitudes of the trial from the current ones and the score of the trial states (the

@@ -11,8 +11,8 @@
 #include "sasdata/dummy_atom_amplitudes.hpp"  // for PhaseAmplitudes
 #include "sasdata/dummy_atom_contacts.hpp"    // for NeighbourTable, MateTable
 #include "sasdata/dummy_atom_model.hpp"       // for DummyAtomModel
+#include "sasdata/dummy_atom_penalties.hpp"   // for DummyAtomPenalties
 #include "sasdata/pdis_out_file.hpp"          // for PdisOutRun
-#include "penalty_workspace.hpp"               // for PenaltyWorkspace
 #include "sasdata/spherical_bessel.hpp"       // for BesselTable
 #include "sys/batch_keys.hpp"                 // for RunLog
 
@@ -151,8 +151,8 @@ struct BeadRun {
   std::int32_t random_state = 0;
   double eps = 0.0, tiny = 0.0, sqrt_tiny = 0.0;
   AnnealingState annealing;
-  // The phases and neighbour counts behind the penalties, kept with every change of states.
-  mutable PenaltyWorkspace penalties;
+  // The contacts and graphs behind the looseness and discontiguity, kept with the states.
+  mutable DummyAtomPenalties penalties;
 };
 
 }  // namespace pelmo::beadshape

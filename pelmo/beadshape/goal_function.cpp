@@ -1,5 +1,6 @@
 // The goal function of beadshape. The amplitudes are updated incrementally by the annealing;
-// every penalty is recomputed over the whole model, as each costs O(N·20).
+// the looseness and graphs come from the contacts kept with the states (run.penalties), the
+// other penalties are recomputed over the whole model.
 #include "goal_function.hpp"
 
 #include <algorithm>
@@ -135,8 +136,8 @@ namespace {
 void score_penalties(const BeadRun& run, Score& s) {
   const DummyAtomModel& m = run.volume.model;
   if (!run.penalties.ready(m)) run.penalties.reset(run.goal.neighbours, m);
-  s.los = run.penalties.looseness(s.particles);
-  s.graphs = run.penalties.graphs(s.dis);
+  s.los = run.penalties.looseness(m, s.particles);
+  s.graphs = run.penalties.graphs(m, 1, s.dis);
   s.per = phaserg2(m, run.volume.polar, run.volume.radius);
   s.ani = 0.0;
   if (run.goal.prolate || run.goal.oblate) {

@@ -3,15 +3,12 @@
 
 #include <cmath>
 
+#include "sasdata/residues.hpp"  // for residue_names
 #include "sys/failure.hpp"  // for fail
 #include "sys/format.hpp"   // for list_directed_text
 
 namespace pelmo::domainlink {
 namespace {
-
-constexpr std::array<std::string_view, residue_type_count> names = {
-    "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
-    "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
 
 // 0.33 in single precision.
 constexpr double radius_exponent = static_cast<double>(0.33f);
@@ -20,12 +17,12 @@ constexpr double radius_exponent = static_cast<double>(0.33f);
 
 int residue_type(std::string_view name) {
   for (int t = 0; t < residue_type_count; ++t) {
-    if (names[t] == name) return t + 1;
+    if (residue_names[t] == name) return t + 1;
   }
   return 0;
 }
 
-std::string_view residue_name(int type) { return names.at(type - 1); }
+std::string_view residue_name(int type) { return residue_names[type - 1]; }
 
 std::vector<Run> detsub(std::span<const int> codes, int limit) {
   std::vector<Run> runs;

@@ -14,7 +14,7 @@ namespace pelmo::domainlink {
 
 // Limits of a model.
 inline constexpr int max_residues = 50000;
-inline constexpr int max_domains = 10;
+inline constexpr int max_linked_domains = 10;
 
 // Residue codes of the start model. 1 and 2 act as dummy residues that are never pivots.
 inline constexpr int code_dummy = 0;   // a dummy residue, free, a pivot
@@ -41,7 +41,7 @@ struct Run {
 
 // The domains: maximal runs of code-3 residues in chain order. An eleventh domain stops the
 // run with " --- WARNING: DetSub: number of subunits exceeds" and the limit.
-std::vector<Run> detsub(std::span<const int> codes, int limit = max_domains);
+std::vector<Run> detsub(std::span<const int> codes, int limit = max_linked_domains);
 inline constexpr const char* detsub_too_many = " --- WARNING: DetSub: number of subunits exceeds";
 
 // The linkers of a chain of n residues: the N-terminal tail, the runs between domains and the

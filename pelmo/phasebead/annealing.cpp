@@ -1,5 +1,7 @@
 // The temperature steps of phasebead. The current model is the model's state array with
-// run.amplitudes; a trial changes the states in place and is undone on a rejection.
+// run.amplitudes; a trial changes the states in place and is undone on a rejection. A trial's
+// phase-pair columns are summed from the current amplitudes and its move (run.trial); only an
+// accepted trial brings the amplitude sets up to its move.
 #include "annealing.hpp"
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 #include "num/metropolis.hpp"                 // for metropolis_accepts
 #include "output_files.hpp"                   // for write_step_files
 #include "report.hpp"                         // for to_both
-#include "sasdata/dummy_atom_amplitudes.hpp"  // for damupd
+#include "sasdata/dummy_atom_amplitudes.hpp"  // for damupd_columns, damupd_sets
 #include "sys/clock.hpp"                      // for cpusec
 #include "sys/format.hpp"                     // for format_text
 #include "sys/units.hpp"                      // for unit_is_open
@@ -29,20 +31,12 @@ void apply(DummyAtomModel& model, const Move& move, bool forward) {
 }
 
 // Picks a move and brings the trial amplitudes up to it; the states take the trial's.
-Move move_and_update(Run& run, PhaseAmplitudes& trial) {
+Move move_and_update(Run& run, const PhaseAmplitudes*& trial) {
   Move move;
   const int length = dammove(run.model, 1, move.list, run.random_state, run.mates);
   move.list.resize(static_cast<std::size_t>(length));
   move.picked = std::min(1, length);
-  std::vector<int> atoms, old_b, new_b;
-  for (const MoveEntry& e : move.list) {
-    atoms.push_back(e.atom);
-    old_b.push_back(e.old_index);
-    new_b.push_back(e.new_index);
-  }
-  damupd(run.phases, run.polar, run.model.phases, move.picked, atoms, old_b, new_b,
-         run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()), run.bessel,
-         trial, run.symbol, run.main_order, run.symmetry_weight);
+  trial = &run.trial.update(run, move.list, move.picked);
   apply(run.model, move, true);
   return move;
 }
@@ -94,12 +88,71 @@ void write_values_block(const Score& s) {
   }
 }
 
-double trial_value(Run& run, PhaseAmplitudes& trial) {
-  trial = run.amplitudes;
+double trial_value(Run& run, bool accept) {
+  const PhaseAmplitudes* trial = nullptr;
   const Move move = move_and_update(run, trial);
-  const double value = evaluate(run, trial).f;
-  apply(run.model, move, false);
+  const double value = evaluate(run, *trial).f;
+  if (accept) {
+    run.trial.accept(run);
+  } else {
+    apply(run.model, move, false);
+  }
   return value;
+}
+
+const PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector<MoveEntry>& list,
+                                               int picked) {
+  const PhaseAmplitudes& current = run.amplitudes;
+  std::vector<bool> changes(run.phases + 1, false);
+  for (int e = 0; e < picked; ++e) {
+    const PhaseList& codes = run.model.phases[list[e].atom - 1];
+    const int from = codes[list[e].old_index - 1], to = codes[list[e].new_index - 1];
+    if (from != to) changes[from] = changes[to] = true;
+  }
+  changes[0] = false;
+  if (whole_ || values_.intensity.size() != current.intensity.size()) {
+    values_.intensity = current.intensity;
+    differs_.assign(run.phases + 1, false);
+    whole_ = false;
+  } else {
+    // Columns the last trial changed come back unless this move sums them again.
+    for (int p = 1; p <= run.phases; ++p) {
+      for (int q = 1; q <= p; ++q) {
+        if ((differs_[p] || differs_[q]) && !changes[p] && !changes[q]) {
+          values_.intensity[indxij(p, q) - 1] = current.intensity[indxij(p, q) - 1];
+        }
+      }
+    }
+  }
+  atoms_.clear();
+  old_b_.clear();
+  new_b_.clear();
+  for (const MoveEntry& e : list) {
+    atoms_.push_back(e.atom);
+    old_b_.push_back(e.old_index);
+    new_b_.push_back(e.new_index);
+  }
+  picked_ = picked;
+  damupd_columns(current, run.phases, run.polar, run.model.phases, picked, atoms_, old_b_, new_b_,
+                 run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()),
+                 run.bessel, values_.intensity, run.symbol, run.main_order, run.symmetry_weight);
+  differs_ = changes;
+  return values_;
+}
+
+void TrialAmplitudes::accept(Run& run) {
+  // The sets take the move with the same terms in the same order; the columns are the trial's.
+  damupd_sets(run.phases, run.polar, run.model.phases, picked_, atoms_, old_b_, new_b_,
+              run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()), run.bessel,
+              run.amplitudes, run.symbol, run.main_order, run.symmetry_weight);
+  for (int p = 1; p <= run.phases; ++p) {
+    for (int q = 1; q <= p; ++q) {
+      if (differs_[p] || differs_[q]) {
+        run.amplitudes.intensity[indxij(p, q) - 1] = values_.intensity[indxij(p, q) - 1];
+      }
+    }
+  }
+  std::fill(differs_.begin(), differs_.end(), false);
 }
 
 void anneal(Run& run) {
@@ -108,27 +161,25 @@ void anneal(Run& run) {
   run.best.f = 1.0 / run.tiny;
   double temperature = run.temperature;
   bool first = true;
-  PhaseAmplitudes trial;
   cpusec(0);
   for (int step = 1; step <= run.steps; ++step) {
     run.last_step = step;
     int successes = 0;
     for (int iteration = 1; iteration <= run.max_iterations; ++iteration) {
       Move move;
+      const PhaseAmplitudes* trial = &run.amplitudes;
       if (first) {
         compute_amplitudes(run, run.amplitudes);
-        trial = run.amplitudes;
       } else {
-        trial = run.amplitudes;
         move = move_and_update(run, trial);
       }
       ++run.evaluations;
-      const Score score = evaluate(run, trial);
+      const Score score = evaluate(run, *trial);
       if (first || score.f < run.best.f) keep_best(run, score);
       const double delta = score.f - run.current_value;
       if (metropolis_accepts(delta, temperature, 0.0, run.random_state)) {
         ++successes;
-        std::swap(run.amplitudes, trial);
+        if (!first) run.trial.accept(run);
         run.current_value = score.f;
       } else {
         apply(run.model, move, false);
@@ -156,9 +207,10 @@ void anneal(Run& run) {
     run.w_peripheral *= run.schedule;
   }
   if (first) {
-    // No trial ran: the start model is the best one.
+    // No trial ran: the start model is the best and the current one.
     compute_amplitudes(run, run.amplitudes);
     keep_best(run, evaluate(run, run.amplitudes));
+    run.current_value = run.best.f;
   }
   if (!unit_is_open(log_unit)) run.log.reopen();
 }

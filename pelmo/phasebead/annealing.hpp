@@ -23,8 +23,9 @@ void write_values_block(const Score& score);
 // run.best_states (the start model when no step runs).
 void anneal(Run& run);
 
-// One trial of the annealing from the current model (the states are left as they were): the
-// move, the incremental update and the goal. Returns the goal value; for the benchmark.
-double trial_value(Run& run, PhaseAmplitudes& trial);
+// One trial of the annealing from the current model: the move, the incremental update and the
+// goal; the move is then taken back, or kept with the amplitudes brought up to it when
+// accept is set. Returns the goal value; for the benchmark.
+double trial_value(Run& run, bool accept = false);
 
 }  // namespace pelmo::phasebead

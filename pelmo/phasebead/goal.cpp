@@ -1,13 +1,15 @@
 // The multiphase goal: the curves are formed on the master knots from the phase-pair
 // functions B_ij and the contrasts, regridded onto the integration abscissae of their setting
-// (aigrid) and summed with the resolution weights (coldot); the scales are least-squares
-// factors tied to the overall one; the penalties come from the library's graph and centre
-// routines and the program's own looseness.
+// (aigrid, by the knot intervals kept for the setting) and summed with the resolution weights
+// (coldot); a curve whose knot curve has not changed keeps its model; the scales are least-squares
+// factors tied to the overall one; the penalties come from the contacts, graphs and centres
+// the library keeps with the states, and the program's own looseness.
 #include "goal.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "num/sorting.hpp"                    // for hunt
 #include "sasdata/curve_rebinning.hpp"        // for aigrid, resolution_stride
 #include "sasdata/dummy_atom_amplitudes.hpp"  // for damalm, indxij
 
@@ -23,9 +25,14 @@ void coldot(int n, int m, std::span<const double> a, std::span<const double> b, 
   }
 }
 
+double looseness_term(double kappa, double preference, int neighbours, int same, int other) {
+  constexpr double floor = 0.002478752177;  // e^(−6)
+  const double scale = 1.0 + kappa * (neighbours * 0.08333333333 - 1.0);
+  return std::exp(-0.5 * (same + preference * other) / scale) - floor;
+}
+
 double phaseloose(const NeighbourTable& table, const DummyAtomModel& model, double kappa,
                   double preference, std::vector<double>& values, int& count) {
-  constexpr double floor = 0.002478752177;  // e^(−6)
   values.assign(model.count, 0.0);
   count = 0;
   double sum = 0.0;
@@ -42,8 +49,7 @@ double phaseloose(const NeighbourTable& table, const DummyAtomModel& model, doub
         ++other;
       }
     }
-    const double scale = 1.0 + kappa * (neighbours * 0.08333333333 - 1.0);
-    values[i] = std::exp(-0.5 * (same + preference * other) / scale) - floor;
+    values[i] = looseness_term(kappa, preference, neighbours, same, other);
     sum += values[i];
     ++count;
   }
@@ -78,6 +84,54 @@ PhaseMeasures measure_phases(const Run& run) {
   return m;
 }
 
+namespace {
+
+void follow_states(Run& run) {
+  if (!run.penalties.ready(run.model)) run.penalties.reset(run.neighbours, run.model);
+}
+
+}  // namespace
+
+PhaseMeasures kept_measures(Run& run) {
+  follow_states(run);
+  PhaseMeasures m;
+  run.penalties.centres(run.model, run.phases, m.count, m.centre, m.rg);
+  run.penalties.graphs(run.model, -1, m.all);
+  m.graphs.assign(run.phases, 0);
+  m.own.assign(run.phases, 0.0);
+  for (int p = 1; p <= run.phases; ++p) {
+    m.graphs[p - 1] = run.penalties.graphs(run.model, p, m.own[p - 1]);
+  }
+  return m;
+}
+
+double kept_looseness(Run& run, int& count) {
+  follow_states(run);
+  // The terms of phaseloose (κ = 0) by contacts listed, of the same state and of another
+  // non-solvent state, tabulated once for the run's preference.
+  constexpr int side = max_neighbours + 1;
+  if (run.looseness_terms.empty() || run.looseness_preference != run.preference) {
+    run.looseness_terms.assign(static_cast<std::size_t>(side) * side * side, 0.0);
+    for (int n = 0; n < side; ++n) {
+      for (int same = 0; same <= n; ++same) {
+        for (int other = 0; same + other <= n; ++other) {
+          run.looseness_terms[(n * side + same) * side + other] =
+              looseness_term(0.0, run.preference, n, same, other);
+        }
+      }
+    }
+    run.looseness_preference = run.preference;
+  }
+  const std::vector<double>& terms = run.looseness_terms;
+  const double sum = run.penalties.particle_sum(
+      run.model,
+      [&terms](const ContactCounts& c) {
+        return terms[(c.listed * side + c.same_state) * side + c.other_non_solvent];
+      },
+      count);
+  return sum / std::max(count, 1);
+}
+
 double discontiguity(const Run& run, const PhaseMeasures& m) {
   double p_value = m.all;
   for (int p = 0; p < run.phases; ++p) {
@@ -94,16 +148,84 @@ double discontiguity(const Run& run, const PhaseMeasures& m) {
 
 namespace {
 
-// Smeared model of every curve of the setting.
+// The knot interval of every integration abscissa, found as the linear regridding finds it
+// (a search per column from the first knot); usable only when every abscissa lies within the
+// knots' range with its 1 % margin, so that the regridding would never warn.
+void plan_regridding(const std::vector<double>& knots, Setting& setting) {
+  RegridPlan& plan = setting.plan;
+  plan.nodes = setting.nodes;
+  plan.knots = knots;
+  plan.n = setting.n;
+  plan.nfold = setting.nfold;
+  plan.interval.assign(static_cast<std::size_t>(resolution_stride) * setting.n, 0);
+  const int n_c = static_cast<int>(knots.size());
+  plan.usable = n_c >= 2 && setting.nfold >= 1 && setting.nfold <= resolution_stride;
+  if (!plan.usable) return;
+  const double margin = 0.01 * (knots[n_c - 1] - knots[0]);
+  const double low = knots[0] - margin, high = knots[n_c - 1] + margin;
+  for (int i = 0; i < setting.n && plan.usable; ++i) {
+    int j = 1;
+    for (int f = 0; f < setting.nfold; ++f) {
+      const std::size_t at = static_cast<std::size_t>(i) * resolution_stride + f;
+      const double x = setting.nodes[at];
+      if (!(x >= low && x <= high)) {
+        plan.usable = false;
+        break;
+      }
+      hunt(knots, x, j);
+      j = std::clamp(j, 1, n_c - 1);
+      plan.interval[at] = j - 1;
+    }
+  }
+}
+
+bool plan_current(const std::vector<double>& knots, const Setting& setting) {
+  const RegridPlan& plan = setting.plan;
+  return plan.n == setting.n && plan.nfold == setting.nfold && plan.knots == knots &&
+         plan.nodes == setting.nodes;
+}
+
+// aigrid and coldot of one curve by the plan: the same interpolation and sums, no search.
+void smear_planned(const std::vector<double>& knots, const Setting& setting,
+                   const std::vector<double>& y, std::vector<double>& model) {
+  const RegridPlan& plan = setting.plan;
+  model.assign(setting.n, 0.0);
+  for (int i = 0; i < setting.n; ++i) {
+    const std::size_t column = static_cast<std::size_t>(i) * resolution_stride;
+    double sum = 0.0;
+    for (int f = 0; f < setting.nfold; ++f) {
+      const int a = plan.interval[column + f];
+      const double x = setting.nodes[column + f];
+      const double value = y[a] + (x - knots[a]) * (y[a + 1] - y[a]) / (knots[a + 1] - knots[a]);
+      sum += value * setting.weights[column + f];
+    }
+    model[i] = sum;
+  }
+}
+
+// Smeared model of every curve of the setting; a curve whose knot curve is the one behind its
+// model keeps the model.
 void synthesise_setting(const Run& run, const PhaseAmplitudes& amplitudes, Setting& setting) {
   const int n = setting.n;
-  std::vector<double> regridded(static_cast<std::size_t>(resolution_stride) * n, 0.0);
+  if (!plan_current(run.knots, setting)) {
+    plan_regridding(run.knots, setting);
+    for (Curve& curve : setting.curves) curve.knot_model.clear();  // made with other abscissae
+  }
+  std::vector<double> regridded;
   for (Curve& curve : setting.curves) {
-    const std::vector<double> knot_curve = contrast_curve(amplitudes, run.phases, curve.contrast);
+    std::vector<double> knot_curve = contrast_curve(amplitudes, run.phases, curve.contrast);
+    if (setting.plan.usable) {
+      if (knot_curve == curve.knot_model && static_cast<int>(curve.model.size()) == n) continue;
+      smear_planned(run.knots, setting, knot_curve, curve.model);
+      curve.knot_model = std::move(knot_curve);
+      continue;
+    }
+    regridded.assign(static_cast<std::size_t>(resolution_stride) * n, 0.0);
     aigrid(static_cast<int>(run.knots.size()), run.knots, knot_curve, setting.nodes, n,
            setting.nfold, regridded);
     curve.model.assign(n, 0.0);
     coldot(n, setting.nfold, regridded, setting.weights, resolution_stride, curve.model);
+    curve.knot_model.clear();
   }
 }
 
@@ -163,10 +285,9 @@ Score evaluate(Run& run, const PhaseAmplitudes& amplitudes) {
   Score score;
   for (Setting& setting : run.settings) synthesise_setting(run, amplitudes, setting);
   score.d = scales_and_discrepancy(run, score);
-  std::vector<double> values;
   int non_solvent = 0;
-  score.loose = phaseloose(run.neighbours, run.model, 0.0, run.preference, values, non_solvent);
-  const PhaseMeasures m = measure_phases(run);
+  score.loose = kept_looseness(run, non_solvent);
+  const PhaseMeasures m = kept_measures(run);
   score.discontiguity = discontiguity(run, m);
   int counted = 0;
   for (int p = 0; p < run.phases; ++p) {
@@ -193,6 +314,7 @@ Score evaluate(Run& run, const PhaseAmplitudes& amplitudes) {
 }
 
 void compute_amplitudes(Run& run, PhaseAmplitudes& amplitudes) {
+  run.trial.invalidate();
   std::string symbol = run.symbol;
   run.main_order = damalm(run.model.count, run.phases, run.polar, run.model.phases,
                           run.model.current, run.atom_volume, run.order, run.knots,

@@ -14,9 +14,11 @@ namespace pelmo::phasebead {
 void coldot(int n, int m, std::span<const double> a, std::span<const double> b, int ld,
             std::span<double> out);
 
-// Looseness of the states: each non-solvent atom gets exp(−0.5·(c_same + π·c_other)/
-// (1 + κ·(n_nb/12 − 1))) − e^(−6), solvent atoms 0; returns the mean over the non-solvent
-// atoms (their number, at least 1), the number of non-solvent atoms in count.
+// The looseness of one atom with n_nb contacts, c_same and c_other of them:
+// exp(−0.5·(c_same + π·c_other)/(1 + κ·(n_nb/12 − 1))) − e^(−6).
+double looseness_term(double kappa, double preference, int neighbours, int same, int other);
+// Looseness of the states: each non-solvent atom gets its term, solvent atoms 0; returns the
+// mean over the non-solvent atoms (their number, at least 1), their number in count.
 double phaseloose(const NeighbourTable& table, const DummyAtomModel& model, double kappa,
                   double preference, std::vector<double>& values, int& count);
 
@@ -29,6 +31,11 @@ double model_on_data(const Curve& c, int p, double k);
 
 // Counts, centres, radii of gyration, graphs and discontiguity measures of the phases.
 PhaseMeasures measure_phases(const Run& run);
+
+// The same measures, and phaseloose's mean with κ = 0, kept with the states in run.penalties
+// (equal to measure_phases and phaseloose to the last bit).
+PhaseMeasures kept_measures(Run& run);
+double kept_looseness(Run& run, int& count);
 
 // Discontiguity P of the measures with the expected graph counts of the master file.
 double discontiguity(const Run& run, const PhaseMeasures& m);

@@ -175,6 +175,8 @@ bool read_control_file(Run& run, Setting& setting, int number) {
   if (setting.curves.empty()) fail(" Error -- control file ", file, " names no readable curve");
   setting.nodes.assign(static_cast<std::size_t>(resolution_stride) * setting.n, 0.0);
   setting.weights.assign(setting.nodes.size(), 0.0);
+  // Twenty integration points per s point (resol gives one without a resolution file).
+  setting.nfold = max_fold;
   resol(resolution_unit, setting.s, setting.n, setting.resolution_file, setting.set,
         setting.nfold, 0, resolution_stride, setting.nodes, setting.weights);
   for (const Curve& c : setting.curves) run.weighted_points += setting.n * c.weight;

@@ -11,6 +11,7 @@
 #include "sasdata/dummy_atom_amplitudes.hpp"  // for PhaseAmplitudes
 #include "sasdata/dummy_atom_contacts.hpp"    // for NeighbourTable, MateTable
 #include "sasdata/dummy_atom_model.hpp"       // for DummyAtomModel
+#include "sasdata/dummy_atom_penalties.hpp"   // for DummyAtomPenalties
 #include "sasdata/spherical_bessel.hpp"       // for BesselTable
 #include "sys/batch_keys.hpp"                 // for RunLog
 #include "sys/clock.hpp"                      // for LocalClock
@@ -46,6 +47,17 @@ struct Curve {
   double rg_experiment = 0.0;            // Å
   double k = 1.0;                        // scale factor of the last evaluation
   std::vector<double> model;             // smeared model at the s points (unscaled)
+  std::vector<double> knot_model;        // the unsmeared curve on the knots behind model
+};
+
+// The knot intervals of a setting's integration abscissae as the linear regridding finds
+// them, kept with the abscissae and knots they were found for; not usable when an abscissa
+// lies out of the knots' range (the regridding then warns on every call).
+struct RegridPlan {
+  std::vector<double> nodes, knots;
+  int n = 0, nfold = 0;
+  bool usable = false;
+  std::vector<int> interval;  // 0-based start knot of each abscissa, stride 20
 };
 
 // One instrument setting: its s grid, resolution tables and curves.
@@ -61,6 +73,7 @@ struct Setting {
   int nfold = 1;
   std::vector<double> nodes, weights;  // (20, n) tables
   std::vector<Curve> curves;
+  RegridPlan plan;
 };
 
 // The fixed outside values the run takes: the clock (its time of day is the seed).
@@ -85,6 +98,29 @@ struct PhaseMeasures {
   double all = 0.0;         // discontiguity over all non-solvent atoms
 };
 
+struct Run;
+
+// The phase-pair columns of a trial, summed from the current amplitudes and the move without
+// writing an amplitude set; the columns its move does not change are kept equal to the
+// current ones, so that a trial copies only the columns its rejected predecessor changed.
+class TrialAmplitudes {
+ public:
+  // After any change of the current amplitudes other than by accept.
+  void invalidate() { whole_ = true; }
+  // The columns of the current amplitudes with the move applied (its first `picked` entries
+  // the picked atoms); the amplitude sets of the result are empty.
+  const PhaseAmplitudes& update(const Run& run, const std::vector<MoveEntry>& list, int picked);
+  // Applies the last move to the current amplitudes (their columns become the trial's).
+  void accept(Run& run);
+
+ private:
+  PhaseAmplitudes values_;
+  std::vector<bool> differs_;  // per phase code: its columns may differ from the current
+  bool whole_ = true;
+  std::vector<int> atoms_, old_b_, new_b_;
+  int picked_ = 0;
+};
+
 struct Run {
   Options options;
   double tiny = 0.0, c8 = 0.0;
@@ -107,6 +143,11 @@ struct Run {
   MateTable mates;
   std::vector<int> symmetry_weight;
   NeighbourTable neighbours;
+  // The contacts, graphs and centres of the states, kept from trial to trial (reset with the
+  // neighbour table), and the looseness of an atom by its contact counts.
+  DummyAtomPenalties penalties;
+  std::vector<double> looseness_terms;
+  double looseness_preference = 0.0;
   int phases = 1;
   double atom_volume = 0.0;
 
@@ -120,6 +161,7 @@ struct Run {
   bool plot = false;
 
   PhaseAmplitudes amplitudes;  // of the current model
+  TrialAmplitudes trial;
   std::vector<int> best_states;
   Score best;
   double current_value = 0.0;

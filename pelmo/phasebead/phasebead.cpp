@@ -260,6 +260,7 @@ void contacts_and_penalties(Run& run) {
   const double radius = m.packing_radius * 2.819999933242798;
   real_to_both("Radius of 1st coordination sphere", radius);
   nbrcount(m.count, m.xyz, radius, run.neighbours);
+  run.penalties.reset(run.neighbours, m);
   int least = max_neighbours, most = 0;
   for (int c : run.neighbours.count) {
     least = std::min(least, c);

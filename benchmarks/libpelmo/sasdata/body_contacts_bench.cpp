@@ -1,11 +1,14 @@
 // The contact graph of an icosahedral particle: 60 bodies of 129 CA atoms (one random compact
-// subunit off the symmetry axes, centre 60 Å out, and its mates), by the cell search and by the comparison of every atom pair.
+// subunit off the symmetry axes, centre 60 Å out, and its mates), by the cell search, by its
+// first form (cell keys sorted, neighbours found by binary search; kept with the tests) and by
+// the comparison of every atom pair.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../../../tests/libpelmo/sasdata/reference_forms.hpp"
 #include "sasdata/body_contacts.hpp"
 #include "sasdata/symmetry.hpp"
 
@@ -44,6 +47,16 @@ void BM_ContactGraphCells(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ContactGraphCells)->Unit(benchmark::kMillisecond);
+
+void BM_ContactGraphSortedCells(benchmark::State& state) {
+  const Particle p;
+  ContactGraph g;
+  for (auto _ : state) {
+    reference::contactgraph_sorted_cells(60, p.count, p.xyz, contact_distance, g);
+    benchmark::DoNotOptimize(g.overlap);
+  }
+}
+BENCHMARK(BM_ContactGraphSortedCells)->Unit(benchmark::kMillisecond);
 
 void BM_ContactGraphEveryPair(benchmark::State& state) {
   const Particle p;

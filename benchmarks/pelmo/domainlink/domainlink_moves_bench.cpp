@@ -124,6 +124,19 @@ void run_moves(benchmark::State& state, long parity) {
 void pivot_moves(benchmark::State& state) { run_moves(state, 1); }
 void crankshaft_moves(benchmark::State& state) { run_moves(state, 2); }
 
+// The amplitude move of one domain alone, the larger part of a pivot move.
+void domain_placement(benchmark::State& state) {
+  const LinkModel model = pair_model();
+  DomainPose pose = model.domains[1].pose;
+  AmplitudeSet out;
+  for (auto _ : state) {
+    pose.alpha += 0.01;
+    place_domain(model.theory, model.domains[1].reference, pose, out);
+    benchmark::DoNotOptimize(out(1, 1));
+  }
+}
+
+BENCHMARK(domain_placement)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pivot_moves)->Unit(benchmark::kMicrosecond);
 BENCHMARK(crankshaft_moves)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,9 @@
 // One annealing trial of phasebead (move, amplitude and phase-pair update, curve synthesis
 // with regridding and smearing, scales, discrepancy, penalties) on a ball of about 4000
 // atoms with 2 phases, L = 14, 256 knots and three curves of 200 points with 20
-// integration points each.
+// integration points each. What a trial costs is mostly the amplitude rows of the moved atom
+// (reading the current sets of its phases) and the sums of the changed phase-pair columns;
+// the penalties, kept with the states, are about a tenth.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,7 +52,10 @@ void write_inputs() {
   std::ofstream("run.mst") << "m\n60000 60000 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\n";
 }
 
+// Argument 0: every trial taken back, as most are in an annealing; 1: every trial accepted
+// (the amplitudes are then brought up to the move as well).
 void BM_PhasebeadTrial(benchmark::State& state) {
+  const bool accept = state.range(0) != 0;
   const auto previous = std::filesystem::current_path();
   const auto dir = std::filesystem::temp_directory_path() / "pelmo_phasebead_bench";
   std::filesystem::create_directories(dir);
@@ -74,12 +79,11 @@ void BM_PhasebeadTrial(benchmark::State& state) {
       }
     }
     compute_amplitudes(*run, run->amplitudes);
-    PhaseAmplitudes trial;
-    for (auto _ : state) benchmark::DoNotOptimize(trial_value(*run, trial));
+    for (auto _ : state) benchmark::DoNotOptimize(trial_value(*run, accept));
   }
   state.counters["atoms"] = run->model.count;
   std::filesystem::current_path(previous);
 }
-BENCHMARK(BM_PhasebeadTrial)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhasebeadTrial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

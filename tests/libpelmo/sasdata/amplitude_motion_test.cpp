@@ -18,6 +18,7 @@
 #include "sasdata/spherical_bessel.hpp"
 #include "sasdata/symmetry.hpp"
 #include "sys/failure.hpp"
+#include "reference_forms.hpp"
 
 namespace pelmo {
 namespace {
@@ -154,6 +155,55 @@ TEST_F(AmplitudeMotion, LysozymeTurnedAndShiftedMatchesItsMovedAtoms) {
     const double exact = debye(both, s[k - 1]);
     const double sum = got[k - 1] + other_intensity[k - 1] + cross_term[k - 1];
     EXPECT_NEAR(sum, exact, (s[k - 1] < 0.28 ? 1e-5 : 5e-5) * exact) << s[k - 1];
+  }
+}
+
+TEST_F(AmplitudeMotion, LysozymePlacementsEqualTheDirectForms) {
+  // The refinement's step, ampmove + intsum + cross, against the same step through Wigner's
+  // sum, bessph per order and freshly summed translation lists: one list object serves the
+  // three distances in turn, as in a refinement.
+  const int order = 14, n = 51;
+  const std::vector<double> s = grid(n, 0.3);
+  const AmplitudeSet own = direct_amplitudes(lysozyme(), s, order);
+  const std::vector<int> mask(packed_count(order), 1);
+  AmplitudeSet other(order, n), other_direct(order, n);
+  double t = 1.1, p = 0.2, w = 0.0;
+  ampmove(own, order, mask, s, n, 2.0, 0.5, 1.0, t, p, w, {-14, 6, -9}, other);
+  std::vector<double> coupling;
+  t = 1.1, p = 0.2, w = 0.0;
+  reference::ampmove(own, order, mask, s, n, 2.0, 0.5, 1.0, t, p, w, {-14, 6, -9}, other_direct,
+                     coupling);
+  struct Row {
+    double alpha, beta, gamma, theta, phi, omega;
+    std::array<double, 3> shift;
+  };
+  for (const Row& r : {Row{0.7, 1.2, 2.1, 0.4, 2.5, 0.3, {14, -6, 9}},
+                       Row{5.9, 3.0, 0.2, 2.2, 4.0, -0.8, {0, 0, 25}},
+                       Row{0.1, 0.0, 0.3, 1.0, 1.0, 0.0, {-3, 40, 1}}}) {
+    AmplitudeSet placed(order, n), direct(order, n);
+    double theta = r.theta, phi = r.phi, omega = r.omega;
+    ampmove(own, order, mask, s, n, r.alpha, r.beta, r.gamma, theta, phi, omega, r.shift, placed);
+    double theta_d = r.theta, phi_d = r.phi, omega_d = r.omega;
+    reference::ampmove(own, order, mask, s, n, r.alpha, r.beta, r.gamma, theta_d, phi_d, omega_d,
+                       r.shift, direct, coupling);
+    EXPECT_EQ(theta, theta_d);
+    EXPECT_EQ(omega, omega_d);
+    double worst = 0, scale = 0;
+    for (int k = 1; k <= n; ++k) {
+      for (int j = 1; j <= packed_count(order); ++j) {
+        worst = std::max(worst, std::abs(placed(j, k) - direct(j, k)));
+        scale = std::max(scale, std::abs(direct(j, k)));
+      }
+    }
+    EXPECT_LT(worst, 1e-12 * scale) << r.shift[2];
+    std::vector<double> got_cross(n), want_cross(n);
+    const std::vector<double> got = intensity(placed, order), want = intensity(direct, order);
+    cross(placed, other, 0, order, n, got_cross);
+    cross(direct, other_direct, 0, order, n, want_cross);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_NEAR(got[k], want[k], 1e-12 * want[k]) << s[k];
+      EXPECT_NEAR(got_cross[k], want_cross[k], 1e-12 * want[k]) << s[k];
+    }
   }
 }
 

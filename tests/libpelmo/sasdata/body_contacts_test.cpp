@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -73,16 +75,10 @@ TEST(ContactGraph, HandPlacedAtoms) {
   EXPECT_EQ(g.disconnectivity, 0.0);
 }
 
-TEST(ContactGraph, CellSearchMatchesEveryPair) {
-  // 60 bodies of 40 atoms: one random cluster and its icosahedral mates, near enough to
-  // touch and overlap, with coordinates of both signs.
-  std::mt19937 gen(11);
-  std::normal_distribution<double> u(0.0, 4.0);
-  const int atoms = 40;
-  std::vector<double> one;
-  for (int i = 0; i < atoms; ++i) {
-    one.push_back(3 + u(gen)), one.push_back(-2 + u(gen)), one.push_back(24 + u(gen));
-  }
+// One body's atoms (x, y, z per atom) and its 59 icosahedral mates: the cell search against
+// the comparison of every pair.
+void expect_mates_match_every_pair(const std::vector<double>& one) {
+  const int atoms = static_cast<int>(one.size() / 3);
   std::vector<double> all = one;
   all.resize(3 * 60 * atoms);
   std::string symbol = "PICO";
@@ -104,6 +100,88 @@ TEST(ContactGraph, CellSearchMatchesEveryPair) {
   EXPECT_EQ(g.count, reference.count);
   EXPECT_EQ(g.list, reference.list);
   EXPECT_EQ(g.disconnectivity, reference.disconnectivity);
+}
+
+TEST(ContactGraph, CellSearchMatchesEveryPair) {
+  // 60 bodies near enough to touch and overlap, with coordinates of both signs: a loose
+  // cluster of 40 atoms, and 129 atoms in a ball of 15.6 Å at 60 Å from the centre (the
+  // benchmark's particle).
+  std::mt19937 gen(11);
+  std::normal_distribution<double> u(0.0, 4.0);
+  std::vector<double> loose;
+  for (int i = 0; i < 40; ++i) {
+    loose.push_back(3 + u(gen)), loose.push_back(-2 + u(gen)), loose.push_back(24 + u(gen));
+  }
+  expect_mates_match_every_pair(loose);
+  std::mt19937 ball_gen(5);
+  std::uniform_real_distribution<double> w(-15.6, 15.6);
+  std::vector<double> ball;
+  while (ball.size() < 3 * 129) {
+    const double x = w(ball_gen), y = w(ball_gen), z = w(ball_gen);
+    if (x * x + y * y + z * z > 15.6 * 15.6) continue;
+    ball.push_back(26 + x), ball.push_back(12 + y), ball.push_back(53 + z);
+  }
+  expect_mates_match_every_pair(ball);
+}
+
+TEST(ContactGraph, FarAndUndefinedAtomsAndOddDistances) {
+  // The cell grid coarsens for atoms far from the rest, leaves out atoms with an infinite or
+  // undefined coordinate (they pass no distance test) and finds nothing for d0 ≤ 0; each case
+  // against the comparison of every pair, on bodies that touch and overlap.
+  std::mt19937 gen(7);
+  std::normal_distribution<double> u(0.0, 3.0);
+  std::vector<std::vector<std::array<double, 3>>> bodies(6);
+  for (int b = 0; b < 6; ++b)
+    for (int i = 0; i < 30; ++i) bodies[b].push_back({6.0 * b + u(gen), u(gen), u(gen)});
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    int body, atom;
+    std::array<double, 3> moved_to;
+    double d0;
+    const char* what;
+  };
+  const std::vector<Row> rows = {
+      {0, 0, {0, 0, 0}, contact_distance, "unchanged"},
+      {2, 5, {1e6, -3e5, 2e4}, contact_distance, "one atom far away"},
+      {3, 1, {std::nan(""), 0, 0}, contact_distance, "an undefined coordinate"},
+      {4, 2, {0, inf, 0}, contact_distance, "an infinite coordinate"},
+      {1, 3, {1e300, 0, -1e300}, contact_distance, "coordinates near the largest double"},
+      {5, 4, {-1e300, 1e300, 1e300}, contact_distance, "two of them"},
+      {0, 0, {0, 0, 0}, 0.0, "d0 = 0"},
+      {0, 0, {0, 0, 0}, -2.0, "d0 < 0"},
+      {0, 0, {0, 0, 0}, 11.0, "a long contact distance"},
+      {0, 0, {0, 0, 0}, 1e200, "a contact distance whose square overflows"},
+      {0, 0, {0, 0, 0}, inf, "an infinite contact distance"},
+  };
+  for (const Row& r : rows) {
+    auto atoms = bodies;
+    if (r.moved_to != std::array<double, 3>{0, 0, 0}) atoms[r.body][r.atom] = r.moved_to;
+    if (std::string(r.what) == "two of them") atoms[1][3] = {1e300, 0, -1e300};
+    const Bodies slots(atoms);
+    ContactGraph g, reference;
+    contactgraph(6, slots.count, slots.xyz, r.d0, g);
+    detail::contactgraph_exhaustive(6, slots.count, slots.xyz, r.d0, reference);
+    EXPECT_NEAR(g.overlap, reference.overlap, 1e-12 * reference.overlap) << r.what;
+    EXPECT_EQ(g.list, reference.list) << r.what;
+    EXPECT_EQ(g.disconnectivity, reference.disconnectivity) << r.what;
+    if (r.d0 == contact_distance) {
+      EXPECT_GT(reference.overlap, 0.0) << r.what;
+      EXPECT_GT(reference.count[2], 0) << r.what;
+    }
+  }
+}
+
+TEST(ContactGraph, OneBodyAcrossACellBoundaryWithAnOverflowingBound) {
+  // d0 = 1e160: (2·d0)² overflows, so the bound marks no pair far. Body 1 sets the grid's
+  // corner one cell edge (2·d0·(1 + 1e-9)) below the boundary that body 0's two atoms, 2e146
+  // apart, straddle: they meet as neighbours, and must still not count.
+  const Bodies b({{{-5e150 - 1e146, 0, 0}, {-5e150 + 1e146, 0, 0}}, {{-2.0000000025e160, 0, 0}}});
+  ContactGraph g, reference;
+  contactgraph(2, b.count, b.xyz, 1e160, g);
+  detail::contactgraph_exhaustive(2, b.count, b.xyz, 1e160, reference);
+  EXPECT_EQ(reference.overlap, 0.0);
+  EXPECT_EQ(g.overlap, 0.0);
+  EXPECT_EQ(g.list, reference.list);
 }
 
 }  // namespace

@@ -313,8 +313,35 @@ TEST(DamUpd, EqualsFullRecomputation) {
         old_b.push_back(e.old_index);
         new_b.push_back(e.new_index);
       }
+      // The same move as columns alone, summed from the current sets into columns that hold
+      // rubbish where the move changes them, and as sets alone: equal to the update in place,
+      // to the last bit.
+      std::vector<std::vector<double>> columns = running.intensity;
+      for (int e = 0; e < std::min(2, length); ++e) {
+        const PhaseList& codes = m.phases[list[e].atom - 1];
+        for (int phase : {codes[list[e].old_index - 1], codes[list[e].new_index - 1]}) {
+          for (int q = 1; q <= r.phases && phase != 0; ++q) {
+            columns[indxij(std::max(phase, q), std::min(phase, q)) - 1].assign(20, 1e30);
+          }
+        }
+      }
+      damupd_columns(running, r.phases, polar, m.phases, 2, atoms, old_b, new_b, 1.0, 15, s, 20,
+                     bessel, columns, symbol, a, w);
+      PhaseAmplitudes sets = running;
+      damupd_sets(r.phases, polar, m.phases, 2, atoms, old_b, new_b, 1.0, 15, s, 20, bessel, sets,
+                  symbol, a, w);
+      EXPECT_EQ(sets.intensity, running.intensity) << "columns left as they were";
       damupd(r.phases, polar, m.phases, 2, atoms, old_b, new_b, 1.0, 15, s, 20, bessel, running,
              symbol, a, w);
+      EXPECT_EQ(columns, running.intensity) << r.symbol;
+      for (int p = 0; p < r.phases; ++p) {
+        for (int k = 1; k <= 20; ++k) {
+          for (int j = 0; j < running.amplitude[p].stride(); ++j) {
+            ASSERT_EQ(sets.amplitude[p].point(k)[j], running.amplitude[p].point(k)[j])
+                << r.symbol << " phase " << p + 1 << " point " << k << " index " << j;
+          }
+        }
+      }
       for (int e = 0; e < length; ++e) m.current[list[e].atom - 1] = list[e].new_index;
     }
     // An empty move list (no move was possible) changes nothing, whatever m is passed.

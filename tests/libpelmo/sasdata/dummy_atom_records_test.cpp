@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "num/metropolis.hpp"
+#include "sys/failure.hpp"
 #include "sys/format.hpp"
 
 namespace pelmo {
@@ -80,6 +83,29 @@ TEST(DummyAtomRecords, RandomStartSharesStatesWithMates) {
   }
   EXPECT_GT(particle, 10);
   EXPECT_LT(particle, 40);
+}
+
+TEST(DummyAtomRecords, RandomStartTakesAtMost50000Atoms) {
+  struct Case {
+    int atoms;
+    bool stops;
+  };
+  for (const Case c : {Case{50000, false}, Case{50001, true}}) {
+    DummyAtomModel m = two_state_model(c.atoms);
+    const std::vector<int> mates(c.atoms, 0);
+    std::int32_t state = -9;
+    try {
+      damrnd(m, mates, 1, state);
+      EXPECT_FALSE(c.stops) << c.atoms;
+      EXPECT_GT(std::count(m.current.begin(), m.current.end(), 2), c.atoms / 3);
+    } catch (const Failure& f) {
+      EXPECT_TRUE(c.stops) << c.atoms;
+      EXPECT_EQ(std::string(f.what()),
+                " DAMRND ---E- Working number of atoms [     50001 ] exceeds dimensioned\n"
+                "              value [     50000 ].\n FATAL ERROR");
+      EXPECT_EQ(std::count(m.current.begin(), m.current.end(), 1), c.atoms) << "nothing drawn";
+    }
+  }
 }
 
 TEST(Metropolis, AcceptanceRule) {

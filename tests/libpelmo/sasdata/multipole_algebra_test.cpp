@@ -15,6 +15,8 @@
 #include "sasdata/multipole_tables.hpp"
 #include "sasdata/spherical_bessel.hpp"
 #include "sasdata/wigner.hpp"
+#include "reference_forms.hpp"
+#include "sys/failure.hpp"
 
 namespace pelmo {
 namespace {
@@ -335,6 +337,115 @@ TEST(MultipoleTranslation, RefilledListEqualsAFreshOne) {
     almgrz(r.order_in, *r.mask, s, 3, r.distance, r.order_out, reused);
     ASSERT_EQ(reused.values, fresh.values) << r.distance;
   }
+  cfact(MaxOrder::order50);
+}
+
+// Random amplitudes of a real density: A(l, 0) real for even l and imaginary for odd l.
+AmplitudeSet random_amplitudes(int order, int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> u;
+  AmplitudeSet a(order, n);
+  for (int k = 1; k <= n; ++k) {
+    for (int l = 0; l <= order; ++l) {
+      for (int m = 0; m <= l; ++m) a.lm(l, m, k) = Complex(u(gen), u(gen));
+      const double x = u(gen);
+      a.lm(l, 0, k) = l % 2 == 0 ? Complex(x, 0.0) : Complex(0.0, x);
+    }
+  }
+  return a;
+}
+
+double largest_difference(const AmplitudeSet& a, const AmplitudeSet& b, int order) {
+  double worst = 0;
+  for (int k = 1; k <= a.points(); ++k)
+    for (int j = 1; j <= packed_count(order); ++j) worst = std::max(worst, std::abs(a(j, k) - b(j, k)));
+  return worst;
+}
+
+TEST(MultipoleRotation, EqualsTheWignerSumForm) {
+  // The recurrence for the d matrices against rotations through Wigner's factorial sum, at
+  // angles that include the poles β = 0 and π and a tiny β, up to order 16: above it the
+  // alternating sum itself loses digits (its turn there and back misses by 3e-12 at order 20
+  // and 2e-9 at order 30, where the recurrence keeps 1e-14).
+  struct Row {
+    MaxOrder build;
+    int order;
+    double alpha, beta, gamma;
+  };
+  const double pi = 3.141592653589793;
+  for (Row r : {Row{MaxOrder::order20, 14, 0.7, 1.2, 2.1}, Row{MaxOrder::order20, 16, -2.5, 2.9, 0.4},
+                Row{MaxOrder::order20, 16, 0.3, 0.0, -1.1}, Row{MaxOrder::order20, 16, 1.0, pi, 2.0},
+                Row{MaxOrder::order20, 16, 0.2, 1e-9, 0.5}, Row{MaxOrder::order50, 16, 4.0, 0.6, -3.0},
+                Row{MaxOrder::order20, 1, 0.7, 1.2, 2.1}, Row{MaxOrder::order20, 0, 0.7, 1.2, 2.1}}) {
+    cfact(r.build);
+    const AmplitudeSet a = random_amplitudes(r.order, 5, 21);
+    AmplitudeSet fast(r.order, 5), direct(r.order, 5);
+    almrot(a, r.order, 5, r.alpha, r.beta, r.gamma, fast);
+    reference::almrot(a, r.order, 5, r.alpha, r.beta, r.gamma, direct);
+    EXPECT_LT(largest_difference(fast, direct, r.order), 1e-12) << r.order << " " << r.beta;
+  }
+  cfact(MaxOrder::order50);
+}
+
+TEST(MultipoleRotation, HighOrdersStayUnitary) {
+  // Order 50: each order's power is kept and the inverse turn gives the amplitudes back.
+  // (Through Wigner's sum the turn there and back misses by 2e-9 already at order 30.)
+  cfact(MaxOrder::order50);
+  const int order = 50;
+  const AmplitudeSet a = random_amplitudes(order, 2, 8);
+  AmplitudeSet turned(order, 2), back(order, 2);
+  almrot(a, order, 2, 0.9, 2.2, -1.3, turned);
+  almrot(turned, order, 2, 1.3, -2.2, -0.9, back);
+  EXPECT_LT(largest_difference(back, a, order), 1e-12);
+  for (int l = 0; l <= order; ++l) {
+    std::vector<double> before(2), after(2);
+    intsum(a, l, l, 2, before);
+    intsum(turned, l, l, 2, after);
+    EXPECT_NEAR(after[0], before[0], 1e-12 * before[0]) << l;
+    EXPECT_NEAR(after[1], before[1], 1e-12 * before[1]) << l;
+  }
+}
+
+TEST(MultipoleTranslation, EqualsTheDirectSums) {
+  // The tabulated coupling factors and the Bessel orders of one recurrence against the sums
+  // of 3j products and bessph per order, including R = 0, an s point at 0, a partial mask,
+  // differing orders and summation orders cut at 28.
+  cfact(MaxOrder::order50);
+  const std::vector<double> s = {0.0, 0.01, 0.05, 0.1, 0.2, 0.3, 0.45};
+  std::vector<int> all(packed_count(20), 1), some = all;
+  for (int j = 0; j < static_cast<int>(some.size()); j += 3) some[j] = 0;
+  struct Row {
+    int order_in, order_out;
+    const std::vector<int>* mask;
+    double distance;
+  };
+  for (Row r : {Row{14, 14, &all, 18.5}, {14, 14, &all, 0.0}, {20, 20, &some, 31.0},
+                {9, 14, &all, 4.0}, {20, 12, &some, 60.0}, {20, 20, &all, 2.5}}) {
+    TranslationCoefficients list;
+    almgrz(r.order_in, *r.mask, s, 7, r.distance, r.order_out, list);
+    std::vector<double> coupling;
+    const std::vector<Complex> direct =
+        reference::translation_list(r.order_in, *r.mask, s, 7, r.distance, r.order_out, coupling);
+    ASSERT_EQ(list.values.size(), direct.size());
+    double worst = 0, scale = 0;
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+      worst = std::max(worst, std::abs(list.values[i] - direct[i]));
+      scale = std::max(scale, std::abs(direct[i]));
+    }
+    EXPECT_LT(worst, 1e-12 * scale) << r.order_in << " " << r.distance;
+  }
+}
+
+TEST(MultipoleTranslation, ListLimitKeepsItsStatus) {
+  // 200000 coefficients fit, one entry more does not: order 20 to 20 has 3311 entries.
+  cfact(MaxOrder::order20);
+  std::vector<int> all(packed_count(20), 1);
+  TranslationCoefficients list;
+  const std::vector<double> fits(60, 0.1), too_many(61, 0.1);
+  EXPECT_EQ(almgrzd(20, all, fits, 60, 5.0, 20, list), 0);
+  EXPECT_EQ(list.values.size(), 3311u * 60);
+  EXPECT_EQ(almgrzd(20, all, too_many, 61, 5.0, 20, list), 1);
+  EXPECT_THROW(almgrz(20, all, too_many, 61, 5.0, 20, list), Failure);
   cfact(MaxOrder::order50);
 }
 

@@ -191,9 +191,9 @@ TEST(BeadshapeVolume, FullMateListsAndIncrementalGoal) {
     const int graphs = damgra(v.model.count, run.goal.neighbours, v.model, 1, labels, dis);
     int kept_particles = 0;
     double kept_dis = 0.0;
-    EXPECT_EQ(run.penalties.looseness(kept_particles), los) << c.symbol;
+    EXPECT_EQ(run.penalties.looseness(v.model, kept_particles), los) << c.symbol;
     EXPECT_EQ(kept_particles, particles) << c.symbol;
-    EXPECT_EQ(run.penalties.graphs(kept_dis), graphs) << c.symbol;
+    EXPECT_EQ(run.penalties.graphs(v.model, 1, kept_dis), graphs) << c.symbol;
     EXPECT_EQ(kept_dis, dis) << c.symbol;
     const std::vector<double> running = run.amplitudes.intensity[0];
     const Score incremental = evaluate(run, run.amplitudes, run.eps);

@@ -1,12 +1,15 @@
 // The multiphase goal: the phase-pair functions against a Debye sum, the incremental update
 // against a full computation after random moves, the scale-factor rules and the penalties.
+#include "goal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "annealing.hpp"
-#include "goal.hpp"
+#include "num/random.hpp"
 #include "phase_fixture.hpp"
+#include "sasdata/curve_rebinning.hpp"
 
 namespace {
 
@@ -123,6 +126,109 @@ TEST(PhasebeadGoal, IncrementalUpdateEqualsFullComputation) {
   }
 }
 
+void expect_smeared_as_aigrid(const phasebead::Run& run, const Setting& setting, const Curve& c) {
+  const std::vector<double> knot_curve = contrast_curve(run.amplitudes, run.phases, c.contrast);
+  std::vector<double> values(static_cast<std::size_t>(resolution_stride) * setting.n, 0.0);
+  aigrid(static_cast<int>(run.knots.size()), run.knots, knot_curve, setting.nodes, setting.n,
+         setting.nfold, values);
+  std::vector<double> model(setting.n);
+  coldot(setting.n, setting.nfold, values, setting.weights, resolution_stride, model);
+  EXPECT_EQ(c.model, model) << c.file;
+}
+
+TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterRandomMoves) {
+  // The annealing's pattern: a move, its evaluation, and a third of the moves taken back.
+  for (const std::string symmetry : {"P1", "P3"}) {
+    SCOPED_TRACE(symmetry);
+    Workspace w;
+    write_ball_model("ball.pdb", 15.0, 2.5, 3, symmetry == "P3" ? "P3  " : "P1  ");
+    write_inputs(3);
+    Answers a;
+    a.symmetry = symmetry;
+    Prepared p = prepare(a);
+    ASSERT_EQ(p.exit_status, 0) << p.screen;
+    phasebead::Run& run = *p.run;
+    compute_amplitudes(run, run.amplitudes);
+    for (int move = 1; move <= 600; ++move) {
+      std::vector<MoveEntry> list;
+      list.resize(dammove(run.model, 1, list, run.random_state, run.mates));
+      const int picked = std::min<int>(1, list.size());
+      const PhaseAmplitudes& trial = run.trial.update(run, list, picked);
+      // The trial's columns, summed without writing a set, are those of the move applied in
+      // place to the current amplitudes, to the last bit.
+      PhaseAmplitudes in_place = run.amplitudes;
+      std::vector<int> atoms, old_b, new_b;
+      for (const MoveEntry& e : list) {
+        atoms.push_back(e.atom);
+        old_b.push_back(e.old_index);
+        new_b.push_back(e.new_index);
+      }
+      damupd(run.phases, run.polar, run.model.phases, picked, atoms, old_b, new_b, run.atom_volume,
+             run.order, run.knots, 256, run.bessel, in_place, run.symbol, run.main_order,
+             run.symmetry_weight);
+      ASSERT_EQ(trial.intensity, in_place.intensity) << "move " << move;
+      for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
+      evaluate(run, trial);
+      if (ran1(run.random_state) < 0.33) {
+        for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.old_index;
+      } else {
+        run.trial.accept(run);
+        ASSERT_EQ(run.amplitudes.intensity, in_place.intensity) << "move " << move;
+      }
+      if (move % 150 != 0) continue;
+      SCOPED_TRACE(move);
+      std::vector<double> values;
+      int count = 0, kept_count = 0;
+      const double loose =
+          phaseloose(run.neighbours, run.model, 0.0, run.preference, values, count);
+      EXPECT_EQ(kept_looseness(run, kept_count), loose);
+      EXPECT_EQ(kept_count, count);
+      const PhaseMeasures full = measure_phases(run), kept = kept_measures(run);
+      EXPECT_EQ(kept.count, full.count);
+      EXPECT_EQ(kept.centre, full.centre);
+      EXPECT_EQ(kept.rg, full.rg);
+      EXPECT_EQ(kept.graphs, full.graphs);
+      EXPECT_EQ(kept.own, full.own);
+      EXPECT_EQ(kept.all, full.all);
+      EXPECT_GT(full.graphs[0] + full.graphs[1] + full.graphs[2], 3) << "graphs split and merge";
+      // Each curve's model is its knot curve regridded and summed as aigrid and coldot do.
+      evaluate(run, run.amplitudes);
+      for (const Setting& setting : run.settings) {
+        for (const Curve& c : setting.curves) {
+          expect_smeared_as_aigrid(run, setting, c);
+        }
+      }
+    }
+  }
+}
+
+TEST(PhasebeadGoal, NewAbscissaeAreSmearedAnew) {
+  // The same states evaluated again after the setting's abscissae and weights changed: every
+  // curve is smeared with the new ones, though its knot curve is the one behind its model.
+  Workspace w;
+  write_ball_model("ball.pdb", 14.0, 3.0, 2);
+  write_inputs(2);
+  Prepared p = prepare(Answers{});
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  phasebead::Run& run = *p.run;
+  compute_amplitudes(run, run.amplitudes);
+  evaluate(run, run.amplitudes);
+  Setting& setting = run.settings[0];
+  const std::vector<double> before = setting.curves[0].model;
+  setting.nfold = 20;
+  for (int i = 0; i < setting.n; ++i) {
+    for (int j = 0; j < 20; ++j) {
+      setting.nodes[20 * i + j] = setting.s[i] * (0.995 + 0.01 * j / 19.0);  // within the knots
+      setting.weights[20 * i + j] = 1.0 / 20.0;
+    }
+  }
+  testing::internal::CaptureStdout();
+  evaluate(run, run.amplitudes);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no abscissa outside the knots";
+  EXPECT_NE(setting.curves[0].model, before);
+  for (const Curve& c : setting.curves) expect_smeared_as_aigrid(run, setting, c);
+}
+
 TEST(PhasebeadGoal, FixedOverallScaleIsTheWeightedMeanOfTheCurveFactors) {
   Workspace w;
   write_ball_model("ball.pdb", 14.0, 3.0, 2);
@@ -136,9 +242,8 @@ TEST(PhasebeadGoal, FixedOverallScaleIsTheWeightedMeanOfTheCurveFactors) {
   ASSERT_TRUE(run.overall_fixed);
   ASSERT_FALSE(run.individual_fixed);
   compute_amplitudes(run, run.amplitudes);
-  PhaseAmplitudes trial;
   for (int t = 0; t < 5; ++t) {
-    trial_value(run, trial);
+    trial_value(run);
     double mean = 0.0;
     for (const Curve& c : run.settings[0].curves) mean += c.weight * c.k;
     EXPECT_NEAR(mean / run.weight_sum, 2.5e-3, 1e-15);  // weights 1, 1, 2

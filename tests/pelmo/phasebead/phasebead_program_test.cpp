@@ -7,6 +7,7 @@
 
 #include "output_files.hpp"
 #include "phase_fixture.hpp"
+#include "sasdata/resolution.hpp"
 
 namespace {
 
@@ -279,6 +280,197 @@ TEST(PhasebeadRun, ThreePhasesWriteStepFilesAndFitsMatchTheDebyeSum) {
   EXPECT_NE(second.screen.find("    File       RgExp       RgMod    Sqrt(Chi)  Sqrt(RelChi) "
                                " Weight  RelSca"),
             std::string::npos);
+}
+
+// Σ_ab v² sin(s r_ab)/(s r_ab) over the atoms.
+double debye_sum(const std::vector<Atom>& atoms, double v, double s) {
+  double sum = 0.0;
+  for (const Atom& a : atoms) {
+    for (const Atom& b : atoms) {
+      const double x = s * std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+      sum += x < 1e-12 ? 1.0 : std::sin(x) / x;
+    }
+  }
+  return sum * v * v;
+}
+
+// A camera of two settings (a value per setting on each of eight lines); the second has a
+// wavelength spread of 10 % and an extra width of 0.03 Å⁻¹, enough to fill the ball's minimum.
+void write_camera(const std::string& path) {
+  write_text(path, "12 10\n6 5\n3000 5000\n3000 5000\n8 6\n0.05 0.1\n4 5\n0 0.03\n");
+}
+
+TEST(PhasebeadRun, ResolutionFileSmearsTheModelOfItsSetting) {
+  // The unrandomised ball (every atom in phase 1) is reported with no annealing step: the I_c
+  // column of the fit file must be the Debye sum of the ball smeared with the abscissae and
+  // weights that resol builds from the file's second setting.
+  Workspace w;
+  write_ball_model("ball.pdb", 12.0, 3.0, 2);
+  write_camera("camera.res");
+  std::vector<double> s = grid(30, 0.015), i;
+  for (double x : s) i.push_back(1e6 * std::exp(-x * x * 48.0));
+  write_curve("a.dat", s, i);
+  write_control("run.ctl", "30", "a.dat 1 0 0 0 1 0 1\n", "camera.res 2");
+  write_master("run.ctl 0\n");
+  Answers a;
+  a.randomise = "N";
+  a.start_model_extra = "\n";
+  a.steps = "0";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  EXPECT_NE(f.screen.find(" Resolution file  camera.res          ,  setting 2"), std::string::npos)
+      << f.screen;
+  EXPECT_EQ(f.screen.find("Point collimation"), std::string::npos);
+  EXPECT_EQ(f.screen.find("REGRID"), std::string::npos) << "every abscissa within the knots";
+  std::vector<double> nodes(20 * s.size()), weights(20 * s.size());
+  int nfold = 20;
+  {
+    std::istringstream in;
+    std::ostringstream out;
+    ConsoleRedirect redirect(in, out);
+    resol(9, s, static_cast<int>(s.size()), "camera.res", 2, nfold, 0, 20, nodes, weights);
+  }
+  ASSERT_EQ(nfold, 20);
+  const std::vector<Atom> ball = phase_atoms("ball.pdb");
+  ASSERT_EQ(ball.size(), 43u);
+  const double v = 27.0 * 5.660527230815401;
+  const auto rows = last_fit_rows("run01.fit");
+  ASSERT_EQ(rows.size(), s.size());
+  const double i0 = debye_sum(ball, v, 0.0);
+  int smeared_apart = 0;
+  for (std::size_t p = 0; p < s.size(); ++p) {
+    double expected = 0.0;
+    for (int j = 0; j < 20; ++j)
+      expected += weights[20 * p + j] * debye_sum(ball, v, nodes[20 * p + j]);
+    EXPECT_NEAR(rows[p][0], s[p], 1e-6);
+    if (std::abs(expected) > 1e-3 * i0) {
+      EXPECT_NEAR(rows[p][3], expected, 0.01 * std::abs(expected)) << "s " << s[p];
+    }
+    const double point = debye_sum(ball, v, s[p]);
+    if (std::abs(expected - point) > 0.05 * std::abs(point)) ++smeared_apart;
+  }
+  EXPECT_GT(smeared_apart, 3) << "the smearing shows: the ball's minimum is filled";
+}
+
+// The text from the report line to the end, its 24-character date replaced by "<date>".
+std::string report_part(const std::string& text) {
+  const std::string head = " PHASEBEAD   report on   ";
+  const std::size_t at = text.rfind(head);
+  if (at == std::string::npos) return "";
+  std::string part = text.substr(at);
+  part.replace(head.size(), 24, "<date>");
+  return part;
+}
+
+// The number after a report label.
+double report_value(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1.0 : std::stod(text.substr(at + label.size()));
+}
+
+TEST(PhasebeadRun, FinalReportOfTheStartModelAsAWholeTranscript) {
+  // The unrandomised ball with no annealing step: every atom in phase 1, phase 2 empty. The
+  // values the report holds are checked first against what they must be: the looseness from
+  // the ball's contacts (within 2.82·r), the volume term from the desired fractions 0.75 and
+  // 0.25 against 1 and 0, a penalty and a goal that add up, the discrepancy from the chi
+  // values of the fit files; then the screen and log texts from the report line on, whole.
+  Workspace w;
+  standard_inputs();
+  Answers a;
+  a.randomise = "N";
+  a.start_model_extra = "\n";
+  a.steps = "0";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  const std::string screen = report_part(f.screen), log = report_part(file_text("run.log"));
+  const std::vector<Atom> ball = phase_atoms("ball.pdb");
+  ASSERT_EQ(ball.size(), 43u);
+  const double reach = 2.82f * 3.0;
+  double loose = 0.0;
+  for (const Atom& p : ball) {
+    int contacts = 0;
+    for (const Atom& q : ball) {
+      const double d = std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
+      contacts += d > 0.0 && d < reach;
+    }
+    loose += std::exp(-0.5 * contacts) - std::exp(-6.0);
+  }
+  loose /= ball.size();
+  const double volume = 1.0 / 9.0 + 1.0;
+  EXPECT_NEAR(report_value(screen, " DAM looseness           : "), loose, 1e-6 * loose);
+  EXPECT_NEAR(report_value(screen, " DAM looseness penalty      : "), 50 * loose, 1e-5);
+  EXPECT_NEAR(report_value(screen, " Volume fraction penalty    : "), 50 * volume, 1e-4);
+  EXPECT_NEAR(report_value(screen, " Overall penalty         : "), 50 * (loose + volume), 1e-4);
+  double chi = 0.0;
+  for (const char* fit : {"run01.fit", "run02.fit"}) {
+    const auto rows = last_fit_rows(fit);
+    ASSERT_EQ(rows.size(), 30u) << fit;
+    double sum = 0.0;
+    for (const auto& r : rows) {
+      // The empty phase's curve has k = 0: its rows are 0 and its chi is (1/0.05)².
+      sum += r[2] > 0 ? std::pow((r[1] - r[3]) / r[2], 2) : 400.0;
+    }
+    chi += sum / rows.size();
+  }
+  const double d = report_value(screen, " Overall discrepancy     : ");
+  EXPECT_NEAR(d, chi / 2, 1e-3 * d) << "weights 1 and 1";
+  EXPECT_NEAR(report_value(screen, " Function value          : "),
+              d + report_value(screen, " Overall penalty         : "), 1e-3);
+  const std::string solution =
+      "  ----  Final PHASEBEAD solution ---\n"
+      " Total scale factor      :    26.0533    \n"
+      " Function value          :    286.745    \n"
+      " Overall discrepancy     :    228.835    \n"
+      " SQRT(Overall discr.)    :    15.1273    \n"
+      " DAM looseness           :   0.470899E-01\n"
+      " DAM discontiguity       :    0.00000    \n"
+      " Overall penalty         :    57.9101    \n"
+      " Dispersion of CurSca    :    1.00000    \n"
+      "\n"
+      " Total phase volume ..................................... : 6572.\n";
+  const std::string phases =
+      " iPh  nAtom   Vfr   Volume           Center          Rg   nGrap   DisCog\n"
+      "  1     43  1.000 0.657E+04   0.00   0.00   0.00     8.97   1     0.00000\n"
+      "  2      0  0.000 0.000E+00   0.00   0.00   0.00     0.00   0     0.00000\n"
+      "\n";
+  const std::string penalties =
+      " DAM looseness penalty      :    2.35450    \n"
+      " Volume fraction penalty    :    55.5556    \n"
+      " Radius of gyration penalty :    0.00000    \n"
+      " Center penalty             :    0.00000    \n";
+  const std::string fits =
+      "    File       RgExp       RgMod    Sqrt(Chi)  Sqrt(RelChi)  Weight  RelSca\n"
+      " a.dat          12.0       9.13       7.59      0.152       1.00       2.00    \n"
+      " b.dat          12.0       0.00       20.0       1.00       1.00       0.00    \n";
+  EXPECT_EQ(screen,
+            " PHASEBEAD   report on   <date> fVal   =   287.    \n"
+            " - - - - - - - - - - - - - - - - - - - - - -  \n"
+            "\n" +
+                solution + phases + penalties + fits);
+  // The log: the current value is the start model's (no step ran), the run's counts, the
+  // non-solvent measure and the desired values.
+  EXPECT_EQ(log,
+            " PHASEBEAD   report on   <date> fVal   =   287.    \n"
+            " - - - - - - - - - - - - - - - - - - - - - -  \n"
+            "\n"
+            " Project:   test run" +
+                std::string(57, ' ') +
+                "\n"
+                " Master file        :  run.mst\n"
+                "\n"
+                " Done:               0 function calls,     0 temperatures\n"
+                "\n" +
+                solution + " Non-solvent DisCogAll .................................. : 0.0\n" +
+                phases +
+                " Desired :  Volume       Vfract     Rg\n"
+                " Phase  1  0.3000E+05  0.7500       0.000    \n"
+                " Phase  2  0.1000E+05  0.2500       0.000    \n"
+                "\n" +
+                penalties +
+                "\n"
+                " --- Final fit to the experimental data --- \n"
+                "\n" +
+                fits);
 }
 
 TEST(PhasebeadRun, TooFewSuccessesSwitchToFixedScales) {

@@ -1,0 +1,395 @@
+// Contact measures kept with the states. A symmetric neighbour table (every listed neighbour
+// lists the atom back; so it is whenever no atom has more than 20 contacts) makes the graphs
+// of damgra the connected components of the member atoms, and they are kept atom by atom: a
+// joining atom starts a graph or merges those of its member neighbours (the smaller relabelled
+// into the largest); a leaving atom shrinks its graph, and only when its member neighbours are
+// not linked among themselves are they searched from, in turn, for the pieces it falls into. The
+// numbers of graphs, of member atoms and the largest size (from a histogram of the sizes)
+// give the values of damgra exactly. Without a symmetric table the breadth-first search of
+// damgra depends on the order of the start atoms, so a changed member set is searched again
+// as damgra does it. Centres are summed again, over each phase's ascending atom list, for the
+// phases that changed.
+#include "sasdata/dummy_atom_penalties.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pelmo {
+
+void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel& model) {
+  count_ = model.count;
+  list_.assign(static_cast<std::size_t>(count_) * max_neighbours, 0);
+  listed_.assign(count_, 0);
+  std::vector<int> listers_count(count_ + 1, 0);
+  for (int i = 0; i < count_; ++i) {
+    listed_[i] = table.count[i];
+    for (int j = 0; j < table.count[i]; ++j) {
+      const int k = table.list[i][j] - 1;
+      list_[static_cast<std::size_t>(i) * max_neighbours + j] = k;
+      ++listers_count[k + 1];
+    }
+  }
+  lister_at_.assign(count_ + 1, 0);
+  for (int i = 0; i < count_; ++i) lister_at_[i + 1] = lister_at_[i] + listers_count[i + 1];
+  listers_.assign(lister_at_[count_], 0);
+  std::vector<int> fill(lister_at_.begin(), lister_at_.end() - 1);
+  for (int i = 0; i < count_; ++i) {
+    for (int j = 0; j < listed_[i]; ++j) listers_[fill[neighbours(i)[j]]++] = i;
+  }
+  symmetric_ = true;
+  for (int i = 0; i < count_ && symmetric_; ++i) {
+    // Atom i is listed back by every atom it lists exactly when its listers are its list.
+    symmetric_ = lister_at_[i + 1] - lister_at_[i] == listed_[i];
+    for (int j = 0; j < listed_[i] && symmetric_; ++j) {
+      const int k = neighbours(i)[j];
+      symmetric_ =
+          std::find(neighbours(k), neighbours(k) + listed_[k], i) != neighbours(k) + listed_[k];
+    }
+  }
+  state_.assign(model.current.begin(), model.current.begin() + count_);
+  code_.assign(count_, 0);
+  for (int i = 0; i < count_; ++i) code_[i] = static_cast<signed char>(model.code(i));
+  contacts_.assign(count_, ContactCounts{});
+  for (int i = 0; i < count_; ++i) count_contacts(i);
+  seen_.assign(count_, 0);
+  position_.assign(count_, 0);
+  generation_ = 0;
+  queue_.assign(count_, 0);
+  for (int t = 0; t < code_count; ++t) rebuild(t);
+  for (int c = 0; c <= max_neighbours; ++c) like_terms_[c] = like_looseness(c);
+  for (Centre& c : centres_) c.stale = true;
+  for (std::vector<int>& atoms : members_) atoms.clear();
+  for (int i = 0; i < count_; ++i) members_[code_[i]].push_back(i);
+}
+
+unsigned DummyAtomPenalties::next_generation() {
+  if (++generation_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0u);
+    generation_ = 1;
+  }
+  return generation_;
+}
+
+void DummyAtomPenalties::count_contacts(int i) {
+  ContactCounts c;
+  c.listed = listed_[i];
+  const int* nb = neighbours(i);
+  for (int j = 0; j < c.listed; ++j) {
+    const int k = nb[j];
+    c.like += code_[k] == code_[i];
+    if (state_[k] == state_[i]) {
+      ++c.same_state;
+    } else if (code_[k] != 0) {
+      ++c.other_non_solvent;
+    }
+  }
+  contacts_[i] = c;
+}
+
+void DummyAtomPenalties::resize_graph(Graphs& g, int id, int size) {
+  const int old = g.size[id];
+  if (old > 0) --g.of_size[old];
+  if (size > 0) ++g.of_size[size];
+  g.size[id] = size;
+  g.largest = std::max(g.largest, size);
+  while (g.largest > 0 && g.of_size[g.largest] == 0) --g.largest;
+}
+
+int DummyAtomPenalties::new_graph(Graphs& g, int size) {
+  const int id = g.free_id.back();
+  g.free_id.pop_back();
+  g.size[id] = 0;
+  ++g.graphs;
+  resize_graph(g, id, size);
+  return id;
+}
+
+void DummyAtomPenalties::drop_graph(Graphs& g, int id) {
+  resize_graph(g, id, 0);
+  --g.graphs;
+  g.free_id.push_back(id);
+}
+
+int DummyAtomPenalties::flood(int target, int start, int from_label, int to_label) {
+  std::vector<int>& label = graphs_[target].label;
+  label[start] = to_label;
+  int head = 0, tail = 0;
+  queue_[tail++] = start;
+  while (head < tail) {
+    const int i = queue_[head++];
+    const int* nb = neighbours(i);
+    for (int j = 0; j < listed_[i]; ++j) {
+      const int k = nb[j];
+      if (label[k] != from_label || (from_label == 0 && !member(target, k))) continue;
+      label[k] = to_label;
+      queue_[tail++] = k;
+    }
+  }
+  return tail;
+}
+
+void DummyAtomPenalties::rebuild(int target) {
+  Graphs& g = graphs_[target];
+  g.label.assign(count_, 0);
+  g.size.assign(count_ + 1, 0);
+  g.of_size.assign(count_ + 1, 0);
+  g.free_id.resize(count_);
+  for (int k = 0; k < count_; ++k) g.free_id[k] = count_ - k;  // ids 1, 2, ... first
+  g.graphs = g.members = g.largest = 0;
+  for (int start = 0; start < count_; ++start) {
+    if (g.label[start] != 0 || !member(target, start)) continue;
+    const int id = new_graph(g, 0);
+    const int size = flood(target, start, 0, id);
+    resize_graph(g, id, size);
+    g.members += size;
+  }
+  g.stale = false;
+}
+
+bool DummyAtomPenalties::joined_without(const std::vector<int>& around) {
+  // A path through the leaving atom's member neighbours alone links them all.
+  const unsigned mark = next_generation();
+  const int n = static_cast<int>(around.size());
+  for (int p = 0; p < n; ++p) {
+    seen_[around[p]] = mark;
+    position_[around[p]] = p;
+  }
+  unsigned reached = 1u;
+  int queue[max_neighbours];
+  int head = 0, tail = 0;
+  queue[tail++] = 0;
+  while (head < tail) {
+    const int i = around[queue[head++]];
+    const int* nb = neighbours(i);
+    for (int j = 0; j < listed_[i]; ++j) {
+      const int k = nb[j];
+      if (seen_[k] != mark) continue;
+      const unsigned bit = 1u << position_[k];
+      if (reached & bit) continue;
+      reached |= bit;
+      queue[tail++] = position_[k];
+    }
+  }
+  return tail == n;
+}
+
+void DummyAtomPenalties::join(int target, int atom) {
+  Graphs& g = graphs_[target];
+  around_.clear();
+  int keep = 0;
+  const int* nb = neighbours(atom);
+  for (int j = 0; j < listed_[atom]; ++j) {
+    const int l = g.label[nb[j]];
+    if (l == 0 || std::find(around_.begin(), around_.end(), l) != around_.end()) continue;
+    around_.push_back(l);
+    if (keep == 0 || g.size[l] > g.size[keep]) keep = l;
+  }
+  if (keep == 0) {
+    keep = new_graph(g, 0);
+  } else {
+    for (int l : around_) {
+      if (l == keep) continue;
+      // The merged graph is relabelled from one of its atoms next to the joining one.
+      int start = -1;
+      for (int j = 0; j < listed_[atom] && start < 0; ++j) {
+        if (g.label[nb[j]] == l) start = nb[j];
+      }
+      const int moved = flood(target, start, l, keep);
+      drop_graph(g, l);
+      resize_graph(g, keep, g.size[keep] + moved);
+    }
+  }
+  g.label[atom] = keep;
+  resize_graph(g, keep, g.size[keep] + 1);
+  ++g.members;
+}
+
+void DummyAtomPenalties::leave(int target, int atom) {
+  Graphs& g = graphs_[target];
+  const int l = g.label[atom];
+  g.label[atom] = 0;
+  --g.members;
+  around_.clear();
+  const int* nb = neighbours(atom);
+  for (int j = 0; j < listed_[atom]; ++j) {
+    if (g.label[nb[j]] == l) around_.push_back(nb[j]);
+  }
+  if (around_.empty()) {
+    drop_graph(g, l);
+    return;
+  }
+  if (around_.size() == 1 || joined_without(around_)) {
+    resize_graph(g, l, g.size[l] - 1);
+    return;
+  }
+  split_if_apart(target, l);
+}
+
+void DummyAtomPenalties::split_if_apart(int target, int l) {
+  // One breadth-first search from each member neighbour of the leaving atom, taken a step at a
+  // time in turn: searches that meet join one group; a group whose searches have all ended is
+  // a piece of its own and gets a new label; once a single group is left it keeps label l. The
+  // work is about the number of searches times the smaller pieces or the distance to meeting,
+  // not the size of the graph.
+  Graphs& g = graphs_[target];
+  const int searches = static_cast<int>(around_.size());
+  const unsigned mark = next_generation();
+  std::array<int, max_neighbours> group{}, head{};
+  for (int s = 0; s < searches; ++s) {
+    group[s] = s;
+    head[s] = 0;
+    search_queue_[s].assign(1, around_[s]);
+    seen_[around_[s]] = mark;
+    position_[around_[s]] = s;
+  }
+  auto root = [&group](int s) {
+    while (group[s] != s) s = group[s] = group[group[s]];
+    return s;
+  };
+  int groups = searches, split_off = 0;
+  std::array<bool, max_neighbours> ended{};
+  while (groups > 1) {
+    for (int s = 0; s < searches && groups > 1; ++s) {
+      if (ended[s]) continue;
+      std::vector<int>& queue = search_queue_[s];
+      if (head[s] < static_cast<int>(queue.size())) {
+        const int i = queue[head[s]++];
+        const int* nb = neighbours(i);
+        for (int j = 0; j < listed_[i]; ++j) {
+          const int k = nb[j];
+          if (g.label[k] != l) continue;
+          if (seen_[k] != mark) {
+            seen_[k] = mark;
+            position_[k] = s;
+            queue.push_back(k);
+          } else if (const int a = root(s), b = root(position_[k]); a != b) {
+            group[b] = a;
+            --groups;
+          }
+        }
+      }
+      if (head[s] < static_cast<int>(queue.size())) continue;
+      ended[s] = true;
+      const int r = root(s);
+      bool whole = true;
+      for (int t = 0; t < searches && whole; ++t) whole = ended[t] || root(t) != r;
+      if (!whole || groups == 1) continue;
+      // Every search of the group has ended: its atoms are a piece apart from the rest.
+      const int id = new_graph(g, 0);
+      int size = 0;
+      for (int t = 0; t < searches; ++t) {
+        if (root(t) != r) continue;
+        for (int k : search_queue_[t]) g.label[k] = id;
+        size += static_cast<int>(search_queue_[t].size());
+      }
+      resize_graph(g, id, size);
+      split_off += size;
+      --groups;
+    }
+  }
+  resize_graph(g, l, g.size[l] - 1 - split_off);
+}
+
+void DummyAtomPenalties::follow(const DummyAtomModel& model) {
+  changed_.clear();
+  // Blocks of equal states are passed over with one comparison each.
+  constexpr int block = 256;
+  for (int first = 0; first < count_; first += block) {
+    const int last = std::min(first + block, count_);
+    if (std::memcmp(&model.current[first], &state_[first], sizeof(int) * (last - first)) == 0) {
+      continue;
+    }
+    for (int i = first; i < last; ++i) {
+      if (model.current[i] != state_[i]) changed_.push_back(i);
+    }
+  }
+  if (changed_.empty()) return;
+  for (int i : changed_) {
+    const int before = code_[i];
+    state_[i] = model.current[i];
+    const int now = model.code(i);
+    code_[i] = static_cast<signed char>(now);
+    if (before == now) continue;
+    centres_[before].stale = centres_[now].stale = true;
+    std::vector<int>& left = members_[before];
+    left.erase(std::lower_bound(left.begin(), left.end(), i));
+    std::vector<int>& joined = members_[now];
+    joined.insert(std::lower_bound(joined.begin(), joined.end(), i), i);
+    if (!symmetric_) {
+      graphs_[before].stale = graphs_[now].stale = true;
+      if ((before == 0) != (now == 0)) graphs_[all_target].stale = true;
+      continue;
+    }
+    if (before != 0) leave(before, i);
+    if (now != 0) join(now, i);
+    if (before == 0) join(all_target, i);
+    if (now == 0) leave(all_target, i);
+  }
+  const unsigned mark = next_generation();
+  for (int i : changed_) {
+    if (seen_[i] != mark) {
+      seen_[i] = mark;
+      count_contacts(i);
+    }
+    for (int k = lister_at_[i]; k < lister_at_[i + 1]; ++k) {
+      const int a = listers_[k];
+      if (seen_[a] == mark) continue;
+      seen_[a] = mark;
+      count_contacts(a);
+    }
+  }
+}
+
+double DummyAtomPenalties::looseness(const DummyAtomModel& model, int& particles) {
+  const double sum = particle_sum(
+      model, [this](const ContactCounts& c) { return like_terms_[c.like]; }, particles);
+  return sum / std::max(particles, 1);
+}
+
+int DummyAtomPenalties::graphs(const DummyAtomModel& model, int target, double& fragmentation) {
+  follow(model);
+  const int t = target < 0 ? all_target : target;
+  fragmentation = 0.0;
+  if (t == 0 && target == 0) return 0;  // the solvent's graphs are not kept
+  if (t >= code_count) return 0;
+  Graphs& g = graphs_[t];
+  if (g.stale) rebuild(t);
+  if (g.graphs > 0) fragmentation = std::log(static_cast<double>(g.members) / g.largest);
+  return g.graphs;
+}
+
+void DummyAtomPenalties::centres(const DummyAtomModel& model, int phases, std::vector<int>& count,
+                                 std::vector<std::array<double, 3>>& centre,
+                                 std::vector<double>& radius) {
+  follow(model);
+  const int top = std::min(phases, code_count - 1);
+  const std::vector<double>& xyz = model.xyz;
+  for (int p = 1; p <= top; ++p) {
+    Centre& c = centres_[p];
+    if (!c.stale) continue;
+    // The sums of damcen, over the phase's atoms in atom order.
+    const std::vector<int>& atoms = members_[p];
+    c = Centre{};
+    c.count = static_cast<int>(atoms.size());
+    for (int i : atoms) {
+      for (int k = 0; k < 3; ++k) c.centre[k] += xyz[3 * i + k];
+    }
+    for (int k = 0; k < 3; ++k) c.centre[k] /= std::max(c.count, 1);
+    for (int i : atoms) {
+      for (int k = 0; k < 3; ++k) c.radius += std::pow(xyz[3 * i + k] - c.centre[k], 2);
+    }
+    c.radius = std::sqrt(c.radius / std::max(c.count, 1));
+    c.stale = false;
+  }
+  count.assign(phases, 0);
+  centre.assign(phases, {0, 0, 0});
+  radius.assign(phases, 0.0);
+  for (int p = 1; p <= top; ++p) {
+    count[p - 1] = centres_[p].count;
+    centre[p - 1] = centres_[p].centre;
+    radius[p - 1] = centres_[p].radius;
+  }
+}
+
+}  // namespace pelmo

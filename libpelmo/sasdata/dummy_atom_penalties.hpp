@@ -1,0 +1,119 @@
+// The contact measures behind the penalties of a dummy-atom annealing, kept with the model's
+// states instead of recomputed for every trial: each atom's contacts by phase and state, the
+// connected graphs of every phase and of all non-solvent atoms, and the phase centres. Every
+// query first takes the state indices the model holds now, so moves, their rejection and any
+// other change of states are all seen; the looseness, graphs and centres equal those of
+// damloose, damgra and damcen on the same states to the last bit, and a program's own
+// looseness is summed from the contact counts in atom order as its full routine sums it.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "sasdata/dummy_atom_contacts.hpp"  // for NeighbourTable
+#include "sasdata/dummy_atom_model.hpp"     // for DummyAtomModel
+
+namespace pelmo {
+
+// The listed neighbours of one atom in the current states: how many, how many of its phase
+// code, of its state index, and non-solvent with another state index.
+struct ContactCounts {
+  int listed = 0, like = 0, same_state = 0, other_non_solvent = 0;
+};
+
+class DummyAtomPenalties {
+ public:
+  // Takes the neighbour table and the current states of the model.
+  void reset(const NeighbourTable& table, const DummyAtomModel& model);
+  // True once reset for a model of this size.
+  bool ready(const DummyAtomModel& model) const { return count_ == model.count && count_ > 0; }
+  // Takes the states the model holds now: the atoms whose state index changed since the last
+  // call update their contacts, the contacts of the atoms that list them, and the graphs they
+  // leave or join.
+  void follow(const DummyAtomModel& model);
+
+  // The phase code and the contacts of atom i (0-based) at the last follow.
+  int code(int i) const { return code_[i]; }
+  const ContactCounts& contacts(int i) const { return contacts_[i]; }
+  // Σ term(contacts) over the non-solvent atoms in atom order, their number in particles.
+  template <class Term>
+  double particle_sum(const DummyAtomModel& model, Term term, int& particles) {
+    follow(model);
+    double sum = 0.0;
+    particles = 0;
+    for (int i = 0; i < count_; ++i) {
+      if (code_[i] == 0) continue;
+      sum += term(contacts_[i]);
+      ++particles;
+    }
+    return sum;
+  }
+  // As damloose: the mean looseness of the non-solvent atoms and their number.
+  double looseness(const DummyAtomModel& model, int& particles);
+  // As damgra over the table: the number of graphs of phase target 1..4 (negative: of all
+  // non-solvent atoms; the solvent's graphs are not kept) and ln(their atoms / atoms of the
+  // largest graph).
+  int graphs(const DummyAtomModel& model, int target, double& fragmentation);
+  // As damcen: count, centre and radius of gyration of phases 1..phases.
+  void centres(const DummyAtomModel& model, int phases, std::vector<int>& count,
+               std::vector<std::array<double, 3>>& centre, std::vector<double>& radius);
+
+ private:
+  // The connected graphs of one member set: labels, sizes, and the sizes' histogram.
+  struct Graphs {
+    std::vector<int> label;    // 0 outside, else the graph's id
+    std::vector<int> size;     // by id
+    std::vector<int> free_id;  // ids not in use
+    std::vector<int> of_size;  // number of graphs of each size
+    int graphs = 0, members = 0, largest = 0;
+    bool stale = false;  // rebuilt at the next query (tables that are not symmetric)
+  };
+  // Phase centres and radii, summed again over the atoms of a phase whose members changed.
+  struct Centre {
+    int count = 0;
+    std::array<double, 3> centre{};
+    double radius = 0.0;
+    bool stale = true;
+  };
+  static constexpr int all_target = 0;  // graphs of every non-solvent atom
+  static constexpr int code_count = 5;  // phase codes 0..4
+
+  bool member(int target, int i) const {
+    return target == all_target ? code_[i] != 0 : code_[i] == target;
+  }
+  const int* neighbours(int i) const {
+    return &list_[static_cast<std::size_t>(i) * max_neighbours];
+  }
+  void count_contacts(int i);
+  void rebuild(int target);
+  int new_graph(Graphs& g, int size);
+  void drop_graph(Graphs& g, int id);
+  void resize_graph(Graphs& g, int id, int size);
+  int flood(int target, int start, int from_label, int to_label);
+  unsigned next_generation();
+  bool joined_without(const std::vector<int>& around);
+  void join(int target, int atom);
+  void leave(int target, int atom);
+  void split_if_apart(int target, int label);
+
+  int count_ = 0;
+  bool symmetric_ = true;
+  std::vector<int> list_;       // 20 listed neighbours per atom, 0-based
+  std::vector<int> listed_;     // number listed per atom
+  std::vector<int> listers_;    // the atoms that list each atom, flat
+  std::vector<int> lister_at_;  // start of each atom's listers (count_ + 1 entries)
+  std::vector<int> state_;
+  std::vector<signed char> code_;
+  std::vector<ContactCounts> contacts_;
+  std::array<Graphs, code_count> graphs_;
+  std::array<Centre, code_count> centres_;
+  std::array<std::vector<int>, code_count> members_;  // atoms of each phase code, ascending
+  std::vector<unsigned> seen_;
+  std::vector<int> position_;  // index in around_ of an atom marked with the generation
+  unsigned generation_ = 0;
+  std::vector<int> queue_, changed_, around_;
+  std::array<std::vector<int>, max_neighbours> search_queue_;
+  std::array<double, max_neighbours + 1> like_terms_{};
+};
+
+}  // namespace pelmo

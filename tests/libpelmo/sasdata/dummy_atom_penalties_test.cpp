@@ -1,0 +1,131 @@
+// Contact measures kept with the states: after many random state changes, some taken back,
+// the kept graphs, centres, looseness and contact counts equal damgra, damcen, damloose and a
+// direct count on the same states, to the last bit; with a symmetric neighbour table (kept atom
+// by atom) and with a truncated, one-sided one (searched again as damgra does).
+#include "sasdata/dummy_atom_penalties.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "num/random.hpp"
+#include "sasdata/dummy_atom_contacts.hpp"
+#include "sasdata/search_volumes.hpp"
+
+namespace pelmo {
+namespace {
+
+// A packed ball of four phases and solvent; every fifth atom has the shorter list {0, 2, 3}, so
+// that a state index names different phases on different atoms.
+DummyAtomModel ball(double a, double r) {
+  DummyAtomModel m;
+  int n = 0;
+  std::string symbol = "P1  ";
+  std::vector<double> xyz;
+  damell(r, n, 20000, xyz, a, a, a, symbol);
+  m.resize(n);
+  m.xyz = xyz;
+  m.packing_radius = r;
+  for (int i = 0; i < n; ++i) {
+    m.phases[i] = i % 5 == 0 ? PhaseList{0, 2, 3, 0, 0} : PhaseList{0, 1, 2, 3, 4};
+    m.allowed[i] = i % 5 == 0 ? 3 : 5;
+    m.current[i] = 1;
+  }
+  return m;
+}
+
+void expect_equal_to_full(DummyAtomPenalties& kept, const NeighbourTable& table,
+                          const DummyAtomModel& m, const std::string& where) {
+  SCOPED_TRACE(where);
+  std::vector<int> labels;
+  for (int target : {-1, 1, 2, 3, 4}) {
+    double full_fragmentation = 0.0, kept_fragmentation = -1.0;
+    const int full = damgra(m.count, table, m, target, labels, full_fragmentation);
+    EXPECT_EQ(kept.graphs(m, target, kept_fragmentation), full) << "target " << target;
+    EXPECT_EQ(kept_fragmentation, full_fragmentation) << "target " << target;
+  }
+  std::vector<int> count, kept_count;
+  std::vector<std::array<double, 3>> centre, kept_centre;
+  std::vector<double> radius, kept_radius;
+  damcen(m, 4, count, centre, radius);
+  kept.centres(m, 4, kept_count, kept_centre, kept_radius);
+  EXPECT_EQ(kept_count, count);
+  EXPECT_EQ(kept_centre, centre);
+  EXPECT_EQ(kept_radius, radius);
+  std::vector<double> terms;
+  int particles = 0, kept_particles = 0;
+  const double loose = damloose(table, m, terms, particles);
+  EXPECT_EQ(kept.looseness(m, kept_particles), loose);
+  EXPECT_EQ(kept_particles, particles);
+  // The contact counts by state index, as the multiphase looseness reads them.
+  for (int i = 0; i < m.count; ++i) {
+    int same = 0, other = 0;
+    for (int k = 0; k < table.count[i]; ++k) {
+      const int j = table.list[i][k] - 1;
+      if (m.current[j] == m.current[i]) {
+        ++same;
+      } else if (m.code(j) != 0) {
+        ++other;
+      }
+    }
+    const ContactCounts& c = kept.contacts(i);
+    ASSERT_EQ(c.same_state, same) << "atom " << i;
+    ASSERT_EQ(c.other_non_solvent, other) << "atom " << i;
+    ASSERT_EQ(c.listed, table.count[i]) << "atom " << i;
+  }
+}
+
+// Random changes of one to four atoms, a third of them taken back, from a start of all
+// solvent (graphs grow, merge and split) and then from a nearly whole phase 1 (holes split it).
+void random_walk(double contact_factor, int changes) {
+  DummyAtomModel m = ball(12.0, 1.5);
+  NeighbourTable table;
+  nbrcount(m.count, m.xyz, contact_factor * m.packing_radius, table);
+  DummyAtomPenalties kept;
+  kept.reset(table, m);
+  ASSERT_TRUE(kept.ready(m));
+  std::int32_t state = -4711;
+  start_random_sequence(4711, state);
+  auto draw = [&state](int n) { return std::min(static_cast<int>(ran1(state) * n), n - 1); };
+  for (int phase = 0; phase < 2; ++phase) {
+    if (phase == 1) {
+      for (int i = 0; i < m.count; ++i) m.current[i] = 2;
+      expect_equal_to_full(kept, table, m, "whole phase");
+    }
+    for (int change = 1; change <= changes; ++change) {
+      std::vector<std::pair<int, int>> before;
+      const int atoms = 1 + draw(4);
+      for (int a = 0; a < atoms; ++a) {
+        const int i = draw(m.count);
+        before.emplace_back(i, m.current[i]);
+        // From the nearly whole phase mostly solvent holes, else any state.
+        m.current[i] = phase == 1 && draw(3) > 0 ? 2 - draw(2) : 1 + draw(m.allowed[i]);
+      }
+      double unused = 0.0;
+      kept.graphs(m, -1, unused);  // the kept values follow the trial states
+      if (draw(3) == 0) {
+        for (auto it = before.rbegin(); it != before.rend(); ++it)
+          m.current[it->first] = it->second;
+      }
+      if (change % 200 == 0) {
+        expect_equal_to_full(
+            kept, table, m, "phase " + std::to_string(phase) + " change " + std::to_string(change));
+      }
+    }
+  }
+}
+
+TEST(DummyAtomPenalties, SymmetricTableKeptAtomByAtomEqualsFullRecomputation) {
+  // 2.82·r reaches the 12 first neighbours of the packing: every list is whole and two-sided.
+  random_walk(2.82, 1200);
+}
+
+TEST(DummyAtomPenalties, TruncatedTableSearchedAgainEqualsFullRecomputation) {
+  // 4.5·r reaches more than 20 atoms: lists stop at 20 and are one-sided, so damgra's result
+  // depends on its search order.
+  random_walk(4.5, 400);
+}
+
+}  // namespace
+}  // namespace pelmo
