@@ -94,7 +94,8 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
   std::string screen;
   for (const auto& [name, minute] : {std::pair{"A", 10}, std::pair{"B", 20}}) {
     ChainseedOptions options;
-    options.clock = [=] { return LocalClock{2026, 12, 19, 9, minute, 30, 0}; };
+    const int at_minute = minute;  // a structured binding is not captured (clang 14)
+    options.clock = [at_minute] { return LocalClock{2026, 12, 19, 9, at_minute, 30, 0}; };
     ASSERT_EQ(run_quietly(std::string("pair.seq\n2\ndom1.pdb\ndom2.pdb\n\n") + name + ".pdb\n",
                           [&] { run_chainseed(options); }, screen), 0) << screen;
   }
@@ -180,17 +181,23 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
   EXPECT_LE(chi, 1.2);
   const std::vector<Point3> result = ca_positions("pair.pdb");
   ASSERT_EQ(result.size(), 2 * m + 12);
-  double worst_bond = 0, closest = 1e9;
+  double worst_bond = 0, closest = 1e9, start_closest = 1e9;
+  std::size_t pair_i = 0, pair_j = 0;
   for (std::size_t i = 0; i + 1 < result.size(); ++i) {
     worst_bond = std::max(worst_bond, std::abs(gap(result[i], result[i + 1]) - 3.8));
-    for (std::size_t j = i + 2; j < result.size(); ++j) closest = std::min(closest, gap(result[i], result[j]));
+    for (std::size_t j = i + 2; j < result.size(); ++j) {
+      if (gap(result[i], result[j]) < closest) closest = gap(result[i], result[j]), pair_i = i, pair_j = j;
+      start_closest = std::min(start_closest, gap(a[i], a[j]));
+    }
   }
-  // Bonds inside the domains are lysozyme's own; those of the linker and its joints 3.8 Å.
+  std::printf("closest pair: residues %zu and %zu; in A %.2f A\n", pair_i + 1, pair_j + 1, start_closest);
+  // Bonds inside the domains are lysozyme's own; those of the linker and its joints 3.8 Å, as
+  // read back from the file (F8.3 rounds a bond by up to 1.8e-3 Å).
   double linker_bond = 0;
   for (std::size_t i = m - 1; i < m + 12; ++i) {
     linker_bond = std::max(linker_bond, std::abs(gap(result[i], result[i + 1]) - 3.8));
   }
-  EXPECT_LT(linker_bond, 1e-3);
+  EXPECT_LT(linker_bond, 1.8e-3);
   EXPECT_GE(closest, 3.5);
   int good_angles = 0;
   for (std::size_t i = m; i < m + 12; ++i) {
