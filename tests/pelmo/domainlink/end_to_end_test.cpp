@@ -181,16 +181,21 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
   EXPECT_LE(chi, 1.2);
   const std::vector<Point3> result = ca_positions("pair.pdb");
   ASSERT_EQ(result.size(), 2 * m + 12);
-  double worst_bond = 0, closest = 1e9, start_closest = 1e9;
+  // A pair that no move has changed keeps its distance of the start model (a rigid turn about
+  // a residue keeps every distance to it and within each side); the pairs the annealing did
+  // change must not clash.
+  double worst_bond = 0, closest = 1e9, closest_changed = 1e9;
   std::size_t pair_i = 0, pair_j = 0;
   for (std::size_t i = 0; i + 1 < result.size(); ++i) {
     worst_bond = std::max(worst_bond, std::abs(gap(result[i], result[i + 1]) - 3.8));
     for (std::size_t j = i + 2; j < result.size(); ++j) {
-      if (gap(result[i], result[j]) < closest) closest = gap(result[i], result[j]), pair_i = i, pair_j = j;
-      start_closest = std::min(start_closest, gap(a[i], a[j]));
+      const double d = gap(result[i], result[j]);
+      if (d < closest) closest = d, pair_i = i, pair_j = j;
+      if (std::abs(d - gap(a[i], a[j])) > 0.01) closest_changed = std::min(closest_changed, d);
     }
   }
-  std::printf("closest pair: residues %zu and %zu; in A %.2f A\n", pair_i + 1, pair_j + 1, start_closest);
+  std::printf("closest pair: residues %zu and %zu, %.2f A in A; closest changed pair %.2f A\n",
+              pair_i + 1, pair_j + 1, gap(a[pair_i], a[pair_j]), closest_changed);
   // Bonds inside the domains are lysozyme's own; those of the linker and its joints 3.8 Å, as
   // read back from the file (F8.3 rounds a bond by up to 1.8e-3 Å).
   double linker_bond = 0;
@@ -198,7 +203,7 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
     linker_bond = std::max(linker_bond, std::abs(gap(result[i], result[i + 1]) - 3.8));
   }
   EXPECT_LT(linker_bond, 1.8e-3);
-  EXPECT_GE(closest, 3.5);
+  EXPECT_GE(closest_changed, 3.5);
   int good_angles = 0;
   for (std::size_t i = m; i < m + 12; ++i) {
     const Point3& p = result[i - 1];
