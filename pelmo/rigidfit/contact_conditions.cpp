@@ -66,8 +66,9 @@ bool read_keyword(std::string_view record, ContactCondition& condition) {
 }
 
 // The atom record of CA ordinal r (1-based) of a body.
-std::string_view ca_record(const std::vector<Subunit>& subunits, int body, int r) {
-  const Subunit& unit = subunits[(body - 1) % subunits.size()];
+std::string_view ca_record(const std::vector<Subunit>& subunits, const Bodies& bodies, int body,
+                           int r) {
+  const Subunit& unit = subunits[bodies.subunit[body - 1] - 1];
   return unit.atoms.labels[unit.ca_atom[r - 1]].view();
 }
 
@@ -129,7 +130,8 @@ std::optional<std::vector<ContactCondition>> read_conditions(int unit,
 }
 
 std::vector<std::string> condition_lines(const std::vector<ContactCondition>& conditions,
-                                         const std::vector<Subunit>& subunits) {
+                                         const std::vector<Subunit>& subunits,
+                                         const Bodies& bodies) {
   std::vector<std::string> lines;
   for (std::size_t c = 0; c < conditions.size(); ++c) {
     const ContactCondition& condition = conditions[c];
@@ -146,13 +148,13 @@ std::vector<std::string> condition_lines(const std::vector<ContactCondition>& co
       lines.push_back(format_text(
           "(A,I3,A,A,A,A)",
           {p == 0 ? "   Between subunit #" : "or Between subunit #", pair.body1,
-           ", Residues from", ca_record(subunits, pair.body1, pair.first1), " to",
-           ca_record(subunits, pair.body1, pair.last1)}));
+           ", Residues from", ca_record(subunits, bodies, pair.body1, pair.first1), " to",
+           ca_record(subunits, bodies, pair.body1, pair.last1)}));
       lines.push_back(format_text(
           "(A,I3,A,A,A,A)",
           {"       and subunit #", pair.body2, ", Residues from",
-           ca_record(subunits, pair.body2, pair.first2), " to",
-           ca_record(subunits, pair.body2, pair.last2)}));
+           ca_record(subunits, bodies, pair.body2, pair.first2), " to",
+           ca_record(subunits, bodies, pair.body2, pair.last2)}));
     }
   }
   return lines;

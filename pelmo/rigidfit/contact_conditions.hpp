@@ -50,9 +50,11 @@ std::optional<std::vector<ContactCondition>> read_conditions(int unit,
                                                              const ConditionsForm& form = {});
 
 // The table of conditions for the screen and the log: per condition its kind and distances,
-// per pair the two bodies and the atom records of the first and last CA of each range.
+// per pair the two bodies and the atom records of the first and last CA of each range (taken
+// from the subunit each body belongs to).
 std::vector<std::string> condition_lines(const std::vector<ContactCondition>& conditions,
-                                         const std::vector<Subunit>& subunits);
+                                         const std::vector<Subunit>& subunits,
+                                         const Bodies& bodies);
 
 // The closest CA pair of a condition at the bodies' current positions.
 struct ClosestPair {
