@@ -127,13 +127,14 @@ void read_subunit(ToolFrame& frame, const SubunitQuestions& q, const Subunit* fi
   unit.multiplier = frame.real(q.multiplier_prompt, 1.0, q.multiplier_message);
   if (frame.from_command_file() && unit.multiplier == 0) frame.fatal();
   const std::string pdb = pdb_file_of_title(a.title);
-  frame.pend(std::string(q.pdb_message) + " " + pdb);
+  frame.pend(std::string(q.pdb_message) + pdb);
+  const ModelRead read = read_title_model(a.title, unit.atoms, unit.centre);
+  if (read == ModelRead::cannot_open) frame.fatal();
+  // Printed once the model is open, before its atom count is judged.
   if (fixed != nullptr && unit.order != fixed->order) {
     write_list_directed(console_output_unit,
                         {" Warning: LMA =", unit.order, "    differs from LMB = ", fixed->order});
   }
-  const ModelRead read = read_title_model(a.title, unit.atoms, unit.centre);
-  if (read == ModelRead::cannot_open) frame.fatal();
   if (read == ModelRead::too_many_atoms) {
     frame.pend(" Number of atoms in file " + pdb + " exceeds " + std::to_string(max_model_atoms));
     write_line(console_output_unit, std::string(trimmed_text(frame.pending())));

@@ -74,6 +74,12 @@ const Heterodimer& heterodimer() {
                                   testing::direct_amplitudes(b_centred, s, 15));
     testing::write_amplitude_file("a15.alm", "a.pdb", 15, s,
                                   testing::direct_amplitudes(a_centred, s, 15));
+    // Order 12 (A's working order differs from B's 14), recorded from a model that is not there.
+    testing::write_amplitude_file("a12gone.alm", "gone.pdb", 12, s,
+                                  testing::direct_amplitudes(a_centred, s, 12));
+    std::filesystem::remove("gone.pdb");
+    testing::write_amplitude_file("a12.alm", "a.pdb", 12, s,
+                                  testing::direct_amplitudes(a_centred, s, 12));
     std::vector<double> s_other = s;
     s_other[20] += 1e-4;
     testing::write_amplitude_file("a15other.alm", "a.pdb", 15, s_other,
@@ -185,7 +191,11 @@ TEST(DuorefineProgram, BadCommandFiles) {
         Row{20, "-1", " Error reading no of angular steps in command file"},
         Row{18, "-2", " Error reading no of spatial steps in command file"},
         Row{6, "a15other.alm", " Angular axes for the two amplitudes are different"},
-        Row{7, "0", " Error reading multiplier 2 in command file"}}) {
+        Row{7, "0", " Error reading multiplier 2 in command file"},
+        // The message runs straight on into the model's name; the orders' warning is not
+        // printed when A's model cannot be opened.
+        Row{4, "a12gone.alm", " Error reading pdb file, fixed particlegone.pdb"},
+        Row{6, "a12gone.alm", " Error reading pdb file, moved particlegone.pdb"}}) {
     std::vector<std::string> file = lines;
     if (row.answer.empty()) {
       file.resize(row.line);
@@ -197,6 +207,18 @@ TEST(DuorefineProgram, BadCommandFiles) {
     EXPECT_EQ(run.exit_status, 1) << row.message;
     EXPECT_EQ(testing::file_text("duorefine.err"),
               testing::fatal_status("DUOREFINE", row.message, true));
+    EXPECT_EQ(run.output.find("Warning: LMA"), std::string::npos) << row.message;
+  }
+  {  // A's model opened: the orders' warning comes before its atom count line.
+    std::vector<std::string> file = lines;
+    file[6] = "a12.alm";
+    file.resize(20);
+    testing::write_lines("duorefine.cmd", file);
+    const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
+    EXPECT_EQ(run.exit_status, 1);
+    const std::size_t warning = run.output.find(
+        "\n Warning: LMA =          12     differs from LMB =           14\n Moving subunit: ");
+    EXPECT_NE(warning, std::string::npos) << run.output;
   }
   std::vector<std::string> quick = lines;
   quick[18] = "0", quick[20] = "0";
