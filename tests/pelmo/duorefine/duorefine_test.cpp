@@ -217,7 +217,7 @@ TEST(DuorefineProgram, BadCommandFiles) {
     const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
     EXPECT_EQ(run.exit_status, 1);
     const std::size_t warning = run.output.find(
-        "\n Warning: LMA =          12     differs from LMB =           14\n Moving subunit: ");
+        "\n  Warning: LMA =          12     differs from LMB =           14\n Moving subunit: ");
     EXPECT_NE(warning, std::string::npos) << run.output;
   }
   std::vector<std::string> quick = lines;
