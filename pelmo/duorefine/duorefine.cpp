@@ -370,7 +370,6 @@ Table search(ToolFrame& frame, const Run& run, const ToolClocks& clocks) {
   const int total = static_cast<int>(axes[0].size() * axes[1].size() * axes[2].size());
   int done = 0;
   clocks.cpu_seconds(0);
-  const std::string stamp = frame.from_command_file() ? "" : clocks.stamp();
   for (double x : axes[0]) {
     for (double y : axes[1]) {
       for (double z : axes[2]) {
@@ -386,7 +385,7 @@ Table search(ToolFrame& frame, const Run& run, const ToolClocks& clocks) {
               compare(run, evaluator.intensity(e.alpha1, e.beta1, e.gamma1), on_curve, false);
           if (table.admits(fit.chi)) table.enter(fit.chi, e);
         }
-        if (!frame.from_command_file()) write_log(run, table, nullptr, stamp);
+        if (!frame.from_command_file()) write_log(run, table, nullptr, clocks.stamp());
         ++done;
         const std::string line = format_text(
             progress_format,
