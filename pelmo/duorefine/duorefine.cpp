@@ -485,6 +485,7 @@ void finish_command_run(ToolFrame& frame, const Run& run, const Table& table,
   AtomList fixed = run.fixed.atoms;  // already moved by −c_B
   loapdb("WRITE", model_unit, -1, "ALL", fields, fixed);
   AtomList moving = moved;
+  fields.number_offset = fixed.count;  // A numbered on after B
   loapdb("WRITE", model_unit, -1, "ALL", fields, moving);
   close_unit(model_unit);
   std::string result = "  Angles: ";

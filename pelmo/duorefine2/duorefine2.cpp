@@ -248,6 +248,7 @@ void write_model(ToolFrame& frame, const std::string& stamp, const std::string& 
   PdbFields fields;
   fields.labels = true;
   loapdb("WRITE", model_unit, -1, "ALL", fields, first);
+  fields.number_offset = first.count;  // A'' numbered on after A'
   loapdb("WRITE", model_unit, -1, "ALL", fields, second);
   close_unit(model_unit);
 }

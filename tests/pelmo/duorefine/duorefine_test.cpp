@@ -172,6 +172,11 @@ TEST(DuorefineProgram, TheTruthOnTheGridIsEntryOne) {
     const std::vector<std::array<double, 3>> model = model_atoms("duorefine.pdb");
     const int nb = static_cast<int>(model.size()) - t.a_truth.count();
     ASSERT_GT(nb, 0);
+    // B's atoms numbered from 1, A's on after them.
+    std::vector<int> serials;
+    for (const std::string& line : testing::file_lines("duorefine.pdb"))
+      if (line.rfind("ATOM", 0) == 0) serials.push_back(std::stoi(line.substr(6, 5)));
+    for (std::size_t k = 0; k < serials.size(); ++k) ASSERT_EQ(serials[k], int(k) + 1) << k;
     double worst = 0;
     for (int i = 0; i < t.a_truth.count(); ++i)
       for (int c = 0; c < 3; ++c)

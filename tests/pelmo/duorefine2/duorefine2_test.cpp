@@ -143,6 +143,11 @@ TEST(Duorefine2Program, TheDimerOnTheGridIsFoundWithBothMonomers) {
   EXPECT_LT(chi, 1.3);
   const std::vector<std::array<double, 3>> model = model_atoms("duorefine2.pdb");
   ASSERT_EQ(static_cast<int>(model.size()), 2 * t.first.count());
+  // A' numbered from 1, A'' on after it.
+  std::vector<int> serials;
+  for (const std::string& line : testing::file_lines("duorefine2.pdb"))
+    if (line.rfind("ATOM", 0) == 0) serials.push_back(std::stoi(line.substr(6, 5)));
+  for (std::size_t k = 0; k < serials.size(); ++k) ASSERT_EQ(serials[k], int(k) + 1) << k;
   double worst = 0;
   for (int i = 0; i < t.first.count(); ++i) {
     for (int c = 0; c < 3; ++c) {
