@@ -2,6 +2,8 @@
 // format layer.
 #include "tool_frame.hpp"
 
+#include <cmath>
+
 #include "sys/clock.hpp"        // for f_date, cpusec
 #include "sys/dialogue.hpp"     // for askans, asknam, askinum, askdnum, askyon
 #include "sys/fixed_text.hpp"   // for trimmed_text, padded_text
@@ -102,11 +104,15 @@ double ToolFrame::real(std::string_view prompt, double value, std::string_view m
     askdnum(prompt, value);
     return value;
   }
+  double answer = 0;
   try {
-    return answers_->real(message);
+    answer = answers_->real(message);
   } catch (const Failure&) {
     fatal();
   }
+  // "nan" or "inf" reads as a number but places, steps and scales nothing.
+  if (!std::isfinite(answer)) fatal();
+  return answer;
 }
 
 std::string ToolFrame::text(std::string_view prompt, std::string_view default_text,

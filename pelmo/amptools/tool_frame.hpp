@@ -65,7 +65,7 @@ class ToolFrame {
 
   // One answer, with `message` pending. Interactively the dialogue asks (a file name until
   // one is given); from the command file the next record is read, and a missing record or a
-  // number that does not read takes the fatal exit.
+  // number that does not read (or, for a real, is not finite) takes the fatal exit.
   std::string file_name(std::string_view prompt, std::string_view extension,
                         std::string_view message);
   int integer(std::string_view prompt, int value, std::string_view message);

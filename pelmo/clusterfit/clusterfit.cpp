@@ -182,10 +182,13 @@ struct Best {
   std::vector<double> fitted;
 };
 
-void write_output(const std::string& name, const Best& best, const ExperimentalCurve& curve) {
+void write_output(ToolFrame& frame, const std::string& name, const Best& best,
+                  const ExperimentalCurve& curve) {
+  // A fit that cannot be written is no normal end.
+  frame.pend(" Error opening output file" + name);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(output_unit, name, spec) != io_success) return;
+  if (open_unit(output_unit, name, spec) != io_success) frame.fatal();
   write_formatted(
       output_unit, "(' Angles: ',3F5.0,'  Shift: ',3F6.1,'  Chi: ',F8.3)",
       {best.angles.alpha * to_degrees, best.angles.beta * to_degrees,
@@ -197,11 +200,12 @@ void write_output(const std::string& name, const Best& best, const ExperimentalC
   close_unit(output_unit);
 }
 
-void write_model(const std::string& name, const std::vector<Subunit>& units,
+void write_model(ToolFrame& frame, const std::string& name, const std::vector<Subunit>& units,
                  const std::vector<Vector3>& angles, const std::vector<Vector3>& positions) {
+  frame.pend(" Error opening output file" + name);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(model_unit, name, spec) != io_success) return;
+  if (open_unit(model_unit, name, spec) != io_success) frame.fatal();
   PdbFields fields;
   fields.labels = true;
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -461,9 +465,9 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   const Grid grid = ask_grid(frame);
   const Best best = search(assembly, groups, grid, curve, window, f.tau, clocks);
   const Placement placement = final_placement(assembly, best);
-  write_output(output, best, curve);
+  write_output(frame, output, best, curve);
   const std::string base = output.size() > 4 ? output.substr(0, output.size() - 4) : "";
-  write_model(base + ".pdb", assembly.units, placement.angles, placement.positions);
+  write_model(frame, base + ".pdb", assembly.units, placement.angles, placement.positions);
   write_line(console_output_unit, "    ===== CLUSTERFIT01  finished at " + clocks.stamp());
   write_status(placement);
 }

@@ -68,10 +68,13 @@ Grid ask_grid(ToolFrame& frame) {
   return g;
 }
 
-void write_output(const std::string& name, const Best& best, const ExperimentalCurve& curve) {
+void write_output(ToolFrame& frame, const std::string& name, const Best& best,
+                  const ExperimentalCurve& curve) {
+  // A fit that cannot be written is no normal end.
+  frame.pend(" Error opening output file" + name);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(output_unit, name, spec) != io_success) return;
+  if (open_unit(output_unit, name, spec) != io_success) frame.fatal();
   write_formatted(
       output_unit, "(5F8.3)",
       {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees, best.z, best.chi});
@@ -156,7 +159,7 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
     monomer.a = std::move(turned);
   }
   const Best best = search(frame, monomer, order, window, curve, g, clocks);
-  write_output(output, best, curve);
+  write_output(frame, output, best, curve);
   write_list_directed(console_output_unit, {"# "});
   write_formatted(
       console_output_unit, "(4F8.3)",
@@ -202,11 +205,10 @@ void DimerEvaluator::evaluate(double alpha, double beta, double gamma,
 
 std::vector<double> search_angles(double increment, int steps) {
   const double range = steps * increment;
-  const double w = std::max(increment, 1e-20);
-  // A negative increment leaves no value (the count would be negative, or beyond an int).
-  const double count = (2 * range + w) / w;
-  if (!(count >= 1)) return {};
-  const int n = static_cast<int>(std::min(count, 1e9));
+  // The count is 2·steps + 1 up to rounding whatever the increment's sign: a negative one
+  // walks the same angles from +range down (its signed count would be negative).
+  const double w = std::max(std::abs(increment), 1e-20);
+  const int n = static_cast<int>((2 * std::abs(range) + w) / w);
   std::vector<double> values(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) values[j] = -range + j * increment;
   return values;

@@ -33,8 +33,8 @@ class DimerEvaluator {
   AmplitudeSet turned_, dimer_, work_;
 };
 
-// The angle values −range + j·inc, j = 0 … n − 1, with n = int((2·range + w)/w), w = max(inc,
-// 1e-20); none when n < 1 (a negative increment).
+// The angle values −range + j·inc, j = 0 … n − 1, with n = int((2·|range| + w)/w),
+// w = max(|inc|, 1e-20).
 std::vector<double> search_angles(double increment, int steps);
 
 // The turns of the three-angle grid in search order: for each a1 (outer), a2, a3 (inner),

@@ -12,9 +12,7 @@
 namespace pelmo::rigidfit {
 namespace {
 
-constexpr std::size_t record_length = 78;
-
-std::string upper_record(std::string line) {
+std::string upper_record(std::string line, std::size_t record_length) {
   if (line.size() > record_length) line.resize(record_length);
   for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -76,7 +74,8 @@ std::string_view ca_record(const std::vector<Subunit>& subunits, int body, int r
 }  // namespace
 
 std::optional<std::vector<ContactCondition>> read_conditions(int unit,
-                                                             const std::vector<int>& ca_count) {
+                                                             const std::vector<int>& ca_count,
+                                                             const ConditionsForm& form) {
   std::vector<ContactCondition> conditions;
   // A condition without a pair restrains nothing and has no closest pair to measure or show:
   // the file is wrong, like a pair without a condition.
@@ -88,10 +87,10 @@ std::optional<std::vector<ContactCondition>> read_conditions(int unit,
   };
   std::string line;
   while (read_line(unit, line) == io_success) {
-    const std::string record = upper_record(line);
+    const std::string record = upper_record(line, form.record_length);
     if (record.find_first_not_of(' ') == std::string::npos) continue;
     const std::string_view keyword = std::string_view(record).substr(0, 4);
-    if (keyword == "DIST" || keyword == "DRNG") {
+    if (keyword == "DIST" || (form.ranges && keyword == "DRNG")) {
       if (!last_has_pair()) return std::nullopt;
       if (conditions.size() >= max_conditions) {
         say(conditions_too_many, record);

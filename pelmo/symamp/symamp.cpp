@@ -96,19 +96,24 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   std::vector<double> on_curve;
   const CurveFit fit = fit_to_curve(s_amp, model, window.first, window.last, curve,
                                     FitRules{1e-20, false}, on_curve);
+  // A fit or a model that cannot be written is no normal end.
+  frame.pend(" Error opening output file" + output);
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(output_unit, output, spec) == io_success) {
-    write_formatted(output_unit, "(7F8.3)",
-                    {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi});
-    for (int k = 0; k < curve.count; ++k) {
-      write_formatted(output_unit, "(1X,E10.4,5X,E10.4,5X,E10.4)",
-                      {curve.s[k], curve.i[k], fit.fitted[k]});
-    }
-    close_unit(output_unit);
+  if (open_unit(output_unit, output, spec) != io_success) frame.fatal();
+  write_formatted(output_unit, "(7F8.3)",
+                  {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi});
+  for (int k = 0; k < curve.count; ++k) {
+    write_formatted(output_unit, "(1X,E10.4,5X,E10.4,5X,E10.4)",
+                    {curve.s[k], curve.i[k], fit.fitted[k]});
   }
-  write_multimer_model(setup.base + ".pdb", "  Created by SymAMP  " + clocks.stamp(), curve.file,
-                       unit, angles, shift, fit.chi, symmetry);
+  close_unit(output_unit);
+  const std::string model_file = setup.base + ".pdb";
+  frame.pend(" Error opening output file" + model_file);
+  if (!write_multimer_model(model_file, "  Created by SymAMP  " + clocks.stamp(), curve.file,
+                            unit, angles, shift, fit.chi, symmetry)) {
+    frame.fatal();
+  }
   const std::string lines[] = {
       " Normal termination",
       format_text("(' Angles: ',3F5.0,'  Shift: ',3F8.3,'  Chi: ',F8.3)",

@@ -162,6 +162,35 @@ TEST(CurveSetup, InteractiveUnitAndRangeAnswers) {
       << screen;
 }
 
+TEST(Answers, NumbersThatAreNotFiniteAreRefused) {
+  // From a command file: the answer's own message; interactively: asked again, the default
+  // still the last good value.
+  for (const char* word : {"nan", "inf", "-Infinity"}) {
+    {
+      std::ofstream out("finite.cmd");
+      out << "2.5\n" << word << "\n";
+    }
+    ToolFrame frame({"finite.cmd"});
+    EXPECT_EQ(frame.real("Step", 1.0, " Error reading step"), 2.5);
+    try {
+      frame.real("Step", 1.0, " Error reading step in command file");
+      ADD_FAILURE() << word;
+    } catch (const ToolFatal& stop) {
+      EXPECT_EQ(std::string(stop.what()).substr(0, 35), " Error reading step in command file")
+          << word;
+    }
+  }
+  std::istringstream in("nan\ninf\n\n");
+  std::ostringstream out;
+  double value = 0;
+  {
+    ConsoleRedirect redirect(in, out);
+    ToolFrame frame({});
+    value = frame.real("Step", 4.0, " Error reading step in command file");
+  }
+  EXPECT_EQ(value, 4.0);
+}
+
 TEST(Placing, NoShiftTurnsAndCopiesWithoutTranslation) {
   cfact(MaxOrder::order20);
   AmplitudeSet fixed(20, 2), moving(20, 2), fixed_out(20, 2), moving_out(20, 2);

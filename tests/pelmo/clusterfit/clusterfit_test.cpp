@@ -285,6 +285,7 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {17, "nomodel.alm", " Different number of angular points"},
       {27, "-1", " Error reading no of spatial steps in command file"},
       {29, "-3", " Error reading no of angular steps in command file"},
+      {0, "nodir/cluster.fit", " Error opening output filenodir/cluster.fit"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = all;

@@ -87,6 +87,10 @@ TEST(SearchAngles, CountAndValues) {
   ASSERT_EQ(two.size(), 5u);
   EXPECT_DOUBLE_EQ(two.front(), -2 * inc);
   EXPECT_NEAR(two.back(), 2 * inc, 1e-15);
+  // A negative increment walks the same 2nA + 1 angles from the other end.
+  const std::vector<double> back = search_angles(-inc, 2);
+  ASSERT_EQ(back.size(), 5u);
+  for (std::size_t j = 0; j < 5; ++j) EXPECT_NEAR(back[j], two[4 - j], 1e-15) << j;
 }
 
 // The Euler angles (degrees) of the turn by −a about X, the inverse of the grid's first turn.
@@ -217,6 +221,7 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {10, "-1", " Error reading no of spatial steps in command file"},
       {12, "-2", " Error reading no of angular steps in command file"},
       {3, "0", " Error reading fitting range in command file "},
+      {0, "nodir/dimer.fit", " Error opening output filenodir/dimer.fit"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = all;

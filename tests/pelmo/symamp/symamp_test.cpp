@@ -263,6 +263,7 @@ TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {4, "nomodel.alm", " Error reading pdb file missing.v2.pdb"},
       {4, "wide.alm", " Error: recompute amplitudes with lower LM or NS"},
       {1, "missing.dat", " Error opening data file missing.dat"},
+      {0, "nodir/multi.fit", " Error opening output filenodir/multi.fit"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = all;
