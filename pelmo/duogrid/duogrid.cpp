@@ -150,6 +150,14 @@ ExperimentalCurve prepared_curve(ToolFrame& frame, bool dialogue, const std::str
   return curve;
 }
 
+// The order of a set for the cross terms: 15 or more is cut to 14 with a free-format warning.
+int cut_order(int order, std::string_view name) {
+  if (order <= cross_term_order_limit) return order;
+  write_list_directed(console_output_unit,
+                      {" DUOGRID --W- " + std::string(name) + " reduced to compute cross term"});
+  return cross_term_order_limit;
+}
+
 void read_subunit(ToolFrame& frame, Run& run, const std::string& file, bool is_fixed) {
   Subunit& unit = is_fixed ? run.fixed : run.moving;
   frame.pend(" Error reading amplitudes file " + file);
@@ -157,7 +165,7 @@ void read_subunit(ToolFrame& frame, Run& run, const std::string& file, bool is_f
   const AmplitudeInput& a = unit.amplitudes;
   unit.self.assign(static_cast<std::size_t>(a.points), 0.0);
   intsum(a.a, 0, a.order, a.points, unit.self);
-  unit.order = cross_term_order(a.order, "DUOGRID", is_fixed ? "LmFix" : "LmMov");
+  unit.order = cut_order(a.order, is_fixed ? "LmFix" : "LmMov");
   print_amplitude_report(unit.order, a.points);
   if (!is_fixed && !same_grid(run.fixed.amplitudes, a)) {
     frame.fatal(" Angular axes for the two amplitudes are different");
@@ -178,7 +186,9 @@ void read_atoms(ToolFrame& frame, Run& run, bool is_fixed) {
   if (read == ModelRead::too_many_atoms) {
     const std::string text = format_text(
         "(A,A,A,A)", {" Number of atoms in file ", unit.amplitudes.title, " exceeds ", "50000"});
-    write_line(console_output_unit, text);
+    // Printed through the free-format writer as the 80-character message field holds it.
+    write_list_directed(console_output_unit,
+                        {text.size() < 80 ? padded_text(text, 80) : text});
     frame.fatal(text);
   }
   write_formatted(console_output_unit,

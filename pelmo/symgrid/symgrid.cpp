@@ -3,7 +3,6 @@
 #include "symgrid.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -70,12 +69,6 @@ struct Run {
   std::string stamp;
 };
 
-std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
 std::string without_last(const std::string& text, std::size_t count) {
   return text.size() > count ? text.substr(0, text.size() - count) : std::string();
 }
@@ -114,7 +107,9 @@ void read_subunit(ToolFrame& frame, Run& run) {
   if (read == ModelRead::too_many_atoms) {
     const std::string text =
         format_text("(A,A,A,A)", {" Number of atoms in file ", a.title, " exceeds ", "50000"});
-    write_line(console_output_unit, text);
+    // Printed through the free-format writer as the 140-character message field holds it.
+    write_list_directed(console_output_unit,
+                        {text.size() < 140 ? padded_text(text, 140) : text});
     frame.fatal(text);
   }
 }
@@ -194,8 +189,8 @@ void ask_parameters(ToolFrame& frame, Run& run) {
                                   " Error reading no of spatial steps in command file");
   in.increment = frame.real("Angular increment in degrees", 5.0,
                             " Error reading angular increment in command file");
-  const int default_turns =
-      in.increment != 0.0 ? static_cast<int>(180.0 / std::fabs(in.increment)) : 0;
+  // INT(180/Δ), truncated toward zero (a negative increment gives a negative default).
+  const int default_turns = in.increment != 0.0 ? static_cast<int>(180.0 / in.increment) : 0;
   in.turn_steps = frame.integer("Number of angular steps", default_turns,
                                 " Error reading no of angular steps in command file");
   int centre_order = frame.integer("Fibonacci grid order for positioning ", dihedral ? 12 : 1,
@@ -331,8 +326,9 @@ void write_final(ToolFrame& frame, Run& run, const FinalSolution& f) {
   ModelText text;
   text.chi = fit.chi, text.penalty = f.penalty, text.actual = f.actual, text.final_model = true;
   write_model_file(frame, run, f.angles, f.centre, text);
+  // The first line goes through the free-format writer, which puts one more blank in front.
   const std::string lines[] = {
-      " Normal termination",
+      list_directed_text({" Normal termination"}),
       format_text("( ' Angles: ',3F5.0, ' Shift: ',3F8.3,' Chi: ',F8.3)",
                   {f.angles[0] * to_degrees, f.angles[1] * to_degrees, f.angles[2] * to_degrees,
                    f.centre[0], f.centre[1], f.centre[2], fit.chi})};
@@ -510,10 +506,11 @@ void restore(const std::vector<std::string>& arguments, const ToolClocks& clocks
   if (!symmetry.valid) first_frame.fatal();
   {
     std::ofstream bat(restoration_file);
+    // The names as they stand, the two numbers as free-format records.
     bat << without_last(log, 4) << "-" << nn << ".log\n"
         << logged.data << '\n'
-        << logged.unit_code << '\n'
-        << number_text(logged.fraction) << '\n'
+        << list_directed_text({logged.unit_code}) << '\n'
+        << list_directed_text({logged.fraction}) << '\n'
         << logged.amplitudes << '\n';
   }
   ToolFrame frame(std::vector<std::string>{restoration_file});

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 
@@ -123,6 +124,11 @@ TEST(DuogridBatch, TruthOnTheFastGridComesFirst) {
   // The progress lines and the set-up report.
   EXPECT_NE(console.find("100% done, Chi ="), std::string::npos);
   EXPECT_NE(console.find(" Theoretical  points from "), std::string::npos);
+  // The order cuts of the two order-15 files, free-format lines (one more blank in front).
+  EXPECT_NE(console.find("\n  DUOGRID --W- LmFix reduced to compute cross term\n"),
+            std::string::npos) << console;
+  EXPECT_NE(console.find("\n  DUOGRID --W- LmMov reduced to compute cross term\n"),
+            std::string::npos);
   EXPECT_NE(console.find(" Fixed subunit:   1001  atoms read, center at "), std::string::npos)
       << console;
 }
@@ -351,6 +357,32 @@ TEST(DuogridFatal, BadInputOfBatchAndRestorationLeavesTheStatusFile) {
     EXPECT_EQ(pelmo::testing::file_text("duogrid.err"),
               pelmo::testing::fatal_status("DUOGRID", c.message, true));
   }
+}
+
+TEST(DuogridFatal, TooManyAtomsIsPrintedAndFatal) {
+  fast_truth();
+  // 50 copies of lysozyme's 1001 atoms: more than the 50000 a subunit may hold.
+  {
+    const std::vector<std::string> lines = pelmo::testing::file_lines("lyso.pdb");
+    std::ofstream big("big.pdb");
+    for (int copy = 0; copy < 50; ++copy)
+      for (const std::string& l : lines)
+        if (l.rfind("ATOM", 0) == 0) big << l << '\n';
+  }
+  const testing::Heterodimer& h = testing::heterodimer();
+  pelmo::testing::write_amplitude_file("big.alm", "big.pdb", 4, h.s,
+                                       pelmo::testing::direct_amplitudes(h.fixed.centred, h.s, 4));
+  std::filesystem::remove("duogrid.err");
+  const pelmo::testing::ProcessRun run =
+      pelmo::testing::run_process(program, {"bad", "dimer", "big", "frag", "F"});
+  EXPECT_EQ(run.exit_status, 1);
+  const std::string text = " Number of atoms in file big.pdb exceeds 50000";
+  // Printed by the free-format writer: one more blank, then the 80-character field.
+  EXPECT_NE(run.output.find("\n " + text + std::string(80 - text.size(), ' ') + "\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(pelmo::testing::file_text("duogrid.err"),
+            pelmo::testing::fatal_status("DUOGRID", text, true));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 
@@ -199,7 +200,8 @@ TEST(SymgridProgram, TrimerTruthComesFirstWithItsChains) {
   ASSERT_GT(t.rad, 10.0);
   const std::vector<std::string> status = pelmo::testing::file_lines("symgrid.err");
   ASSERT_EQ(status.size(), 2u) << console;
-  EXPECT_EQ(status[0], " Normal termination");
+  // Both lines as the free-format writer leaves them: one more blank before the text.
+  EXPECT_EQ(status[0], "  Normal termination");
   std::string chains;
   const std::vector<std::array<double, 3>> xyz = model_atoms("trimer-1.pdb", &chains);
   const int n = t.centred.count();
@@ -264,11 +266,14 @@ TEST(SymgridRestoration, SecondSolutionThroughTheCommandFile) {
   ASSERT_EQ(bat.size(), 5u);
   EXPECT_EQ(bat[0], "trimer-2.log");
   EXPECT_EQ(bat[1], "trimer.dat");
+  // The unit code and the range in the free-format writer's layouts.
+  EXPECT_EQ(bat[2], "           1");
+  EXPECT_EQ(bat[3], "   1.0000000000000000     ");
   EXPECT_EQ(bat[4], "lyso.alm");
   EXPECT_TRUE(std::filesystem::exists("trimer-2.pdb"));
   EXPECT_TRUE(std::filesystem::exists("trimer-2.fit"));
   EXPECT_FALSE(std::filesystem::exists("trimer-2.log"));
-  EXPECT_EQ(pelmo::testing::file_lines("symgrid.err")[0], " Normal termination");
+  EXPECT_EQ(pelmo::testing::file_lines("symgrid.err")[0], "  Normal termination");
   bool penalty = false;
   for (const std::string& l : pelmo::testing::file_lines("trimer-2.pdb"))
     penalty |= l.rfind(" Distance penalty (weighted) :", 0) == 0;
@@ -293,6 +298,25 @@ TEST(SymgridProgram, SymmetryAskedAgainAndP1AsksNoRestraints) {
   EXPECT_TRUE(std::filesystem::exists("p1-a-long-name-of-thirty-c-1.fit"));
 }
 
+TEST(SymgridProgram, AngularStepsDefaultIsTheTruncatedQuotient) {
+  trimer();
+  // Interactive answers up to the increment; the input ends at the next question.
+  struct Case {
+    const char* increment;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"7", "25 >"}, Case{"-5", "-36 >"}}) {
+    std::string console;
+    const std::string answers =
+        std::string("ask.log\ntrimer.dat\n1\n1.0\nlyso.alm\nP3\n20\n1.0\n0\n") + c.increment + "\n";
+    ASSERT_EQ(run_here({}, answers, &console), 0);
+    const std::size_t at = console.find("Number of angular steps");
+    ASSERT_NE(at, std::string::npos) << console;
+    const std::string prompt = console.substr(at, console.find(':', at) - at);
+    EXPECT_NE(prompt.find(std::string(" ") + c.shown), std::string::npos) << prompt;
+  }
+}
+
 TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
   const Trimer& t = trimer();
   trimer_run();
@@ -310,6 +334,17 @@ TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
                   " Particle symmetry           :   P3",
                   " #   Alpha    Beta   Gamma    X       Y       Z        Chi     Crs     Pen",
                   " 1  10.000  20.000  30.000  20.000   0.000   0.000   1.000   0.000   0.000"});
+  // 50 copies of lysozyme's 1001 atoms: more than the 50000 a subunit may hold.
+  {
+    const std::vector<std::string> lines = pelmo::testing::file_lines("lyso.pdb");
+    std::ofstream big("big50.pdb");
+    for (int copy = 0; copy < 50; ++copy)
+      for (const std::string& l : lines)
+        if (l.rfind("ATOM", 0) == 0) big << l << '\n';
+  }
+  pelmo::testing::write_amplitude_file("big50.alm", "big50.pdb", 4, t.s,
+                                       pelmo::testing::direct_amplitudes(t.centred, t.s, 4));
+  const std::string too_many = " Number of atoms in file big50.pdb exceeds 50000";
   struct Case {
     std::vector<std::string> lines;  // the command file; empty: restoration
     std::vector<std::string> arguments;
@@ -328,6 +363,7 @@ TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
       {{}, {"trimer.log", "99"}, "Error reading log file trimer.log"},
       {{}, {"trimer.log", "two"}, "Error reading solution number"},
       {{}, {"none.log", "1"}, "Error opening log file none.log"},
+      {command_lines("x.log", "trimer.dat", "big50.alm", t.rad), {}, too_many},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -341,6 +377,12 @@ TEST(SymgridFatal, BadInputLeavesTheStatusFile) {
     EXPECT_EQ(pelmo::testing::file_text("symgrid.err"),
               pelmo::testing::fatal_status("SYMGRID", c.message, false))
         << c.message;
+    // The free-format writer prints it first: one more blank, then the 140-character field.
+    if (c.message == too_many) {
+      EXPECT_NE(run.output.find("\n " + too_many + std::string(140 - too_many.size(), ' ') + "\n"),
+                std::string::npos)
+          << run.output;
+    }
   }
 }
 
