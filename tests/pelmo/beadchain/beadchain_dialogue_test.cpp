@@ -249,9 +249,11 @@ TEST(BeadchainDialogue, UserRunShowsWhatExpertModeAsks) {
         "Fixing threshold for Rf", "Number of knots in the curve to fit .... <"}) {
     EXPECT_EQ(d.screen.find(expert_only), std::string::npos) << expert_only;
   }
-  // A random start writes the count of all residues and the packing radius to the log only.
+  // The input name, and with a random start the count of all residues and the packing
+  // radius, are written to the log only.
   const std::string log = testing::detail::text_of_file("us.log");
-  for (const char* log_only : {"Total number of residues", "Packing radius of dummy atoms"}) {
+  for (const char* log_only :
+       {"PDIS file name", "Total number of residues", "Packing radius of dummy atoms"}) {
     EXPECT_EQ(d.screen.find(log_only), std::string::npos) << log_only;
     EXPECT_NE(log.find(log_only), std::string::npos) << log_only;
   }
