@@ -9,14 +9,11 @@
 #include "curve_setup.hpp"                  // for set_up_curve
 #include "sasdata/amplitude_motion.hpp"     // for ampmovs
 #include "sasdata/geometry.hpp"             // for rotvec
-#include "sasdata/guinier_porod.hpp"        // for estrg
 #include "sasdata/multipole_intensity.hpp"  // for intsum
 #include "sasdata/multipole_tables.hpp"     // for cfact
 #include "sasdata/pdb_io.hpp"               // for loapdb
-#include "sys/captions.hpp"                 // for outdnum
 #include "sys/fixed_text.hpp"               // for trimmed_text
 #include "sys/format.hpp"                   // for format_text, write_formatted
-#include "sys/number_text.hpp"              // for r02c2d1
 #include "sys/status_file.hpp"              // for write_status_lines
 #include "sys/strings.hpp"                  // for upcase
 #include "sys/units.hpp"                    // for open_unit
@@ -63,16 +60,6 @@ Symmetry ask_symmetry(ToolFrame& frame) {
     if (symmetry.valid) return symmetry;
     if (frame.from_command_file()) frame.fatal();
   }
-}
-
-void report_subunit(const AmplitudeInput& a) {
-  std::vector<double> intensity(static_cast<std::size_t>(a.points)), sigma(intensity.size());
-  intsum(a.a, 0, a.order, a.points, intensity);
-  for (std::size_t k = 0; k < intensity.size(); ++k) sigma[k] = 0.01 * intensity[k];
-  int nrg = 0;
-  double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0, p = 0;
-  estrg(a.points, a.s, intensity, sigma, nrg, 0, rg, rg_sigma, i0, i0_sigma, p);
-  outdnum(console_output_unit, "Radius of gyration of the subunit", rg);
 }
 
 void run(ToolFrame& frame, const ToolClocks& clocks) {
@@ -137,7 +124,7 @@ MultimerSetup set_up_multimer(ToolFrame& frame) {
   frame.pend(" Error reading amplitudes file " + name);
   if (read_amplitudes(name, short_point_capacity, unit.amplitudes) < 0) frame.fatal();
   const AmplitudeInput& a = unit.amplitudes;
-  report_subunit(a);
+  report_subunit_rg(a);
   print_amplitude_report(a.order, a.points);
   read_model(frame, unit);
   setup.symmetry = ask_symmetry(frame);
@@ -201,38 +188,6 @@ bool write_multimer_model(const std::string& file, const std::string& created,
   return true;
 }
 
-Symmetry parse_symmetry(std::string_view text) {
-  auto digit_at = [&](std::size_t position) {
-    const int d = position < text.size() ? r02c2d1(text[position]) : -1;
-    return d <= 0 ? 1 : d;
-  };
-  Symmetry s;
-  s.n = digit_at(1);
-  s.t = digit_at(2);
-  s.valid = !text.empty() && text[0] == 'P' && s.n <= 6 && s.t <= 2 && s.n >= s.t;
-  return s;
-}
-
-void symmetrise(const AmplitudeSet& placed, int order, int points, const Symmetry& symmetry,
-                AmplitudeSet& multimer) {
-  const double factor = symmetry.t == 2 ? 2.0 * symmetry.n : symmetry.n;
-  for (int k = 1; k <= points; ++k) {
-    for (int l = 0; l <= order; ++l) {
-      for (int m = 0; m <= l; ++m) {
-        const Complex a = placed.lm(l, m, k);
-        Complex& b = multimer.lm(l, m, k);
-        if (m % symmetry.n != 0) {
-          b = Complex(0.0, 0.0);
-        } else if (symmetry.t == 2) {
-          b = Complex(factor * a.real(), 0.0);
-        } else {
-          b = factor * a;
-        }
-      }
-    }
-  }
-}
-
 std::vector<double> multimer_intensity(const AmplitudeInput& subunit, const Symmetry& symmetry,
                                        const std::array<double, 3>& angles,
                                        const std::array<double, 3>& shift) {
@@ -251,7 +206,7 @@ std::vector<std::array<double, 3>> mate_turns(const Symmetry& symmetry) {
   std::vector<std::array<double, 3>> turns;
   const double step = 2 * std::numbers::pi / symmetry.n;
   for (int k = 1; k < symmetry.n; ++k) turns.push_back({0.0, 0.0, k * step});
-  if (symmetry.t == 2) {
+  if (symmetry.q == 2) {
     for (int k = 1; k <= symmetry.n; ++k) turns.push_back({0.0, std::numbers::pi, k * step});
   }
   return turns;

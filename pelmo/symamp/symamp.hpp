@@ -5,28 +5,20 @@
 
 #include <array>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "amplitude_input.hpp"     // for AmplitudeInput
 #include "experimental_curve.hpp"  // for ExperimentalCurve
+#include "multimer_symmetry.hpp"   // for MultimerSymmetry, parse_symmetry, symmetrise
 #include "tool_frame.hpp"          // for ToolClocks, ToolFrame
 
 namespace pelmo::symamp {
 
-// A symmetry text: "P", the axis order n (position 2) and the factor t (position 3), each 1
-// when it is 0, not a digit or not given; valid for n ≤ 6, t ≤ 2 and n ≥ t ("P222" is n = 2,
-// t = 2).
-struct Symmetry {
-  int n = 1, t = 1;
-  bool valid = false;
-};
-Symmetry parse_symmetry(std::string_view text);
-
-// The multimer's amplitudes from the placed subunit A′: B_lm = 0 unless n divides m, then
-// n·A′_lm (t = 1) or 2n·Re A′_lm (t = 2).
-void symmetrise(const AmplitudeSet& placed, int order, int points, const Symmetry& symmetry,
-                AmplitudeSet& multimer);
+// The symmetry word and the multimer's amplitudes are the multimer tools' own (symduo reaches
+// them through here as well).
+using Symmetry = amptools::MultimerSymmetry;
+using amptools::parse_symmetry;
+using amptools::symmetrise;
 
 // The multimer's intensity on the amplitude grid for the subunit turned by the angles
 // (degrees) and its centre moved to `shift` (Å); the library's stop when the translation

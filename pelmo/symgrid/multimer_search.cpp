@@ -10,7 +10,6 @@
 #include "sasdata/amplitude_motion.hpp"     // for ampmovs
 #include "sasdata/body_contacts.hpp"        // for contactgraph
 #include "sasdata/multipole_intensity.hpp"  // for intsum
-#include "sys/number_text.hpp"              // for r02c2d1
 #include "tool_frame.hpp"                   // for ToolFatal
 
 namespace pelmo::symgrid {
@@ -29,18 +28,6 @@ void turn_points(const std::vector<double>& in, const double* angles, std::vecto
 }
 
 }  // namespace
-
-Symmetry parse_symmetry(std::string_view code) {
-  auto digit_at = [&](std::size_t position) {
-    const int d = position < code.size() ? r02c2d1(code[position]) : -1;
-    return d < 1 ? 1 : d;
-  };
-  Symmetry s;
-  s.n = digit_at(1);
-  s.q = digit_at(2);
-  s.valid = !code.empty() && code[0] == 'P' && s.n <= 6 && s.q <= 2 && s.n >= s.q;
-  return s;
-}
 
 void axiseul(double theta, double phi, double omega, double& alpha, double& beta, double& gamma) {
   Matrix3 r;
@@ -161,24 +148,6 @@ Contacts multimer_contacts(const SearchInput& input, const std::array<double, 3>
   return {graph.overlap, graph.disconnectivity};
 }
 
-void symmetrise(AmplitudeSet& a, int order, int points, const Symmetry& symmetry) {
-  const double factor = symmetry.subunits();
-  for (int k = 1; k <= points; ++k) {
-    for (int l = 0; l <= order; ++l) {
-      for (int m = 0; m <= l; ++m) {
-        Complex& v = a.lm(l, m, k);
-        if (m % symmetry.n != 0) {
-          v = Complex(0.0, 0.0);
-        } else if (symmetry.q == 2) {
-          v = Complex(factor * v.real(), 0.0);
-        } else {
-          v *= factor;
-        }
-      }
-    }
-  }
-}
-
 std::vector<double> multimer_intensity(const SearchInput& input,
                                        const std::array<double, 3>& angles,
                                        const std::array<double, 3>& centre) {
@@ -186,7 +155,7 @@ std::vector<double> multimer_intensity(const SearchInput& input,
   AmplitudeSet placed(input.order, n);
   ampmovs(*input.amplitudes, input.order, input.mask, input.s, n, angles[0], angles[1], angles[2],
           centre, placed);
-  symmetrise(placed, input.order, n, input.symmetry);
+  symmetrise(placed, input.order, n, input.symmetry, placed);
   std::vector<double> intensity(static_cast<std::size_t>(n));
   intsum(placed, 0, input.order, n, intensity);
   return intensity;
@@ -235,7 +204,7 @@ SearchCounts run_multimer_search(const SearchInput& input, BestPlacements& list,
           almrot(*input.amplitudes, order, n, e.alpha, e.beta, e.gamma, turned);
           translation.apply(turned, input.mask, n, shifted);
           almrot(shifted, order, n, -phi, -theta, 0.0, turned);
-          symmetrise(turned, order, n, input.symmetry);
+          symmetrise(turned, order, n, input.symmetry, turned);
           intsum(turned, 0, order, n, model);
           const amptools::CurveFit fit =
               amptools::scale_and_chi(input.s, model, input.first, input.last, *input.curve, rules,

@@ -9,11 +9,11 @@
 #include <array>
 #include <functional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "best_list.hpp"                  // for BestList
 #include "experimental_curve.hpp"         // for ExperimentalCurve
+#include "multimer_symmetry.hpp"          // for MultimerSymmetry, parse_symmetry, symmetrise
 #include "sasdata/geometry.hpp"           // for Matrix3
 #include "sasdata/multipole_algebra.hpp"  // for AmplitudeSet
 
@@ -24,14 +24,10 @@ inline constexpr int grid_capacity = 4182;
 inline constexpr int max_restraints = 10;
 inline constexpr double overlap_limit = 5.0;
 
-// A symmetry code: "P", the axis order n (second character) and the factor q (third), each 1
-// when not a positive digit; valid for n ≤ 6, q ≤ 2, n ≥ q; N = n·q subunits.
-struct Symmetry {
-  int n = 1, q = 1;
-  bool valid = false;
-  int subunits() const { return n * q; }
-};
-Symmetry parse_symmetry(std::string_view code);
+// The symmetry code and the multimer's amplitudes are the multimer tools' own.
+using Symmetry = amptools::MultimerSymmetry;
+using amptools::parse_symmetry;
+using amptools::symmetrise;
 
 // The Euler angles (radians) of the turn by ω about the axis (θ_a, φ_a).
 void axiseul(double theta, double phi, double omega, double& alpha, double& beta, double& gamma);
@@ -132,8 +128,6 @@ Contacts multimer_contacts(const SearchInput& input, const std::array<double, 3>
 std::vector<double> multimer_intensity(const SearchInput& input,
                                        const std::array<double, 3>& angles,
                                        const std::array<double, 3>& centre);
-// Keeps the orders m that are multiples of n, times N (Pn2: the real part times N).
-void symmetrise(AmplitudeSet& a, int order, int points, const Symmetry& symmetry);
 
 SearchCounts run_multimer_search(const SearchInput& input, BestPlacements& list,
                                  const SearchReports& reports);

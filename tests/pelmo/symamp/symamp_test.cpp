@@ -75,24 +75,6 @@ const Truth& truth() {
   return t;
 }
 
-TEST(Symmetry, TextsAndTheirOrders) {
-  struct Row {
-    std::string text;
-    int n, t;
-    bool valid;
-  };
-  const std::vector<Row> rows = {{"P1", 1, 1, true},   {"P2", 2, 1, true},   {"P3", 3, 1, true},
-                                 {"P32", 3, 2, true},  {"P222", 2, 2, true}, {"P62", 6, 2, true},
-                                 {"P12", 1, 2, false}, {"Q3", 3, 1, false},  {"P7", 7, 1, false},
-                                 {"P0", 1, 1, true},   {"P23", 2, 3, false}};
-  for (const Row& r : rows) {
-    const Symmetry s = parse_symmetry(r.text);
-    EXPECT_EQ(s.n, r.n) << r.text;
-    EXPECT_EQ(s.t, r.t) << r.text;
-    EXPECT_EQ(s.valid, r.valid) << r.text;
-  }
-}
-
 TEST(MultimerIntensity, EqualsTheDebyeSumOfAllMates) {
   const Truth& t = truth();
   amptools::AmplitudeInput subunit;

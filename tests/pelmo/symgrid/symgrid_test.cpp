@@ -1,6 +1,6 @@
-// symgrid: the symmetry codes, the axis turn, the contact limit, and the program on a P3 trimer
-// of lysozyme whose true placement lies on a small grid: solution 1 and the model's chains,
-// restraint pasting, the restoration through t_log.bat, and the fatal stops.
+// symgrid: the mates of the symmetry codes, the axis turn, the contact limit, and the program
+// on a P3 trimer of lysozyme whose true placement lies on a small grid: solution 1 and the
+// model's chains, restraint pasting, the restoration through t_log.bat, and the fatal stops.
 #include "symgrid.hpp"
 
 #include <gtest/gtest.h>
@@ -27,21 +27,8 @@ constexpr double pi = std::numbers::pi;
 const std::string program = std::string(PELMO_PROGRAM_DIR) + "/symgrid";
 const std::string stamp = "  19-Dec-2026   10:00:00";
 
-TEST(SymgridSymmetry, CodesAndTheirSubunits) {
-  struct Case {
-    const char* code;
-    bool valid;
-    int n, q;
-  };
-  const Case cases[] = {{"P222", true, 2, 2}, {"P32", true, 3, 2}, {"P3", true, 3, 1},
-                        {"P1", true, 1, 1},   {"P7", false, 7, 1}, {"P12", false, 1, 2},
-                        {"Q3", false, 3, 1},  {"P6 2", true, 6, 1}};
-  for (const Case& c : cases) {
-    const Symmetry s = parse_symmetry(c.code);
-    EXPECT_EQ(s.valid, c.valid) << c.code;
-    EXPECT_EQ(s.n, c.n) << c.code;
-    EXPECT_EQ(s.q, c.q) << c.code;
-  }
+// The words themselves are read by the multimer tools' shared reader (tested there).
+TEST(SymgridSymmetry, MatesOfTheCodes) {
   EXPECT_EQ(mate_turns(parse_symmetry("P222")).size(), 3u);
   EXPECT_TRUE(mate_turns(parse_symmetry("P1")).empty());
 }
