@@ -12,9 +12,7 @@
 namespace pelmo::rigidfit {
 namespace {
 
-constexpr std::size_t record_length = 78;
-
-std::string upper_record(std::string line) {
+std::string upper_record(std::string line, std::size_t record_length) {
   if (line.size() > record_length) line.resize(record_length);
   for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -68,15 +66,17 @@ bool read_keyword(std::string_view record, ContactCondition& condition) {
 }
 
 // The atom record of CA ordinal r (1-based) of a body.
-std::string_view ca_record(const std::vector<Subunit>& subunits, int body, int r) {
-  const Subunit& unit = subunits[(body - 1) % subunits.size()];
+std::string_view ca_record(const std::vector<Subunit>& subunits, const Bodies& bodies, int body,
+                           int r) {
+  const Subunit& unit = subunits[bodies.subunit[body - 1] - 1];
   return unit.atoms.labels[unit.ca_atom[r - 1]].view();
 }
 
 }  // namespace
 
 std::optional<std::vector<ContactCondition>> read_conditions(int unit,
-                                                             const std::vector<int>& ca_count) {
+                                                             const std::vector<int>& ca_count,
+                                                             const ConditionsForm& form) {
   std::vector<ContactCondition> conditions;
   // A condition without a pair restrains nothing and has no closest pair to measure or show:
   // the file is wrong, like a pair without a condition.
@@ -88,10 +88,10 @@ std::optional<std::vector<ContactCondition>> read_conditions(int unit,
   };
   std::string line;
   while (read_line(unit, line) == io_success) {
-    const std::string record = upper_record(line);
+    const std::string record = upper_record(line, form.record_length);
     if (record.find_first_not_of(' ') == std::string::npos) continue;
     const std::string_view keyword = std::string_view(record).substr(0, 4);
-    if (keyword == "DIST" || keyword == "DRNG") {
+    if (keyword == "DIST" || (form.ranges && keyword == "DRNG")) {
       if (!last_has_pair()) return std::nullopt;
       if (conditions.size() >= max_conditions) {
         say(conditions_too_many, record);
@@ -130,7 +130,8 @@ std::optional<std::vector<ContactCondition>> read_conditions(int unit,
 }
 
 std::vector<std::string> condition_lines(const std::vector<ContactCondition>& conditions,
-                                         const std::vector<Subunit>& subunits) {
+                                         const std::vector<Subunit>& subunits,
+                                         const Bodies& bodies) {
   std::vector<std::string> lines;
   for (std::size_t c = 0; c < conditions.size(); ++c) {
     const ContactCondition& condition = conditions[c];
@@ -147,13 +148,13 @@ std::vector<std::string> condition_lines(const std::vector<ContactCondition>& co
       lines.push_back(format_text(
           "(A,I3,A,A,A,A)",
           {p == 0 ? "   Between subunit #" : "or Between subunit #", pair.body1,
-           ", Residues from", ca_record(subunits, pair.body1, pair.first1), " to",
-           ca_record(subunits, pair.body1, pair.last1)}));
+           ", Residues from", ca_record(subunits, bodies, pair.body1, pair.first1), " to",
+           ca_record(subunits, bodies, pair.body1, pair.last1)}));
       lines.push_back(format_text(
           "(A,I3,A,A,A,A)",
           {"       and subunit #", pair.body2, ", Residues from",
-           ca_record(subunits, pair.body2, pair.first2), " to",
-           ca_record(subunits, pair.body2, pair.last2)}));
+           ca_record(subunits, bodies, pair.body2, pair.first2), " to",
+           ca_record(subunits, bodies, pair.body2, pair.last2)}));
     }
   }
   return lines;

@@ -35,16 +35,26 @@ struct ContactCondition {
   double penalty = 0, best_penalty = 0;
 };
 
+// The form of the file a program reads: the characters of a record that count, and whether
+// DRNG records open conditions (without them such a record is read as a pair and refused).
+struct ConditionsForm {
+  std::size_t record_length = 78;
+  bool ranges = true;
+};
+
 // Reads the conditions of the open file record by record against the bodies' CA counts (the
 // messages of refused and ignored records go to the screen). nullopt when a record has the
 // wrong format or a condition ends without a pair: the whole file is then dropped.
 std::optional<std::vector<ContactCondition>> read_conditions(int unit,
-                                                             const std::vector<int>& ca_count);
+                                                             const std::vector<int>& ca_count,
+                                                             const ConditionsForm& form = {});
 
 // The table of conditions for the screen and the log: per condition its kind and distances,
-// per pair the two bodies and the atom records of the first and last CA of each range.
+// per pair the two bodies and the atom records of the first and last CA of each range (taken
+// from the subunit each body belongs to).
 std::vector<std::string> condition_lines(const std::vector<ContactCondition>& conditions,
-                                         const std::vector<Subunit>& subunits);
+                                         const std::vector<Subunit>& subunits,
+                                         const Bodies& bodies);
 
 // The closest CA pair of a condition at the bodies' current positions.
 struct ClosestPair {

@@ -24,8 +24,9 @@ std::string penalty_line(const char* first, double a, const char* second, double
 }
 
 // The residue text of a CA: columns 18 to 26 of its record (residue name, chain, number).
-std::string residue_text(const std::vector<Subunit>& subunits, int body, int ca) {
-  const Subunit& unit = subunits[(body - 1) % subunits.size()];
+std::string residue_text(const std::vector<Subunit>& subunits, const Bodies& bodies, int body,
+                         int ca) {
+  const Subunit& unit = subunits[bodies.subunit[body - 1] - 1];
   return std::string(unit.atoms.labels[unit.ca_atom[ca - 1]].view().substr(6, 9));
 }
 
@@ -105,7 +106,7 @@ std::string fit_file_name(const RigidRun& run, int curve) {
   return run.settings.project + "-" + std::to_string(curve) + ".fit";
 }
 
-std::vector<std::string> model_remarks(RigidRun& run) {
+std::vector<std::string> remark_block(RigidRun& run) {
   std::vector<std::string> lines;
   std::string project = "REMARK Project description:";
   project.resize(30, ' ');
@@ -132,21 +133,32 @@ std::vector<std::string> model_remarks(RigidRun& run) {
   std::vector<FormatValue> chi;
   for (const Curve& c : run.curves) chi.emplace_back(std::sqrt(c.best_chi2));
   lines.push_back(format_text("('REMARK The best chi values:', 10F8.5)", chi));
+  return lines;
+}
+
+std::vector<std::string> model_remarks(RigidRun& run) {
+  std::vector<std::string> lines = remark_block(run);
   if (run.penalty.conditions_on) {
     // The table is measured at the best poses.
     Bodies best = make_bodies(run.symmetry, run.subunits);
     for (int i = 1; i <= run.subunit_count(); ++i) {
       place_subunit_bodies(run.symmetry, run.subunits, i, run.subunits[i - 1].best_pose, best);
     }
-    lines.push_back("REMARK Cond Sub Res        Sub Res         Dist    Pen");
-    for (std::size_t c = 0; c < run.conditions.size(); ++c) {
-      const ClosestPair pair = closest_pair(run.conditions[c], best);
-      lines.push_back(format_text(
-          "('REMARK ',2I3,3X,A,I3,3X,A,2F8.3)",
-          {static_cast<int>(c + 1), pair.body1, residue_text(run.subunits, pair.body1, pair.ca1),
-           pair.body2, residue_text(run.subunits, pair.body2, pair.ca2), pair.distance,
-           run.conditions[c].best_penalty}));
-    }
+    const std::vector<std::string> table = condition_remarks(run, best);
+    lines.insert(lines.end(), table.begin(), table.end());
+  }
+  return lines;
+}
+
+std::vector<std::string> condition_remarks(const RigidRun& run, const Bodies& best) {
+  std::vector<std::string> lines{"REMARK Cond Sub Res        Sub Res         Dist    Pen"};
+  for (std::size_t c = 0; c < run.conditions.size(); ++c) {
+    const ClosestPair pair = closest_pair(run.conditions[c], best);
+    lines.push_back(format_text(
+        "('REMARK ',2I3,3X,A,I3,3X,A,2F8.3)",
+        {static_cast<int>(c + 1), pair.body1, residue_text(run.subunits, best, pair.body1, pair.ca1),
+         pair.body2, residue_text(run.subunits, best, pair.body2, pair.ca2), pair.distance,
+         run.conditions[c].best_penalty}));
   }
   return lines;
 }

@@ -36,5 +36,10 @@ void report_write_failure(RigidRun& run, const std::string& name);
 
 // The lines of the model file before the atoms (REMARK block and condition table).
 std::vector<std::string> model_remarks(RigidRun& run);
+// The REMARK block alone: description, step line, penalty lines, centre and chi line.
+std::vector<std::string> remark_block(RigidRun& run);
+// The condition table of the model file: its header and one line per condition, measured on
+// the bodies at the best poses.
+std::vector<std::string> condition_remarks(const RigidRun& run, const Bodies& best);
 
 }  // namespace pelmo::rigidfit

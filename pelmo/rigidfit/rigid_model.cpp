@@ -58,7 +58,11 @@ Bodies make_bodies(const Symmetry& symmetry, const std::vector<Subunit>& subunit
   Bodies bodies;
   bodies.count = symmetry.positions * n;
   bodies.ca_count.resize(bodies.count);
-  for (int b = 0; b < bodies.count; ++b) bodies.ca_count[b] = subunits[b % n].ca_count();
+  bodies.subunit.resize(bodies.count);
+  for (int b = 0; b < bodies.count; ++b) {
+    bodies.ca_count[b] = subunits[b % n].ca_count();
+    bodies.subunit[b] = b % n + 1;
+  }
   bodies.xyz.assign(3 * static_cast<std::size_t>(bodies.count) * body_slot_atoms, 0.0);
   return bodies;
 }

@@ -74,11 +74,13 @@ struct Symmetry {
 // program refuses the symbol: d_f > 2, n_f·d_f > 24, n_f < d_f or a first character not "P".
 bool decode_point_symmetry(std::string_view answer, Symmetry& symmetry);
 
-// The CA (or P) atoms of every body in slots of 5000: body k·n + i (1-based) is mate k of
-// subunit i, mate 0 being the subunit.
+// The CA (or P) atoms of every body in slots of 5000: in rigidfit body k·n + i (1-based) is
+// mate k of subunit i, mate 0 being the subunit; rigidfitcv lists a subunit's copies one after
+// the other. `subunit` says whose CA atoms a body holds.
 struct Bodies {
   int count = 0;
   std::vector<int> ca_count;
+  std::vector<int> subunit;  // 1-based, one per body
   std::vector<double> xyz;  // 3·5000 per slot
   double* slot(int body) { return &xyz[3 * static_cast<std::size_t>(body - 1) * body_slot_atoms]; }
   const double* slot(int body) const {

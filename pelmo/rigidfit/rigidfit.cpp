@@ -222,7 +222,7 @@ void ask_conditions(RigidRun& run) {
     run.conditions_file = file;
     run.penalty.conditions_on = true;
     run.report.text(To::log, "Contacts conditions file name", file);
-    for (const std::string& line : condition_lines(run.conditions, run.subunits)) {
+    for (const std::string& line : condition_lines(run.conditions, run.subunits, run.bodies)) {
       run.report.line(To::both, line);
     }
     return;

@@ -182,6 +182,24 @@ void place_contrast_bodies(const ContrastModel& model, const std::vector<rigidfi
   }
 }
 
+rigidfit::Bodies contrast_bodies(const ContrastModel& model,
+                                 const std::vector<rigidfit::Subunit>& units,
+                                 const std::vector<SubunitPose>& poses) {
+  rigidfit::Bodies b;
+  for (std::size_t j = 0; j < model.units.size(); ++j) {
+    for (int c = 0; c < model.units[j].copies; ++c) {
+      b.ca_count.push_back(units[j].ca_count());
+      b.subunit.push_back(static_cast<int>(j + 1));
+    }
+  }
+  b.count = static_cast<int>(b.ca_count.size());
+  b.xyz.assign(3 * static_cast<std::size_t>(b.count) * body_slot_atoms, 0.0);
+  for (std::size_t j = 0; j < model.units.size(); ++j) {
+    place_contrast_bodies(model, units, static_cast<int>(j + 1), poses[j], b);
+  }
+  return b;
+}
+
 rigidfit::PenaltyValues contrast_penalties(RigidRun& run, const ContrastModel& model,
                                            const std::vector<SubunitPose>& poses) {
   rigidfit::PenaltyValues v;

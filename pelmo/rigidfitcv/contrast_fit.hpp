@@ -92,6 +92,10 @@ double weighted_chi2(const rigidfit::RigidRun& run, const ContrastModel& model);
 // symmetry into the bodies after it.
 void place_contrast_bodies(const ContrastModel& model, const std::vector<rigidfit::Subunit>& units,
                            int j, const SubunitPose& pose, rigidfit::Bodies& bodies);
+// The bodies of every subunit's copies (one after the other) at the poses.
+rigidfit::Bodies contrast_bodies(const ContrastModel& model,
+                                 const std::vector<rigidfit::Subunit>& units,
+                                 const std::vector<SubunitPose>& poses);
 // The penalties at the poses: contact graph, anisometry, conditions and the contrast centre.
 rigidfit::PenaltyValues contrast_penalties(rigidfit::RigidRun& run, const ContrastModel& model,
                                            const std::vector<SubunitPose>& poses);

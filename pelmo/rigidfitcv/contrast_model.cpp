@@ -119,6 +119,14 @@ void subunit_symmetry(std::string_view word, const Symmetry& global, SubunitInfo
   unit.fold = n;
   unit.dihedral = m;
   unit.copies = n * m;
+  // Icosahedral and cubic words keep their mates (60, 12 or 24), so they have as many copies:
+  // counted from the digits, the mates would overrun the subunit's bodies.
+  Symmetry table;
+  if (special_word(w) && decode_global_symmetry(w, table)) {
+    unit.fold = table.fold;
+    unit.dihedral = table.dihedral;
+    unit.copies = table.positions;
+  }
 }
 
 std::string effective_symmetry(const std::string& subunit, const std::string& curve,

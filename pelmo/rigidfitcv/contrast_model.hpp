@@ -83,7 +83,8 @@ bool decode_global_symmetry(std::string_view answer, Symmetry& symmetry);
 std::string normalise_curve_symmetry(std::string_view word, const std::string& global);
 
 // The symmetry of a subunit's copies: its word when valid, otherwise the global one; the
-// copies are N_eq when the word is the global one, otherwise n·m.
+// copies are N_eq when the word is the global one, otherwise n·m ("PICO", "P23 " and "P432"
+// always have their 60, 12 or 24 mates).
 void subunit_symmetry(std::string_view word, const Symmetry& global, SubunitInfo& unit);
 
 // The effective word of a subunit in a curve: the curve's word when the subunit's is the

@@ -25,14 +25,23 @@ std::string penalty_line(const char* first, double a, const char* second, double
 
 std::vector<std::string> contrast_model_remarks(ContrastRun& cv) {
   rigidfit::RigidRun& run = cv.run;
-  // rigidfit's block: description, step line, eight penalty lines, its centre line, the chi
-  // line and the condition table; this program keeps two penalty lines of its own.
-  const std::vector<std::string> shared = rigidfit::model_remarks(run);
+  // rigidfit's block without its condition table: description, step line, eight penalty
+  // lines, its centre line and the chi line; this program keeps two penalty lines of its own.
+  const std::vector<std::string> shared = rigidfit::remark_block(run);
   const rigidfit::PenaltyValues& v = run.best_values;
   std::vector<std::string> lines{shared[0], shared[1]};
   lines.push_back(penalty_line(" Discog: ", v.disconnectivity, " Cross: ", v.cross));
   lines.push_back(penalty_line(" Ani:    ", v.anisometry, " Center: ", v.shift));
   lines.insert(lines.end(), shared.begin() + 10, shared.end());
+  if (run.penalty.conditions_on) {
+    // Measured on this program's bodies (a subunit's copies one after the other) at the best
+    // poses.
+    std::vector<SubunitPose> best;
+    for (const rigidfit::Subunit& s : run.subunits) best.push_back(s.best_pose);
+    const std::vector<std::string> table =
+        rigidfit::condition_remarks(run, contrast_bodies(cv.model, run.subunits, best));
+    lines.insert(lines.end(), table.begin(), table.end());
+  }
   return lines;
 }
 

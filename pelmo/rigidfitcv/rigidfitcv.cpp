@@ -144,25 +144,10 @@ void build_resolution_and_grids(ContrastRun& cv) {
   run.report.real(To::log, "Max s vector for neutron data", nmax);
 }
 
-// The bodies of every subunit's copies, placed.
-void place_all_bodies(ContrastRun& cv) {
-  RigidRun& run = cv.run;
-  rigidfit::Bodies& b = run.bodies;
-  b = rigidfit::Bodies();
-  for (std::size_t j = 0; j < cv.model.units.size(); ++j) {
-    for (int c = 0; c < cv.model.units[j].copies; ++c) b.ca_count.push_back(run.subunits[j].ca_count());
-  }
-  b.count = static_cast<int>(b.ca_count.size());
-  b.xyz.assign(3 * static_cast<std::size_t>(b.count) * body_slot_atoms, 0.0);
-  for (int j = 1; j <= run.subunit_count(); ++j) {
-    place_contrast_bodies(cv.model, run.subunits, j, run.subunits[j - 1].pose, b);
-  }
-}
-
 // Steps 15 to 18: graph, weights, conditions, anisometry, shift penalty, total.
 void initial_penalties(ContrastRun& cv) {
   RigidRun& run = cv.run;
-  place_all_bodies(cv);
+  run.bodies = contrast_bodies(cv.model, run.subunits, run.poses());
   contactgraph(run.bodies.count, run.bodies.ca_count, run.bodies.xyz, contact_distance,
                run.graph);
   rigidfit::PenaltySettings& p = run.penalty;

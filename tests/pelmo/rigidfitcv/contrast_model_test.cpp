@@ -112,6 +112,39 @@ TEST(ContrastRules, SymmetryWords) {
   EXPECT_EQ(cv_ordinal(100), "100-th");
 }
 
+// A subunit whose copies are icosahedral or cubic mates (its own word "PICO" under another
+// global word, or a refused word replaced by a global "PICO", "P23" or "P432") has as many
+// bodies as mates: all of them are placed, each at the subunit's distance from the centre.
+TEST(ContrastRules, IcosahedralAndCubicSubunitsHaveABodyPerMate) {
+  struct Row {
+    const char *global, *word, *symbol;
+    int copies;
+  };
+  for (const Row& r : {Row{"P1", "PICO", "PICO", 60}, Row{"P2", "pico", "PICO", 60},
+                       Row{"PICO", "P7", "PICO", 60}, Row{"P23", "P7", "P23 ", 12},
+                       Row{"P432", "P9", "P432", 24}}) {
+    ContrastModel model;
+    ASSERT_TRUE(decode_global_symmetry(r.global, model.global));
+    SubunitInfo info;
+    subunit_symmetry(r.word, model.global, info);
+    EXPECT_EQ(info.symmetry, r.symbol) << r.global << " " << r.word;
+    ASSERT_EQ(info.copies, r.copies) << r.global << " " << r.word;
+    model.units.push_back(info);
+    rigidfit::Subunit unit;
+    unit.ca_atom = {0};
+    unit.ca_frame = {0, 0, 0};
+    const rigidfit::Bodies b =
+        contrast_bodies(model, {unit}, {SubunitPose{0, 0, 0, {3.0, 4.0, 12.0}}});
+    ASSERT_EQ(b.count, r.copies);
+    for (int body = 1; body <= b.count; ++body) {
+      const double* p = b.slot(body);
+      EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 13.0, 1e-9)
+          << r.global << " " << r.word << " body " << body;
+      EXPECT_EQ(b.subunit[body - 1], 1);
+    }
+  }
+}
+
 TEST(ContrastRules, SymmetricContributionsKeepTheirHarmonics) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> u(-1, 1);

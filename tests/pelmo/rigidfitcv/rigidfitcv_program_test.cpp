@@ -4,6 +4,7 @@
 // every stop with its status file and exit status 1, and the system block.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -249,6 +250,41 @@ TEST_F(RigidfitcvProgram, ModelAndFitFilesOfAFixedSubunit) {
     ++points;
   }
   EXPECT_EQ(points, 60);
+}
+
+// The bodies of a subunit's copies follow each other: under the global "P2" a subunit of word
+// "P2" is bodies 1 and 2 and the next subunit of word "P1" body 3. The condition table on the
+// screen and in the model file names and measures the CA of the subunit the body belongs to.
+TEST_F(RigidfitcvProgram, ConditionTablesFollowTheSubunitOfEveryBody) {
+  const rt::Atoms tiny = rt::tiny_protein(5);
+  rt::write_pdb("tiny.pdb", tiny);
+  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
+  write_text("units.con", "2\nmono.pdb N F P2\ntiny.pdb N F P1\n");
+  write_text("cross.con", "0 0\n");
+  write_text("cond.cnd", "DIST 1000\n1 1 1 3 3 3\n");
+  write_text("cond.cmd", "cond.log\n3\n10\n");
+  const ProgramRun run =
+      run_cv("P2\ncurves.con\n\nunits.con\ncross.con\n\n\ncond.cnd\n\n\n\n", {"cond.cmd"});
+  ASSERT_EQ(run.exit_status, 0) << run.screen;
+  EXPECT_NE(run.screen.find("   Between subunit #  1, Residues from  CA  LYS A   1  to  CA  LYS A   1"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_NE(run.screen.find("       and subunit #  3, Residues from  CA  ALA B   3  to  CA  ALA B   3"),
+            std::string::npos)
+      << run.screen;
+  // Both subunits are fixed at their file positions: the distance of lysozyme's first CA and
+  // the third CA of the small chain.
+  const rt::Atoms lys = rt::lysozyme();
+  const rt::Atoms small = rt::read_atoms("tiny.pdb");  // as written, three decimals
+  double squared = 0;
+  for (int c = 0; c < 3; ++c) {
+    const double d = lys.xyz[3 * 1 + c] - small.xyz[3 * 9 + c];
+    squared += d * d;
+  }
+  const std::string row = format_text("('REMARK ',2I3,3X,A,I3,3X,A,2F8.3)",
+                                      {1, 1, "LYS A   1", 3, "ALA B   3", std::sqrt(squared), 0.0});
+  EXPECT_NE(rt::text_of("cond.pdb").find(row + "\n"), std::string::npos)
+      << row << "\n" << rt::text_of("cond.pdb").substr(0, 900);
 }
 
 // The direction of the anisometry is asked under the global "P2" only; "C" selects Across.

@@ -255,6 +255,45 @@ TEST(Almneut, ForwardAmplitudeLinearInContrastAndDeuteration) {
   for (double p : {1.5, -0.2}) EXPECT_EQ(neutron_forward(0, p), h2o) << "p = " << p;
 }
 
+// The D2O fraction enters the solvent density, the shell contrast and the excluded-volume
+// factor linearly; only the lengths of the groups with exchangeable hydrogens are not linear
+// in it beyond s = 0 (the Debye average of a rigid group is a root of a quadratic form in the
+// hydrogen length). So the driver departs from the linear mix of H2O and D2O exactly as its
+// atom amplitudes do.
+TEST(Almneut, OnlyTheGroupLengthsAreNotLinearInTheD2OFraction) {
+  cfact(MaxOrder::order20);
+  const double xs[3] = {0.0, 0.42, 1.0};
+  std::vector<AmplitudeSet> net;
+  std::vector<SubunitPartials> parts;
+  for (double x : xs) {
+    net.push_back(marked_set());
+    testing::console_text_of([&] { almneut(lysozyme_pdb, 0.3, x, 0.0, net.back()); });
+    parts.push_back(neutron_partials(lysozyme_pdb, 0.3, x, 0.0));
+  }
+  const auto departure = [](const AmplitudeSet& a0, const AmplitudeSet& a, const AmplitudeSet& a1,
+                            int j, int k) { return a(j, k) - (0.58 * a0(j, k) + 0.42 * a1(j, k)); };
+  const double scale = std::abs(net[0](1, 1));
+  double largest = 0;
+  for (int k = 1; k <= subunit_points; ++k) {
+    for (int j = 1; j <= subunit_entries; ++j) {
+      const Complex whole = departure(net[0], net[1], net[2], j, k);
+      const Complex atoms = departure(parts[0].atoms, parts[1].atoms, parts[2].atoms, j, k);
+      ASSERT_NEAR(std::abs(whole - atoms), 0.0, 1e-12 * scale) << j << " " << k;
+      if (k == 1) {
+        ASSERT_NEAR(std::abs(whole), 0.0, 1e-12 * scale) << j;
+      }
+      largest = std::max(largest, std::abs(whole));
+    }
+  }
+  EXPECT_GT(largest, 1e-4 * scale);  // a real departure, from the groups alone
+  // The amide group NH (type 6) at s = 0 and at s = 0.3.
+  const std::vector<double> s = {0.0, 0.3};
+  std::vector<TypeFormFactors> b(3, TypeFormFactors(neutron_type_count));
+  for (int i = 0; i < 3; ++i) ffactnr(0.0, xs[i], 0.1, s, 2, b[i]);
+  EXPECT_NEAR(b[1](1, 6), 0.58 * b[0](1, 6) + 0.42 * b[2](1, 6), 1e-12);
+  EXPECT_GT(std::abs(b[1](2, 6) - (0.58 * b[0](2, 6) + 0.42 * b[2](2, 6))), 1e-4);
+}
+
 // A grid too coarse for the particle (f_00 > 3.3 and s_101·R_max/100 > 0.5) warns and goes on
 // without reading a line; lysozyme's envelope radius makes it so at smax = 3, not at 0.3.
 TEST(Almxray3, SamplingWarning) {

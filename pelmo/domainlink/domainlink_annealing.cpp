@@ -1,0 +1,81 @@
+// The annealing loop around the moves: every iteration draws one move and scores its trial
+// model; the temperature falls by a constant factor from step to step.
+#include "domainlink_annealing.hpp"
+
+#include <algorithm>
+
+namespace pelmo::domainlink {
+
+AnnealSettings interactive_settings(int residues, int domains) {
+  AnnealSettings s;
+  s.max_iterations = std::max(50 * residues, 5000 * domains);
+  s.max_successes = s.max_iterations / 10;
+  s.min_successes = std::max(std::min(s.max_iterations / 100, 100), s.max_iterations / 1000);
+  return s;
+}
+
+AnnealSettings command_file_settings(int domains, double step) {
+  AnnealSettings s;
+  s.step = step;
+  s.start_temperature = 0.0;
+  s.max_iterations = 1000 * domains;
+  s.max_successes = s.max_iterations / 10;
+  s.min_successes = s.max_iterations / 1000;
+  s.max_steps = 1;
+  return s;
+}
+
+BestModel best_of(const LinkModel& model) {
+  BestModel b;
+  b.xyz = model.chain.xyz;
+  for (const Domain& d : model.domains) b.poses.push_back(d.pose);
+  for (const CurveState& c : model.curves) b.fits.push_back(c.fit);
+  b.penalties = model.penalties;
+  b.conditions = model.conditions;
+  b.centre = model.centre;
+  b.target = model.target;
+  b.penalty = model.penalty;
+  return b;
+}
+
+void anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::int32_t& seed,
+            BestModel& best, rigidfit::RunReport& report,
+            const std::function<void(const StepState&, const BestModel&)>& after_step) {
+  if (settings.max_steps <= 0) return;
+  const AxisGrid axes = pivot_axes();
+  const long limit = draw_limit(model.chain.n);
+  Trial trial;
+  StepState state;
+  state.temperature = settings.start_temperature;
+  for (state.step = 1;; ++state.step) {
+    state.successes = 0;
+    bool stuck = settings.max_iterations <= 0;
+    for (int i = 1; i <= settings.max_iterations; ++i) {
+      ++state.evaluations;
+      const std::optional<Move> move =
+          draw_move(model, axes, settings.step, state.evaluations, seed, limit);
+      if (!move) {
+        stuck = true;
+        break;
+      }
+      make_trial(model, *move, trial);
+      if (trial.valid &&
+          accept_change(trial.target - model.target, state.temperature, cap, seed)) {
+        accept_trial(model, trial);
+        ++state.successes;
+        if (model.target < best.target) best = best_of(model);
+      }
+      if (state.successes >= settings.max_successes) break;
+    }
+    after_step(state, best);
+    if (stuck) {
+      report.line(rigidfit::To::screen, nothing_to_mutate);
+      return;
+    }
+    if (state.successes <= settings.min_successes) return;
+    state.temperature *= settings.factor;
+    if (state.step == settings.max_steps) return;
+  }
+}
+
+}  // namespace pelmo::domainlink

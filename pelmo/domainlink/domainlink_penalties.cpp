@@ -1,0 +1,327 @@
+// Penalties of a domain-and-linker model. The reference pseudo-angle distribution and the
+// angle-dihedral map are those the method was published with (single-precision values kept);
+// the distance statistics are in domainlink_distance_table.cpp.
+#include "domainlink_penalties.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "sasdata/geometry.hpp"  // for getang2, dist2
+#include "sys/format.hpp"        // for format_text
+
+namespace pelmo::domainlink {
+namespace {
+
+constexpr int angle_bins = 36;
+
+// Reference distribution of CA pseudo-angles in 5° bins (bins 17 to 30 non-zero).
+constexpr std::array<float, angle_bins> reference_angles = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0.018f, 0.107f, 0.239f, 0.135f, 0.066f, 0.085f, 0.089f, 0.081f, 0.062f, 0.045f, 0.028f,
+    0.028f, 0.013f, 0.004f, 0, 0, 0, 0, 0, 0};
+
+// The angle-dihedral map: row t is the dihedral bin (t = 1 for 170° to 180°, 10° each,
+// decreasing), the digits the codes of the angle bins 1 (0° to 5°) to 36.
+constexpr std::array<const char*, angle_bins> chain_map = {
+    "333333333333333332211000001223333333", "333333333333333332211000112233333333",
+    "333333333333333332121111122233333333", "333333333333333332212222222233333333",
+    "333333333333333332112222223333333333", "333333333333333332102223333333333333",
+    "333333333333333322001223333333333333", "333333333333333331001222333333333333",
+    "333333333333333321011222333333333333", "333333333333333321001222333333333333",
+    "333333333333333210001222333333333333", "333333333333333200001222333333333333",
+    "333333333333333200000222233333333333", "333333333333333200000122322333333333",
+    "333333333333333320000122222233333333", "333333333333333321001112222233333333",
+    "333333333333333332111112222223333333", "333333333333333332212212222233333333",
+    "333333333333333332222222223333333333", "333333333333333332222222233333333333",
+    "333333333333333333222222233333333333", "333333333333333333222232233333333333",
+    "333333333333333332222333333333333333", "333333333333333332223323222223333333",
+    "333333333333333332232322222222333333", "333333333333333332223322111222333333",
+    "333333333333333332222211111112333333", "333333333333333332222210000122333333",
+    "333333333333333321122100000112333333", "333333333333333322121100000022333333",
+    "333333333333333332111000000012333333", "333333333333333332221000000012333333",
+    "333333333333333322221000000012333333", "333333333333333332221000000112333333",
+    "333333333333333332210000000012333333", "333333333333333332210000000122333333"};
+
+constexpr double degrees_per_radian = 57.29577951308232;
+constexpr double clash_distance = 4.0;  // Å
+constexpr double centre_exponent = static_cast<double>(0.33f);
+
+// The bin widths of the angle distribution: 0.01·(0.7 − |b − 19|/36) + 0.1·A_b.
+const std::array<double, angle_bins>& angle_widths() {
+  static const std::array<double, angle_bins> widths = [] {
+    std::array<double, angle_bins> w{};
+    for (int b = 1; b <= angle_bins; ++b) {
+      // 0.7 and 0.1 as the method's single-precision constants were carried into double.
+      w[b - 1] = 0.01 * (0.7000000029802322 - std::abs(b - 19) / 36.0) +
+                 0.10000000149011612 * static_cast<double>(reference_angles[b - 1]);
+    }
+    return w;
+  }();
+  return widths;
+}
+
+// A dot product with its partial sums rounded to single precision, as the dihedral routine
+// was calibrated with.
+double vdot(const double* a, const double* b) {
+  float s = static_cast<float>(a[0] * b[0]);
+  s = static_cast<float>(s + a[1] * b[1]);
+  s = static_cast<float>(s + a[2] * b[2]);
+  return s;
+}
+
+void vcross(const double* a, const double* b, double* c) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// Normalises v in place and returns its former length.
+double vnorm(double* v) {
+  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (length > 0) {
+    for (int k = 0; k < 3; ++k) v[k] /= length;
+  }
+  return length;
+}
+
+// The cost form of the distance histograms: (1 − V/max V)² per column.
+const std::vector<double>& distance_costs() {
+  static const std::vector<double> costs = [] {
+    std::vector<double> v(distance_bins * distance_separations);
+    for (int k = 1; k <= distance_separations; ++k) {
+      double top = 0;
+      for (int b = 0; b < distance_bins; ++b) top = std::max(top, distance_histogram(b, k));
+      for (int b = 0; b < distance_bins; ++b) {
+        const double r = top > 0 ? distance_histogram(b, k) / top : 0.0;
+        v[(k - 1) * distance_bins + b] = (1 - r) * (1 - r);
+      }
+    }
+    return v;
+  }();
+  return costs;
+}
+
+}  // namespace
+
+double angpen(int n, std::span<const double> theta, std::span<const int> codes) {
+  std::array<double, angle_bins + 1> h{};  // bins 1..36
+  int counted = 0;
+  for (int j = 2; j <= n - 1; ++j) {
+    if (codes[j - 2] != code_dummy && codes[j - 1] != code_dummy && codes[j] != code_dummy) {
+      continue;
+    }
+    ++counted;
+    const double x = 0.2 * theta[j - 1];
+    const int d = static_cast<int>(std::floor(x));
+    const double f = x - d;
+    const int e = std::clamp(d + 1, 1, angle_bins);
+    if (f > 0.5) {
+      h[e] += 1.5 - f;
+      h[std::min(e + 1, angle_bins)] += f - 0.5;
+    } else {
+      h[e] += f + 0.5;
+      h[d <= 0 ? 1 : e - 1] += 0.5 - f;
+    }
+  }
+  // No residue next to a dummy residue: no distribution to compare.
+  if (counted == 0) return 0.0;
+  const std::array<double, angle_bins>& sigma = angle_widths();
+  double sum = 0;
+  for (int b = 1; b <= angle_bins; ++b) {
+    const double r = (static_cast<double>(reference_angles[b - 1]) - h[b] / counted) / sigma[b - 1];
+    sum += r * r;
+  }
+  return std::sqrt(sum * 0.02857142857142857);
+}
+
+int chain_map_code(double theta, double tau) {
+  const int a = std::clamp(static_cast<int>(std::floor(0.2 * theta)) + 1, 1, angle_bins);
+  const int t = std::clamp(static_cast<int>(std::floor(0.1 * (180.0 - tau))) + 1, 1, angle_bins);
+  return chain_map[t - 1][a - 1] - '0';
+}
+
+double chainpen(std::span<const double> theta, std::span<const double> tau, int n) {
+  if (n < 4) return 0.0;
+  double sum = 0;
+  for (int i = 2; i <= n - 2; ++i) {
+    const int code = chain_map_code(theta[i - 1], tau[i - 1]);
+    sum += code * code;
+  }
+  return std::sqrt(sum / n);
+}
+
+double dihedral_at(std::span<const double> xyz, int i) {
+  const double* p = &xyz[3 * (i - 2)];  // residues i − 1 .. i + 2
+  double b1[3], b2[3], b3[3], m1[3], m2[3], m12[3];
+  for (int k = 0; k < 3; ++k) {
+    b1[k] = p[3 + k] - p[k];
+    b2[k] = p[6 + k] - p[3 + k];
+    b3[k] = p[9 + k] - p[6 + k];
+  }
+  vcross(b1, b2, m1);
+  vnorm(m1);
+  vcross(b2, b3, m2);
+  vnorm(m2);
+  // A rounded dot product may pass ±1 by a hair; the angle is then 0° or 180°.
+  const double c = std::clamp(vdot(m1, m2), -1.0, 1.0);
+  double tau = std::acos(c) * degrees_per_radian;
+  vcross(m1, m2, m12);
+  if (vdot(m12, b2) < 0) tau = -tau;
+  return tau;
+}
+
+void dihedral(int n, std::span<const double> xyz, std::span<double> tau) {
+  for (int i = 2; i <= n - 2; ++i) tau[i - 1] = dihedral_at(xyz, i);
+}
+
+double angle_at(std::span<const double> xyz, int i) {
+  double angle[3] = {0, 0, 0};
+  getang2(3, xyz.subspan(3 * (i - 2), 9), angle);
+  return angle[1];
+}
+
+void chain_angles(int n, std::span<const double> xyz, std::span<double> theta) {
+  std::fill(theta.begin(), theta.begin() + n, 0.0);
+  if (n >= 3) getang2(n, xyz, theta);
+}
+
+double crosspen(const Chain& chain, int neq, std::span<const double> xyz) {
+  const int n = chain.n;
+  const int total = n * neq;
+  const double limit = clash_distance * clash_distance;
+  double sum = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int d = chain.domain[k - 1];
+    const int j0 = d > 0 ? chain.domains[d - 1].last + 1 : k + 2;
+    const double* p = &xyz[3 * (k - 1)];
+    for (int j = j0; j <= total; ++j) {
+      const double r2 = dist2(p, &xyz[3 * (j - 1)]);
+      if (r2 >= limit) continue;
+      const double excess = std::sqrt(r2) - clash_distance;
+      sum += j <= n ? excess * excess * neq : excess * excess;
+    }
+  }
+  return sum / (static_cast<double>(neq) * n);
+}
+
+double drtable(int k, double d) {
+  if (k < 1 || k > distance_separations || !(d >= 0) || d >= distance_bins) return 1.0;
+  return distance_costs()[(k - 1) * distance_bins + static_cast<int>(d)];
+}
+
+LinkerPenalty linker_penalty(std::span<const double> xyz, const Run& linker) {
+  LinkerPenalty pen;
+  double sum = 0;
+  int pairs = 0;
+  for (int i = linker.first; i <= linker.last; ++i) {
+    for (int j = i + 3; j <= std::min(i + distance_separations, linker.last); ++j) {
+      sum += drtable(j - i, std::sqrt(dist2(&xyz[3 * (i - 1)], &xyz[3 * (j - 1)])));
+      ++pairs;
+    }
+  }
+  pen.dist = pairs > 0 ? std::sqrt(sum / pairs) : 0.0;
+  double c[3] = {0, 0, 0};
+  for (int i = linker.first; i <= linker.last; ++i) {
+    for (int k = 0; k < 3; ++k) c[k] += xyz[3 * (i - 1) + k];
+  }
+  for (double& v : c) v /= linker.count();
+  double r2 = 0;
+  for (int i = linker.first; i <= linker.last; ++i) r2 += dist2(&xyz[3 * (i - 1)], c);
+  const double rg = std::sqrt(r2 / linker.count());
+  const double expected = expected_radius(linker.count());
+  pen.ext = rg > expected ? (rg - expected) * (rg - expected) : 0.0;
+  return pen;
+}
+
+std::array<double, 3> model_centre(int n, std::span<const double> xyz,
+                                   const HarmonicSymmetry& symmetry) {
+  std::array<double, 3> c{};
+  if (symmetry.dihedral == 2) return c;
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) c[k] += xyz[3 * i + k];
+  }
+  for (double& v : c) v /= n;
+  if (symmetry.fold > 1) c[0] = c[1] = 0.0;
+  return c;
+}
+
+double shift_penalty(int n, const std::array<double, 3>& centre) {
+  const double length = std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] +
+                                  centre[2] * centre[2]);
+  return length / (3.0 * std::pow(static_cast<double>(n), centre_exponent));
+}
+
+std::optional<std::vector<rigidfit::ContactCondition>> read_link_conditions(int unit, int n,
+                                                                            int neq) {
+  return rigidfit::read_conditions(unit, std::vector<int>(neq, n),
+                                   rigidfit::ConditionsForm{60, false});
+}
+
+std::vector<std::string> link_condition_lines(
+    const std::vector<rigidfit::ContactCondition>& conditions, const Chain& chain) {
+  std::vector<std::string> lines;
+  const auto name = [&](int i) { return std::string(residue_name(chain.type[i - 1])); };
+  for (std::size_t c = 0; c < conditions.size(); ++c) {
+    lines.push_back(format_text("(A,i3,A,F8.3)", {"Condition #", static_cast<int>(c + 1),
+                                                  ": Distance", conditions[c].distance}));
+    for (std::size_t p = 0; p < conditions[c].pairs.size(); ++p) {
+      const rigidfit::ConditionPair& r = conditions[c].pairs[p];
+      lines.push_back(format_text(
+          "(A,i3,3A,i5,3A,i5)",
+          {p == 0 ? "   Between chain #" : "or Between chain #", r.body1, ", Residues from ",
+           name(r.first1), " ", r.first1, " to ", name(r.last1), " ", r.last1}));
+      lines.push_back(format_text("(A,i3,3A,i5,3A,i5)",
+                                  {"       and chain #", r.body2, ", Residues from ",
+                                   name(r.first2), " ", r.first2, " to ", name(r.last2), " ",
+                                   r.last2}));
+    }
+  }
+  return lines;
+}
+
+LinkClosest link_closest(const rigidfit::ContactCondition& condition, int n,
+                         std::span<const double> xyz) {
+  LinkClosest best;
+  double best_squared = 1e20;
+  for (const rigidfit::ConditionPair& r : condition.pairs) {
+    for (int a = r.first1; a <= r.last1; ++a) {
+      const double* p = &xyz[3 * ((r.body1 - 1) * n + a - 1)];
+      for (int b = r.first2; b <= r.last2; ++b) {
+        const double squared = dist2(p, &xyz[3 * ((r.body2 - 1) * n + b - 1)]);
+        if (squared < best_squared) {
+          best_squared = squared;
+          best = {0, r.body1, a, r.body2, b};
+        }
+      }
+    }
+  }
+  best.distance = std::sqrt(best_squared);
+  return best;
+}
+
+double link_conditions_value(std::vector<rigidfit::ContactCondition>& conditions, int n,
+                             std::span<const double> xyz) {
+  // A file without a DIST record sets no condition: nothing to hold the model to.
+  if (conditions.empty()) return 0.0;
+  double sum = 0;
+  for (rigidfit::ContactCondition& c : conditions) {
+    c.penalty = rigidfit::condition_penalty(c, link_closest(c, n, xyz).distance);
+    sum += c.penalty;
+  }
+  return std::sqrt(sum / static_cast<double>(conditions.size()));
+}
+
+double extension_weight(double weight, const std::vector<Run>& linkers) {
+  double sum = 0;
+  for (const Run& l : linkers) sum += expected_radius(l.count()) * expected_radius(l.count());
+  return sum > 0 ? weight / sum : weight;
+}
+
+double Penalties::total(const PenaltyWeights& w) const {
+  double p = w.dih * dih + w.ang * ang + w.cross * cross + w.shift * shift + w.cont * cont;
+  for (const LinkerPenalty& l : linker) p += w.ext * l.ext + w.dist * l.dist;
+  return p;
+}
+
+}  // namespace pelmo::domainlink

@@ -1,0 +1,323 @@
+// The moves of the linker annealing: rigid turns of a segment, fixed residues, and the
+// difference updates against a recomputation of the whole model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "console_capture.hpp"
+#include "domainlink_annealing.hpp"
+#include "domainlink_moves.hpp"
+#include "num/random.hpp"
+
+namespace pelmo::domainlink {
+namespace {
+
+// A CA helix of about 3.8-Å bonds, its points moved a little so that no pseudo-angle sits on
+// an edge of the penalty's bins (the exact helix has 90° angles: a rigid turn's rounding would
+// move them across the edge), centred at the origin.
+std::vector<double> helix(int n) {
+  std::vector<double> xyz;
+  double c[3] = {0, 0, 0};
+  for (int i = 1; i <= n; ++i) {
+    const double p[3] = {(std::cos(1.7627825445142729 * i) - 1) * 2.2564540400194275 +
+                             0.3 * std::sin(2.1 * i),
+                         std::sin(1.7627825445142729 * i) * 2.2564540400194275 +
+                             0.3 * std::cos(1.3 * i),
+                         1.5211147084244692 * i + 0.2 * std::sin(0.7 * i)};
+    for (int k = 0; k < 3; ++k) {
+      xyz.push_back(p[k]);
+      c[k] += p[k] / n;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) xyz[3 * i + k] -= c[k];
+  }
+  return xyz;
+}
+
+// 30 residues: a tail 1–4, domain 5–12, linker 13–18, domain 19–26, tail 27–30; each domain's
+// amplitudes those of its own residues about its centre. Two curves: the whole chain and
+// residues 15–30, drawn from a slightly different model.
+LinkModel small_model(const std::vector<int>& codes, const char* symbol = "P1") {
+  LinkModel m;
+  std::vector<double> s;
+  for (int j = 0; j < 21; ++j) s.push_back(0.3 * j / 20);
+  m.theory = make_theory(s, 10, decode_symmetry_symbol(symbol));
+  set_form_factors(m.theory, 'A', 1.0);
+  m.used_points = m.theory.ns;
+  m.weight_floor = 1e-20;
+  m.chain = make_chain(helix(30), codes, std::vector<int>(30, 8));
+  m.form_type.assign(30, averaged_type);
+  for (const domainlink::Run& run : m.chain.domains) {
+    Domain d;
+    d.run = run;
+    d.pose.centre = mean_position(m.chain, run);
+    std::vector<double> local;
+    for (int i = run.first; i <= run.last; ++i) {
+      for (int k = 0; k < 3; ++k) local.push_back(m.chain.at(i)[k] - d.pose.centre[k]);
+    }
+    d.reference = AmplitudeSet(m.theory.order, m.theory.ns);
+    // Unselected amplitudes: dralm of P1 already holds every harmonic.
+    Theory plain = m.theory;
+    plain.symmetry = HarmonicSymmetry{};
+    plain.mask.assign(plain.mask.size(), 1);
+    dralm(plain, local, std::vector<int>(run.count(), averaged_type), d.reference);
+    m.domains.push_back(std::move(d));
+  }
+  for (const auto& [first, last] : {std::pair{1, 30}, std::pair{15, 30}}) {
+    CurveState c;
+    c.construct = make_construct(m.chain, first, last);
+    m.curves.push_back(std::move(c));
+  }
+  evaluate_model(m);
+  for (CurveState& c : m.curves) {
+    std::vector<double> intensity;
+    used_intensity(m, c.amplitudes, intensity);
+    for (int j = 1; j < m.theory.ns; ++j) {
+      c.curve.s.push_back(m.theory.s[j]);
+      const double v = intensity[j] * (1 + 0.3 * m.theory.s[j]);
+      c.curve.intensity.push_back(v);
+      c.curve.weight.push_back(1 / std::pow(0.01 * v, 2));
+    }
+    c.curve.first_point = 1;
+    c.curve.last_point = m.theory.ns;
+  }
+  evaluate_model(m);
+  return m;
+}
+
+std::vector<int> standard_codes() {
+  std::vector<int> codes(30, code_dummy);
+  for (int i = 5; i <= 12; ++i) codes[i - 1] = code_domain;
+  for (int i = 19; i <= 26; ++i) codes[i - 1] = code_domain;
+  return codes;
+}
+
+double distance(const std::vector<double>& xyz, int i, int j) {
+  double r2 = 0;
+  for (int k = 0; k < 3; ++k) r2 += std::pow(xyz[3 * (i - 1) + k] - xyz[3 * (j - 1) + k], 2);
+  return std::sqrt(r2);
+}
+
+TEST(LinkerMoves, TurnsKeepDistancesAndFixedResiduesStay) {
+  std::vector<int> codes = standard_codes();
+  codes[1] = code_fixed;   // a fixed dummy residue in the N-terminal tail
+  codes[15] = code_fixed;  // and one in the linker
+  LinkModel m = small_model(codes);
+  const AxisGrid axes = pivot_axes();
+  std::int32_t seed = -4711;
+  ran1(seed);
+  Trial trial;
+  int pivots = 0, cranks = 0;
+  for (long e = 1; e <= 200; ++e) {
+    const std::optional<Move> move = draw_move(m, axes, 20 * 0.017453292519943295, e, seed,
+                                               draw_limit(m.chain.n));
+    ASSERT_TRUE(move.has_value());
+    (move->kind == MoveKind::pivot ? pivots : cranks) += 1;
+    make_trial(m, *move, trial);
+    ASSERT_TRUE(trial.valid);
+    const domainlink::Run seg = move->segment;
+    for (int i = 1; i <= 30; ++i) {
+      for (int j = i + 1; j <= 30; ++j) {
+        if (seg.holds(i) == seg.holds(j)) {
+          EXPECT_NEAR(distance(trial.xyz, i, j), distance(m.chain.xyz, i, j), 1e-9);
+        }
+      }
+      if (codes[i - 1] == code_fixed) {
+        EXPECT_FALSE(seg.holds(i));
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(trial.xyz[3 * (i - 1) + k], m.chain.xyz[3 * (i - 1) + k]);
+      }
+    }
+    // The pivot stays where it is.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(trial.xyz[3 * (move->pivot - 1) + k], m.chain.xyz[3 * (move->pivot - 1) + k]);
+    accept_trial(m, trial);
+  }
+  EXPECT_GT(pivots, 50);
+  EXPECT_GT(cranks, 50);
+}
+
+TEST(LinkerMoves, DifferenceUpdatesEqualARecomputation) {
+  for (const char* symbol : {"P1", "P2", "P32"}) {
+    LinkModel m = small_model(standard_codes(), symbol);
+    // A contacts condition between the two tails keeps that penalty in the updates.
+    rigidfit::ContactCondition condition;
+    condition.distance = 8.0;
+    condition.pairs.push_back({1, 1, 4, symbol[1] == '1' ? 1 : 2, 27, 30});
+    m.conditions = {condition};
+    m.conditions_on = true;
+    evaluate_model(m);
+    const AxisGrid axes = pivot_axes();
+    std::int32_t seed = -1234;
+    ran1(seed);
+    Trial trial;
+    int accepted = 0;
+    for (long e = 1; e <= 60; ++e) {
+      const std::optional<Move> move = draw_move(m, axes, 0.6, e, seed, draw_limit(m.chain.n));
+      ASSERT_TRUE(move.has_value());
+      make_trial(m, *move, trial);
+      if (!trial.valid || !accept_change(trial.target - m.target, 1e6, 708, seed)) continue;
+      accept_trial(m, trial);
+      ++accepted;
+      LinkModel fresh = m;
+      evaluate_model(fresh);
+      ASSERT_NEAR(m.target, fresh.target, 1e-9) << symbol << " after move " << e;
+      const Penalties& a = m.penalties;
+      const Penalties& b = fresh.penalties;
+      for (const auto& [x, y] : {std::pair{a.ang, b.ang}, std::pair{a.dih, b.dih},
+                                 std::pair{a.cross, b.cross}, std::pair{a.shift, b.shift},
+                                 std::pair{a.cont, b.cont}}) {
+        EXPECT_NEAR(x, y, 1e-12);
+      }
+      for (std::size_t l = 0; l < a.linker.size(); ++l) {
+        EXPECT_NEAR(a.linker[l].ext, b.linker[l].ext, 1e-12);
+        EXPECT_NEAR(a.linker[l].dist, b.linker[l].dist, 1e-12);
+      }
+      for (std::size_t c = 0; c < m.curves.size(); ++c) {
+        double worst = 0, largest = 0;
+        for (int k = 1; k <= m.theory.ns; ++k) {
+          for (int j = 1; j <= packed_count(m.theory.order); ++j) {
+            worst = std::max(worst, std::abs(m.curves[c].amplitudes(j, k) -
+                                             fresh.curves[c].amplitudes(j, k)));
+            largest = std::max(largest, std::abs(fresh.curves[c].amplitudes(j, k)));
+          }
+        }
+        EXPECT_LT(worst, 1e-12 * largest) << "curve " << c;
+        EXPECT_NEAR(m.curves[c].fit.chi2, fresh.curves[c].fit.chi2,
+                    1e-9 * (1 + fresh.curves[c].fit.chi2));
+      }
+    }
+    EXPECT_GT(accepted, 40) << symbol;
+  }
+}
+
+TEST(LinkerMoves, FixedEndsLeaveCrankshaftsAndNoFreeResidueNoMove) {
+  std::vector<int> codes = standard_codes();
+  codes.front() = code_fixed;
+  codes.back() = code_fixed;
+  LinkModel m = small_model(codes);
+  const AxisGrid axes = pivot_axes();
+  std::int32_t seed = -99;
+  ran1(seed);
+  for (long e = 1; e <= 40; ++e) {
+    const std::optional<Move> move = draw_move(m, axes, 0.3, e, seed, draw_limit(30));
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(move->kind, MoveKind::crankshaft);
+    EXPECT_GE(move->hi - move->pivot, 2);
+  }
+  // Every dummy residue fixed: the bounded draw gives up instead of looping.
+  for (int& c : m.chain.code) {
+    if (c == code_dummy) c = code_fixed;
+  }
+  EXPECT_FALSE(draw_move(m, axes, 0.3, 1, seed, draw_limit(30)).has_value());
+  EXPECT_FALSE(draw_move(m, axes, 0.3, 2, seed, draw_limit(30)).has_value());
+}
+
+TEST(LinkerMoves, AxisTurnAsEulerAngles) {
+  // axiseul's angles turn vectors as the axis rotation does (Rodrigues' formula).
+  struct Case { double theta, phi, omega; };
+  const Case cases[] = {{0.3, 1.2, 0.5}, {1.5, 4.0, 2.9}, {0, 0, 1.0}, {2.8, 0.1, 0.01}};
+  for (const Case& c : cases) {
+    double a = 0, b = 0, g = 0;
+    axiseul(c.theta, c.phi, c.omega, a, b, g);
+    const double n[3] = {std::sin(c.theta) * std::cos(c.phi), std::sin(c.theta) * std::sin(c.phi), std::cos(c.theta)};
+    const double v[3] = {0.3, -1.1, 2.0};
+    const double dot = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
+    const double cr[3] = {n[1] * v[2] - n[2] * v[1], n[2] * v[0] - n[0] * v[2], n[0] * v[1] - n[1] * v[0]};
+    double got[3];
+    rotvec(v, a, b, g, got);
+    for (int k = 0; k < 3; ++k) {
+      const double want = v[k] * std::cos(c.omega) + cr[k] * std::sin(c.omega) + n[k] * dot * (1 - std::cos(c.omega));
+      EXPECT_NEAR(got[k], want, 1e-12);
+    }
+  }
+}
+
+
+TEST(LinkerMoves, TrialsBeyondTheBesselTableAreInvalid) {
+  LinkModel m = small_model(standard_codes());
+  // A grid to 0.01 1/Å: the table reaches 4 Å from the origin, and the helix lies beyond.
+  m.theory = make_theory({0.0, 0.005, 0.01}, 4, m.theory.symmetry);
+  const AxisGrid axes = pivot_axes();
+  std::int32_t seed = -5;
+  ran1(seed);
+  Trial trial;
+  const std::optional<Move> move = draw_move(m, axes, 0.3, 1, seed, draw_limit(30));
+  ASSERT_TRUE(move.has_value());
+  make_trial(m, *move, trial);
+  EXPECT_FALSE(trial.valid);
+}
+
+struct AnnealRun {
+  std::vector<StepState> steps;
+  std::vector<double> best_targets;
+  std::string screen;
+  double start = 0, end = 0;
+};
+
+AnnealRun anneal_small(AnnealSettings settings, std::vector<int> codes = standard_codes()) {
+  LinkModel m = small_model(codes);
+  AnnealRun r;
+  r.start = m.target;
+  BestModel best = best_of(m);
+  std::int32_t seed = -11;
+  ran1(seed);
+  rigidfit::RunReport report;
+  r.screen = testing::console_text_of([&] {
+    anneal(m, settings, 708, seed, best, report, [&](const StepState& s, const BestModel& b) {
+      r.steps.push_back(s);
+      r.best_targets.push_back(b.target);
+    });
+  });
+  r.end = m.target;
+  return r;
+}
+
+TEST(LinkerAnnealing, StepsEndingsAndZeroTemperature) {
+  AnnealSettings s;
+  s.step = 0.3;
+  s.start_temperature = 0.0;
+  s.max_iterations = 200;
+  s.max_successes = 20;
+  s.min_successes = 0;
+  s.max_steps = 3;
+  // At T = 0 only improvements are accepted: the current target never rises.
+  AnnealRun r = anneal_small(s);
+  ASSERT_EQ(r.steps.size(), 3u);
+  EXPECT_LE(r.end, r.start);
+  EXPECT_LE(r.best_targets.back(), r.best_targets.front());
+  EXPECT_EQ(r.steps.back().temperature, 0.0);
+  // A step with no more successes than the minimum ends the annealing.
+  s.min_successes = 1000;
+  r = anneal_small(s);
+  EXPECT_EQ(r.steps.size(), 1u);
+  // No iteration at all: the step's output once, then the message.
+  s.max_iterations = 0;
+  r = anneal_small(s);
+  EXPECT_EQ(r.steps.size(), 1u);
+  EXPECT_EQ(r.screen, " All atoms are fixed. Nothing to mutate\n");
+  // No free dummy residue: the bounded draw ends the annealing with the same message.
+  std::vector<int> codes = standard_codes();
+  for (int& c : codes) {
+    if (c == code_dummy) c = code_fixed;
+  }
+  s.max_iterations = 50;
+  r = anneal_small(s, codes);
+  EXPECT_EQ(r.steps.size(), 1u);
+  EXPECT_EQ(r.screen, " All atoms are fixed. Nothing to mutate\n");
+  // The temperature falls by the factor from step to step.
+  s.start_temperature = 2.0;
+  s.factor = 0.5;
+  s.min_successes = 0;
+  r = anneal_small(s);
+  ASSERT_EQ(r.steps.size(), 3u);
+  EXPECT_EQ(r.steps[1].temperature, 1.0);
+  EXPECT_EQ(r.steps[2].temperature, 0.5);
+  // Evaluations count on over the steps.
+  EXPECT_LT(r.steps[0].evaluations, r.steps[1].evaluations);
+  EXPECT_LT(r.steps[1].evaluations, r.steps[2].evaluations);
+}
+
+}  // namespace
+}  // namespace pelmo::domainlink
