@@ -2,11 +2,13 @@
 // titles name, on the PDB reader.
 #include "amplitude_input.hpp"
 
-#include "sasdata/amplitude_files.hpp"  // for loalms
-#include "sys/captions.hpp"             // for outinum
-#include "sys/fixed_text.hpp"           // for trimmed_text
-#include "sys/format.hpp"               // for write_list_directed
-#include "sys/units.hpp"                // for console_output_unit, open_unit
+#include "sasdata/amplitude_files.hpp"      // for loalms
+#include "sasdata/guinier_porod.hpp"        // for estrg
+#include "sasdata/multipole_intensity.hpp"  // for intsum
+#include "sys/captions.hpp"                 // for outdnum, outinum
+#include "sys/fixed_text.hpp"               // for trimmed_text
+#include "sys/format.hpp"                   // for write_list_directed
+#include "sys/units.hpp"                    // for console_output_unit, open_unit
 
 namespace pelmo::amptools {
 namespace {
@@ -48,6 +50,17 @@ int cross_term_order(int order, std::string_view word, std::string_view order_na
 void print_amplitude_report(int order, int points) {
   outinum(console_output_unit, "Maximum order of harmonics ", order);
   outinum(console_output_unit, "Number of points in partial ampliudes", points);
+}
+
+double report_subunit_rg(const AmplitudeInput& a) {
+  std::vector<double> intensity(static_cast<std::size_t>(a.points)), sigma(intensity.size());
+  intsum(a.a, 0, a.order, a.points, intensity);
+  for (std::size_t k = 0; k < intensity.size(); ++k) sigma[k] = 0.01 * intensity[k];
+  int nrg = 0;
+  double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0, p = 0;
+  estrg(a.points, a.s, intensity, sigma, nrg, 0, rg, rg_sigma, i0, i0_sigma, p);
+  outdnum(console_output_unit, "Radius of gyration of the subunit", rg);
+  return rg;
 }
 
 bool same_grid_ends(const AmplitudeInput& a, const AmplitudeInput& b) {

@@ -39,6 +39,9 @@ int read_amplitudes(const std::string& file, int point_capacity, AmplitudeInput&
 int cross_term_order(int order, std::string_view word, std::string_view order_name);
 // Prints "Maximum order of harmonics " and "Number of points in partial ampliudes".
 void print_amplitude_report(int order, int points);
+// The radius of gyration of a subunit's own intensity (`intsum` over all its orders) by the
+// Guinier estimate with errors 0.01·I, printed as "Radius of gyration of the subunit".
+double report_subunit_rg(const AmplitudeInput& subunit);
 // True when two sets have the same point count and the same first and last s.
 bool same_grid_ends(const AmplitudeInput& a, const AmplitudeInput& b);
 // True when two sets have the same point count and every s value equal.

@@ -9,11 +9,9 @@
 #include "curve_setup.hpp"                  // for set_up_curve
 #include "sasdata/amplitude_motion.hpp"     // for ampmovs
 #include "sasdata/geometry.hpp"             // for rotvec
-#include "sasdata/guinier_porod.hpp"        // for estrg
 #include "sasdata/multipole_intensity.hpp"  // for intsum
 #include "sasdata/multipole_tables.hpp"     // for cfact
 #include "sasdata/pdb_io.hpp"               // for loapdb
-#include "sys/captions.hpp"                 // for outdnum
 #include "sys/fixed_text.hpp"               // for trimmed_text
 #include "sys/format.hpp"                   // for format_text, write_formatted
 #include "sys/status_file.hpp"              // for write_status_lines
@@ -62,16 +60,6 @@ Symmetry ask_symmetry(ToolFrame& frame) {
     if (symmetry.valid) return symmetry;
     if (frame.from_command_file()) frame.fatal();
   }
-}
-
-void report_subunit(const AmplitudeInput& a) {
-  std::vector<double> intensity(static_cast<std::size_t>(a.points)), sigma(intensity.size());
-  intsum(a.a, 0, a.order, a.points, intensity);
-  for (std::size_t k = 0; k < intensity.size(); ++k) sigma[k] = 0.01 * intensity[k];
-  int nrg = 0;
-  double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0, p = 0;
-  estrg(a.points, a.s, intensity, sigma, nrg, 0, rg, rg_sigma, i0, i0_sigma, p);
-  outdnum(console_output_unit, "Radius of gyration of the subunit", rg);
 }
 
 void run(ToolFrame& frame, const ToolClocks& clocks) {
@@ -136,7 +124,7 @@ MultimerSetup set_up_multimer(ToolFrame& frame) {
   frame.pend(" Error reading amplitudes file " + name);
   if (read_amplitudes(name, short_point_capacity, unit.amplitudes) < 0) frame.fatal();
   const AmplitudeInput& a = unit.amplitudes;
-  report_subunit(a);
+  report_subunit_rg(a);
   print_amplitude_report(a.order, a.points);
   read_model(frame, unit);
   setup.symmetry = ask_symmetry(frame);

@@ -11,8 +11,6 @@
 #include "curve_comparison.hpp"             // for fit_to_curve
 #include "curve_setup.hpp"                  // for set_up_curve
 #include "multimer_search.hpp"              // for run_multimer_search
-#include "sasdata/guinier_porod.hpp"        // for estrg
-#include "sasdata/multipole_intensity.hpp"  // for intsum
 #include "sasdata/multipole_tables.hpp"     // for cfact
 #include "sasdata/pdb_io.hpp"               // for loapdb
 #include "sys/captions.hpp"                 // for outdnum, outinum
@@ -87,13 +85,7 @@ void read_subunit(ToolFrame& frame, Run& run) {
   frame.pend(" Error reading amplitudes file " + name);
   if (read_amplitudes(name, short_point_capacity, u.amplitudes) < 0) frame.fatal();
   const AmplitudeInput& a = u.amplitudes;
-  std::vector<double> intensity(static_cast<std::size_t>(a.points)), sigma(intensity.size());
-  intsum(a.a, 0, a.order, a.points, intensity);
-  for (std::size_t k = 0; k < intensity.size(); ++k) sigma[k] = 0.01 * intensity[k];
-  int nrg = 0;
-  double rg_sigma = 0, i0 = 0, i0_sigma = 0, p = 0;
-  estrg(a.points, a.s, intensity, sigma, nrg, 0, u.rg, rg_sigma, i0, i0_sigma, p);
-  outdnum(console_output_unit, "Radius of gyration of the subunit", u.rg);
+  u.rg = report_subunit_rg(a);
   print_amplitude_report(a.order, a.points);
   run.window = choose_amplitude_points(std::span<const double>(a.s.data(), a.points), a.points,
                                        run.curve, 0.0001);

@@ -1,6 +1,7 @@
 // The amplitude tools' frame: the curve set-up rules of both generations (range cut, weights,
 // unit codes, interactive answers), the order cut, the fit of a model and the amplitude
-// window, the PDB name of a title, and the placing of a set without a shift.
+// window, the PDB name of a title, the subunit's radius of gyration, and the placing of a set
+// without a shift.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "curve_setup.hpp"
 #include "num/machine_constants.hpp"
 #include "placing.hpp"
+#include "sasdata/guinier_porod.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "sys/units.hpp"
 
@@ -136,6 +138,39 @@ std::string interactive_setup(const std::string& answers, const CurveRules& rule
     curve = set_up_curve(frame, rules);
   }
   return out.str();
+}
+
+TEST(AmplitudeChecks, SubunitRadiusOfGyrationOfACube) {
+  // Eight equal point atoms on the corners of a cube of half edge 5 Å (Rg = 5·√3 Å): the
+  // estimate from the amplitudes' intensity is the Guinier estimate of their Debye sum with
+  // errors of 1 %, within a few per cent of the true Rg.
+  cfact(MaxOrder::order20);
+  testing::PointAtoms cube;
+  for (int corner = 0; corner < 8; ++corner) {
+    for (int c = 0; c < 3; ++c) cube.xyz.push_back((corner >> c & 1) ? 5.0 : -5.0);
+    cube.weight.push_back(6.0);
+  }
+  constexpr int points = 40;
+  constexpr double step = 0.005;
+  AmplitudeInput a;
+  a.order = 12;
+  for (int k = 1; k <= points; ++k) a.s.push_back(step * k);
+  a.points = points;
+  a.a = testing::direct_amplitudes(cube, a.s, a.order);
+  double rg = 0;
+  const std::string text = testing::console_text_of([&] { rg = report_subunit_rg(a); });
+  EXPECT_EQ(text.rfind(" Radius of gyration of the subunit ...", 0), 0u) << text;
+
+  const std::vector<double> debye_from_zero = testing::debye_on_steps(cube, step, points + 1);
+  const std::vector<double> debye(debye_from_zero.begin() + 1, debye_from_zero.end());
+  std::vector<double> sigma(debye.size());
+  for (std::size_t k = 0; k < debye.size(); ++k) sigma[k] = 0.01 * debye[k];
+  int nrg = 0;
+  double debye_rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0, p = 0;
+  testing::console_text_of(
+      [&] { estrg(points, a.s, debye, sigma, nrg, 0, debye_rg, rg_sigma, i0, i0_sigma, p); });
+  EXPECT_NEAR(rg, debye_rg, 1e-6 * debye_rg);
+  EXPECT_NEAR(rg, 5 * std::sqrt(3.0), 0.05 * 5 * std::sqrt(3.0));
 }
 
 TEST(CurveSetup, InteractiveUnitAndRangeAnswers) {
