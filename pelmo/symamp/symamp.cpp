@@ -149,7 +149,7 @@ MultimerSetup set_up_multimer(ToolFrame& frame) {
 bool write_multimer_model(const std::string& file, const std::string& created,
                           const std::string& data_file, const Subunit& unit,
                           const std::array<double, 3>& angles, const std::array<double, 3>& shift,
-                          double chi, const Symmetry& symmetry) {
+                          double chi, const Symmetry& symmetry, int mate_number_offset) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(model_unit, file, spec) != io_success) return false;
@@ -178,6 +178,7 @@ bool write_multimer_model(const std::string& file, const std::string& created,
   fields.labels = true;
   loapdb("WRITE", model_unit, -1, "ALL", fields, first);
   AtomList mate = first;
+  fields.number_offset = mate_number_offset;
   for (const std::array<double, 3>& turn : mate_turns(symmetry)) {
     for (int i = 0; i < first.count; ++i) {
       rotvec(&first.xyz[3 * i], turn[0], turn[1], turn[2], &mate.xyz[3 * i]);

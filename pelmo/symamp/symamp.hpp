@@ -57,11 +57,12 @@ MultimerSetup set_up_multimer(amptools::ToolFrame& frame);
 // Writes the model file: the header (an empty line, `created` and the stamp, an empty line,
 // the data file, amplitude file, title and chi lines, the old centre, the angles in degrees
 // and the new centre), then the subunit turned by the angles and moved to the shift, and each
-// mate by its own call of the writer. False when the file cannot be opened.
+// mate by its own call of the writer. The subunit's atoms are numbered from 1, every mate's
+// from mate_number_offset + 1. False when the file cannot be opened.
 bool write_multimer_model(const std::string& file, const std::string& created,
                           const std::string& data_file, const Subunit& unit,
                           const std::array<double, 3>& angles, const std::array<double, 3>& shift,
-                          double chi, const Symmetry& symmetry);
+                          double chi, const Symmetry& symmetry, int mate_number_offset = 0);
 
 // Runs the program; with arguments the first names the command file.
 void run_symamp(const std::vector<std::string>& arguments, const amptools::ToolClocks& clocks);

@@ -296,11 +296,12 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   write_formatted(console_output_unit, "(6F8.3)",
                   {search_degrees[0], search_degrees[1], search_degrees[2], p[0], p[1], p[2]});
   // The model from the atoms as read (about their centre): the total turn and the new centre.
+  // Every mate is numbered on from the subunit's atom count.
   const std::string model_file = setup.base + ".pdb";
   frame.pend(" Error opening " + model_file);
   if (!symamp::write_multimer_model(model_file, "  Created by SymDUO  " + clocks.stamp(),
                                     setup.curve.file, as_read, total_degrees, p, fit.chi,
-                                    setup.symmetry)) {
+                                    setup.symmetry, as_read.atoms.count)) {
     frame.fatal();
   }
   if (best.chi >= 1e30) {

@@ -299,12 +299,19 @@ TEST(SymduoProgram, TheTrimerOnTheGridIsFound) {
   EXPECT_LT(chi, 1.3);
   // The model: three mates; the first one's atoms within 0.01 Å of the truth.
   std::vector<std::array<double, 3>> model;
+  std::vector<int> serials;
   for (const std::string& line : testing::file_lines("trimer.pdb")) {
     if (line.rfind("ATOM", 0) != 0) continue;
     model.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
                      std::stod(line.substr(46, 8))});
+    serials.push_back(std::stoi(line.substr(6, 5)));
   }
   ASSERT_EQ(static_cast<int>(model.size()), 3 * t.first.count());
+  // The first subunit numbered from 1; each mate numbered from the subunit's atom count + 1.
+  const int n = t.first.count();
+  for (int k = 0; k < 3 * n; ++k) {
+    ASSERT_EQ(serials[k], (k < n ? 0 : n) + k % n + 1) << "atom record " << k;
+  }
   // Its header gives the total turn too.
   EXPECT_NE(
       testing::file_text("trimer.pdb")
