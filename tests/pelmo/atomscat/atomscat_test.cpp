@@ -235,6 +235,19 @@ TEST_F(AtomscatRun, DeletionTableAndSamplingWarning) {
   }
 }
 
+TEST_F(AtomscatRun, RestoredFitIsTitledByTheModelsPdbName) {
+  // A save file under another name still carries the model's PDB name: the fit title (screen
+  // and .fit) shows that name, the summary line the input name.
+  ASSERT_EQ(run({"lysozyme.pdb", "/kp", "Y"}).exit_status, 0);
+  fs::rename("lysozyme00.sav", "m1.sav");
+  const testing::ProcessRun r = run({"m1.sav", "lysozyme_saxs.dat"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::string fit = file_contents("m100.fit");
+  EXPECT_EQ(fit.rfind("lysozyme  Dro:", 0), 0u) << fit.substr(0, 90);
+  EXPECT_NE(r.output.find("\nlysozyme  Dro:"), std::string::npos);
+  EXPECT_NE(file_contents("atomscat_summary.txt").find(" PDB file: m1.sav "), std::string::npos);
+}
+
 // The date and time stamps of a transcript replaced by a fixed text.
 std::string masked(const std::string& text) {
   static const std::regex stamp(R"(\d\d-[A-Z][a-z][a-z]-\d{4}   \d\d:\d\d:\d\d)");
