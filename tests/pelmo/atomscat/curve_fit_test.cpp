@@ -136,6 +136,11 @@ TEST(GridSearch, TailAndBackground) {
   search_parameters(l.model, l.partials, c, 0.334f, state);
   EXPECT_EQ(state.best_radius, state.radius.value(11));
   EXPECT_NEAR(state.best_background, 0.1, 1e-3);
+  // Narrower limits bound it in the next pass.
+  state.background_min = -0.05;
+  state.background_max = 0.05;
+  search_parameters(l.model, l.partials, c, 0.334f, state);
+  EXPECT_NEAR(state.best_background, 0.05, 1e-12);
 }
 
 }  // namespace
