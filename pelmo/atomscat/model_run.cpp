@@ -161,6 +161,14 @@ ExperimentalCurve prepare_curve(const ModelData& m, Options& o) {
   int count = 0, columns = 0, status = 0;
   loadats("READ SAS", work_unit, o.data_file, curve.title, s, intensity, sigma, 2048, count,
           columns, 0, status);
+  // The dialogue asks for another file until one reads; a batch run stops.
+  while (!o.batch && (status != 0 || count < 1)) {
+    std::string name(40, ' ');
+    asknam("Enter data file", "dat", name);
+    o.data_file = std::string(significant_part(name));
+    loadats("READ SAS", work_unit, o.data_file, curve.title, s, intensity, sigma, 2048, count,
+            columns, 0, status);
+  }
   if (status != 0 || count < 1) fail(" Error -- Cannot read the data file ", o.data_file);
   outcstr(log_unit, "Data file name", o.data_file);
   curve.title = std::string(significant_part(curve.title));

@@ -354,6 +354,14 @@ TEST_F(AtomscatRun, EnvelopeOptionAndFurtherParameterSets) {
   EXPECT_NE(log.find(" 0.000 0.050   1.50 1.70  16500.  18000. 0.300|"), std::string::npos);
 }
 
+TEST_F(AtomscatRun, DialogueAsksAgainForAnUnreadableDataFile) {
+  const testing::ProcessRun fit = run(
+      {}, "0\nlysozyme.pdb\n\n\n\n\nN\nY\nmissing.dat\nN\nlysozyme_saxs.dat\n1\n\nN\nN\n");
+  ASSERT_EQ(fit.exit_status, 0) << fit.output;
+  EXPECT_TRUE(fs::exists("lysozyme00.fit"));
+  EXPECT_NE(file_contents("lysozyme00.log").find("|0.013 1.760  17327. 1.268"), std::string::npos);
+}
+
 TEST_F(AtomscatRun, DialogueTranscripts) {
   fs::copy_file("lysozyme.pdb", "pdblyso.pdb");
   // A prediction with grid order 25 (set to 18), then a fit with the plot declined.
