@@ -77,7 +77,7 @@ void LogSpline::prepare(std::span<const double> grid, int j1, int j2,
   const int n = static_cast<int>(x_.size());
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const int k = count_at_or_below(x_, positions[i]) - 1;
-    interval_[i] = std::clamp(k, 0, n - 2);
+    interval_[i] = std::clamp(k, 0, std::max(n - 2, 0));
   }
 }
 
@@ -86,8 +86,15 @@ void LogSpline::evaluate(std::span<const double> curve, std::span<double> out) {
   for (int k = 0; k < n; ++k) {
     y_[k] = std::log10(std::max(std::fabs(curve[k]), 1e-10));
   }
-  const double yp1 = quadratic_slope(&x_[0], &y_[0], x_[0]);
-  const double ypn = quadratic_slope(&x_[n - 3], &y_[n - 3], x_[n - 1]);
+  if (n < 2) {
+    // A fit range within one model interval at the grid's end: the one value.
+    for (std::size_t i = 0; i < positions_.size(); ++i) out[i] = std::pow(10.0, y_[0]);
+    return;
+  }
+  // Two knots have no end quadratic: the chord's slope at both ends gives the straight line.
+  const double chord = n < 3 ? (y_[1] - y_[0]) / (x_[1] - x_[0]) : 0.0;
+  const double yp1 = n < 3 ? chord : quadratic_slope(&x_[0], &y_[0], x_[0]);
+  const double ypn = n < 3 ? chord : quadratic_slope(&x_[n - 3], &y_[n - 3], x_[n - 1]);
   spline(x_, y_, n, yp1, ypn, y2_);
   for (std::size_t i = 0; i < positions_.size(); ++i) {
     const int k = interval_[i];

@@ -161,6 +161,14 @@ ExperimentalCurve prepare_curve(const ModelData& m, Options& o) {
   int count = 0, columns = 0, status = 0;
   loadats("READ SAS", work_unit, o.data_file, curve.title, s, intensity, sigma, 2048, count,
           columns, 0, status);
+  // The dialogue asks for another file until one reads; a batch run stops.
+  while (!o.batch && (status != 0 || count < 1)) {
+    std::string name(40, ' ');
+    asknam("Enter data file", "dat", name);
+    o.data_file = std::string(significant_part(name));
+    loadats("READ SAS", work_unit, o.data_file, curve.title, s, intensity, sigma, 2048, count,
+            columns, 0, status);
+  }
   if (status != 0 || count < 1) fail(" Error -- Cannot read the data file ", o.data_file);
   outcstr(log_unit, "Data file name", o.data_file);
   curve.title = std::string(significant_part(curve.title));
@@ -467,11 +475,11 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
       guinier_of_model(curve, result);
       log_fit(m, curve, state, result, q.solvent_density);
       if (o.batch) {
-        write_line(console_output_unit, padded_text(fit_title(input, state, result), 90));
+        write_line(console_output_unit, padded_text(fit_title(m.pdb_name, state, result), 90));
         break;
       }
       own_values = false;
-      search = ask_after_fit(m, curve, state, result, input, o.data_file, own_values);
+      search = ask_after_fit(m, curve, state, result, m.pdb_name, o.data_file, own_values);
       if (!search && !own_values) break;
     }
     q.shell_contrast = state.best_contrast;
@@ -508,7 +516,7 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
   log_radii(m, p, fit ? &result : nullptr, g, intensity, q);
 
   OutputSet out{base, m, p, q, g, intensity, fit ? &curve : nullptr, fit ? &result : nullptr,
-                fit ? fit_title(input, state, result) : std::string()};
+                fit ? fit_title(m.pdb_name, state, result) : std::string()};
   write_model_outputs(out, option, status);
   if (summary != 0) {
     write_atom_summary_line(padded_text(input, 20), composed_rg(p, g, intensity, q.shell_contrast,

@@ -235,6 +235,72 @@ TEST_F(AtomscatRun, DeletionTableAndSamplingWarning) {
   }
 }
 
+TEST_F(AtomscatRun, RestoredFitIsTitledByTheModelsPdbName) {
+  // A save file under another name still carries the model's PDB name: the fit title (screen
+  // and .fit) shows that name, the summary line the input name.
+  ASSERT_EQ(run({"lysozyme.pdb", "/kp", "Y"}).exit_status, 0);
+  fs::rename("lysozyme00.sav", "m1.sav");
+  const testing::ProcessRun r = run({"m1.sav", "lysozyme_saxs.dat"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::string fit = file_contents("m100.fit");
+  EXPECT_EQ(fit.rfind("lysozyme  Dro:", 0), 0u) << fit.substr(0, 90);
+  EXPECT_NE(r.output.find("\nlysozyme  Dro:"), std::string::npos);
+  EXPECT_NE(file_contents("atomscat_summary.txt").find(" PDB file: m1.sav "), std::string::npos);
+}
+
+// A Guinier curve (Rg 14 Å, 1 % errors) of n points from s0 in steps of h, with a title line.
+void write_guinier_curve(const std::string& path, int n, double s0, double h) {
+  std::ofstream out(path);
+  out << "Guinier curve\n";
+  for (int i = 0; i < n; ++i) {
+    const double s = s0 + i * h, intensity = 1000 * std::exp(-s * s * 14 * 14 / 3);
+    out << format_text("(3E16.8)", {s, intensity, 0.01 * intensity}) << "\n";
+  }
+}
+
+TEST_F(AtomscatRun, WorkingGridAndFitFileRows) {
+  // 201 points are used as they are, 202 and more go onto max(n/10, 201) points; the fit file
+  // holds extension rows below the first point unless the curve starts at s = 0.
+  struct Case {
+    int n;
+    double s0, h;
+    std::string log_line;
+    int extension_rows;
+  };
+  const std::vector<Case> cases = {
+      {201, 0.011, 0.002, " No regriding. Number of exp points kept ................ : 201", 6},
+      {202, 0.0, 0.002, " Number of points after regriding ....................... : 201", 0},
+      {2048, 0.0001, 0.00024, " Number of points after regriding ....................... : 204",
+       1},
+  };
+  int run_number = 0;
+  for (const Case& c : cases) {
+    write_guinier_curve("curve.dat", c.n, c.s0, c.h);
+    const testing::ProcessRun r = run({"lysozyme.pdb", "curve.dat", "/kp", "Y"});
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    const std::string base = format_text("('lysozyme',I2.2)", {run_number++});
+    EXPECT_NE(file_contents(base + ".log").find(c.log_line), std::string::npos) << c.n;
+    std::ifstream in(base + ".fit");
+    std::string line;
+    std::getline(in, line);
+    std::vector<double> s, data;
+    while (std::getline(in, line)) {
+      double x = 0, d = 0, f = 0;
+      ASSERT_EQ(read_formatted(line, "(3E14.6)", {&x, &d, &f}), 0) << line;
+      s.push_back(x);
+      data.push_back(d);
+    }
+    // Rows below the first data point: s = 0, h, 2h, ... at a tenth of the first datum.
+    ASSERT_EQ(s.size(), static_cast<std::size_t>(c.extension_rows + c.n)) << c.n;
+    const double first = data[c.extension_rows];
+    for (int k = 0; k < c.extension_rows; ++k) {
+      EXPECT_NEAR(s[k], k * std::max(c.h, 0.002), 1e-9) << c.n << " row " << k;
+      EXPECT_NEAR(data[k], 0.1 * first, 1e-6 * first) << c.n << " row " << k;
+    }
+    EXPECT_NEAR(s[c.extension_rows], c.s0, 1e-9) << c.n;
+  }
+}
+
 // The date and time stamps of a transcript replaced by a fixed text.
 std::string masked(const std::string& text) {
   static const std::regex stamp(R"(\d\d-[A-Z][a-z][a-z]-\d{4}   \d\d:\d\d:\d\d)");
@@ -286,6 +352,14 @@ TEST_F(AtomscatRun, EnvelopeOptionAndFurtherParameterSets) {
   EXPECT_NE(log.find("|0.013 1.760  17327. 1.268"), std::string::npos) << log;
   EXPECT_NE(log.find("|0.020 1.700  17000."), std::string::npos);
   EXPECT_NE(log.find(" 0.000 0.050   1.50 1.70  16500.  18000. 0.300|"), std::string::npos);
+}
+
+TEST_F(AtomscatRun, DialogueAsksAgainForAnUnreadableDataFile) {
+  const testing::ProcessRun fit = run(
+      {}, "0\nlysozyme.pdb\n\n\n\n\nN\nY\nmissing.dat\nN\nlysozyme_saxs.dat\n1\n\nN\nN\n");
+  ASSERT_EQ(fit.exit_status, 0) << fit.output;
+  EXPECT_TRUE(fs::exists("lysozyme00.fit"));
+  EXPECT_NE(file_contents("lysozyme00.log").find("|0.013 1.760  17327. 1.268"), std::string::npos);
 }
 
 TEST_F(AtomscatRun, DialogueTranscripts) {

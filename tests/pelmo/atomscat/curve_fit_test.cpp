@@ -136,6 +136,34 @@ TEST(GridSearch, TailAndBackground) {
   search_parameters(l.model, l.partials, c, 0.334f, state);
   EXPECT_EQ(state.best_radius, state.radius.value(11));
   EXPECT_NEAR(state.best_background, 0.1, 1e-3);
+  // Narrower limits bound it in the next pass.
+  state.background_min = -0.05;
+  state.background_max = 0.05;
+  search_parameters(l.model, l.partials, c, 0.334f, state);
+  EXPECT_NEAR(state.best_background, 0.05, 1e-12);
+}
+
+}  // namespace
+}  // namespace pelmo::atomscat
+
+namespace pelmo::atomscat {
+namespace {
+
+TEST(LogSpline, FewKnotsFollowTheLogarithm) {
+  // A fit range spanning two or three model points: an exponential, a straight line in log10,
+  // comes back exactly between the knots.
+  const std::vector<double> grid = {0.0, 0.01, 0.02, 0.03, 0.04};
+  const std::vector<double> x = {0.011, 0.015, 0.0198};
+  for (int j2 : {3, 4}) {
+    LogSpline spline;
+    spline.prepare(grid, 2, j2, x);
+    std::vector<double> curve, out(x.size());
+    for (int j = 2; j <= j2; ++j) curve.push_back(std::pow(10.0, 2 - 30 * grid[j - 1]));
+    spline.evaluate(curve, out);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      EXPECT_NEAR(std::log10(out[i]), 2 - 30 * x[i], 1e-12) << j2 << " " << x[i];
+    }
+  }
 }
 
 }  // namespace
