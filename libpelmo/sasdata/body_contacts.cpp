@@ -181,10 +181,10 @@ float single_bound(const CellGrid& grid, double d0) {
 // neighbours that follow a cell are the next cell in z and four runs of three consecutive
 // cells (the next column in y, the three columns of the next row in x). Their atoms near the
 // box of the cell's own atoms (and, when those are of one body, of other bodies) are copied
-// into one list, which every atom of the cell takes in one loop: the squared distances of all
-// (a pair of one body marked as far), then a list of the near ones without a branch per pair;
-// the few pairs inside the cell are tested one by one. The near pairs take the sums of
-// PairSums::add.
+// into one list after the cell's own atoms, which every atom of the cell takes in one loop
+// from the place after its own: the squared distances of all (a pair of one body marked as
+// far), then a list of the near ones without a branch per pair. The near pairs take the sums
+// of PairSums::add.
 //
 // The lists are made in `Real`: in double on the grid's coordinates, or in single precision
 // on its copies from the corner with the bound of single_bound, which lets through every
@@ -219,8 +219,8 @@ class CellScan {
     };
     column(ix, iy + 1);
     for (int dy = -1; dy <= 1; ++dy) column(ix + 1, iy + dy);
-    // One list of the neighbours' atoms: the next cell in z, then the four runs. Every atom
-    // of the cell takes the same loop over it; the pairs inside the cell are few. Only atoms
+    // One list: the cell's own atoms, the next cell in z, then the four runs. Every atom of
+    // the cell takes the same loop over it, from the atom after it. Only neighbour atoms
     // near the box of the cell's own atoms go into the list, and when those are of one body,
     // only atoms of other bodies.
     low_ = {gx_[first], gy_[first], gz_[first]};
