@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "sasdata/graph_components.hpp"  // for connected_components
 
@@ -71,6 +72,11 @@ struct CellGrid {
   std::vector<double> x, y, z;
   std::vector<int> body;
   std::vector<double> body_value;  // the same numbers as doubles (exact), for the distance loop
+  // The coordinates from the grid's corner and the bodies in single precision, for the
+  // prefilter of the neighbour search (filled by fill_single when it is used).
+  std::vector<float> xs, ys, zs, body_single;
+  std::array<double, 3> corner{};
+  double span = 0;  // the largest extent of the atoms over the three axes (∞ if not finite)
   std::vector<int> start;  // cell c holds atoms start[c] .. start[c + 1] − 1
   int nx = 1, ny = 1, nz = 1;
 };
@@ -104,6 +110,9 @@ void fill_grid(int nb, std::span<const int> ca_count, std::span<const double> xy
     extent[c] = atoms > 0 ? high[c] - low[c] : 0.0;
     finite = finite && std::isfinite(extent[c]);
   }
+  grid.corner = low;
+  grid.span = finite ? std::max({extent[0], extent[1], extent[2]})
+                     : std::numeric_limits<double>::infinity();
   auto cells_along = [&](int c) { return finite ? std::floor(extent[c] / edge) + 1 : 1.0; };
   const double limit = static_cast<double>(cell_limit(atoms));
   while (!(cells_along(0) * cells_along(1) * cells_along(2) <= limit)) edge *= 2;
@@ -143,20 +152,57 @@ void fill_grid(int nb, std::span<const int> ca_count, std::span<const double> xy
   }
 }
 
+// The single-precision copies of the grid's atoms, from its corner.
+void fill_single(CellGrid& grid) {
+  const std::size_t atoms = grid.x.size();
+  for (auto* v : {&grid.xs, &grid.ys, &grid.zs, &grid.body_single}) v->resize(atoms);
+  for (std::size_t a = 0; a < atoms; ++a) {
+    grid.xs[a] = static_cast<float>(grid.x[a] - grid.corner[0]);
+    grid.ys[a] = static_cast<float>(grid.y[a] - grid.corner[1]);
+    grid.zs[a] = static_cast<float>(grid.z[a] - grid.corner[2]);
+    grid.body_single[a] = static_cast<float>(grid.body[a]);
+  }
+}
+
+// The squared distance bound of the single-precision prefilter, or 0 when it cannot be used.
+// A coordinate from the corner is rounded by at most span·2⁻²⁴ and an axis difference by
+// as much again, so a pair within 2·d0 lies within 2·d0 + 4·span·2⁻²⁴ in single precision
+// before the (relative, 2⁻²⁴ per operation) rounding of the squares and their sum. The
+// margin taken, 2·d0·1e-5 + span·1e-6, is several times both; pairs let through by it take
+// the exact test in double. The bound is kept inside the normal range of floats, far below
+// the mark 1e30 of pairs of one body (squared distances reach at most 3·span² ≤ 3e24).
+float single_bound(const CellGrid& grid, double d0) {
+  const double reach = 2 * d0 * (1 + 1e-5) + grid.span * 1e-6, bound = reach * reach;
+  if (!(grid.span <= 1e12) || !(bound >= 1e-30 && bound <= 1e26)) return 0;
+  return static_cast<float>(bound * (1 + 1e-6));
+}
+
 // The pair sums of one cell. The cells of one (x, y) column follow each other in z, so the 13
 // neighbours that follow a cell are the next cell in z and four runs of three consecutive
 // cells (the next column in y, the three columns of the next row in x). Their atoms near the
 // box of the cell's own atoms (and, when those are of one body, of other bodies) are copied
-// into one list, which every atom of the cell takes in one loop: the squared distances of all
-// (a pair of one body marked as far), then a list of the near ones without a branch per pair;
-// the few pairs inside the cell are tested one by one. The near pairs take the sums of
-// PairSums::add.
+// into one list after the cell's own atoms, which every atom of the cell takes in one loop
+// from the place after its own: the squared distances of all (a pair of one body marked as
+// far), then a list of the near ones without a branch per pair. The near pairs take the sums
+// of PairSums::add.
+//
+// The lists are made in `Real`: in double on the grid's coordinates, or in single precision
+// on its copies from the corner with the bound of single_bound, which lets through every
+// pair within 2·d0 and a few more; the sums test each listed pair again in double.
+template <class Real>
 class CellScan {
  public:
-  CellScan(const CellGrid& grid, PairSums& sums) : g_(grid), sums_(sums), box_(2 * sums.d0) {
+  CellScan(const CellGrid& grid, PairSums& sums, Real list_bound)
+      : g_(grid), sums_(sums), box_(2 * sums.d0) {
     // Pairs whose squared distance lies above this bound are past 2·d0 whatever the rounding
     // of the root; those below take the exact tests.
     far_squared_ = box_ * box_ * (1 + 1e-12);
+    list_bound_ = list_bound;
+    if constexpr (std::is_same_v<Real, float>) {
+      gx_ = g_.xs.data(), gy_ = g_.ys.data(), gz_ = g_.zs.data(), gb_ = g_.body_single.data();
+    } else {
+      gx_ = g_.x.data(), gy_ = g_.y.data(), gz_ = g_.z.data(), gb_ = g_.body_value.data();
+    }
   }
 
   // Cell (ix, iy, iz) with its forward neighbours.
@@ -173,60 +219,73 @@ class CellScan {
     };
     column(ix, iy + 1);
     for (int dy = -1; dy <= 1; ++dy) column(ix + 1, iy + dy);
-    // One list of the neighbours' atoms: the next cell in z, then the four runs. Every atom
-    // of the cell takes the same loop over it; the pairs inside the cell are few. Only atoms
+    // One list: the cell's own atoms, the next cell in z, then the four runs. Every atom of
+    // the cell takes the same loop over it, from the atom after it. Only neighbour atoms
     // near the box of the cell's own atoms go into the list, and when those are of one body,
     // only atoms of other bodies.
-    low_ = {g_.x[first], g_.y[first], g_.z[first]};
+    low_ = {gx_[first], gy_[first], gz_[first]};
     high_ = low_;
     for (int a = first + 1; a < end; ++a) {
-      const double p[3] = {g_.x[a], g_.y[a], g_.z[a]};
+      const Real p[3] = {gx_[a], gy_[a], gz_[a]};
       for (int c = 0; c < 3; ++c) low_[c] = std::min(low_[c], p[c]), high_[c] = std::max(high_[c], p[c]);
     }
-    lone_body_ = g_.body[first] == g_.body[end - 1] ? g_.body_value[first] : -1.0;
+    lone_body_ = g_.body[first] == g_.body[end - 1] ? gb_[first] : Real(-1);
     count_ = 0;
+    take_own(first, end);
     if (iz + 1 < g_.nz) gather(g_.start[cell + 1], g_.start[cell + 2]);
     for (int r = 0; r < runs; ++r) gather(runs_[r][0], runs_[r][1]);
     const std::size_t room = static_cast<std::size_t>(count_ + end - first);
     if (room > near_.size()) near_.resize(2 * room), squared_.resize(2 * room);
     for (int p = first; p < end; ++p) {
       found_ = 0;
-      within_cell(p, end);
-      if (count_ > 0) neighbours(p);
+      neighbours(p, p - first + 1);
       sum_near(p);
     }
   }
 
  private:
   int cell_of(int ix, int iy, int iz) const { return (ix * g_.ny + iy) * g_.nz + iz; }
-  void gather(int from, int to) {
-    const std::size_t need = static_cast<std::size_t>(count_) + (to - from);
+  void reserve(int more) {
+    const std::size_t need = static_cast<std::size_t>(count_) + more;
     if (need > x_.size()) {
       for (auto* v : {&x_, &y_, &z_, &body_}) v->resize(2 * need);
       index_.resize(2 * need);
     }
+  }
+  // The cell's own atoms open the list, so that each takes the later ones with the neighbours
+  // in the same loop (in the order of the atoms, then of the neighbour runs).
+  void take_own(int first, int end) {
+    reserve(end - first);
+    for (int a = first; a < end; ++a, ++count_) {
+      x_[count_] = gx_[a], y_[count_] = gy_[a], z_[count_] = gz_[a];
+      body_[count_] = gb_[a], index_[count_] = a;
+    }
+  }
+  void gather(int from, int to) {
+    reserve(to - from);
     if (static_cast<std::size_t>(to - from) > box_squared_.size()) box_squared_.resize(2 * (to - from));
     // The squared distance of each atom from the box (an atom of the lone body marked as
     // far), in a loop the compiler vectorises; max(d, 0) as (d + |d|)/2, exact both ways.
-    constexpr double far = 1e300;
-    const double lx = low_[0], ly = low_[1], lz = low_[2];
-    const double hx = high_[0], hy = high_[1], hz = high_[2], lone = lone_body_;
-    const double* __restrict gx = g_.x.data() + from;
-    const double* __restrict gy = g_.y.data() + from;
-    const double* __restrict gz = g_.z.data() + from;
-    const double* __restrict gb = g_.body_value.data() + from;
-    double* __restrict d2 = box_squared_.data();
+    constexpr Real far = far_mark;
+    const Real lx = low_[0], ly = low_[1], lz = low_[2];
+    const Real hx = high_[0], hy = high_[1], hz = high_[2], lone = lone_body_;
+    const Real* __restrict gx = gx_ + from;
+    const Real* __restrict gy = gy_ + from;
+    const Real* __restrict gz = gz_ + from;
+    const Real* __restrict gb = gb_ + from;
+    Real* __restrict d2 = box_squared_.data();
     const int length = to - from;
     for (int t = 0; t < length; ++t) {
-      const double ex = gx[t] - hx, ey = gy[t] - hy, ez = gz[t] - hz;
-      double dx = lx - gx[t], dy = ly - gy[t], dz = lz - gz[t];
+      const Real ex = gx[t] - hx, ey = gy[t] - hy, ez = gz[t] - hz;
+      Real dx = lx - gx[t], dy = ly - gy[t], dz = lz - gz[t];
       dx = ex > dx ? ex : dx, dy = ey > dy ? ey : dy, dz = ez > dz ? ez : dz;
-      dx = 0.5 * (dx + std::fabs(dx)), dy = 0.5 * (dy + std::fabs(dy)), dz = 0.5 * (dz + std::fabs(dz));
-      d2[t] = dx * dx + dy * dy + dz * dz + static_cast<double>(gb[t] == lone) * far;
+      dx = Real(0.5) * (dx + std::fabs(dx)), dy = Real(0.5) * (dy + std::fabs(dy)),
+      dz = Real(0.5) * (dz + std::fabs(dz));
+      d2[t] = dx * dx + dy * dy + dz * dz + static_cast<Real>(gb[t] == lone) * far;
     }
     // Kept without a branch per atom: an atom past 2·d0 from the box (by a margin over the
     // rounding) is past 2·d0 from every atom in it.
-    const double bound = far_squared_ * (1 + 1e-9);
+    const Real bound = std::is_same_v<Real, float> ? list_bound_ : Real(far_squared_ * (1 + 1e-9));
     int count = count_;
     for (int t = 0; t < length; ++t) {
       x_[count] = gx[t], y_[count] = gy[t], z_[count] = gz[t];
@@ -239,73 +298,87 @@ class CellScan {
     const double dx = g_.x[p] - g_.x[q], dy = g_.y[p] - g_.y[q], dz = g_.z[p] - g_.z[q];
     return dx * dx + dy * dy + dz * dz;
   }
-  // Atom p against the later atoms of its cell.
-  void within_cell(int p, int end) {
-    for (int q = p + 1; q < end; ++q) {
-      if (g_.body[q] == g_.body[p]) continue;
-      const double d2 = squared_distance(p, q);
-      if (d2 <= far_squared_) near_[found_++] = q;
-    }
-  }
-  // Atom p against the listed neighbours: the near ones of other bodies are listed.
-  void neighbours(int p) {
+  // Atom p against the list from `start` (past p's own place): the near ones of other bodies
+  // are listed.
+  void neighbours(int p, int start) {
     // Added to the squared distance of a pair of one body: far past any bound, and finite,
     // so that the loop stays plain arithmetic the compiler vectorises.
-    constexpr double far = 1e300;
-    const double px = g_.x[p], py = g_.y[p], pz = g_.z[p], own = g_.body_value[p];
-    const double* __restrict x = x_.data();
-    const double* __restrict y = y_.data();
-    const double* __restrict z = z_.data();
-    const double* __restrict body = body_.data();
-    double* __restrict squared = squared_.data();
+    constexpr Real far = far_mark;
+    const Real px = gx_[p], py = gy_[p], pz = gz_[p], own = gb_[p];
+    const Real* __restrict x = x_.data();
+    const Real* __restrict y = y_.data();
+    const Real* __restrict z = z_.data();
+    const Real* __restrict body = body_.data();
+    Real* __restrict squared = squared_.data();
     const int count = count_;
-    for (int t = 0; t < count; ++t) {
-      const double dx = px - x[t], dy = py - y[t], dz = pz - z[t];
-      squared[t] = dx * dx + dy * dy + dz * dz + static_cast<double>(body[t] == own) * far;
+    for (int t = start; t < count; ++t) {
+      const Real dx = px - x[t], dy = py - y[t], dz = pz - z[t];
+      squared[t] = dx * dx + dy * dy + dz * dz + static_cast<Real>(body[t] == own) * far;
     }
     // Listed without a branch per pair.
     int* __restrict near = near_.data();
     const int* __restrict index = index_.data();
+    const Real bound = list_bound_;
     int found = found_;
-    for (int t = 0; t < count; ++t) {
+    for (int t = start; t < count; ++t) {
       near[found] = index[t];
-      found += squared[t] <= far_squared_;
+      found += squared[t] <= bound;
     }
     found_ = found;
   }
   // The sums of PairSums::add over the listed pairs of atom p, without its box test: an axis
   // difference of at least 2·d0 makes the distance at least 2·d0 as well (√(x·x) rounds to
   // |x|, and the sum of squares is at least x·x), so such a pair adds nothing either way.
+  // Without a branch on the distance: a pair adds 0 (exactly nothing) to the sum it misses,
+  // so the sums take the same terms in the same order. One division serves both sums, as
+  // max(v, 0.01) = v whenever v ≥ d0 > 0.01 — and for smaller d0 a contact pair takes 1/v.
   void sum_near(int p) {
-    const double d0 = sums_.d0, inverse_d0 = 1 / d0;
-    const int own = g_.body[p];
+    const double d0 = sums_.d0, inverse_d0 = 1 / d0, box = box_;
+    const int own = g_.body[p], nb = sums_.nb;
+    const int* __restrict body = g_.body.data();
+    const int* __restrict near = near_.data();
+    double* __restrict contact = sums_.contact.data();
+    double overlap = sums_.overlap;
     for (int f = 0; f < found_; ++f) {
-      const int q = near_[f];
+      const int q = near[f];
       // A pair of one body is marked far, but with no bound left (d0 near the largest double)
       // it passes the lists.
-      if (g_.body[q] == own) continue;
+      if (body[q] == own) continue;
       const double v = std::sqrt(squared_distance(p, q));  // d·d = |d|·|d|: PairSums' sum
-      if (v < d0) {
-        sums_.overlap += 1 / std::max(v, 0.01) - inverse_d0;
-      } else if (v < box_) {
-        const int a = std::min(own, g_.body[q]), b = std::max(own, g_.body[q]);
-        sums_.contact[static_cast<std::size_t>(a) * sums_.nb + b] += 1 / v;
-      }
+      const bool overlapping = v < d0;
+      const double inverse = 1 / (overlapping ? std::max(v, 0.01) : v);
+      overlap += overlapping ? inverse - inverse_d0 : 0.0;
+      const int a = std::min(own, body[q]), b = std::max(own, body[q]);
+      contact[static_cast<std::size_t>(a) * nb + b] += !overlapping && v < box ? inverse : 0.0;
     }
+    sums_.overlap = overlap;
   }
 
   const CellGrid& g_;
   PairSums& sums_;
+  // Added to the squared distance of a pair of one body: past every bound, and finite.
+  static constexpr Real far_mark = std::is_same_v<Real, float> ? Real(1e30) : Real(1e300);
   double box_, far_squared_;
+  Real list_bound_;  // the bound of the near lists
+  const Real *gx_, *gy_, *gz_, *gb_;  // the grid's atoms as the lists take them
   std::array<std::array<int, 2>, 4> runs_{};  // the non-empty neighbour runs past the own one
-  std::vector<double> x_, y_, z_, body_, squared_;  // the listed neighbours of one cell
+  std::vector<Real> x_, y_, z_, body_, squared_;  // the listed neighbours of one cell
   std::vector<int> index_;
-  std::vector<double> box_squared_;  // per atom of one neighbour run, from the box
+  std::vector<Real> box_squared_;  // per atom of one neighbour run, from the box
   std::vector<int> near_;  // the near pairs of one atom
-  std::array<double, 3> low_{}, high_{};  // the box of the cell's own atoms
-  double lone_body_ = -1;                 // their body when they are of one body, else −1
+  std::array<Real, 3> low_{}, high_{};  // the box of the cell's own atoms
+  Real lone_body_ = -1;                 // their body when they are of one body, else −1
   int count_ = 0, found_ = 0;
 };
+
+// Every cell with its forward neighbours.
+template <class Real>
+void scan_cells(const CellGrid& grid, PairSums& sums, Real list_bound) {
+  CellScan<Real> cells(grid, sums, list_bound);
+  for (int ix = 0; ix < grid.nx; ++ix)
+    for (int iy = 0; iy < grid.ny; ++iy)
+      for (int iz = 0; iz < grid.nz; ++iz) cells.scan(ix, iy, iz);
+}
 
 }  // namespace
 
@@ -320,10 +393,13 @@ void contactgraph(int nb, std::span<const int> ca_count, std::span<const double>
     // Cells a hair wider than 2·d0, so that the rounding of the cell index can never put two
     // atoms closer than 2·d0 on an axis two cells apart.
     fill_grid(nb, ca_count, xyz, 2 * d0 * (1 + 1e-9), grid, cell_of);
-    CellScan cells(grid, sums);
-    for (int ix = 0; ix < grid.nx; ++ix)
-      for (int iy = 0; iy < grid.ny; ++iy)
-        for (int iz = 0; iz < grid.nz; ++iz) cells.scan(ix, iy, iz);
+    // Near lists in single precision when the coordinates and d0 allow it (nearly always).
+    if (const float bound = single_bound(grid, d0); bound > 0) {
+      fill_single(grid);
+      scan_cells<float>(grid, sums, bound);
+    } else {
+      scan_cells<double>(grid, sums, (2 * d0) * (2 * d0) * (1 + 1e-12));
+    }
   }
   finish(nb, sums, graph);
 }

@@ -184,5 +184,36 @@ TEST(ContactGraph, OneBodyAcrossACellBoundaryWithAnOverflowingBound) {
   EXPECT_EQ(g.list, reference.list);
 }
 
+TEST(ContactGraph, PairsWithinAnUlpOfTheContactDistances) {
+  // The near lists are made in single precision with a margin and every listed pair is tested
+  // again in double: pairs at d0 and at 2·d0, and a few ulps of the coordinate either side,
+  // along an axis and across two, decide as the comparison of every pair does. Body 1's two
+  // atoms touch body 0's atom when both lie in [d0, 2·d0) (2/d0 and 2/(2·d0) exceed 0.25)
+  // and not when they lie below d0 (overlap) or at 2·d0 and beyond; a third body far off
+  // widens the grid.
+  const std::array<double, 3> p = {-61.3, 47.9, 88.2};
+  int touching = 0, apart = 0;
+  for (const double reach : {contact_distance, 2 * contact_distance}) {
+    for (int steps = -3; steps <= 3; ++steps) {
+      double x = p[0] + reach, z = p[2] + reach / std::sqrt(2.0);
+      for (int s = 0; s < std::abs(steps); ++s) {
+        x = std::nextafter(x, steps * 1e300);
+        z = std::nextafter(z, steps * 1e300);
+      }
+      const double y = p[1] + (z - p[2]);  // (z − p.z, y − p.y) at 45° in the y-z plane
+      const Bodies b({{p}, {{x, p[1], p[2]}, {p[0], y, z}}, {{p[0] + 300, p[1] + 200, p[2] - 100}}});
+      ContactGraph g, reference;
+      contactgraph(3, b.count, b.xyz, contact_distance, g);
+      detail::contactgraph_exhaustive(3, b.count, b.xyz, contact_distance, reference);
+      EXPECT_EQ(g.overlap, reference.overlap) << reach << " " << steps;
+      EXPECT_EQ(g.list, reference.list) << reach << " " << steps;
+      ++(reference.count[0] > 0 ? touching : apart);
+    }
+  }
+  // The steps cross both limits: some placements touch, some do not.
+  EXPECT_GT(touching, 0);
+  EXPECT_GT(apart, 0);
+}
+
 }  // namespace
 }  // namespace pelmo
