@@ -74,7 +74,7 @@ double ask_real(std::string_view question, double value) {
 
 int ask_int(std::string_view question, int value) {
   askinum(question, value);
-  int_to_both(question, value);
+  int_to_log(question, value);
   return value;
 }
 
@@ -104,7 +104,6 @@ void read_settings(Run& run) {
     run.master = ask_name("Master file name", "mst", 20);
     if (read_master_file(run, run.master)) break;
   }
-  text_to_log("Master file name", run.master);
 }
 
 void master_grid(Run& run) {
@@ -258,7 +257,7 @@ void desired_values(Run& run) {
 void contacts_and_penalties(Run& run) {
   DummyAtomModel& m = run.model;
   const double radius = m.packing_radius * 2.819999933242798;
-  real_to_both("Radius of 1st coordination sphere", radius);
+  real_to_log("Radius of 1st coordination sphere", radius);
   nbrcount(m.count, m.xyz, radius, run.neighbours);
   run.penalties.reset(run.neighbours, m);
   int least = max_neighbours, most = 0;

@@ -106,6 +106,37 @@ TEST(PhasebeadReading, MasterControlAndDataFiles) {
   EXPECT_EQ(run.phases, 2);
 }
 
+TEST(PhasebeadReading, WhatGoesToTheLogOnlyAndInWhichOrder) {
+  // Integer answers and the coordination radius are logged, not shown; "Master file name" is
+  // logged before the control files it names are read.
+  Workspace w;
+  standard_inputs();
+  Answers a;
+  a.steps = "0";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  const std::string log = file_text("run.log");
+  struct Row {
+    const char* caption;
+    bool on_screen;
+  };
+  const Row rows[] = {{" Maximum order of harmonics ", false},
+                      {" Radius of 1st coordination sphere ", false},
+                      {" Max # of iterations at each T ", false},
+                      {" Max # of successes at each T ", false},
+                      {" Min # of successes to continue ", false},
+                      {" Number of annealing steps ", false},
+                      {" Number of atoms read ", true},
+                      {" Minimum number of contacts ", true}};
+  for (const Row& row : rows) {
+    const std::size_t at = log.find(std::string("\n") + row.caption);
+    ASSERT_NE(at, std::string::npos) << row.caption;
+    const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(f.screen.find(line) != std::string::npos, row.on_screen) << line;
+  }
+  EXPECT_LT(log.find(" Master file name "), log.find(" Control file ")) << log;
+}
+
 TEST(PhasebeadReading, PrefixAndSymmetryAnswers) {
   const struct {
     std::string log, symmetry, prefix;
