@@ -520,6 +520,33 @@ TEST(PhasebeadRun, TooFewSuccessesSwitchToFixedScales) {
   EXPECT_NE(file_text("run.log").find(" Switching to the fixed scale mode"), std::string::npos);
 }
 
+TEST(PhasebeadRun, DoneLineCountsTheStepsBeforeAStall) {
+  // A stall ends the annealing at step 2 (switch at step 1, stall again at 2): the log counts
+  // the last step number minus 1, also when step 2 is the last one asked for; a single step
+  // that switches runs to its end and counts 1.
+  struct Row {
+    const char* steps;
+    const char* done;
+  };
+  for (const Row& row : {Row{"5", "     1 temperatures"}, Row{"2", "     1 temperatures"},
+                         Row{"1", "     1 temperatures"}}) {
+    Workspace w;
+    standard_inputs();
+    Answers a;
+    a.iterations = "30";
+    a.successes = "30";
+    a.min_successes = "1000";
+    a.steps = row.steps;
+    const Finished f = run_whole(a);
+    ASSERT_EQ(f.exit_status, 0) << f.screen;
+    const std::string log = file_text("run.log");
+    const std::size_t at = log.find(" Done: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(std::string(" function calls,") + row.done)) << row.steps << line;
+  }
+}
+
 TEST(PhasebeadRun, NoAnnealingStepReportsTheStartModel) {
   Workspace w;
   standard_inputs();
