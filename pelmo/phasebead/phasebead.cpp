@@ -17,7 +17,7 @@
 #include "sasdata/dummy_atom_records.hpp" // for damrnd
 #include "sasdata/geometry.hpp"           // for car2sph, rotvec
 #include "sasdata/multipole_tables.hpp"   // for cfact
-#include "sasdata/symmetry.hpp"           // for symind, decode_symmetry
+#include "sasdata/symmetry.hpp"           // for decode_symmetry
 #include "sys/dialogue.hpp"               // for askans, askdnum, askinum, asknam, askyon
 #include "sys/failure.hpp"                // for fail, InputEnded
 #include "sys/fixed_text.hpp"             // for significant_part
@@ -151,7 +151,8 @@ void read_model(Run& run) {
   int_to_both("Number of atoms read", run.model.count);
 }
 
-std::string ask_symmetry() {
+// The symbol and its number of equivalent positions n·m.
+std::pair<std::string, int> ask_symmetry() {
   for (;;) {
     std::string answer(4, ' ');
     askans("Symmetry: Pn or Pn2 (n=1,2,3,4,5,6)", "P1", answer);
@@ -165,7 +166,7 @@ std::string ask_symmetry() {
       return std::max(d, 1);
     };
     const int n = digit(1), m = digit(2);
-    if (symbol[0] == 'P' && n >= m && n * m <= 12 && m <= 2) return symbol;
+    if (symbol[0] == 'P' && n >= m && n * m <= 12 && m <= 2) return {symbol, n * m};
   }
 }
 
@@ -178,7 +179,7 @@ bool orbits_close(const std::string& symbol, const DummyAtomModel& m) {
 
 // Returns false when the mates disagree, so that the model must be randomised.
 bool set_up_symmetry(Run& run) {
-  const std::string symbol = ask_symmetry();
+  const auto [symbol, equivalent] = ask_symmetry();
   DummyAtomModel& m = run.model;
   // A three-fold model in the cubic-lattice frame is turned so that the lattice's three-fold
   // axis lies on z. Search volumes written by volgen are turned already: turning them again
@@ -194,10 +195,7 @@ bool set_up_symmetry(Run& run) {
   int consistent = 1;
   if (significant_part(run.symbol) != "P1") damchk(m.count, m.core, m.current, run.mates, consistent);
   text_to_log("Point symmetry of the particle", run.symbol);
-  int ns = 1, ms = 1, order = 1;
-  std::string decoded = run.symbol;
-  symind(decoded, ns, ms, order);
-  run.equivalent = ns * ms;
+  run.equivalent = equivalent;
   int_to_both("Number of equivalent positions ", run.equivalent);
   damsymw(run.symbol, run.mates, m.count, run.symmetry_weight);
   return consistent != 0;

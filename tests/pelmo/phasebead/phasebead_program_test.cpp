@@ -140,10 +140,11 @@ TEST(PhasebeadReading, WhatGoesToTheLogOnlyAndInWhichOrder) {
 TEST(PhasebeadReading, PrefixAndSymmetryAnswers) {
   const struct {
     std::string log, symmetry, prefix;
+    int equivalent;
   } rows[] = {
-      {"ab.log", "P7", "ab"},                  // n·m ≤ 12 though the prompt lists n ≤ 6
-      {"longproject.log", "p62", "longpr"},   // six characters; upper-cased
-      {"x.log", "P72\nP12\nP2", "x"},           // 14 > 12 and n < m are asked again
+      {"ab.log", "P7", "ab", 7},                  // n·m ≤ 12 though the prompt lists n ≤ 6
+      {"longproject.log", "p62", "longpr", 12},  // six characters; upper-cased
+      {"x.log", "P72\nP12\nP2", "x", 2},          // 14 > 12 and n < m are asked again
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.log);
@@ -155,6 +156,7 @@ TEST(PhasebeadReading, PrefixAndSymmetryAnswers) {
     Prepared p = prepare(a);
     ASSERT_EQ(p.exit_status, 0) << p.screen;
     EXPECT_EQ(p.run->prefix, row.prefix);
+    EXPECT_EQ(p.run->equivalent, row.equivalent) << "n·m";
     EXPECT_EQ(count_of(p.screen, " Symmetry: Pn or Pn2"), 1u + count_of(row.symmetry, "\n"));
   }
 }
