@@ -202,7 +202,10 @@ void anneal(Run& run) {
     }
     run.log.close();
     write_step_files(run);
-    if (successes < run.min_successes) break;
+    if (successes < run.min_successes) {
+      run.stalled = true;
+      break;
+    }
     temperature *= run.schedule;
     run.w_peripheral *= run.schedule;
   }

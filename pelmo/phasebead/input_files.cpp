@@ -186,6 +186,7 @@ bool read_control_file(Run& run, Setting& setting, int number) {
 bool read_master_file(Run& run, const std::string& path) {
   constexpr int master_unit = 2;
   if (!open_existing(master_unit, path)) return false;
+  text_to_log("Master file name", path);
   run.settings.clear();
   run.weight_sum = run.weighted_points = 0.0;
   needed_line(master_unit, path, 1);

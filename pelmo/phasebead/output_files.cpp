@@ -258,7 +258,8 @@ void write_final_report(Run& run) {
   to_log(" Project:   " + padded_text(run.description, 65));
   to_log(" Master file        :  " + run.master);
   to_log("");
-  const int temperatures = run.steps < 1 ? 0 : run.last_step - (run.last_step == run.steps ? 0 : 1);
+  // The steps before the one that stalled, or all of them.
+  const int temperatures = run.stalled ? run.last_step - 1 : std::max(run.steps, 0);
   to_log(format_text("( ' Done: ', I15, ' function calls, ', I5, ' temperatures')",
                      {run.evaluations, temperatures}));
   with_best_states(run, [&] {

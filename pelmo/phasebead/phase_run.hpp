@@ -166,6 +166,7 @@ struct Run {
   Score best;
   double current_value = 0.0;
   int evaluations = 0, last_step = 0;
+  bool stalled = false;  // the annealing ended on a step with too few successes
   std::array<std::string, 2> progress;  // the lines of the last temperature step
 
   RunLog log{log_unit};

@@ -17,7 +17,7 @@
 #include "sasdata/dummy_atom_records.hpp" // for damrnd
 #include "sasdata/geometry.hpp"           // for car2sph, rotvec
 #include "sasdata/multipole_tables.hpp"   // for cfact
-#include "sasdata/symmetry.hpp"           // for symind, decode_symmetry
+#include "sasdata/symmetry.hpp"           // for decode_symmetry
 #include "sys/dialogue.hpp"               // for askans, askdnum, askinum, asknam, askyon
 #include "sys/failure.hpp"                // for fail, InputEnded
 #include "sys/fixed_text.hpp"             // for significant_part
@@ -74,7 +74,7 @@ double ask_real(std::string_view question, double value) {
 
 int ask_int(std::string_view question, int value) {
   askinum(question, value);
-  int_to_both(question, value);
+  int_to_log(question, value);
   return value;
 }
 
@@ -104,7 +104,6 @@ void read_settings(Run& run) {
     run.master = ask_name("Master file name", "mst", 20);
     if (read_master_file(run, run.master)) break;
   }
-  text_to_log("Master file name", run.master);
 }
 
 void master_grid(Run& run) {
@@ -152,7 +151,8 @@ void read_model(Run& run) {
   int_to_both("Number of atoms read", run.model.count);
 }
 
-std::string ask_symmetry() {
+// The symbol and its number of equivalent positions n·m.
+std::pair<std::string, int> ask_symmetry() {
   for (;;) {
     std::string answer(4, ' ');
     askans("Symmetry: Pn or Pn2 (n=1,2,3,4,5,6)", "P1", answer);
@@ -166,7 +166,7 @@ std::string ask_symmetry() {
       return std::max(d, 1);
     };
     const int n = digit(1), m = digit(2);
-    if (symbol[0] == 'P' && n >= m && n * m <= 12 && m <= 2) return symbol;
+    if (symbol[0] == 'P' && n >= m && n * m <= 12 && m <= 2) return {symbol, n * m};
   }
 }
 
@@ -179,7 +179,7 @@ bool orbits_close(const std::string& symbol, const DummyAtomModel& m) {
 
 // Returns false when the mates disagree, so that the model must be randomised.
 bool set_up_symmetry(Run& run) {
-  const std::string symbol = ask_symmetry();
+  const auto [symbol, equivalent] = ask_symmetry();
   DummyAtomModel& m = run.model;
   // A three-fold model in the cubic-lattice frame is turned so that the lattice's three-fold
   // axis lies on z. Search volumes written by volgen are turned already: turning them again
@@ -195,10 +195,7 @@ bool set_up_symmetry(Run& run) {
   int consistent = 1;
   if (significant_part(run.symbol) != "P1") damchk(m.count, m.core, m.current, run.mates, consistent);
   text_to_log("Point symmetry of the particle", run.symbol);
-  int ns = 1, ms = 1, order = 1;
-  std::string decoded = run.symbol;
-  symind(decoded, ns, ms, order);
-  run.equivalent = ns * ms;
+  run.equivalent = equivalent;
   int_to_both("Number of equivalent positions ", run.equivalent);
   damsymw(run.symbol, run.mates, m.count, run.symmetry_weight);
   return consistent != 0;
@@ -258,7 +255,7 @@ void desired_values(Run& run) {
 void contacts_and_penalties(Run& run) {
   DummyAtomModel& m = run.model;
   const double radius = m.packing_radius * 2.819999933242798;
-  real_to_both("Radius of 1st coordination sphere", radius);
+  real_to_log("Radius of 1st coordination sphere", radius);
   nbrcount(m.count, m.xyz, radius, run.neighbours);
   run.penalties.reset(run.neighbours, m);
   int least = max_neighbours, most = 0;

@@ -23,9 +23,12 @@ void real_to_both(std::string_view caption, double value) {
   outdnum(screen, caption, value);
   real_to_log(caption, value);
 }
+void int_to_log(std::string_view caption, int value) {
+  if (unit_is_open(log_unit)) outinum(log_unit, caption, value);
+}
 void int_to_both(std::string_view caption, int value) {
   outinum(screen, caption, value);
-  if (unit_is_open(log_unit)) outinum(log_unit, caption, value);
+  int_to_log(caption, value);
 }
 void text_to_log(std::string_view caption, std::string_view value) {
   if (unit_is_open(log_unit)) outcstr(log_unit, caption, value);

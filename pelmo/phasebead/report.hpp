@@ -10,6 +10,7 @@ void to_log(std::string_view text);
 void to_both(std::string_view text);
 void real_to_both(std::string_view caption, double value);
 void real_to_log(std::string_view caption, double value);
+void int_to_log(std::string_view caption, int value);
 void int_to_both(std::string_view caption, int value);
 void text_to_both(std::string_view caption, std::string_view value);
 void text_to_log(std::string_view caption, std::string_view value);

@@ -101,10 +101,8 @@ void run_volgen() {
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(file_unit, path, spec) != 0) fail(" Error opening output file ", path);
-  std::string stamp(24, ' ');
-  f_date(stamp);
-  write_line(file_unit,
-             list_directed_text({"    Ellipsoidal search volume created by VOLGEN  ---  ", stamp}));
+  write_line(file_unit, list_directed_text({"    Ellipsoidal search volume created by VOLGEN  ---  ",
+                                            s_stampch()}));
   write_line(file_unit, format_text("(' Half axes:  A =', F7.3, '  B=', F7.3, '  C=', F7.3)",
                                     {a, b, c}));
   outdnum(file_unit, "DAM packing radius", r);

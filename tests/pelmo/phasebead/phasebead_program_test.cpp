@@ -106,13 +106,45 @@ TEST(PhasebeadReading, MasterControlAndDataFiles) {
   EXPECT_EQ(run.phases, 2);
 }
 
+TEST(PhasebeadReading, WhatGoesToTheLogOnlyAndInWhichOrder) {
+  // Integer answers and the coordination radius are logged, not shown; "Master file name" is
+  // logged before the control files it names are read.
+  Workspace w;
+  standard_inputs();
+  Answers a;
+  a.steps = "0";
+  const Finished f = run_whole(a);
+  ASSERT_EQ(f.exit_status, 0) << f.screen;
+  const std::string log = file_text("run.log");
+  struct Row {
+    const char* caption;
+    bool on_screen;
+  };
+  const Row rows[] = {{" Maximum order of harmonics ", false},
+                      {" Radius of 1st coordination sphere ", false},
+                      {" Max # of iterations at each T ", false},
+                      {" Max # of successes at each T ", false},
+                      {" Min # of successes to continue ", false},
+                      {" Number of annealing steps ", false},
+                      {" Number of atoms read ", true},
+                      {" Minimum number of contacts ", true}};
+  for (const Row& row : rows) {
+    const std::size_t at = log.find(std::string("\n") + row.caption);
+    ASSERT_NE(at, std::string::npos) << row.caption;
+    const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(f.screen.find(line) != std::string::npos, row.on_screen) << line;
+  }
+  EXPECT_LT(log.find(" Master file name "), log.find(" Control file ")) << log;
+}
+
 TEST(PhasebeadReading, PrefixAndSymmetryAnswers) {
   const struct {
     std::string log, symmetry, prefix;
+    int equivalent;
   } rows[] = {
-      {"ab.log", "P7", "ab"},                  // n·m ≤ 12 though the prompt lists n ≤ 6
-      {"longproject.log", "p62", "longpr"},   // six characters; upper-cased
-      {"x.log", "P72\nP12\nP2", "x"},           // 14 > 12 and n < m are asked again
+      {"ab.log", "P7", "ab", 7},                  // n·m ≤ 12 though the prompt lists n ≤ 6
+      {"longproject.log", "p62", "longpr", 12},  // six characters; upper-cased
+      {"x.log", "P72\nP12\nP2", "x", 2},          // 14 > 12 and n < m are asked again
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.log);
@@ -124,6 +156,7 @@ TEST(PhasebeadReading, PrefixAndSymmetryAnswers) {
     Prepared p = prepare(a);
     ASSERT_EQ(p.exit_status, 0) << p.screen;
     EXPECT_EQ(p.run->prefix, row.prefix);
+    EXPECT_EQ(p.run->equivalent, row.equivalent) << "n·m";
     EXPECT_EQ(count_of(p.screen, " Symmetry: Pn or Pn2"), 1u + count_of(row.symmetry, "\n"));
   }
 }
@@ -487,6 +520,33 @@ TEST(PhasebeadRun, TooFewSuccessesSwitchToFixedScales) {
   EXPECT_EQ(count_of(f.screen, " Switching to the fixed scale mode"), 1u);
   EXPECT_EQ(count_of(f.screen, " jAnn: "), 2u);
   EXPECT_NE(file_text("run.log").find(" Switching to the fixed scale mode"), std::string::npos);
+}
+
+TEST(PhasebeadRun, DoneLineCountsTheStepsBeforeAStall) {
+  // A stall ends the annealing at step 2 (switch at step 1, stall again at 2): the log counts
+  // the last step number minus 1, also when step 2 is the last one asked for; a single step
+  // that switches runs to its end and counts 1.
+  struct Row {
+    const char* steps;
+    const char* done;
+  };
+  for (const Row& row : {Row{"5", "     1 temperatures"}, Row{"2", "     1 temperatures"},
+                         Row{"1", "     1 temperatures"}}) {
+    Workspace w;
+    standard_inputs();
+    Answers a;
+    a.iterations = "30";
+    a.successes = "30";
+    a.min_successes = "1000";
+    a.steps = row.steps;
+    const Finished f = run_whole(a);
+    ASSERT_EQ(f.exit_status, 0) << f.screen;
+    const std::string log = file_text("run.log");
+    const std::size_t at = log.find(" Done: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(std::string(" function calls,") + row.done)) << row.steps << line;
+  }
 }
 
 TEST(PhasebeadRun, NoAnnealingStepReportsTheStartModel) {

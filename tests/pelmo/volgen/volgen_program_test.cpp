@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <regex>
 #include <sstream>
 
 #include "pdis_out_fixtures.hpp"
@@ -80,6 +81,20 @@ TEST(VolgenProgram, TwoPhasesAndSymmetry) {
   EXPECT_DOUBLE_EQ(model.packing_radius, r0);
   EXPECT_EQ(model.allowed[0], 3);
   EXPECT_EQ(model.phases[0][2], 2);
+}
+
+TEST(VolgenProgram, FileHeaderCarriesTheTimeAndDateStamp) {
+  // The stamp: two blanks, hh:mm:ss, three blanks, dd-Mmm-yyyy.
+  ASSERT_EQ(run_process(volgen, {}, {"20\n\n\n\nP1\n1\nstamped\n"}).exit_status, 0);
+  std::ifstream in("stamped.pdb");
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_TRUE(std::regex_match(first, std::regex("     Ellipsoidal search volume created by VOLGEN"
+                                                 "  ---    \\d\\d:\\d\\d:\\d\\d   "
+                                                 "\\d\\d-[A-Z][a-z]{2}-\\d{4}")))
+      << first;
+  EXPECT_EQ(second, " Half axes:  A = 20.000  B= 20.000  C= 20.000");
 }
 
 TEST(VolgenProgram, StartModelOfBeadshape) {
