@@ -198,7 +198,7 @@ void write_model(std::string_view action, int unit, const PdbFields& fields,
     if (fields.labels) {
       std::string number(16, ' ');
       int length = 0, status = 0;
-      r02i2c1(i + 1, number, length, status);
+      r02i2c1(fields.number_offset + i + 1, number, length, status);
       put_right(record, number.substr(0, length), 11);
       // The label keeps its leading blanks: trimmed, the atom name would leave columns 13–16.
       const std::string_view label = significant_part(atoms.labels[i].view());

@@ -22,6 +22,7 @@ struct PdbFields {
   bool labels = false;
   bool occupancy = false;
   bool b_factor = false;
+  int number_offset = 0;  // a write numbers its atoms from number_offset + 1
 };
 
 // Columns 12–27 of an atom record (serial's last digit, name, alternate location, residue,

@@ -331,6 +331,14 @@ Score fix_core(ChainRun& run, const Score& current) {
   run.core += fixed;
   to_screen("");
   outinum(screen, "Number of atoms fixed", run.core);
+  Score score = recentred_score(run);
+  if (run.settings.expert) to_screen(" Center of DAM was moved to origin");
+  return score;
+}
+
+}  // namespace
+
+Score recentred_score(ChainRun& run) {
   std::array<double, 3> centre{};
   for (int i = 0; i < run.residues; ++i) {
     for (int c = 0; c < 3; ++c) centre[c] += run.points.xyz[i][c] / run.residues;
@@ -345,11 +353,10 @@ Score fix_core(ChainRun& run, const Score& current) {
   drmint(run.points, run.tables, run.bins, run.intensity);
   // The peripheral sum is rebuilt from the centred positions.
   Score score = current_score(run);
-  if (run.settings.expert) to_screen(" Center of DAM was moved to origin");
+  fit_scale_only(run, run.intensity, score);
+  score.f = score.r2 + penalty(run, score);
   return score;
 }
-
-}  // namespace
 
 int capped_moves(int moved, int neq) {
   return moved * neq > max_moved_points ? max_moved_points / neq : moved;

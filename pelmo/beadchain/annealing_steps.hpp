@@ -43,6 +43,9 @@ void restore_water_radii(ChainRun& run, const Trial& t);
 void trial_penalties(ChainRun& run, Trial& t, Score& score);
 // Commits an accepted move (positions, bins, shell, chain state, peripheral sum, intensity).
 void accept(ChainRun& run, Trial& t);
+// Moves the residues' centre to the origin, builds the shell, the waters and the intensity
+// again, and scores the model with the current penalties and a fit of the scale alone.
+Score recentred_score(ChainRun& run);
 // Opens an output file on unit 3 from its start.
 void open_output(const std::string& name);
 // Opens the model file <identificator>.pdb and writes its first lines: the project

@@ -234,7 +234,7 @@ void start_log(ChainRun& run) {
 
 // The .out file's last run; false when it cannot be used (the caller asks again or stops).
 bool read_curve(ChainRun& run) {
-  text_to_both("PDIS file name", run.settings.input);
+  outcstr(log_unit, "PDIS file name", run.settings.input);
   PdisOutCaptions captions;
   captions.rg = "Radius of gyration";
   captions.points = "Number of PDIS data points";

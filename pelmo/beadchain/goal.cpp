@@ -65,6 +65,25 @@ void fit_intensity(const ChainRun& run, std::span<const double> intensity, Score
   score.r2 = sum / run.q_norm;
 }
 
+void fit_scale_only(const ChainRun& run, std::span<const double> intensity, Score& score) {
+  const int n = run.knots;
+  double top = 0.0, bottom = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double w2 = run.knot_weight[k] * run.knot_weight[k];
+    top += w2 * intensity[k] * run.target[k];
+    bottom += w2 * intensity[k] * intensity[k];
+  }
+  score.scale = bottom > 0.0 ? top / bottom : 0.0;
+  score.background = 0.0;
+  score.fit.resize(n);
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    score.fit[k] = score.scale * intensity[k];
+    sum += std::pow(run.knot_weight[k] * (score.fit[k] - run.target[k]), 2);
+  }
+  score.r2 = sum / run.q_norm;
+}
+
 double penalty(const ChainRun& run, const Score& score) {
   const Weights& w = run.weights;
   return w.bond * score.bnd + w.histogram * score.his + w.discontiguity * score.dis +

@@ -18,6 +18,10 @@ bool knot_weights(int index, std::span<const double> s, std::span<const double> 
 // fitted curve and R² into the score.
 void fit_intensity(const ChainRun& run, std::span<const double> intensity, Score& score);
 
+// The scale alone, a = Σ w²IT / Σ (wI)², the fitted curve a·I and R² = Σ (w(aI − T))² / Q
+// into the score (background 0): the score of a model re-centred when its core is fixed.
+void fit_scale_only(const ChainRun& run, std::span<const double> intensity, Score& score);
+
 // The penalty sum of the score's parts with the run's weights.
 double penalty(const ChainRun& run, const Score& score);
 

@@ -121,8 +121,8 @@ bool random_start(ChainRun& run) {
   run.residues = static_cast<int>(run.points.xyz.size());
   run.fixed.assign(run.residues, 0);
   run.core = 0;
-  int_to_both("Total number of residues", run.residues);
-  real_to_both("Packing radius of dummy atoms", residue_packing_radius);
+  outinum(log_unit, "Total number of residues", run.residues);
+  outdnum(log_unit, "Packing radius of dummy atoms", residue_packing_radius);
   return true;
 }
 

@@ -15,7 +15,7 @@
 #include "plots.hpp"                       // for plot_distribution_fit, window_build
 #include "sasdata/curve_conditioning.hpp"  // for regrid, chicmp
 #include "sys/captions.hpp"                // for outdnum
-#include "sys/clock.hpp"                   // for cpusec, s_stampch
+#include "sys/clock.hpp"                   // for s_cpulap, s_stampch
 #include "sys/dialogue.hpp"                // for askdnum, askyon
 #include "sys/failure.hpp"                 // for fail
 #include "sys/format.hpp"                  // for format_text, write_formatted
@@ -215,7 +215,7 @@ void anneal(ChainRun& run, DistributionState& d, Score current) {
   d.best = d.current;
   d.best_scale = d.scale;
   d.trial = d.current;
-  cpusec(0);
+  s_cpulap(0);
   double temperature = p.temperature;
   plot_best(run, d, best, temperature);
   long long evaluations = 0;
@@ -258,7 +258,7 @@ void anneal(ChainRun& run, DistributionState& d, Score current) {
     run.log.reopen();
     const std::string step_text =
         format_text(step_format, {step, temperature, successes, static_cast<int>(evaluations),
-                                  cpusec(1), std::sqrt(best.score.f)});
+                                  s_cpulap(1), std::sqrt(best.score.f)});
     const std::string best_line = format_text(
         best_format,
         {best.score.r2, best.score.his, best.score.bnd, best.score.dis, best.score.per});

@@ -127,13 +127,14 @@ void read_subunit(ToolFrame& frame, const SubunitQuestions& q, const Subunit* fi
   unit.multiplier = frame.real(q.multiplier_prompt, 1.0, q.multiplier_message);
   if (frame.from_command_file() && unit.multiplier == 0) frame.fatal();
   const std::string pdb = pdb_file_of_title(a.title);
-  frame.pend(std::string(q.pdb_message) + " " + pdb);
+  frame.pend(std::string(q.pdb_message) + pdb);
+  const ModelRead read = read_title_model(a.title, unit.atoms, unit.centre);
+  if (read == ModelRead::cannot_open) frame.fatal();
+  // Printed once the model is open, before its atom count is judged.
   if (fixed != nullptr && unit.order != fixed->order) {
     write_list_directed(console_output_unit,
                         {" Warning: LMA =", unit.order, "    differs from LMB = ", fixed->order});
   }
-  const ModelRead read = read_title_model(a.title, unit.atoms, unit.centre);
-  if (read == ModelRead::cannot_open) frame.fatal();
   if (read == ModelRead::too_many_atoms) {
     frame.pend(" Number of atoms in file " + pdb + " exceeds " + std::to_string(max_model_atoms));
     write_line(console_output_unit, std::string(trimmed_text(frame.pending())));
@@ -369,7 +370,6 @@ Table search(ToolFrame& frame, const Run& run, const ToolClocks& clocks) {
   const int total = static_cast<int>(axes[0].size() * axes[1].size() * axes[2].size());
   int done = 0;
   clocks.cpu_seconds(0);
-  const std::string stamp = frame.from_command_file() ? "" : clocks.stamp();
   for (double x : axes[0]) {
     for (double y : axes[1]) {
       for (double z : axes[2]) {
@@ -385,7 +385,7 @@ Table search(ToolFrame& frame, const Run& run, const ToolClocks& clocks) {
               compare(run, evaluator.intensity(e.alpha1, e.beta1, e.gamma1), on_curve, false);
           if (table.admits(fit.chi)) table.enter(fit.chi, e);
         }
-        if (!frame.from_command_file()) write_log(run, table, nullptr, stamp);
+        if (!frame.from_command_file()) write_log(run, table, nullptr, clocks.stamp());
         ++done;
         const std::string line = format_text(
             progress_format,
@@ -485,6 +485,7 @@ void finish_command_run(ToolFrame& frame, const Run& run, const Table& table,
   AtomList fixed = run.fixed.atoms;  // already moved by −c_B
   loapdb("WRITE", model_unit, -1, "ALL", fields, fixed);
   AtomList moving = moved;
+  fields.number_offset = fixed.count;  // A numbered on after B
   loapdb("WRITE", model_unit, -1, "ALL", fields, moving);
   close_unit(model_unit);
   std::string result = "  Angles: ";

@@ -227,9 +227,9 @@ void write_model(ToolFrame& frame, const std::string& stamp, const std::string& 
   write_line(model_unit, "");
   write_line(model_unit, "  Created by DUOREFINE2   " + stamp);
   write_line(model_unit, "");
-  write_line(model_unit, "Data file                   :   " + data_file);
-  write_line(model_unit, "Amplitudes file (fixed)     :   " + m.amplitudes.file);
-  write_line(model_unit, " evaluated from  PDB file       " + m.amplitudes.title);
+  write_list_directed(model_unit, {"Data file                   :   ", data_file});
+  write_list_directed(model_unit, {"Amplitudes file (fixed)     :   ", m.amplitudes.file});
+  write_list_directed(model_unit, {" evaluated from  PDB file       ", m.amplitudes.title});
   write_list_directed(model_unit, {" RFAC                       :", chi});
   write_formatted(model_unit, "(A,3F8.3)",
                   {" Old center positioned at    :  ", m.centre[0], m.centre[1], m.centre[2]});
@@ -248,6 +248,7 @@ void write_model(ToolFrame& frame, const std::string& stamp, const std::string& 
   PdbFields fields;
   fields.labels = true;
   loapdb("WRITE", model_unit, -1, "ALL", fields, first);
+  fields.number_offset = first.count;  // A'' numbered on after A'
   loapdb("WRITE", model_unit, -1, "ALL", fields, second);
   close_unit(model_unit);
 }

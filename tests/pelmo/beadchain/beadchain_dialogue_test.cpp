@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "annealing_steps.hpp"  // for recentred_score
 #include "beadchain.hpp"
 #include "console_capture.hpp"  // for run_with_answers
 #include "dummy_residue_models.hpp"
@@ -248,6 +249,14 @@ TEST(BeadchainDialogue, UserRunShowsWhatExpertModeAsks) {
         "Fixing threshold for Rf", "Number of knots in the curve to fit .... <"}) {
     EXPECT_EQ(d.screen.find(expert_only), std::string::npos) << expert_only;
   }
+  // The input name, and with a random start the count of all residues and the packing
+  // radius, are written to the log only.
+  const std::string log = testing::detail::text_of_file("us.log");
+  for (const char* log_only :
+       {"PDIS file name", "Total number of residues", "Packing radius of dummy atoms"}) {
+    EXPECT_EQ(d.screen.find(log_only), std::string::npos) << log_only;
+    EXPECT_NE(log.find(log_only), std::string::npos) << log_only;
+  }
 }
 
 // The log-scale discrepancy by hand: T = 1, 10, 100 and I = 1, 10, 50 with weights 1/T and no
@@ -437,6 +446,39 @@ TEST(BeadchainDialogue, CoreFixedAndRecentred) {
       EXPECT_LT(distance(after[0][i].x, after[1][i].x), 1e-9) << i;
     }
   }
+}
+
+// Fixing the core moves the model to the origin and scores it with the scale alone,
+// a = Σ w²IT / Σ (wI)², even when the run fits a background.
+TEST(BeadchainDialogue, RecentredModelIsScoredByTheScaleAlone) {
+  write_pdis_out("rc.out", sphere_fixture(16.0, 120, 0.4));
+  ChainRun run;
+  run.settings.seed = 3;
+  const Dialogue d = replay("U\nrc.log\nrc.out\nrecentre\n\n\n\nP1\n20\n\n\n", run, false);
+  ASSERT_EQ(d.status, 0) << d.screen;
+  ASSERT_TRUE(run.weights.background);
+  const Score score = recentred_score(run);
+  std::array<double, 3> centre{};
+  for (int i = 0; i < run.residues; ++i) {
+    for (int c = 0; c < 3; ++c) centre[c] += run.points.xyz[i][c] / run.residues;
+  }
+  EXPECT_LT(distance(centre, {0, 0, 0}), 1e-12);
+  double top = 0, bottom = 0;
+  for (int k = 0; k < run.knots; ++k) {
+    const double w2 = run.knot_weight[k] * run.knot_weight[k];
+    top += w2 * run.intensity[k] * run.target[k];
+    bottom += w2 * run.intensity[k] * run.intensity[k];
+  }
+  const double a = top / bottom;
+  double r2 = 0;
+  for (int k = 0; k < run.knots; ++k) {
+    r2 += std::pow(run.knot_weight[k] * (a * run.intensity[k] - run.target[k]), 2);
+  }
+  r2 /= run.q_norm;
+  EXPECT_NEAR(score.scale, a, 1e-12 * a);
+  EXPECT_EQ(score.background, 0.0);
+  EXPECT_NEAR(score.r2, r2, 1e-12 * r2);
+  EXPECT_NEAR(score.f, r2 + penalty(run, score), 1e-12);
 }
 
 // Both programs name the help file of beadchain.

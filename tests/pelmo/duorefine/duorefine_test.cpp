@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 
 #include "amplitude_fixtures.hpp"
 #include "sasdata/multipole_tables.hpp"
+#include "console_capture.hpp"
 #include "subprocess.hpp"
 #include "sys/format.hpp"
 
@@ -74,6 +76,12 @@ const Heterodimer& heterodimer() {
                                   testing::direct_amplitudes(b_centred, s, 15));
     testing::write_amplitude_file("a15.alm", "a.pdb", 15, s,
                                   testing::direct_amplitudes(a_centred, s, 15));
+    // Order 12 (A's working order differs from B's 14), recorded from a model that is not there.
+    testing::write_amplitude_file("a12gone.alm", "gone.pdb", 12, s,
+                                  testing::direct_amplitudes(a_centred, s, 12));
+    std::filesystem::remove("gone.pdb");
+    testing::write_amplitude_file("a12.alm", "a.pdb", 12, s,
+                                  testing::direct_amplitudes(a_centred, s, 12));
     std::vector<double> s_other = s;
     s_other[20] += 1e-4;
     testing::write_amplitude_file("a15other.alm", "a.pdb", 15, s_other,
@@ -164,6 +172,11 @@ TEST(DuorefineProgram, TheTruthOnTheGridIsEntryOne) {
     const std::vector<std::array<double, 3>> model = model_atoms("duorefine.pdb");
     const int nb = static_cast<int>(model.size()) - t.a_truth.count();
     ASSERT_GT(nb, 0);
+    // B's atoms numbered from 1, A's on after them.
+    std::vector<int> serials;
+    for (const std::string& line : testing::file_lines("duorefine.pdb"))
+      if (line.rfind("ATOM", 0) == 0) serials.push_back(std::stoi(line.substr(6, 5)));
+    for (std::size_t k = 0; k < serials.size(); ++k) ASSERT_EQ(serials[k], int(k) + 1) << k;
     double worst = 0;
     for (int i = 0; i < t.a_truth.count(); ++i)
       for (int c = 0; c < 3; ++c)
@@ -185,7 +198,11 @@ TEST(DuorefineProgram, BadCommandFiles) {
         Row{20, "-1", " Error reading no of angular steps in command file"},
         Row{18, "-2", " Error reading no of spatial steps in command file"},
         Row{6, "a15other.alm", " Angular axes for the two amplitudes are different"},
-        Row{7, "0", " Error reading multiplier 2 in command file"}}) {
+        Row{7, "0", " Error reading multiplier 2 in command file"},
+        // The message runs straight on into the model's name; the orders' warning is not
+        // printed when A's model cannot be opened.
+        Row{4, "a12gone.alm", " Error reading pdb file, fixed particlegone.pdb"},
+        Row{6, "a12gone.alm", " Error reading pdb file, moved particlegone.pdb"}}) {
     std::vector<std::string> file = lines;
     if (row.answer.empty()) {
       file.resize(row.line);
@@ -197,6 +214,18 @@ TEST(DuorefineProgram, BadCommandFiles) {
     EXPECT_EQ(run.exit_status, 1) << row.message;
     EXPECT_EQ(testing::file_text("duorefine.err"),
               testing::fatal_status("DUOREFINE", row.message, true));
+    EXPECT_EQ(run.output.find("Warning: LMA"), std::string::npos) << row.message;
+  }
+  {  // A's model opened: the orders' warning comes before its atom count line.
+    std::vector<std::string> file = lines;
+    file[6] = "a12.alm";
+    file.resize(20);
+    testing::write_lines("duorefine.cmd", file);
+    const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
+    EXPECT_EQ(run.exit_status, 1);
+    const std::size_t warning = run.output.find(
+        "\n  Warning: LMA =          12     differs from LMB =           14\n Moving subunit: ");
+    EXPECT_NE(warning, std::string::npos) << run.output;
   }
   std::vector<std::string> quick = lines;
   quick[18] = "0", quick[20] = "0";
@@ -312,6 +341,145 @@ TEST(DuorefineProgram, DialogueGroupsSolvesPlotsAndSaves) {
   EXPECT_NE(log.find("   --- Solution No            1      ---"), std::string::npos) << log;
   EXPECT_NE(log.find(" Model saved as moved.pdb"), std::string::npos);
   EXPECT_EQ(testing::file_lines("duorefine.log").size(), 1u);
+}
+
+// The dialogue replayed from standard input with a fixed clock, on one grid point and one
+// orientation: the whole screen, the log's blocks and the saved subunit's header.
+TEST(DuorefineProgram, DialogueTranscript) {
+  const Heterodimer& t = heterodimer();
+  setenv("PELMO_PLOT_TERMINAL", "none", 1);
+  const std::vector<std::string> c = command_lines(t, 2.0);
+  std::vector<std::string> answers(c.begin(), c.begin() + 18);
+  answers.insert(answers.end(), {"10.0", "0", "0", "", "", "", "N", "", "", "one.pdb", "N"});
+  std::string input;
+  for (const std::string& a : answers) input += a + "\n";
+  amptools::ToolClocks clocks;
+  clocks.stamp = [] { return std::string("Sat Dec 19 10:00:00 2026"); };
+  clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 2.5; };
+  std::filesystem::remove("one.pdb");
+  const testing::ConsoleRun run =
+      testing::run_with_answers(input, [&] { run_duorefine({}, clocks); });
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const std::vector<std::string> golden = {
+      "",
+      " ************************************************************",
+      " * DUOREFINE: rigid body refinement of a heterodimeric      *",
+      " * structure composed of two subunits A and B. Given the    *",
+      " * partial amplitudes of the two subunits in reference      *",
+      " * orientations computed by ATOMSCAT, it finds the NBEST    *",
+      " * best fits to the experimental curve by moving and        *",
+      " * rotating subunit A while B is fixed. A is rotated        *",
+      " * about the point X0, Y0, Z0 and moved in the X, Y and Z   *",
+      " * directions; movement and rotation are both limited.      *",
+      " *                                                          *",
+      " *                                                          *",
+      " * Last revised  ---  25/09/02 6:00 pm                      *",
+      " ************************************************************",
+      "",
+      " Output file ............................ <         .fit >:  Enter file name, experimental data ..... <         .dat >:  Angular units in the input file :   ",
+      " 4*pi*sin(theta)/lambda [1/angstrom] (1)",
+      " 4*pi*sin(theta)/lambda [1/nm      ] (2)",
+      " 2*   sin(theta)/lambda [1/angstrom] (3)",
+      " 2*   sin(theta)/lambda [1/nm      ] (4)  <            1 >:  Angular units multiplied by ............................ : 1.000",
+      " Fitting range in fractions of Smax ..... <        1.000 >:  Number of experimental points found .................... : 100",
+      " Experimental radius of gyration ........................ : 15.59",
+      " Number of points in the Guinier Plot ................... : 28",
+      " Amplitudes, fixed particle ............. <         .alm >:  DUOREFINE --W- LmFix reduced to compute cross term",
+      " Maximum order of harmonics ............................. : 14",
+      " Number of points in partial ampliudes .................. : 51",
+      " Pre-multiplier,  fixed amplitudes ...... <        1.000 >:  Fixed subunit:   1001  atoms read, center at    27.60   25.01    0.18",
+      " Amplitudes, moving particle ............ <         .alm >:  DUOREFINE --W- LmMov reduced to compute cross term",
+      " Pre-multiplier,  moving amplitudes ..... <        1.000 >:  Moving subunit:    630  atoms read, center at    27.55   26.94   -1.80",
+      " Theoretical  points from            1     to           32    used",
+      " Input initial orientation/position of moving subunit",
+      " Rotation by Alpha ...................... <          0.0 >:  Rotation by Beta ....................... <          0.0 >:  Rotation by Gamma ...................... <          0.0 >:  Shift along X, angstroems .............. <    -5.531e-2 >:  Shift along Y, angstroems .............. <        1.926 >:  Shift along Z, angstroems .............. <       -1.981 >:  Center along X, angstroems ............. <          0.0 >:  Center along Y, angstroems ............. <          0.0 >:  Center along Z, angstroems ............. <          0.0 >:  Spatial increment in angstroems ........ <        1.000 >:  Angular increment in degrees ........... <        5.000 >:  Number of angular steps ................ <            2 >:  Rotations center positioned   10.00   -5.00    6.00",
+      " ALMGRZ --- :   63240 summation coefficients used",
+      " Number of points on X in one direction . <            1 >:  Number of points on Y in one direction . <            0 >:  Number of points on Z in one direction . <            0 >:  100% done, Chi =   2.72416, CPU =    2 sec",
+      "  Angular step used :   0.17453292519943295           radians",
+      "  Maximum deviation :    0.0000000000000000           radians",
+      " Grouping gap (radians) ................. <       0.2468 >:   Number of groups               1",
+      " K   NGR   RFAC      ALPHA      BETA     GAMMA       X       Y       Z ",
+      "   1   1    2.724     0.000     0.000     0.000     10.00   -5.00    6.00",
+  };
+  std::string expected;
+  for (const std::string& line : golden) expected += line + "\n";
+  expected += " Another grouping factor [ Y / N ] ...... <           No >:   Enter solution number ................. <            1 >:  Save the rotated/moved subunit [ Y / N ] <          Yes >:  Output file, moving subuint ............ <         .pdb >:  Another solution [ Y / N ] ............. <          Yes >: ";
+  EXPECT_EQ(run.screen, expected);
+  const std::vector<std::string> log = testing::file_lines("pair.fit");
+  ASSERT_EQ(log.size(), 126u);
+  const std::vector<std::string> blocks = {
+      "",
+      " duorefine  information     Sat Dec 19 10:00:00 2026",
+      "",
+      "  ---     Search parameters    ---   ",
+      "  Data file                   :   pair.dat",
+      "  Number of points taken      :            100",
+      "  Amplitudes file (fixed)     :   b15.alm",
+      "   evaluated from  PDB file       b.pdb",
+      "  Amplitudes file (rotated)   :   a15.alm",
+      "   evaluated from  PDB file       a.pdb",
+      "  First theoretical  point    :              1",
+      "  Last  theoretical  point    :             32",
+      " Rotation center positioned at    10.000  -5.000   6.000",
+      "  Maximum deviation [radians] :   0.0000000000000000     ",
+      "  Grouping gap (radians)      :  0.24682682989768701     ",
+      "  Number of groups            :           1",
+      "",
+      "  ------   Results of the search  ------- ",
+      "",
+      " K   NGR   RFAC      ALPHA      BETA     GAMMA       X       Y       Z ",
+      "   1   1    2.724     0.000     0.000     0.000     10.00   -5.00    6.00",
+      "",
+      "   --- Solution No            1      ---",
+      " Euler angles : 0.000 0.000 0.000; X, Y, Z =   10.00  -5.00   6.00; Rfac = .272E+01",
+      " Model saved as one.pdb",
+      "     s          Iexp         Ifit  "};
+  for (std::size_t k = 0; k < blocks.size(); ++k) EXPECT_EQ(log[k], blocks[k]) << k;
+  EXPECT_EQ(log[26].substr(0, 16), " 0.3000E-02     ");
+  const std::vector<std::string> model = testing::file_lines("one.pdb");
+  ASSERT_GT(model.size(), 17u);
+  const std::vector<std::string> header = {
+      "",
+      "  Created by duorefine   Sat Dec 19 10:00:00 2026",
+      "",
+      " Data file                   :   pair.dat",
+      " Amplitudes file (fixed)     :   b15.alm",
+      "  evaluated from  PDB file       b.pdb",
+      " Amplitudes file (rotated)   :   a15.alm",
+      "  evaluated from  PDB file       a.pdb",
+      " Solution number             :           1",
+      " Group number                :           1"};
+  for (std::size_t k = 0; k < header.size(); ++k) EXPECT_EQ(model[k], header[k]) << k;
+  EXPECT_EQ(model[10].substr(0, 35), "  RFAC                       :   2.");
+  EXPECT_EQ(model[11], " Old center positioned at    :    10.000  -5.000   6.000");
+  EXPECT_EQ(model[12], " Rotated by Euler angles   0.000   0.000   0.000");
+  EXPECT_EQ(model[13], " around           10.000  -5.000   6.000");
+  EXPECT_EQ(model[14], " New center positioned at    :    10.000  -5.000   6.000");
+  EXPECT_EQ(model[15].substr(0, 30), " RMS from original momomer   :");
+  EXPECT_LT(std::abs(std::stod(model[15].substr(30))), 1e-9);
+  EXPECT_EQ(model[16].substr(0, 4), "ATOM");
+}
+
+// The log rewritten after every grid point carries the clock's stamp of that rewrite; input
+// ending at the grouping question leaves the last of them.
+TEST(DuorefineProgram, InterimLogStampedAtEachRewrite) {
+  const Heterodimer& t = heterodimer();
+  const std::vector<std::string> c = command_lines(t, 2.0);
+  std::vector<std::string> answers(c.begin(), c.begin() + 18);
+  answers.insert(answers.end(), {"10.0", "0", "1", "0", "0"});
+  std::string input;
+  for (const std::string& a : answers) input += a + "\n";
+  int calls = 0;
+  amptools::ToolClocks clocks;
+  clocks.stamp = [&calls] { return "Sat Dec 19 10:00:0" + std::to_string(++calls) + " 2026"; };
+  clocks.cpu_seconds = [](int) { return 0.0; };
+  const testing::ConsoleRun run =
+      testing::run_with_answers(input, [&] { run_duorefine({}, clocks); });
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_NE(run.screen.find(" 100% done"), std::string::npos);
+  const std::vector<std::string> log = testing::file_lines("pair.fit");
+  ASSERT_GT(log.size(), 1u);
+  EXPECT_EQ(log[1], " duorefine  information     Sat Dec 19 10:00:03 2026");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "amplitude_fixtures.hpp"
+#include "console_capture.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "subunit_contacts.hpp"
@@ -142,6 +143,11 @@ TEST(Duorefine2Program, TheDimerOnTheGridIsFoundWithBothMonomers) {
   EXPECT_LT(chi, 1.3);
   const std::vector<std::array<double, 3>> model = model_atoms("duorefine2.pdb");
   ASSERT_EQ(static_cast<int>(model.size()), 2 * t.first.count());
+  // A' numbered from 1, A'' on after it.
+  std::vector<int> serials;
+  for (const std::string& line : testing::file_lines("duorefine2.pdb"))
+    if (line.rfind("ATOM", 0) == 0) serials.push_back(std::stoi(line.substr(6, 5)));
+  for (std::size_t k = 0; k < serials.size(); ++k) ASSERT_EQ(serials[k], int(k) + 1) << k;
   double worst = 0;
   for (int i = 0; i < t.first.count(); ++i) {
     for (int c = 0; c < 3; ++c) {
@@ -229,6 +235,73 @@ TEST(Duorefine2Program, BadAnswersAndAnUnwritableModel) {
   EXPECT_EQ(testing::file_text("duorefine2.err"),
             testing::fatal_status("DUOREFINE2", " Error opening duorefine2.pdb", false));
   std::filesystem::remove_all("duorefine2.pdb");
+}
+
+
+// The dialogue replayed from standard input with a fixed clock: the whole screen (one distance,
+// the angle grid of one step), and the model's header, whose labelled lines are free-format
+// lines (one leading blank).
+TEST(Duorefine2Program, DialogueTranscriptAndModelHeader) {
+  const Dimer& t = dimer();
+  ASSERT_EQ(t.r, 12.25);
+  std::string input;
+  for (const std::string& line : command_lines("lyso15.alm", t.r, 0, 1)) input += line + "\n";
+  amptools::ToolClocks clocks;
+  clocks.stamp = [] { return std::string("Sat Dec 19 10:00:00 2026"); };
+  clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 4.75; };
+  const testing::ConsoleRun run =
+      testing::run_with_answers(input, [&] { run_duorefine2({}, clocks); });
+  ASSERT_EQ(run.status, 0) << run.screen;
+  const std::vector<std::string> golden = {
+      "",
+      " ************************************************************",
+      " * DUOREFINE2: finds the first NBEST solutions for the      *",
+      " * structure of a homodimer composed of two particles A.    *",
+      " * It searches for the parameters Alpha, Beta, Gamma and    *",
+      " * R which determine such structure. The first monomer      *",
+      " * (A') is obtained by a rotation of the monomer A by       *",
+      " * Alpha, Beta and Gamma followed by a translation R;       *",
+      " * the second monomer (A'') is obtained by rotating the     *",
+      " * first monomer by PI around the Y axis.                   *",
+      " *                                                          *",
+      " * Last revised  ---  01/10/04 12:00                        *",
+      " ************************************************************",
+      "",
+      " Output file ............................ <         .fit >:  Enter file name, experimental data ..... <         .dat >:  Angular units in the input file :   ",
+      " 4*pi*sin(theta)/lambda [1/angstrom] (1)",
+      " 4*pi*sin(theta)/lambda [1/nm      ] (2)",
+      " 2*   sin(theta)/lambda [1/angstrom] (3)",
+      " 2*   sin(theta)/lambda [1/nm      ] (4)  <            1 >:  Angular units multiplied by ............................ : 1.000",
+      " Fitting range in fractions of Smax ..... <        1.000 >:  Number of experimental points found .................... : 100",
+      " Experimental radius of gyration ........................ : 18.73",
+      " Number of points in the Guinier Plot ................... : 22",
+      " Amplitudes, fixed particle ............. <         .alm >:  DUOREFINE2 --W- LMax reduced to compute cross term",
+      " Maximum order of harmonics ............................. : 14",
+      " Number of points in partial ampliudes .................. : 51",
+      " Theoretical  points from            1     to           32    used",
+      " Input initial orientation/position of subunit",
+      " Rotation by Alpha ...................... <          0.0 >:  Rotation by Beta ....................... <          0.0 >:  Rotation by Gamma ...................... <          0.0 >:  Shift along Z, angstroems .............. <       0.1829 >:  Spatial increment in angstroems ........ <        1.000 >:   No of spatial steps in one direction .. <            2 >:  Angular increment in degrees ........... <        5.000 >:  Number of angular steps ................ <            5 >:  ALMGRZ --- :   63240 summation coefficients used",
+      " 100% done, Chi =   1.10858, CPU =    4 sec",
+      "  # ",
+      " 270.000   5.000  90.000  12.250",
+  };
+  std::string expected;
+  for (const std::string& line : golden) expected += line + "\n";
+  EXPECT_EQ(run.screen, expected);
+  const std::vector<std::string> model = testing::file_lines("duorefine2.pdb");
+  ASSERT_GT(model.size(), 10u);
+  const std::vector<std::string> header = {
+      "",
+      "  Created by DUOREFINE2   Sat Dec 19 10:00:00 2026",
+      "",
+      " Data file                   :   p2.dat",
+      " Amplitudes file (fixed)     :   lyso15.alm",
+      "  evaluated from  PDB file       lyso.pdb"};
+  for (std::size_t k = 0; k < header.size(); ++k) EXPECT_EQ(model[k], header[k]) << k;
+  EXPECT_EQ(model[6].substr(0, 34), "  RFAC                       :   1");
+  EXPECT_EQ(model[7], " Old center positioned at    :    27.603  25.011   0.183");
+  EXPECT_EQ(model[8], " Monomer rotated by Euler angles 270.000   5.000  90.000");
+  EXPECT_EQ(model[9], " New center positioned on Z:    12.250");
 }
 
 }  // namespace
