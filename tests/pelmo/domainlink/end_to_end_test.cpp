@@ -200,13 +200,13 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
               "%zu and %zu, %.2f A (%.2f A in A)\n",
               pair_i + 1, pair_j + 1, gap(a[pair_i], a[pair_j]), changed_i + 1, changed_j + 1,
               closest_changed, gap(a[changed_i], a[changed_j]));
-  {
+  {  // the log shows the penalties of the start model; the best model's are on the last step line
     std::istringstream log(fx::text_of("pair.log"));
     std::string entry, last_penalties;
     while (std::getline(log, entry)) {
       if (entry.find("penalty ...") != std::string::npos) last_penalties += entry + "\n";
     }
-    std::printf("%s", last_penalties.c_str());
+    std::printf("penalties of the start model (log):\n%s", last_penalties.c_str());
   }
   // Bonds inside the domains are lysozyme's own; those of the linker and its joints 3.8 Å, as
   // read back from the file (F8.3 rounds a bond by up to 1.8e-3 Å).
