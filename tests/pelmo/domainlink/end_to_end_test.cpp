@@ -185,17 +185,29 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
   // a residue keeps every distance to it and within each side); the pairs the annealing did
   // change must not clash.
   double worst_bond = 0, closest = 1e9, closest_changed = 1e9;
-  std::size_t pair_i = 0, pair_j = 0;
+  std::size_t pair_i = 0, pair_j = 0, changed_i = 0, changed_j = 0;
   for (std::size_t i = 0; i + 1 < result.size(); ++i) {
     worst_bond = std::max(worst_bond, std::abs(gap(result[i], result[i + 1]) - 3.8));
     for (std::size_t j = i + 2; j < result.size(); ++j) {
       const double d = gap(result[i], result[j]);
       if (d < closest) closest = d, pair_i = i, pair_j = j;
-      if (std::abs(d - gap(a[i], a[j])) > 0.01) closest_changed = std::min(closest_changed, d);
+      if (std::abs(d - gap(a[i], a[j])) > 0.01 && d < closest_changed) {
+        closest_changed = d, changed_i = i, changed_j = j;
+      }
     }
   }
-  std::printf("closest pair: residues %zu and %zu, %.2f A in A; closest changed pair %.2f A\n",
-              pair_i + 1, pair_j + 1, gap(a[pair_i], a[pair_j]), closest_changed);
+  std::printf("closest pair: residues %zu and %zu, %.2f A in A; closest changed pair: residues "
+              "%zu and %zu, %.2f A (%.2f A in A)\n",
+              pair_i + 1, pair_j + 1, gap(a[pair_i], a[pair_j]), changed_i + 1, changed_j + 1,
+              closest_changed, gap(a[changed_i], a[changed_j]));
+  {  // the log shows the penalties of the start model; the best model's are on the last step line
+    std::istringstream log(fx::text_of("pair.log"));
+    std::string entry, last_penalties;
+    while (std::getline(log, entry)) {
+      if (entry.find("penalty ...") != std::string::npos) last_penalties += entry + "\n";
+    }
+    std::printf("penalties of the start model (log):\n%s", last_penalties.c_str());
+  }
   // Bonds inside the domains are lysozyme's own; those of the linker and its joints 3.8 Å, as
   // read back from the file (F8.3 rounds a bond by up to 1.8e-3 Å).
   double linker_bond = 0;

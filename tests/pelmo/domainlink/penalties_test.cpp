@@ -75,6 +75,47 @@ TEST(ChainPenalties, MapCodesDihedralsAndClashes) {
   EXPECT_NEAR(crosspen(chain, 1, chain.xyz), 4.0 / 4.0, 1e-12);
 }
 
+// Which pairs the clash sum sees: two domains (1–2, 5–6) joined by a linker (3–4), residues
+// 10 Å apart on a line, then one residue moved beside another. Pairs within a domain, a
+// linker residue with its next neighbour and nothing else are skipped; a linker residue with
+// a later domain's residue (the pair that a pivot at the linker's last residue carries along
+// with that domain) counts, and so does a domain residue with a linker's or another domain's.
+TEST(ChainPenalties, ClashPairsAcrossDomainsAndLinkers) {
+  struct Case {
+    int a, b;  // residue b is put at distance r from residue a
+    double r;
+    bool counted;
+  };
+  const Case cases[] = {
+      {1, 2, 1.0, false}, {5, 6, 1.0, false},  // within one domain
+      {4, 5, 2.71, false},                     // linker residue and its neighbour
+      {4, 6, 2.71, true},  {3, 6, 3.0, true}, {3, 5, 3.0, true},  // linker with a later domain
+      {1, 3, 3.0, true},   {1, 4, 3.0, true},                     // domain with a later linker
+      {1, 6, 3.0, true},   {6, 1, 3.0, true},  {2, 5, 2.0, true}, // the two domains, once each
+  };
+  const std::vector<int> codes = {3, 3, 0, 0, 3, 3};
+  for (const Case& c : cases) {
+    std::vector<double> xyz;
+    for (int i = 0; i < 6; ++i) xyz.insert(xyz.end(), {10.0 * i, 0.0, 0.0});
+    xyz[3 * (c.b - 1)] = xyz[3 * (c.a - 1)];
+    xyz[3 * (c.b - 1) + 1] = c.r;
+    const Chain chain = make_chain(xyz, codes, std::vector<int>(6, 21));
+    ASSERT_EQ(chain.domains.size(), 2u);
+    const double expected = c.counted ? (c.r - 4) * (c.r - 4) / 6 : 0.0;
+    EXPECT_NEAR(crosspen(chain, 1, chain.xyz), expected, 1e-12) << c.a << "-" << c.b;
+  }
+  // With a second copy (neq = 2): a residue 2 Å from its own copy adds (2 − 4)² once, a
+  // clash within the chain (2.71 Å, residues 4 and 6) adds its square times neq; both / (2·6).
+  std::vector<double> xyz;
+  for (int i = 0; i < 6; ++i) xyz.insert(xyz.end(), {10.0 * i, 0.0, 0.0});
+  xyz[3 * 5] = 30.0, xyz[3 * 5 + 1] = 2.71;
+  std::vector<double> copies = xyz;
+  for (int i = 0; i < 6; ++i) copies.insert(copies.end(), {10.0 * i, 100.0, 0.0});
+  copies[3 * 6 + 1] = 2.0;  // the copy of residue 1
+  const Chain chain = make_chain(xyz, codes, std::vector<int>(6, 21));
+  EXPECT_NEAR(crosspen(chain, 2, copies), (4.0 + 2 * 1.29 * 1.29) / 12, 1e-12);
+}
+
 TEST(LinkerPenalties, ExtensionAndDistances) {
   // A straight linker of ten residues 3.8 Å apart: Rg = 3.8·sqrt(99/12), R = 3·10^0.33.
   std::vector<double> line;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +89,37 @@ void write_small_system() {
 // multiplier, the symmetry, six weights and no conditions file.
 std::string stdin_before_curves(const std::string& model) {
   return model + "\n\nP1\n\n\n\n\n\n\n\n";
+}
+
+// Compares with a golden file of the test data (rewritten when PELMO_UPDATE_GOLDEN is set, for
+// a reviewed change of layout). The translation table's note comes once per process, so it is
+// left out.
+void expect_golden(const std::string& text, const std::string& name) {
+  static const std::regex once(R"( ALMGRZ --- : +\d+ summation coefficients used\n)");
+  const std::string actual = std::regex_replace(text, once, "");
+  const std::string path = std::string(PELMO_TEST_DATA_DIR) + "/" + name;
+  if (std::getenv("PELMO_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << actual;
+  EXPECT_EQ(actual, fx::text_of(path)) << name;
+}
+
+// The dialogue in User mode replayed from standard input with the clock set, up to the
+// angular step, where the input ends: the screen and the log, golden.
+TEST(DomainlinkProgram, UserDialogueTranscript) {
+  fx::WorkingDirectory dir("domainlink_transcript");
+  write_small_system();
+  const ProgramRun run = run_with(
+      "\n"            // User mode
+      "small.log\n"   // log file
+      "\n"            // description
+      "start.pdb\n"   // start model
+      "\n\n\n\n"       // symmetry, conditions, curves
+      "small.dat\n"   // the curve
+      "\n\n"           // its construct and angular units
+      "dom.alm\n"     // the domain's amplitudes
+      "\n");          // not fixed
+  EXPECT_EQ(run.exit_status, 0);
+  expect_golden(run.screen, "user_dialogue.screen");
+  expect_golden(fx::text_of("small.log"), "user_dialogue.log");
 }
 
 TEST(DomainlinkProgram, CommandFileStopsWriteTheStatusFile) {
