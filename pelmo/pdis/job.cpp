@@ -105,6 +105,8 @@ Runs read_runs(ParameterTable& table, ProgramState& state, int result_unit, JobF
   int invalid = 0;
   while (true) {
     runs.input1 = std::string(trimmed_text(table.ctable("INPUT1", invalid)));
+    // A new first data file opens a new set of expert parameters: EXPERT is asked again.
+    if (form == JobForm::program) state.first_job = true;
     const std::optional<std::string> text = text_of_file(runs.input1);
     if (!text) {
       invalid = 1;

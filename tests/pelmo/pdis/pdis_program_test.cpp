@@ -231,7 +231,8 @@ TEST(PdisProgram, NextJobWithTheSameConditionsReusesTheKernel) {
   fs::create_directories(dir);
   fs::copy_file(data_file(), dir / "conalbumin.dat");
   const std::string job1 = "\nconalbumin.dat\n\n\n\n\n\nn\n\n\n\n\n\n95\n61\n\n\n1\nn\ns\n";
-  const std::string job2 = "\n\n\n\n1\nn\nn\n";  // INPUT1, OUTPUT, INPUT2, PLOINP, ALPHA, ...
+  // INPUT1, OUTPUT, INPUT2, PLOINP, EXPERT (asked again: INPUT1 was asked), ALPHA, ...
+  const std::string job2 = "\n\n\n\n\n1\nn\nn\n";
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
   const auto run =
@@ -245,6 +246,7 @@ TEST(PdisProgram, NextJobWithTheSameConditionsReusesTheKernel) {
     return n;
   };
   EXPECT_EQ(count(t, " Type of system "), 1u);
+  EXPECT_EQ(count(t, " File containing expert parameters     [ none        ] : "), 2u);
   EXPECT_NE(t.find(" Input data, first file                [ conalbumin.d] : "), std::string::npos);
   EXPECT_NE(t.find("\n The intergal kernel corresponding to JOB = 0,\n NR =  61, RMIN =  0.00, RMAX =  95.00  is read\n"),
             std::string::npos);
