@@ -257,11 +257,19 @@ void run_monofit(const MonofitOptions& options) {
                                     output, [&](int unit) { write_header(run, k, a, unit); },
                                     run.moving.file_name, a, copied_line_length);
     if (!written && options.batch) fail(" Cannot open output file ", output);
-    if (written) chosen = k;
     if (options.batch) return;
+    if (!written) {
+      // Another name, then the orientation table, the number to try and all tries again.
+      output =
+          superpose::with_output_extension(superpose::ask_file_name("Output file name "), body);
+      search(run);
+      chosen = run.best;
+      continue;
+    }
+    chosen = k;
     char another = 'N';
-    if (written) askyon("Save another result?", "N", another);
-    if (written && another != 'Y') return;
+    askyon("Save another result?", "N", another);
+    if (another != 'Y') return;
     output = superpose::with_output_extension(superpose::ask_file_name("Output file name "), body);
   }
 }

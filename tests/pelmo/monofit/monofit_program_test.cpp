@@ -66,6 +66,31 @@ TEST(MonofitProgram, SubunitFindsItsPlaceInTheTrimer) {
   EXPECT_NE(run.output.find("No.   Initial      Final        Orientation\n"), std::string::npos);
 }
 
+// An output file that cannot be opened sends the dialogue back to the output name, and then to
+// the orientation table, the number of orientations and all tries again before writing.
+TEST(MonofitProgram, UnopenableOutputSearchesAgain) {
+  const std::vector<Point> unit = subunit();
+  write_pdb("mo_trimer.pdb", trimer(unit));
+  write_pdb("mo_unit.pdb", testing::moved(unit, 0.3, 0.2, 0.1, {3, 2, 1}));
+  std::filesystem::remove("mo_again.pdb");
+  const testing::ProcessRun run = testing::run_process(
+      program, {}, {"mo_trimer\n0\nP3\nmo_unit\nN\nmo_missing/out\n1\n\nmo_again\n1\n\nN\n"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  std::size_t tables = 0, questions = 0;
+  for (std::size_t at = 0; (at = run.output.find("orientation table", at)) != std::string::npos;
+       ++at) {
+    ++tables;
+  }
+  for (std::size_t at = 0;
+       (at = run.output.find("How many orientations to try?", at)) != std::string::npos; ++at) {
+    ++questions;
+  }
+  EXPECT_EQ(tables, 2u);
+  EXPECT_EQ(questions, 2u);
+  ASSERT_TRUE(std::filesystem::exists("mo_again.pdb"));
+  EXPECT_GE(testing::final_distance(lines_of("mo_again.pdb")), 0.0);
+}
+
 TEST(MonofitProgram, BatchReadsTheSymmetryAndTriesTheFirstEntry) {
   const std::vector<Point> unit = subunit();
   write_pdb("mb_trimer.pdb", trimer(unit));
