@@ -107,7 +107,8 @@ TEST(GoalFunction, FastModeShowsTheExpertValues) {
     line.resize(57, '.');
     return p.screen.find(line + " : ");
   };
-  const char* captions[] = {"Radius of 1st coordination sphere", "Looseness penalty weight",
+  const char* captions[] = {"Number of knots in the curve to fit", "Zero for automatic subtraction",
+                            "Maximum order of harmonics", "Radius of 1st coordination sphere", "Looseness penalty weight",
                             "Disconnectivity penalty weight", "Peripheral penalty weight",
                             "Weight: 0=s^2, 1=Emphas.s->0, 2=Log", "Initial scale factor",
                             "Initial R^2 factor"};
