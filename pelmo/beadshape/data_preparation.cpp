@@ -68,6 +68,8 @@ void subtract_constant(BeadRun& run) {
     to_screen(" Negative number: to skip subtraction   , OR");
     askdnum("Zero for automatic subtraction", c);
     automatic = c == 0.0;
+  } else {
+    real_to_screen("Zero for automatic subtraction", c);
   }
   const std::vector<double> ireg(curve.out.ireg.begin(), curve.out.ireg.begin() + curve.nf);
   if (automatic) {

@@ -341,8 +341,7 @@ Score set_up_fit(BeadRun& run) {
   g.kappa_fixed = false;
   Score s;
   score_fit(run, run.amplitudes.intensity[0], run.sqrt_tiny, s);
-  g.kappa = s.kappa;
-  if (expert) askdnum("Initial scale factor", g.kappa);
+  g.kappa = expert_real(run, "Initial scale factor", s.kappa);
   real_to_log("Initial scale factor", g.kappa);
   char fixed = 'N';
   if (expert) askyon("Fix the scale factor ", "N", fixed);

@@ -98,5 +98,28 @@ TEST(GoalFunction, WeightsAndScale) {
   EXPECT_NEAR(phaserg2(all, run.volume.polar, run.volume.radius), 0.6, 0.03);
 }
 
+// Outside Expert mode the values Expert mode would ask are shown with their captions, in the
+// order of the questions.
+TEST(GoalFunction, FastModeShowsTheExpertValues) {
+  test::PreparedRun p = test::prepare(pelmo::test::sphere_fixture(30.0), "shown");
+  const auto at = [&](const std::string& text) {
+    std::string line = " " + text + " ";
+    line.resize(57, '.');
+    return p.screen.find(line + " : ");
+  };
+  const char* captions[] = {"Number of knots in the curve to fit", "Zero for automatic subtraction",
+                            "Maximum order of harmonics", "Radius of 1st coordination sphere", "Looseness penalty weight",
+                            "Disconnectivity penalty weight", "Peripheral penalty weight",
+                            "Weight: 0=s^2, 1=Emphas.s->0, 2=Log", "Initial scale factor",
+                            "Initial R^2 factor"};
+  std::size_t previous = 0;
+  for (const char* c : captions) {
+    const std::size_t here = at(c);
+    ASSERT_NE(here, std::string::npos) << c << "\n" << p.screen;
+    EXPECT_GT(here, previous) << c;
+    previous = here;
+  }
+}
+
 }  // namespace
 }  // namespace pelmo::beadshape
