@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
 #include "group_contacts.hpp"
 #include "num/dense.hpp"
 #include "sasdata/multipole_tables.hpp"
@@ -273,11 +274,7 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   }
   testing::write_amplitude_file("nomodel.alm", "gone/dom.v2.pdb", 2, {0.0, 0.1},
                                 AmplitudeSet(2, 2));
-  struct Case {
-    std::size_t line;
-    std::string answer, message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<testing::CommandFault> cases = {
       {4, "11", " Number of subunits should not exceed          10"},
       {4, "0", " Number of subunits should not exceed          10"},
       {9, "0", " Error reading multiplier in command file"},
@@ -287,15 +284,8 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {29, "-3", " Error reading no of angular steps in command file"},
       {0, "nodir/cluster.fit", " Error opening output filenodir/cluster.fit"},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines = all;
-    lines[c.line] = c.answer;
-    testing::write_lines("clusterfit.cmd", lines);
-    const testing::ProcessRun run = testing::run_process(program, {"clusterfit.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(testing::file_text("clusterfit.err"),
-              testing::fatal_status("CLUSTERFIT", c.message, false))
-        << c.message;
+  for (const testing::CommandFault& c : cases) {
+    testing::expect_command_fault({program, "clusterfit", "CLUSTERFIT", false}, all, c);
   }
   // An order-15 set at 256 points needs more translation coefficients than the table holds
   // (at the working order 14): the stop leaves the status file too.

@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "console_capture.hpp"
 #include "subprocess.hpp"
@@ -188,11 +189,7 @@ TEST(DuorefineProgram, TheTruthOnTheGridIsEntryOne) {
 TEST(DuorefineProgram, BadCommandFiles) {
   const Heterodimer& t = heterodimer();
   const std::vector<std::string> lines = command_lines(t, 2.0);
-  struct Row {
-    std::size_t line;
-    std::string answer;  // empty: the file ends before this line
-    std::string message;
-  };
+  using Row = testing::CommandFault;
   for (const Row& row :
        {Row{20, "", " Error reading no of angular steps in command file"},
         Row{20, "-1", " Error reading no of angular steps in command file"},
@@ -203,17 +200,8 @@ TEST(DuorefineProgram, BadCommandFiles) {
         // printed when A's model cannot be opened.
         Row{4, "a12gone.alm", " Error reading pdb file, fixed particlegone.pdb"},
         Row{6, "a12gone.alm", " Error reading pdb file, moved particlegone.pdb"}}) {
-    std::vector<std::string> file = lines;
-    if (row.answer.empty()) {
-      file.resize(row.line);
-    } else {
-      file[row.line] = row.answer;
-    }
-    testing::write_lines("duorefine.cmd", file);
-    const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << row.message;
-    EXPECT_EQ(testing::file_text("duorefine.err"),
-              testing::fatal_status("DUOREFINE", row.message, true));
+    const testing::ProcessRun run =
+        testing::expect_command_fault({program, "duorefine", "DUOREFINE", true}, lines, row);
     EXPECT_EQ(run.output.find("Warning: LMA"), std::string::npos) << row.message;
   }
   {  // A's model opened: the orders' warning comes before its atom count line.

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
 #include "console_capture.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
@@ -205,25 +206,11 @@ TEST(Duorefine2Program, NoContactPointsRejectEverything) {
 TEST(Duorefine2Program, BadAnswersAndAnUnwritableModel) {
   const Dimer& t = dimer();
   const std::vector<std::string> lines = command_lines("lyso15.alm", t.r - 1, 1, 1);
-  struct Row {
-    std::size_t line;
-    std::string answer;  // empty: the file ends before this line
-    std::string message;
-  };
+  using Row = testing::CommandFault;
   for (const Row& row : {Row{10, "-1", " Error reading no of spatial steps in command file"},
                          Row{12, "-3", " Error reading no of angular steps in command file"},
                          Row{12, "", " Error reading no of angular steps in command file"}}) {
-    std::vector<std::string> file = lines;
-    if (row.answer.empty()) {
-      file.resize(row.line);
-    } else {
-      file[row.line] = row.answer;
-    }
-    testing::write_lines("duorefine2.cmd", file);
-    const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << row.message;
-    EXPECT_EQ(testing::file_text("duorefine2.err"),
-              testing::fatal_status("DUOREFINE2", row.message, false));
+    testing::expect_command_fault({program, "duorefine2", "DUOREFINE2", false}, lines, row);
   }
   std::filesystem::remove_all("duorefine2.pdb");
   std::filesystem::create_directory("duorefine2.pdb");

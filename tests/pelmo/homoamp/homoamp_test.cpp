@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "sys/program_frame.hpp"
@@ -209,12 +210,8 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
         << kept;
     EXPECT_EQ(run.output.find("HOMOAMP --E-"), std::string::npos) << kept;  // a silent terminal
   }
-  struct Case {
-    std::size_t line;
-    std::string answer, message;
-  };
   testing::write_amplitude_file("one.alm", "lyso.pdb", 2, {0.1}, AmplitudeSet(2, 1));
-  const std::vector<Case> cases = {
+  const std::vector<testing::CommandFault> cases = {
       {1, "missing.dat", " Error opening data file missing.dat"},
       {4, "missing.alm", " Error reading amplitudes file missing.alm"},
       {4, "one.alm", " Error reading amplitudes file one.alm"},
@@ -223,14 +220,8 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {3, "0", " Error reading fitting range in command file "},
       {0, "nodir/dimer.fit", " Error opening output filenodir/dimer.fit"},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines = all;
-    lines[c.line] = c.answer;
-    testing::write_lines("homoamp.cmd", lines);
-    const testing::ProcessRun run = testing::run_process(program, {"homoamp.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(testing::file_text("homoamp.err"), testing::fatal_status("HOMOAMP", c.message, true))
-        << c.message;
+  for (const testing::CommandFault& c : cases) {
+    testing::expect_command_fault({program, "homoamp", "HOMOAMP", true}, all, c);
   }
 }
 
