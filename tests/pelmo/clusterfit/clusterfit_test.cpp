@@ -14,6 +14,8 @@
 
 #include "amplitude_fixtures.hpp"
 #include "command_faults.hpp"
+#include "console_capture.hpp"
+#include "set_clocks.hpp"
 #include "group_contacts.hpp"
 #include "num/dense.hpp"
 #include "sasdata/multipole_tables.hpp"
@@ -177,18 +179,11 @@ TEST(ClusterfitProgram, ZeroStepsReturnTheStart) {
 TEST(ClusterfitProgram, StampsAndProcessorTimeComeFromTheRunsClocks) {
   truth();
   testing::write_lines("clusterfit.cmd", command_lines(0, 0));
-  std::istringstream in;
-  std::ostringstream out;
-  int status = -1;
-  {
-    ConsoleRedirect redirect(in, out);
-    amptools::ToolClocks clocks;
-    clocks.stamp = [] { return std::string("  19-Dec-2026   10:00:00"); };
-    clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 2.5; };
-    status = exit_status_of([&] { run_clusterfit({"clusterfit.cmd"}, clocks); });
-  }
-  EXPECT_EQ(status, 0);
-  const std::string screen = out.str();
+  const amptools::ToolClocks clocks = testing::set_clocks("  19-Dec-2026   10:00:00", 2.5);
+  const testing::ConsoleRun run =
+      testing::run_with_answers("", [&] { run_clusterfit({"clusterfit.cmd"}, clocks); });
+  EXPECT_EQ(run.status, 0);
+  const std::string& screen = run.screen;
   EXPECT_NE(screen.find("\n  ====== CLUSTERFIT01  started on           19-Dec-2026   10:00:00\n"),
             std::string::npos)
       << screen;

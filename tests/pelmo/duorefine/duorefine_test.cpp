@@ -15,6 +15,7 @@
 
 #include "amplitude_fixtures.hpp"
 #include "command_faults.hpp"
+#include "set_clocks.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "console_capture.hpp"
 #include "subprocess.hpp"
@@ -341,9 +342,7 @@ TEST(DuorefineProgram, DialogueTranscript) {
   answers.insert(answers.end(), {"10.0", "0", "0", "", "", "", "N", "", "", "one.pdb", "N"});
   std::string input;
   for (const std::string& a : answers) input += a + "\n";
-  amptools::ToolClocks clocks;
-  clocks.stamp = [] { return std::string("Sat Dec 19 10:00:00 2026"); };
-  clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 2.5; };
+  const amptools::ToolClocks clocks = testing::set_clocks("Sat Dec 19 10:00:00 2026", 2.5);
   std::filesystem::remove("one.pdb");
   const testing::ConsoleRun run =
       testing::run_with_answers(input, [&] { run_duorefine({}, clocks); });

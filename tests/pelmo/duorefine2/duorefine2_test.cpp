@@ -15,6 +15,7 @@
 #include "amplitude_fixtures.hpp"
 #include "command_faults.hpp"
 #include "console_capture.hpp"
+#include "set_clocks.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "subunit_contacts.hpp"
@@ -233,9 +234,7 @@ TEST(Duorefine2Program, DialogueTranscriptAndModelHeader) {
   ASSERT_EQ(t.r, 12.25);
   std::string input;
   for (const std::string& line : command_lines("lyso15.alm", t.r, 0, 1)) input += line + "\n";
-  amptools::ToolClocks clocks;
-  clocks.stamp = [] { return std::string("Sat Dec 19 10:00:00 2026"); };
-  clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 4.75; };
+  const amptools::ToolClocks clocks = testing::set_clocks("Sat Dec 19 10:00:00 2026", 4.75);
   const testing::ConsoleRun run =
       testing::run_with_answers(input, [&] { run_duorefine2({}, clocks); });
   ASSERT_EQ(run.status, 0) << run.screen;
