@@ -115,15 +115,7 @@ std::vector<std::string> command_lines(const std::string& alm, double r0, int n,
           std::to_string(na)};
 }
 
-std::vector<std::array<double, 3>> model_atoms(const std::string& file) {
-  std::vector<std::array<double, 3>> atoms;
-  for (const std::string& line : testing::file_lines(file)) {
-    if (line.rfind("ATOM", 0) != 0) continue;
-    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
-                     std::stod(line.substr(46, 8))});
-  }
-  return atoms;
-}
+using testing::model_atoms;
 
 TEST(Duorefine2Program, TheDimerOnTheGridIsFoundWithBothMonomers) {
   const Dimer& t = dimer();
