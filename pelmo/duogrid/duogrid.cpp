@@ -3,13 +3,13 @@
 #include "duogrid.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 #include "amplitude_input.hpp"              // for read_amplitudes, read_title_model
 #include "best_list.hpp"                    // for group_solutions
 #include "contact_search.hpp"               // for run_contact_search
 #include "curve_comparison.hpp"             // for fit_to_curve
+#include "logged_run.hpp"                   // for read_logged_run
 #include "placing.hpp"                      // for FrameTurnedPlacer
 #include "sasdata/amplitude_files.hpp"      // for loflms
 #include "sasdata/geometry.hpp"             // for rotvec
@@ -491,8 +491,6 @@ void write_solution(int model_unit, const std::string& model, const Run& run,
   write_fit_file(fit_unit, run, p, s.fit.chi, s.fit.fitted);
 }
 
-[[noreturn]] void log_fault(ToolFrame& frame) { frame.fatal(); }
-
 // The logged set-up and solution NN of a restoration.
 struct LoggedRun {
   std::string data, fixed, moving;
@@ -502,45 +500,20 @@ struct LoggedRun {
 };
 
 LoggedRun read_log(ToolFrame& frame, const std::string& log, int nn) {
-  frame.pend("Error opening log file " + log);
-  std::ifstream in(log);
-  if (!in) frame.fatal();
-  frame.pend("Error reading log file " + log);
   LoggedRun logged;
-  auto field = [](const std::string& line) {
-    return line.size() > 33 ? std::string(trimmed_text(line.substr(33))) : std::string();
-  };
-  std::string line;
-  for (;;) {
-    if (!std::getline(in, line)) log_fault(frame);
-    const std::string head = line.substr(0, std::min<std::size_t>(10, line.size()));
-    if (head == " #   Alpha") break;
-    try {
-      if (head == " Data file") logged.data = field(line);
-      if (head == " Angular u") logged.unit_code = std::stoi(field(line));
-      if (head == " Fitting r") logged.fraction = std::stod(field(line));
-    } catch (const std::exception&) {
-      log_fault(frame);
-    }
-    if (line.size() >= 24 && line.compare(17, 7, "(fixed)") == 0) logged.fixed = field(line);
-    if (line.size() >= 26 && line.compare(17, 9, "(rotated)") == 0) logged.moving = field(line);
-  }
-  for (int k = 0; k < nn; ++k) {
-    if (!std::getline(in, line)) log_fault(frame);
-  }
-  std::vector<FormatValue> values;
-  double v[6];
-  if (line.size() < 50) log_fault(frame);
-  for (int c = 0; c < 6; ++c) {
-    try {
-      std::size_t used = 0;
-      const std::string part = line.substr(2 + 8 * c, 8);
-      v[c] = std::stod(part, &used);
-      if (!trimmed_text(part.substr(used)).empty()) log_fault(frame);
-    } catch (const std::exception&) {
-      log_fault(frame);
-    }
-  }
+  const LoggedSetUp set_up =
+      read_logged_run(frame, log, nn, [&](const std::string&, const std::string& line) {
+        if (line.size() >= 24 && line.compare(17, 7, "(fixed)") == 0) {
+          logged.fixed = logged_field(line);
+        }
+        if (line.size() >= 26 && line.compare(17, 9, "(rotated)") == 0) {
+          logged.moving = logged_field(line);
+        }
+      });
+  logged.data = set_up.data;
+  logged.unit_code = set_up.unit_code;
+  logged.fraction = set_up.fraction;
+  const std::array<double, 6>& v = set_up.values;
   logged.solution.alpha = v[0] * to_radians;
   logged.solution.beta = v[1] * to_radians;
   logged.solution.gamma = v[2] * to_radians;

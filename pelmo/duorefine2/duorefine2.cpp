@@ -29,7 +29,6 @@ constexpr double pi = 3.141592653589793;
 constexpr double to_radians = 0.017453292519943295;
 constexpr double to_degrees = 57.29577951308232;
 constexpr int output_unit = 14;
-constexpr int log_unit = 15;
 constexpr int model_unit = 17;
 
 constexpr std::string_view banner_texts[] = {
@@ -48,7 +47,6 @@ const ToolProfile profile{"DUOREFINE2", "duorefine2.err", false, false};
 
 constexpr const char* table_full = " Fatal error: recompute amplitudes with lower LM or NS";
 constexpr const char* none_passed = " No configuration passed the contact test";
-constexpr const char* progress_format = "(' ',I3,'% done, Chi =',F10.5,', CPU =',I5,' sec')";
 constexpr const char* model_file = "duorefine2.pdb";
 
 struct Monomer {
@@ -65,21 +63,8 @@ struct Grid {
 };
 
 Grid ask_grid(ToolFrame& frame, double default_distance) {
-  Grid g;
-  g.start[0] = frame.real("Rotation by Alpha", 0.0, " Error reading Alpha in command file");
-  g.start[1] = frame.real("Rotation by Beta ", 0.0, " Error reading Beta in command file");
-  g.start[2] = frame.real("Rotation by Gamma", 0.0, " Error reading Gamma in command file");
-  g.r0 = frame.real("Shift along Z, angstroems  ", default_distance,
-                    " Error reading Z in command file");
-  g.dr = frame.real("Spatial increment in angstroems ", 1.0,
-                    " Error reading spatial increment in command file");
-  g.n = step_count(frame, " No of spatial steps in one direction", 2,
-                   " Error reading no of spatial steps in command file");
-  g.da = frame.real("Angular increment in degrees", 5.0,
-                    " Error reading angular increment in command file");
-  g.na = step_count(frame, "Number of angular steps", 5,
-                    " Error reading no of angular steps in command file");
-  return g;
+  const homoamp::DimerGrid d = homoamp::ask_dimer_grid(frame, default_distance);
+  return {{d.alpha0, d.beta0, d.gamma0}, d.z0, d.dz, d.da, d.nz, d.na};
 }
 
 void read_monomer(ToolFrame& frame, Monomer& m) {
@@ -157,14 +142,6 @@ struct Best {
   EulerAngles angles;  // radians
 };
 
-void write_progress_log(const std::string& line) {
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(log_unit, "duorefine2.log", spec) != io_success) return;
-  write_line(log_unit, line);
-  close_unit(log_unit);
-}
-
 Best search(ToolFrame& frame, const Monomer& m, const AmplitudeWindow& window,
             const ExperimentalCurve& curve, const Grid& g, const std::vector<double>& points,
             const ToolClocks& clocks) {
@@ -193,12 +170,7 @@ Best search(ToolFrame& frame, const Monomer& m, const AmplitudeWindow& window,
                                          FitRules{1e-20, false}, on_curve);
       if (fit.chi < best.chi) best = {fit.chi, r, e};
     }
-    ++done;
-    const std::string line =
-        format_text(progress_format,
-                    {100 * done / positions, best.chi, static_cast<int>(clocks.cpu_seconds(1))});
-    write_line(console_output_unit, line);
-    if (!frame.from_command_file()) write_progress_log(line);
+    homoamp::report_progress(frame, ++done, positions, best.chi, clocks, "duorefine2.log");
   }
   return best;
 }

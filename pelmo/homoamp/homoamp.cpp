@@ -36,7 +36,6 @@ constexpr std::string_view banner_texts[] = {
 const ToolProfile profile{"HOMOAMP", "homoamp.err", true, false};
 
 constexpr const char* table_full = " Fatal error: recompute amplitudes with lower LM or NS";
-constexpr const char* progress_format = "(' ',I3,'% done, Chi =',F10.5,', CPU =',I5,' sec')";
 
 // The best position found.
 struct Best {
@@ -44,29 +43,6 @@ struct Best {
   double z = 0, alpha = 0, beta = 0, gamma = 0;  // Å, radians
   std::vector<double> fitted;
 };
-
-struct Grid {
-  double alpha0 = 0, beta0 = 0, gamma0 = 0, z0 = 0;  // degrees, Å
-  double dz = 1.0, da = 5.0;
-  int nz = 2, na = 5;
-};
-
-Grid ask_grid(ToolFrame& frame) {
-  Grid g;
-  g.alpha0 = frame.real("Rotation by Alpha", 0.0, " Error reading Alpha in command file");
-  g.beta0 = frame.real("Rotation by Beta ", 0.0, " Error reading Beta in command file");
-  g.gamma0 = frame.real("Rotation by Gamma", 0.0, " Error reading Gamma in command file");
-  g.z0 = frame.real("Shift along Z, angstroems  ", 0.0, " Error reading Z in command file");
-  g.dz = frame.real("Spatial increment in angstroems ", 1.0,
-                    " Error reading spatial increment in command file");
-  g.nz = step_count(frame, " No of spatial steps in one direction", 2,
-                    " Error reading no of spatial steps in command file");
-  g.da = frame.real("Angular increment in degrees", 5.0,
-                    " Error reading angular increment in command file");
-  g.na = step_count(frame, "Number of angular steps", 5,
-                    " Error reading no of angular steps in command file");
-  return g;
-}
 
 void write_output(ToolFrame& frame, const std::string& name, const Best& best,
                   const ExperimentalCurve& curve) {
@@ -85,18 +61,10 @@ void write_output(ToolFrame& frame, const std::string& name, const Best& best,
   close_unit(output_unit);
 }
 
-void write_log(const std::string& line) {
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(log_unit, "homoamp.log", spec) != io_success) return;
-  write_line(log_unit, line);
-  close_unit(log_unit);
-}
-
 // The search: every Z of the grid with its translation, every orientation of the three angle
 // grids; the progress line after each Z (and, interactively, in homoamp.log).
 Best search(ToolFrame& frame, const AmplitudeInput& monomer, int order,
-            const AmplitudeWindow& window, const ExperimentalCurve& curve, const Grid& g,
+            const AmplitudeWindow& window, const ExperimentalCurve& curve, const DimerGrid& g,
             const ToolClocks& clocks) {
   const std::span<const double> s_amp(monomer.s.data(), static_cast<std::size_t>(monomer.points));
   const double inc = g.da * pi / 180;
@@ -124,12 +92,7 @@ Best search(ToolFrame& frame, const AmplitudeInput& monomer, int order,
         for (double& v : best.fitted) v *= fit.scale;
       }
     }
-    ++done;
-    const std::string line =
-        format_text(progress_format,
-                    {100 * done / positions, best.chi, static_cast<int>(clocks.cpu_seconds(1))});
-    write_line(console_output_unit, line);
-    if (!frame.from_command_file()) write_log(line);
+    report_progress(frame, ++done, positions, best.chi, clocks, "homoamp.log");
   }
   return best;
 }
@@ -150,7 +113,7 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   const AmplitudeWindow window = choose_amplitude_points(s_amp, monomer.points, curve, 0.0001);
   if (curve.count < 2) frame.fatal(" Error reading fitting range in command file ");
   write_line(console_output_unit, " Input initial orientation/position of subunit");
-  const Grid g = ask_grid(frame);
+  const DimerGrid g = ask_dimer_grid(frame, 0.0);
 
   if (std::abs(g.alpha0) >= 0.0001 || std::abs(g.beta0) >= 0.0001 || std::abs(g.gamma0) >= 0.0001) {
     AmplitudeSet turned(max_tool_order, monomer.points);
@@ -172,6 +135,37 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
 }
 
 }  // namespace
+
+DimerGrid ask_dimer_grid(ToolFrame& frame, double default_z) {
+  DimerGrid g;
+  g.alpha0 = frame.real("Rotation by Alpha", 0.0, " Error reading Alpha in command file");
+  g.beta0 = frame.real("Rotation by Beta ", 0.0, " Error reading Beta in command file");
+  g.gamma0 = frame.real("Rotation by Gamma", 0.0, " Error reading Gamma in command file");
+  g.z0 = frame.real("Shift along Z, angstroems  ", default_z, " Error reading Z in command file");
+  g.dz = frame.real("Spatial increment in angstroems ", 1.0,
+                    " Error reading spatial increment in command file");
+  g.nz = step_count(frame, " No of spatial steps in one direction", 2,
+                    " Error reading no of spatial steps in command file");
+  g.da = frame.real("Angular increment in degrees", 5.0,
+                    " Error reading angular increment in command file");
+  g.na = step_count(frame, "Number of angular steps", 5,
+                    " Error reading no of angular steps in command file");
+  return g;
+}
+
+void report_progress(ToolFrame& frame, int done, int positions, double chi,
+                     const ToolClocks& clocks, const std::string& log_name) {
+  const std::string line =
+      format_text("(' ',I3,'% done, Chi =',F10.5,', CPU =',I5,' sec')",
+                  {100 * done / positions, chi, static_cast<int>(clocks.cpu_seconds(1))});
+  write_line(console_output_unit, line);
+  if (frame.from_command_file()) return;
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  if (open_unit(log_unit, log_name, spec) != io_success) return;
+  write_line(log_unit, line);
+  close_unit(log_unit);
+}
 
 DimerEvaluator::DimerEvaluator(const AmplitudeInput& monomer, int order, int first, int last)
     : monomer_(monomer),

@@ -44,6 +44,21 @@ std::vector<Matrix3> grid_turns(const std::vector<double>& angles);
 // orientation the grid meets again, skipped.
 bool duplicate_identity(const amptools::EulerAngles& e);
 
+// The search grid around a start position: the three start angles (degrees) and Z (Å), the
+// spatial increment and steps each way, the angular increment (degrees) and steps each way.
+struct DimerGrid {
+  double alpha0 = 0, beta0 = 0, gamma0 = 0, z0 = 0;
+  double dz = 1.0, da = 5.0;
+  int nz = 2, na = 5;
+};
+// Asks the grid (the start Z offered as `default_z`).
+DimerGrid ask_dimer_grid(amptools::ToolFrame& frame, double default_z);
+
+// The progress line after `done` of `positions` Z values with the best chi so far, on the
+// terminal and, interactively, alone in the log file `log_name` (unit 15).
+void report_progress(amptools::ToolFrame& frame, int done, int positions, double chi,
+                     const amptools::ToolClocks& clocks, const std::string& log_name);
+
 // Runs the program; with arguments the first names the command file.
 void run_homoamp(const std::vector<std::string>& arguments, const amptools::ToolClocks& clocks);
 

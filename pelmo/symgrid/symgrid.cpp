@@ -10,6 +10,7 @@
 #include "best_list.hpp"                    // for group_solutions
 #include "curve_comparison.hpp"             // for fit_to_curve
 #include "curve_setup.hpp"                  // for set_up_curve
+#include "logged_run.hpp"                   // for read_logged_run
 #include "multimer_search.hpp"              // for run_multimer_search
 #include "sasdata/multipole_tables.hpp"     // for cfact
 #include "sasdata/pdb_io.hpp"               // for loapdb
@@ -421,43 +422,16 @@ struct LoggedRun {
 };
 
 LoggedRun read_log(ToolFrame& frame, const std::string& log, int nn) {
-  frame.pend("Error opening log file " + log);
-  std::ifstream in(log);
-  if (!in) frame.fatal();
-  frame.pend("Error reading log file " + log);
   LoggedRun logged;
-  auto field = [](const std::string& line) {
-    return line.size() > 33 ? std::string(trimmed_text(line.substr(33))) : std::string();
-  };
-  std::string line;
-  for (;;) {
-    if (!std::getline(in, line)) frame.fatal();
-    const std::string head = line.substr(0, std::min<std::size_t>(10, line.size()));
-    if (head == " #   Alpha") break;
-    try {
-      if (head == " Data file") logged.data = field(line);
-      if (head == " Angular u") logged.unit_code = std::stoi(field(line));
-      if (head == " Fitting r") logged.fraction = std::stod(field(line));
-    } catch (const std::exception&) {
-      frame.fatal();
-    }
-    if (head == " Particle ") logged.symmetry = field(line);
-    if (head == " Amplitude") logged.amplitudes = field(line);
-  }
-  for (int k = 0; k < nn; ++k) {
-    if (!std::getline(in, line)) frame.fatal();
-  }
-  if (line.size() < 50) frame.fatal();
-  for (int c = 0; c < 6; ++c) {
-    try {
-      std::size_t used = 0;
-      const std::string part = line.substr(2 + 8 * c, 8);
-      logged.values[c] = std::stod(part, &used);
-      if (!trimmed_text(part.substr(used)).empty()) frame.fatal();
-    } catch (const std::exception&) {
-      frame.fatal();
-    }
-  }
+  const LoggedSetUp set_up =
+      read_logged_run(frame, log, nn, [&](const std::string& head, const std::string& line) {
+        if (head == " Particle ") logged.symmetry = logged_field(line);
+        if (head == " Amplitude") logged.amplitudes = logged_field(line);
+      });
+  logged.data = set_up.data;
+  logged.unit_code = set_up.unit_code;
+  logged.fraction = set_up.fraction;
+  logged.values = set_up.values;
   return logged;
 }
 

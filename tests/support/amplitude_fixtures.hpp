@@ -204,6 +204,17 @@ inline std::vector<std::string> file_lines(const std::string& file) {
   return lines;
 }
 
+// The coordinates of the ATOM records of a PDB file a tool wrote.
+inline std::vector<std::array<double, 3>> model_atoms(const std::string& file) {
+  std::vector<std::array<double, 3>> atoms;
+  for (const std::string& line : file_lines(file)) {
+    if (line.rfind("ATOM", 0) != 0) continue;
+    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                     std::stod(line.substr(46, 8))});
+  }
+  return atoms;
+}
+
 // The whole file, each line ended by '\n'.
 inline std::string file_text(const std::string& file) {
   std::string text;

@@ -13,6 +13,9 @@
 #include <sstream>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
+#include "console_capture.hpp"
+#include "set_clocks.hpp"
 #include "group_contacts.hpp"
 #include "num/dense.hpp"
 #include "sasdata/multipole_tables.hpp"
@@ -176,18 +179,11 @@ TEST(ClusterfitProgram, ZeroStepsReturnTheStart) {
 TEST(ClusterfitProgram, StampsAndProcessorTimeComeFromTheRunsClocks) {
   truth();
   testing::write_lines("clusterfit.cmd", command_lines(0, 0));
-  std::istringstream in;
-  std::ostringstream out;
-  int status = -1;
-  {
-    ConsoleRedirect redirect(in, out);
-    amptools::ToolClocks clocks;
-    clocks.stamp = [] { return std::string("  19-Dec-2026   10:00:00"); };
-    clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 2.5; };
-    status = exit_status_of([&] { run_clusterfit({"clusterfit.cmd"}, clocks); });
-  }
-  EXPECT_EQ(status, 0);
-  const std::string screen = out.str();
+  const amptools::ToolClocks clocks = testing::set_clocks("  19-Dec-2026   10:00:00", 2.5);
+  const testing::ConsoleRun run =
+      testing::run_with_answers("", [&] { run_clusterfit({"clusterfit.cmd"}, clocks); });
+  EXPECT_EQ(run.status, 0);
+  const std::string& screen = run.screen;
   EXPECT_NE(screen.find("\n  ====== CLUSTERFIT01  started on           19-Dec-2026   10:00:00\n"),
             std::string::npos)
       << screen;
@@ -273,11 +269,7 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   }
   testing::write_amplitude_file("nomodel.alm", "gone/dom.v2.pdb", 2, {0.0, 0.1},
                                 AmplitudeSet(2, 2));
-  struct Case {
-    std::size_t line;
-    std::string answer, message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<testing::CommandFault> cases = {
       {4, "11", " Number of subunits should not exceed          10"},
       {4, "0", " Number of subunits should not exceed          10"},
       {9, "0", " Error reading multiplier in command file"},
@@ -287,15 +279,8 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {29, "-3", " Error reading no of angular steps in command file"},
       {0, "nodir/cluster.fit", " Error opening output filenodir/cluster.fit"},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines = all;
-    lines[c.line] = c.answer;
-    testing::write_lines("clusterfit.cmd", lines);
-    const testing::ProcessRun run = testing::run_process(program, {"clusterfit.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(testing::file_text("clusterfit.err"),
-              testing::fatal_status("CLUSTERFIT", c.message, false))
-        << c.message;
+  for (const testing::CommandFault& c : cases) {
+    testing::expect_command_fault({program, "clusterfit", "CLUSTERFIT", false}, all, c);
   }
   // An order-15 set at 256 points needs more translation coefficients than the table holds
   // (at the working order 14): the stop leaves the status file too.

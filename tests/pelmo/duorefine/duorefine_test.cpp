@@ -14,6 +14,8 @@
 #include <numbers>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
+#include "set_clocks.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "console_capture.hpp"
 #include "subprocess.hpp"
@@ -138,15 +140,7 @@ std::vector<std::string> command_lines(const Heterodimer& t, double increment) {
           "1"};
 }
 
-std::vector<std::array<double, 3>> model_atoms(const std::string& file) {
-  std::vector<std::array<double, 3>> atoms;
-  for (const std::string& line : testing::file_lines(file)) {
-    if (line.rfind("ATOM", 0) != 0) continue;
-    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
-                     std::stod(line.substr(46, 8))});
-  }
-  return atoms;
-}
+using testing::model_atoms;
 
 TEST(DuorefineProgram, TheTruthOnTheGridIsEntryOne) {
   const Heterodimer& t = heterodimer();
@@ -188,11 +182,7 @@ TEST(DuorefineProgram, TheTruthOnTheGridIsEntryOne) {
 TEST(DuorefineProgram, BadCommandFiles) {
   const Heterodimer& t = heterodimer();
   const std::vector<std::string> lines = command_lines(t, 2.0);
-  struct Row {
-    std::size_t line;
-    std::string answer;  // empty: the file ends before this line
-    std::string message;
-  };
+  using Row = testing::CommandFault;
   for (const Row& row :
        {Row{20, "", " Error reading no of angular steps in command file"},
         Row{20, "-1", " Error reading no of angular steps in command file"},
@@ -203,17 +193,8 @@ TEST(DuorefineProgram, BadCommandFiles) {
         // printed when A's model cannot be opened.
         Row{4, "a12gone.alm", " Error reading pdb file, fixed particlegone.pdb"},
         Row{6, "a12gone.alm", " Error reading pdb file, moved particlegone.pdb"}}) {
-    std::vector<std::string> file = lines;
-    if (row.answer.empty()) {
-      file.resize(row.line);
-    } else {
-      file[row.line] = row.answer;
-    }
-    testing::write_lines("duorefine.cmd", file);
-    const testing::ProcessRun run = testing::run_process(program, {"duorefine.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << row.message;
-    EXPECT_EQ(testing::file_text("duorefine.err"),
-              testing::fatal_status("DUOREFINE", row.message, true));
+    const testing::ProcessRun run =
+        testing::expect_command_fault({program, "duorefine", "DUOREFINE", true}, lines, row);
     EXPECT_EQ(run.output.find("Warning: LMA"), std::string::npos) << row.message;
   }
   {  // A's model opened: the orders' warning comes before its atom count line.
@@ -353,9 +334,7 @@ TEST(DuorefineProgram, DialogueTranscript) {
   answers.insert(answers.end(), {"10.0", "0", "0", "", "", "", "N", "", "", "one.pdb", "N"});
   std::string input;
   for (const std::string& a : answers) input += a + "\n";
-  amptools::ToolClocks clocks;
-  clocks.stamp = [] { return std::string("Sat Dec 19 10:00:00 2026"); };
-  clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 2.5; };
+  const amptools::ToolClocks clocks = testing::set_clocks("Sat Dec 19 10:00:00 2026", 2.5);
   std::filesystem::remove("one.pdb");
   const testing::ConsoleRun run =
       testing::run_with_answers(input, [&] { run_duorefine({}, clocks); });

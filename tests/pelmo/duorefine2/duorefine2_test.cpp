@@ -13,7 +13,9 @@
 #include <numbers>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
 #include "console_capture.hpp"
+#include "set_clocks.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "subunit_contacts.hpp"
@@ -113,15 +115,7 @@ std::vector<std::string> command_lines(const std::string& alm, double r0, int n,
           std::to_string(na)};
 }
 
-std::vector<std::array<double, 3>> model_atoms(const std::string& file) {
-  std::vector<std::array<double, 3>> atoms;
-  for (const std::string& line : testing::file_lines(file)) {
-    if (line.rfind("ATOM", 0) != 0) continue;
-    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
-                     std::stod(line.substr(46, 8))});
-  }
-  return atoms;
-}
+using testing::model_atoms;
 
 TEST(Duorefine2Program, TheDimerOnTheGridIsFoundWithBothMonomers) {
   const Dimer& t = dimer();
@@ -205,25 +199,11 @@ TEST(Duorefine2Program, NoContactPointsRejectEverything) {
 TEST(Duorefine2Program, BadAnswersAndAnUnwritableModel) {
   const Dimer& t = dimer();
   const std::vector<std::string> lines = command_lines("lyso15.alm", t.r - 1, 1, 1);
-  struct Row {
-    std::size_t line;
-    std::string answer;  // empty: the file ends before this line
-    std::string message;
-  };
+  using Row = testing::CommandFault;
   for (const Row& row : {Row{10, "-1", " Error reading no of spatial steps in command file"},
                          Row{12, "-3", " Error reading no of angular steps in command file"},
                          Row{12, "", " Error reading no of angular steps in command file"}}) {
-    std::vector<std::string> file = lines;
-    if (row.answer.empty()) {
-      file.resize(row.line);
-    } else {
-      file[row.line] = row.answer;
-    }
-    testing::write_lines("duorefine2.cmd", file);
-    const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << row.message;
-    EXPECT_EQ(testing::file_text("duorefine2.err"),
-              testing::fatal_status("DUOREFINE2", row.message, false));
+    testing::expect_command_fault({program, "duorefine2", "DUOREFINE2", false}, lines, row);
   }
   std::filesystem::remove_all("duorefine2.pdb");
   std::filesystem::create_directory("duorefine2.pdb");
@@ -246,9 +226,7 @@ TEST(Duorefine2Program, DialogueTranscriptAndModelHeader) {
   ASSERT_EQ(t.r, 12.25);
   std::string input;
   for (const std::string& line : command_lines("lyso15.alm", t.r, 0, 1)) input += line + "\n";
-  amptools::ToolClocks clocks;
-  clocks.stamp = [] { return std::string("Sat Dec 19 10:00:00 2026"); };
-  clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 4.75; };
+  const amptools::ToolClocks clocks = testing::set_clocks("Sat Dec 19 10:00:00 2026", 4.75);
   const testing::ConsoleRun run =
       testing::run_with_answers(input, [&] { run_duorefine2({}, clocks); });
   ASSERT_EQ(run.status, 0) << run.screen;

@@ -12,6 +12,9 @@
 #include <sstream>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
+#include "console_capture.hpp"
+#include "set_clocks.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "sys/program_frame.hpp"
@@ -139,18 +142,11 @@ TEST(HomoampProgram, SearchFindsTheTrueZAndTheGridTurn) {
 TEST(HomoampProgram, ZeroStepsEvaluateTheStartWithSetClocks) {
   truth();
   testing::write_lines("homoamp.cmd", command_lines({0, 0, 0}, 17, 0, 0));
-  std::istringstream in;
-  std::ostringstream out;
-  int status = -1;
-  {
-    ConsoleRedirect redirect(in, out);
-    amptools::ToolClocks clocks;
-    clocks.stamp = [] { return std::string("  19-Dec-2026   10:00:00"); };
-    clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 7.25; };
-    status = exit_status_of([&] { run_homoamp({"homoamp.cmd"}, clocks); });
-  }
-  EXPECT_EQ(status, 0);
-  const std::string screen = out.str();
+  const amptools::ToolClocks clocks = testing::set_clocks("  19-Dec-2026   10:00:00", 7.25);
+  const testing::ConsoleRun run =
+      testing::run_with_answers("", [&] { run_homoamp({"homoamp.cmd"}, clocks); });
+  EXPECT_EQ(run.status, 0);
+  const std::string& screen = run.screen;
   EXPECT_NE(screen.find("\n 100% done, Chi =   "), std::string::npos) << screen;
   EXPECT_NE(screen.find(", CPU =    7 sec\n # \n   0.000   0.000   0.000  17.000\n"),
             std::string::npos)
@@ -162,24 +158,18 @@ TEST(HomoampProgram, ZeroStepsEvaluateTheStartWithSetClocks) {
 TEST(HomoampProgram, InteractiveRunKeepsTheLastProgressLineInItsLog) {
   truth();
   std::filesystem::remove("homoamp.log");
-  std::istringstream in("dimer.fit\ndimer.dat\n1\n1.0\nlyso15.alm\n0\n0\n0\n17\n1.0\n1\n5.0\n0\n");
-  std::ostringstream out;
-  int status = -1;
-  {
-    ConsoleRedirect redirect(in, out);
-    amptools::ToolClocks clocks;
-    clocks.stamp = [] { return std::string("  19-Dec-2026   10:00:00"); };
-    clocks.cpu_seconds = [](int mode) { return mode == 0 ? 0.0 : 3.0; };
-    status = exit_status_of([&] { run_homoamp({}, clocks); });
-  }
-  EXPECT_EQ(status, 0);
+  const amptools::ToolClocks clocks = testing::set_clocks("  19-Dec-2026   10:00:00", 3.0);
+  const testing::ConsoleRun run = testing::run_with_answers(
+      "dimer.fit\ndimer.dat\n1\n1.0\nlyso15.alm\n0\n0\n0\n17\n1.0\n1\n5.0\n0\n",
+      [&] { run_homoamp({}, clocks); });
+  EXPECT_EQ(run.status, 0);
   const std::vector<std::string> log = testing::file_lines("homoamp.log");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].substr(0, 18), " 100% done, Chi = ");
   EXPECT_EQ(log[0].substr(27), ", CPU =    3 sec");
   // Three Z positions, three progress lines on the terminal.
   for (const char* line : {"  33% done", "  66% done", " 100% done"}) {
-    EXPECT_NE(out.str().find(line), std::string::npos) << line;
+    EXPECT_NE(run.screen.find(line), std::string::npos) << line;
   }
 }
 
@@ -209,12 +199,8 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
         << kept;
     EXPECT_EQ(run.output.find("HOMOAMP --E-"), std::string::npos) << kept;  // a silent terminal
   }
-  struct Case {
-    std::size_t line;
-    std::string answer, message;
-  };
   testing::write_amplitude_file("one.alm", "lyso.pdb", 2, {0.1}, AmplitudeSet(2, 1));
-  const std::vector<Case> cases = {
+  const std::vector<testing::CommandFault> cases = {
       {1, "missing.dat", " Error opening data file missing.dat"},
       {4, "missing.alm", " Error reading amplitudes file missing.alm"},
       {4, "one.alm", " Error reading amplitudes file one.alm"},
@@ -223,14 +209,8 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {3, "0", " Error reading fitting range in command file "},
       {0, "nodir/dimer.fit", " Error opening output filenodir/dimer.fit"},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines = all;
-    lines[c.line] = c.answer;
-    testing::write_lines("homoamp.cmd", lines);
-    const testing::ProcessRun run = testing::run_process(program, {"homoamp.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(testing::file_text("homoamp.err"), testing::fatal_status("HOMOAMP", c.message, true))
-        << c.message;
+  for (const testing::CommandFault& c : cases) {
+    testing::expect_command_fault({program, "homoamp", "HOMOAMP", true}, all, c);
   }
 }
 

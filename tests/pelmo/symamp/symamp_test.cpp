@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "amplitude_fixtures.hpp"
+#include "command_faults.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "sys/program_frame.hpp"
@@ -234,11 +235,7 @@ TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   for (int k = 0; k < 101; ++k) s101[k] = 0.005 * k;
   testing::write_amplitude_file("wide.alm", "lyso.pdb", 20, s101, AmplitudeSet(20, 101));
   testing::write_amplitude_file("nomodel.alm", "missing.v2.pdb", 2, truth().s, AmplitudeSet(2, 51));
-  struct Case {
-    std::size_t line;
-    std::string answer, message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<testing::CommandFault> cases = {
       {5, "P12", " Error reading symmetry group in command file"},
       {5, "Q3", " Error reading symmetry group in command file"},
       {4, "missing.alm", " Error reading amplitudes file missing.alm"},
@@ -247,14 +244,8 @@ TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {1, "missing.dat", " Error opening data file missing.dat"},
       {0, "nodir/multi.fit", " Error opening output filenodir/multi.fit"},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> lines = all;
-    lines[c.line] = c.answer;
-    testing::write_lines("symamp.cmd", lines);
-    const testing::ProcessRun run = testing::run_process(program, {"symamp.cmd"});
-    EXPECT_EQ(run.exit_status, 1) << c.message;
-    EXPECT_EQ(testing::file_text("symamp.err"), testing::fatal_status("SYMAMP", c.message, false))
-        << c.message;
+  for (const testing::CommandFault& c : cases) {
+    testing::expect_command_fault({program, "symamp", "SYMAMP", false}, all, c);
   }
 }
 
