@@ -18,60 +18,24 @@
 #include "sasdata/spherical_bessel.hpp"
 #include "sasdata/symmetry.hpp"
 #include "sys/failure.hpp"
+#include "amplitude_fixtures.hpp"
 #include "reference_forms.hpp"
 
 namespace pelmo {
 namespace {
 
-struct Atoms {
-  std::vector<double> xyz;     // x, y, z per atom, Å
-  std::vector<double> weight;  // scattering weight per atom
-  int count() const { return static_cast<int>(weight.size()); }
-};
+using Atoms = testing::PointAtoms;
+using testing::direct_amplitudes;
 
-// Lysozyme's ATOM records, centred, each weighted by its electrons.
+// Lysozyme's ATOM records, each weighted by its electrons, centred on their weighted mean.
 Atoms lysozyme() {
-  std::ifstream in(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
-  Atoms a;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("ATOM", 0) != 0) continue;
-    for (int c = 0; c < 3; ++c) a.xyz.push_back(std::stod(line.substr(30 + 8 * c, 8)));
-    const char e = line.size() > 77 ? line[77] : line[13];
-    a.weight.push_back(e == 'C' ? 6 : e == 'N' ? 7 : e == 'O' ? 8 : e == 'S' ? 16 : 1);
-  }
+  Atoms a = testing::lysozyme_atoms();
   double centre[3] = {0, 0, 0}, total = 0;
   for (double w : a.weight) total += w;
   for (int i = 0; i < a.count(); ++i)
     for (int c = 0; c < 3; ++c) centre[c] += a.weight[i] * a.xyz[3 * i + c] / total;
   for (int i = 0; i < a.count(); ++i)
     for (int c = 0; c < 3; ++c) a.xyz[3 * i + c] -= centre[c];
-  return a;
-}
-
-// Direct amplitudes A_lm(s) = √(2/π)·i^l·Σ f·j_l(s r)·Y*_lm(θ, φ), l ≤ order.
-AmplitudeSet direct_amplitudes(const Atoms& atoms, const std::vector<double>& s, int order) {
-  const int n = static_cast<int>(s.size());
-  AmplitudeSet a(order, n);
-  const Complex i_unit(0, 1);
-  std::vector<double> bessel(static_cast<std::size_t>(n) * (order + 1));
-  for (int t = 0; t < atoms.count(); ++t) {
-    double r = 0, theta = 0, phi = 0;
-    car2sph(&atoms.xyz[3 * t], r, theta, phi);
-    for (int k = 0; k < n; ++k)
-      for (int l = 0; l <= order; ++l) bessel[k * (order + 1) + l] = bessph(l, s[k] * r);
-    for (int l = 0; l <= order; ++l) {
-      for (int m = 0; m <= l; ++m) {
-        const double norm = std::sqrt((2 * l + 1) / (4 * std::numbers::pi) *
-                                      std::tgamma(l - m + 1) / std::tgamma(l + m + 1));
-        const Complex y_conj =
-            norm * plgndr(l, m, std::cos(theta)) * std::exp(Complex(0, -m * phi));
-        const Complex factor = std::sqrt(2 / std::numbers::pi) * std::pow(i_unit, l) *
-                               atoms.weight[t] * y_conj;
-        for (int k = 1; k <= n; ++k) a.lm(l, m, k) += factor * bessel[(k - 1) * (order + 1) + l];
-      }
-    }
-  }
   return a;
 }
 
@@ -110,7 +74,7 @@ std::vector<double> grid(int n, double smax) {
   return s;
 }
 
-class AmplitudeMotion : public testing::Test {
+class AmplitudeMotion : public ::testing::Test {
  protected:
   void SetUp() override { cfact(MaxOrder::order20); }
   void TearDown() override { cfact(MaxOrder::order50); }
