@@ -1,8 +1,7 @@
-// The whole road, run by hand (--gtest_also_run_disabled_tests; minutes): lysozyme, a
-// GSGSGSGSGSGS linker and a second lysozyme turned and moved 45 Å; chainseed builds start
-// models A and B with two clock settings; the curve of B (Debye sum of the domains' atoms and
-// the linker's dummy residues, σ = 1 %, fixed noise) is fitted by domainlink from A with the
-// dialogue's defaults.
+// The whole road (about four minutes): lysozyme, a GSGSGSGSGSGS linker and a second lysozyme
+// turned and moved 45 Å; chainseed builds start models A and B with two clock settings; the
+// curve of B (Debye sum of the domains' atoms and the linker's dummy residues, σ = 1 %, fixed
+// noise) is fitted by domainlink from A with the dialogue's defaults.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,14 +64,35 @@ Point3 mean_of(const std::vector<Point3>& p, std::size_t first, std::size_t coun
   return c;
 }
 
-TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
+// The closest pair of CA atoms that are not chain neighbours, the domains' own pairs included.
+struct ClosestPair {
+  double distance = 1e9;
+  std::size_t first = 0, second = 0;  // residue numbers
+};
+ClosestPair closest_pair(const std::vector<Point3>& ca) {
+  ClosestPair closest;
+  for (std::size_t i = 0; i < ca.size(); ++i) {
+    for (std::size_t j = i + 2; j < ca.size(); ++j) {
+      const double d = gap(ca[i], ca[j]);
+      if (d < closest.distance) closest = {d, i + 1, j + 1};
+    }
+  }
+  return closest;
+}
+
+TEST(EndToEnd, LysozymePairFromItsStartModel) {
   fx::WorkingDirectory dir("domainlink_end_to_end");
   fill_sysinf();
   cfact(MaxOrder::order20);
   const fx::Atoms one = fx::lysozyme();
   const Point3 c0 = fx::centre_of(one);
-  const Point3 away = {c0[0] + 45.0, c0[1], c0[2]};
-  const fx::Atoms two = fx::placed(one, c0, 0.7, 1.2, 2.1, away);
+  // The copy is turned by (0.9, 2.2, 2.9) rad and moved 45 Å along z. chainseed closes the
+  // linker by a planar zig-zag between the domain ends without looking at the domains, and the
+  // residues next to a domain ride with it in every move, so a loop laid through a domain would
+  // keep its clash for ever: in this pose the copies keep 6 Å between their CA atoms and the
+  // loop (ends 38.7 Å apart) passes both domains at 5.9 Å or more, in A and in B.
+  const Point3 away = {c0[0], c0[1], c0[2] + 45.0};
+  const fx::Atoms two = fx::placed(one, c0, 0.9, 2.2, 2.9, away);
   const std::vector<double> grid = fx::grid_from_zero(51, 0.3);
   fx::write_pdb("dom1.pdb", one);
   fx::write_pdb("dom2.pdb", two);
@@ -113,8 +133,10 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
     apply_matrix(turn, d, y);
     return Point3{pivot[0] + y[0], pivot[1] + y[1], pivot[2] + y[2]};
   };
+  ASSERT_GE(closest_pair(a).distance, 4.0);  // the pose chosen above: nothing clashes at the start
   std::vector<Point3> b = a;
   for (std::size_t i = m + 6; i < b.size(); ++i) b[i] = turned(a[i]);
+  ASSERT_GE(closest_pair(b).distance, 4.0);
   {
     std::istringstream in(fx::text_of("A.pdb"));
     std::ofstream out("B.pdb");
@@ -181,32 +203,23 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
   EXPECT_LE(chi, 1.2);
   const std::vector<Point3> result = ca_positions("pair.pdb");
   ASSERT_EQ(result.size(), 2 * m + 12);
-  // A pair that no move has changed keeps its distance of the start model (a rigid turn about
-  // a residue keeps every distance to it and within each side); the pairs the annealing did
-  // change must not clash.
-  double worst_bond = 0, closest = 1e9, closest_changed = 1e9;
-  std::size_t pair_i = 0, pair_j = 0, changed_i = 0, changed_j = 0;
+  // No two CA atoms closer than 3.5 Å but chain neighbours.
+  double worst_bond = 0;
   for (std::size_t i = 0; i + 1 < result.size(); ++i) {
     worst_bond = std::max(worst_bond, std::abs(gap(result[i], result[i + 1]) - 3.8));
-    for (std::size_t j = i + 2; j < result.size(); ++j) {
-      const double d = gap(result[i], result[j]);
-      if (d < closest) closest = d, pair_i = i, pair_j = j;
-      if (std::abs(d - gap(a[i], a[j])) > 0.01 && d < closest_changed) {
-        closest_changed = d, changed_i = i, changed_j = j;
+  }
+  const ClosestPair closest = closest_pair(result);
+  EXPECT_GE(closest.distance, 3.5) << "residues " << closest.first << " and " << closest.second;
+  {  // the best model's penalties, raw and weighted, from its remarks
+    std::istringstream model(fx::text_of("pair.pdb"));
+    std::string entry, penalties;
+    while (std::getline(model, entry) && entry.rfind("ATOM", 0) != 0) {
+      if (entry.find("Penalt") != std::string::npos || entry.find("Ang:") != std::string::npos ||
+          entry.find("Cross:") != std::string::npos) {
+        penalties += entry + "\n";
       }
     }
-  }
-  std::printf("closest pair: residues %zu and %zu, %.2f A in A; closest changed pair: residues "
-              "%zu and %zu, %.2f A (%.2f A in A)\n",
-              pair_i + 1, pair_j + 1, gap(a[pair_i], a[pair_j]), changed_i + 1, changed_j + 1,
-              closest_changed, gap(a[changed_i], a[changed_j]));
-  {  // the log shows the penalties of the start model; the best model's are on the last step line
-    std::istringstream log(fx::text_of("pair.log"));
-    std::string entry, last_penalties;
-    while (std::getline(log, entry)) {
-      if (entry.find("penalty ...") != std::string::npos) last_penalties += entry + "\n";
-    }
-    std::printf("penalties of the start model (log):\n%s", last_penalties.c_str());
+    std::printf("penalties of the best model:\n%s", penalties.c_str());
   }
   // Bonds inside the domains are lysozyme's own; those of the linker and its joints 3.8 Å, as
   // read back from the file (F8.3 rounds a bond by up to 1.8e-3 Å).
@@ -215,7 +228,6 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
     linker_bond = std::max(linker_bond, std::abs(gap(result[i], result[i + 1]) - 3.8));
   }
   EXPECT_LT(linker_bond, 1.8e-3);
-  EXPECT_GE(closest_changed, 3.5);
   int good_angles = 0;
   for (std::size_t i = m; i < m + 12; ++i) {
     const Point3& p = result[i - 1];
@@ -260,7 +272,7 @@ TEST(EndToEnd, DISABLED_LysozymePairFromItsStartModel) {
   ASSERT_EQ(moved.size(), truth.size());
   std::printf("chi %.3f, linker bonds within %.2e, closest non-neighbour CA pair %.2f A, "
               "linker angles in 80-150: %d of 12, second domain's RMSD to B in the first's frame %.2f A, worst bond %.2f\n",
-              chi, linker_bond, closest, good_angles, fx::rmsd(moved, truth), worst_bond);
+              chi, linker_bond, closest.distance, good_angles, fx::rmsd(moved, truth), worst_bond);
 }
 
 }  // namespace

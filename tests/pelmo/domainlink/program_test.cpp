@@ -124,20 +124,26 @@ TEST(DomainlinkProgram, UserDialogueTranscript) {
 
 TEST(DomainlinkProgram, CommandFileStopsWriteTheStatusFile) {
   fx::WorkingDirectory dir("domainlink_stops");
-  // Three domains of two residues: at most six curves.
+  // Three domains of two residues: at most six curves; ten one-residue domains would allow
+  // 55, the tables hold 45.
   write_line_model("three.pdb", {3, 3, 0, 3, 3, 0, 3, 3, 0});
+  std::vector<int> ten;
+  for (int d = 0; d < 10; ++d) ten.insert(ten.end(), {3, 0});
+  write_line_model("ten.pdb", ten);
   struct Case {
-    std::string command, message;
+    std::string model, command, message;
   };
   const Case cases[] = {
-      {"x.log\n1\n5 3\n", "Error reading first & last residues in 1-st construct"},
-      {"x.log\n7\n", list_directed_text({"Number of curves should not exceed", 6})},
-      {"x.log\nabc\n", " Error reading number of curves in command file "},
-      {"x.log\n1\n1 9\nmissing.dat\n", " Error opening data file missing.dat"},
+      {"three.pdb", "x.log\n1\n5 3\n", "Error reading first & last residues in 1-st construct"},
+      {"three.pdb", "x.log\n7\n", list_directed_text({"Number of curves should not exceed", 6})},
+      {"three.pdb", "x.log\nabc\n", " Error reading number of curves in command file "},
+      {"three.pdb", "x.log\n0\n", " Error reading number of curves in command file "},
+      {"three.pdb", "x.log\n1\n1 9\nmissing.dat\n", " Error opening data file missing.dat"},
+      {"ten.pdb", "x.log\n46\n", list_directed_text({"Number of curves should not exceed", 45})},
   };
   for (const Case& c : cases) {
     std::ofstream("run.cmd") << c.command;
-    const ProgramRun run = run_with(stdin_before_curves("three.pdb") + "N\n", {"run.cmd"});
+    const ProgramRun run = run_with(stdin_before_curves(c.model) + "N\n", {"run.cmd"});
     EXPECT_EQ(run.exit_status, 1) << c.command;
     EXPECT_EQ(fx::text_of("linkfit.err"),
               " LinkFit --E- Fatal error running the program\n" + std::string(significant_part(c.message)) + "\n")
@@ -161,6 +167,15 @@ TEST(DomainlinkProgram, InteractiveLimitAndIdentificator) {
   EXPECT_NE(run.screen.find(list_directed_text({"Number of curves should not exceed", 6})),
             std::string::npos);
   EXPECT_NE(run.screen.find("Averaged formfactors of DRs used"), std::string::npos);
+  // No curve at all is refused and asked again, as too many are.
+  const ProgramRun none = run_with("U\nprotein12.log\ntest\nthree.pdb\nP1\n\n0\n7\n");
+  EXPECT_EQ(none.exit_status, 0);
+  const std::string question = "Input total number of scattering curves";
+  const std::size_t first = none.screen.find(question);
+  ASSERT_NE(first, std::string::npos);
+  const std::size_t second = none.screen.find(question, first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(none.screen.find(question, second + 1), std::string::npos) << none.screen;
 }
 
 TEST(DomainlinkProgram, CommandFileRunWritesModelFitsAndCurves) {
