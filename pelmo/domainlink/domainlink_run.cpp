@@ -511,13 +511,12 @@ AnnealSettings ask_annealing(LinkRun& run) {
     askdnum("Angular step in degrees", step);
   }
   run.report.real(To::log, "Angular step in degrees", step);
-  if (run.answers().active()) {
-    AnnealSettings s = command_file_settings(domains, step * degree);
-    return s;
-  }
-  AnnealSettings s = interactive_settings(run.model.chain.n, domains);
+  // A command-file run takes its own settings without asking; they are shown all the same.
+  const bool command_file = run.answers().active();
+  AnnealSettings s = command_file ? command_file_settings(domains, step * degree)
+                                  : interactive_settings(run.model.chain.n, domains);
   s.step = step * degree;
-  const bool ask = run.expert;
+  const bool ask = run.expert && !command_file;
   const auto real_setting = [&](std::string_view prompt, double& value) {
     if (ask) askdnum(prompt, value);
     run.report.real(To::both, prompt, value);
@@ -529,8 +528,10 @@ AnnealSettings ask_annealing(LinkRun& run) {
   real_setting("Initial annealing temperature   ", s.start_temperature);
   real_setting("Annealing schedule factor       ", s.factor);
   integer_setting("Max # of iterations at each T   ", s.max_iterations);
-  s.max_successes = s.max_iterations / 10;
-  s.min_successes = std::max(std::min(s.max_iterations / 100, 100), s.max_iterations / 1000);
+  if (!command_file) {
+    s.max_successes = s.max_iterations / 10;
+    s.min_successes = std::max(std::min(s.max_iterations / 100, 100), s.max_iterations / 1000);
+  }
   integer_setting("Max # of successes at each T    ", s.max_successes);
   integer_setting("Min # of successes to continue  ", s.min_successes);
   integer_setting("Max # of annealing steps        ", s.max_steps);

@@ -187,6 +187,20 @@ TEST(DomainlinkProgram, CommandFileRunWritesModelFitsAndCurves) {
   EXPECT_EQ(fx::text_of("linkfit.err"), " Normal termination\n\n");
   EXPECT_NE(run.screen.find("Initial fVal"), std::string::npos);
   EXPECT_NE(run.screen.find("    ===== DOMAINLINK08  finished at "), std::string::npos);
+  // The command file's annealing settings (one domain) are shown and logged like the dialogue's,
+  // between the angular step and the start of the annealing.
+  const std::string settings =
+      " Angular step in degrees ................................ : 20.00\n"
+      " Initial annealing temperature .......................... : 0.0\n"
+      " Annealing schedule factor .............................. : 0.9000\n"
+      " Max # of iterations at each T .......................... : 1000\n"
+      " Max # of successes at each T ........................... : 100\n"
+      " Min # of successes to continue ......................... : 1\n"
+      " Max # of annealing steps ............................... : 1\n"
+      " ====  Simulated annealing procedure started  ====\n";
+  EXPECT_NE(fx::text_of("small.log").find(settings), std::string::npos) << fx::text_of("small.log");
+  EXPECT_NE(run.screen.find(settings.substr(settings.find('\n') + 1)), std::string::npos)
+      << run.screen;
   // The model: the eleven dummy residues with their codes, the domain's block of 32 atoms.
   std::istringstream model(fx::text_of("small.pdb"));
   std::string line;
