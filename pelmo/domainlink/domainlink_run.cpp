@@ -40,6 +40,7 @@ constexpr int max_curve_points = 2048;
 constexpr int max_domain_atoms = 50000;
 constexpr int max_link_order = 20;
 constexpr double degree = 0.017453292519943295;
+// File names are held whole, up to the dialogue's longest answer (not cut to fixed fields).
 constexpr std::size_t name_length = 256;
 
 struct LinkRun {
@@ -119,10 +120,11 @@ void start_log_and_seed(LinkRun& run) {
   }
   run.expert = run.mode == "Expert  ";
   if (run.answers().active()) {
-    run.log_name = trimmed(run.answers().text(20, " Error reading output file name in command file "));
+    run.log_name =
+        trimmed(run.answers().text(name_length, " Error reading output file name in command file "));
   } else {
     do {
-      std::string name(20, ' ');
+      std::string name(name_length, ' ');
       asknam("Log file name", "log", name);
       run.log_name = trimmed(name);
     } while (run.log_name.empty());
@@ -151,7 +153,7 @@ void start_log_and_seed(LinkRun& run) {
 void read_structure(LinkRun& run) {
   DummyAtomModel dam;
   while (true) {
-    std::string name(78, ' ');
+    std::string name(name_length, ' ');
     asknam("Initial structure", "pdb", name);
     run.structure_file = trimmed(name);
     if (run.structure_file.empty()) continue;

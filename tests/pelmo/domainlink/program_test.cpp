@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -176,6 +178,36 @@ TEST(DomainlinkProgram, InteractiveLimitAndIdentificator) {
   const std::size_t second = none.screen.find(question, first + 1);
   ASSERT_NE(second, std::string::npos);
   EXPECT_NE(none.screen.find(question, second + 1), std::string::npos) << none.screen;
+}
+
+// Names longer than the old fixed fields (20 characters for the log, 78 for the start model)
+// are used whole, from the dialogue and from the command file.
+TEST(DomainlinkProgram, LongFileNamesAreKeptWhole) {
+  fx::WorkingDirectory dir("domainlink_long_names");
+  const std::string folder(90, 'd');
+  std::filesystem::create_directory(folder);
+  const std::string model = folder + "/start.pdb";
+  write_line_model(model, {0, 3, 3, 0});
+  const std::string log = "a_rather_long_name_of_the_log.log";
+  for (const bool command_file : {false, true}) {
+    std::filesystem::remove(log);
+    std::vector<std::string> arguments;
+    std::string answers = "U\n" + log + "\n\n" + model + "\n";
+    if (command_file) {
+      std::ofstream("run.cmd") << log << "\n";
+      arguments = {"run.cmd"};
+      answers = model + "\n";
+    }
+    const ProgramRun run = run_with(answers, arguments);
+    EXPECT_EQ(run.exit_status, 0) << command_file;
+    EXPECT_NE(run.screen.find(": a_rath\n"), std::string::npos) << run.screen;
+    ASSERT_TRUE(std::filesystem::exists(log)) << command_file;
+    // The start model was read at the first answer, not asked for again.
+    const std::string question = "Initial structure";
+    EXPECT_EQ(run.screen.find(question, run.screen.find(question) + 1), std::string::npos)
+        << run.screen;
+    EXPECT_NE(fx::text_of(log).find("Number of atoms read"), std::string::npos) << command_file;
+  }
 }
 
 TEST(DomainlinkProgram, CommandFileRunWritesModelFitsAndCurves) {
