@@ -602,7 +602,6 @@ void run_domainlink(const Options& options) {
     run.command = run.options.arguments.empty()
                       ? std::make_unique<CommandAnswers>()
                       : std::make_unique<CommandAnswers>(run.options.arguments.front());
-    cpusec(0);
     write_banner(run);
     start_log_and_seed(run);
     read_structure(run);
@@ -616,6 +615,8 @@ void run_domainlink(const Options& options) {
     initial_fit(run);
     const AnnealSettings settings = ask_annealing(run);
     BestModel best = best_of(run.model);
+    // The seconds of the progress lines are those of the annealing alone.
+    cpusec(0);
     run.report.line(To::both, annealing_started);
     run.report.close_log();
     anneal(run.model, settings, run.cap, run.idum, best, run.report,

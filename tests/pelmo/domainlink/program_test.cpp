@@ -3,13 +3,16 @@
 // whole command-file run on a small domain with two linkers that writes its files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../rigidfit/rigid_fixtures.hpp"
@@ -30,7 +33,9 @@ struct ProgramRun {
   std::string screen;
 };
 
-ProgramRun run_with(const std::string& answers, const std::vector<std::string>& arguments = {}) {
+// A run with the clocks fixed; `adjust` may set other clocks.
+ProgramRun run_with(const std::string& answers, const std::vector<std::string>& arguments = {},
+                    const std::function<void(Options&)>& adjust = {}) {
   fill_sysinf();
   std::istringstream in(answers);
   std::ostringstream out;
@@ -41,6 +46,7 @@ ProgramRun run_with(const std::string& answers, const std::vector<std::string>& 
     options.arguments = arguments;
     options.clock = fx::test_clock;
     options.cpu_seconds = [] { return 1.5; };
+    if (adjust) adjust(options);
     run.exit_status = exit_status_of([&] { run_domainlink(options); });
   }
   run.screen = out.str();
@@ -208,6 +214,29 @@ TEST(DomainlinkProgram, LongFileNamesAreKeptWhole) {
         << run.screen;
     EXPECT_NE(fx::text_of(log).find("Number of atoms read"), std::string::npos) << command_file;
   }
+}
+
+// The seconds of the progress lines count from the start of the annealing: a dialogue that
+// takes a second (here the first look at the clock) does not show in them.
+TEST(DomainlinkProgram, ProgressSecondsCountFromTheAnnealing) {
+  fx::WorkingDirectory dir("domainlink_seconds");
+  write_small_system();
+  std::ofstream("run.cmd") << "small.log\n1\n1 19\nsmall.dat\n1\n1.0\ndom.alm\n20\n";
+  bool slept = false;
+  const ProgramRun run =
+      run_with(stdin_before_curves("start.pdb") + "N\nN\n", {"run.cmd"}, [&](Options& options) {
+        options.cpu_seconds = {};
+        options.clock = [&] {
+          if (!slept) std::this_thread::sleep_for(std::chrono::seconds(1));
+          slept = true;
+          return fx::test_clock();
+        };
+      });
+  ASSERT_EQ(run.exit_status, 0) << run.screen;
+  const std::string log = fx::text_of("small.log");
+  const std::size_t at = log.find(" CPU: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LT(std::stod(log.substr(at + 6, 10)), 1.0) << log.substr(at - 40, 80);
 }
 
 TEST(DomainlinkProgram, CommandFileRunWritesModelFitsAndCurves) {
