@@ -130,6 +130,32 @@ TEST(DomainlinkProgram, UserDialogueTranscript) {
   expect_golden(fx::text_of("small.log"), "user_dialogue.log");
 }
 
+// The Expert dialogue to its end, golden: individual form factors, a P3 symmetry (copies in the
+// cross penalty), a contacts conditions file, a cut curve and the annealing settings asked;
+// no annealing step, so the run goes straight to its closing lines.
+TEST(DomainlinkProgram, ExpertDialogueTranscript) {
+  fx::WorkingDirectory dir("domainlink_expert");
+  write_small_system();
+  std::ofstream("near.cnd") << "DIST 5.0\n1 1 2 1 18 19\n1 3 3 2 15 0\n";
+  const ProgramRun run = run_with(
+      "e\n"                  // Expert mode
+      "expert.log\n"         // log file
+      "two words\n"          // description
+      "start.pdb\n"          // start model
+      "-2\n"                 // individual form factors, multiplier 2
+      "p3\n"                 // symmetry
+      "5\n\n\n\n\n\n"        // the angles weight 5, the other five as offered
+      "near.cnd\n\n"         // conditions and their weight
+      "\n\n"                 // one curve, no Kratky geometry
+      "\nsmall.dat\n\n0.9\n"  // the whole chain, the curve, its units, 90 % of it
+      "dom.alm\nN\n"         // the domain, not fixed
+      "10\n2\n\n10\n\n\n0\n");  // angular step, the annealing settings, no step
+  EXPECT_EQ(run.exit_status, 0);
+  expect_golden(run.screen, "expert_dialogue.screen");
+  expect_golden(fx::text_of("expert.log"), "expert_dialogue.log");
+  EXPECT_EQ(fx::text_of("linkfit.err"), " Normal termination\n\n");
+}
+
 TEST(DomainlinkProgram, CommandFileStopsWriteTheStatusFile) {
   fx::WorkingDirectory dir("domainlink_stops");
   // Three domains of two residues: at most six curves; ten one-residue domains would allow
