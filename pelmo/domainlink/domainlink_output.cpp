@@ -82,7 +82,9 @@ std::string progress_line(std::string_view prefix, const StepState& state, doubl
 
 std::string chi_line(std::string_view prefix, const BestModel& best) {
   const std::vector<FormatValue> values = chi_values(best);
-  return std::string(prefix) + format_text("(' best chi values:', 10F8.5)", values);
+  // The prefix belongs to the format, so that a line continued past ten curves repeats it.
+  const std::string format = "('" + std::string(prefix) + " best chi values:', 10F8.5)";
+  return format_text(format, values);
 }
 
 std::string residue_line(const LinkModel& model, int i, const double* xyz) {

@@ -40,6 +40,7 @@ constexpr int max_curve_points = 2048;
 constexpr int max_domain_atoms = 50000;
 constexpr int max_link_order = 20;
 constexpr double degree = 0.017453292519943295;
+// File names are held whole, up to the dialogue's longest answer (not cut to fixed fields).
 constexpr std::size_t name_length = 256;
 
 struct LinkRun {
@@ -119,10 +120,11 @@ void start_log_and_seed(LinkRun& run) {
   }
   run.expert = run.mode == "Expert  ";
   if (run.answers().active()) {
-    run.log_name = trimmed(run.answers().text(20, " Error reading output file name in command file "));
+    run.log_name =
+        trimmed(run.answers().text(name_length, " Error reading output file name in command file "));
   } else {
     do {
-      std::string name(20, ' ');
+      std::string name(name_length, ' ');
       asknam("Log file name", "log", name);
       run.log_name = trimmed(name);
     } while (run.log_name.empty());
@@ -151,7 +153,7 @@ void start_log_and_seed(LinkRun& run) {
 void read_structure(LinkRun& run) {
   DummyAtomModel dam;
   while (true) {
-    std::string name(78, ' ');
+    std::string name(name_length, ' ');
     asknam("Initial structure", "pdb", name);
     run.structure_file = trimmed(name);
     if (run.structure_file.empty()) continue;
@@ -511,13 +513,12 @@ AnnealSettings ask_annealing(LinkRun& run) {
     askdnum("Angular step in degrees", step);
   }
   run.report.real(To::log, "Angular step in degrees", step);
-  if (run.answers().active()) {
-    AnnealSettings s = command_file_settings(domains, step * degree);
-    return s;
-  }
-  AnnealSettings s = interactive_settings(run.model.chain.n, domains);
+  // A command-file run takes its own settings without asking; they are shown all the same.
+  const bool command_file = run.answers().active();
+  AnnealSettings s = command_file ? command_file_settings(domains, step * degree)
+                                  : interactive_settings(run.model.chain.n, domains);
   s.step = step * degree;
-  const bool ask = run.expert;
+  const bool ask = run.expert && !command_file;
   const auto real_setting = [&](std::string_view prompt, double& value) {
     if (ask) askdnum(prompt, value);
     run.report.real(To::both, prompt, value);
@@ -529,8 +530,10 @@ AnnealSettings ask_annealing(LinkRun& run) {
   real_setting("Initial annealing temperature   ", s.start_temperature);
   real_setting("Annealing schedule factor       ", s.factor);
   integer_setting("Max # of iterations at each T   ", s.max_iterations);
-  s.max_successes = s.max_iterations / 10;
-  s.min_successes = std::max(std::min(s.max_iterations / 100, 100), s.max_iterations / 1000);
+  if (!command_file) {
+    s.max_successes = s.max_iterations / 10;
+    s.min_successes = std::max(std::min(s.max_iterations / 100, 100), s.max_iterations / 1000);
+  }
   integer_setting("Max # of successes at each T    ", s.max_successes);
   integer_setting("Min # of successes to continue  ", s.min_successes);
   integer_setting("Max # of annealing steps        ", s.max_steps);
@@ -599,7 +602,6 @@ void run_domainlink(const Options& options) {
     run.command = run.options.arguments.empty()
                       ? std::make_unique<CommandAnswers>()
                       : std::make_unique<CommandAnswers>(run.options.arguments.front());
-    cpusec(0);
     write_banner(run);
     start_log_and_seed(run);
     read_structure(run);
@@ -613,6 +615,8 @@ void run_domainlink(const Options& options) {
     initial_fit(run);
     const AnnealSettings settings = ask_annealing(run);
     BestModel best = best_of(run.model);
+    // The seconds of the progress lines are those of the annealing alone.
+    cpusec(0);
     run.report.line(To::both, annealing_started);
     run.report.close_log();
     anneal(run.model, settings, run.cap, run.idum, best, run.report,

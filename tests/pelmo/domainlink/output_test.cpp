@@ -71,6 +71,15 @@ TEST(ModelOutput, ProgressAndChiLines) {
   EXPECT_EQ(progress_line(" j: ", state, 12.5, best),
             " j:   3 T: 0.810E+01 Suc:   120 Eva:     4500 CPU:  0.125E+02 F: 1.2346 Pen:  0.5000");
   EXPECT_EQ(chi_line(" The", best), " The best chi values: 2.00000 0.50000");
+  // Past ten curves the line goes on in a second one that starts with the whole caption again
+  // (in the model file a REMARK, as the reader of the file expects).
+  best.fits.assign(12, CurveFit{});
+  for (int c = 0; c < 12; ++c) best.fits[c].chi2 = 0.01 * (c + 1) * (c + 1);
+  const std::string ten = " 0.10000 0.20000 0.30000 0.40000 0.50000 0.60000 0.70000 0.80000 0.90000 1.00000";
+  EXPECT_EQ(chi_line(" The", best),
+            " The best chi values:" + ten + "\n The best chi values: 1.10000 1.20000");
+  EXPECT_EQ(chi_line("REMARK The", best),
+            "REMARK The best chi values:" + ten + "\nREMARK The best chi values: 1.10000 1.20000");
 }
 
 TEST(ModelOutput, FitFileShowsTheWeightFloor) {

@@ -3,11 +3,16 @@
 // whole command-file run on a small domain with two linkers that writes its files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../rigidfit/rigid_fixtures.hpp"
@@ -28,7 +33,9 @@ struct ProgramRun {
   std::string screen;
 };
 
-ProgramRun run_with(const std::string& answers, const std::vector<std::string>& arguments = {}) {
+// A run with the clocks fixed; `adjust` may set other clocks.
+ProgramRun run_with(const std::string& answers, const std::vector<std::string>& arguments = {},
+                    const std::function<void(Options&)>& adjust = {}) {
   fill_sysinf();
   std::istringstream in(answers);
   std::ostringstream out;
@@ -39,6 +46,7 @@ ProgramRun run_with(const std::string& answers, const std::vector<std::string>& 
     options.arguments = arguments;
     options.clock = fx::test_clock;
     options.cpu_seconds = [] { return 1.5; };
+    if (adjust) adjust(options);
     run.exit_status = exit_status_of([&] { run_domainlink(options); });
   }
   run.screen = out.str();
@@ -122,6 +130,32 @@ TEST(DomainlinkProgram, UserDialogueTranscript) {
   expect_golden(fx::text_of("small.log"), "user_dialogue.log");
 }
 
+// The Expert dialogue to its end, golden: individual form factors, a P3 symmetry (copies in the
+// cross penalty), a contacts conditions file, a cut curve and the annealing settings asked;
+// no annealing step, so the run goes straight to its closing lines.
+TEST(DomainlinkProgram, ExpertDialogueTranscript) {
+  fx::WorkingDirectory dir("domainlink_expert");
+  write_small_system();
+  std::ofstream("near.cnd") << "DIST 5.0\n1 1 2 1 18 19\n1 3 3 2 15 0\n";
+  const ProgramRun run = run_with(
+      "e\n"                  // Expert mode
+      "expert.log\n"         // log file
+      "two words\n"          // description
+      "start.pdb\n"          // start model
+      "-2\n"                 // individual form factors, multiplier 2
+      "p3\n"                 // symmetry
+      "5\n\n\n\n\n\n"        // the angles weight 5, the other five as offered
+      "near.cnd\n\n"         // conditions and their weight
+      "\n\n"                 // one curve, no Kratky geometry
+      "\nsmall.dat\n\n0.9\n"  // the whole chain, the curve, its units, 90 % of it
+      "dom.alm\nN\n"         // the domain, not fixed
+      "10\n2\n\n10\n\n\n0\n");  // angular step, the annealing settings, no step
+  EXPECT_EQ(run.exit_status, 0);
+  expect_golden(run.screen, "expert_dialogue.screen");
+  expect_golden(fx::text_of("expert.log"), "expert_dialogue.log");
+  EXPECT_EQ(fx::text_of("linkfit.err"), " Normal termination\n\n");
+}
+
 TEST(DomainlinkProgram, CommandFileStopsWriteTheStatusFile) {
   fx::WorkingDirectory dir("domainlink_stops");
   // Three domains of two residues: at most six curves; ten one-residue domains would allow
@@ -178,6 +212,59 @@ TEST(DomainlinkProgram, InteractiveLimitAndIdentificator) {
   EXPECT_NE(none.screen.find(question, second + 1), std::string::npos) << none.screen;
 }
 
+// Names longer than the old fixed fields (20 characters for the log, 78 for the start model)
+// are used whole, from the dialogue and from the command file.
+TEST(DomainlinkProgram, LongFileNamesAreKeptWhole) {
+  fx::WorkingDirectory dir("domainlink_long_names");
+  const std::string folder(90, 'd');
+  std::filesystem::create_directory(folder);
+  const std::string model = folder + "/start.pdb";
+  write_line_model(model, {0, 3, 3, 0});
+  const std::string log = "a_rather_long_name_of_the_log.log";
+  for (const bool command_file : {false, true}) {
+    std::filesystem::remove(log);
+    std::vector<std::string> arguments;
+    std::string answers = "U\n" + log + "\n\n" + model + "\n";
+    if (command_file) {
+      std::ofstream("run.cmd") << log << "\n";
+      arguments = {"run.cmd"};
+      answers = model + "\n";
+    }
+    const ProgramRun run = run_with(answers, arguments);
+    EXPECT_EQ(run.exit_status, 0) << command_file;
+    EXPECT_NE(run.screen.find(": a_rath\n"), std::string::npos) << run.screen;
+    ASSERT_TRUE(std::filesystem::exists(log)) << command_file;
+    // The start model was read at the first answer, not asked for again.
+    const std::string question = "Initial structure";
+    EXPECT_EQ(run.screen.find(question, run.screen.find(question) + 1), std::string::npos)
+        << run.screen;
+    EXPECT_NE(fx::text_of(log).find("Number of atoms read"), std::string::npos) << command_file;
+  }
+}
+
+// The seconds of the progress lines count from the start of the annealing: a dialogue that
+// takes a second (here the first look at the clock) does not show in them.
+TEST(DomainlinkProgram, ProgressSecondsCountFromTheAnnealing) {
+  fx::WorkingDirectory dir("domainlink_seconds");
+  write_small_system();
+  std::ofstream("run.cmd") << "small.log\n1\n1 19\nsmall.dat\n1\n1.0\ndom.alm\n20\n";
+  bool slept = false;
+  const ProgramRun run =
+      run_with(stdin_before_curves("start.pdb") + "N\nN\n", {"run.cmd"}, [&](Options& options) {
+        options.cpu_seconds = {};
+        options.clock = [&] {
+          if (!slept) std::this_thread::sleep_for(std::chrono::seconds(1));
+          slept = true;
+          return fx::test_clock();
+        };
+      });
+  ASSERT_EQ(run.exit_status, 0) << run.screen;
+  const std::string log = fx::text_of("small.log");
+  const std::size_t at = log.find(" CPU: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LT(std::stod(log.substr(at + 6, 10)), 1.0) << log.substr(at - 40, 80);
+}
+
 TEST(DomainlinkProgram, CommandFileRunWritesModelFitsAndCurves) {
   fx::WorkingDirectory dir("domainlink_run");
   write_small_system();
@@ -187,6 +274,20 @@ TEST(DomainlinkProgram, CommandFileRunWritesModelFitsAndCurves) {
   EXPECT_EQ(fx::text_of("linkfit.err"), " Normal termination\n\n");
   EXPECT_NE(run.screen.find("Initial fVal"), std::string::npos);
   EXPECT_NE(run.screen.find("    ===== DOMAINLINK08  finished at "), std::string::npos);
+  // The command file's annealing settings (one domain) are shown and logged like the dialogue's,
+  // between the angular step and the start of the annealing.
+  const std::string settings =
+      " Angular step in degrees ................................ : 20.00\n"
+      " Initial annealing temperature .......................... : 0.0\n"
+      " Annealing schedule factor .............................. : 0.9000\n"
+      " Max # of iterations at each T .......................... : 1000\n"
+      " Max # of successes at each T ........................... : 100\n"
+      " Min # of successes to continue ......................... : 1\n"
+      " Max # of annealing steps ............................... : 1\n"
+      " ====  Simulated annealing procedure started  ====\n";
+  EXPECT_NE(fx::text_of("small.log").find(settings), std::string::npos) << fx::text_of("small.log");
+  EXPECT_NE(run.screen.find(settings.substr(settings.find('\n') + 1)), std::string::npos)
+      << run.screen;
   // The model: the eleven dummy residues with their codes, the domain's block of 32 atoms.
   std::istringstream model(fx::text_of("small.pdb"));
   std::string line;
