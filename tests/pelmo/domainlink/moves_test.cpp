@@ -2,6 +2,7 @@
 // difference updates against a recomputation of the whole model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -40,10 +41,11 @@ std::vector<double> helix(int n) {
 // 30 residues: a tail 1–4, domain 5–12, linker 13–18, domain 19–26, tail 27–30; each domain's
 // amplitudes those of its own residues about its centre. Two curves: the whole chain and
 // residues 15–30, drawn from a slightly different model.
-LinkModel small_model(const std::vector<int>& codes, const char* symbol = "P1") {
+LinkModel small_model(const std::vector<int>& codes, const char* symbol = "P1",
+                      double smax = 0.3) {
   LinkModel m;
   std::vector<double> s;
-  for (int j = 0; j < 21; ++j) s.push_back(0.3 * j / 20);
+  for (int j = 0; j < 21; ++j) s.push_back(smax * j / 20);
   m.theory = make_theory(s, 10, decode_symmetry_symbol(symbol));
   set_form_factors(m.theory, 'A', 1.0);
   m.used_points = m.theory.ns;
@@ -236,17 +238,36 @@ TEST(LinkerMoves, AxisTurnAsEulerAngles) {
 
 
 TEST(LinkerMoves, TrialsBeyondTheBesselTableAreInvalid) {
-  LinkModel m = small_model(standard_codes());
-  // A grid to 0.01 1/Å: the table reaches 4 Å from the origin, and the helix lies beyond.
-  m.theory = make_theory({0.0, 0.005, 0.01}, 4, m.theory.symmetry);
-  const AxisGrid axes = pivot_axes();
-  std::int32_t seed = -5;
-  ran1(seed);
-  Trial trial;
-  const std::optional<Move> move = draw_move(m, axes, 0.3, 1, seed, draw_limit(30));
-  ASSERT_TRUE(move.has_value());
-  make_trial(m, *move, trial);
-  EXPECT_FALSE(trial.valid);
+  // The table holds j_l(x) up to x = 400.04·s_max: at every s of the grid it covers the
+  // residues within 400.04 Å of the origin, whatever the grid's last s.
+  struct Case {
+    double smax, distance;
+    bool valid;
+  };
+  const Case cases[] = {{0.3, 399.9, true}, {0.3, 400.2, false}, {0.01, 120.0, true},
+                        {0.01, 399.9, true}, {0.01, 400.2, false}};
+  for (const Case& c : cases) {
+    LinkModel m = small_model(standard_codes(), "P1", c.smax);
+    // The chain moved so that residue 1 lies at the distance on the X axis.
+    const std::array<double, 3> shift = {c.distance - m.chain.at(1)[0], -m.chain.at(1)[1],
+                                         -m.chain.at(1)[2]};
+    for (int i = 1; i <= m.chain.n; ++i) {
+      for (int k = 0; k < 3; ++k) m.chain.at(i)[k] += shift[k];
+    }
+    for (Domain& d : m.domains) {
+      for (int k = 0; k < 3; ++k) d.pose.centre[k] += shift[k];
+    }
+    evaluate_model(m);
+    // Residue 1 turned by nothing about residue 2: it stays where it is.
+    Move move;
+    move.kind = MoveKind::pivot;
+    move.pivot = 2;
+    move.segment = {1, 1};
+    for (int k = 0; k < 3; ++k) move.point[k] = m.chain.at(2)[k];
+    Trial trial;
+    make_trial(m, move, trial);
+    EXPECT_EQ(trial.valid, c.valid) << c.smax << " " << c.distance;
+  }
 }
 
 struct AnnealRun {
