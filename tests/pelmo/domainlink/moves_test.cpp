@@ -140,6 +140,80 @@ TEST(LinkerMoves, TurnsKeepDistancesAndFixedResiduesStay) {
   EXPECT_GT(cranks, 50);
 }
 
+// The draws of a move, replayed from the same seed: ω first, then the residue (again until it
+// is a free dummy residue), for a pivot move the side and the axis, for a crankshaft move the
+// second residue; a segment holding a fixed residue starts the residue choice again. The
+// generators' states must agree afterwards, so no draw is added or lost.
+TEST(LinkerMoves, DrawOrderOfAMove) {
+  std::vector<int> tails_fixed = standard_codes();
+  tails_fixed[1] = code_fixed;
+  tails_fixed[15] = code_fixed;
+  std::vector<int> last_fixed = standard_codes();
+  last_fixed.back() = code_fixed;
+  std::vector<int> first_fixed = standard_codes();
+  first_fixed.front() = code_fixed;
+  const AxisGrid axes = pivot_axes();
+  const double step = 0.35;
+  for (const std::vector<int>& codes : {standard_codes(), tails_fixed, last_fixed, first_fixed}) {
+    const LinkModel m = small_model(codes);
+    const int n = m.chain.n;
+    for (long e = 1; e <= 120; ++e) {
+      // A negative seed restarts the generator, shuffle table and all, on its first draw.
+      std::int32_t seed = static_cast<std::int32_t>(-100 - e), replay = seed;
+      const std::optional<Move> move = draw_move(m, axes, step, e, seed, draw_limit(n));
+      ASSERT_TRUE(move.has_value());
+      const double omega = ran1(replay) * step;
+      const bool pivot = e % 2 == 1 && !(codes.front() == code_fixed && codes.back() == code_fixed);
+      const auto draw_free = [&] {
+        int k = 0;
+        do k = static_cast<int>(ran1(replay) * n) + 1;
+        while (codes[k - 1] != code_dummy);
+        return k;
+      };
+      int lo = 0, hi = 0;
+      domainlink::Run segment;
+      double theta = 0, phi = 0;
+      while (true) {
+        const int k = draw_free();
+        if (pivot) {
+          if (k == 1 || k == n) continue;
+          const bool up = ran1(replay) > 0.5 && codes.back() != code_fixed;
+          segment = up || codes.front() == code_fixed ? domainlink::Run{k + 1, n}
+                                                      : domainlink::Run{1, k - 1};
+          const int g = static_cast<int>(ran1(replay) * axes.count);
+          theta = axes.theta[g];
+          phi = axes.phi[g];
+          lo = k;
+        } else {
+          int k2 = 0;
+          do k2 = draw_free();
+          while (std::abs(k - k2) < 2 || std::abs(k - k2) == n - 1);
+          lo = std::min(k, k2), hi = std::max(k, k2);
+          segment = {lo + 1, hi - 1};
+          double axis[3], r = 0;
+          for (int c = 0; c < 3; ++c) axis[c] = m.chain.at(hi)[c] - m.chain.at(lo)[c];
+          car2sph(axis, r, theta, phi);
+        }
+        bool fixed = false;
+        for (int i = segment.first; i <= segment.last; ++i) fixed = fixed || codes[i - 1] == code_fixed;
+        if (!fixed) break;
+      }
+      EXPECT_EQ(replay, seed) << e;
+      EXPECT_EQ(move->kind, pivot ? MoveKind::pivot : MoveKind::crankshaft);
+      EXPECT_EQ(move->pivot, lo);
+      if (!pivot) {
+        EXPECT_EQ(move->hi, hi);
+      }
+      EXPECT_EQ(move->segment, segment);
+      double a = 0, b = 0, g = 0;
+      axiseul(theta, phi, omega, a, b, g);
+      EXPECT_EQ((std::array<double, 3>{move->alpha, move->beta, move->gamma}),
+                (std::array<double, 3>{a, b, g}));
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(move->point[c], m.chain.at(lo)[c]);
+    }
+  }
+}
+
 TEST(LinkerMoves, DifferenceUpdatesEqualARecomputation) {
   for (const char* symbol : {"P1", "P2", "P32"}) {
     LinkModel m = small_model(standard_codes(), symbol);
