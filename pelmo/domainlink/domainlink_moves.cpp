@@ -13,7 +13,7 @@
 namespace pelmo::domainlink {
 namespace {
 
-// Order of the Fibonacci grid of axis directions (4181 directions).
+// Order of the Fibonacci grid of axis directions (4182 directions).
 constexpr int axis_grid_order = 18;
 
 std::array<double, 3> turned(const Matrix3& r, const std::array<double, 3>& p, const double* x) {

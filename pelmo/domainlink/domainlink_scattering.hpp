@@ -24,8 +24,9 @@ struct HarmonicSymmetry {
 // Decodes a symbol with symind (an invalid one becomes P1 with symind's warning).
 HarmonicSymmetry decode_symmetry_symbol(std::string symbol);
 
-// Largest distance from the origin (Å) per largest s (1/Å) that the Bessel table covers:
-// 2000 steps of 0.00050005·400·s_max.
+// Largest distance from the origin (Å) that the Bessel table covers: its 2000 steps of
+// 0.00050005·400·s_max reach the argument 400.04·s_max, so at every s up to s_max a point
+// within 400.04 Å has its j_l(r s) in the table.
 inline constexpr double bessel_reach_factor = 2000 * 0.0005000500082969666 * 400.0;
 
 // The theoretical grid and what the amplitude routines need on it.
@@ -40,8 +41,8 @@ struct Theory {
   std::vector<double> norm;  // per packed index: sqrt((2l + 1)/4π)·sqrt((l − m)!/(l + m)!)
   std::vector<std::vector<double>> form_factor;  // types 1..21 (index t − 1), ns values each
 
-  // Largest distance from the origin (Å) a dummy residue may have.
-  double reach() const { return bessel_reach_factor * s[ns - 1]; }
+  // Largest distance from the origin (Å) a dummy residue may have, whatever the grid.
+  double reach() const { return bessel_reach_factor; }
 };
 
 // The grid s(1..ns), order and symmetry with the mask, the normalisation and the Bessel table.

@@ -9,6 +9,7 @@
 
 #include "../rigidfit/rigid_fixtures.hpp"
 #include "domainlink_state.hpp"
+#include "sasdata/symmetry.hpp"
 
 namespace pelmo::domainlink {
 namespace {
@@ -66,6 +67,65 @@ TEST(ConstructScattering, DomainAndDummyResiduesAgainstDebye) {
   // order-15 translation set it.
   EXPECT_LT(worst, 2e-3);
   RecordProperty("worst_relative_deviation", std::to_string(worst));
+}
+
+// Under a point group the construct is the domain and the residues with their symmetry
+// mates: the domain's placed amplitudes are trimmed to the harmonics of the group and scaled
+// by neq, the residues' amplitudes are built for the group directly, and the intensity of
+// their sum is the Debye sum over all copies.
+TEST(ConstructScattering, SymmetricConstructAgainstDebyeOfTheMates) {
+  cfact(MaxOrder::order20);
+  const fx::Atoms atoms = fx::tiny_protein(6);
+  const std::vector<double> s = fx::grid_from_zero(41, 0.25);
+  const int order = 15;
+  const std::array<double, 3> centre = fx::centre_of(atoms);
+  const AmplitudeSet file = fx::direct_amplitudes(atoms, centre, s, order);
+  const std::vector<double> residues = {12, 3, -4, 9, 7, 1, 4, 9, 5};
+  const std::vector<int> types = {8, 21, 12};
+  for (const char* symbol : {"P2", "P3", "P32", "P22"}) {
+    Theory theory = make_theory(s, order, decode_symmetry_symbol(symbol));
+    set_form_factors(theory, 'I', 1.0);
+    DomainPose pose;
+    pose.centre = {7.0, 2.0, -3.0};
+    pose.alpha = 0.4, pose.beta = 2.0, pose.gamma = 5.1;
+    AmplitudeSet a;
+    place_domain(theory, file, pose, a);
+    AmplitudeSet dummies(order, theory.ns);
+    dralm(theory, residues, types, dummies);
+    for (int k = 1; k <= theory.ns; ++k) {
+      for (int j = 1; j <= packed_count(order); ++j) a(j, k) += dummies(j, k);
+    }
+    std::vector<double> intensity;
+    construct_intensity(theory, a, intensity);
+    // The particle: the placed atoms and the residues, then their mates.
+    const fx::Atoms at_pose = fx::placed(atoms, centre, pose.alpha, pose.beta, pose.gamma, pose.centre);
+    const int neq = theory.symmetry.neq;
+    const int atom_count = at_pose.count(), residue_count = static_cast<int>(types.size());
+    std::vector<double> atom_mates(at_pose.xyz), residue_mates(residues);
+    atom_mates.resize(3 * atom_count * neq);
+    residue_mates.resize(3 * residue_count * neq);
+    gensymate(theory.symmetry.symbol, atom_count, 5000, atom_mates);
+    gensymate(theory.symmetry.symbol, residue_count, 5000, residue_mates);
+    double worst = 0, i0 = 0;
+    for (int j = 0; j < theory.ns; ++j) {
+      std::vector<double> xyz = atom_mates, f;
+      xyz.insert(xyz.end(), residue_mates.begin(), residue_mates.end());
+      for (int c = 0; c < neq; ++c) f.insert(f.end(), at_pose.weight.begin(), at_pose.weight.end());
+      for (int c = 0; c < neq; ++c) {
+        for (int t : types) f.push_back(theory.form_factor[t - 1][j]);
+      }
+      double sum = 0;
+      for (std::size_t p = 0; p < f.size(); ++p) {
+        for (std::size_t q = 0; q < f.size(); ++q) {
+          const double x = s[j] * std::sqrt(dist2(&xyz[3 * p], &xyz[3 * q]));
+          sum += f[p] * f[q] * (x == 0 ? 1.0 : std::sin(x) / x);
+        }
+      }
+      if (j == 0) i0 = sum;
+      worst = std::max(worst, std::abs(intensity[j] - sum) / i0);
+    }
+    EXPECT_LT(worst, 2e-3) << symbol;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // difference updates against a recomputation of the whole model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -40,10 +41,11 @@ std::vector<double> helix(int n) {
 // 30 residues: a tail 1–4, domain 5–12, linker 13–18, domain 19–26, tail 27–30; each domain's
 // amplitudes those of its own residues about its centre. Two curves: the whole chain and
 // residues 15–30, drawn from a slightly different model.
-LinkModel small_model(const std::vector<int>& codes, const char* symbol = "P1") {
+LinkModel small_model(const std::vector<int>& codes, const char* symbol = "P1",
+                      double smax = 0.3) {
   LinkModel m;
   std::vector<double> s;
-  for (int j = 0; j < 21; ++j) s.push_back(0.3 * j / 20);
+  for (int j = 0; j < 21; ++j) s.push_back(smax * j / 20);
   m.theory = make_theory(s, 10, decode_symmetry_symbol(symbol));
   set_form_factors(m.theory, 'A', 1.0);
   m.used_points = m.theory.ns;
@@ -136,6 +138,80 @@ TEST(LinkerMoves, TurnsKeepDistancesAndFixedResiduesStay) {
   }
   EXPECT_GT(pivots, 50);
   EXPECT_GT(cranks, 50);
+}
+
+// The draws of a move, replayed from the same seed: ω first, then the residue (again until it
+// is a free dummy residue), for a pivot move the side and the axis, for a crankshaft move the
+// second residue; a segment holding a fixed residue starts the residue choice again. The
+// generators' states must agree afterwards, so no draw is added or lost.
+TEST(LinkerMoves, DrawOrderOfAMove) {
+  std::vector<int> tails_fixed = standard_codes();
+  tails_fixed[1] = code_fixed;
+  tails_fixed[15] = code_fixed;
+  std::vector<int> last_fixed = standard_codes();
+  last_fixed.back() = code_fixed;
+  std::vector<int> first_fixed = standard_codes();
+  first_fixed.front() = code_fixed;
+  const AxisGrid axes = pivot_axes();
+  const double step = 0.35;
+  for (const std::vector<int>& codes : {standard_codes(), tails_fixed, last_fixed, first_fixed}) {
+    const LinkModel m = small_model(codes);
+    const int n = m.chain.n;
+    for (long e = 1; e <= 120; ++e) {
+      // A negative seed restarts the generator, shuffle table and all, on its first draw.
+      std::int32_t seed = static_cast<std::int32_t>(-100 - e), replay = seed;
+      const std::optional<Move> move = draw_move(m, axes, step, e, seed, draw_limit(n));
+      ASSERT_TRUE(move.has_value());
+      const double omega = ran1(replay) * step;
+      const bool pivot = e % 2 == 1 && !(codes.front() == code_fixed && codes.back() == code_fixed);
+      const auto draw_free = [&] {
+        int k = 0;
+        do k = static_cast<int>(ran1(replay) * n) + 1;
+        while (codes[k - 1] != code_dummy);
+        return k;
+      };
+      int lo = 0, hi = 0;
+      domainlink::Run segment;
+      double theta = 0, phi = 0;
+      while (true) {
+        const int k = draw_free();
+        if (pivot) {
+          if (k == 1 || k == n) continue;
+          const bool up = ran1(replay) > 0.5 && codes.back() != code_fixed;
+          segment = up || codes.front() == code_fixed ? domainlink::Run{k + 1, n}
+                                                      : domainlink::Run{1, k - 1};
+          const int g = static_cast<int>(ran1(replay) * axes.count);
+          theta = axes.theta[g];
+          phi = axes.phi[g];
+          lo = k;
+        } else {
+          int k2 = 0;
+          do k2 = draw_free();
+          while (std::abs(k - k2) < 2 || std::abs(k - k2) == n - 1);
+          lo = std::min(k, k2), hi = std::max(k, k2);
+          segment = {lo + 1, hi - 1};
+          double axis[3], r = 0;
+          for (int c = 0; c < 3; ++c) axis[c] = m.chain.at(hi)[c] - m.chain.at(lo)[c];
+          car2sph(axis, r, theta, phi);
+        }
+        bool fixed = false;
+        for (int i = segment.first; i <= segment.last; ++i) fixed = fixed || codes[i - 1] == code_fixed;
+        if (!fixed) break;
+      }
+      EXPECT_EQ(replay, seed) << e;
+      EXPECT_EQ(move->kind, pivot ? MoveKind::pivot : MoveKind::crankshaft);
+      EXPECT_EQ(move->pivot, lo);
+      if (!pivot) {
+        EXPECT_EQ(move->hi, hi);
+      }
+      EXPECT_EQ(move->segment, segment);
+      double a = 0, b = 0, g = 0;
+      axiseul(theta, phi, omega, a, b, g);
+      EXPECT_EQ((std::array<double, 3>{move->alpha, move->beta, move->gamma}),
+                (std::array<double, 3>{a, b, g}));
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(move->point[c], m.chain.at(lo)[c]);
+    }
+  }
 }
 
 TEST(LinkerMoves, DifferenceUpdatesEqualARecomputation) {
@@ -236,17 +312,36 @@ TEST(LinkerMoves, AxisTurnAsEulerAngles) {
 
 
 TEST(LinkerMoves, TrialsBeyondTheBesselTableAreInvalid) {
-  LinkModel m = small_model(standard_codes());
-  // A grid to 0.01 1/Å: the table reaches 4 Å from the origin, and the helix lies beyond.
-  m.theory = make_theory({0.0, 0.005, 0.01}, 4, m.theory.symmetry);
-  const AxisGrid axes = pivot_axes();
-  std::int32_t seed = -5;
-  ran1(seed);
-  Trial trial;
-  const std::optional<Move> move = draw_move(m, axes, 0.3, 1, seed, draw_limit(30));
-  ASSERT_TRUE(move.has_value());
-  make_trial(m, *move, trial);
-  EXPECT_FALSE(trial.valid);
+  // The table holds j_l(x) up to x = 400.04·s_max: at every s of the grid it covers the
+  // residues within 400.04 Å of the origin, whatever the grid's last s.
+  struct Case {
+    double smax, distance;
+    bool valid;
+  };
+  const Case cases[] = {{0.3, 399.9, true}, {0.3, 400.2, false}, {0.01, 120.0, true},
+                        {0.01, 399.9, true}, {0.01, 400.2, false}};
+  for (const Case& c : cases) {
+    LinkModel m = small_model(standard_codes(), "P1", c.smax);
+    // The chain moved so that residue 1 lies at the distance on the X axis.
+    const std::array<double, 3> shift = {c.distance - m.chain.at(1)[0], -m.chain.at(1)[1],
+                                         -m.chain.at(1)[2]};
+    for (int i = 1; i <= m.chain.n; ++i) {
+      for (int k = 0; k < 3; ++k) m.chain.at(i)[k] += shift[k];
+    }
+    for (Domain& d : m.domains) {
+      for (int k = 0; k < 3; ++k) d.pose.centre[k] += shift[k];
+    }
+    evaluate_model(m);
+    // Residue 1 turned by nothing about residue 2: it stays where it is.
+    Move move;
+    move.kind = MoveKind::pivot;
+    move.pivot = 2;
+    move.segment = {1, 1};
+    for (int k = 0; k < 3; ++k) move.point[k] = m.chain.at(2)[k];
+    Trial trial;
+    make_trial(m, move, trial);
+    EXPECT_EQ(trial.valid, c.valid) << c.smax << " " << c.distance;
+  }
 }
 
 struct AnnealRun {

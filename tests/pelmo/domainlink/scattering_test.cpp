@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "domainlink_scattering.hpp"
 #include "sasdata/symmetry.hpp"
 
@@ -120,6 +121,42 @@ TEST(CurveFit, ScaleAndChiSquare) {
   fit = fit_curve(c, t, model, 1e-20);
   EXPECT_NEAR(fit.scale, 3.0, 1e-12);
   EXPECT_LT(fit.chi2, 1e-20);
+}
+
+TEST(CurveFit, TheoreticalRangeOfACurve) {
+  // Grid s_j = 0.006·(j − 1), j = 1..51; tolerance 1e-5. The range runs from the last grid
+  // point below the curve's first s to the first one above its last s; a curve reaching the
+  // last point in use loses the points from it on.
+  const Theory t = theory_for("P1");
+  struct Case {
+    std::vector<double> s;
+    bool kratky;
+    int first, last, kept;
+  };
+  const Case cases[] = {
+      {{0.02, 0.05, 0.1, 0.2}, false, 4, 35, 4},
+      {{0.03, 0.06, 0.09}, false, 5, 17, 3},      // ends on grid points
+      {{0.0, 0.1, 0.3}, false, 1, 51, 2},          // from 0 to the grid's end: cut
+      {{0.02, 0.05, 0.1, 0.2}, true, 4, 25, 3},    // half the grid in use, to 0.144
+  };
+  for (const Case& c : cases) {
+    Curve curve;
+    curve.s = c.s;
+    curve.intensity.assign(c.s.size(), 1.0);
+    curve.weight.assign(c.s.size(), 1.0);
+    const int used = c.kratky ? t.ns / 2 : t.ns;
+    rigidfit::RunReport report;
+    const std::string screen = testing::console_text_of(
+        [&] { match_theoretical_range(curve, t, used, 1e-5, c.kratky, "2-nd", report); });
+    EXPECT_EQ(curve.first_point, c.first) << c.s.back() << " " << c.kratky;
+    EXPECT_EQ(curve.last_point, c.last) << c.s.back() << " " << c.kratky;
+    EXPECT_EQ(static_cast<int>(curve.s.size()), c.kept);
+    EXPECT_EQ(curve.weight.size(), curve.s.size());
+    EXPECT_EQ(screen.find(" 2-nd curve:"), 0u) << screen;
+    EXPECT_EQ(screen.find("NEXP reduced to ") != std::string::npos,
+              c.kept < static_cast<int>(c.s.size()));
+    EXPECT_EQ(screen.find("Theoretical  points from ") != std::string::npos, !c.kratky);
+  }
 }
 
 }  // namespace
