@@ -16,6 +16,41 @@ namespace {
 
 namespace fx = rigidfit::testing;
 
+// Adds the amplitudes of the dummy residues (positions x, y, z each, their types) to a.
+void add_residues(const Theory& theory, int order, const std::vector<double>& residues,
+                  const std::vector<int>& types, AmplitudeSet& a) {
+  AmplitudeSet dummies(order, theory.ns);
+  dralm(theory, residues, types, dummies);
+  for (int k = 1; k <= theory.ns; ++k) {
+    for (int j = 1; j <= packed_count(order); ++j) a(j, k) += dummies(j, k);
+  }
+}
+
+// The largest deviation of the intensity from the Debye sum over atoms of constant weight and
+// residues with their types' form factors, relative to the sum at the first s.
+double worst_against_debye(const Theory& theory, const std::vector<double>& s,
+                           const std::vector<double>& intensity, const std::vector<double>& atom_xyz,
+                           const std::vector<double>& atom_weight, const std::vector<double>& residue_xyz,
+                           const std::vector<int>& residue_types) {
+  std::vector<double> xyz = atom_xyz;
+  xyz.insert(xyz.end(), residue_xyz.begin(), residue_xyz.end());
+  double worst = 0, i0 = 0;
+  for (int j = 0; j < theory.ns; ++j) {
+    std::vector<double> f = atom_weight;
+    for (int t : residue_types) f.push_back(theory.form_factor[t - 1][j]);
+    double sum = 0;
+    for (std::size_t p = 0; p < f.size(); ++p) {
+      for (std::size_t q = 0; q < f.size(); ++q) {
+        const double x = s[j] * std::sqrt(dist2(&xyz[3 * p], &xyz[3 * q]));
+        sum += f[p] * f[q] * (x == 0 ? 1.0 : std::sin(x) / x);
+      }
+    }
+    if (j == 0) i0 = sum;
+    worst = std::max(worst, std::abs(intensity[j] - sum) / i0);
+  }
+  return worst;
+}
+
 TEST(ConstructScattering, DomainAndDummyResiduesAgainstDebye) {
   cfact(MaxOrder::order20);
   const fx::Atoms atoms = fx::tiny_protein(10);
@@ -38,31 +73,12 @@ TEST(ConstructScattering, DomainAndDummyResiduesAgainstDebye) {
   // Four dummy residues beside the domain.
   const std::vector<double> residues = {14, 2, -3, 16, 5, -1, 12, 8, 1, 9, 11, 4};
   const std::vector<int> types = {8, 16, 21, 1};
-  AmplitudeSet dummies(order, theory.ns);
-  dralm(theory, residues, types, dummies);
-  for (int k = 1; k <= theory.ns; ++k) {
-    for (int j = 1; j <= packed_count(order); ++j) a(j, k) += dummies(j, k);
-  }
+  add_residues(theory, order, residues, types, a);
   std::vector<double> intensity;
   construct_intensity(theory, a, intensity);
   // Debye truth: the atoms at the pose (weights constant in s), the residues with f_t(s).
   const fx::Atoms placed = fx::placed(atoms, centre_ca, pose.alpha, pose.beta, pose.gamma, pose.centre);
-  double worst = 0, i0 = 0;
-  for (int j = 0; j < theory.ns; ++j) {
-    std::vector<double> xyz = placed.xyz;
-    std::vector<double> f = placed.weight;
-    xyz.insert(xyz.end(), residues.begin(), residues.end());
-    for (int t : types) f.push_back(theory.form_factor[t - 1][j]);
-    double sum = 0;
-    for (std::size_t p = 0; p < f.size(); ++p) {
-      for (std::size_t q = 0; q < f.size(); ++q) {
-        const double x = s[j] * std::sqrt(dist2(&xyz[3 * p], &xyz[3 * q]));
-        sum += f[p] * f[q] * (x == 0 ? 1.0 : std::sin(x) / x);
-      }
-    }
-    if (j == 0) i0 = sum;
-    worst = std::max(worst, std::abs(intensity[j] - sum) / i0);
-  }
+  const double worst = worst_against_debye(theory, s, intensity, placed.xyz, placed.weight, residues, types);
   // Measured: 4.1e-5 of I(0); the Bessel table's straight segments (step 0.06 here) and the
   // order-15 translation set it.
   EXPECT_LT(worst, 2e-3);
@@ -90,11 +106,7 @@ TEST(ConstructScattering, SymmetricConstructAgainstDebyeOfTheMates) {
     pose.alpha = 0.4, pose.beta = 2.0, pose.gamma = 5.1;
     AmplitudeSet a;
     place_domain(theory, file, pose, a);
-    AmplitudeSet dummies(order, theory.ns);
-    dralm(theory, residues, types, dummies);
-    for (int k = 1; k <= theory.ns; ++k) {
-      for (int j = 1; j <= packed_count(order); ++j) a(j, k) += dummies(j, k);
-    }
+    add_residues(theory, order, residues, types, a);
     std::vector<double> intensity;
     construct_intensity(theory, a, intensity);
     // The particle: the placed atoms and the residues, then their mates.
@@ -106,24 +118,13 @@ TEST(ConstructScattering, SymmetricConstructAgainstDebyeOfTheMates) {
     residue_mates.resize(3 * residue_count * neq);
     gensymate(theory.symmetry.symbol, atom_count, 5000, atom_mates);
     gensymate(theory.symmetry.symbol, residue_count, 5000, residue_mates);
-    double worst = 0, i0 = 0;
-    for (int j = 0; j < theory.ns; ++j) {
-      std::vector<double> xyz = atom_mates, f;
-      xyz.insert(xyz.end(), residue_mates.begin(), residue_mates.end());
-      for (int c = 0; c < neq; ++c) f.insert(f.end(), at_pose.weight.begin(), at_pose.weight.end());
-      for (int c = 0; c < neq; ++c) {
-        for (int t : types) f.push_back(theory.form_factor[t - 1][j]);
-      }
-      double sum = 0;
-      for (std::size_t p = 0; p < f.size(); ++p) {
-        for (std::size_t q = 0; q < f.size(); ++q) {
-          const double x = s[j] * std::sqrt(dist2(&xyz[3 * p], &xyz[3 * q]));
-          sum += f[p] * f[q] * (x == 0 ? 1.0 : std::sin(x) / x);
-        }
-      }
-      if (j == 0) i0 = sum;
-      worst = std::max(worst, std::abs(intensity[j] - sum) / i0);
+    std::vector<double> weights;
+    std::vector<int> mate_types;
+    for (int c = 0; c < neq; ++c) {
+      weights.insert(weights.end(), at_pose.weight.begin(), at_pose.weight.end());
+      mate_types.insert(mate_types.end(), types.begin(), types.end());
     }
+    const double worst = worst_against_debye(theory, s, intensity, atom_mates, weights, residue_mates, mate_types);
     EXPECT_LT(worst, 2e-3) << symbol;
   }
 }
