@@ -19,7 +19,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Both steps run, so one CI run reports failed tests and fuzz findings together.
 # Left out here: whole annealing runs whose every routine the shorter tests cover, and which
 # take many minutes under the sanitizers (the Release run above keeps them).
-long_runs='^(BeadshapeModels\.ElongatedBodies|EndToEnd\.LysozymePairFromItsStartModel)$'
+long_runs='^(BeadshapeModels\.ElongatedBodies|EndToEnd\.LysozymePairFromItsStartModel|RigidfitAnnealing\.(InteractiveDefaultsOnTheKnownAnswer|ContactConditionHonouredFromTheDefaults))$'
 tests=0
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -E "$long_runs" || tests=$?
 fuzz=0

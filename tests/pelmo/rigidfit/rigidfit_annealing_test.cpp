@@ -450,11 +450,11 @@ namespace pelmo::rigidfit {
 namespace {
 
 // The interactive defaults on the known-answer curve (T0 = 10, 5000 moves a step, up to 100
-// steps): minutes of annealing, so run by hand (--gtest_also_run_disabled_tests). One curve
-// does not fix two bodies: the run may find another placement of lower goal, so the test asks
-// F_best <= F of the truth + 0.05 and reports the distances to the truth and to its congruent
-// partner (copy 1 placed relative to copy 2).
-TEST_F(RigidfitAnnealing, DISABLED_InteractiveDefaultsOnTheKnownAnswer) {
+// steps): about a minute of annealing. One curve does not fix two bodies: the run may find
+// another placement of lower goal, so the test asks F_best <= F of the truth + 0.05 and
+// reports the distances to the truth and to its congruent partner (copy 1 placed relative to
+// copy 2).
+TEST_F(RigidfitAnnealing, InteractiveDefaultsOnTheKnownAnswer) {
   const testing::PairTruth& t = *truth_;
   constexpr double degrees = 57.29577951308232;
   const std::array<double, 3> true_angles = {t.alpha * degrees, t.beta * degrees, t.gamma * degrees};
@@ -526,8 +526,8 @@ namespace {
 
 // Contacts honoured: a DIST 8 Å condition between two residues 6 Å apart in the true
 // placement, subunit 2 started 15 Å outwards along the line of centres, interactive defaults
-// (weight 10): minutes of annealing, run by hand like the test above.
-TEST_F(RigidfitAnnealing, DISABLED_ContactConditionHonouredFromTheDefaults) {
+// (weight 10): about a minute of annealing, like the test above.
+TEST_F(RigidfitAnnealing, ContactConditionHonouredFromTheDefaults) {
   const testing::PairTruth& t = *truth_;
   // The CA pair of the two true copies closest to 6 Å.
   std::vector<int> ca;
