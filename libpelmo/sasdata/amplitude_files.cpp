@@ -56,8 +56,6 @@ bool take(const std::vector<std::byte>& record, std::size_t& at, T& value) {
   return true;
 }
 
-void say(std::string_view text) { write_line(console_output_unit, text); }
-
 int read_alm_file(int unit, std::string& title, int& order, int& n, std::span<double> s,
                   AmplitudeSet& a, int point_capacity) {
   std::vector<std::byte> record;

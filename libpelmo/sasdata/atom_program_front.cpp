@@ -21,8 +21,6 @@ namespace pelmo {
 
 namespace {
 
-void say(std::string_view text) { write_line(console_output_unit, text); }
-
 std::string joined(std::string_view a, std::string_view b, std::string_view c = {}) {
   std::string text(a);
   text += b;

@@ -21,8 +21,6 @@ namespace {
 // The characters of a data line in which loaint counts the words.
 constexpr std::size_t counted_columns = 80;
 
-void say(std::string_view line) { write_line(console_output_unit, line); }
-
 void report_open_failure(std::string_view file) {
   say(" LOAINT ---E- Error opening data file \"" + std::string(file) + "\".");
 }

@@ -222,6 +222,21 @@ void write_model(std::string_view action, int unit, const PdbFields& fields,
 
 }  // namespace
 
+bool is_ca_or_p(const AtomLabel& label) {
+  const std::string_view name = label.view().substr(2, 2);
+  return name == "CA" || name == "P ";
+}
+
+std::vector<double> ca_or_p_positions(const AtomList& atoms, int limit) {
+  std::vector<double> positions;
+  for (int i = 0; i < atoms.count; ++i) {
+    if (limit >= 0 && static_cast<int>(positions.size()) >= 3 * limit) break;
+    if (!is_ca_or_p(atoms.labels[i])) continue;
+    positions.insert(positions.end(), atoms.xyz.begin() + 3 * i, atoms.xyz.begin() + 3 * i + 3);
+  }
+  return positions;
+}
+
 int loapdb(std::string_view action, int unit, int capacity, std::string_view selection,
            const PdbFields& fields, AtomList& atoms) {
   if (action.substr(0, std::min<std::size_t>(4, action.size())) == "READ") {

@@ -56,6 +56,13 @@ struct AtomList {
   std::array<double, 3> centre{};
 };
 
+// True when the atom name of a label (its columns 3–4, the record's 14–15) is "CA" or "P ":
+// the backbone atoms that contact tests and CA models use.
+bool is_ca_or_p(const AtomLabel& label);
+// The positions (x, y, z each) of the list's CA and P atoms in list order, at most `limit` of
+// them (−1 = no limit).
+std::vector<double> ca_or_p_positions(const AtomList& atoms, int limit = -1);
+
 // Reads (action beginning with "READ") the atoms of the PDB file open on the unit that pass the
 // selection ("CA", "ALL" or blank for all) up to the capacity (−1 = no limit), or writes
 // atoms.count ATOM records; returns the status. Unreadable lines and numbers and a file without

@@ -17,8 +17,6 @@ namespace pelmo {
 
 namespace {
 
-void say(std::string_view text) { write_line(console_output_unit, text); }
-
 }  // namespace
 
 int damell(double r, int& n, int capacity, std::vector<double>& xyz, double a, double b, double c,

@@ -2,7 +2,9 @@
 // into a status file before the program frame prints it.
 #include "sys/command_answers.hpp"
 
+#include "sys/dialogue.hpp"     // for asknam
 #include "sys/failure.hpp"      // for Failure, fail
+#include "sys/fixed_text.hpp"   // for significant_text
 #include "sys/format.hpp"       // for read_formatted, read_list_directed
 #include "sys/status_file.hpp"  // for write_fatal_status
 #include "sys/units.hpp"        // for open_unit, close_unit
@@ -72,6 +74,14 @@ std::pair<int, int> CommandAnswers::two_integers(std::string_view failure_messag
     fail(failure_message);
   }
   return values;
+}
+
+std::string name_answer(CommandAnswers& answers, std::size_t length, std::string_view prompt,
+                        std::string_view extension, std::string_view failure_message) {
+  if (answers.active()) return significant_text(answers.text(length, failure_message));
+  std::string name(length, ' ');
+  asknam(prompt, extension, name);
+  return significant_text(name);
 }
 
 }  // namespace pelmo

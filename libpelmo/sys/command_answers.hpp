@@ -68,6 +68,11 @@ class CommandAnswers {
   bool active_ = false;
 };
 
+// A file name of up to `length` characters: the whole next record of the command file when
+// one is active, else asked with its default extension; without its trailing blanks.
+std::string name_answer(CommandAnswers& answers, std::size_t length, std::string_view prompt,
+                        std::string_view extension, std::string_view failure_message);
+
 // The message that goes into the status file: the first line of a stop's text with something
 // on it (library stops write their record on a second line).
 std::string status_message_of(std::string_view failure_text);

@@ -17,12 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_console(std::string_view text) { write_line(console_output_unit, text); }
-
 void warn(std::string_view text) {
-  write_console("");
-  write_console(text);
-  write_console("");
+  say("");
+  say(text);
+  say("");
 }
 
 bool change_directory(std::string_view directory) {
@@ -110,11 +108,11 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   if (last) assign_fixed(directory, *last);
   if ((!last || !change_directory(*last)) && with_prompt) warn(last_directory_warning);
   if (with_prompt) {
-    write_console("");
+    say("");
     std::string line = " ";
     line += trimmed_text(prompt);
-    write_console(line);
-    write_console("");
+    say(line);
+    say("");
   }
   std::fill(file_name.begin(), file_name.end(), ' ');
   std::string start_directory;
@@ -132,7 +130,7 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   const std::optional<FileChoice> choice = services->open_file_dialog(request);
   if (!choice) return;
   previous_selection() = choice->path;
-  if (choice->read_only) write_console(" " + std::string(read_only_text));
+  if (choice->read_only) say(" " + std::string(read_only_text));
   const auto [chosen_directory, chosen_name] = split_chosen_path(choice->path);
   if (!fits(directory, chosen_directory) || !fits(file_name, chosen_name)) {
     std::fill(directory.begin(), directory.end(), ' ');
@@ -152,8 +150,8 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
     warn(save_directory_warning);
     return;
   }
-  write_console(" Working directory: " + chosen_directory);
-  write_console(" File to be opened: " + chosen_name);
+  say(" Working directory: " + chosen_directory);
+  say(" File to be opened: " + chosen_name);
 }
 
 }  // namespace pelmo

@@ -25,6 +25,11 @@ constexpr std::string_view significant_part(std::string_view text) {
   return text.substr(0, significant_length(text));
 }
 
+// The text without its trailing blanks, as a string of its own.
+inline std::string significant_text(std::string_view text) {
+  return std::string(significant_part(text));
+}
+
 // The text without leading and trailing blanks.
 constexpr std::string_view trimmed_text(std::string_view text) {
   std::size_t first = 0;

@@ -89,6 +89,8 @@ int read_line(int unit, std::string& line);
 // A sequential write makes its record the last of the file. Units 5, 6 and codes <= 0 write
 // the console output.
 int write_line(int unit, std::string_view text, bool advance = true);
+// Writes one line on the console.
+inline void say(std::string_view text) { write_line(console_output_unit, text); }
 // Sends what a unit holds in its buffer to the file (or the console).
 int flush_unit(int unit);
 

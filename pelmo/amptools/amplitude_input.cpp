@@ -2,7 +2,10 @@
 // titles name, on the PDB reader.
 #include "amplitude_input.hpp"
 
+#include <algorithm>
+
 #include "sasdata/amplitude_files.hpp"      // for loalms
+#include "sasdata/geometry.hpp"             // for rotvec
 #include "sasdata/guinier_porod.hpp"        // for estrg
 #include "sasdata/multipole_intensity.hpp"  // for intsum
 #include "sys/captions.hpp"                 // for outdnum, outinum
@@ -109,5 +112,17 @@ ModelRead read_title_model(std::string_view title, AtomList& atoms, std::array<d
 }
 
 std::vector<int> full_mask() { return std::vector<int>(packed_count(max_tool_order), 1); }
+
+void turn_subunit(double alpha, double beta, double gamma, int order, AtomList& atoms,
+                  AmplitudeInput& amplitudes) {
+  for (int i = 0; i < atoms.count; ++i) {
+    double x[3];
+    rotvec(&atoms.xyz[3 * i], alpha, beta, gamma, x);
+    std::copy(x, x + 3, &atoms.xyz[3 * i]);
+  }
+  AmplitudeSet turned(max_tool_order, amplitudes.points);
+  almrot(amplitudes.a, order, amplitudes.points, alpha, beta, gamma, turned);
+  amplitudes.a = std::move(turned);
+}
 
 }  // namespace pelmo::amptools

@@ -58,6 +58,10 @@ enum class ModelRead { done, cannot_open, too_many_atoms };
 // moves its atoms to be relative to their centre, which `centre` receives. The reader's own
 // stops (an unreadable record, no atom) end the run.
 ModelRead read_title_model(std::string_view title, AtomList& atoms, std::array<double, 3>& centre);
+// Turns a subunit by the Euler angles (radians) about the origin of its atoms (their centre):
+// the atoms, and the amplitudes of orders 0..order.
+void turn_subunit(double alpha, double beta, double gamma, int order, AtomList& atoms,
+                  AmplitudeInput& amplitudes);
 // A usage mask of ones for every packed index (orders up to 20).
 std::vector<int> full_mask();
 

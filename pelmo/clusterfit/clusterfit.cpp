@@ -18,7 +18,7 @@
 #include "sasdata/amplitude_motion.hpp"     // for ampmovs
 #include "sasdata/multipole_intensity.hpp"  // for intsum, cross
 #include "sasdata/multipole_tables.hpp"     // for cfact
-#include "sasdata/pdb_io.hpp"               // for loapdb
+#include "sasdata/pdb_io.hpp"               // for loapdb, is_ca_or_p
 #include "sys/format.hpp"                   // for format_text, write_formatted
 #include "sys/status_file.hpp"              // for write_status_lines
 #include "sys/units.hpp"                    // for open_unit
@@ -164,8 +164,7 @@ void ask_position(ToolFrame& frame, Subunit& unit) {
 // The contact atoms ("CA" or "P " names) of a subunit at its start placing.
 void add_contact_atoms(const Subunit& unit, std::vector<double>& list) {
   for (int a = 0; a < unit.atoms.count; ++a) {
-    const std::string_view name = unit.atoms.labels[a].view().substr(2, 2);
-    if (name != "CA" && name != "P ") continue;
+    if (!is_ca_or_p(unit.atoms.labels[a])) continue;
     double turned[3];
     rotvec(&unit.atoms.xyz[3 * a], unit.angles[0] * to_radians, unit.angles[1] * to_radians,
            unit.angles[2] * to_radians, turned);

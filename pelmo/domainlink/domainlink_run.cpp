@@ -65,9 +65,6 @@ struct LinkRun {
   double cpu() const { return options.cpu_seconds ? options.cpu_seconds() : cpusec(1); }
 };
 
-std::string trimmed(std::string_view text) { return std::string(significant_part(text)); }
-void say(std::string_view text) { write_line(console_output_unit, text); }
-
 void write_banner(const LinkRun& run) {
   static constexpr const char* lines[] = {
       " ***   Rigid body modelling of multidomain proteins     *** ",
@@ -88,15 +85,6 @@ void write_banner(const LinkRun& run) {
   say("");
   say("  ====== DOMAINLINK08  started on        " + stamp_text(run.now()));
   say("");
-}
-
-// A name from the command file (whole record) or asked with its default extension.
-std::string name_answer(LinkRun& run, std::string_view prompt, std::string_view extension,
-                        std::string_view failure) {
-  if (run.answers().active()) return trimmed(run.answers().text(name_length, failure));
-  std::string name(name_length, ' ');
-  asknam(prompt, extension, name);
-  return trimmed(name);
 }
 
 double weight(LinkRun& run, std::string_view prompt, double value) {
@@ -120,13 +108,13 @@ void start_log_and_seed(LinkRun& run) {
   }
   run.expert = run.mode == "Expert  ";
   if (run.answers().active()) {
-    run.log_name =
-        trimmed(run.answers().text(name_length, " Error reading output file name in command file "));
+    run.log_name = significant_text(
+        run.answers().text(name_length, " Error reading output file name in command file "));
   } else {
     do {
       std::string name(name_length, ' ');
       asknam("Log file name", "log", name);
-      run.log_name = trimmed(name);
+      run.log_name = significant_text(name);
     } while (run.log_name.empty());
   }
   run.report.open_log(run.log_name, false);
@@ -138,7 +126,7 @@ void start_log_and_seed(LinkRun& run) {
     write_line(console_output_unit, " Enter project description .............. : ", false);
     std::string description(50, ' ');
     detail::read_answer(description);
-    run.description = trimmed(description.substr(0, 50));
+    run.description = significant_text(description.substr(0, 50));
   }
   run.report.text(To::log, "Project decsription", run.description);
   const LocalClock clock = run.now();
@@ -155,7 +143,7 @@ void read_structure(LinkRun& run) {
   while (true) {
     std::string name(name_length, ' ');
     asknam("Initial structure", "pdb", name);
-    run.structure_file = trimmed(name);
+    run.structure_file = significant_text(name);
     if (run.structure_file.empty()) continue;
     OpenSpec spec;
     spec.status = FileStatus::existing;
@@ -243,7 +231,7 @@ void ask_symmetry_and_penalties(LinkRun& run) {
     std::string name(name_length, ' ');
     asknam("File name, contacts conditions, CR for none", "cnd", name);
     if (name.empty() || name[0] == ' ') break;
-    const std::string file = trimmed(name);
+    const std::string file = significant_text(name);
     OpenSpec spec;
     spec.status = FileStatus::existing;
     spec.read_only = true;
@@ -325,7 +313,8 @@ void read_curve(LinkRun& run, int i) {
   std::string file;
   int count = 0;
   while (true) {
-    file = name_answer(run, "Enter file name, " + ordinal + " experimental data", "dat",
+    file = name_answer(run.answers(), name_length,
+                       "Enter file name, " + ordinal + " experimental data", "dat",
                        " Error reading data file name in command file ");
     std::string title(80, ' ');
     int status = 0;
@@ -400,7 +389,7 @@ void read_domain(LinkRun& run, int d) {
   int order = 0, points = 0;
   AtomList ca, all;
   while (true) {
-    domain.amplitude_file = name_answer(run, label, "alm",
+    domain.amplitude_file = name_answer(run.answers(), name_length, label, "alm",
                                         " Error reading amplitudes file name in command file");
     run.report.text(To::log, label, domain.amplitude_file);
     std::string title(name_length, ' ');
@@ -434,7 +423,7 @@ void read_domain(LinkRun& run, int d) {
     } else if (order != m.theory.order) {
       say(list_directed_text({" Warning:  different LMs ", order, m.theory.order}));
     }
-    domain.pdb_file = trimmed(title);
+    domain.pdb_file = significant_text(title);
     run.report.text(To::log, "Evaluated from the file ", domain.pdb_file);
     const std::string pdb = domain_pdb_name(domain.pdb_file);
     OpenSpec spec;
@@ -588,7 +577,7 @@ std::string domain_pdb_name(std::string_view source) {
 }
 
 std::string range_value(int first, std::string_view separator, int last) {
-  return std::to_string(first) + trimmed(separator) + std::to_string(last);
+  return std::to_string(first) + significant_text(separator) + std::to_string(last);
 }
 
 void run_domainlink(const Options& options) {

@@ -6,14 +6,14 @@
 #include <numbers>
 #include <string_view>
 
-#include "amplitude_input.hpp"           // for read_amplitudes
+#include "amplitude_input.hpp"           // for read_amplitudes, turn_subunit
 #include "curve_comparison.hpp"          // for scale_and_chi, fit_to_curve
 #include "curve_setup.hpp"               // for set_up_curve
 #include "homoamp.hpp"                   // for DimerEvaluator, search_angles
 #include "placing.hpp"                   // for rotation_of, euler_of
 #include "sasdata/geometry.hpp"          // for rotvec
 #include "sasdata/multipole_tables.hpp"  // for cfact
-#include "sasdata/pdb_io.hpp"            // for loapdb
+#include "sasdata/pdb_io.hpp"            // for loapdb, ca_or_p_positions
 #include "subunit_contacts.hpp"          // for subcon
 #include "sys/format.hpp"                // for format_text, write_formatted
 #include "sys/status_file.hpp"           // for write_status_lines
@@ -89,27 +89,12 @@ void read_monomer(ToolFrame& frame, Monomer& m) {
 // The start orientation: atoms (about their centre) and amplitudes turned; the contact points
 // (CA and P atoms) of the placed atoms.
 std::vector<double> place_at_start(const Grid& g, Monomer& m) {
-  AmplitudeInput& a = m.amplitudes;
   if (std::abs(g.start[0]) >= 0.0001 || std::abs(g.start[1]) >= 0.0001 ||
       std::abs(g.start[2]) >= 0.0001) {
-    const double alpha = g.start[0] * to_radians, beta = g.start[1] * to_radians,
-                 gamma = g.start[2] * to_radians;
-    for (int i = 0; i < m.atoms.count; ++i) {
-      double x[3];
-      rotvec(&m.atoms.xyz[3 * i], alpha, beta, gamma, x);
-      std::copy(x, x + 3, &m.atoms.xyz[3 * i]);
-    }
-    AmplitudeSet turned(max_tool_order, a.points);
-    almrot(a.a, m.order, a.points, alpha, beta, gamma, turned);
-    a.a = std::move(turned);
+    turn_subunit(g.start[0] * to_radians, g.start[1] * to_radians, g.start[2] * to_radians,
+                 m.order, m.atoms, m.amplitudes);
   }
-  std::vector<double> points;
-  for (int i = 0; i < m.atoms.count; ++i) {
-    const std::string_view name = m.atoms.labels[i].view().substr(2, 2);
-    if (name != "CA" && name != "P ") continue;
-    points.insert(points.end(), &m.atoms.xyz[3 * i], &m.atoms.xyz[3 * i + 3]);
-  }
-  return points;
+  return ca_or_p_positions(m.atoms);
 }
 
 // The contact test of the dimer: the points turned and moved by R along Z, and their mates

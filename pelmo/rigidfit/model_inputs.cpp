@@ -10,7 +10,7 @@
 #include "sasdata/intensity_files.hpp"      // for loaint
 #include "sasdata/multipole_intensity.hpp"  // for intsum
 #include "sasdata/multipole_tables.hpp"     // for packed_count, max_order
-#include "sasdata/pdb_io.hpp"               // for loapdb
+#include "sasdata/pdb_io.hpp"               // for loapdb, is_ca_or_p
 #include "sys/clock.hpp"                    // for stamp_text
 #include "sys/dialogue.hpp"                 // for askans, asknam, askinum, askdnum
 #include "sys/failure.hpp"                  // for fail
@@ -29,20 +29,6 @@ constexpr int pdb_unit = 24;
 constexpr std::size_t name_length = 256;
 constexpr double degree = 0.017453292519943295;
 
-std::string trimmed(std::string_view text) { return std::string(significant_part(text)); }
-
-void say(std::string_view text) { write_line(console_output_unit, text); }
-
-// A file name from the command file, or asked with its default extension (blank for an empty
-// answer: the loader then refuses it and the question comes again).
-std::string file_name(RigidRun& run, std::string_view prompt, std::string_view extension,
-                      std::string_view failure) {
-  if (run.answers().active()) return trimmed(run.answers().text(name_length, failure));
-  std::string name(name_length, ' ');
-  asknam(prompt, extension, name);
-  return trimmed(name);
-}
-
 // A real from the command file or asked. Free-format input reads "nan" and "inf" as numbers;
 // a pose, a step or a range that is not finite would make every later value NaN, so it is
 // refused like an unreadable answer (asked again, or the command file's stop).
@@ -59,11 +45,6 @@ double real_answer(RigidRun& run, std::string_view prompt, double value,
     askdnum(prompt, answer);
   } while (!std::isfinite(answer));
   return answer;
-}
-
-bool is_ca_label(std::string_view label) {
-  const std::string_view name = label.substr(2, 2);
-  return name == "CA" || name == "P ";
 }
 
 // Question 8: the construct of curve i.
@@ -87,9 +68,11 @@ void ask_construct(RigidRun& run, Curve& curve, int i) {
 
 // Question 9 and the loading of the file; false when it does not load.
 bool load_curve_file(RigidRun& run, Curve& curve, int i, std::vector<double>& sigma) {
-  curve.file_name = file_name(run, "Enter file name, " + ordinal(i) + " experimental data", "dat",
-                              " Error reading data file name in command file " +
-                                  run.answers().file_name());
+  // A blank answer is refused by the loader, and the question comes again.
+  curve.file_name = name_answer(run.answers(), name_length,
+                                "Enter file name, " + ordinal(i) + " experimental data", "dat",
+                                " Error reading data file name in command file " +
+                                    run.answers().file_name());
   std::vector<double> s(max_curve_points), intensity(max_curve_points);
   sigma.assign(max_curve_points, 0.0);
   std::string title(80, ' ');
@@ -102,7 +85,7 @@ bool load_curve_file(RigidRun& run, Curve& curve, int i, std::vector<double>& si
     if (run.answers().active()) fail(" Error opening data file ", curve.file_name);
     return false;
   }
-  curve.title = trimmed(title);
+  curve.title = significant_text(title);
   curve.s.assign(s.begin(), s.begin() + count);
   curve.intensity.assign(intensity.begin(), intensity.begin() + count);
   sigma.resize(count);
@@ -154,8 +137,8 @@ bool ask_range(RigidRun& run, Curve& curve) {
 // Question 12 and the amplitude file; false when it is refused (asked again).
 bool load_amplitudes(RigidRun& run, Subunit& unit, int j) {
   const std::string label = "Amplitudes, " + ordinal(j) + " subunit";
-  unit.amplitude_file = file_name(run, label, "alm",
-                                  " Error reading amplitudes file name in command file");
+  unit.amplitude_file = name_answer(run.answers(), name_length, label, "alm",
+                                    " Error reading amplitudes file name in command file");
   run.report.text(To::log, label, unit.amplitude_file);
   AmplitudeSet read(max_order(), max_amplitude_points);
   std::vector<double> s(max_amplitude_points, 0.0);
@@ -204,7 +187,7 @@ bool load_amplitudes(RigidRun& run, Subunit& unit, int j) {
     say(list_directed_text({" Warning:  different LMs ", run.theory.order, order}));
   }
   unit.order = order;
-  unit.pdb_name = trimmed(title);
+  unit.pdb_name = significant_text(title);
   // Room up to both orders: the placements work to subunit 1's order.
   unit.read = AmplitudeSet(std::max(order, run.theory.order), n);
   for (int k = 1; k <= n; ++k) {
@@ -246,7 +229,7 @@ bool load_atoms(RigidRun& run, Subunit& unit, int j) {
   }
   std::vector<int> ca_atom;
   for (int a = 0; a < atoms.count; ++a) {
-    if (is_ca_label(atoms.labels[a].view())) ca_atom.push_back(a);
+    if (is_ca_or_p(atoms.labels[a])) ca_atom.push_back(a);
   }
   if (static_cast<int>(ca_atom.size()) > max_ca_atoms) {
     const std::string message = list_directed_text({" Number of CA atoms exceeds ", max_ca_atoms});
@@ -357,7 +340,7 @@ void conslist(std::string_view prompt, int& first, int& last) {
   while (true) {
     std::string answer(25, ' ');
     askans(prompt, default_text, answer);
-    if (trimmed(answer) == trimmed(default_text)) return;
+    if (significant_text(answer) == significant_text(default_text)) return;
     std::vector<std::string> words;
     std::string word;
     for (char c : answer) {
@@ -387,7 +370,7 @@ void conslist(std::string_view prompt, int& first, int& last) {
 }
 
 std::string pdb_file_for(std::string_view source_name) {
-  std::string name = trimmed(source_name);
+  std::string name = significant_text(source_name);
   const std::size_t slash = name.find_last_of("/\\:]");
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = name.rfind('.');

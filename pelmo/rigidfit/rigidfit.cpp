@@ -27,10 +27,6 @@ namespace {
 constexpr int fibonacci_order = 18;
 constexpr int fibonacci_capacity = 5000;
 
-void say(std::string_view text) { write_line(console_output_unit, text); }
-
-std::string trimmed(std::string_view text) { return std::string(significant_part(text)); }
-
 void write_banner(const RigidRun& run) {
   static constexpr const char* lines[] = {
       "Universal program for rigid body refinement",
@@ -160,13 +156,13 @@ void ask_mode_and_log_name(RigidRun& run) {
   s.expert = s.mode == "Expert  ";
   if (run.answers().active()) {
     // A blank record is used as it stands.
-    s.log_name = trimmed(run.answers().text(
+    s.log_name = significant_text(run.answers().text(
         256, " Error reading output file name in command file " + run.answers().file_name()));
   } else {
     do {
       std::string name(256, ' ');
       asknam("Log file name", "log", name);
-      s.log_name = trimmed(name);
+      s.log_name = significant_text(name);
     } while (s.log_name.empty());
   }
 }
@@ -176,7 +172,7 @@ void ask_description(RigidRun& run) {
   write_line(console_output_unit, " Enter project description .............. : ", false);
   std::string description(50, ' ');
   detail::read_answer(description);
-  run.settings.description = trimmed(description.substr(0, 50));
+  run.settings.description = significant_text(description.substr(0, 50));
 }
 
 // Step 5: the seed from the clock, the tables and the direction grids.
@@ -208,7 +204,7 @@ void ask_conditions(RigidRun& run) {
   while (true) {
     std::string name(256, ' ');
     asknam("File name, contacts conditions, CR for none", "cnd", name);
-    const std::string file = trimmed(name);
+    const std::string file = significant_text(name);
     if (file.empty()) return;
     OpenSpec spec;
     spec.status = FileStatus::existing;

@@ -11,7 +11,7 @@
 #include "rigidfitcv.hpp"               // for ContrastRun
 #include "sasdata/guinier_porod.hpp"    // for estrg
 #include "sasdata/intensity_files.hpp"  // for loaint
-#include "sasdata/pdb_io.hpp"           // for loapdb
+#include "sasdata/pdb_io.hpp"           // for loapdb, is_ca_or_p
 #include "sys/failure.hpp"              // for fail
 #include "sys/fixed_text.hpp"           // for significant_part
 #include "sys/format.hpp"               // for read_list_directed, list_directed_text
@@ -26,10 +26,6 @@ using rigidfit::To;
 
 constexpr int data_unit = 26;
 constexpr int pdb_unit = 24;
-
-std::string trimmed(std::string_view text) { return std::string(significant_part(text)); }
-
-void say(std::string_view text) { write_line(console_output_unit, text); }
 
 // The count on the first record, 1 to `limit`; false (with the limit's line when the count is
 // out of range) when it is refused.
@@ -85,17 +81,12 @@ bool load_curve(const CurveInfo& info, rigidfit::Curve& data,
     return false;
   }
   data.file_name = info.data_file;
-  data.title = trimmed(title);
+  data.title = significant_text(title);
   data.s.assign(s.begin(), s.begin() + count);
   data.intensity.assign(intensity.begin(), intensity.begin() + count);
   sigma.resize(count);
   data.points = count;
   return true;
-}
-
-bool is_ca_text(std::string_view label) {
-  const std::string_view name = label.substr(2, 2);
-  return name == "CA" || name == "P ";
 }
 
 }  // namespace
@@ -107,7 +98,7 @@ std::vector<std::string> info_words(std::string_view line) {
   if (status < -1) return {};
   std::vector<std::string> words;
   for (const std::string& w : others) {
-    std::string word = trimmed(w);
+    std::string word = significant_text(w);
     if (word.size() >= 2 && (word.front() == '\'' || word.front() == '"') &&
         word.back() == word.front()) {
       word = word.substr(1, word.size() - 2);
@@ -269,7 +260,7 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
     }
     std::vector<int> ca_atom;
     for (int a = 0; a < atoms.count; ++a) {
-      if (is_ca_text(atoms.labels[a].view())) ca_atom.push_back(a);
+      if (is_ca_or_p(atoms.labels[a])) ca_atom.push_back(a);
     }
     // A coordinate slot holds 5000 CA and P atoms: a larger subunit is refused.
     if (static_cast<int>(ca_atom.size()) > rigidfit::max_ca_atoms) {

@@ -27,10 +27,6 @@ using rigidfit::To;
 constexpr int info_unit = 28;
 constexpr double degree = 0.017453292519943295;
 
-void say(std::string_view text) { write_line(console_output_unit, text); }
-
-std::string trimmed(std::string_view text) { return std::string(significant_part(text)); }
-
 void write_banner(const RigidRun& run) {
   static constexpr const char* lines[] = {
       " ***   Universal program for rigid body refinement      ***",
@@ -85,7 +81,7 @@ std::string ask_info_file(ContrastRun& cv, std::string_view prompt, Read read) {
   while (true) {
     std::string name(256, ' ');
     asknam(prompt, "con", name);
-    const std::string file = trimmed(name);
+    const std::string file = significant_text(name);
     OpenSpec spec;
     spec.status = FileStatus::existing;
     spec.read_only = true;
@@ -109,7 +105,7 @@ void build_resolution_and_grids(ContrastRun& cv) {
   ContrastModel& model = cv.model;
   std::string name(256, ' ');
   asknam("File name with smearing parameters", "res", name);
-  cv.resolution_file = trimmed(name);
+  cv.resolution_file = significant_text(name);
   if (!cv.resolution_file.empty()) {
     run.report.text(To::log, "File name with smearing parameters", cv.resolution_file);
   }

@@ -7,10 +7,12 @@
 #include <numbers>
 #include <string_view>
 
+#include "amplitude_input.hpp"              // for turn_subunit
 #include "curve_comparison.hpp"             // for scale_and_chi, fit_to_curve
 #include "sasdata/geometry.hpp"             // for fibgrd, axisrot, poldec, car2sph
 #include "sasdata/multipole_intensity.hpp"  // for intsum
 #include "sasdata/multipole_tables.hpp"     // for cfact
+#include "sasdata/pdb_io.hpp"               // for ca_or_p_positions
 #include "subunit_contacts.hpp"             // for subcon
 #include "symamp.hpp"                       // for set_up_multimer, symmetrise, mate_turns
 #include "sys/format.hpp"                   // for format_text, write_formatted
@@ -152,25 +154,11 @@ class MultimerContacts {
 // The subunit at its start orientation: atoms and amplitudes turned about its centre (which
 // is the origin of its atoms), and its contact points.
 std::vector<double> place_at_start(const Vector3& start, symamp::Subunit& unit) {
-  AmplitudeInput& a = unit.amplitudes;
   if (std::abs(start[0]) >= 0.0001 || std::abs(start[1]) >= 0.0001 ||
       std::abs(start[2]) >= 0.0001) {
-    for (int i = 0; i < unit.atoms.count; ++i) {
-      double x[3];
-      rotvec(&unit.atoms.xyz[3 * i], start[0], start[1], start[2], x);
-      std::copy(x, x + 3, &unit.atoms.xyz[3 * i]);
-    }
-    AmplitudeSet turned(max_tool_order, a.points);
-    almrot(a.a, a.order, a.points, start[0], start[1], start[2], turned);
-    a.a = std::move(turned);
+    turn_subunit(start[0], start[1], start[2], unit.amplitudes.order, unit.atoms, unit.amplitudes);
   }
-  std::vector<double> points;
-  for (int i = 0; i < unit.atoms.count; ++i) {
-    const std::string_view name = unit.atoms.labels[i].view().substr(2, 2);
-    if (name != "CA" && name != "P ") continue;
-    points.insert(points.end(), &unit.atoms.xyz[3 * i], &unit.atoms.xyz[3 * i + 3]);
-  }
-  return points;
+  return ca_or_p_positions(unit.atoms);
 }
 
 struct Grids {

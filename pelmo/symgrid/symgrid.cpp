@@ -13,7 +13,7 @@
 #include "logged_run.hpp"                   // for read_logged_run
 #include "multimer_search.hpp"              // for run_multimer_search
 #include "sasdata/multipole_tables.hpp"     // for cfact
-#include "sasdata/pdb_io.hpp"               // for loapdb
+#include "sasdata/pdb_io.hpp"               // for loapdb, ca_or_p_positions
 #include "sys/captions.hpp"                 // for outdnum, outinum
 #include "sys/dialogue.hpp"                 // for askans, askdnum
 #include "sys/fixed_text.hpp"               // for trimmed_text
@@ -105,18 +105,6 @@ void read_subunit(ToolFrame& frame, Run& run) {
                         {text.size() < 140 ? padded_text(text, 140) : text});
     frame.fatal(text);
   }
-}
-
-// The subunit's centred CA (or P) atoms: columns 14–15 "CA" or "P ".
-std::vector<double> backbone_atoms(const AtomList& atoms) {
-  std::vector<double> ca;
-  for (int i = 0; i < atoms.count && static_cast<int>(ca.size()) < 3 * max_ca_atoms; ++i) {
-    const std::string_view name = atoms.labels[i].view().substr(2, 2);
-    if (name == "CA" || name == "P ") {
-      ca.insert(ca.end(), atoms.xyz.begin() + 3 * i, atoms.xyz.begin() + 3 * i + 3);
-    }
-  }
-  return ca;
 }
 
 Symmetry ask_symmetry(Run& run) {
@@ -368,7 +356,7 @@ void write_log(ToolFrame& frame, const Run& run, const BestPlacements& list,
 
 void run_search(ToolFrame& frame, Run& run, const ToolClocks& clocks) {
   SearchInput& in = run.search;
-  in.ca = backbone_atoms(run.unit.atoms);
+  in.ca = ca_or_p_positions(run.unit.atoms, max_ca_atoms);  // the centred CA (or P) atoms
   in.rg_subunit = run.unit.rg;
   write_line(console_output_unit, " ");
   write_line(console_output_unit, "  Minimization started. Please wait... ");
