@@ -1,7 +1,8 @@
 // The Guinier interval search. Every interval of at least a points inside the searched range is
 // fitted by a weighted straight line in (s², ln I); intervals with a negative slope, s·Rg
-// inside the limits and residual signs that change often enough are ranked by length and mean
-// squared residual, and the best one gives Rg, I(0) and their deviations.
+// inside the limits and residual signs that change often enough (or a line within a tenth of
+// every point's error) are ranked by length and mean squared residual, and the best one gives
+// Rg, I(0) and their deviations.
 #include "guinier_search.hpp"
 
 #include <algorithm>
@@ -18,6 +19,19 @@ constexpr double weight_without_sigma = 625.0;
 constexpr double least_sign_change_fraction = 0.23;
 // Weight of the msr rank in the score; the length rank has weight 1.
 constexpr double msr_rank_weight = 0.6;
+// The boundary and sign-change tests read the pattern of the residual signs, which tells a
+// curved stretch from a straight one only where the points scatter by about their errors. On a
+// noise-free curve the residuals of any line are its smooth deviation alone and keep one sign
+// over long runs however small they are, so those tests refused every interval. An interval
+// whose line passes every one of its points within this fraction of the point's error
+// (|r|·√w ≤ 0.1) describes the data within their errors and is accepted without them. Noise of
+// the size of the errors puts a residual inside 0.1σ with a chance of 0.08; with two of the
+// points' freedoms taken by the line, all of an interval of 10 or more points fall inside with
+// a chance near 0.08⁸ ≈ 2·10⁻⁹, so on curves with noise the rule never acts and their results
+// stay as they were. Shorter intervals (a minimum length below 10 was asked for) keep the
+// tests alone.
+constexpr double within_errors_fraction = 0.1;
+constexpr std::size_t within_errors_least_length = 10;
 
 std::size_t first_maximum(const std::vector<SelPoint>& points, std::size_t from) {
   std::size_t best = from;
@@ -79,6 +93,20 @@ std::int64_t count_sign_changes(const double* __restrict x, const double* __rest
   return changes;
 }
 
+// Whether the points first .. end−1 all lie within the fraction `within_errors_fraction` of
+// their errors from y = b·x + c (shifted coordinates, weights 1/σ² of ln I); the walk stops at
+// the first point outside, which on a curve with noise is almost always the first one.
+bool fits_within_errors(const double* dx, const double* dy, const std::vector<LnPoint>& p,
+                        std::size_t first, std::size_t end, double b, double c) {
+  if (end - first < within_errors_least_length) return false;
+  constexpr double limit = within_errors_fraction * within_errors_fraction;
+  for (std::size_t j = first; j < end; ++j) {
+    const double r = dy[j] - b * dx[j] - c;
+    if (!(r * r * p[j].w <= limit)) return false;
+  }
+  return true;
+}
+
 // Tries every interval of at least `a` points and appends the accepted ones. Each interval
 // costs O(1) through the running sums, except the count of sign changes, which walks the
 // interval only for candidates that passed every other test and stops once decided.
@@ -113,20 +141,23 @@ void collect_intervals(GuinierEstimator& est, std::size_t a, double sminrg, doub
       int head = 0, tail = 0;
       for (std::size_t j = i; j < i + 3; ++j) head += residual(j) * residual(j + 1) <= 0;
       for (std::size_t j = e - 3; j < e; ++j) tail += residual(j) * residual(j + 1) <= 0;
-      if (head == 0 && tail == 0) continue;
       const std::size_t length = e - i;
-      const std::int64_t need = needed[length];
-      // Pairs are counted in blocks of a fixed size (a short loop without exits); after each
-      // block the count stops once it passed or can no longer pass. On curves of 2048 points
-      // this halves the pairs visited against a walk over the whole interval.
-      std::int64_t changes = 0;
-      for (std::size_t j = i; j + 1 < e;) {
-        const std::size_t pairs = std::min(e - 1 - j, sign_block);
-        changes += count_sign_changes(dx.data() + j, dy.data() + j, pairs, b, c);
-        j += pairs;
-        if (changes >= need || changes + static_cast<std::int64_t>(e - 1 - j) < need) break;
+      if (head == 0 && tail == 0) {
+        if (!fits_within_errors(dx.data(), dy.data(), p, i, e, b, c)) continue;
+      } else {
+        const std::int64_t need = needed[length];
+        // Pairs are counted in blocks of a fixed size (a short loop without exits); after each
+        // block the count stops once it passed or can no longer pass. On curves of 2048 points
+        // this halves the pairs visited against a walk over the whole interval.
+        std::int64_t changes = 0;
+        for (std::size_t j = i; j + 1 < e;) {
+          const std::size_t pairs = std::min(e - 1 - j, sign_block);
+          changes += count_sign_changes(dx.data() + j, dy.data() + j, pairs, b, c);
+          j += pairs;
+          if (changes >= need || changes + static_cast<std::int64_t>(e - 1 - j) < need) break;
+        }
+        if (changes < need && !fits_within_errors(dx.data(), dy.data(), p, i, e, b, c)) continue;
       }
-      if (changes < need) continue;
       const double squares = sums.yy - 2 * b * sums.xy - 2 * c * sums.y + b * b * sums.xx +
                              2 * b * c * sums.x + c * c * sums.n;
       IntervalRec accepted;

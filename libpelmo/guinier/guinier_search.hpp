@@ -70,6 +70,8 @@ struct GuinierEstimator {
   GuinierResult current;
   // The reason the file could not be read (empty when it was read, also without data).
   std::string read_error;
+  // Rows of the file's block left out because their s or I is not a number or infinite.
+  std::int32_t non_finite_rows = 0;
 };
 
 // Runs the search on the selected points; 0 (also when no interval is accepted), or −1 when

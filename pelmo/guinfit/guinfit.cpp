@@ -1,6 +1,7 @@
 // The guinfit run: parses the command line, checks the layout before any output file is
 // touched, writes the header and one result per data file, and ends with status 0, or 1 after
-// an "Error: " line (unwritable output, xml, or a data file that could not be read).
+// an "Error: " line (unwritable output, xml, or a data file that could not be read or gave no
+// result) or without any argument.
 #include "guinfit.hpp"
 
 #include <cerrno>
@@ -21,6 +22,9 @@ namespace {
 
 constexpr const char* xml_refused = "XML format not supported yet.";
 constexpr const char* output_is_data = "the output file is one of the data files";
+// Precedes the count of the rows of a data file that were left out for such a value.
+constexpr const char* non_finite_rows_left_out =
+    "rows with not-a-number or infinite values left out: ";
 
 bool is_one_of(const std::string& argument, std::initializer_list<const char*> forms) {
   for (const char* form : forms) {
@@ -125,9 +129,11 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
   const std::string program_name = argv.empty() ? "guinfit" : argv.front();
   const std::vector<std::string> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   const GuinfitOptions options = parse_arguments(arguments);
+  // Without any argument there is nothing to do: the usage text, then the status of a usage
+  // error.
   if (arguments.empty() || options.action == Action::help) {
     out << usage_text(program_name);
-    return out.flush() ? 0 : 1;
+    return out.flush() && !arguments.empty() ? 0 : 1;
   }
   if (options.action == Action::version) {
     out << version_text();
@@ -167,8 +173,12 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
   for (const std::string& data_file : options.data_files) {
     const FileEstimate outcome =
         estimate_file(data_file, options.min_interval, options.sminrg, options.smaxrg);
-    if (!outcome.read_error.empty()) {
-      err << "Error: " << data_file << ": " << outcome.read_error << "\n";
+    if (outcome.non_finite_rows > 0) {
+      err << "Warning: " << data_file << ": " << non_finite_rows_left_out << outcome.non_finite_rows
+          << "\n";
+    }
+    if (!outcome.failure.empty()) {
+      err << "Error: " << data_file << ": " << outcome.failure << "\n";
       status = 1;
     }
     writeresult(results, layout, data_file, outcome.result);

@@ -12,6 +12,18 @@ namespace pelmo::guinfit {
 
 namespace {
 constexpr const char* not_ascending = "s values do not ascend";
+constexpr const char* holds_no_data = "the file holds no data";
+constexpr const char* no_usable_point = "no point with s > 0 and I > 0";
+constexpr const char* no_interval_found = "no Guinier interval found";
+
+// Why a file that was read gave no result, or empty when it gave one: a search that accepted
+// no interval has no Rg to report, and its table of not-a-number values is not a result.
+std::string missing_result(int load_status, const GuinierEstimator& estimator) {
+  if (load_status != 0) return holds_no_data;
+  if (estimator.points.empty()) return no_usable_point;
+  if (estimator.current.interval_count == 0) return no_interval_found;
+  return {};
+}
 }  // namespace
 
 GuinierResult estimate(const std::string& file_name, std::int32_t min_interval, double sminrg,
@@ -22,9 +34,11 @@ GuinierResult estimate(const std::string& file_name, std::int32_t min_interval, 
 FileEstimate estimate_file(const std::string& file_name, std::int32_t min_interval, double sminrg,
                            double smaxrg) {
   GuinierEstimator estimator;
-  loadpoints(estimator, file_name);  // a failed load leaves no point; the search then fails
+  const int loaded = loadpoints(estimator, file_name);  // a failed load leaves no point
   guiniersearch(estimator, min_interval, sminrg, smaxrg);
-  return {result(estimator), estimator.read_error};
+  FileEstimate outcome{result(estimator), estimator.read_error, estimator.non_finite_rows};
+  if (outcome.failure.empty()) outcome.failure = missing_result(loaded, estimator);
+  return outcome;
 }
 
 int loadpoints(GuinierEstimator& estimator, const std::string& file_name) {
@@ -41,9 +55,11 @@ int loadpoints(GuinierEstimator& estimator, const std::string& file_name) {
     std::int32_t row = 0;
     for (const DocPoint& point : block->points) {
       ++row;
-      // A non-finite row is left out like a non-positive one; its row number stays used.
-      if (point.s > 0 && point.intensity > 0 && std::isfinite(point.s) &&
-          std::isfinite(point.intensity)) {
+      // A non-finite row is left out like a non-positive one, and counted so that the run can
+      // say so; its row number stays used.
+      if (!std::isfinite(point.s) || !std::isfinite(point.intensity)) {
+        ++estimator.non_finite_rows;
+      } else if (point.s > 0 && point.intensity > 0) {
         estimator.points.push_back({point.s, point.intensity, point.sigma, row});
       }
     }

@@ -27,6 +27,10 @@ constexpr int result_unit = 22;
 constexpr double scan_start = 2.0, scan_step = 0.075;
 constexpr int sizes_per_pass = 21;
 constexpr double least_total = 0.11;
+// The line of the fall-back Guinier estimate when the interval search found none: it names its
+// two numbers, the Rg of the line through the first points and that fit's probability.
+constexpr const char* fallback_rg_label = "No Guinier interval, Rg from the first points = ";
+constexpr const char* fallback_probability_label = " Probability = ";
 
 // |slope| of the unweighted line through the last m knots, sums from single-precision values.
 double end_slope(std::span<const double> p, double dmax, int m) {
@@ -236,7 +240,8 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
     int nrg = std::min(15, n);
     double i0_error = 0, probability = 0;
     estrg(n, s, intensity, sigma, nrg, 0, rg, rg_error, i0, i0_error, probability);
-    write_list_directed(console_output_unit, {rg, probability});
+    write_list_directed(console_output_unit,
+                        {fallback_rg_label, rg, fallback_probability_label, probability});
     skip1 = 1;
     if (probability == -1 || rg <= 0) {
       std::vector<double> ranked(intensity.begin(), intensity.begin() + n), index(n);

@@ -80,10 +80,15 @@ TEST(Autopdis, FallBackToTheGuinierLine) {
     const std::string screen = pelmo::testing::console_text_of(
         [&] { status = run_automatic({"autopdis", data}, false, result); });
     ASSERT_EQ(status, 0) << c.what << "\n" << screen;
-    // The line after "Datafile=" holds the first Guinier line's Rg and probability; with a
-    // rising start its slope is positive, so the Rg is negative.
+    // The line after "Datafile=" says that no interval was found and names the first Guinier
+    // line's Rg and probability; with a rising start its slope is positive, so the Rg is
+    // negative.
     const std::size_t second = screen.find('\n') + 1;
-    const double first_rg = std::stod(screen.substr(second));
+    const std::string label = " No Guinier interval, Rg from the first points = ";
+    ASSERT_EQ(screen.substr(second, label.size()), label) << screen;
+    const std::string line = screen.substr(second, screen.find('\n', second) - second);
+    ASSERT_NE(line.find(" Probability = "), std::string::npos) << line;
+    const double first_rg = std::stod(line.substr(label.size()));
     EXPECT_EQ(first_rg < 0, c.ramped > 0) << c.what << "\n" << screen;
     const double rg = guinier_line_rg(p, c.first, c.nrg);
     EXPECT_GT(rg, 0);

@@ -84,7 +84,6 @@ TEST(GuinfitProgram, HelpVersionAndOptionsWithoutFiles) {
     std::string out;
   };
   const Row rows[] = {
-      {{}, usage},
       {{"-h"}, usage},
       {{"--help"}, usage},
       {{"/h"}, usage},
@@ -106,6 +105,11 @@ TEST(GuinfitProgram, HelpVersionAndOptionsWithoutFiles) {
     EXPECT_EQ(outcome.out, row.out) << k;
     EXPECT_EQ(outcome.err, "") << k;
   }
+  // No argument at all is a usage error: the same text, status 1.
+  const Outcome bare = run("help_bare", {});
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_EQ(bare.out, usage);
+  EXPECT_EQ(bare.err, "");
 }
 
 TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
@@ -151,13 +155,16 @@ TEST(GuinfitProgram, UnreadableFilesGetInitialValuesAndStatusOne) {
        1,
        "nan nan nan nan 0 -1 0 0 curve_directory.dat\n",
        "Error: curve_directory.dat: Is a directory\n"},
-      // A file that is read but holds no usable block is a result, not an error.
-      {{"-f", "ssv", empty_block}, 0, "nan nan nan nan 0 -1 0 0 " + empty_block + "\n", ""},
-      // A minimum interval of letters is 0, which the search refuses: a result, not an error.
+      // A file that is read but holds no usable block has no result: an error.
+      {{"-f", "ssv", empty_block},
+       1,
+       "nan nan nan nan 0 -1 0 0 " + empty_block + "\n",
+       "Error: " + empty_block + ": the file holds no data\n"},
+      // A minimum interval of letters is 0, which the search refuses: no interval, an error.
       {{"-f", "ssv", "--mininterval", "abc", good_curve()},
-       0,
+       1,
        "nan nan nan nan 0 -1 0 0 " + good_curve() + "\n",
-       ""},
+       "Error: " + good_curve() + ": no Guinier interval found\n"},
   };
   int k = 0;
   for (const Row& row : rows) {
@@ -238,7 +245,9 @@ TEST(GuinfitProgram, CurvesOutOfOrderOrWithNonFiniteRows) {
     const Outcome nan_rows = run("order_nan", {"-f", "ssv", "order_nan.dat"});
     const Outcome negative = run("order_negative", {"-f", "ssv", "order_negative.dat"});
     EXPECT_EQ(nan_rows.status, 0) << row;
-    EXPECT_EQ(nan_rows.err, "") << row;
+    EXPECT_EQ(nan_rows.err,
+              "Warning: order_nan.dat: rows with not-a-number or infinite values left out: 1\n")
+        << row;
     EXPECT_EQ(nan_rows.out.substr(0, nan_rows.out.rfind(' ')),
               negative.out.substr(0, negative.out.rfind(' ')))
         << row;
@@ -256,7 +265,7 @@ TEST(GuinfitProgram, OutputFiles) {
             "no_such_curve.dat,nan,nan,nan,nan,0,-1,0,0\n");
   const Outcome ssv =
       run("files_ssv", {"-o", "files_result.csv", "-f", "ssv", data_dir + "/five_columns.dat"});
-  EXPECT_EQ(ssv.status, 0);
+  EXPECT_EQ(ssv.status, 1);  // the file holds no data
   EXPECT_EQ(file_text("files_result.csv"),
             "nan nan nan nan 0 -1 0 0 " + data_dir + "/five_columns.dat\n");
 

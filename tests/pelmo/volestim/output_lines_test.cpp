@@ -80,22 +80,24 @@ TEST(AutomaticPrograms, ScreenLinesOnASmallSphere) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string data = write_small_sphere(dir / "small.dat");
-  // The search finds no Guinier interval on these 100 points, so the first line through 15 points
-  // gives Rg (√0.6·20 = 15.49 Å; the line reaches s·Rg = 1.16 and reads it 1.6 % high) with a
-  // probability of 1 for exact data. Dmax is (2 + 10·0.075)·Rg; the p(r) Rg is the sphere's.
+  // The search takes points 1 to 11 of these exact points (s·Rg up to 0.85), where the sphere's
+  // s⁴ term reads Rg 0.83 % above √0.6·20 = 15.49 Å: 15.620645 Å, as a weighted straight line
+  // through ln I of those points against s² gives it (numpy.polyfit). Dmax is
+  // (2 + 17·0.075)·Rg; the p(r) Rg is the sphere's.
+  const double rg = 15.620645;
   const std::vector<Line> automatic = {
       {"Datafile=", data},
-      {Number{15.735065, 1e-6}, Number{1.0, 1e-8}},
-      {"Dmax = ", Number{2.75 * 15.735065, 1e-6}, " Total = ", Number{0.7478, 0.01}},
-      {"Guinier = ", Number{15.735065, 1e-6}, " Pdis = ", Number{15.49, 0.005}}};
+      {"Dmax = ", Number{3.275 * rg, 1e-6}, " Total = ", Number{0.746, 0.01}},
+      {"Guinier = ", Number{rg, 1e-6}, " Pdis = ", Number{15.49, 0.005}}};
   const std::string programs = PELMO_PROGRAM_DIR;
   const auto autopdis = pelmo::testing::run_process(programs + "/autopdis", {data});
   EXPECT_EQ(autopdis.exit_status, 0);
   expect_lines(autopdis.output, automatic);
-  // volestim: the same lines, then the volume of the one curve that reaches s = 8/Rg (0.83 of
-  // 4πR³/3 = 33510 Å³, the invariant's tail factor on a truncated sphere) and MW = V/1.6.
+  // volestim: the same lines, then (the quality of that interval is 0, below 0.5) the volume of
+  // the I REG curve alone that reaches s = 8/Rg (0.83 of 4πR³/3 = 33510 Å³, the invariant's
+  // tail factor on a truncated sphere) and MW = V/1.6.
   std::vector<Line> volumes = automatic;
-  const double v = 27682.844593677823;
+  const double v = 27682.700891522942;
   volumes.push_back({"Ireg approach"});
   volumes.push_back({"VolMin = ", Number{v, 1e-6}, " VolMax = ", Number{v, 1e-6}});
   volumes.push_back({"VolAve = ", Number{v, 1e-6}, " VolSig = ", Number{0, 0}});
