@@ -231,6 +231,11 @@ void run_monofit(const MonofitOptions& options) {
   run.options = options;
   read_one(run, true);
   ask_symmetry(run);  // also in batch mode, from standard input
+  // Without mates no frame of the template is special, and the orientation table only flips
+  // the subunit's principal axes: a template left in the frame of its file would hold the
+  // right orientation only by chance. It is turned to its principal axes as the subunit is;
+  // the transformation matrix maps the result back to the template as read.
+  if (run.symmetry.n * run.symmetry.m == 1) superpose::turn_to_principal_frame(run.fixed);
   read_one(run, false);
   if (!options.batch) {
     char answer = 'N';
