@@ -1,6 +1,8 @@
 // monofit run as a user runs it on lysozyme: with P1 a byte copy comes back unmoved and a
 // turned and shifted copy lands on the template whichever order its principal axes lie in
-// along X, Y and Z. The truth is the template's own coordinates, atom by atom.
+// along X, Y and Z; with P2 the subunit is placed in a dimer built from it about Z when the
+// search can reach it, and the run says so when it cannot. The truth is the template's own
+// coordinates, atom by atom.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,7 +111,11 @@ class MonofitLysozyme : public testing::ProgramRunDirectory {
                             const std::vector<std::vector<Point>>& truths) {
     const testing::ProcessRun run = this->run({fixed, moving}, symmetry + "\n");
     EXPECT_EQ(run.exit_status, 0) << run.output;
-    const std::string output = moving.substr(0, moving.find('.')) + "r.pdb";
+    return result_of(moving.substr(0, moving.find('.')) + "r.pdb", truths);
+  }
+  // The final distance of a moved model and its RMSD to the nearest truth.
+  static Superposition result_of(const std::string& output,
+                                 const std::vector<std::vector<Point>>& truths) {
     Superposition result;
     result.final_distance = testing::final_distance(testing::lines_of(output));
     const std::vector<Point> moved = atoms_of(output);
@@ -155,6 +161,64 @@ TEST_F(MonofitLysozyme, TurnedCopyFindsTheTemplateInEveryAxisOrder) {
     EXPECT_LT(s.rmsd, 0.1) << fixed;
   } while (std::next_permutation(order.begin(), order.end()));
   EXPECT_EQ(k, 6);
+}
+
+// Touching dimers (centres 28 Å apart along the subunit's shortest axis) in the symmetry frame
+// as monofit takes it: the two-fold axis is Z, the centre the origin. The search starts from
+// the subunit's principal axes along X, Y and Z at the origin: a dimer whose subunits lie so
+// is recovered; one whose subunits lie turned away ends in a local minimum, and the run says
+// that nothing matched. A dimer out of the frame is named as such.
+TEST_F(MonofitLysozyme, SubunitInTheSymmetricDimer) {
+  copy_example("lysozyme.pdb");
+  const std::vector<Point> atoms = atoms_of("lysozyme.pdb");
+  const std::vector<Point> subunit = testing::moved(atoms, -2.0, 0.6, 1.3, {-30, 12, 7});
+  write_with_atoms("lysozyme.pdb", "subunit.pdb", subunit);
+  const auto dimer_of = [](const std::vector<Point>& unit, const std::string& file) {
+    std::vector<Point> mate, dimer = unit;
+    for (const Point& p : unit) mate.push_back({-p[0], -p[1], p[2]});
+    dimer.insert(dimer.end(), mate.begin(), mate.end());
+    testing::write_pdb(file, dimer);
+    return mate;
+  };
+  const char* frame_warning = " Warning: the template does not match its own symmetry mates;";
+  const char* no_match = " Warning: no final distance below 1: the subunit and its mates do not "
+                         "match the template";
+  struct Case {
+    const char* name;
+    double a1, a2, a3;  // the subunit's turn from its principal axes in the dimer
+    bool found;
+  };
+  for (const Case& c : {Case{"on axes", 0, 0, 0, true}, Case{"turned", 0.4, 1.2, -0.5, false}}) {
+    const std::vector<Point> unit =
+        testing::moved(on_axes(atoms, {0, 1, 2}, {0, 0, 0}), c.a1, c.a2, c.a3, {14, 3, 0});
+    const std::vector<Point> mate = dimer_of(unit, "dimer.pdb");
+    const testing::ProcessRun run = this->run({"dimer.pdb", "subunit.pdb"}, "P2\n");
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const Superposition s = result_of("subunitr.pdb", {unit, mate});
+    std::cout << "P2 dimer, subunit " << c.name << ": final distance " << s.final_distance
+              << ", RMSD " << s.rmsd << " Å\n";
+    EXPECT_EQ(run.output.find(frame_warning), std::string::npos) << c.name;
+    EXPECT_EQ(run.output.find(no_match) == std::string::npos, c.found) << c.name;
+    if (c.found) {
+      EXPECT_LT(s.final_distance, 0.05);
+      EXPECT_LT(s.rmsd, 0.1);
+    } else {
+      EXPECT_GE(s.final_distance, 1.0);
+    }
+  }
+  // The dimer turned a quarter about Y: its two-fold axis along X.
+  const std::vector<Point> unit = on_axes(atoms, {0, 1, 2}, {14, 3, 0});
+  std::vector<Point> tilted = unit;
+  for (const Point& p : unit) tilted.push_back({-p[0], -p[1], p[2]});
+  for (Point& p : tilted) p = {p[2], p[1], -p[0]};
+  testing::write_pdb("tilted.pdb", tilted);
+  const testing::ProcessRun run = this->run({"tilted.pdb", "subunit.pdb"}, "P2\n");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find(std::string(frame_warning) +
+                            "\n it must be centred with its n-fold axis along Z and a two-fold "
+                            "axis along Y\n"),
+            std::string::npos)
+      << run.output;
 }
 
 }  // namespace
