@@ -139,7 +139,7 @@ double distance_to_own_mates(const Structure& fixed, const MateSymmetry& symmetr
   const std::vector<Point> expanded =
       with_mates(a, symmetry, static_cast<int>(a.size()) * copies);
   double largest = 0;
-  for (int c = 1; c < copies; ++c) {
+  for (std::size_t c = 1; c < static_cast<std::size_t>(copies); ++c) {
     const std::span<const Point> mate(expanded.data() + c * a.size(), a.size());
     largest = std::max(largest, superpose::nsd(a, fixed.f2, mate, fixed.f2));
   }
@@ -190,6 +190,7 @@ void search(Run& run) {
   }
 }
 
+// The best final distance of the tries made.
 double smallest_final_distance(const std::vector<superpose::FitResult>& tries) {
   double smallest = tries.front().final_distance;
   for (const superpose::FitResult& t : tries) smallest = std::min(smallest, t.final_distance);
@@ -267,13 +268,14 @@ void run_monofit(const MonofitOptions& options) {
   run.options = options;
   read_one(run, true);
   ask_symmetry(run);  // also in batch mode, from standard input
-  // Without mates no frame of the template is special, and the orientation table only flips
-  // the subunit's principal axes: a template left in the frame of its file would hold the
-  // right orientation only by chance. It is turned to its principal axes as the subunit is;
-  // the transformation matrix maps the result back to the template as read.
   if (run.symmetry.n * run.symmetry.m == 1) {
+    // Without mates no frame of the template is special, and the orientation table only flips
+    // the subunit's principal axes: a template left in the frame of its file would hold the
+    // right orientation only by chance. It is turned to its principal axes as the subunit is;
+    // the transformation matrix maps the result back to the template as read.
     superpose::turn_to_principal_frame(run.fixed);
   } else if (distance_to_own_mates(run.fixed, run.symmetry) >= dissimilar_distance) {
+    // With mates the template's frame is the symmetry frame, taken as it stands.
     for (const std::string& line : template_frame_warning) write_line(screen, line);
   }
   read_one(run, false);
