@@ -74,6 +74,7 @@ class AutomaticChainRun : public ::testing::Test {
   void TearDown() override {
     setenv("PATH", old_path_.c_str(), 1);
     fs::current_path(home_);
+    fs::remove_all(dir_);  // the copies of modelavg with it
   }
   fs::path home_, dir_;
   std::string old_path_;
