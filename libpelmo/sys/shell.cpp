@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cassert>
+#include <cstdlib>
+#include <filesystem>
 
 #include "sys/fixed_text.hpp"  // for significant_part
 #include "sys/messages.hpp"    // for i05mes, status_code_text
@@ -74,6 +76,28 @@ int s_runqq_input(const std::vector<std::string>& argv, std::string_view input_f
   const int status = detail::run_program_with_input(argv, std::string(input_file), error_text);
   if (status != 0) report_failure("S_RUNQQ --E- ", status, error_text);
   return status;
+}
+
+std::string own_executable(const std::string& fallback) {
+  const std::string file = detail::running_program_file();
+  return file.empty() ? fallback : file;
+}
+
+std::string find_suite_program(const std::string& word, const std::string& command_name) {
+  const std::filesystem::path own = own_executable(command_name);
+  const std::filesystem::path beside = own.parent_path() / word;
+  if (own.has_parent_path() && detail::is_program_file(beside.string())) return beside.string();
+  const char* path = std::getenv("PATH");
+  std::string_view directories = path == nullptr ? "" : path;
+  while (!directories.empty()) {
+    const std::size_t end = directories.find(detail::path_list_separator());
+    const std::string_view directory = directories.substr(0, end);
+    directories.remove_prefix(end == std::string_view::npos ? directories.size() : end + 1);
+    if (directory.empty()) continue;
+    const std::string candidate = (std::filesystem::path(directory) / word).string();
+    if (detail::is_program_file(candidate)) return candidate;
+  }
+  return {};
 }
 
 std::vector<std::string> argument_words(std::string_view arguments) {

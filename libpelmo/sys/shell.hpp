@@ -34,6 +34,17 @@ int run_program_vector(const std::vector<std::string>& argv, std::string& error_
 // 1024 characters in all, nothing run), a failure reported as s_runqq reports it.
 int s_runqq_input(const std::vector<std::string>& argv, std::string_view input_file);
 
+// The file of the running program as the system tells it (links resolved), or `fallback`
+// (normally the command name it was started under) when the system does not tell it.
+std::string own_executable(const std::string& fallback);
+
+// The file to start for a program of the suite that another one runs by its word: the file of
+// that name beside the running program's own file (so that an installed suite finds its own
+// programs whatever PATH holds), else the first file of that name that can be run in a PATH
+// directory (an empty entry counts as none, never as the working directory); empty when
+// neither has one. `command_name` stands in for the own file when the system does not tell it.
+std::string find_suite_program(const std::string& word, const std::string& command_name);
+
 // The argument words of an argument text as s_runqq passes them.
 std::vector<std::string> argument_words(std::string_view arguments);
 
@@ -51,6 +62,13 @@ std::string windows_argument_text(std::string_view word);
 // One word for a command line that cmd runs: windows_argument_text with a caret before each
 // character that cmd reads as syntax, so that cmd passes the word on unchanged.
 std::string cmd_quoted(std::string_view word);
+
+// Platform part: the running program's own file, empty when the system does not tell it.
+std::string running_program_file();
+// Platform part: true when the path is a regular file that this process may start.
+bool is_program_file(const std::string& path);
+// Platform part: the separator of the directories in PATH.
+char path_list_separator();
 
 // Platform part: runs a command line through the command interpreter and waits. Returns the
 // exit status; when the interpreter cannot be started, returns the errno and sets error_text.

@@ -14,7 +14,7 @@
 #include "sys/captions.hpp"               // for outcstr
 #include "sys/directory.hpp"              // for list_matching_files, delete_files
 #include "sys/format.hpp"                 // for write_formatted
-#include "sys/shell.hpp"                  // for run_program_vector
+#include "sys/shell.hpp"                  // for own_executable, run_program_vector
 #include "sys/units.hpp"                  // for write_line, open_unit
 
 namespace pelmo::atomscat {
@@ -134,13 +134,6 @@ void delete_old_saves(const std::string& stem) {
     }
   }
   delete_files(saves);
-}
-
-// The program's own executable, for the passes.
-std::string own_executable(const std::string& program_path) {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? program_path : self.string();
 }
 
 // Runs one pass and reports a pass that did not start or did not end with status 0.

@@ -17,6 +17,7 @@
 #include "sasdata/guinier_porod.hpp"        // for estrg
 #include "sasdata/intensity_files.hpp"      // for loaint
 #include "sasdata/multipole_tables.hpp"     // for cfact
+#include "sys/batch_keys.hpp"               // for project_identificator
 #include "sys/command_answers.hpp"          // for CommandAnswers, run_with_fatal_path
 #include "sys/dialogue.hpp"                 // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"                  // for fail
@@ -119,7 +120,7 @@ void start_log_and_seed(LinkRun& run) {
   }
   run.report.open_log(run.log_name, false);
   run.report.line(To::log, "  === DOMAINLINK08  started at        " + stamp_text(run.now()));
-  run.project = rigidfit::project_identificator(run.log_name);
+  run.project = project_identificator(run.log_name);
   run.report.text(To::log, "Computation mode     ", run.mode);
   run.report.text(To::both, "Project identificator", run.project);
   if (!run.answers().active()) {

@@ -1,14 +1,22 @@
-// The five starts of the automatic chain, by argument vectors found through PATH.
+// The five starts of the automatic chain, by argument vectors, each program taken from beside
+// modelavg's own file or else from PATH.
 #include "automatic_chain.hpp"
 
 #include <cctype>
+#include <filesystem>
 
 #include "superposition_run.hpp"  // for own_extension
 #include "sys/failure.hpp"        // for fail
 #include "sys/messages.hpp"       // for i05mes
-#include "sys/shell.hpp"          // for run_program_vector
+#include "sys/shell.hpp"          // for find_suite_program, own_executable, run_program_vector
 
 namespace pelmo::modelavg {
+namespace {
+
+// The start of the message for a program of the chain that is nowhere to be found.
+constexpr const char* missing_program_text = " --E- Automatic averaging stopped: program ";
+
+}  // namespace
 
 std::vector<std::vector<std::string>> chain_commands(const std::string& symmetry_word,
                                                      const std::string& command_name) {
@@ -28,15 +36,27 @@ std::vector<std::vector<std::string>> chain_commands(const std::string& symmetry
 }
 
 void run_automatic_chain(const std::string& symmetry_word, const std::string& command_name) {
+  std::vector<std::vector<std::string>> commands = chain_commands(symmetry_word, command_name);
+  // Every program is looked up before the first starts, so that a missing one does not leave
+  // the files of half a chain behind.
+  for (std::vector<std::string>& argv : commands) {
+    const std::string file = find_suite_program(argv[0], command_name);
+    if (file.empty()) {
+      const std::filesystem::path own = own_executable(command_name);
+      fail(missing_program_text, argv[0], " found neither beside ", own.filename().string(),
+           " (in ", own.parent_path().string(), ") nor in PATH");
+    }
+    argv[0] = file;
+  }
   int step = 0;
-  for (const std::vector<std::string>& argv : chain_commands(symmetry_word, command_name)) {
+  for (const std::vector<std::string>& argv : commands) {
     ++step;
     std::string error_text;
     const int status = run_program_vector(argv, error_text);
     if (status == 0) continue;
     if (!error_text.empty()) i05mes(error_text);
-    fail(" --E- Automatic averaging stopped: step ", step, " (", argv[0], ") failed with status ",
-         status);
+    fail(" --E- Automatic averaging stopped: step ", step, " (",
+         std::filesystem::path(argv[0]).filename().string(), ") failed with status ", status);
   }
 }
 

@@ -12,8 +12,10 @@ namespace pelmo::modelavg {
 std::vector<std::vector<std::string>> chain_commands(const std::string& symmetry_word,
                                                      const std::string& command_name);
 
-// Runs the five steps; a step that cannot start or ends with a non-zero status stops the chain
-// with a message naming it.
+// Runs the five steps, each program taken from beside modelavg's own file or else from PATH;
+// a program found in neither place stops the chain before any step with a message naming it,
+// and a step that cannot start or ends with a non-zero status stops it with a message naming
+// the step.
 void run_automatic_chain(const std::string& symmetry_word, const std::string& command_name);
 
 }  // namespace pelmo::modelavg

@@ -2,6 +2,7 @@
 // minimisations, results and the saved subunit.
 #include "monofit.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -62,14 +63,28 @@ const std::vector<std::string> banner = {
     "",
 };
 
-std::vector<Point> with_mates(std::span<const Point> b, const MateSymmetry& symmetry) {
+// The warning of a template that its own mates do not cover: it is not in the symmetry frame.
+const std::vector<std::string> template_frame_warning = {
+    " Warning: the template does not match its own symmetry mates;",
+    " it must be centred with its n-fold axis along Z and a two-fold axis along Y",
+};
+// The distance of the template to its mates from which the warning is given: the suite's mark
+// of bodies that are not similar.
+constexpr double dissimilar_distance = 1.0;
+// The warning of a run whose best result is no superposition.
+constexpr const char* no_match_warning =
+    " Warning: no final distance below 1: the subunit and its mates do not match the template";
+
+// The points followed by their mates (capacity: the most points the set may reach in all).
+std::vector<Point> with_mates(std::span<const Point> b, const MateSymmetry& symmetry,
+                              int capacity = superpose::point_capacity) {
   const int copies = symmetry.n * symmetry.m;
   const int n = static_cast<int>(b.size());
   std::vector<double> xyz(3 * static_cast<std::size_t>(n) * copies);
   for (int i = 0; i < n; ++i) {
     for (int k = 0; k < 3; ++k) xyz[3 * i + k] = b[i][k];
   }
-  gensymate(symmetry.generator_symbol(), n, superpose::point_capacity, xyz);
+  gensymate(symmetry.generator_symbol(), n, capacity, xyz);
   std::vector<Point> expanded(static_cast<std::size_t>(n) * copies);
   for (std::size_t i = 0; i < expanded.size(); ++i) {
     expanded[i] = {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
@@ -116,6 +131,21 @@ void read_one(Run& run, bool is_template) {
           std::sqrt(structure.f2));
 }
 
+// The largest NSD of the template to one of its own mates: 0 for a template in the symmetry
+// frame. Its mates are made without the subunit's capacity, which is not the template's.
+double distance_to_own_mates(const Structure& fixed, const MateSymmetry& symmetry) {
+  const std::vector<Point>& a = fixed.set.points;
+  const int copies = symmetry.n * symmetry.m;
+  const std::vector<Point> expanded =
+      with_mates(a, symmetry, static_cast<int>(a.size()) * copies);
+  double largest = 0;
+  for (std::size_t c = 1; c < static_cast<std::size_t>(copies); ++c) {
+    const std::span<const Point> mate(expanded.data() + c * a.size(), a.size());
+    largest = std::max(largest, superpose::nsd(a, fixed.f2, mate, fixed.f2));
+  }
+  return largest;
+}
+
 void ask_symmetry(Run& run) {
   for (;;) {
     std::string answer(4, ' ');
@@ -158,6 +188,13 @@ void search(Run& run) {
     }
     run.tries.push_back(result);
   }
+}
+
+// The best final distance of the tries made.
+double smallest_final_distance(const std::vector<superpose::FitResult>& tries) {
+  double smallest = tries.front().final_distance;
+  for (const superpose::FitResult& t : tries) smallest = std::min(smallest, t.final_distance);
+  return smallest;
 }
 
 // The header of stackfit13's moved model without the symmetry line; mode 1 alone is the
@@ -231,6 +268,16 @@ void run_monofit(const MonofitOptions& options) {
   run.options = options;
   read_one(run, true);
   ask_symmetry(run);  // also in batch mode, from standard input
+  if (run.symmetry.n * run.symmetry.m == 1) {
+    // Without mates no frame of the template is special, and the orientation table only flips
+    // the subunit's principal axes: a template left in the frame of its file would hold the
+    // right orientation only by chance. It is turned to its principal axes as the subunit is;
+    // the transformation matrix maps the result back to the template as read.
+    superpose::turn_to_principal_frame(run.fixed);
+  } else if (distance_to_own_mates(run.fixed, run.symmetry) >= dissimilar_distance) {
+    // With mates the template's frame is the symmetry frame, taken as it stands.
+    for (const std::string& line : template_frame_warning) write_line(screen, line);
+  }
   read_one(run, false);
   if (!options.batch) {
     char answer = 'N';
@@ -245,6 +292,9 @@ void run_monofit(const MonofitOptions& options) {
   int chosen = run.best;
   for (;;) {
     superpose::print_fit_results(run.tries, run.table);
+    if (smallest_final_distance(run.tries) >= dissimilar_distance) {
+      write_line(screen, no_match_warning);
+    }
     const int k = options.batch ? 1
                                 : superpose::ask_in_range("Which result to save?", chosen,
                                                           static_cast<int>(run.tries.size()));

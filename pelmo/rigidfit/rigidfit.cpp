@@ -14,6 +14,7 @@
 #include "num/random.hpp"                // for start_random_sequence
 #include "sasdata/geometry.hpp"          // for fibgrd, car2sph
 #include "sasdata/multipole_tables.hpp"  // for cfact
+#include "sys/batch_keys.hpp"            // for project_identificator
 #include "sys/clock.hpp"                 // for stamp_text, time_text
 #include "sys/dialogue.hpp"              // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"               // for fail

@@ -70,13 +70,6 @@ std::string ordinal(int i) {
   return std::to_string(i) + suffix;
 }
 
-std::string project_identificator(std::string_view log_name) {
-  std::size_t length = log_name.size();
-  while (length > 0 && log_name[length - 1] == ' ') --length;
-  const std::size_t kept = std::min<std::size_t>(length > 4 ? length - 4 : 0, 6);
-  return std::string(log_name.substr(0, kept));
-}
-
 std::string computation_mode(std::string_view answer) {
   const std::size_t first = answer.find_first_not_of(' ');
   const bool expert = first != std::string_view::npos && (answer[first] == 'E' || answer[first] == 'e');

@@ -51,9 +51,6 @@ class RunReport {
 // "21st", ...
 std::string ordinal(int i);
 
-// The project identificator of a log name: its first min(max(L − 4, 0), 6) characters, L the
-// length without trailing blanks (complex1.log gives comple, a.log gives a, abcd nothing).
-std::string project_identificator(std::string_view log_name);
 // The computation mode of an answer: "Expert  " when its first letter is E (any case), else
 // "User    ".
 std::string computation_mode(std::string_view answer);

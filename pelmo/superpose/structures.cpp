@@ -76,11 +76,14 @@ void prepare_structure(Structure& structure, bool with_frame) {
   structure.f2 = avgnn_indexed(points, NearestPointGrid(points));
   structure.axes = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   structure.moments = {0, 0, 0};
-  if (!with_frame) return;
+  if (with_frame) turn_to_principal_frame(structure);
+}
+
+void turn_to_principal_frame(Structure& structure) {
   Matrix3 m{};
-  praxes(points, m, structure.moments);
+  praxes(structure.set.points, m, structure.moments);
   eigsrt(m, structure.moments, MomentOrder::descending);
-  rotxyz(points, 1, m);
+  rotxyz(structure.set.points, 1, m);
   structure.axes = m;
 }
 

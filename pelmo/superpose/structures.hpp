@@ -43,6 +43,9 @@ int read_structure(std::string_view file_name, int mode, Structure& structure,
 // Centres the points, computes the squared fineness and, when with_frame, the principal frame
 // (moments descending, right-handed) and rotates the points into it.
 void prepare_structure(Structure& structure, bool with_frame);
+// Turns a centred structure into its principal frame (moments descending, right-handed) and
+// keeps the frame's axes and moments, so that the motions found in it map back to the file.
+void turn_to_principal_frame(Structure& structure);
 
 // The motion from the moving structure as read to the template as read, for a try with
 // shift and angles x (Å, radians) found on the moving set reflected by signs:

@@ -1,5 +1,6 @@
 // Starting processes in the Linux builds: posix_spawn of sh -c for a command line, of the
-// program itself (searched in PATH) for an argument vector, and waitpid for its end.
+// program itself (searched in PATH) for an argument vector, and waitpid for its end; the own
+// program file from /proc/self/exe.
 #ifndef _WIN32
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "sys/shell.hpp"
 
@@ -63,6 +65,19 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
 }
 
 }  // namespace
+
+std::string running_program_file() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : self.string();
+}
+
+bool is_program_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+}
+
+char path_list_separator() { return ':'; }
 
 int run_command_interpreter(const std::string& command_line, std::string& error_text) {
   return spawn_and_wait({"/bin/sh", "-c", command_line}, false, error_text);

@@ -1,18 +1,35 @@
 // Starting processes in the Windows builds: the run time's command runner for a command line
-// and its program runner (_spawnvp, no interpreter) for an argument vector.
+// and its program runner (_spawnvp, no interpreter) for an argument vector; the own program
+// file from the module name.
 #ifdef _WIN32
 
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "sys/shell.hpp"
 
 namespace pelmo::detail {
+
+std::string running_program_file() {
+  char file[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, file, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::string(file, length);
+}
+
+bool is_program_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+char path_list_separator() { return ';'; }
 
 int run_command_interpreter(const std::string& command_line, std::string& error_text) {
   errno = 0;

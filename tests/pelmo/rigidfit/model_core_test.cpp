@@ -20,6 +20,8 @@
 #include "sasdata/multipole_tables.hpp"
 #include "sasdata/symmetry.hpp"
 #include "settings_lines.hpp"
+#include "sys/batch_keys.hpp"
+#include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo::rigidfit {
@@ -332,9 +334,11 @@ TEST(TextRules, OrdinalsSymbolsAndPdbNames) {
                                                   {13, "13th"}, {21, "21st"}, {22, "22nd"},
                                                   {33, "33rd"}, {45, "45th"}};
   for (const auto& [i, text] : ordinals) EXPECT_EQ(ordinal(i), text);
+  // The stem of the log name, whole: two runs in one folder keep their own models.
   const std::pair<const char*, const char*> projects[] = {
-      {"complex1.log", "comple"}, {"ab.log", "ab"}, {"a.log", "a"},
-      {"abcd", ""},               {"x.lo", ""},     {"ab.log   ", "ab"}};
+      {"complex1.log", "complex1"}, {"anneal2.log", "anneal2"}, {"a.log", "a"},
+      {"truth", "truth"},           {"x.lo", "x"},              {"ab.log   ", "ab"}};
+  fill_sysinf();  // the file system whose name field is taken
   for (const auto& [log, project] : projects) EXPECT_EQ(project_identificator(log), project) << log;
   const std::pair<const char*, const char*> modes[] = {
       {"e", "Expert  "}, {"Expert", "Expert  "}, {"  E", "Expert  "},
