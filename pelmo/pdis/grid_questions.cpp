@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "kernel_file.hpp"  // for read_form_factor_file
@@ -72,13 +73,23 @@ void ask_form_factor(ParameterTable& table, KernelTable& kernel) {
   while (!read_form_factor_file(table.ctable("FORFAC", invalid), kernel)) invalid = 1;
 }
 
-// RMAX until it is positive and above RMIN.
-double ask_rmax(ParameterTable& table, double rmin) {
+// RMAX until it is positive, above RMIN and within the range the kernel table resolves for the
+// largest s of the data; a value of the configuration file beyond that range stops the program.
+double ask_rmax(ParameterTable& table, double rmin, int job_type, double s_max) {
+  const double largest = largest_kernel_argument(job_type);
   int invalid = 0;
   while (true) {
+    const bool configured = table.row("RMAX").status == RowStatus::configured;
     const double rmax = table.rtable("RMAX", invalid);
-    if (rmax > 0 && rmax > rmin) return rmax;
-    if (!(rmax > 0)) write_line(positive_size_text);
+    const bool resolved = largest == 0 || rmax * s_max <= largest;
+    if (rmax > 0 && rmax > rmin && resolved) return rmax;
+    if (!(rmax > 0)) {
+      write_line(positive_size_text);
+    } else if (!resolved) {
+      const std::string limit(trimmed_text(format_text("(F9.1)", {largest})));
+      if (configured) refuse_configured_value(table.row("RMAX"), ": Rmax*Smax above " + limit);
+      write_line(std::string(rmax_too_large_text) + limit);
+    }
     invalid = 1;
   }
 }
@@ -112,6 +123,22 @@ int ask_nreal(ParameterTable& table, int n, int result_unit) {
 }
 
 }  // namespace
+
+double largest_kernel_argument(int job_type) {
+  // The kernel table holds kernel_table_capacity values on [0, xmax], xmax ≥ Rmax·s_max (the
+  // smeared range only widens it), and every design-matrix element is a linear interpolation
+  // in it. The kernels oscillate: sin x/x, cos x and J0(x) with period 2π, and the squared
+  // amplitudes of spheres and shells with period π. A step above half the period samples less
+  // than twice per period, so the table no longer holds the kernel, only an alias of it: with
+  // capacity − 1 steps that bounds Rmax·s_max by (capacity − 1)·(period/2), 7850.8 (3925.4 for
+  // spheres and shells). Larger sizes overflow nothing at first, but the solution they give is
+  // noise, and far beyond (1e308) the sums turn to NaN.
+  if (job_type == job_arbitrary_polydisperse) return 0;
+  const double half_period = job_type == job_spheres || job_type == job_shells
+                                 ? std::numbers::pi / 2
+                                 : std::numbers::pi;
+  return (kernel_table_capacity - 1) * half_period;
+}
 
 int default_nreal(int n) {
   const int k = static_cast<int>(8 * std::sqrt(static_cast<double>(n)));
@@ -160,7 +187,8 @@ KernelSettings ask_new_kernel(ParameterTable& table, std::span<const double> s, 
                          settings.job_type == job_arbitrary_polydisperse ||
                          settings.job_type == job_cylinders || settings.job_type == job_shells;
   const double rmin = asks_rmin ? table.rtable("RMIN", invalid) : 0.0;
-  const double rmax = ask_rmax(table, rmin);
+  const double s_max = *std::max_element(s.begin(), s.end());
+  const double rmax = ask_rmax(table, rmin, settings.job_type, s_max);
   warn_dmax_smin(rmax, s[0], result_unit);
   const int n = static_cast<int>(s.size());
   const int nreal = ask_nreal(table, n, result_unit);
