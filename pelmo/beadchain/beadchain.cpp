@@ -125,9 +125,10 @@ const ProgramTexts& program_texts(bool distribution_fit) {
   return distribution_fit ? distribution_texts : curve_texts;
 }
 
-std::string log_start_text(bool distribution_fit) {
-  const ProgramTexts& texts = program_texts(distribution_fit);
-  return std::string(texts.start_prefix) + texts.version;
+std::string_view log_start_text(bool distribution_fit) {
+  // beadchain and beadchainp write one log layout, and a user alternates them on one project:
+  // the start prefix they share (their versions differ) marks a log of either.
+  return trimmed_text(program_texts(distribution_fit).start_prefix);
 }
 
 std::vector<std::string> usage_lines(bool distribution_fit) {
@@ -224,7 +225,8 @@ void start_log(ChainRun& run) {
     fail(log_name_refused_text(s.log_name));
   }
   run.log.create(s.log_name);
-  to_log(log_start_text(s.distribution_fit) + " started on " + s_stampch());
+  const ProgramTexts& texts = program_texts(s.distribution_fit);
+  to_log(std::string(texts.start_prefix) + texts.version + " started on " + s_stampch());
   outcstr(log_unit, "Computation mode     ", s.mode);
   s.identificator = project_prefix(s.log_name);
   text_to_both("Project identificator", s.identificator);

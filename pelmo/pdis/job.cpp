@@ -64,7 +64,7 @@ struct Runs {
   std::string input1, input2;
 };
 
-constexpr std::string_view input_kept_text = " This file is read by the job and is not replaced: ";
+constexpr std::string_view input_kept_text = " This file belongs to the job and is not replaced: ";
 
 // The value a row holds for the job: the configuration file's, else the last answer or default.
 std::string value_of(const ParameterTable& table, std::string_view keyword) {

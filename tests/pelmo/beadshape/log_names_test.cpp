@@ -3,7 +3,7 @@
 // asked again in the dialogue, and stops a batch or command-file run with the reason; a log
 // the program wrote before is replaced as always. The data file stays byte for byte. Rows for
 // every program with such a question: beadshape, beadchain, beadchainp, phasebead, domainlink,
-// rigidfit and rigidfitcv.
+// rigidfit, rigidfitcv, duogrid and symgrid.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +30,7 @@ TEST(LogNames, AFileThatIsNotALogIsKept) {
     int exit_status;
     bool refused;
     const char* why;
+    std::string message_file = "";  // where the refusal stands when not on the screen
   };
   // Each dialogue answers the mode, the log name data.out (refused) and then run.log; the
   // answers end at the next question: end of input, status 0.
@@ -43,10 +44,15 @@ TEST(LogNames, AFileThatIsNotALogIsKept) {
       {"rigidfit", {}, "\ndata.out\nrun.log\n", "", 0, true, "rigidfit dialogue"},
       {"rigidfit", {"run.cmd"}, "", "", 1, true, "rigidfit command file"},
       {"rigidfitcv", {}, "\ndata.out\nrun.log\n", "", 0, true, "rigidfitcv dialogue"},
+      {"duogrid", {}, "data.out\nrun.log\n", "", 0, true, "duogrid dialogue"},
+      {"symgrid", {}, "data.out\nrun.log\n", "", 0, true, "symgrid dialogue"},
+      {"symgrid", {"run.cmd"}, "", "", 1, true, "symgrid command file", "symgrid.err"},
       {"beadshape", {}, "\ndata.out\n", "  === BEADSHAPE53  started at         19-Dec-2026 ", 0,
        false, "a log of beadshape is replaced as before"},
       {"rigidfit", {}, "\ndata.out\n", "  === RIGIDFIT06  started at         19-Dec-2026 ", 0,
        false, "a log of rigidfit is replaced as before"},
+      {"beadchain", {}, "\ndata.out\n", "  === BEADCHAIN Version 2.2p build 31.07.08 started on",
+       0, false, "beadchain and beadchainp write one log layout and take each other's logs"},
   };
   const fs::path dir = fs::current_path() / "run_log_names";
   for (const Case& c : cases) {
@@ -63,8 +69,10 @@ TEST(LogNames, AFileThatIsNotALogIsKept) {
                                                  c.arguments, {c.answers});
     fs::current_path(previous);
     EXPECT_EQ(run.exit_status, c.exit_status) << c.why << "\n" << run.output;
+    const std::string shown =
+        c.message_file.empty() ? run.output : file_contents((dir / c.message_file).string());
     if (c.refused) {
-      EXPECT_NE(run.output.find(refused_text), std::string::npos) << c.why << "\n" << run.output;
+      EXPECT_NE(shown.find(refused_text), std::string::npos) << c.why << "\n" << shown;
       EXPECT_EQ(file_contents((dir / "data.out").string()), before) << c.why;
     } else {
       EXPECT_EQ(run.output.find(refused_text), std::string::npos) << c.why << "\n" << run.output;

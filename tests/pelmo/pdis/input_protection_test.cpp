@@ -86,7 +86,7 @@ TEST_F(PdisInputs, OutputNamesThatLeadToAnInputAreAskedAgain) {
     const std::string expert = file_contents("expert.par");
     const auto run = this->run({}, c.answers);
     EXPECT_EQ(run.exit_status, 0) << c.why << "\n" << run.output;
-    EXPECT_NE(run.output.find(" This file is read by the job and is not replaced: " + c.refused +
+    EXPECT_NE(run.output.find(" This file belongs to the job and is not replaced: " + c.refused +
                               "\n"),
               std::string::npos)
         << c.why << "\n" << run.output;
@@ -140,6 +140,48 @@ TEST_F(PdisInputs, ValuesBeyondWhatTheJobComputes) {
     EXPECT_EQ(run.output.find("nan"), std::string::npos) << c.why;
     EXPECT_EQ(file_contents("pdis.cfg"), configuration) << c.why;
     EXPECT_EQ(file_contents("conalbumin.dat"), data) << c.why;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PdisInputs, ExpertFileSavedAtTheEndKeepsTheJobFiles) {
+  // A dialogue that changes DISCRP's weight, so that the end offers to save the control values;
+  // the names of the data, result and kernel files are refused and asked again.
+  const std::string dialogue =
+      "\nconalbumin.dat\n\n\n\n\n"  // PRINTER, INPUT1, OUTPUT, NSKIP1, INPUT2, NSKIP2
+      "\nn\n\n"                     // ISCALE, PLOINP, EXPERT
+      "\n\n\n\n95\n\n\n\n"          // LKERN, JOBTYP, LZRMIN, LZRMAX, RMAX, NREAL, KERNEL, IDET
+      "\nn\n"                       // ALPHA 0: the search, PLOALPH
+      "n\n1\n2,0.3\n"               // PLORES; DISCRP's weight 2
+      "\n"                          // accept
+      "n\n\n";                      // EVAERR, NEXTJOB
+  struct Case {
+    std::string name;
+    std::string refused;
+  };
+  const Case cases[] = {{"conalbumin.dat", "conalbumin.dat"},
+                        {"./pdis.out", "pdis.out"},
+                        {"kern.bin", "kern.bin"}};
+  for (const Case& c : cases) {
+    for (const char* name : {"conalbumin.dat", "pdis.out", "kern.bin", "expert.txt"}) {
+      fs::remove(name);
+    }
+    copy_example("conalbumin_sans.dat");
+    fs::rename("conalbumin_sans.dat", "conalbumin.dat");
+    const std::string data = file_contents("conalbumin.dat");
+    const auto run = this->run({}, dialogue + c.name + "\nexpert.txt\n");
+    EXPECT_EQ(run.exit_status, 0) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(" This file belongs to the job and is not replaced: " + c.refused +
+                              "\n"),
+              std::string::npos)
+        << c.name << "\n" << run.output;
+    EXPECT_EQ(file_contents("conalbumin.dat"), data) << c.name;
+    EXPECT_NE(file_contents("pdis.out").find("Distance distribution"), std::string::npos)
+        << c.name;
+    EXPECT_TRUE(fs::exists("expert.txt")) << c.name;
   }
 }
 

@@ -142,7 +142,9 @@ TEST(VolgenProgram, AxesAndRadiiThatGiveNoVolume) {
     EXPECT_EQ(run.exit_status, c.exit_status) << c.why << "\n" << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.why << "\n" << run.output;
     EXPECT_EQ(std::ifstream("vol_refused.pdb").good(), c.written) << c.why;
-    if (c.written) EXPECT_GT(records("vol_refused.pdb").size(), 1000u) << c.why;
+    if (c.written) {
+      EXPECT_GT(records("vol_refused.pdb").size(), 1000u) << c.why;
+    }
   }
   std::remove("vol_refused.pdb");
 }
