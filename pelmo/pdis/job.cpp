@@ -169,6 +169,46 @@ struct Kernel {
   std::vector<KernelTable> tables;  // the table of each run
 };
 
+constexpr std::string_view smearing_too_wide_text =
+    " Smearing too wide: Rmax*Smax with the smearing must not exceed ";
+
+// The instrument of a run and the range `a` its smeared kernel needs (the last s of the run
+// without smearing), asked again until a·RMAX stays within what the kernel table resolves
+// (largest_kernel_argument): slits or a beam profile wide enough, or wavelengths short enough,
+// stretch the table as a large RMAX does. A configured instrument beyond it stops the program.
+Smearing ask_resolved_instrument(ParameterTable& table, int run, int idet,
+                                 const KernelSettings& settings, const DataSet& data, int last,
+                                 double& a, int result_unit) {
+  const double largest = largest_kernel_argument(settings.job_type);
+  const std::string digit = std::to_string(run);
+  std::vector<std::string> keywords = {"FWHM" + digit};
+  for (const char* key : {"AH", "LH", "AW", "LW"}) {
+    if (idet == 1) keywords.push_back(key + digit);
+  }
+  if (idet == 2) keywords.push_back("SPOT" + digit);
+  while (true) {
+    Smearing smearing =
+        ask_instrument(table, run, idet, settings.job_type, data.s[last], result_unit);
+    const double step = data.s[last] - data.s[last - 1];
+    a = idet == 0 ? data.s[last] : smeared_range(smearing, data.s[last], step, idet);
+    if (largest == 0 || a * settings.grid.rmax <= largest) return smearing;
+    const std::string limit(trimmed_text(format_text("(F9.1)", {largest})));
+    std::vector<std::string> configured;
+    for (const std::string& keyword : keywords) {
+      ParameterRow& row = table.row(keyword);
+      if (row.status == RowStatus::configured) configured.push_back(keyword);
+      row.status = RowStatus::unknown;
+    }
+    if (!configured.empty()) {
+      std::string names = configured.front();
+      for (std::size_t k = 1; k < configured.size(); ++k) names += ", " + configured[k];
+      fail(" PDIS -F- ", names, " of the configuration file: Rmax*Smax with the smearing above ",
+           limit);
+    }
+    write_formatted(console_output_unit, "(A,A)", {smearing_too_wide_text, limit});
+  }
+}
+
 // A new kernel: its questions, the instrument of each run, the tables and the matrix rows.
 Kernel new_kernel(ParameterTable& table, const DataSet& data, int result_unit,
                   std::vector<double> spare_matrix) {
@@ -183,12 +223,11 @@ Kernel new_kernel(ParameterTable& table, const DataSet& data, int result_unit,
   double xmax = 0;
   for (int run = 1; run <= (data.two_runs() ? 2 : 1); ++run) {
     const int last = run == 1 ? data.first - 1 : n - 1;
-    Smearing smearing = ask_instrument(table, run, idet, kernel.settings.job_type,
-                                       data.s[last], result_unit);
+    double a = data.s[last];
+    const Smearing smearing =
+        ask_resolved_instrument(table, run, idet, kernel.settings, data, last, a, result_unit);
     KernelTable run_table = kernel.settings.table;
     if (kernel.settings.job_type != job_arbitrary_polydisperse) {
-      const double step = data.s[last] - data.s[last - 1];
-      const double a = idet == 0 ? data.s[last] : smeared_range(smearing, data.s[last], step, idet);
       xmax = kernel_range(a, grid.rmax, xmax);
       fill_kernel_table(run_table, kernel.settings.job_type, kernel.settings.rad56, xmax);
       report_wavelengths(smearing, result_unit);

@@ -5,6 +5,7 @@
 // input stays byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,16 +33,26 @@ const std::vector<std::pair<std::string, std::string>> quiet_job = {
 class PdisInputs : public pelmo::testing::ProgramRunDirectory {
  protected:
   PdisInputs() : ProgramRunDirectory(std::string(PELMO_PROGRAM_DIR) + "/pdis") {}
-  // Writes pdis.cfg: the quiet job with some values changed and some rows left out.
+  // Writes pdis.cfg: the quiet job with some values changed ("-": the row left out) and rows
+  // of its defaults added, before NEXTJOB, which ends the job's block.
   static void write_configuration(const std::map<std::string, std::string>& changed) {
     std::ofstream cfg("pdis.cfg");
     cfg << "Conalbumin, names and values to refuse\n";
+    const auto write_row = [&](std::string keyword, const std::string& value) {
+      keyword.resize(8, ' ');
+      cfg << keyword << "[ " << value << " ]\n";
+    };
     for (const auto& [keyword, value] : quiet_job) {
       const auto found = changed.find(keyword);
+      if (keyword == "NEXTJOB") {
+        for (const auto& [added, added_value] : changed) {
+          const bool known = std::any_of(quiet_job.begin(), quiet_job.end(),
+                                         [&](const auto& row) { return row.first == added; });
+          if (!known) write_row(added, added_value);
+        }
+      }
       if (found != changed.end() && found->second == "-") continue;
-      std::string padded = keyword;
-      padded.resize(8, ' ');
-      cfg << padded << "[ " << (found == changed.end() ? value : found->second) << " ]\n";
+      write_row(keyword, found == changed.end() ? value : found->second);
     }
   }
 };
@@ -123,6 +134,15 @@ TEST_F(PdisInputs, ValuesBeyondWhatTheJobComputes) {
        "no job computes with an infinite value"},
       {{{"NREAL", "99999999999"}}, "", 0, " is too large! Modified to NR = ",
        "NREAL is read from its first three characters and cut to the knots the job holds"},
+      {{{"IDET", "1"}, {"FWHM1", "0"}, {"AH1", "1e308"}, {"LH1", "1e308"}, {"AW1", "0"},
+        {"LW1", "0"}},
+       "", 1,
+       " PDIS -F- FWHM1, AH1, LH1, AW1, LW1 of the configuration file: Rmax*Smax with the "
+       "smearing above 7850.8\n",
+       "configured slits so high that the smeared kernel leaves the table stop the program"},
+      {{{"IDET", "1"}}, "0\n1e30\n1e30\n0\n0\n0\n0\n0\n0\n0\n", 0,
+       " Smearing too wide: Rmax*Smax with the smearing must not exceed 7850.8\n",
+       "the same slits answered in the dialogue are asked again"},
   };
   for (const Case& c : cases) {
     for (const char* name : {"pdis.cfg", "conalbumin.dat", "kern.bin", "conalbumin.out"}) {
