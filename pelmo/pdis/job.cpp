@@ -179,7 +179,7 @@ constexpr std::string_view smearing_too_wide_text =
 Smearing ask_resolved_instrument(ParameterTable& table, int run, int idet,
                                  const KernelSettings& settings, const DataSet& data, int last,
                                  double& a, int result_unit) {
-  const double largest = largest_kernel_argument(settings.job_type);
+  const double largest = largest_kernel_argument(settings.job_type, settings.rad56);
   const std::string digit = std::to_string(run);
   std::vector<std::string> keywords = {"FWHM" + digit};
   for (const char* key : {"AH", "LH", "AW", "LW"}) {

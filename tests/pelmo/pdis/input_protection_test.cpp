@@ -140,6 +140,17 @@ TEST_F(PdisInputs, ValuesBeyondWhatTheJobComputes) {
        " PDIS -F- FWHM1, AH1, LH1, AW1, LW1 of the configuration file: Rmax*Smax with the "
        "smearing above 7850.8\n",
        "configured slits so high that the smeared kernel leaves the table stop the program"},
+      {{{"JOBTYP", "6"}, {"RAD56", "1e300"}, {"RMIN", "0"}}, "", 1,
+       " PDIS -F- RAD56 [ 1e300 ] of the configuration file: Relative thickness of the shell "
+       "must lie in 0 .. 1!\n",
+       "a shell thicker than its radius has a negative inner radius (and NaN results)"},
+      {{{"JOBTYP", "1"}, {"RMIN", "-1e300"}}, "", 1,
+       " PDIS -F- RMIN [ -1e300 ] of the configuration file: Minimum size must not be "
+       "negative!\n",
+       "a negative smallest radius of spheres (NaN results)"},
+      {{{"JOBTYP", "1"}}, "-50\n10\n", 0,
+       " Minimum size must not be negative!\n Invalid input parameter  RMIN   \n",
+       "the same answered in the dialogue is asked again"},
       {{{"IDET", "1"}}, "0\n1e30\n1e30\n0\n0\n0\n0\n0\n0\n0\n", 0,
        " Smearing too wide: Rmax*Smax with the smearing must not exceed 7850.8\n",
        "the same slits answered in the dialogue are asked again"},
