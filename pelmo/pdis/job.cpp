@@ -182,8 +182,8 @@ Smearing ask_resolved_instrument(ParameterTable& table, int run, int idet,
   const double largest = largest_kernel_argument(settings.job_type, settings.rad56);
   const std::string digit = std::to_string(run);
   std::vector<std::string> keywords = {"FWHM" + digit};
-  for (const char* key : {"AH", "LH", "AW", "LW"}) {
-    if (idet == 1) keywords.push_back(key + digit);
+  if (idet == 1) {
+    for (const char* slit : {"AH", "LH", "AW", "LW"}) keywords.push_back(slit + digit);
   }
   if (idet == 2) keywords.push_back("SPOT" + digit);
   while (true) {
