@@ -217,6 +217,11 @@ void run_atom_model_list(const AtomProgramWords& words, ProgramOption option,
     }
     close_unit(atom_work_unit);
   }
+  // A data file alone (or wildcards that match nothing) leaves nothing to compute or fit: a run
+  // that ended without any result is not a success.
+  if (models.empty()) {
+    stop_atom_batch(option == ProgramOption::restore ? no_save_file_text : no_pdb_file_text);
+  }
   for (const std::string& model : models) {
     print_atom_option_menu(words);
     cfact();

@@ -85,9 +85,14 @@ std::string atom_word_extension(std::string_view word);
 ProgramOption list_atom_models(const AtomProgramWords& words, std::vector<std::string> names,
                                bool check_save_words);
 
+// The stops of a model list that holds no file.
+inline constexpr const char* no_pdb_file_text = " Error -- No PDB file to process";
+inline constexpr const char* no_save_file_text = " Error -- No save file to process";
+
 // Prints the banner and processes every model of the list file in order (the option menu and
-// the factorial tables before each; a PDB file that does not exist stops); the list file is
-// deleted at the end, also when a model stops the run. Closes the summary file.
+// the factorial tables before each; a PDB file that does not exist stops, and so does an empty
+// list, with no_pdb_file_text or no_save_file_text); the list file is deleted at the end, also
+// when a model stops the run. Closes the summary file.
 void run_atom_model_list(const AtomProgramWords& words, ProgramOption option,
                          const std::function<void(const std::string&)>& process);
 

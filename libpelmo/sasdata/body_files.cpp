@@ -2,6 +2,7 @@
 #include "sasdata/body_files.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -73,6 +74,11 @@ int load_sld(std::string_view file_name, BodyFile& body, int capacity) {
     std::array<float, 3> p{};
     for (float& v : p) move_number(in, 'R', &v, 4, status);
     if (status != 0) break;
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+      write_line(console_output_unit,
+                 body_point_not_finite_text + std::to_string(i + 1) + " of file " + name);
+      return body_not_finite;
+    }
     body.points.push_back({p[0], p[1], p[2]});
     for (int k = 0; k < 3; ++k) sums[k] += p[k];
   }

@@ -17,11 +17,13 @@ namespace pelmo {
 // The most points a body file reader keeps.
 inline constexpr int body_point_capacity = 25000;
 
-// Statuses of load_sld: 0 read, 1 cannot open, 2 no points (a count of 0 or below), −1 the
-// file ends early.
+// Statuses of load_sld: 0 read, 1 cannot open, 2 no points (a count of 0 or below), 3 a point
+// that is not finite (NaN or ∞ would poison the centre and every distance), −1 the file ends
+// early.
 inline constexpr int body_read = 0;
 inline constexpr int body_cannot_open = 1;
 inline constexpr int body_empty = 2;
+inline constexpr int body_not_finite = 3;
 inline constexpr int body_cut_short = -1;
 
 // One body file's content.
@@ -40,7 +42,8 @@ struct BodyFile {
 // other n stops the program with " RWBIN: wrong number of bytes to transfer".
 void rwbin(std::iostream& stream, char direction, void* buffer, int n, int& status);
 // Reads a body file (its name used up to 40 characters); statuses as above. A count above
-// capacity − 1 prints " Too many atoms, input truncated" and keeps `capacity` points.
+// capacity − 1 prints " Too many atoms, input truncated" and keeps `capacity` points; a point
+// that is not finite prints " Coordinates not finite at point <n> of file <name>".
 int load_sld(std::string_view file_name, BodyFile& body, int capacity = body_point_capacity);
 // Writes the name text (as the title twice and once more), the carried bytes, 0, 0, 0, N and
 // the points in single precision, replacing the file; false when it cannot be written.
@@ -48,6 +51,7 @@ bool write_sld(const std::string& file_name, std::string_view name_text,
                const std::array<std::byte, 4>& carried,
                const std::vector<std::array<double, 3>>& points);
 
+inline constexpr const char* body_point_not_finite_text = " Coordinates not finite at point ";
 inline constexpr const char* rwbin_wrong_count = " RWBIN: wrong number of bytes to transfer";
 
 }  // namespace pelmo

@@ -6,6 +6,7 @@
 
 #include "sys/clock.hpp"        // for f_date, cpusec
 #include "sys/dialogue.hpp"     // for askans, asknam, askinum, askdnum, askyon
+#include "sys/file_identity.hpp"  // for may_replace_log
 #include "sys/fixed_text.hpp"   // for trimmed_text, padded_text
 #include "sys/format.hpp"       // for write_formatted
 #include "sys/status_file.hpp"  // for FatalLayout
@@ -149,6 +150,16 @@ int step_count(ToolFrame& frame, std::string_view prompt, int value, std::string
     const int steps = frame.integer(prompt, value, message);
     if (steps >= 0) return steps;
     if (frame.from_command_file()) frame.fatal();
+  }
+}
+
+std::string log_file_name(ToolFrame& frame, std::string_view prompt, std::string_view extension,
+                          std::string_view message, std::string_view start_text) {
+  for (;;) {
+    const std::string name = frame.file_name(prompt, extension, message);
+    if (may_replace_log(name, start_text)) return name;
+    if (frame.from_command_file()) frame.fatal(log_name_refused_text(name));
+    write_line(console_output_unit, log_name_refused_text(name));
   }
 }
 

@@ -87,6 +87,12 @@ class ToolFrame {
 // fatal (with `message`) in a command file.
 int step_count(ToolFrame& frame, std::string_view prompt, int value, std::string_view message);
 
+// The name of a log the tool writes, asked as file_name asks: a name that leads to an existing
+// file whose head is not `start_text` (what the tool writes first in its logs) is some other
+// file, refused with the reason: asked again interactively, the fatal exit in a command file.
+std::string log_file_name(ToolFrame& frame, std::string_view prompt, std::string_view extension,
+                          std::string_view message, std::string_view start_text);
+
 // Runs a tool: every fatal stop, the tool's own or the library's, leaves the status file with
 // " <WORD> --E- Fatal error running the program" and the message as free-format lines. The
 // tool's own exit writes nothing on the terminal unless its profile says so; the library's

@@ -18,6 +18,7 @@
 #include "sys/dialogue.hpp"           // for askans, asknam, askinum, askdnum
 #include "sys/failure.hpp"            // for fail
 #include "sys/file_dialog.hpp"        // for asknamqw
+#include "sys/file_identity.hpp"      // for may_replace_log
 #include "sys/fixed_text.hpp"         // for significant_part
 #include "sys/format.hpp"             // for write_formatted, format_text
 #include "sys/line_input.hpp"         // for read_record
@@ -124,6 +125,12 @@ const ProgramTexts& program_texts(bool distribution_fit) {
   return distribution_fit ? distribution_texts : curve_texts;
 }
 
+std::string_view log_start_text(bool distribution_fit) {
+  // beadchain and beadchainp write one log layout, and a user alternates them on one project:
+  // the start prefix they share (their versions differ) marks a log of either.
+  return trimmed_text(program_texts(distribution_fit).start_prefix);
+}
+
 std::vector<std::string> usage_lines(bool distribution_fit) {
   const char* lines[] = {
       " Use in the batch mode:                               ",
@@ -188,9 +195,13 @@ void ask_mode_and_log(Settings& s) {
   const std::string word = upper(answer);
   s.expert = !word.empty() && word[0] == 'E';
   s.mode = s.expert ? "Expert" : "User";
-  std::string log(20, ' ');
-  while (significant_part(log).empty()) asknam("Log file name", "log", log);
-  s.log_name = std::string(significant_part(log));
+  for (;;) {
+    std::string log(20, ' ');
+    while (significant_part(log).empty()) asknam("Log file name", "log", log);
+    s.log_name = std::string(significant_part(log));
+    if (may_replace_log(s.log_name, log_start_text(s.distribution_fit))) return;
+    to_screen(log_name_refused_text(s.log_name));
+  }
 }
 
 void ask_input(Settings& s) {
@@ -210,6 +221,9 @@ void ask_input(Settings& s) {
 // Steps 6 to 8: the log's first lines, the description and the seed.
 void start_log(ChainRun& run) {
   Settings& s = run.settings;
+  if (!may_replace_log(s.log_name, log_start_text(s.distribution_fit))) {
+    fail(log_name_refused_text(s.log_name));
+  }
   run.log.create(s.log_name);
   const ProgramTexts& texts = program_texts(s.distribution_fit);
   to_log(std::string(texts.start_prefix) + texts.version + " started on " + s_stampch());

@@ -34,6 +34,10 @@ struct ProgramTexts {
   const char* start_prefix;
 };
 const ProgramTexts& program_texts(bool distribution_fit);
+// The head of every log of beadchain and beadchainp, their shared start prefix ("=== BEADCHAIN"):
+// a log name that leads to a file not beginning so is some other file (the data, a model) and
+// is refused.
+std::string_view log_start_text(bool distribution_fit);
 
 // What the command line or the first questions give.
 struct Settings {

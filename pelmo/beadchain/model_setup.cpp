@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 
 #include "goal.hpp"                           // for knot_weights, fit_intensity, penalty
 #include "sasdata/curve_conditioning.hpp"     // for regrid
@@ -16,6 +15,7 @@
 #include "sys/captions.hpp"                   // for outdnum, outinum, outcstr
 #include "sys/dialogue.hpp"                   // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"                    // for fail
+#include "sys/file_identity.hpp"              // for input_replaced_by
 #include "sys/fixed_text.hpp"                 // for significant_part
 #include "sys/format.hpp"                     // for format_text
 #include "sys/units.hpp"                      // for open_unit
@@ -284,15 +284,12 @@ void weighting(ChainRun& run) {
 
 // The output names must differ from the input and the start model.
 void check_output_names(const ChainRun& run) {
-  namespace fs = std::filesystem;
   const std::string& id = run.settings.identificator;
+  const std::string inputs[] = {run.settings.input, run.start_file};
   for (const std::string& out : {id + ".pdb", id + ".fit", id + ".fir"}) {
-    std::error_code error;
-    for (const std::string& input : {run.settings.input, run.start_file}) {
-      if (input.empty()) continue;
-      if (fs::exists(out, error) && fs::exists(input, error) && fs::equivalent(out, input, error)) {
-        fail(" Error -- output file ", out, " would replace the input file ", input);
-      }
+    const std::string input = input_replaced_by(out, inputs);
+    if (!input.empty()) {
+      fail(" Error -- output file ", out, " would replace the input file ", input);
     }
   }
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 
 #include "annealing.hpp"                 // for anneal, set_thresholds_and_randomise
 #include "data_preparation.hpp"          // for prepare_curve
@@ -21,6 +20,7 @@
 #include "sys/command_line.hpp"          // for join_command_arguments
 #include "sys/dialogue.hpp"              // for askans, asknam
 #include "sys/failure.hpp"               // for fail
+#include "sys/file_identity.hpp"         // for may_replace_log, input_replaced_by
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for format_text, write_formatted
 #include "sys/line_input.hpp"            // for read_record
@@ -40,6 +40,9 @@ constexpr ModeRow mode_table[] = {
 };
 
 constexpr std::size_t description_length = 50;
+// The head of every log of this program: a log name that leads to a file not beginning so is
+// some other file (the data, a model) and is refused.
+constexpr std::string_view log_start_text = "  === BEADSHAPE53  started at";
 
 std::string upper(std::string_view text) {
   const std::string out = case_converted(text, 1);
@@ -110,9 +113,13 @@ void ask_mode_and_log(Settings& s) {
   askans("Mode: <[F]>ast, [S]low, [J]ag, [K]eep, [E]xpert", "Fast", answer);
   const std::string word = upper(answer);
   s.mode = &mode_of_letter(word.empty() ? 'F' : word[0]);
-  std::string log(128, ' ');
-  while (significant_part(log).empty()) asknam("Log file name", "log", log);
-  s.log_name = std::string(significant_part(log));
+  for (;;) {
+    std::string log(128, ' ');
+    while (significant_part(log).empty()) asknam("Log file name", "log", log);
+    s.log_name = std::string(significant_part(log));
+    if (may_replace_log(s.log_name, log_start_text)) return;
+    to_screen(log_name_refused_text(s.log_name));
+  }
 }
 
 void ask_input(Settings& s) {
@@ -133,8 +140,9 @@ std::int32_t clock_seed(std::int32_t seed) {
 // Steps 7 to 12 of a run: log, description, seed, and the curve; false when the file fails.
 bool start_log_and_read(BeadRun& run) {
   Settings& s = run.settings;
+  if (!may_replace_log(s.log_name, log_start_text)) fail(log_name_refused_text(s.log_name));
   run.log.create(s.log_name);
-  to_log("  === BEADSHAPE53  started at         " + s_stampch());
+  to_log(std::string(log_start_text) + "         " + s_stampch());
   text_to_log("Computation mode", s.mode->word);
   s.identificator = project_identificator(s.log_name);
   if (s.identificator.empty())
@@ -161,17 +169,14 @@ bool start_log_and_read(BeadRun& run) {
 
 // The output names must differ from the input and the start model.
 void check_output_names(const BeadRun& run) {
-  namespace fs = std::filesystem;
   const std::string& id = run.settings.identificator;
   std::vector<std::string> outputs = {id + "-0.pdb",  id + "-1.pdb",  id + ".fit", id + ".fir",
                                       id + "-00.pdb", id + "-01.pdb", id + ".kpt", id + "-f.pdb"};
+  const std::string inputs[] = {run.settings.input, run.volume.start_file};
   for (const std::string& out : outputs) {
-    std::error_code error;
-    for (const std::string& input : {run.settings.input, run.volume.start_file}) {
-      if (input.empty()) continue;
-      if (fs::exists(out, error) && fs::exists(input, error) && fs::equivalent(out, input, error)) {
-        fail(" Error -- output file ", out, " would replace the input file ", input);
-      }
+    const std::string input = input_replaced_by(out, inputs);
+    if (!input.empty()) {
+      fail(" Error -- output file ", out, " would replace the input file ", input);
     }
   }
 }

@@ -21,6 +21,7 @@
 #include "sys/command_answers.hpp"          // for CommandAnswers, run_with_fatal_path
 #include "sys/dialogue.hpp"                 // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"                  // for fail
+#include "sys/file_identity.hpp"            // for may_replace_log
 #include "sys/fixed_text.hpp"               // for significant_part
 #include "sys/format.hpp"                   // for list_directed_text
 #include "sys/status_file.hpp"              // for write_normal_status
@@ -33,6 +34,9 @@ using rigidfit::To;
 namespace {
 
 constexpr int structure_unit = 4;
+// The head of every log of this program: a log name that leads to a file not beginning so is
+// some other file (the structure, a curve) and is refused.
+constexpr std::string_view log_start_text = "  === DOMAINLINK08  started at";
 constexpr int curve_unit = 26;
 constexpr int amplitude_unit_of_domains = 25;
 constexpr int domain_pdb_unit = 24;
@@ -111,15 +115,20 @@ void start_log_and_seed(LinkRun& run) {
   if (run.answers().active()) {
     run.log_name = significant_text(
         run.answers().text(name_length, " Error reading output file name in command file "));
+    if (!may_replace_log(run.log_name, log_start_text)) fail(log_name_refused_text(run.log_name));
   } else {
-    do {
-      std::string name(name_length, ' ');
-      asknam("Log file name", "log", name);
-      run.log_name = significant_text(name);
-    } while (run.log_name.empty());
+    for (;;) {
+      do {
+        std::string name(name_length, ' ');
+        asknam("Log file name", "log", name);
+        run.log_name = significant_text(name);
+      } while (run.log_name.empty());
+      if (may_replace_log(run.log_name, log_start_text)) break;
+      write_line(console_output_unit, log_name_refused_text(run.log_name));
+    }
   }
   run.report.open_log(run.log_name, false);
-  run.report.line(To::log, "  === DOMAINLINK08  started at        " + stamp_text(run.now()));
+  run.report.line(To::log, std::string(log_start_text) + "        " + stamp_text(run.now()));
   run.project = project_identificator(run.log_name);
   run.report.text(To::log, "Computation mode     ", run.mode);
   run.report.text(To::both, "Project identificator", run.project);

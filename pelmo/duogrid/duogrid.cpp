@@ -21,6 +21,7 @@
 #include "solution_plot.hpp"                // for plot_solution
 #include "sys/captions.hpp"                 // for outdnum, outinum
 #include "sys/dialogue.hpp"                 // for askinum, askyon
+#include "sys/file_identity.hpp"            // for may_replace_log
 #include "sys/fixed_text.hpp"               // for trimmed_text
 #include "sys/format.hpp"                   // for format_text, write_formatted
 #include "sys/program_frame.hpp"            // for stapro, endpro
@@ -36,6 +37,9 @@ constexpr double to_degrees = 57.29577951308232;
 constexpr int file_unit = 4;
 constexpr int fit_unit = 3;
 constexpr int log_unit = 55;
+// The head of every log of this program (after its first, empty line): a log name that leads
+// to a file not beginning so is some other file (the curve, the amplitudes) and is refused.
+constexpr std::string_view log_start_text = "  Created by duogrid04";
 constexpr const char* table_full = " Fatal error: recompute amplitudes with lower LM or NS";
 
 const ToolProfile profile{"DUOGRID", "duogrid.err", true, false};
@@ -390,7 +394,7 @@ void write_log(ToolFrame& frame, const Run& run, double threshold, const BestPla
   open_or_stop(frame, file_unit, run.log);
   const int u = file_unit;
   write_line(u, "");
-  write_line(u, "  Created by duogrid04 " + run.stamp);
+  write_line(u, std::string(log_start_text) + " " + run.stamp);
   write_line(u, "");
   constexpr const char* explanation[] = {
       "The position and orientation of the fixed subunit",
@@ -594,13 +598,14 @@ void run_body(ToolFrame& frame, const std::vector<std::string>& arguments,
   std::string data, fixed_file, moving_file;
   if (run.mode == Mode::batch) {
     run.log = with_extension(arguments[0], "log");
+    if (!may_replace_log(run.log, log_start_text)) frame.fatal(log_name_refused_text(run.log));
     data = with_extension(arguments[1], "dat");
     fixed_file = with_extension(arguments[2], "alm");
     moving_file = with_extension(arguments[3], "alm");
     mode = search_mode(count == 5 ? arguments[4] : "");
     run.grid_fixed = mode.grid_order;
   } else {
-    run.log = frame.file_name("Output file", "log", "");
+    run.log = log_file_name(frame, "Output file", "log", "", log_start_text);
   }
   set_up(frame, run, data, fixed_file, moving_file);
   run.search.offset = 3.0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numbers>
 #include <string>
 
 #include "kernel_file.hpp"  // for read_form_factor_file
@@ -72,13 +74,51 @@ void ask_form_factor(ParameterTable& table, KernelTable& kernel) {
   while (!read_form_factor_file(table.ctable("FORFAC", invalid), kernel)) invalid = 1;
 }
 
-// RMAX until it is positive and above RMIN.
-double ask_rmax(ParameterTable& table, double rmin) {
+// A value of the table asked until `accepted` takes it; a refused value of the configuration
+// file stops the program, one answered is reported with `reason` and asked again.
+double ask_bounded(ParameterTable& table, std::string_view keyword,
+                   const std::function<bool(double)>& accepted, std::string_view reason) {
   int invalid = 0;
   while (true) {
+    const bool configured = table.row(keyword).status == RowStatus::configured;
+    const double value = table.rtable(keyword, invalid);
+    if (accepted(value)) return value;
+    if (configured) refuse_configured_value(table.row(keyword), ":" + std::string(reason));
+    write_line(reason);
+    invalid = 1;
+  }
+}
+
+// RMIN, the smallest size of a polydisperse system: a radius or height, so not below 0 (a
+// negative size also leaves the kernel table, which starts at s·r = 0).
+double ask_rmin(ParameterTable& table) {
+  return ask_bounded(table, "RMIN", [](double r) { return r >= 0; }, negative_size_text);
+}
+
+// RAD56 of a shell system, Del(R)/R: the shell spans (1 - t)R to (1 + t)R, so t beyond 0 .. 1
+// leaves a negative inner radius, no shell.
+double ask_shell_thickness(ParameterTable& table) {
+  return ask_bounded(table, "RAD56", [](double t) { return t >= 0 && t <= 1; },
+                     shell_thickness_text);
+}
+
+// RMAX until it is positive, above RMIN and within the range the kernel table resolves for the
+// largest s of the data; a value of the configuration file beyond that range stops the program.
+double ask_rmax(ParameterTable& table, double rmin, int job_type, double rad56, double s_max) {
+  const double largest = largest_kernel_argument(job_type, rad56);
+  int invalid = 0;
+  while (true) {
+    const bool configured = table.row("RMAX").status == RowStatus::configured;
     const double rmax = table.rtable("RMAX", invalid);
-    if (rmax > 0 && rmax > rmin) return rmax;
-    if (!(rmax > 0)) write_line(positive_size_text);
+    const bool resolved = largest == 0 || rmax * s_max <= largest;
+    if (rmax > 0 && rmax > rmin && resolved) return rmax;
+    if (!(rmax > 0)) {
+      write_line(positive_size_text);
+    } else if (!resolved) {
+      const std::string limit(trimmed_text(format_text("(F9.1)", {largest})));
+      if (configured) refuse_configured_value(table.row("RMAX"), ": Rmax*Smax above " + limit);
+      write_line(std::string(rmax_too_large_text) + limit);
+    }
     invalid = 1;
   }
 }
@@ -112,6 +152,23 @@ int ask_nreal(ParameterTable& table, int n, int result_unit) {
 }
 
 }  // namespace
+
+double largest_kernel_argument(int job_type, double rad56) {
+  // The kernel table holds kernel_table_capacity values on [0, xmax], xmax ≥ Rmax·s_max (the
+  // smeared range only widens it), and every design-matrix element is a linear interpolation
+  // in it. The kernels oscillate: sin x/x, cos x and J0(x) with period 2π, and the squared
+  // amplitudes of spheres and shells with period π. A step above half the period samples less
+  // than twice per period, so the table no longer holds the kernel, only an alias of it: with
+  // capacity − 1 steps that bounds Rmax·s_max by (capacity − 1)·(period/2), 7850.8 (3925.4 for
+  // spheres). Larger sizes overflow nothing at first, but the solution they give is noise, and
+  // far beyond (1e308) the sums turn to NaN. A shell of relative thickness t holds the outer
+  // sphere's amplitude at (1 + t)·x: its period shrinks by that factor, and so does the bound.
+  if (job_type == job_arbitrary_polydisperse) return 0;
+  double half_period = std::numbers::pi;
+  if (job_type == job_spheres) half_period = std::numbers::pi / 2;
+  if (job_type == job_shells) half_period = std::numbers::pi / (2 * (1 + std::fabs(rad56)));
+  return (kernel_table_capacity - 1) * half_period;
+}
 
 int default_nreal(int n) {
   const int k = static_cast<int>(8 * std::sqrt(static_cast<double>(n)));
@@ -151,16 +208,16 @@ KernelSettings ask_new_kernel(ParameterTable& table, std::span<const double> s, 
   const JobLines& lines = job_lines[settings.job_type];
   write_line(lines.system);
   int invalid = 0;
-  if (settings.job_type == job_cylinders || settings.job_type == job_shells) {
-    settings.rad56 = table.rtable("RAD56", invalid);
-  }
+  if (settings.job_type == job_cylinders) settings.rad56 = table.rtable("RAD56", invalid);
+  if (settings.job_type == job_shells) settings.rad56 = ask_shell_thickness(table);
   write_line(lines.sizes);
   if (settings.job_type == job_arbitrary_polydisperse) ask_form_factor(table, settings.table);
   const bool asks_rmin = settings.job_type == job_spheres ||
                          settings.job_type == job_arbitrary_polydisperse ||
                          settings.job_type == job_cylinders || settings.job_type == job_shells;
-  const double rmin = asks_rmin ? table.rtable("RMIN", invalid) : 0.0;
-  const double rmax = ask_rmax(table, rmin);
+  const double rmin = asks_rmin ? ask_rmin(table) : 0.0;
+  const double s_max = *std::max_element(s.begin(), s.end());
+  const double rmax = ask_rmax(table, rmin, settings.job_type, settings.rad56, s_max);
   warn_dmax_smin(rmax, s[0], result_unit);
   const int n = static_cast<int>(s.size());
   const int nreal = ask_nreal(table, n, result_unit);

@@ -20,6 +20,17 @@ struct KernelSettings {
 };
 
 inline constexpr std::string_view positive_size_text = " Maximum size must be a positive number!";
+inline constexpr std::string_view rmax_too_large_text =
+    " Maximum size too large: Rmax*Smax must not exceed ";
+
+inline constexpr std::string_view negative_size_text = " Minimum size must not be negative!";
+inline constexpr std::string_view shell_thickness_text =
+    " Relative thickness of the shell must lie in 0 .. 1!";
+
+// The largest Rmax·s_max the kernel table of a job type (with RAD56 for shells) resolves (see
+// the .cpp for why); 0 for JOBTYP 2, whose table comes with its own range from the form-factor
+// file.
+double largest_kernel_argument(int job_type, double rad56);
 
 // The default number of knots for n data points: 10·(trunc(8√n) div 10) + 1 within 41..101,
 // and not more than n.

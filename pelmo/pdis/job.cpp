@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include "smearing.hpp"          // for the instrument
 #include "solution_dialogue.hpp"  // for solution_dialogue
 #include "sys/failure.hpp"       // for fail
+#include "sys/file_identity.hpp"  // for input_replaced_by
 #include "sys/fixed_text.hpp"    // for trimmed_text
 #include "sys/format.hpp"        // for write_formatted
 #include "sys/units.hpp"         // for units
@@ -51,16 +51,6 @@ bool answered_yes(std::string_view answer) {
   return !text.empty() && (text.front() == 'y' || text.front() == 'Y');
 }
 
-// True when two names lead to one file (the second need not exist yet).
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (std::filesystem::exists(a, error) && std::filesystem::exists(b, error)) {
-    return std::filesystem::equivalent(a, b, error);
-  }
-  return std::filesystem::absolute(a, error).lexically_normal() ==
-         std::filesystem::absolute(b, error).lexically_normal();
-}
-
 std::optional<std::string> text_of_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
@@ -74,15 +64,49 @@ struct Runs {
   std::string input1, input2;
 };
 
+constexpr std::string_view input_kept_text = " This file belongs to the job and is not replaced: ";
+
+// The value a row holds for the job: the configuration file's, else the last answer or default.
+std::string value_of(const ParameterTable& table, std::string_view keyword) {
+  const ParameterRow& row = table.rows()[table.itable(keyword) - 1];
+  return std::string(
+      trimmed_text(row.status == RowStatus::configured ? row.configured_value : row.value));
+}
+
+// The files the job reads, as far as they are known when an output is named: the configuration
+// file, the data files and the files the table names for questions still to come (a
+// configuration file gives them all before the first question), the stored kernel when it is
+// to be reused. The expert file counts only where `with_expert`: saving the changed control
+// values over the file they came from updates it.
+std::vector<std::string> files_read_by_job(const ParameterTable& table, const Runs& runs,
+                                           bool with_expert) {
+  std::vector<std::string> files = {table.configuration_file(), runs.input1};
+  for (std::string_view keyword : {"INPUT2", "FORFAC", "SPOT1", "SPOT2"}) {
+    files.push_back(value_of(table, keyword));
+  }
+  if (!is_none(runs.input2)) files.push_back(runs.input2);
+  if (with_expert) files.push_back(value_of(table, "EXPERT"));
+  if (answered_yes(value_of(table, "LKERN"))) files.push_back(value_of(table, "KERNEL"));
+  std::erase_if(files, [](const std::string& name) { return is_none(name); });
+  return files;
+}
+
+// True (after saying which input it is) when an output name leads to one of the files.
+bool replaces_input(const std::string& output, const std::vector<std::string>& inputs) {
+  const std::string input = input_replaced_by(output, inputs);
+  if (input.empty()) return false;
+  write_formatted(console_output_unit, "(A,A)", {input_kept_text, input});
+  return true;
+}
+
 // Opens the result file named by OUTPUT (program form); the same name as before keeps writing
 // after the previous job.
-void open_result_file(ParameterTable& table, ProgramState& state, int unit,
-                      const std::string& input1) {
+void open_result_file(ParameterTable& table, ProgramState& state, int unit, const Runs& runs) {
   int invalid = 0;
   while (true) {
     const std::string name(trimmed_text(table.ctable("OUTPUT", invalid)));
-    // The result file may not replace the data it is computed from.
-    if (name.empty() || same_file(name, input1)) {
+    // The result file may not replace the data it is computed from, nor any other input.
+    if (name.empty() || replaces_input(name, files_read_by_job(table, runs, true))) {
       invalid = 1;
       continue;
     }
@@ -112,7 +136,7 @@ Runs read_runs(ParameterTable& table, ProgramState& state, int result_unit, JobF
       invalid = 1;
       continue;
     }
-    if (form == JobForm::program) open_result_file(table, state, result_unit, runs.input1);
+    if (form == JobForm::program) open_result_file(table, state, result_unit, runs);
     write_result_header(result_unit, clock);
     const int nskip1 = ask_skip(table, "NSKIP1");
     runs.data = DataSet{};
@@ -145,6 +169,46 @@ struct Kernel {
   std::vector<KernelTable> tables;  // the table of each run
 };
 
+constexpr std::string_view smearing_too_wide_text =
+    " Smearing too wide: Rmax*Smax with the smearing must not exceed ";
+
+// The instrument of a run and the range `a` its smeared kernel needs (the last s of the run
+// without smearing), asked again until a·RMAX stays within what the kernel table resolves
+// (largest_kernel_argument): slits or a beam profile wide enough, or wavelengths short enough,
+// stretch the table as a large RMAX does. A configured instrument beyond it stops the program.
+Smearing ask_resolved_instrument(ParameterTable& table, int run, int idet,
+                                 const KernelSettings& settings, const DataSet& data, int last,
+                                 double& a, int result_unit) {
+  const double largest = largest_kernel_argument(settings.job_type, settings.rad56);
+  const std::string digit = std::to_string(run);
+  std::vector<std::string> keywords = {"FWHM" + digit};
+  if (idet == 1) {
+    for (const char* slit : {"AH", "LH", "AW", "LW"}) keywords.push_back(slit + digit);
+  }
+  if (idet == 2) keywords.push_back("SPOT" + digit);
+  while (true) {
+    Smearing smearing =
+        ask_instrument(table, run, idet, settings.job_type, data.s[last], result_unit);
+    const double step = data.s[last] - data.s[last - 1];
+    a = idet == 0 ? data.s[last] : smeared_range(smearing, data.s[last], step, idet);
+    if (largest == 0 || a * settings.grid.rmax <= largest) return smearing;
+    const std::string limit(trimmed_text(format_text("(F9.1)", {largest})));
+    std::vector<std::string> configured;
+    for (const std::string& keyword : keywords) {
+      ParameterRow& row = table.row(keyword);
+      if (row.status == RowStatus::configured) configured.push_back(keyword);
+      row.status = RowStatus::unknown;
+    }
+    if (!configured.empty()) {
+      std::string names = configured.front();
+      for (std::size_t k = 1; k < configured.size(); ++k) names += ", " + configured[k];
+      fail(" PDIS -F- ", names, " of the configuration file: Rmax*Smax with the smearing above ",
+           limit);
+    }
+    write_formatted(console_output_unit, "(A,A)", {smearing_too_wide_text, limit});
+  }
+}
+
 // A new kernel: its questions, the instrument of each run, the tables and the matrix rows.
 Kernel new_kernel(ParameterTable& table, const DataSet& data, int result_unit,
                   std::vector<double> spare_matrix) {
@@ -159,12 +223,11 @@ Kernel new_kernel(ParameterTable& table, const DataSet& data, int result_unit,
   double xmax = 0;
   for (int run = 1; run <= (data.two_runs() ? 2 : 1); ++run) {
     const int last = run == 1 ? data.first - 1 : n - 1;
-    Smearing smearing = ask_instrument(table, run, idet, kernel.settings.job_type,
-                                       data.s[last], result_unit);
+    double a = data.s[last];
+    const Smearing smearing =
+        ask_resolved_instrument(table, run, idet, kernel.settings, data, last, a, result_unit);
     KernelTable run_table = kernel.settings.table;
     if (kernel.settings.job_type != job_arbitrary_polydisperse) {
-      const double step = data.s[last] - data.s[last - 1];
-      const double a = idet == 0 ? data.s[last] : smeared_range(smearing, data.s[last], step, idet);
       xmax = kernel_range(a, grid.rmax, xmax);
       fill_kernel_table(run_table, kernel.settings.job_type, kernel.settings.rad56, xmax);
       report_wavelengths(smearing, result_unit);
@@ -182,10 +245,12 @@ Kernel new_kernel(ParameterTable& table, const DataSet& data, int result_unit,
   return kernel;
 }
 
-// True when a new kernel file would replace a data file or the result file.
-bool replaces_job_file(const std::string& name, const Runs& runs, const ProgramState& state) {
-  if (same_file(name, runs.input1) || same_file(name, state.output_name)) return true;
-  return !is_none(runs.input2) && same_file(name, runs.input2);
+// True when a new kernel file would replace an input of the job or the result file.
+bool replaces_job_file(const std::string& name, const Runs& runs, const ParameterTable& table,
+                       const ProgramState& state) {
+  std::vector<std::string> files = files_read_by_job(table, runs, true);
+  files.push_back(state.output_name);
+  return replaces_input(name, files);
 }
 
 Kernel job_kernel(ParameterTable& table, ProgramState& state, const Runs& runs,
@@ -221,7 +286,7 @@ Kernel job_kernel(ParameterTable& table, ProgramState& state, const Runs& runs,
         const std::string name(trimmed_text(table.ctable("KERNEL", invalid_name)));
         StoredKernel stored{kernel.settings.job_type, kernel.settings.grid, kernel.a,
                             kernel.tables.back(), kernel.settings.rad56};
-        if (!name.empty() && !replaces_job_file(name, runs, state) &&
+        if (!name.empty() && !replaces_job_file(name, runs, table, state) &&
             write_kernel_file(name, stored)) {
           state.kernel_name = name;
           break;
@@ -241,6 +306,17 @@ double shell_factor_of(const KernelSettings& settings) {
 }
 
 }  // namespace
+
+bool expert_save_replaces_job_file(const std::string& name, const ParameterTable& table,
+                                   const ProgramState& state) {
+  Runs runs;
+  runs.input1 = value_of(table, "INPUT1");
+  runs.input2 = value_of(table, "INPUT2");
+  std::vector<std::string> files = files_read_by_job(table, runs, false);
+  files.push_back(state.output_name);
+  files.push_back(state.kernel_name);
+  return replaces_input(name, files);
+}
 
 JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, JobForm form,
                   const LocalClock& clock) {

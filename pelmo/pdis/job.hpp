@@ -43,6 +43,12 @@ struct JobResult {
   std::vector<double> r, p, p_error;   // the distribution
 };
 
+// True (after saying which file it is) when the expert-parameter file saved at the end would
+// replace a file the last job read (configuration, data, form-factor, beam or reused kernel
+// file) or wrote (result and kernel file).
+bool expert_save_replaces_job_file(const std::string& name, const ParameterTable& table,
+                                   const ProgramState& state);
+
 // Runs one job on the result unit (already open in subroutine form); the clock stamps the
 // header and seeds the error estimate.
 JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, JobForm form,

@@ -2,6 +2,7 @@
 // block, and tabini, which overlays the rows by the job blocks of the keyword file pdis.cfg.
 #include "parameter_table.hpp"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "sys/failure.hpp"     // for fail, InputEnded
@@ -287,13 +288,17 @@ double ParameterTable::rtable(std::string_view keyword, int& invalid) {
   ParameterRow& row = row_for_question(keyword, invalid);
   double value = 0;
   if (row.status == RowStatus::configured) {
-    if (detail::read_table_number(trimmed_text(row.configured_value), value)) return value;
+    if (detail::read_table_number(trimmed_text(row.configured_value), value)) {
+      if (!std::isfinite(value)) refuse_configured_value(row, not_finite_text);
+      return value;
+    }
     write_invalid(row.keyword);
     row.status = RowStatus::unknown;
   }
+  // NaN and ∞ read as numbers, but no job computes with them: refused like unreadable answers.
   if (row.status == RowStatus::default_) {
     const std::string text = ask_with_default(row);
-    if (detail::read_table_number(text, value)) {
+    if (detail::read_table_number(text, value) && std::isfinite(value)) {
       if (text.size() <= value_width) row.value = padded_text(text, value_width);
       return value;
     }
@@ -306,7 +311,7 @@ double ParameterTable::rtable(std::string_view keyword, int& invalid) {
     const std::string answer = read_answer_line();
     // A blank answer reads no number: the question comes again.
     if (is_blank_text(answer)) continue;
-    if (!read_free_real(answer, value)) {
+    if (!read_free_real(answer, value) || !std::isfinite(value)) {
       show_help(row);
       continue;
     }
@@ -314,6 +319,11 @@ double ParameterTable::rtable(std::string_view keyword, int& invalid) {
     row.status = RowStatus::default_;
     return value;
   }
+}
+
+void refuse_configured_value(const ParameterRow& row, std::string_view reason) {
+  fail(" PDIS -F- ", significant_part(row.keyword), " [ ", trimmed_text(row.configured_value),
+       " ] of the configuration file", reason);
 }
 
 void ParameterTable::tabini(std::string_view system_word) {
@@ -328,7 +338,10 @@ bool ParameterTable::open_configuration(std::string_view system_word,
                                         bool& in_working_directory) {
   in_working_directory = true;
   configuration_.open(std::string(configuration_name));
-  if (configuration_.is_open()) return true;
+  if (configuration_.is_open()) {
+    configuration_file_ = std::string(configuration_name);
+    return true;
+  }
   in_working_directory = false;
   std::string directory;
   if (system_word.substr(0, 3) == "IBM") {
@@ -342,6 +355,7 @@ bool ParameterTable::open_configuration(std::string_view system_word,
   if (directory.empty()) return false;
   configuration_.clear();
   configuration_.open(directory + std::string(configuration_name));
+  if (configuration_.is_open()) configuration_file_ = directory + std::string(configuration_name);
   return configuration_.is_open();
 }
 

@@ -49,6 +49,12 @@ inline constexpr std::string_view dialogue_or_continue_text =
 inline constexpr std::string_view help_separator_text =
     "  - - - - - - - - - - - - - - - - - - - - - - - - - ";
 
+inline constexpr std::string_view not_finite_text = " is not a finite number";
+
+// Stops the program on a value of the configuration file that the job cannot compute with:
+// " PDIS -F- <keyword> [ <value> ] of the configuration file" and the reason.
+[[noreturn]] void refuse_configured_value(const ParameterRow& row, std::string_view reason);
+
 // The forty built-in rows of pdis in table order (status 'D' where the default is not blank).
 std::vector<ParameterRow> builtin_rows();
 
@@ -72,6 +78,8 @@ class ParameterTable {
   ParameterRow& row(std::string_view keyword);
   const std::vector<ParameterRow>& rows() const { return rows_; }
   int mode() const { return mode_; }
+  // The configuration file read, as it was opened; empty when none was found.
+  const std::string& configuration_file() const { return configuration_file_; }
   // Without dialogue every question throws UnattendedQuestion (the automatic programs).
   void set_unattended(bool unattended) { unattended_ = unattended; }
 
@@ -101,6 +109,7 @@ class ParameterTable {
   std::vector<ParameterRow> rows_;
   int mode_ = table_mode_fresh;
   std::ifstream configuration_;
+  std::string configuration_file_;
   int configuration_line_ = 0;  // lines read from the configuration file so far
   bool unattended_ = false;
 };

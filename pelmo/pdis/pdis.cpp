@@ -32,8 +32,9 @@ void write_banner() {
 }
 
 // Offers to save changed control values in an expert file; a blank answer saves nothing, a
-// file that cannot be written is reported and the name asked again.
-void save_expert_parameters(const ProgramState& state) {
+// file that cannot be written or that the job read or wrote is reported and the name asked
+// again.
+void save_expert_parameters(const ParameterTable& table, const ProgramState& state) {
   if (!state.controls_changed) return;
   while (true) {
     write_formatted(console_output_unit,
@@ -43,6 +44,7 @@ void save_expert_parameters(const ProgramState& state) {
     if (read_record(console_input_unit, name) != io_success) return;
     const std::string file(trimmed_text(name));
     if (file.empty() || file == "none") return;
+    if (expert_save_replaces_job_file(file, table, state)) continue;
     if (write_expert_file(file, state.controls)) return;
     write_formatted(console_output_unit, "(' Cannot write the file ',A,': ',A)",
                     {file, std::string(std::strerror(errno))});
@@ -101,7 +103,7 @@ void run_pdis() {
     run_job(table, state, result_unit, JobForm::program, local_clock_now());
     const std::string input1(trimmed_text(table.rows()[table.itable("INPUT1") - 1].value));
     if (!next_job(table, state, input1)) {
-      save_expert_parameters(state);
+      save_expert_parameters(table, state);
       break;
     }
     if (table.mode() >= 1) table.tabini(graphics_word);

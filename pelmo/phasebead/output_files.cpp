@@ -4,7 +4,6 @@
 #include "output_files.hpp"
 
 #include <cmath>
-#include <filesystem>
 
 #include "annealing.hpp"                   // for write_values_block, quality_format
 #include "goal.hpp"                        // for measure_phases, discontiguity, evaluate
@@ -16,6 +15,7 @@
 #include "sys/clock.hpp"                   // for weekday_stamp_text, local_clock_now
 #include "sys/dialogue.hpp"                // for askyon
 #include "sys/failure.hpp"                 // for fail
+#include "sys/file_identity.hpp"           // for input_replaced_by
 #include "sys/fixed_text.hpp"              // for padded_text
 #include "sys/format.hpp"                  // for format_text, list_directed_text
 #include "sys/line_input.hpp"              // for read_record
@@ -198,18 +198,15 @@ std::vector<std::string> output_names(const Run& run) {
 }
 
 void check_output_names(const Run& run) {
-  namespace fs = std::filesystem;
   std::vector<std::string> inputs = {run.master, run.model_file};
   for (const Setting& s : run.settings) {
     inputs.push_back(s.control);
     for (const Curve& c : s.curves) inputs.push_back(c.file);
   }
-  std::error_code error;
   for (const std::string& out : output_names(run)) {
-    for (const std::string& in : inputs) {
-      if (fs::exists(out, error) && fs::exists(in, error) && fs::equivalent(out, in, error)) {
-        fail(" Error -- output file ", out, " would replace or extend the input file ", in);
-      }
+    const std::string in = input_replaced_by(out, inputs);
+    if (!in.empty()) {
+      fail(" Error -- output file ", out, " would replace or extend the input file ", in);
     }
   }
 }

@@ -13,13 +13,14 @@
 #include "num/machine_constants.hpp"      // for x02rmdc
 #include "num/random.hpp"                 // for start_random_sequence, random_seed_label
 #include "output_files.hpp"               // for report_phases, write_final_report
-#include "report.hpp"                     // for to_both
+#include "report.hpp"                     // for to_both, to_screen
 #include "sasdata/dummy_atom_records.hpp" // for damrnd
 #include "sasdata/geometry.hpp"           // for car2sph, rotvec
 #include "sasdata/multipole_tables.hpp"   // for cfact
 #include "sasdata/symmetry.hpp"           // for decode_symmetry
 #include "sys/dialogue.hpp"               // for askans, askdnum, askinum, asknam, askyon
 #include "sys/failure.hpp"                // for fail, InputEnded
+#include "sys/file_identity.hpp"          // for may_replace_log
 #include "sys/fixed_text.hpp"             // for significant_part
 #include "sys/format.hpp"                 // for format_text, write_list_directed
 #include "sys/line_input.hpp"             // for read_record
@@ -30,6 +31,9 @@ namespace pelmo::phasebead {
 namespace {
 
 constexpr int model_unit = 11;
+// The head of every log of this program (after its first, empty line): a log name that leads to
+// a file not beginning so is some other file (a curve, a model) and is refused.
+constexpr std::string_view log_start_text = "  ===  PHASEBEAD144 started on";
 constexpr double three_fold_tilt = 0.9553166181245093;  // arccos(1/√3)
 
 void banner() {
@@ -79,13 +83,17 @@ int ask_int(std::string_view question, int value) {
 }
 
 void start_log(Run& run) {
-  run.log_name = ask_name("Log file name", "log", 20);
+  for (;;) {
+    run.log_name = ask_name("Log file name", "log", 20);
+    if (may_replace_log(run.log_name, log_start_text)) break;
+    to_screen(log_name_refused_text(run.log_name));
+  }
   run.log.create(run.log_name);
   const int p = std::max(0, std::min(6, static_cast<int>(run.log_name.size()) - 4));
   run.prefix = run.log_name.substr(0, static_cast<std::size_t>(p));
   run.stamp = weekday_stamp_text(run.options.clock);
   to_log("");
-  to_log("  ===  PHASEBEAD144 started on    " + run.stamp + "  ===");
+  to_log(std::string(log_start_text) + "    " + run.stamp + "  ===");
   to_log("");
   text_to_both("Project identificator", run.prefix);
   write_formatted(screen, "(A,$)", {" Project description ...... : "});

@@ -56,13 +56,21 @@ bool read_pair(std::string_view record, ConditionKind kind, const std::vector<in
   return true;
 }
 
-// A keyword record: a new condition, false when its numbers do not read.
+// A distance a condition can restrain to: a finite length of 0 Å or more. NaN and ∞ would
+// compare false with every distance and switch the condition off without a word.
+bool is_restraint_distance(double d) { return std::isfinite(d) && d >= 0; }
+
+// A keyword record: a new condition, false when its numbers do not read or restrain nothing
+// (a distance that is not a restraint distance, a range whose low end exceeds its high end).
 bool read_keyword(std::string_view record, ContactCondition& condition) {
   const std::string_view numbers = after_first_blank(record);
   if (condition.kind == ConditionKind::distance) {
-    return read_list_directed(numbers, {&condition.distance}) == 0;
+    return read_list_directed(numbers, {&condition.distance}) == 0 &&
+           is_restraint_distance(condition.distance);
   }
-  return read_list_directed(numbers, {&condition.low, &condition.high}) == 0;
+  return read_list_directed(numbers, {&condition.low, &condition.high}) == 0 &&
+         is_restraint_distance(condition.low) && is_restraint_distance(condition.high) &&
+         condition.low <= condition.high;
 }
 
 // The atom record of CA ordinal r (1-based) of a body.

@@ -44,7 +44,8 @@ struct ConditionsForm {
 
 // Reads the conditions of the open file record by record against the bodies' CA counts (the
 // messages of refused and ignored records go to the screen). nullopt when a record has the
-// wrong format or a condition ends without a pair: the whole file is then dropped.
+// wrong format (a distance that is negative, NaN or infinite, or a DRNG whose low end exceeds
+// its high end, among them) or a condition ends without a pair: the whole file is then dropped.
 std::optional<std::vector<ContactCondition>> read_conditions(int unit,
                                                              const std::vector<int>& ca_count,
                                                              const ConditionsForm& form = {});

@@ -380,7 +380,7 @@ std::string pdb_file_for(std::string_view source_name) {
 
 void write_log_settings(RigidRun& run) {
   RunReport& r = run.report;
-  r.line(To::log, "  === RIGIDFIT06  started at         " + stamp_text(run.now()));
+  r.line(To::log, std::string(rigidfit_log_start_text) + "         " + stamp_text(run.now()));
   r.text(To::log, "Computation mode", run.settings.mode);
   r.text(To::log, "Project identificator", run.settings.project);
   r.text(To::log, "Project decsription", run.settings.description);

@@ -24,6 +24,8 @@ void conslist(std::string_view prompt, int& first, int& last);
 // the last "." of its file-name part replaced by "pdb" (added when it has none).
 std::string pdb_file_for(std::string_view source_name);
 
+// The head of every log of rigidfit, before the time stamp.
+inline constexpr std::string_view rigidfit_log_start_text = "  === RIGIDFIT06  started at";
 // The run-settings lines of the log, written when it is first opened.
 void write_log_settings(RigidRun& run);
 

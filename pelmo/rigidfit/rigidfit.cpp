@@ -18,6 +18,7 @@
 #include "sys/clock.hpp"                 // for stamp_text, time_text
 #include "sys/dialogue.hpp"              // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"               // for fail
+#include "sys/file_identity.hpp"         // for may_replace_log
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for list_directed_text
 #include "sys/units.hpp"                 // for write_line, open_unit
@@ -54,7 +55,7 @@ void write_banner(const RigidRun& run) {
 
 // Questions 1 to 3 and the project identificator.
 void ask_mode_log_and_description(RigidRun& run) {
-  ask_mode_and_log_name(run);
+  ask_mode_and_log_name(run, rigidfit_log_start_text);
   RunSettings& s = run.settings;
   s.project = project_identificator(s.log_name);
   ask_description(run);
@@ -145,7 +146,7 @@ void initial_penalties(RigidRun& run) {
 
 }  // namespace
 
-void ask_mode_and_log_name(RigidRun& run) {
+void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text) {
   RunSettings& s = run.settings;
   if (run.answers().active()) {
     s.mode = "Expert  ";
@@ -159,12 +160,17 @@ void ask_mode_and_log_name(RigidRun& run) {
     // A blank record is used as it stands.
     s.log_name = significant_text(run.answers().text(
         256, " Error reading output file name in command file " + run.answers().file_name()));
-  } else {
+    if (!may_replace_log(s.log_name, log_start_text)) fail(log_name_refused_text(s.log_name));
+    return;
+  }
+  for (;;) {
     do {
       std::string name(256, ' ');
       asknam("Log file name", "log", name);
       s.log_name = significant_text(name);
     } while (s.log_name.empty());
+    if (may_replace_log(s.log_name, log_start_text)) return;
+    say(log_name_refused_text(s.log_name));
   }
 }
 

@@ -16,8 +16,10 @@ void prepare_run(RigidRun& run);
 
 // Pieces of the dialogue that rigidfitcv asks the same way.
 // Question 1 (Expert without asking in a command-file run) and the log name (the command
-// file's first record, or asked until not empty).
-void ask_mode_and_log_name(RigidRun& run);
+// file's first record, or asked until not empty). A name that leads to a file whose head is
+// not `log_start_text` (what the program writes first in each log) is another file: asked again,
+// or a fatal stop with the reason in a command-file run.
+void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text);
 // The project description (interactive runs only; 50 characters).
 void ask_description(RigidRun& run);
 // The seed from the clock ("Random sequence initialized from" to the screen), the factorial

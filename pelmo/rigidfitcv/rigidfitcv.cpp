@@ -27,6 +27,9 @@ using rigidfit::To;
 
 constexpr int info_unit = 28;
 constexpr double degree = 0.017453292519943295;
+// The head of every log of this program: a log name that leads to a file not beginning so is
+// some other file (a curve, a subunit) and is refused.
+constexpr std::string_view log_start_text = "  === RIGIDFIT07 started at";
 
 void write_banner(const RigidRun& run) {
   static constexpr const char* lines[] = {
@@ -50,10 +53,10 @@ void write_banner(const RigidRun& run) {
 
 // Questions 1 to 3: mode, log (created anew with its first lines), description.
 void ask_mode_log_and_description(RigidRun& run) {
-  rigidfit::ask_mode_and_log_name(run);
+  rigidfit::ask_mode_and_log_name(run, log_start_text);
   rigidfit::RunSettings& s = run.settings;
   run.report.open_log(s.log_name, false);
-  run.report.line(To::log, "  === RIGIDFIT07 started at         " + stamp_text(run.now()));
+  run.report.line(To::log, std::string(log_start_text) + "         " + stamp_text(run.now()));
   run.report.text(To::log, "Computation mode     ", s.mode);
   s.project = project_identificator(s.log_name);
   run.report.text(To::both, "Project identificator", s.project);

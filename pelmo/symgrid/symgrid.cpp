@@ -26,6 +26,10 @@
 namespace pelmo::symgrid {
 namespace {
 
+// The head of every log of this program: a log name that leads to a file not beginning so is
+// some other file (the curve, the amplitudes) and is refused.
+constexpr std::string_view log_start_text = "  Created by SYMGRID";
+
 using namespace amptools;
 
 constexpr double to_radians = 0.017453292519943295;
@@ -243,7 +247,7 @@ void write_model_file(ToolFrame& frame, const Run& run, const std::array<double,
   open_or_stop(frame, u, run.base + ".pdb");
   if (m.final_model) {
     write_line(u, "");
-    write_line(u, "  Created by SYMGRID  " + run.stamp);
+    write_line(u, std::string(log_start_text) + "  " + run.stamp);
     write_line(u, "");
     write_line(u, " Data file                   :   " + run.curve.file);
     write_line(u, " Amplitudes file (fixed)     :   " + run.unit.amplitudes.file);
@@ -320,7 +324,7 @@ void write_log(ToolFrame& frame, const Run& run, const BestPlacements& list,
                const SolutionGroups& groups) {
   const int u = file_unit;
   open_or_stop(frame, u, run.log);
-  write_line(u, "  Created by SYMGRID  " + run.stamp);
+  write_line(u, std::string(log_start_text) + "  " + run.stamp);
   write_line(u, "");
   write_line(u, " Data file                   :   " + run.curve.file);
   write_list_directed(u, {"Angular units               :   ", run.unit_code});
@@ -424,9 +428,10 @@ LoggedRun read_log(ToolFrame& frame, const std::string& log, int nn) {
 }
 
 void set_up(ToolFrame& frame, Run& run) {
-  run.log = frame.file_name("Output file", "log",
-                            " Error reading output file name in command file " +
-                                frame.command_file());
+  run.log = log_file_name(frame, "Output file", "log",
+                          " Error reading output file name in command file " +
+                              frame.command_file(),
+                          log_start_text);
   run.base = without_last(run.log, 4) + (run.restoration ? "" : "-1");
   run.curve = set_up_curve(frame, CurveRules{});
   run.rg = data_rg(run.curve);

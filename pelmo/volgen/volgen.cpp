@@ -24,6 +24,8 @@ namespace {
 
 constexpr int screen = 6;
 constexpr int file_unit = 3;
+constexpr std::string_view radius_not_positive_text = "Fatal error, rAtom must be positive";
+constexpr std::string_view no_atom_text = " *** No atom inside the ellipsoid, decrease rAtom!";
 
 void say(std::string_view text) { write_formatted(screen, "(A)", {text}); }
 
@@ -52,7 +54,12 @@ std::string ask_symbol() {
 }  // namespace
 
 double default_packing_radius(double a, double b, double c) {
-  return 0.25 * static_cast<int>(4.0 * std::pow(0.000185 * a * b * c, 0.3333333432674408) + 0.5);
+  // Axes that are not positive lengths (or are not finite) bound no ellipsoid: no radius.
+  for (double axis : {a, b, c}) {
+    if (!(axis > 0) || !std::isfinite(axis)) return 0;
+  }
+  // floor is int() for the positive values here, and stays defined for any size.
+  return 0.25 * std::floor(4.0 * std::pow(0.000185 * a * b * c, 0.3333333432674408) + 0.5);
 }
 
 void run_volgen() {
@@ -64,20 +71,28 @@ void run_volgen() {
   double c = b;
   askdnum(" Enter half axis C in Angstoms", c);
   const double offered = default_packing_radius(a, b, c);
+  // Axes below about 2.2 Å (A·B·C under 10.6 Å³) round the radius to 0, and axes that are not
+  // positive give none: no radius to offer, so the same stop as for a radius typed so.
+  if (!(offered > 0)) fail(radius_not_positive_text);
   std::string symbol;
   DummyAtomModel model;
   double r = offered;
   for (;;) {
     r = offered;
     askdnum("Packing radius of dummy atoms ", r);
-    if (r <= 0) fail("Fatal error, rAtom must be positive");
+    if (!(r > 0) || !std::isfinite(r)) fail(radius_not_positive_text);
     symbol = ask_symbol();
     int n = 0;
-    if (damell(r, n, max_atoms, model.xyz, a, b, c, symbol) == 0) {
+    if (damell(r, n, max_atoms, model.xyz, a, b, c, symbol) != 0) {
+      say(" *** Error generating ellipsoid, increase rAtom!");
+      continue;
+    }
+    // A radius larger than the ellipsoid leaves no lattice point inside it: an empty volume.
+    if (n > 0) {
       model.count = n;
       break;
     }
-    say(" *** Error generating ellipsoid, increase rAtom!");
+    say(no_atom_text);
   }
   MateTable mates;
   smmtrzer(symbol, r, model.count, model.xyz, max_atoms, mates);

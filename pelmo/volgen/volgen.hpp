@@ -9,7 +9,8 @@ namespace pelmo::volgen {
 inline constexpr int max_atoms = 20000;
 inline constexpr int max_phases = 4;
 
-// The default packing radius: 4000 spheres filling 74 % of the ellipsoid, to 0.25 Å.
+// The default packing radius: 4000 spheres filling 74 % of the ellipsoid, to 0.25 Å; 0 when a
+// half axis is not a positive finite length.
 double default_packing_radius(double a, double b, double c);
 
 // The whole dialogue and the file.

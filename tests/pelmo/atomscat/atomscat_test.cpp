@@ -124,6 +124,34 @@ TEST_F(AtomscatRun, KeyForms) {
   }
 }
 
+// A data file alone, or wildcards that match no model: nothing is computed, and the run says
+// so and fails instead of ending quietly with status 0. neutscat lists its models the same way.
+TEST_F(AtomscatRun, NoModelToProcessIsAFailure) {
+  fs::remove("lysozyme.pdb");
+  std::ofstream("exp.dat") << "lysozyme\n0.01 1.0 0.1\n0.02 0.9 0.1\n0.03 0.8 0.1\n";
+  const std::string data = file_contents("exp.dat");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"exp.dat"}, " Error -- No PDB file to process\n", "only a data file"},
+      {{"/lm", "20"}, " Error -- No PDB file to process\n", "keys only: all models, none here"},
+      {{"m*.pdb", "exp.dat"}, " Error -- No PDB file to process\n", "a wildcard without match"},
+      {{"*.sav", "exp.dat"}, " Error -- No save file to process\n", "no save file to restore"},
+  };
+  for (const std::string name : {"atomscat", "neutscat"}) {
+    for (const Case& c : cases) {
+      const testing::ProcessRun p =
+          testing::run_process(std::string(PELMO_PROGRAM_DIR) + "/" + name, c.arguments);
+      EXPECT_EQ(p.exit_status, 1) << name << ": " << c.why << "\n" << p.output;
+      EXPECT_NE(p.output.find(c.message), std::string::npos) << name << ": " << c.why;
+      EXPECT_EQ(file_contents("exp.dat"), data) << name << ": " << c.why;
+    }
+  }
+}
+
 TEST_F(AtomscatRun, UsageAndStops) {
   const testing::ProcessRun help = run({"/help"});
   EXPECT_EQ(help.exit_status, 0);

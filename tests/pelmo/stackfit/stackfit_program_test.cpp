@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -320,6 +321,45 @@ TEST(StackfitProgram, FailuresLeaveNoOutput) {
   run = testing::run_process(program, {"fl_fixed.pdb", "fl_blocked.pdb"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.output.find(" Cannot open output file fl_blockedr.pdb\n"), std::string::npos);
+}
+
+// A body-file point that is not finite (NaN, ±∞ in its single-precision bytes) would poison the
+// centre and every distance: the reader refuses the file, and the batch run stops without an
+// output; the body file stays byte for byte.
+TEST(StackfitProgram, BodyFilePointsThatAreNotFinite) {
+  const std::vector<Point> body = ellipsoid_body(250, 9);
+  const std::array<std::byte, 4> carried = {std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4}};
+  write_pdb("nf_fixed.pdb", body);
+  struct Case {
+    std::size_t offset;  // byte of the point list changed
+    std::string bytes;   // big-endian single precision
+    std::string point;   // the point's number in the message
+    const char* why;
+  };
+  const Case cases[] = {
+      {140, std::string("\x7F\xC0\x00\x00", 4), "1", "NaN as x of the first point"},
+      {140 + 12 * 7 + 4, std::string("\x7F\x80\x00\x00", 4), "8", "+inf as y of point 8"},
+      {140 + 12 * 249 + 8, std::string("\xFF\x80\x00\x00", 4), "250", "-inf as z of the last"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(write_sld("nf_body.sld", "body", carried, body));
+    std::string bytes;
+    {
+      std::ifstream in("nf_body.sld", std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes.replace(c.offset, 4, c.bytes);
+    std::ofstream("nf_body.sld", std::ios::binary | std::ios::trunc) << bytes;
+    std::filesystem::remove("nf_bodyr.sld");
+    const testing::ProcessRun run = testing::run_process(program, {"nf_fixed.pdb", "nf_body.sld"});
+    EXPECT_EQ(run.exit_status, 1) << c.why << "\n" << run.output;
+    const std::string message =
+        " Coordinates not finite at point " + c.point + " of file nf_body.sld\n";
+    EXPECT_NE(run.output.find(message), std::string::npos) << c.why << "\n" << run.output;
+    EXPECT_FALSE(std::filesystem::exists("nf_bodyr.sld")) << c.why;
+    std::ifstream in("nf_body.sld", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << c.why;
+  }
 }
 
 TEST(StackfitProgram, BodyFilesInAndOut) {

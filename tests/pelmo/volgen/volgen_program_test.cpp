@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <regex>
@@ -110,6 +111,42 @@ TEST(VolgenProgram, StartModelOfBeadshape) {
   const ProcessRun two = run_process(beadshape, {}, {head + "vol3.pdb\nP1\n\n"});
   EXPECT_EQ(two.exit_status, 1) << "a two-phase model is not a single-phase start";
   EXPECT_NE(two.output.find(" ERROR: wrong phases, check input file"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VolgenProgram, AxesAndRadiiThatGiveNoVolume) {
+  struct Case {
+    std::string answers;
+    int exit_status;
+    std::string message;
+    bool written;  // vol_refused.pdb written in the end
+    const char* why;
+  };
+  const Case cases[] = {
+      {"1\n\n\n", 1, "Fatal error, rAtom must be positive\n", false,
+       "axes of 1 Å round the offered radius to 0 (A·B·C under 10.6 Å³)"},
+      {"-50\n\n\n", 1, "Fatal error, rAtom must be positive\n", false,
+       "a negative half axis bounds no ellipsoid: no radius to offer"},
+      {"50\n\n0\n", 1, "Fatal error, rAtom must be positive\n", false,
+       "a zero half axis likewise"},
+      {"50\n\n\n45\n\n\n\n1\nvol_refused\n", 0,
+       " *** No atom inside the ellipsoid, decrease rAtom!\n", true,
+       "a radius of 45 Å in a 50 Å sphere leaves no lattice point inside: asked again"},
+  };
+  for (const Case& c : cases) {
+    std::remove("vol_refused.pdb");
+    const ProcessRun run = run_process(volgen, {}, {c.answers});
+    EXPECT_EQ(run.exit_status, c.exit_status) << c.why << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.why << "\n" << run.output;
+    EXPECT_EQ(std::ifstream("vol_refused.pdb").good(), c.written) << c.why;
+    if (c.written) {
+      EXPECT_GT(records("vol_refused.pdb").size(), 1000u) << c.why;
+    }
+  }
+  std::remove("vol_refused.pdb");
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// Whether two names lead to one file, and whether a log question may replace the file a name
+// leads to: the guards that keep a result or a log from being written over a file the run reads.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pelmo {
+
+// True when the two names lead to one file: the same device and inode when both exist (so
+// "x", "./x", a hard link and a symbolic link to it are one file), otherwise the same
+// absolute path once "." and ".." are resolved. Blank names lead to no file.
+bool same_file(const std::string& a, const std::string& b);
+
+// The first of `inputs` that `output` leads to (blank inputs skipped); empty when none.
+std::string input_replaced_by(const std::string& output, std::span<const std::string> inputs);
+
+// True when a log question may take `path`: no file stands there, the file is empty, or its
+// first line that is not blank (among the first few) begins, leading blanks aside, with
+// `start_text`, the words a program writes at the head of each of its logs ("=== BEADSHAPE53
+// started at"). Anything else is some other file, and a log would destroy it.
+bool may_replace_log(const std::string& path, std::string_view start_text);
+
+// The refusal of a log name that may_replace_log turns down, with the name.
+std::string log_name_refused_text(std::string_view path);
+
+}  // namespace pelmo
