@@ -93,6 +93,12 @@ void to_log(Run& run, const std::string& line) {
   if (run.log_open) write_line(log_unit, line);
 }
 
+// The stops after which the window build shows its closing prompt before the message.
+[[noreturn]] void stop_with_prompt(const Run& run, const std::string& text) {
+  if (run.build.window) endpro();
+  throw Failure(text);
+}
+
 void end_normally(Run& run) {
   if (run.log_open) close_unit(log_unit);
   run.log_open = false;
@@ -373,7 +379,7 @@ bool load_data_set(Run& run) {
       if (!run.interactive) {
         write_list(screen, kalep_batch_1);
         write_list(screen, kalep_batch_2);
-        throw Failure("");
+        stop_with_prompt(run, "");
       }
       load_kalep(run);
       loaded = true;
@@ -414,7 +420,7 @@ void choose_range(Run& run, FitData& data) {
   while (true) {
     const double smin_op = std::max(forms.s.front(), data.s.front());
     const double smax_op = std::min(forms.s.back(), data.s.back());
-    if (smin_op >= smax_op) fail(wrong_range);
+    if (smin_op >= smax_op) stop_with_prompt(run, wrong_range);
     outdnum2(screen, "Operable s range:", smin_op, "", smax_op);
     double smin = smin_op, smax = smax_op;
     if (run.interactive) {
