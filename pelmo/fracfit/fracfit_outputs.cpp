@@ -80,7 +80,8 @@ std::vector<std::string> weights_lines(const std::vector<double>& mw) {
   for (std::size_t k = 0; k < mw.size(); k += per_line) {
     std::string line = k == 0 ? padded(" Real fracfit weights", 29) : "  ";
     for (std::size_t j = k; j < std::min(mw.size(), k + per_line); ++j)
-      line += format_text("(2X,I6,2X)", {static_cast<long long>(std::lround(mw[j]))});
+      // The closing 2X written out: at the end of a record it would write nothing.
+      line += format_text("(2X,I6)", {static_cast<long long>(std::lround(mw[j]))}) + "  ";
     lines.push_back(line);
   }
   return lines;
