@@ -148,6 +148,29 @@ TEST_F(FracfitProgram, CommandLineErrors) {
   EXPECT_EQ(eaten.output.find("Output file name: ff.fit"), std::string::npos);
 }
 
+// A form-factor file of 51 columns is read with its first 50; twelve and more components are
+// numbered in full.
+TEST_F(FracfitProgram, FiftyOneColumnsReadAsFifty) {
+  write_small_files();
+  std::string ff = "fifty-one\n";
+  for (int i = 0; i <= 20; ++i) {
+    const double s = 0.01 * i;
+    ff += format_text("(E12.5)", {s});
+    for (int k = 1; k <= 51; ++k) {
+      ff += ' ';
+      ff += format_text("(E12.5)", {std::exp(-s * s * k)});
+    }
+    ff += "\n";
+  }
+  pelmo::testing::write_text("ff51.dat", ff);
+  const auto run = this->run({"/ff", "ff51.dat", "m01.dat", "/br"});
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find(" Number of fracfits ..................................... : 50\n"),
+            std::string::npos);
+  EXPECT_NE(run.output.find("\n  Form-factor number 12\n"), std::string::npos);
+  EXPECT_EQ(run.output.find("Form-factor number 51"), std::string::npos);
+}
+
 TEST_F(FracfitProgram, BatchOverAList) {
   testing::make_mixture_files();
   for (const char* name : {"m01.dat", "m02.dat", "m03.dat"}) fs::copy_file("mix.dat", name);

@@ -146,6 +146,24 @@ TEST_F(FracfitWindow, ConstantComponentTakesTheBackground) {
     }
 }
 
+// A form-factor file of 50 columns with the constant answered Y: 51 components, the count
+// error and status 1.
+TEST_F(FracfitWindow, ConstantBeyondFiftyComponents) {
+  std::ofstream ff("ff50.dat");
+  ff << "fifty\n";
+  for (int j = 0; j <= 20; ++j) {
+    ff << 0.01 * j;
+    for (int k = 1; k <= 50; ++k) ff << " " << std::exp(-0.0001 * j * j * k);
+    ff << "\n";
+  }
+  ff.close();
+  script("file -> cancel\nkey Enter\n");
+  const auto run = this->run("0\nff50.dat\nY\n\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find(" FRACFIT -E- # of fracfits must be in [ 1 : 50 ]"), std::string::npos)
+      << run.output;
+}
+
 TEST_F(FracfitWindow, HelpMenuAndMissingHelpFile) {
   // Without a help file: the box titled with the program's name.
   script("menu \"Help\" \"About\"\nbox -> ok\nkey Enter\n");
