@@ -260,6 +260,15 @@ TEST_F(FracfitProgram, InteractiveTranscript) {
   EXPECT_EQ(log[5].substr(0, 37), " Form-factor file              ff.dat");
   EXPECT_EQ(log[6].substr(0, 29), " Real fracfit weights        ");
   EXPECT_EQ(log.back(), std::string(80, '='));
+  // A range that fails the check is asked again with the operable range as default; an smin
+  // below the data but above the form factors' start becomes the operable minimum.
+  const auto ranged = this->run({}, "0\nff.dat\n\n\n\nmix.dat\n2\n0.3 0.2\n0.005 0.4\nY\n\nN\nN\n");
+  EXPECT_EQ(ranged.exit_status, 0) << ranged.output;
+  EXPECT_EQ(count_of(ranged.output, " Wrong range of s. Please repeat the values of s.\n"), 1);
+  EXPECT_EQ(count_of(ranged.output, "Range for evaluation of Scattering"), 2);
+  EXPECT_NE(ranged.output.find(" 0.01000 0.40000 was taken into account, left value was wrong."),
+            std::string::npos)
+      << ranged.output;
   // Option 1 writes the log header with its own option line on its first pass.
   fs::remove("fracfit.log");
   const auto option1 = this->run({}, "1\nff.dat\n\n\n\nmix.dat\n2\n\nY\n\nN\nN\n");
