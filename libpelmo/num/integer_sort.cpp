@@ -135,8 +135,7 @@ void m01si1(std::span<int> iv, std::string_view order, int& status) {
     return;
   }
   if (code != 'A' && code != 'a' && code != 'D' && code != 'd') {
-    i05mes(std::string("M01SI1 ---E- Wrong order code: \"") + code +
-           "\", must be \"A\" or \"D\".");
+    i05mes(std::string("M01SI1 ---E- Wrong order code: \"") + code + "\", must be \"A\" or \"D\".");
     status = m01si1_bad_order;
     return;
   }

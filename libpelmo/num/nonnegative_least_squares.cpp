@@ -26,8 +26,7 @@ double machine_epsilon() {
 // One run of the algorithm over the caller's arrays, 1-based accessors as in the book.
 class NnlsRun {
  public:
-  NnlsRun(double* a, int mda, int m, int n, double* b, double* x, int* index, double* w,
-          double* zz)
+  NnlsRun(double* a, int mda, int m, int n, double* b, double* x, int* index, double* w, double* zz)
       : a_(a), mda_(mda), m_(m), n_(n), b_(b), x_(x), index_(index), w_(w), zz_(zz) {}
 
   // Runs to the end; returns the code and leaves p and rnorm.
@@ -93,8 +92,7 @@ void NnlsRun::enter(int iz, int j) {
   nsetp_ = npp1_;
   ++npp1_;
   for (int jz = iz1_; jz <= iz2_; ++jz) {
-    detail::householder_h12(2, nsetp_, npp1_, m_, column(j), 1, up_, column(index(jz)), 1,
-                            mda_, 1);
+    detail::householder_h12(2, nsetp_, npp1_, m_, column(j), 1, up_, column(index(jz)), 1, mda_, 1);
   }
   for (int l = npp1_; l <= m_; ++l) a(l, j) = 0.0;
   w(j) = 0.0;

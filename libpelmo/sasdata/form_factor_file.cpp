@@ -76,9 +76,10 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
   std::string title, line;
   const bool two_lines =
       read_line(unit, title) == io_success && read_line(unit, line) == io_success;
-  const int words = two_lines ? nwords(std::string_view(line).substr(
-                                    0, std::min(line.size(), counted_line_length)))
-                              : 0;
+  const int words =
+      two_lines
+          ? nwords(std::string_view(line).substr(0, std::min(line.size(), counted_line_length)))
+          : 0;
   if (words >= 2) {
     backspace_unit(unit);
     const int available = words - 1;
@@ -87,8 +88,8 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
       status = loancur_counted;
     }
     // The caller's table has room for capacity rows of ncur columns.
-    const int columns = static_cast<int>(
-        std::min<std::size_t>(ncur, capacity > 0 ? table.size() / capacity : 0));
+    const int columns =
+        static_cast<int>(std::min<std::size_t>(ncur, capacity > 0 ? table.size() / capacity : 0));
     std::vector<FormatTarget> targets(1 + columns);
     std::vector<double> values(1 + columns);
     for (int c = 0; c <= columns; ++c) targets[c] = &values[c];
@@ -101,8 +102,8 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
         break;
       }
       s[points] = values[0];
-      for (int c = 0; c < columns; ++c) table[points + static_cast<std::size_t>(c) * capacity] =
-          values[c + 1];
+      for (int c = 0; c < columns; ++c)
+        table[points + static_cast<std::size_t>(c) * capacity] = values[c + 1];
     }
     if (points == rows && status != loancur_stopped) {
       std::string rest;

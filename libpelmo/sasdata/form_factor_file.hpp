@@ -18,9 +18,9 @@ inline constexpr const char* form_factor_title_start = "FormFactor file for FRAC
 inline constexpr std::size_t form_factor_title_length = 256;
 
 // Statuses of loancur.
-inline constexpr int loancur_complete = 0;     // end of file, the wanted number of curves
-inline constexpr int loancur_stopped = 1;      // a line that is not numbers, or capacity reached
-inline constexpr int loancur_counted = 2;      // end of file, the count taken from line 2
+inline constexpr int loancur_complete = 0;  // end of file, the wanted number of curves
+inline constexpr int loancur_stopped = 1;   // a line that is not numbers, or capacity reached
+inline constexpr int loancur_counted = 2;   // end of file, the count taken from line 2
 inline constexpr int loancur_no_data = -1;
 inline constexpr int loancur_cannot_open = -2;
 

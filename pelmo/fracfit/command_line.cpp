@@ -1,19 +1,20 @@
 // The command line of fracfit: keywords, values and positional words split by the library,
 // checked against the keyword table; the usage text; and the list of data files that the
 // positional words or /DAT name (in process, sorted by name; no name reaches a shell).
+#include "sys/command_line.hpp"  // for r02twkv1, longest_joined_line
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 #include "fracfit.hpp"
-#include "fracfit_outputs.hpp"   // for append_summary_lines
-#include "sys/command_line.hpp"  // for r02twkv1, longest_joined_line
-#include "sys/directory.hpp"     // for list_matching_files
-#include "sys/failure.hpp"       // for Failure
-#include "sys/fixed_text.hpp"    // for significant_part
-#include "sys/format.hpp"        // for format_text, list_directed_text
-#include "sys/number_text.hpp"   // for r02c2i1, r02c2r1
-#include "sys/units.hpp"         // for write_line
+#include "fracfit_outputs.hpp"  // for append_summary_lines
+#include "sys/directory.hpp"    // for list_matching_files
+#include "sys/failure.hpp"      // for Failure
+#include "sys/fixed_text.hpp"   // for significant_part
+#include "sys/format.hpp"       // for format_text, list_directed_text
+#include "sys/number_text.hpp"  // for r02c2i1, r02c2r1
+#include "sys/units.hpp"        // for write_line
 
 namespace pelmo::fracfit {
 
@@ -41,8 +42,8 @@ using detail::upper;
 
 constexpr int screen = console_output_unit;
 constexpr const char* keyword_table[] = {"FF", "DAT", "OUT", "UN", "SMIN", "SMAX", "PL", "BR"};
-constexpr const char* window_keyword_table[] = {"FF", "DAT",  "OUT", "UN", "SMIN",
-                                                "SMAX", "PL", "CST", "BR"};
+constexpr const char* window_keyword_table[] = {"FF",   "DAT", "OUT", "UN", "SMIN",
+                                                "SMAX", "PL",  "CST", "BR"};
 constexpr const char* no_file = " Error -- File does not exist ";
 constexpr const char* unexpected_words = " Error -- Unexpected words encountered ";
 constexpr const char* too_many_words = " Error -- Too many words in the command line ";
@@ -144,8 +145,7 @@ CommandLine parse_command_line(const std::string& line, int word_count, bool win
   // One slot beyond each list of 32: a line that fills it holds more than the lists take. The
   // words are as long as the line may be, so that a file name is never cut.
   std::vector<std::string> keys(max_command_words + 1, std::string(longest_joined_line, ' ')),
-      values = keys,
-                                                                         words = keys;
+      values = keys, words = keys;
   int key_count = 0, positional_count = 0, status = 0;
   r02twkv1(line, " ,", "''\"\"", "", "/-", keys, values, key_count, words, positional_count,
            status);

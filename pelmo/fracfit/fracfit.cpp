@@ -51,8 +51,7 @@ constexpr const char* kalep_batch_2 = "Please check input command line";
 constexpr const char* fit_overwrites_input =
     " FRACFIT -E- The output file must differ from the data and form-factor files.";
 constexpr const char* no_points = " FRACFIT -E- Fewer than 2 data points in ";
-constexpr const char* data_dialog_title =
-    "             ***  PLEASE SELECT THE DATA FILE NAME  ***";
+constexpr const char* data_dialog_title = "             ***  PLEASE SELECT THE DATA FILE NAME  ***";
 constexpr const char* form_dialog_title =
     "             ***  PLEASE SELECT FORM-FACTOR FILE NAME  ***";
 
@@ -201,8 +200,8 @@ void derive_mw_and_rg(Run& run) {
       askdnum2(" Calculated MW and Rg", mw, rg);
     } else {
       write_line(screen, "  Form-factor number " + std::to_string(k + 1));
-      write_line(screen, format_text("( 1x, A, f15.6, 2x, f10.4 )",
-                                     {" Calculated MW and Rg", mw, rg}));
+      write_line(screen,
+                 format_text("( 1x, A, f15.6, 2x, f10.4 )", {" Calculated MW and Rg", mw, rg}));
     }
     if (rg <= 0 || mw <= 0) {
       if (run.interactive) write_line(screen, " FRACFIT --W- MW or Rg must be positive");
@@ -220,8 +219,7 @@ void derive_mw_and_rg(Run& run) {
 
 void open_log(Run& run) {
   if (run.log_open) close_unit(log_unit);
-  if (open_unit(log_unit, run.command.log_name, {.position = FilePosition::append}) !=
-      io_success) {
+  if (open_unit(log_unit, run.command.log_name, {.position = FilePosition::append}) != io_success) {
     fail(open_error);
   }
   run.log_open = true;
@@ -314,9 +312,9 @@ void load_kalep(Run& run) {
   kalascrd(file_unit, run.data_name, type_kalep, title, first, last, n, s, i, sigma, run.frame,
            status);
   std::string ignored_directory;
-  run.axis_file = ask_file(run, "             ***  PLEASE SELECT ANGULAR AXIS FILE NAME  ***",
-                           "KALEP files(*.sax),*.sax;", "Angular axis file", "sax",
-                           ignored_directory);
+  run.axis_file =
+      ask_file(run, "             ***  PLEASE SELECT ANGULAR AXIS FILE NAME  ***",
+               "KALEP files(*.sax),*.sax;", "Angular axis file", "sax", ignored_directory);
   std::string axis_title(80, ' ');
   int axis_frame = 0, frame_count = 0;
   double normalisation = 1.0;
@@ -331,10 +329,14 @@ void load_kalep(Run& run) {
 
 double unit_factor(int code) {
   switch (code) {
-    case 2: return nm_to_angstrom;
-    case 3: return two_pi;
-    case 4: return 0.6283185307179586;
-    default: return 1.0;
+    case 2:
+      return nm_to_angstrom;
+    case 3:
+      return two_pi;
+    case 4:
+      return 0.6283185307179586;
+    default:
+      return 1.0;
   }
 }
 
@@ -365,9 +367,9 @@ bool load_data_set(Run& run) {
   }
   while (true) {
     if (!named && (run.interactive || run.command.word_count == 1)) {
-      run.data_name = ask_file(run, data_dialog_title,
-                               "DATA files(*.dat),*.dat; KALEP files(*.sub),*.sub;",
-                               "Experimental data file name", "dat", run.directory);
+      run.data_name =
+          ask_file(run, data_dialog_title, "DATA files(*.dat),*.dat; KALEP files(*.sub),*.sub;",
+                   "Experimental data file name", "dat", run.directory);
     }
     named = false;
     std::string type(5, ' ');
@@ -444,12 +446,14 @@ void choose_range(Run& run, FitData& data) {
     }
     if (smin >= data.s.front() && smax > smax_op) {
       smax = smax_op;
-      warn_interval(" Warning: interval", smin, smax, " was taken into account, right value was wrong.");
+      warn_interval(" Warning: interval", smin, smax,
+                    " was taken into account, right value was wrong.");
     } else if (smin < data.s.front() && smax > smax_op) {
       warn_interval(" Warning: interval ", smin, smax, " was taken into account ");
     } else if (smin < data.s.front() && smax <= smax_op) {
       smin = smin_op;
-      warn_interval(" Warning: interval", smin, smax, " was taken into account, left value was wrong. ");
+      warn_interval(" Warning: interval", smin, smax,
+                    " was taken into account, left value was wrong. ");
     }
     run.smin = smin, run.smax = smax, run.range_used = true;
     break;
@@ -460,8 +464,9 @@ void choose_range(Run& run, FitData& data) {
 void fill_missing_errors(Run& run, FitData& data) {
   if (*std::min_element(data.sigma.begin(), data.sigma.end()) > 0) return;
   if (run.interactive) {
-    write_line(screen, format_text("( A )",
-                                   {" ***  Standard deviations seem not completely specified  ***"}));
+    write_line(
+        screen,
+        format_text("( A )", {" ***  Standard deviations seem not completely specified  ***"}));
     askdnum("Enter relative error in percents", run.relative_error);
   }
   for (std::size_t i = 0; i < data.sigma.size(); ++i) {
@@ -577,11 +582,11 @@ void write_banner() {
 }
 
 void ask_option(Run& run) {
-  write_line(screen, format_text("( 10(a/) )",
-                                 {"                   Program options :", "",
-                                  "0 - a set of form-factors and several sets of experimental data",
-                                  "1 - a set of experimental data and several sets of form-factors",
-                                  ""}));
+  write_line(screen,
+             format_text("( 10(a/) )",
+                         {"                   Program options :", "",
+                          "0 - a set of form-factors and several sets of experimental data",
+                          "1 - a set of experimental data and several sets of form-factors", ""}));
   askinum("Enter program option", run.option);
 }
 

@@ -66,8 +66,8 @@ std::string mw_text(double mw) {
 std::string rg_text(double rg) { return number_text(rg, 3, 2); }
 
 void write_summary_record(const std::string& stamp, const std::string& command_line) {
-  append_summary_lines({"", " Created by FRACFIT v. 22 on " + stamp, "", " Batch: " +
-                                                                          command_line});
+  append_summary_lines(
+      {"", " Created by FRACFIT v. 22 on " + stamp, "", " Batch: " + command_line});
 }
 
 void append_summary_lines(const std::vector<std::string>& lines) {
@@ -106,21 +106,23 @@ std::vector<std::string> form_factor_block(const FormFactors& forms, int option,
     lines.push_back(list_directed_text({"        ***   F R A C F I T *** "}));
     lines.push_back(equals_rule());
     lines.push_back(list_directed_text({std::string(45, ' ') + stamp}));
-    lines.push_back(option == 0 ? std::string(" Option 0:") +
-                                      " a set of form-factors and several sets of experimental data "
-                                : std::string(" Option 1:") +
-                                      " a set of experimental data and several sets of form-factors ");
+    lines.push_back(option == 0
+                        ? std::string(" Option 0:") +
+                              " a set of form-factors and several sets of experimental data "
+                        : std::string(" Option 1:") +
+                              " a set of experimental data and several sets of form-factors ");
   }
   if (!full_log) return lines;
-  lines.push_back(format_text("( ' Form-factor file             ', 1x, A25 )", {name_field(forms.file)}));
+  lines.push_back(
+      format_text("( ' Form-factor file             ', 1x, A25 )", {name_field(forms.file)}));
   for (std::string& line : weights_lines(forms.mw)) lines.push_back(std::move(line));
   for (std::string& line : radii_lines(forms.rg)) lines.push_back(std::move(line));
   return lines;
 }
 
 std::string ascii_data_line(const std::string& name, double smin, double smax) {
-  return format_text("(A,7X,A14,A,3X,F5.2,3X,F5.2)",
-                     {" Experimental data file ", name_field(name), " Range of Scattering angle:", smin, smax});
+  return format_text("(A,7X,A14,A,3X,F5.2,3X,F5.2)", {" Experimental data file ", name_field(name),
+                                                      " Range of Scattering angle:", smin, smax});
 }
 
 std::vector<std::string> ascii_result_header() {
@@ -141,8 +143,8 @@ std::vector<std::string> screen_result_lines(const FitResult& fit) {
   std::vector<std::string> lines = {std::string(" ChiSquare     <MW>      <Rg> ") +
                                     "       Volume fractions +- errors"};
   const std::string mw = mw_text(fit.mw_mean), rg = rg_text(fit.rg_mean).substr(0, 10);
-  for (std::string& line : result_records("( F8.2, 4x, A7, 5x, A5, 4x, 5(2x,f5.3,'+-',f5.3))",
-                                          {fit.chi, mw, rg}, fit))
+  for (std::string& line :
+       result_records("( F8.2, 4x, A7, 5x, A5, 4x, 5(2x,f5.3,'+-',f5.3))", {fit.chi, mw, rg}, fit))
     lines.push_back(std::move(line));
   return lines;
 }
@@ -188,9 +190,9 @@ bool write_fit_file(const std::string& path, const FitData& data, const FitResul
                      {" FRACFIT fit: s, Iexp, Ifit, sigma, discrepancies.  Chi= ", fit.chi})
       << '\n';
   for (std::size_t i = 0; i < data.s.size(); ++i) {
-    out << format_text("(6e13.4)", {data.s[i], data.intensity[i] / scale, fit.fit[i] / scale,
-                                    data.sigma[i] / scale,
-                                    (data.intensity[i] - fit.fit[i]) / scale})
+    out << format_text("(6e13.4)",
+                       {data.s[i], data.intensity[i] / scale, fit.fit[i] / scale,
+                        data.sigma[i] / scale, (data.intensity[i] - fit.fit[i]) / scale})
         << '\n';
   }
   out.close();
@@ -225,14 +227,14 @@ void plot_fit(const FitData& data, const FitResult& fit, double scale, double ep
   }
   std::string fractions = " Fractions: ";
   for (std::size_t k = 0; k < std::min<std::size_t>(5, fit.fractions.size()); ++k) {
-    fractions += number_text(fit.fractions[k], 1, 2) + "+-" + number_text(fit.errors[k], 1, 2) +
-                 "  ";
+    fractions +=
+        number_text(fit.fractions[k], 1, 2) + "+-" + number_text(fit.errors[k], 1, 2) + "  ";
   }
   wrtext(fractions, 3, 29, 0);
   wrtext("<MW> = " + mw_text(fit.mw_mean) + "     <Rg> = " + rg_text(fit.rg_mean), 4, 30, 0);
-  wrtext("Fidelity = " + number_text(fit.fidelity, 1, 2) + "   ChiSq = " +
-             number_text(fit.chi, 1, 2),
-         5, 30, 0);
+  wrtext(
+      "Fidelity = " + number_text(fit.fidelity, 1, 2) + "   ChiSq = " + number_text(fit.chi, 1, 2),
+      5, 30, 0);
   endgr();
 }
 

@@ -28,8 +28,7 @@ std::vector<double> weighted_columns(const FitData& data, const std::vector<int>
   const std::size_t n = data.s.size();
   std::vector<double> a(n * columns.size());
   for (std::size_t j = 0; j < columns.size(); ++j)
-    for (std::size_t i = 0; i < n; ++i)
-      a[i + j * n] = data.design[columns[j]][i] / data.sigma[i];
+    for (std::size_t i = 0; i < n; ++i) a[i + j * n] = data.design[columns[j]][i] / data.sigma[i];
   return a;
 }
 

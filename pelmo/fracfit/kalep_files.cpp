@@ -135,8 +135,7 @@ std::string kalep_header_name(std::string_view data_name) {
 void kalnchan(int unit, const std::string& name, int& nchan, int& status) {
   status = 0;
   const std::string header = kalep_header_name(name);
-  if (open_unit(unit, header, {.status = FileStatus::existing, .read_only = true}) !=
-      io_success) {
+  if (open_unit(unit, header, {.status = FileStatus::existing, .read_only = true}) != io_success) {
     message(" KALNCHAN -E- Can't open header file " + quoted(header));
     status = -1;
     return;
@@ -174,8 +173,7 @@ void kalascrd(int unit, const std::string& name, std::string_view type, std::str
     static double normalisation = 1.0;
     frame = 0;
     std::string header = kalep_header_name(name);
-    kalread(unit, header, first, last, intensity, sigma, title, frame, frame_count,
-            normalisation);
+    kalread(unit, header, first, last, intensity, sigma, title, frame, frame_count, normalisation);
     n = last - first + 1;
     status = 0;
     return;

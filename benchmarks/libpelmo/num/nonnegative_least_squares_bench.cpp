@@ -26,7 +26,8 @@ double sphere(double q, double radius) {
 // Columns: spheres of radii 10 + 50 k/(n-1) Å on q = 0.01..0.5 1/Å; b the mixture of every
 // second sphere with weight 1; rows weighted by σ = 1 % of b.
 WeightedSystem sphere_system(int m, int n) {
-  WeightedSystem s{m, n, std::vector<double>(static_cast<std::size_t>(m) * n), std::vector<double>(m)};
+  WeightedSystem s{m, n, std::vector<double>(static_cast<std::size_t>(m) * n),
+                   std::vector<double>(m)};
   for (int i = 0; i < m; ++i) {
     const double q = 0.01 + 0.49 * i / (m - 1);
     double mix = 0;
@@ -47,8 +48,8 @@ WeightedSystem sphere_system(int m, int n) {
 }
 
 void BM_f04nnls1(benchmark::State& state) {
-  const WeightedSystem sys = sphere_system(static_cast<int>(state.range(0)),
-                                           static_cast<int>(state.range(1)));
+  const WeightedSystem sys =
+      sphere_system(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::vector<double> a, b, x(sys.n), w(sys.n), zz(sys.m);
   std::vector<int> index(sys.n);
   for (auto _ : state) {
@@ -64,8 +65,8 @@ void BM_f04nnls1(benchmark::State& state) {
 BENCHMARK(BM_f04nnls1)->Args({500, 4})->Args({5000, 50})->Unit(benchmark::kMicrosecond);
 
 void BM_f04bvlls_nonnegative(benchmark::State& state) {
-  const WeightedSystem sys = sphere_system(static_cast<int>(state.range(0)),
-                                           static_cast<int>(state.range(1)));
+  const WeightedSystem sys =
+      sphere_system(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::vector<double> bl(sys.n, 0.0), bu(sys.n, std::numeric_limits<double>::max());
   std::vector<double> x(sys.n), w(sys.n), act(static_cast<std::size_t>(sys.m) * (sys.n + 2)),
       zz(sys.m);

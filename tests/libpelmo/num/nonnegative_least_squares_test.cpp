@@ -91,9 +91,10 @@ TEST(Nnls, EdgeCases) {
   std::vector<int> index{0};
   double rnorm = -1;
   int p = -1, code = 99;
-  const std::string screen = testing::console_text_of(
-      [&] { f04nnls1(a.data(), 2, 3, 1, b.data(), x.data(), rnorm, index.data(), p, w.data(),
-                     zz.data(), code); });
+  const std::string screen = testing::console_text_of([&] {
+    f04nnls1(a.data(), 2, 3, 1, b.data(), x.data(), rnorm, index.data(), p, w.data(), zz.data(),
+             code);
+  });
   EXPECT_EQ(code, nnls_bad_dimensions);
   EXPECT_EQ(screen, " F04NNLS1 -E- Wrong dimensions.\n");
   EXPECT_EQ(x[0], -7.0);
@@ -140,8 +141,7 @@ TEST(Nnls, AgreesWithScipyAndBvls) {
     for (const System& sys : systems) {
       out << sys.m << ' ' << sys.n << '\n';
       for (int i = 0; i < sys.m; ++i) {
-        for (int j = 0; j < sys.n; ++j)
-          out << format_text("(1PE25.17)", {sys.a[i + j * sys.m]});
+        for (int j = 0; j < sys.n; ++j) out << format_text("(1PE25.17)", {sys.a[i + j * sys.m]});
         out << '\n';
       }
       for (double v : sys.b) out << format_text("(1PE25.17)", {v});
@@ -159,9 +159,9 @@ TEST(Nnls, AgreesWithScipyAndBvls) {
       for (double& v : sys.b) in >> v;
     }
   }
-  const auto python = testing::run_process(
-      "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/nnls_reference.py",
-                           "nnls_systems.txt", "nnls_scipy.txt"});
+  const auto python = testing::run_process("/usr/bin/python3",
+                                           {std::string(PELMO_TEST_DATA_DIR) + "/nnls_reference.py",
+                                            "nnls_systems.txt", "nnls_scipy.txt"});
   ASSERT_EQ(python.exit_status, 0) << python.errors;
   std::ifstream reference("nnls_scipy.txt");
   for (std::size_t k = 0; k < read.size(); ++k) {
@@ -180,14 +180,13 @@ TEST(Nnls, AgreesWithScipyAndBvls) {
     EXPECT_NEAR(ours.rnorm, scipy_rnorm, 1e-9 * (1 + scipy_rnorm)) << k;
     // BVLS with bounds [0, inf) on the same system.
     std::vector<double> bl(sys.n, 0.0), bu(sys.n, std::numeric_limits<double>::max());
-    std::vector<double> bx(sys.n), bw(sys.n), act(static_cast<std::size_t>(sys.m) *
-                                                      (std::min(sys.m, sys.n) + 2)),
-        bzz(sys.m);
+    std::vector<double> bx(sys.n), bw(sys.n),
+        act(static_cast<std::size_t>(sys.m) * (std::min(sys.m, sys.n) + 2)), bzz(sys.m);
     std::vector<int> istate(sys.n + 1);
     int loopa = 0, ifail = 0;
     testing::console_text_of([&] {
-      f04bvlls(0, sys.m, sys.m, sys.n, sys.a.data(), sys.b.data(), bl.data(), bu.data(),
-               bx.data(), bw.data(), act.data(), bzz.data(), istate.data(), loopa, ifail);
+      f04bvlls(0, sys.m, sys.m, sys.n, sys.a.data(), sys.b.data(), bl.data(), bu.data(), bx.data(),
+               bw.data(), act.data(), bzz.data(), istate.data(), loopa, ifail);
     });
     const double bvls_rnorm = residual_norm(sys, bx);
     if (rank_deficient(static_cast<int>(k), sys)) {

@@ -19,8 +19,7 @@ TEST(FracfitOutputs, WeightsAndRadiiOfElevenComponents) {
   }
   const std::vector<std::string> weights = weights_lines(mw);
   ASSERT_EQ(weights.size(), 2u);
-  EXPECT_EQ(weights[0].substr(0, 39),
-            " Real fracfit weights" + std::string(13, ' ') + "100  ");
+  EXPECT_EQ(weights[0].substr(0, 39), " Real fracfit weights" + std::string(13, ' ') + "100  ");
   EXPECT_EQ(weights[0].size(), 29u + 10 * 10);
   EXPECT_EQ(weights[1], "      1104  ");
   const std::vector<std::string> radii = radii_lines(rg);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "mixture_fixture.hpp"          // for make_mixture_files
-#include "program_run_directory.hpp"    // for ProgramRunDirectory
-#include "sys/format.hpp"               // for format_text
-#include "text_files.hpp"               // for file_contents, file_lines, count_of, write_text
+#include "mixture_fixture.hpp"        // for make_mixture_files
+#include "program_run_directory.hpp"  // for ProgramRunDirectory
+#include "sys/format.hpp"             // for format_text
+#include "text_files.hpp"             // for file_contents, file_lines, count_of, write_text
 
 namespace pelmo::fracfit {
 namespace {
@@ -110,17 +110,23 @@ TEST_F(FracfitProgram, CommandLineErrors) {
     const char* source;
   } cases[] = {
       {{"/ff", "ff.dat", "/zz", "1"},
-       " Error: unknown keyword: \n Keyword #   2:  [/ZZ]  =  [1]\n", "unknown keyword"},
-      {{"/ff", "ff.dat", "/h"}, " Error: unknown keyword: \n Keyword #   2:  [/H]  =  []\n",
+       " Error: unknown keyword: \n Keyword #   2:  [/ZZ]  =  [1]\n",
+       "unknown keyword"},
+      {{"/ff", "ff.dat", "/h"},
+       " Error: unknown keyword: \n Keyword #   2:  [/H]  =  []\n",
        "/h after another keyword"},
       {{"/un", "x", "/ff", "ff.dat"},
-       " Error: Illegal keyword value: \n Keyword #   1:  [/UN]  =  [x]\n", "/un x"},
+       " Error: Illegal keyword value: \n Keyword #   1:  [/UN]  =  [x]\n",
+       "/un x"},
       {{"/smin", "0..1"}, " Error: Illegal keyword value: \n", "/smin not a number"},
-      {{"/ff", "ff.dat", "all", "x.dat"}, " Error -- Unexpected words encountered \n",
+      {{"/ff", "ff.dat", "all", "x.dat"},
+       " Error -- Unexpected words encountered \n",
        "all with another word"},
-      {{"/ff", "ff.dat", "m*.dat", "n01.dat"}, " Error -- File does not exist n01.dat\n",
+      {{"/ff", "ff.dat", "m*.dat", "n01.dat"},
+       " Error -- File does not exist n01.dat\n",
        "a missing word after a pattern"},
-      {{"/ff", "ff.dat", "n01.dat"}, " Error -- File does not exist n01.dat\n",
+      {{"/ff", "ff.dat", "n01.dat"},
+       " Error -- File does not exist n01.dat\n",
        "a missing named file"},
   };
   for (const Case& c : cases) {
@@ -137,8 +143,7 @@ TEST_F(FracfitProgram, CommandLineErrors) {
   many.insert(many.begin(), {"/ff", "ff.dat"});
   const auto run = this->run(many);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.output.find(" Error -- Too many words in the command line \n"),
-            std::string::npos);
+  EXPECT_NE(run.output.find(" Error -- Too many words in the command line \n"), std::string::npos);
   // /pl takes the next word as its value: no data name is given, so the DAT files are listed
   // (m01.dat) and the form-factor file is left out of that list.
   fs::remove("vofr_summary.txt");

@@ -15,9 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "subprocess.hpp"  // for run_process
-#include "sys/format.hpp"  // for format_text
-#include "text_files.hpp"  // for file_lines
+#include "subprocess.hpp"          // for run_process
+#include "sys/format.hpp"          // for format_text
+#include "text_files.hpp"          // for file_lines
+#include "window_environment.hpp"  // for WindowEnvironment
 
 namespace {
 
@@ -34,38 +35,10 @@ class FracfitWindow : public ::testing::Test {
   void SetUp() override {
     program_ = std::string(PELMO_PROGRAM_DIR) + "/fracfitqw";
     if (!fs::exists(program_)) GTEST_SKIP() << "no window build";
-    dir_ = fs::absolute("fracfit_window");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "suite");
-    fs::create_directories(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-    for (const char* name : {"PELMO", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "PELMO_WINDOW_SCREEN",
-                             "PELMO_WINDOW_TRACE", "PELMO_WINDOW_SCRIPT", "PELMO_WINDOW_CONSOLE"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
-    setenv("PELMO", (dir_ / "suite").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-    setenv("PELMO_WINDOW_SCREEN", "1024x768", 1);
-    setenv("PELMO_WINDOW_TRACE", (dir_ / "trace.txt").c_str(), 1);
-    setenv("PELMO_WINDOW_CONSOLE", "stdio", 1);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
+    environment_.emplace("fracfit_window", true);
     write_files();
   }
-  void TearDown() override {
-    if (previous_.empty()) return;
-    fs::current_path(previous_);
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { environment_.reset(); }
   // A sphere (R 20 Å) on 0..0.5 1/Å; data 1e-3 of it plus a flat 5 % of its forward value,
   // with 1 % seeded noise and 1 % errors.
   static void write_files() {
@@ -87,13 +60,8 @@ class FracfitWindow : public ::testing::Test {
            << "\n";
     }
   }
-  void script(const std::string& text) {
-    std::ofstream(dir_ / "script.txt") << text;
-    setenv("PELMO_WINDOW_SCRIPT", (dir_ / "script.txt").c_str(), 1);
-  }
-  std::string trace() const {
-    return pelmo::testing::detail::text_of_file((dir_ / "trace.txt").string());
-  }
+  void script(const std::string& text) { environment_->script(text); }
+  std::string trace() const { return environment_->trace(); }
   pelmo::testing::ProcessRun run(const std::string& answers,
                                  const std::vector<std::string>& arguments = {}) {
     return pelmo::testing::run_process(program_, arguments, {answers});
@@ -105,16 +73,14 @@ class FracfitWindow : public ::testing::Test {
     return std::string("0\nff.dat\nY\n\n\n\nbg.dat\n\n\nY\n\n") + plot + "\nN\n";
   }
   std::string program_;
-  fs::path dir_, previous_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::optional<pelmo::testing::WindowEnvironment> environment_;
 };
 
 TEST_F(FracfitWindow, ConstantComponentTakesTheBackground) {
   script("file -> cancel\nfile -> cancel\nkey Enter\n");
   const auto run = this->run(constant_answers("N"));
   ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
-  EXPECT_NE(run.output.find(" Constant will be used as additional component\n"),
-            std::string::npos);
+  EXPECT_NE(run.output.find(" Constant will be used as additional component\n"), std::string::npos);
   EXPECT_NE(run.output.find(" Number of fracfits ....."), std::string::npos);
   EXPECT_NE(run.output.find(" Press CR to terminate the program"), std::string::npos);
   const std::string trace = this->trace();
@@ -177,13 +143,13 @@ TEST_F(FracfitWindow, HelpMenuAndMissingHelpFile) {
   fs::create_directories("suite/Doc/Fracfit");
   std::ofstream("suite/Doc/Fracfit/fracfit.txt")
       << "%%%ABOUT\nFRACFIT fits volume fractions\n%%%INSTRUCTIONS\nfirst line\n%%%END\n";
-  script("menu \"Help\" \"About\"\nbox -> ok\nmenu \"Help\" \"Instructions\"\nkey Enter\n"
-         "key Enter\nkey Enter\n");
+  script(
+      "menu \"Help\" \"About\"\nbox -> ok\nmenu \"Help\" \"Instructions\"\nkey Enter\n"
+      "key Enter\nkey Enter\n");
   run = this->run("", {"/h"});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   const std::string trace = this->trace();
-  EXPECT_NE(trace.find("box \"ABOUT\" \" FRACFIT fits volume fractions \" [ok]"),
-            std::string::npos)
+  EXPECT_NE(trace.find("box \"ABOUT\" \" FRACFIT fits volume fractions \" [ok]"), std::string::npos)
       << trace;
   EXPECT_NE(trace.find("first line"), std::string::npos) << trace;
 }
@@ -197,7 +163,7 @@ TEST_F(FracfitWindow, ScreenshotOfAFitOnAnXServer) {
   // The snapshot is taken at the plot's key wait, with the fit on screen; then the end prompt.
   script("file -> cancel\nfile -> cancel\nsnapshot screen " + shot.string() +
          "\nkey Enter\nkey Enter\n");
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  environment_->set("QT_QPA_PLATFORM", "xcb");
   const auto run = pelmo::testing::run_process(
       "/usr/bin/xvfb-run", {"-a", "-n", "160", "-s", "-screen 0 1280x1024x24", program_},
       {constant_answers("Y")});

@@ -15,8 +15,9 @@ namespace pelmo::fracfit {
 namespace {
 
 constexpr int unit = 31;
-const std::string ten_fields = "     512       3       0       0       0       0       0       0"
-                               "       0       0\n";
+const std::string ten_fields =
+    "     512       3       0       0       0       0       0       0"
+    "       0       0\n";
 
 TEST(KalepFiles, Classification) {
   struct Case {
@@ -66,7 +67,8 @@ TEST(KalepFiles, HeaderNameAndChannels) {
   EXPECT_EQ(kalep_header_name("dir/A01007.sub"), "dir0001007");
   testing::write_text("X12000.abc", "h1\nh2\n" + ten_fields + "X12001.abc\n");
   int nchan = -1, status = 99;
-  std::string screen = testing::console_text_of([&] { kalnchan(unit, "X12345.abc", nchan, status); });
+  std::string screen =
+      testing::console_text_of([&] { kalnchan(unit, "X12345.abc", nchan, status); });
   EXPECT_EQ(nchan, 512);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(screen, "");
