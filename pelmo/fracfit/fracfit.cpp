@@ -118,11 +118,10 @@ std::string ask_with_default(const std::string& prompt, const std::string& previ
 }
 
 // The file dialog, then the typed question while the name is blank.
-std::string ask_file(const Run& run, const char* dialog_title, const char* filter,
-                     const char* question, const char* extension, std::string& directory) {
+std::string ask_file(const char* dialog_title, const char* filter, const char* question,
+                     const char* extension, std::string& directory) {
   std::string chosen_directory(name_field, ' '), chosen(name_field, ' ');
   asknamqw(file_unit, help_word, dialog_title, filter, "OLD", chosen_directory, chosen);
-  (void)run;
   if (!trimmed(chosen).empty()) {
     directory = trimmed(chosen_directory);
     return trimmed(chosen);
@@ -237,8 +236,8 @@ void form_factor_pass(Run& run) {
   }
   while (true) {
     if (!asked && run.interactive) {
-      name = ask_file(run, form_dialog_title, "DATA files(*.dat),*.dat;",
-                      "Input file with form-factors", "dat", run.directory);
+      name = ask_file(form_dialog_title, "DATA files(*.dat),*.dat;", "Input file with form-factors",
+                      "dat", run.directory);
     }
     asked = false;
     if (read_form_factors(run, name)) break;
@@ -313,7 +312,7 @@ void load_kalep(Run& run) {
            status);
   std::string ignored_directory;
   run.axis_file =
-      ask_file(run, "             ***  PLEASE SELECT ANGULAR AXIS FILE NAME  ***",
+      ask_file("             ***  PLEASE SELECT ANGULAR AXIS FILE NAME  ***",
                "KALEP files(*.sax),*.sax;", "Angular axis file", "sax", ignored_directory);
   std::string axis_title(80, ' ');
   int axis_frame = 0, frame_count = 0;
@@ -368,7 +367,7 @@ bool load_data_set(Run& run) {
   while (true) {
     if (!named && (run.interactive || run.command.word_count == 1)) {
       run.data_name =
-          ask_file(run, data_dialog_title, "DATA files(*.dat),*.dat; KALEP files(*.sub),*.sub;",
+          ask_file(data_dialog_title, "DATA files(*.dat),*.dat; KALEP files(*.sub),*.sub;",
                    "Experimental data file name", "dat", run.directory);
     }
     named = false;
