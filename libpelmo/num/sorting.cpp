@@ -3,6 +3,7 @@
 // LOCATE) with 1-based positions inside the loops, as the published arrangement has them.
 #include "num/sorting.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <string>
@@ -213,6 +214,10 @@ void locate(std::span<const double> xx, double x, int& j) {
     }
   }
   j = jl;
+}
+
+int last_at_or_below(std::span<const double> xx, double x) {
+  return static_cast<int>(std::upper_bound(xx.begin(), xx.end(), x) - xx.begin());
 }
 
 void minmax(std::span<const double> x, double& xmin, double& xmax) {

@@ -24,6 +24,9 @@ void hunt(std::span<const double> xx, double x, int& jlo);
 // Bisection: j in 0..n with xx[j-1] < x <= xx[j] in an ascending table (xx[j-1] > x >= xx[j] in
 // a descending one); 0 when x is at or before the first element, n when beyond the last.
 void locate(std::span<const double> xx, double x, int& j);
+// The last point at or below x in an ascending table, counted from 1 (0 below the first; ties
+// count as below, unlike locate).
+int last_at_or_below(std::span<const double> xx, double x);
 // Smallest and largest of x (both x[0] for one element).
 void minmax(std::span<const double> x, double& xmin, double& xmax);
 // The pair (i, j), i > j >= 1, whose pair index (i-1)(i-2)/2 + j is k; k <= 0 stops the program

@@ -124,6 +124,40 @@ void i05wdc(int unit, std::string_view caption, double value, int integer_width,
   i05wsc(unit, caption, number, column, fill, status);
 }
 
+namespace {
+
+// A real as the caption writers show it: "0.0" for an exact zero.
+std::string caption_number(double value, int integer_width, int fraction_width, int format) {
+  if (value == 0.0) return "0.0";
+  std::string number(32, ' ');
+  int length = 0, convert_status = 0;
+  r02r2c1(value, number, integer_width, fraction_width, length, 2, format, convert_status);
+  return std::string(trimmed_text(number));
+}
+
+}  // namespace
+
+void i05wdc2(int unit, std::string_view caption, std::string_view sep, double a, double b,
+             int integer_width, int fraction_width, int format, int col2, int col3, char fill,
+             int& status) {
+  if (integer_width + fraction_width <= 0) {
+    integer_width = 1;
+    fraction_width = 3;
+  }
+  const std::string first =
+      caption_number(a, integer_width, fraction_width, format) + std::string(significant_part(sep));
+  const std::string second = caption_number(b, integer_width, fraction_width, format);
+  std::string line(256, ' ');
+  int used = 0;
+  r02acl3(caption, first, second, col2, col3, fill, line, used);
+  i05wsl(unit, used > 0 ? std::string_view(line) : std::string_view(" "), status);
+}
+
+void outdnum2(int unit, std::string_view caption, double a, std::string_view sep, double b) {
+  int status = 0;
+  i05wdc2(unit, caption, sep, a, b, 1, 3, 1, 48, caption_value_column, '.', status);
+}
+
 void outinum(int unit, std::string_view caption, int value) {
   int status = 0;
   i05wic(unit, caption, value, caption_value_column, '.', status);

@@ -27,6 +27,15 @@ void i05wic(int unit, std::string_view caption, int value, int column, char fill
 // widths and layout code (1 and 3 when both widths add to 0 or less); an exact 0 shows "0.0".
 void i05wdc(int unit, std::string_view caption, double value, int integer_width,
             int fraction_width, int format, int column, char fill, int& status);
+// Writes a caption line for a pair of reals: the text of a (an exact 0 shows "0.0") with the
+// separator sep right behind it from column col2 (the colon two columns before), the text of b
+// from column col3 or one blank after the first part; widths and layout code as i05wdc.
+void i05wdc2(int unit, std::string_view caption, std::string_view sep, double a, double b,
+             int integer_width, int fraction_width, int format, int col2, int col3, char fill,
+             int& status);
+// The standard caption of a range: widths 1 and 3, layout code 1, a in column 48, b in column
+// 60, dots as fill.
+void outdnum2(int unit, std::string_view caption, double a, std::string_view sep, double b);
 // The standard integer caption: value in column 60, dots as fill.
 void outinum(int unit, std::string_view caption, int value);
 // The standard real caption: widths 1 and 3, layout code 1, value in column 60, dots as fill.

@@ -91,6 +91,14 @@ TEST(Sorting, LocateAndHunt) {
     locate(down, r.x, j);
     EXPECT_EQ(j, r.descending) << r.x;
   }
+  // The last point at or below: a knot hit counts as below (locate counts it above), and
+  // among equal knots the last one is taken.
+  const std::vector<double> ties{1, 2, 2, 2, 5};
+  struct TieRow {
+    double x;
+    int expected;
+  } tie_rows[] = {{0.5, 0}, {1.0, 1}, {1.5, 1}, {2.0, 4}, {4.9, 4}, {5.0, 5}, {7.0, 5}};
+  for (const TieRow& r : tie_rows) EXPECT_EQ(last_at_or_below(ties, r.x), r.expected) << r.x;
   std::vector<double> flat{2, 2, 2};
   int j = 9;
   locate(flat, 2.0, j);

@@ -76,5 +76,29 @@ TEST(CaptionLine, StandardWriters) {
   EXPECT_EQ(out.str().find("512"), 60u);
 }
 
+// The range caption: the colon in column 46, a from column 48, b from column 60 or one blank
+// after a long first part; units 5, 6, 0 and negative ones are the console. (0.5 in widths
+// 1 and 3 of layout 1 is "0.5000": r02r2c1 keeps four significant digits below 1.)
+TEST(CaptionLine, RangeOfTwoReals) {
+  fill_sysinf();
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    outdnum2(6, "s range:", 0.0, "", 0.5);
+    outdnum2(0, "Operable s range:", 0.0, "  to the end  ", 0.5);
+    int status = 1;
+    i05wdc2(-4, "Pair", ",", 0.0, 0.0, 0, 0, 1, 20, 30, '.', status);
+    EXPECT_EQ(status, 0);
+    outdnum2(5, "Zero", 0.0, "", 0.0);
+  }
+  const std::string lead = std::string(" s range: ") + std::string(35, '.') + " : ";
+  EXPECT_EQ(out.str(),
+            lead + "0.0" + std::string(9, ' ') + "0.5000\n" +
+                " Operable s range: " + std::string(26, '.') + " : 0.0  to the end 0.5000\n" +
+                " Pair " + std::string(11, '.') + " : 0.0," + std::string(6, ' ') + "0.0\n" +
+                " Zero " + std::string(39, '.') + " : 0.0" + std::string(9, ' ') + "0.0\n");
+}
+
 }  // namespace
 }  // namespace pelmo

@@ -14,6 +14,7 @@
 
 #include "pdis_out_fixtures.hpp"
 #include "subprocess.hpp"
+#include "window_environment.hpp"  // for WindowEnvironment
 
 namespace {
 
@@ -34,42 +35,15 @@ std::size_t lines_starting(const std::string& text, const std::string& prefix) {
 class WindowBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::absolute("window_build");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "suite");
-    fs::create_directories(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-    for (const char* name :
-         {"PELMO", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "PELMO_WINDOW_SCREEN",
-          "PELMO_WINDOW_TRACE", "PELMO_WINDOW_SCRIPT", "PELMO_WINDOW_CONSOLE", "OMP_NUM_THREADS"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
-    setenv("PELMO", (dir_ / "suite").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-    setenv("PELMO_WINDOW_SCREEN", "1024x768", 1);
-    setenv("PELMO_WINDOW_TRACE", (dir_ / "trace.txt").c_str(), 1);
-    setenv("PELMO_WINDOW_CONSOLE", "stdio", 1);
-    setenv("OMP_NUM_THREADS", "1", 1);
-    std::ofstream(dir_ / "script.txt") << "file -> cancel\nkey Enter\n";
-    setenv("PELMO_WINDOW_SCRIPT", (dir_ / "script.txt").c_str(), 1);
+    environment_.emplace("window_build");
+    environment_->set("OMP_NUM_THREADS", "1");
+    environment_->script("file -> cancel\nkey Enter\n");
+    dir_ = environment_->dir();
     write_pdis_out((dir_ / "win.out").string(), sphere_fixture(16.0, 120, 0.4));
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-  fs::path dir_, previous_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  void TearDown() override { environment_.reset(); }
+  std::optional<pelmo::testing::WindowEnvironment> environment_;
+  fs::path dir_;
 };
 
 TEST_F(WindowBuild, PlotsAfterEveryTemperature) {

@@ -1,0 +1,121 @@
+// Writing the form-factor file and reading multi-column curve files (loancur).
+#include "sasdata/form_factor_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+
+#include "sys/fixed_text.hpp"   // for significant_part
+#include "sys/format.hpp"       // for format_text, read_list_directed, write_list_directed
+#include "sys/units.hpp"        // for open_unit, read_line, backspace_unit
+#include "sys/word_parser.hpp"  // for nwords
+
+namespace pelmo {
+
+namespace {
+
+// Line 2 is examined in this many characters when the curves are counted.
+constexpr std::size_t counted_line_length = 1024;
+
+void report(std::string_view start, const std::string& name) {
+  write_list_directed(console_output_unit,
+                      {std::string(start) + "\"" + std::string(significant_part(name)) + "\"."});
+}
+
+}  // namespace
+
+std::string form_factor_title(std::span<const std::string> component_names) {
+  std::string title = form_factor_title_start;
+  for (const std::string& name : component_names) {
+    title += ' ';
+    title += significant_part(name);
+  }
+  if (title.size() > form_factor_title_length) title.resize(form_factor_title_length);
+  return std::string(significant_part(title));
+}
+
+std::string form_factor_row(double s, std::span<const double> intensities) {
+  // The blank after each field is written out: a trailing 1X would write nothing.
+  std::string row = format_text("(E12.5)", {s}) + ' ';
+  for (double value : intensities) row += format_text("(E12.5)", {value}) + ' ';
+  return row;
+}
+
+int write_form_factor_file(const std::string& path, std::span<const std::string> component_names,
+                           std::span<const double> s,
+                           std::span<const std::vector<double>> intensities, double smin,
+                           double smax) {
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) return errno != 0 ? errno : io_bad_record;
+  out << form_factor_title(component_names) << '\n';
+  std::vector<double> row(intensities.size());
+  for (std::size_t j = 0; j < s.size(); ++j) {
+    if (s[j] < smin || s[j] > smax) continue;
+    bool zero = false;
+    for (std::size_t k = 0; k < intensities.size(); ++k) {
+      row[k] = intensities[k][j];
+      zero = zero || row[k] == 0.0;
+    }
+    if (zero) continue;
+    out << form_factor_row(s[j], row) << '\n';
+  }
+  out.close();
+  return out ? 0 : io_bad_record;
+}
+
+void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<double> s,
+             std::span<double> table, int& status) {
+  status = loancur_complete;
+  if (open_unit(unit, name, {.status = FileStatus::existing, .read_only = true}) != io_success) {
+    report("LOANCUR --E- Can't open file ", name);
+    status = loancur_cannot_open;
+    return;
+  }
+  const int capacity = npts;
+  int points = 0;
+  std::string title, line;
+  const bool two_lines =
+      read_line(unit, title) == io_success && read_line(unit, line) == io_success;
+  const int words =
+      two_lines
+          ? nwords(std::string_view(line).substr(0, std::min(line.size(), counted_line_length)))
+          : 0;
+  if (words >= 2) {
+    backspace_unit(unit);
+    const int available = words - 1;
+    if (ncur == 0 || ncur > available) {
+      ncur = available;
+      status = loancur_counted;
+    }
+    // The caller's table has room for capacity rows of ncur columns.
+    const int columns =
+        static_cast<int>(std::min<std::size_t>(ncur, capacity > 0 ? table.size() / capacity : 0));
+    std::vector<FormatTarget> targets(1 + columns);
+    std::vector<double> values(1 + columns);
+    for (int c = 0; c <= columns; ++c) targets[c] = &values[c];
+    const int rows = std::min<int>(capacity, static_cast<int>(s.size()));
+    for (; points < rows; ++points) {
+      const int read = read_list_directed(unit, targets);
+      if (read == io_end_of_file) break;
+      if (read != io_success) {
+        status = loancur_stopped;
+        break;
+      }
+      s[points] = values[0];
+      for (int c = 0; c < columns; ++c)
+        table[points + static_cast<std::size_t>(c) * capacity] = values[c + 1];
+    }
+    if (points == rows && status != loancur_stopped) {
+      std::string rest;
+      if (read_line(unit, rest) != io_end_of_file) status = loancur_stopped;
+    }
+  }
+  if (points == 0) {
+    report("LOANCUR --E- No data found on ", name);
+    status = loancur_no_data;
+  }
+  close_unit(unit);
+  npts = points;
+}
+
+}  // namespace pelmo
