@@ -3,15 +3,18 @@
 #include "sys/program_frame.hpp"
 
 #include <exception>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 
 #include "sys/failure.hpp"
+#include "sys/output_check.hpp"  // for output_written
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
 
-int exit_status_of(const std::function<void()>& body) {
+int exit_status_of(const std::function<void()>& body, std::string_view out_of_memory_message) {
   int status = 0;
   try {
     body();
@@ -21,15 +24,23 @@ int exit_status_of(const std::function<void()>& body) {
     std::string_view text = failure.what();
     if (!text.empty()) write_line(console_output_unit, text);
     status = 1;
+  } catch (const std::bad_alloc&) {
+    // The unwinding has given back what the run held, so the line can be written.
+    write_line(console_output_unit, out_of_memory_message);
+    status = 1;
+  } catch (const std::length_error&) {
+    write_line(console_output_unit, out_of_memory_message);
+    status = 1;
   }
-  console_out().flush();
+  if (!output_written(console_out(), "standard output", console_err())) status = 1;
   return status;
 }
 
-int run_program(std::string_view program_word, const std::function<void()>& body) {
+int run_program(std::string_view program_word, const std::function<void()>& body,
+                std::string_view out_of_memory_message) {
   fill_sysinf();
   set_help_file(program_word);
-  return exit_status_of(body);
+  return exit_status_of(body, out_of_memory_message);
 }
 
 }  // namespace pelmo
