@@ -3,10 +3,9 @@
 #include "sys/program_frame.hpp"
 
 #include <exception>
-#include <new>
 #include <ostream>
-#include <stdexcept>
 
+#include "sys/exhausted_memory.hpp"  // for ends_in_exhausted_memory
 #include "sys/failure.hpp"
 #include "sys/output_check.hpp"  // for output_written
 #include "sys/sysinf.hpp"
@@ -17,19 +16,15 @@ namespace pelmo {
 int exit_status_of(const std::function<void()>& body, std::string_view out_of_memory_message) {
   int status = 0;
   try {
-    body();
+    if (ends_in_exhausted_memory(body)) {
+      write_line(console_output_unit, out_of_memory_message);
+      status = 1;
+    }
   } catch (const InputEnded&) {
     status = 0;
   } catch (const Failure& failure) {
     std::string_view text = failure.what();
     if (!text.empty()) write_line(console_output_unit, text);
-    status = 1;
-  } catch (const std::bad_alloc&) {
-    // The unwinding has given back what the run held, so the line can be written.
-    write_line(console_output_unit, out_of_memory_message);
-    status = 1;
-  } catch (const std::length_error&) {
-    write_line(console_output_unit, out_of_memory_message);
     status = 1;
   }
   if (!output_written(console_out(), "standard output", console_err())) status = 1;

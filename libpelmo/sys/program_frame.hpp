@@ -7,10 +7,9 @@
 #include <functional>
 #include <string_view>
 
-namespace pelmo {
+#include "sys/exhausted_memory.hpp"  // for out_of_memory_text
 
-// The text an exhausted allocation stops a program with, unless the program names its own.
-inline constexpr std::string_view out_of_memory_text = "Out of memory";
+namespace pelmo {
 
 // Fills the system block, sets the help file of the program word and runs the body; returns
 // the exit status for main. A program whose own stop for exhausted memory reads otherwise

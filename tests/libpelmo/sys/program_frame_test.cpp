@@ -1,11 +1,14 @@
-// The program frame as a user meets it, through the real programs: a run that needs more
-// memory than the address space allows (ulimit -v) stops with "Out of memory" and status 1,
-// its log closed; a run whose standard output is a full device (/dev/full) ends with status 1
-// and one line on standard error. Every input file stays as it was.
+// The program frame as a user meets it, through the real programs (and guinfit, which shares
+// the frame's checks): a run that needs more memory than the address space allows (ulimit -v)
+// stops with "Out of memory" and status 1, its log closed; a run whose standard output is a full
+// device (/dev/full) ends with status 1 and one line on standard error. Every input file stays as
+// it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,16 @@ std::string dense_beadshape_answers() {
          "\n0.9\n1\n100\n10\n5\n2\n";
 }
 
+// A Guinier curve of many rows, which guinfit holds whole while it searches.
+void write_long_curve(const std::string& path, int rows) {
+  std::ofstream out(path);
+  out << "Guinier law, Rg 30 A\n";
+  for (int k = 1; k <= rows; ++k) {
+    const double s = 1e-6 * k;
+    out << s << " " << std::exp(-s * s * 300.0) << " 0.01\n";
+  }
+}
+
 // The caps lie above what each program needs to start and ask its questions (about 6.5 MB)
 // and below what the run takes. AddressSanitizer reserves far more address space than any
 // such cap, so the sanitizer run leaves this test out.
@@ -50,15 +63,25 @@ TEST_F(ProgramFrameRun, ExhaustedMemoryStopsTheRun) {
     std::vector<std::string> arguments;
     std::string answers;
     std::size_t cap_kib;
-    std::string log;
+    std::string screen_end, errors;  // the end of standard output, standard error
+    std::string log;                 // the log written before the stop ("": none)
   };
   // A sphere of radius 55 Å, about the size of conalbumin.
   pelmo::test::write_pdis_out("sphere.out", pelmo::test::sphere_fixture(55.0));
-  const std::vector<std::string> inputs = {"sphere.out"};
+  write_long_curve("long.dat", 100000);
+  const std::vector<std::string> inputs = {"sphere.out", "long.dat"};
   const std::vector<std::string> before = contents_of(inputs);
   const Row rows[] = {
-      {"fastshape", {"-q", "-p", "m", "sphere.out"}, std::string(50, '\n'), 20000, "m.log"},
-      {"beadshape", {}, dense_beadshape_answers(), 20000, "m.log"},
+      {"fastshape",
+       {"-q", "-p", "m", "sphere.out"},
+       std::string(50, '\n'),
+       20000,
+       "Out of memory\n",
+       "",
+       "m.log"},
+      {"beadshape", {}, dense_beadshape_answers(), 20000, "Out of memory\n", "", "m.log"},
+      // guinfit writes its errors on standard error, each after "Error: ".
+      {"guinfit", {"long.dat"}, "", 20000, "", "Error: Out of memory\n", ""},
   };
   for (const Row& row : rows) {
     testing::ProcessInput input;
@@ -67,16 +90,18 @@ TEST_F(ProgramFrameRun, ExhaustedMemoryStopsTheRun) {
     const testing::ProcessRun run =
         testing::run_process(program_path(row.program), row.arguments, input);
     EXPECT_EQ(run.exit_status, 1) << row.program << run.output << run.errors;
-    const std::string stop = "Out of memory\n";
-    ASSERT_GE(run.output.size(), stop.size()) << row.program;
-    EXPECT_EQ(run.output.substr(run.output.size() - stop.size()), stop) << row.program;
-    EXPECT_EQ(run.errors, "") << row.program;
-    // The log holds the lines written before the stop, the last one whole.
-    const std::string log = testing::file_contents(row.log);
-    EXPECT_FALSE(log.empty()) << row.program;
-    EXPECT_EQ(log.empty() ? ' ' : log.back(), '\n') << row.program;
+    ASSERT_GE(run.output.size(), row.screen_end.size()) << row.program;
+    EXPECT_EQ(run.output.substr(run.output.size() - row.screen_end.size()), row.screen_end)
+        << row.program;
+    EXPECT_EQ(run.errors, row.errors) << row.program;
+    if (!row.log.empty()) {
+      // The log holds the lines written before the stop, the last one whole.
+      const std::string log = testing::file_contents(row.log);
+      EXPECT_FALSE(log.empty()) << row.program;
+      EXPECT_EQ(log.empty() ? ' ' : log.back(), '\n') << row.program;
+      fs::remove(row.log);
+    }
     EXPECT_EQ(contents_of(inputs), before) << row.program;
-    fs::remove(row.log);
   }
 }
 
