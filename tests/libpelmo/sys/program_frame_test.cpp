@@ -58,6 +58,7 @@ void write_long_curve(const std::string& path, int rows) {
 // and below what the run takes. AddressSanitizer reserves far more address space than any
 // such cap, so the sanitizer run leaves this test out.
 TEST_F(ProgramFrameRun, ExhaustedMemoryStopsTheRun) {
+  if (!fs::exists(testing::prlimit_program)) GTEST_SKIP() << "no " << testing::prlimit_program;
   struct Row {
     std::string program;
     std::vector<std::string> arguments;

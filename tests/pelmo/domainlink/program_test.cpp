@@ -335,6 +335,9 @@ namespace {
 // (the out-of-memory stop writes none), the inputs as they were. AddressSanitizer reserves far
 // more address space than any such cap, so the sanitizer run leaves this test out.
 TEST(DomainlinkProgram, ExhaustedMemoryStopsTheRun) {
+  if (!std::filesystem::exists(pelmo::testing::prlimit_program)) {
+    GTEST_SKIP() << "no " << pelmo::testing::prlimit_program;
+  }
   fx::WorkingDirectory dir("domainlink_memory");
   write_small_system();
   fx::write_subunit("dom", fx::tiny_protein(8), 15, 41, 0.3);
