@@ -20,8 +20,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Left out here: whole annealing runs whose every routine the shorter tests cover, and which
 # take many minutes under the sanitizers (the Release run above keeps them).
 long_runs='^(BeadshapeModels\.ElongatedBodies|EndToEnd\.LysozymePairFromItsStartModel|RigidfitAnnealing\.(InteractiveDefaultsOnTheKnownAnswer|ContactConditionHonouredFromTheDefaults))$'
+# ... and the runs under an address-space cap (ulimit -v): AddressSanitizer reserves terabytes
+# of address space for its shadow memory, so a capped program cannot even start.
+capped_runs='^(ProgramFrameRun|DomainlinkProgram)\.ExhaustedMemoryStopsTheRun$'
 tests=0
-ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -E "$long_runs" || tests=$?
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -E "$long_runs|$capped_runs" || tests=$?
 fuzz=0
 bash tools/run-fuzz.sh build-fuzz "${1:-20}" || fuzz=$?
 [ "$tests" -eq 0 ] && [ "$fuzz" -eq 0 ]

@@ -15,7 +15,7 @@
 #include "sasdata/table_lookup.hpp"      // for arbff
 #include "sys/dialogue.hpp"              // for asknam
 #include "sys/failure.hpp"               // for fail
-#include "sys/fixed_text.hpp"            // for trimmed_text, padded_text
+#include "sys/fixed_text.hpp"            // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"                // for write_formatted, read_formatted
 #include "sys/units.hpp"                 // for unformatted records
 
@@ -151,7 +151,7 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
   spec.status = reading ? FileStatus::existing : FileStatus::replace;
   const std::string name(significant_part(file_name));
   if (name.empty() || open_unit(unit, name, spec) != 0) {
-    say(std::string(loalms_open_error) + "\"" + name.substr(0, 80) + "\".");
+    say(std::string(loalms_open_error) + "\"" + printable_text(name.substr(0, 80)) + "\".");
     status = alm_open_failed;
     return;
   }

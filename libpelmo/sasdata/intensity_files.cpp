@@ -8,7 +8,7 @@
 
 #include "num/sorting.hpp"                 // for sort2, sort3
 #include "sasdata/curve_conditioning.hpp"  // for errest
-#include "sys/fixed_text.hpp"              // for assign_fixed, significant_part
+#include "sys/fixed_text.hpp"              // for assign_fixed, significant_part, printable_text
 #include "sys/format.hpp"                  // for read_list_directed, write_formatted
 #include "sys/strings.hpp"                 // for r02cts2
 #include "sys/units.hpp"                   // for open_unit, read_line, write_line
@@ -21,8 +21,9 @@ namespace {
 // The characters of a data line in which loaint counts the words.
 constexpr std::size_t counted_columns = 80;
 
+// A name from a garbage answer is shown with '?' for its unprintable bytes.
 void report_open_failure(std::string_view file) {
-  say(" LOAINT ---E- Error opening data file \"" + std::string(file) + "\".");
+  say(" LOAINT ---E- Error opening data file \"" + printable_text(file) + "\".");
 }
 
 void report_no_points(std::string_view file) {

@@ -45,6 +45,16 @@ inline std::string padded_text(std::string_view text, std::size_t length) {
   return result;
 }
 
+// The text with every byte outside printable ASCII (codes 32 to 126) shown as '?', so that a
+// message quoting a garbage answer stays one readable line on the screen and in a file.
+inline std::string printable_text(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return result;
+}
+
 // Stores `value` in the fixed-length text `target`, keeping target's length.
 inline void assign_fixed(std::string& target, std::string_view value) {
   target = padded_text(value, target.size());

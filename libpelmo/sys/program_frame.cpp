@@ -5,16 +5,21 @@
 #include <exception>
 #include <ostream>
 
+#include "sys/exhausted_memory.hpp"  // for ends_in_exhausted_memory
 #include "sys/failure.hpp"
+#include "sys/output_check.hpp"  // for output_written
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
 
-int exit_status_of(const std::function<void()>& body) {
+int exit_status_of(const std::function<void()>& body, std::string_view out_of_memory_message) {
   int status = 0;
   try {
-    body();
+    if (ends_in_exhausted_memory(body)) {
+      write_line(console_output_unit, out_of_memory_message);
+      status = 1;
+    }
   } catch (const InputEnded&) {
     status = 0;
   } catch (const Failure& failure) {
@@ -22,14 +27,15 @@ int exit_status_of(const std::function<void()>& body) {
     if (!text.empty()) write_line(console_output_unit, text);
     status = 1;
   }
-  console_out().flush();
+  if (!output_written(console_out(), "standard output", console_err())) status = 1;
   return status;
 }
 
-int run_program(std::string_view program_word, const std::function<void()>& body) {
+int run_program(std::string_view program_word, const std::function<void()>& body,
+                std::string_view out_of_memory_message) {
   fill_sysinf();
   set_help_file(program_word);
-  return exit_status_of(body);
+  return exit_status_of(body, out_of_memory_message);
 }
 
 }  // namespace pelmo

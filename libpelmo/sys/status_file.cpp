@@ -3,8 +3,9 @@
 
 #include <initializer_list>
 
-#include "sys/format.hpp"  // for write_formatted
-#include "sys/units.hpp"   // for open_unit, close_unit
+#include "sys/fixed_text.hpp"  // for printable_text
+#include "sys/format.hpp"      // for write_formatted
+#include "sys/units.hpp"       // for open_unit, close_unit
 
 namespace pelmo {
 namespace {
@@ -44,7 +45,7 @@ bool write_fatal_status(const std::string& path, std::string_view program,
 
 bool write_fatal_status(const std::string& path, std::string_view program,
                         std::string_view message, std::size_t width, const FatalLayout& layout) {
-  std::string text(message.substr(0, width));
+  std::string text = printable_text(message.substr(0, width));
   if (layout.full_width) {
     text.resize(width, ' ');
   } else {

@@ -7,7 +7,7 @@
 #include "sys/clock.hpp"        // for f_date, cpusec
 #include "sys/dialogue.hpp"     // for askans, asknam, askinum, askdnum, askyon
 #include "sys/file_identity.hpp"  // for may_replace_log
-#include "sys/fixed_text.hpp"   // for trimmed_text, padded_text
+#include "sys/fixed_text.hpp"   // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"       // for write_formatted
 #include "sys/status_file.hpp"  // for FatalLayout
 #include "sys/units.hpp"        // for open_unit, write_line
@@ -177,7 +177,7 @@ void run_tool(const ToolProfile& profile, const std::vector<std::string>& argume
       first.append(profile.word).append(" --E- Fatal error running the program");
       write_line(console_output_unit, first);
       std::string second(1, ' ');
-      second.append(padded_text(stop.what(), pending_length));
+      second.append(printable_text(padded_text(stop.what(), pending_length)));
       write_line(console_output_unit, second);
     }
     throw Failure("");

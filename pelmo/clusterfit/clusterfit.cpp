@@ -41,7 +41,7 @@ constexpr std::string_view banner_texts[] = {
     "Version 2.0",
     "Last revised  ---  01/10/04 16:30"};
 
-const ToolProfile profile{"CLUSTERFIT", "clusterfit.err", false, false};
+const ToolProfile profile{"CLUSTERFIT", "clusterfit.err", false, true};
 
 using Vector3 = std::array<double, 3>;
 

@@ -21,6 +21,7 @@
 #include "solution_plot.hpp"                // for plot_solution
 #include "sys/captions.hpp"                 // for outdnum, outinum
 #include "sys/dialogue.hpp"                 // for askinum, askyon
+#include "sys/failure.hpp"                  // for Failure
 #include "sys/file_identity.hpp"            // for may_replace_log
 #include "sys/fixed_text.hpp"               // for trimmed_text
 #include "sys/format.hpp"                   // for format_text, write_formatted
@@ -582,13 +583,20 @@ void dialogue_loop(ToolFrame& frame, Run& run, const BestPlacements& list,
   }
 }
 
-void run_body(ToolFrame& frame, const std::vector<std::string>& arguments,
+// The mode a number of command-line arguments asks for; none for a count the usage text does
+// not show (a mistyped command line).
+std::optional<Mode> mode_of_argument_count(std::size_t count) {
+  if (count == 4 || count == 5) return Mode::batch;
+  if (count == 2) return Mode::restoration;
+  if (count == 0) return Mode::dialogue;
+  return std::nullopt;
+}
+
+void run_body(ToolFrame& frame, const std::vector<std::string>& arguments, Mode mode_asked,
               const ToolClocks& clocks) {
   Run run;
   const std::size_t count = arguments.size();
-  run.mode = count == 4 || count == 5 ? Mode::batch
-             : count == 2             ? Mode::restoration
-                                      : Mode::dialogue;
+  run.mode = mode_asked;
   if (run.mode == Mode::restoration) {
     restore(frame, run, arguments, clocks);
     endpro();
@@ -663,9 +671,13 @@ void run_duogrid(const std::vector<std::string>& arguments, const ToolClocks& cl
   stapro();
   print_banner(banner_texts);
   for (const char* line : usage_lines) write_line(console_output_unit, std::string(" ") + line);
+  // After the usage text a count of arguments it does not show stops the run (status 1,
+  // no status file) rather than opening the dialogue.
+  const std::optional<Mode> mode = mode_of_argument_count(arguments.size());
+  if (!mode) throw Failure("");
   cfact(MaxOrder::order20);
   // duogrid takes no command file: its arguments are its batch and restoration answers.
-  run_tool(profile, {}, [&](ToolFrame& frame) { run_body(frame, arguments, clocks); });
+  run_tool(profile, {}, [&](ToolFrame& frame) { run_body(frame, arguments, *mode, clocks); });
 }
 
 }  // namespace pelmo::duogrid

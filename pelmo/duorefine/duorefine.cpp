@@ -53,7 +53,7 @@ constexpr std::string_view banner_texts[] = {
     "",
     "Last revised  ---  25/09/02 6:00 pm"};
 
-const ToolProfile profile{"DUOREFINE", "duorefine.err", true, false};
+const ToolProfile profile{"DUOREFINE", "duorefine.err", true, true};
 
 constexpr const char* table_full = " Fatal error: recompute amplitudes with lower LM or NS";
 constexpr const char* progress_format = "(' ',I3,'% done, Chi =',F10.5,', CPU =',I5,' sec')";

@@ -43,7 +43,7 @@ constexpr std::string_view banner_texts[] = {
     "",
     "Last revised  ---  01/10/04 12:00"};
 
-const ToolProfile profile{"DUOREFINE2", "duorefine2.err", false, false};
+const ToolProfile profile{"DUOREFINE2", "duorefine2.err", false, true};
 
 constexpr const char* table_full = " Fatal error: recompute amplitudes with lower LM or NS";
 constexpr const char* none_passed = " No configuration passed the contact test";

@@ -120,6 +120,7 @@ FitrefineOptions parse_arguments(const std::vector<std::string>& arguments) {
   options.interactive = false;
   if (arguments.size() == 1 || arguments[0] == "-h" || arguments[0] == "-H") {
     options.help = true;
+    options.usage_error = arguments[0] != "-h" && arguments[0] != "-H";
     return options;
   }
   options.template_file = arguments[0];
@@ -145,6 +146,8 @@ std::string readable_name(const std::string& name, bool& body_file) {
 void run_fitrefine(const FitrefineOptions& options) {
   if (options.help) {
     for (const std::string& line : usage) write_line(screen, line);
+    // A name alone is a mistyped command line, not a request for the text.
+    if (options.usage_error) throw Failure("");
     return;
   }
   if (options.interactive) {

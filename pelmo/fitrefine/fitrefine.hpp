@@ -11,11 +11,12 @@ namespace pelmo::fitrefine {
 struct FitrefineOptions {
   bool interactive = true;
   bool help = false;
+  bool usage_error = false;  // a single name: the usage text, then exit status 1
   std::string template_file, moving_file;
 };
 
-// The command line after the program word: nothing (the dialogue), "-h"/"-H" or a single
-// argument (the usage text), or the two file names.
+// The command line after the program word: nothing (the dialogue), "-h"/"-H" (the usage
+// text) or a single name (the usage text as a usage error), or the two file names.
 FitrefineOptions parse_arguments(const std::vector<std::string>& arguments);
 // The usage text, one line per entry.
 const std::vector<std::string>& usage_lines();

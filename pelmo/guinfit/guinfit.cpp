@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "guinier_estimate.hpp"  // for estimate_file
+#include "sys/output_check.hpp"   // for output_written
 
 #ifndef PELMO_SUPPORT_ADDRESS
 #define PELMO_SUPPORT_ADDRESS ""
@@ -183,14 +184,9 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
     }
     writeresult(results, layout, data_file, outcome.result);
   }
-  errno = 0;
-  results.flush();
+  const std::string name = options.output ? *options.output : "standard output";
+  if (!output_written(results, name, err)) return 1;
   if (options.output) file.close();
-  if (results.fail()) {
-    const std::string name = options.output ? *options.output : "standard output";
-    err << "Error: " << name << ": " << system_error_text("write error") << "\n";
-    return 1;
-  }
   return status;
 }
 

@@ -33,7 +33,7 @@ constexpr std::string_view banner_texts[] = {
     "best fit to the experimental data.",
     "Last revised  ---  15/09/00 17:00"};
 
-const ToolProfile profile{"HOMOAMP", "homoamp.err", true, false};
+const ToolProfile profile{"HOMOAMP", "homoamp.err", true, true};
 
 constexpr const char* table_full = " Fatal error: recompute amplitudes with lower LM or NS";
 

@@ -34,7 +34,7 @@ constexpr std::string_view banner_texts[] = {"SYMAMP: scattering curve and model
                                              "",
                                              "Last revised  ---  26/04/04 15:30"};
 
-const ToolProfile profile{"SYMAMP", "symamp.err", false, false};
+const ToolProfile profile{"SYMAMP", "symamp.err", false, true};
 
 constexpr const char* table_full = " Error: recompute amplitudes with lower LM or NS";
 

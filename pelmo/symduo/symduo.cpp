@@ -42,7 +42,7 @@ constexpr std::string_view banner_texts[] = {"SYMDUO: search of the first subuni
                                              "contact test of the subunits on their CA atoms.",
                                              "Last revised  ---  01/10/04 19:30"};
 
-const ToolProfile profile{"SYMDUO", "symduo.err", false, false};
+const ToolProfile profile{"SYMDUO", "symduo.err", false, true};
 
 constexpr const char* table_full = " Fatal error: recompute amplitudes with lower LM or NS";
 constexpr const char* none_passed = " No configuration passed the contact test";

@@ -40,7 +40,7 @@ constexpr int max_ca_atoms = 5000;
 constexpr const char* restoration_file = "t_log.bat";
 constexpr const char* chains = "ABCDEFGHIJKL";
 
-const ToolProfile profile{"SYMGRID", "symgrid.err", false, false};
+const ToolProfile profile{"SYMGRID", "symgrid.err", false, true};
 
 constexpr std::string_view banner_texts[] = {
     "SYMGRID: finds and groups NBEST=20 solutions for a",

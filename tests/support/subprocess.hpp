@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,7 +28,12 @@ struct ProcessRun {
 struct ProcessInput {
   std::string text;                 // fed to standard input through a pipe
   bool directory_as_input = false;  // standard input is the working directory instead
+  std::string output_path{};        // standard output goes to this file (/dev/full), not collected
+  std::size_t address_space_kib = 0;  // the program's address space in KiB (ulimit -v); 0: no cap
 };
+
+// The tool that starts a program under a resource limit without a shell (util-linux).
+inline const std::string prlimit_program = "/usr/bin/prlimit";
 
 namespace detail {
 inline std::string text_of_file(const std::string& path) {
@@ -52,20 +58,30 @@ inline ProcessRun run_process(const std::string& program, const std::vector<std:
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input.directory_as_input ? directory : to_child[0], 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  if (input.output_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, input.output_path.c_str(), O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   for (int fd : {to_child[0], to_child[1], directory}) {
     if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
   }
-  std::vector<std::string> words = {program};
+  // A capped run starts prlimit, which sets the limit on itself and then becomes the program.
+  std::vector<std::string> words;
+  if (input.address_space_kib > 0) {
+    words = {prlimit_program, "--as=" + std::to_string(input.address_space_kib * 1024), "--"};
+  }
+  words.push_back(program);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, words.front().c_str(), &actions, nullptr, argv.data(),
+                                  environ);
   posix_spawn_file_actions_destroy(&actions);
   close(to_child[0]);
   if (directory >= 0) close(directory);

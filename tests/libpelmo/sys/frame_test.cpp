@@ -2,10 +2,18 @@
 // the program frame.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "sys/failure.hpp"
 #include "sys/messages.hpp"
+#include "sys/output_check.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
@@ -102,6 +110,81 @@ TEST(ProgramFrame, ExitStatuses) {
   EXPECT_EQ(exit_status_of([] { throw InputEnded(); }), 0);
   EXPECT_EQ(exit_status_of([] { fail(" FATAL ERROR"); }), 1);
   EXPECT_EQ(out.str(), " FATAL ERROR\n");
+}
+
+// An allocation that cannot be met ends the run like a fatal stop, with the program's own
+// words where it names them; the run's other ends are unchanged by the text.
+TEST(ProgramFrame, ExhaustedMemoryStopsWithItsText) {
+  struct Row {
+    std::function<void()> body;
+    std::string_view message;  // the program's out-of-memory text
+    int status;
+    std::string screen;
+    const char* why;
+  };
+  const auto huge_vector = [] {
+    std::vector<double> values;
+    values.resize(values.max_size() + 1);  // std::length_error: past what a vector can hold
+  };
+  const Row rows[] = {
+      {[] { throw std::bad_alloc(); }, out_of_memory_text, 1, "Out of memory\n",
+       "the suite's default text"},
+      {[] { throw std::bad_alloc(); }, "Memory allocation failed", 1,
+       "Memory allocation failed\n", "a program's own text"},
+      {huge_vector, out_of_memory_text, 1, "Out of memory\n", "a size no vector can hold"},
+      {[] { fail(" FATAL ERROR"); }, "Memory allocation failed", 1, " FATAL ERROR\n",
+       "other stops keep their text"},
+      {[] { throw InputEnded(); }, "Memory allocation failed", 0, "", "end of input"},
+  };
+  for (const Row& row : rows) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    ConsoleRedirect redirect(in, out, err);
+    EXPECT_EQ(exit_status_of(row.body, row.message), row.status) << row.why;
+    EXPECT_EQ(out.str(), row.screen) << row.why;
+    EXPECT_EQ(err.str(), "") << row.why;
+  }
+}
+
+// Standard output that did not reach its file turns any end into status 1, with one line on
+// the error stream; /dev/full refuses every write with ENOSPC.
+TEST(ProgramFrame, UnwrittenStandardOutputFailsTheRun) {
+  struct Row {
+    std::function<void()> body;
+    int status;
+    const char* why;
+  };
+  const Row rows[] = {
+      {[] { say(" Dmax = 95."); }, 1, "a normal end"},
+      {[] {
+         say(" Log file name :");
+         throw InputEnded();
+       },
+       1, "end of input"},
+      {[] { fail(" FATAL ERROR"); }, 1, "a fatal stop"},
+  };
+  for (const Row& row : rows) {
+    std::istringstream in;
+    std::ofstream full("/dev/full");
+    ASSERT_TRUE(full.is_open());
+    std::ostringstream err;
+    ConsoleRedirect redirect(in, full, err);
+    EXPECT_EQ(exit_status_of(row.body), row.status) << row.why;
+    EXPECT_EQ(err.str(), "Error: standard output: No space left on device\n") << row.why;
+  }
+  // A write that failed long before the end is still found there; its reason went with the
+  // bytes the stream dropped, so the line names the failure alone.
+  std::ofstream full("/dev/full");
+  full << std::string(1 << 16, 'x');  // more than the buffer: the write fails at once
+  full.flush();
+  ASSERT_TRUE(full.fail());
+  errno = 0;
+  std::ostringstream err;
+  EXPECT_FALSE(output_written(full, "results.txt", err));
+  EXPECT_EQ(err.str(), "Error: results.txt: write error\n");
+  std::ostringstream good;
+  good << "fine";
+  EXPECT_TRUE(output_written(good, "results.txt", err));
 }
 
 }  // namespace

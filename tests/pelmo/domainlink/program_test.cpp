@@ -17,6 +17,7 @@
 
 #include "../rigidfit/rigid_fixtures.hpp"
 #include "domainlink_run.hpp"
+#include "subprocess.hpp"
 #include "sys/fixed_text.hpp"
 #include "sys/format.hpp"
 #include "sys/program_frame.hpp"
@@ -327,6 +328,37 @@ TEST(DomainlinkProgram, CommandFileRunWritesModelFitsAndCurves) {
 
 namespace pelmo::domainlink {
 namespace {
+
+// The command-file run of the small system with amplitudes of order 15, as a user starts it,
+// under an address-space cap (ulimit -v) that the program's start fits in (about 6.5 MB) and
+// the run does not (it takes about 9.5 MB): domainlink's own words, status 1, no status file
+// (the out-of-memory stop writes none), the inputs as they were. AddressSanitizer reserves far
+// more address space than any such cap, so the sanitizer run leaves this test out.
+TEST(DomainlinkProgram, ExhaustedMemoryStopsTheRun) {
+  if (!std::filesystem::exists(pelmo::testing::prlimit_program)) {
+    GTEST_SKIP() << "no " << pelmo::testing::prlimit_program;
+  }
+  fx::WorkingDirectory dir("domainlink_memory");
+  write_small_system();
+  fx::write_subunit("dom", fx::tiny_protein(8), 15, 41, 0.3);
+  std::ofstream("run.cmd") << "small.log\n1\n1 19\nsmall.dat\n1\n1.0\ndom.alm\n20\n";
+  const std::vector<std::string> inputs = {"run.cmd", "small.dat", "dom.alm", "dom.pdb",
+                                           "start.pdb"};
+  std::vector<std::string> before;
+  for (const std::string& name : inputs) before.push_back(fx::text_of(name));
+  pelmo::testing::ProcessInput input;
+  input.text = stdin_before_curves("start.pdb") + "N\nN\n";
+  input.address_space_kib = 8000;
+  const pelmo::testing::ProcessRun run = pelmo::testing::run_process(
+      std::string(PELMO_PROGRAM_DIR) + "/domainlink", {"run.cmd"}, input);
+  EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;
+  EXPECT_EQ(run.output.substr(run.output.size() - 25), "Memory allocation failed\n") << run.output;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(std::filesystem::exists("linkfit.err"));
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    EXPECT_EQ(fx::text_of(inputs[k]), before[k]) << inputs[k];
+  }
+}
 
 TEST(DomainlinkNames, OrdinalsPdbNamesAndRanges) {
   struct Case {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -357,6 +358,36 @@ TEST(DuogridFatal, BadInputOfBatchAndRestorationLeavesTheStatusFile) {
     EXPECT_EQ(pelmo::testing::file_text("duogrid.err"),
               pelmo::testing::fatal_status("DUOGRID", c.message, true));
   }
+}
+
+// A count of arguments that the usage text does not show ends the run after that text with
+// status 1: no question is asked and no status file written; the named files stay as they
+// were. No arguments at all is the dialogue, which ends at the end of its input (status 0).
+TEST(DuogridUsage, MistypedCommandLinesStopAfterTheUsageText) {
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    bool asks;  // the dialogue's first question comes
+  };
+  const std::string kept = "a log kept as it was\n";
+  pelmo::testing::write_lines("kept.log", {"a log kept as it was"});
+  const std::string usage_end = "     followed by interactive input\n \n";
+  for (const Row& row : {Row{{"kept.log"}, 1, false}, Row{{"kept.log", "2", "3"}, 1, false},
+                         Row{{"kept.log", "b", "c", "d", "F", "extra"}, 1, false},
+                         Row{{}, 0, true}}) {
+    std::filesystem::remove("duogrid.err");
+    const pelmo::testing::ProcessRun run = pelmo::testing::run_process(program, row.arguments);
+    const std::string shown = row.arguments.empty() ? "none" : row.arguments[0];
+    EXPECT_EQ(run.exit_status, row.status) << shown;
+    ASSERT_NE(run.output.find(usage_end), std::string::npos) << shown;
+    EXPECT_EQ(run.output.find("Output file") != std::string::npos, row.asks) << run.output;
+    if (!row.asks) {
+      EXPECT_EQ(run.output.substr(run.output.size() - usage_end.size()), usage_end);
+      EXPECT_FALSE(std::filesystem::exists("duogrid.err")) << shown;
+    }
+    EXPECT_EQ(pelmo::testing::file_text("kept.log"), kept);
+  }
+  std::filesystem::remove("kept.log");
 }
 
 TEST(DuogridFatal, TooManyAtomsIsPrintedAndFatal) {

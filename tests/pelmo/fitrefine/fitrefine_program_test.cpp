@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "model_fixtures.hpp"
 #include "sasdata/body_files.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 
 namespace pelmo::fitrefine {
 namespace {
@@ -150,9 +152,28 @@ TEST(FitrefineProgram, DialogueModesKindsAndFailures) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.output.find(" Cannot open output file fd_blockr.pdb"), std::string::npos);
 
-  run = testing::run_process(program, {"only_one"});
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_NE(run.output.find(" --- FITREFINE usage: --------\n"), std::string::npos);
+}
+
+// The command line as a user may mistype it: a single name is a usage error (the usage text,
+// status 1) and the named file stays as it was; -h and -H ask for the text (status 0).
+TEST(FitrefineProgram, UsageErrorsEndWithStatusOne) {
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const std::string kept = "ATOM      1  CA  GLY A   1       1.000   2.000   3.000  1.00 20.00\n";
+  std::ofstream("only_one.pdb") << kept;
+  const std::string first = "\n --- FITREFINE usage: --------\n", last = "specified interactively.\n";
+  for (const Row& row : {Row{{"only_one.pdb"}, 1}, Row{{"only_one"}, 1}, Row{{"-h"}, 0},
+                         Row{{"-H"}, 0}}) {
+    const testing::ProcessRun run = testing::run_process(program, row.arguments);
+    EXPECT_EQ(run.exit_status, row.status) << row.arguments[0];
+    EXPECT_EQ(run.output.substr(0, first.size()), first) << row.arguments[0];
+    ASSERT_GE(run.output.size(), last.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << row.arguments[0];
+    EXPECT_EQ(testing::file_contents("only_one.pdb"), kept);
+  }
+  std::filesystem::remove("only_one.pdb");
 }
 
 TEST(Fitrefine, FileKindsByExtension) {

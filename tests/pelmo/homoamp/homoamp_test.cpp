@@ -197,7 +197,10 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
     EXPECT_EQ(testing::file_text("homoamp.err"),
               testing::fatal_status("HOMOAMP", messages[kept], true))
         << kept;
-    EXPECT_EQ(run.output.find("HOMOAMP --E-"), std::string::npos) << kept;  // a silent terminal
+    // ... and the same two lines on the screen, where the user looks.
+    EXPECT_NE(run.output.find(testing::fatal_status("HOMOAMP", messages[kept], true)),
+              std::string::npos)
+        << kept;
   }
   testing::write_amplitude_file("one.alm", "lyso.pdb", 2, {0.1}, AmplitudeSet(2, 1));
   const std::vector<testing::CommandFault> cases = {
