@@ -254,8 +254,8 @@ TEST_F(RigidfitAnnealing, TwoDomainsStartedTenAngstromsAwayReachTheFitOfTheTruth
   // Lysozyme's residues 1–39 (fixed, at the origin of the model frame) and 40–129 (moved 10 Å
   // along (0.8, 0.6, 0) and turned 20° away) against the exact Debye curve of the whole
   // molecule, without noise. The command-file mode's 1000 moves at T = 0 with the default
-  // steps of 5 Å and 20° bring chi from about 40 to below 1, the level of a noisy curve's
-  // truth. The curve leaves the placement itself loose, so only a place closer than the start
+  // steps of 5 Å and 20° bring chi from about 40 to below 1 (from the tests' seed), the level
+  // of a noisy curve's truth. The curve leaves the placement itself loose, so only a place closer than the start
   // is asked of the moved domain.
   const testing::Atoms lysozyme = testing::lysozyme();
   const testing::Atoms first = residues(lysozyme, 1, 39), second = residues(lysozyme, 40, 129);
