@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Rigid-body searches against a known two-domain answer: lysozyme split into residues 1-39
-(body 1, fixed) and 40-129 (body 2, moved).
+(body 1, fixed) and 40-129 (body 2, moved), or, with the word "structural", into its alpha
+domain (residues 1-39 and 89-129, fixed) and its beta domain (40-88, moved).
 
 Set-up, in the scratch directory:
 - examples/lysozyme.pdb is moved so that body 1's mean atom position lies at the origin and
@@ -21,7 +22,7 @@ Runs, each from body 2 moved 10 A along (0.8, 0.6, 0) and turned 20 degrees (Eul
 For every run the table gives chi and the RMSD of body 2's atoms to their true place.
 
 usage: rigid_convergence.py <build/bin> <scratch directory> [command-file repeats]
-       [interactive repeats]
+       [interactive repeats] [structural]
 """
 import math
 import os
@@ -83,16 +84,16 @@ def run(bin_dir, program, args, answers=""):
                           capture_output=True, check=False)
 
 
-def split_lysozyme(source):
+def split_lysozyme(source, in_first):
     lines = atom_lines(source)
-    first = [l for l in lines if int(l[22:26]) <= 39]
+    first = [l for l in lines if in_first(int(l[22:26]))]
     origin = [round(v, 3) for v in mean(first)]
     files = {"dom1.pdb": [], "dom2.pdb": [], "lyso.pdb": []}
     for l in lines:
         moved = "".join("%8.3f" % (v - o) for v, o in zip(xyz(l), origin))
         record = l[:30] + moved + l[54:]
         files["lyso.pdb"].append(record)
-        files["dom1.pdb" if int(l[22:26]) <= 39 else "dom2.pdb"].append(record)
+        files["dom1.pdb" if in_first(int(l[22:26])) else "dom2.pdb"].append(record)
     for name, records in files.items():
         with open(name, "w") as out:
             out.write("".join(records) + "END\n")
@@ -183,11 +184,13 @@ def main():
     scratch = sys.argv[2]
     command_repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     interactive_repeats = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    structural = len(sys.argv) > 5 and sys.argv[5] == "structural"
+    in_first = (lambda r: r <= 39 or r >= 89) if structural else (lambda r: r <= 39)
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
                           "lysozyme.pdb")
     os.makedirs(scratch, exist_ok=True)
     os.chdir(scratch)
-    truth = split_lysozyme(source)
+    truth = split_lysozyme(source, in_first)
     start_shift = [t + m for t, m in zip(truth, START_MOVE)]
     start = (START_ANGLES, start_shift)
     for pdb in ("dom1.pdb", "dom2.pdb", "lyso.pdb"):
