@@ -1,6 +1,7 @@
 // The annealing and the files of rigidfit: the Metropolis rule, the difference updates against
 // a recomputation from scratch after every accepted move, the known answer of two lysozyme
-// copies from their exact Debye curve, a subunit limited to X, the symmetric model against the
+// copies from their exact Debye curve, two lysozyme domains started ten ångströms away, a
+// subunit limited to X, the symmetric model against the
 // Debye sum of its written atoms, the file names of several curves and a fit file that cannot
 // be written.
 #include <gtest/gtest.h>
@@ -233,6 +234,78 @@ TEST_F(RigidfitAnnealing, KnownAnswerOfTwoCopiesFromTheirDebyeCurve) {
   std::cout << "known answer: start RMSD " << start_rmsd << " Å, final " << final_rmsd
             << " Å, chi " << chi << " (truth " << truth_chi << "), evaluations "
             << kept.run->evaluations << ", successes " << kept.run->successes << "\n";
+}
+
+// The atoms of residues first..last of a PDB atom list.
+testing::Atoms residues(const testing::Atoms& atoms, int first, int last) {
+  testing::Atoms part;
+  for (int i = 0; i < atoms.count(); ++i) {
+    const int residue = std::stoi(atoms.lines[i].substr(22, 4));
+    if (residue < first || residue > last) continue;
+    part = testing::joined(
+        part, testing::Atoms{{atoms.xyz.begin() + 3 * i, atoms.xyz.begin() + 3 * i + 3},
+                             {atoms.weight[i]},
+                             {atoms.lines[i]}});
+  }
+  return part;
+}
+
+TEST_F(RigidfitAnnealing, TwoDomainsStartedTenAngstromsAwayReachTheFitOfTheTruth) {
+  // Lysozyme's residues 1–39 (fixed, at the origin of the model frame) and 40–129 (moved 10 Å
+  // along (0.8, 0.6, 0) and turned 20° away) against the exact Debye curve of the whole
+  // molecule, without noise. The command-file mode's 1000 moves at T = 0 with the default
+  // steps of 5 Å and 20° bring chi from about 40 to below 1 (from the tests' seed), the level
+  // of a noisy curve's truth. The curve leaves the placement itself loose, so only a place closer than the start
+  // is asked of the moved domain.
+  const testing::Atoms lysozyme = testing::lysozyme();
+  const testing::Atoms first = residues(lysozyme, 1, 39), second = residues(lysozyme, 40, 129);
+  const std::array<double, 3> c1 = testing::centre_of(first), c2 = testing::centre_of(second);
+  std::array<double, 3> truth{}, start{};
+  const double move[3] = {8, 6, 0};
+  for (int k = 0; k < 3; ++k) {
+    truth[k] = c2[k] - c1[k];
+    start[k] = truth[k] + move[k];
+  }
+  cfact(MaxOrder::order20);
+  testing::write_subunit("dom1", first, 14, 31, 0.3);
+  testing::write_subunit("dom2", second, 14, 31, 0.3);
+  const std::vector<double> grid = testing::grid_from_zero(31, 0.3);
+  const std::vector<double> s(grid.begin() + 1, grid.end());
+  testing::write_curve("domains.dat", s, testing::debye(lysozyme, s), 0.01, 0);
+  cfact(MaxOrder::order50);
+  const std::string head =
+      "domains.dat\n1\n1.0\n" + subunit_records("dom1.alm", {0, 0, 0}, {0, 0, 0}, "F");
+  write_text("dtruth.cmd",
+             "dtruth.log\n2\n1\n1 2\n" + head + subunit_records("dom2.alm", {0, 0, 0}, truth, "F"));
+  const KeptRun truth_run = run_kept("\n\n\n\n\n\n\n\n", "dtruth.cmd");
+  ASSERT_EQ(truth_run.exit_status, 0) << truth_run.screen;
+  write_text("dstart.cmd", "dstart.log\n2\n1\n1 2\n" + head +
+                               subunit_records("dom2.alm", {30, 20, 330}, start, "F"));
+  const KeptRun start_run = run_kept("\n\n\n\n\n\n\n\n", "dstart.cmd");
+  ASSERT_EQ(start_run.exit_status, 0) << start_run.screen;
+  write_text("dsearch.cmd", "dsearch.log\n2\n1\n1 2\n" + head +
+                                subunit_records("dom2.alm", {30, 20, 330}, start, "N", 5.0, 20.0));
+  const KeptRun kept = run_kept("\n\n\n\n\n\n\n\n", "dsearch.cmd");
+  ASSERT_EQ(kept.exit_status, 0) << kept.screen;
+
+  const Subunit& moved = kept.run->subunits[1];
+  SubunitPose truth_pose, start_pose = start_run.run->subunits[1].pose;
+  truth_pose.shift = truth;
+  const std::vector<double> truth_ca =
+      posed_coordinates(moved.ca_frame, moved.ca_count(), truth_pose);
+  const double start_rmsd =
+      testing::rmsd(posed_coordinates(moved.ca_frame, moved.ca_count(), start_pose), truth_ca);
+  const double final_rmsd =
+      testing::rmsd(posed_coordinates(moved.ca_frame, moved.ca_count(), moved.best_pose), truth_ca);
+  const double truth_chi = std::sqrt(truth_run.run->curves[0].best_chi2);
+  const double start_chi = std::sqrt(start_run.run->curves[0].best_chi2);
+  const double chi = std::sqrt(kept.run->curves[0].best_chi2);
+  std::cout << "two domains: chi " << start_chi << " -> " << chi << " (truth " << truth_chi
+            << "), CA RMSD " << start_rmsd << " -> " << final_rmsd << " A\n";
+  EXPECT_LT(truth_chi, 0.1);
+  EXPECT_GT(start_chi, 20);
+  EXPECT_LT(chi, 1.0);
+  EXPECT_LT(final_rmsd, start_rmsd);
 }
 
 TEST_F(RigidfitAnnealing, SubunitLimitedToXMovesAndTurnsOnlyAlongX) {
