@@ -15,6 +15,9 @@ int exit_status_of(const std::function<void()>& body) {
   int status = 0;
   try {
     body();
+    // Units still connected close as at a normal end; a result or log that cannot be
+    // written whole fails the run here.
+    close_all_units();
   } catch (const InputEnded&) {
     status = 0;
   } catch (const Failure& failure) {
@@ -22,6 +25,8 @@ int exit_status_of(const std::function<void()>& body) {
     if (!text.empty()) write_line(console_output_unit, text);
     status = 1;
   }
+  // After an early end, a result the run had not finished goes, temporary and all.
+  discard_open_units();
   console_out().flush();
   return status;
 }
