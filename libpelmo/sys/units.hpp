@@ -2,7 +2,8 @@
 // code <= 0) are the console, input and output; other numbers are files that a routine opens,
 // uses and closes. Formatted sequential records are text lines; unformatted sequential records
 // are framed by 4-byte little-endian byte counts before and after; direct-access records have a
-// fixed length.
+// fixed length. A unit opened as a log or a result stops the run when its file cannot be
+// written, and a result takes its name only once it is whole (FileRole).
 #pragma once
 
 #include <cstddef>

@@ -202,6 +202,14 @@ TEST_F(FailedWrites, AFullDiskLeavesNoPartOfTheResult) {
         " Warning: error saving data to the file lysozyme00.fit",
         {"lysozyme00.log", "atomscat_summary.txt"}, "lysozyme00.fit"},
        12000},
+      {{"neutscat's fit", [] {
+          copy_example("lysozyme.pdb");
+          copy_example("lysozyme_saxs.dat");
+        },
+        "neutscat", {"lysozyme.pdb", "lysozyme_saxs.dat"}, "",
+        " Warning: error saving data to the file lysozyme00.fit",
+        {"lysozyme00.log", "neutscat_summary.txt"}, "lysozyme00.fit"},
+       8192},
       {{"modelpick's log", [] {
           testing::write_text("m1.pdb", "ATOM\n");
           testing::write_text("m2.pdb", "ATOM\n");

@@ -20,6 +20,7 @@
 #include "sys/format.hpp"
 #include "sys/units.hpp"
 #include "write_faults.hpp"
+#include "failure_text.hpp"  // for failure_of
 
 namespace pelmo {
 namespace {
@@ -234,16 +235,7 @@ class FileSizeLimit {
   sighandler_t saved_signal_ = SIG_DFL;
 };
 
-// The message of the Failure a call throws, or "" when it throws none.
-template <class Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
+using testing::failure_of;
 
 // A folder of its own for the result-file cases, entered and removed with the object.
 class ResultFolder {
