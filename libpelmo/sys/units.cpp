@@ -47,8 +47,8 @@ struct UnitFile {
   std::fstream stream;
   bool record_open = false;  // a formatted record written without advance
   LastOperation last = LastOperation::none;
-  bool hit_end = false;  // the last read met the end of the file
-  bool wrote = false;    // a record was written since the open
+  bool hit_end = false;           // the last read met the end of the file
+  bool wrote = false;             // a record was written since the open
   int failed_write = io_success;  // the first failed write of a whole file, else io_success
 
   UnitFile() = default;
@@ -258,8 +258,8 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
     file->final_name = final_name_of_result(file->path);
     if (!file->final_name.empty()) {
       file->temporary = temporary_name_beside(file->final_name);
-      file->stream.open(file->temporary, std::ios::in | std::ios::out | std::ios::binary |
-                                             std::ios::trunc);
+      file->stream.open(file->temporary,
+                        std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
       // A folder where no new file may be made: the result is written in place, as before.
       if (!file->stream.is_open()) file->temporary.clear();
     }

@@ -41,9 +41,8 @@ class FailedWrites : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
-    dir_ = home_ / ("run_" + std::string(::testing::UnitTest::GetInstance()
-                                             ->current_test_info()
-                                             ->name()));
+    dir_ = home_ /
+           ("run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "stubs");
     for (const char* word : {"stackfit20", "stackfit13"})
@@ -79,7 +78,8 @@ class FailedWrites : public ::testing::Test {
   // Three ellipsoids m1..m3 and the averaging chain run over them up to (not including) the
   // step `upto` ("modelpick" ... "modelseed").
   static void chain_inputs(const std::string& upto) {
-    for (int k = 1; k <= 3; ++k) run_quietly("volgen", {}, volgen_answers(k, "m" + std::to_string(k)));
+    for (int k = 1; k <= 3; ++k)
+      run_quietly("volgen", {}, volgen_answers(k, "m" + std::to_string(k)));
     for (const char* step : {"modelpick", "modelalign", "modelavg", "mapprune", "modelseed"}) {
       if (step == upto) return;
       run_quietly(step, {"/b"});
@@ -92,14 +92,14 @@ class FailedWrites : public ::testing::Test {
 
 // One run that must fail to write: what it starts from, how it is run, and what it must say.
 struct WriteFault {
-  std::string what;                     // the case, for messages
-  std::function<void()> prepare;        // makes the inputs in the working folder
-  std::string program;                  // in the build's bin folder
-  std::vector<std::string> words;       // command line
-  std::string answers;                  // standard input
-  std::string message;                  // on standard output
-  std::set<std::string> may_appear;     // files the run may add: logs and whole earlier results
-  std::string unwritten;                // the result that must not stand under its name
+  std::string what;                  // the case, for messages
+  std::function<void()> prepare;     // makes the inputs in the working folder
+  std::string program;               // in the build's bin folder
+  std::vector<std::string> words;    // command line
+  std::string answers;               // standard input
+  std::string message;               // on standard output
+  std::set<std::string> may_appear;  // files the run may add: logs and whole earlier results
+  std::string unwritten;             // the result that must not stand under its name
   int exit_status = 1;
 };
 
@@ -108,9 +108,9 @@ struct WriteFault {
 void expect_failed_write(const WriteFault& c, rlim_t limit_bytes) {
   const auto before = testing::folder_files();
   const ProcessRun run =
-      limit_bytes == 0 ? testing::run_process(bin + c.program, c.words, {c.answers})
-                       : testing::run_with_file_size_limit(bin + c.program, c.words, limit_bytes,
-                                                           c.answers);
+      limit_bytes == 0
+          ? testing::run_process(bin + c.program, c.words, {c.answers})
+          : testing::run_with_file_size_limit(bin + c.program, c.words, limit_bytes, c.answers);
   EXPECT_EQ(run.exit_status, c.exit_status) << c.what << "\n" << run.output << run.errors;
   EXPECT_NE((run.output + run.errors).find(c.message), std::string::npos)
       << c.what << ": no \"" << c.message << "\" in\n"
@@ -131,30 +131,68 @@ TEST_F(FailedWrites, AResultNamedOnDevFullStopsTheRunNamingIt) {
   // The result's name is a link to /dev/full: the write fails with "No space left on device".
   const std::string full = ": No space left on device";
   const std::vector<WriteFault> cases = {
-      {"volgen's model", [] {}, "volgen", {}, volgen_answers(1, "vol"),
-       " --F- Cannot write the file vol.pdb" + full, {}, "vol.pdb"},
+      {"volgen's model",
+       [] {},
+       "volgen",
+       {},
+       volgen_answers(1, "vol"),
+       " --F- Cannot write the file vol.pdb" + full,
+       {},
+       "vol.pdb"},
       {"fastshape's fit",
        [] {
          copy_example("lysozyme_saxs.dat");
          run_quietly("autopdis", {"lysozyme_saxs.dat"});
        },
-       "fastshape", {"-q", "-p", "fs", "lysozyme_saxs.out"}, short_fastshape,
+       "fastshape",
+       {"-q", "-p", "fs", "lysozyme_saxs.out"},
+       short_fastshape,
        " --F- Cannot write the file fs.fit" + full,
-       {"fs.in", "fs.log", "fs-0.pdb", "fs-1.pdb"}, "fs.fit"},
-      {"modelavg's map", [] { chain_inputs("modelavg"); }, "modelavg", {"/b"}, "",
-       " --F- Cannot write the file modelavg.pdb" + full, {}, "modelavg.pdb"},
-      {"mapprune's core", [] { chain_inputs("mapprune"); }, "mapprune", {"/b"}, "",
-       " --F- Cannot write the file mapprune.pdb" + full, {}, "mapprune.pdb"},
-      {"modelseed's start model", [] { chain_inputs("modelseed"); }, "modelseed", {"/b"}, "",
-       " --F- Cannot write the file modelseed.pdb" + full, {}, "modelseed.pdb"},
+       {"fs.in", "fs.log", "fs-0.pdb", "fs-1.pdb"},
+       "fs.fit"},
+      {"modelavg's map",
+       [] { chain_inputs("modelavg"); },
+       "modelavg",
+       {"/b"},
+       "",
+       " --F- Cannot write the file modelavg.pdb" + full,
+       {},
+       "modelavg.pdb"},
+      {"mapprune's core",
+       [] { chain_inputs("mapprune"); },
+       "mapprune",
+       {"/b"},
+       "",
+       " --F- Cannot write the file mapprune.pdb" + full,
+       {},
+       "mapprune.pdb"},
+      {"modelseed's start model",
+       [] { chain_inputs("modelseed"); },
+       "modelseed",
+       {"/b"},
+       "",
+       " --F- Cannot write the file modelseed.pdb" + full,
+       {},
+       "modelseed.pdb"},
       // The automatic chain: the answer file of the first superposition cannot be written.
       // The stop names it (an answer file cut short used to end the superposition program's
       // dialogue early and the chain with "no Final distance").
-      {"modelavg /a: the answer file of the superposition", [] { chain_inputs("modelpick"); },
-       "modelavg", {"/a"}, "", " --F- Cannot write the file stackfit.cmd" + full,
-       {"modelpick.inp"}, "stackfit.cmd"},
-      {"guinfit -o", [] { copy_example("lysozyme_saxs.dat"); }, "guinfit",
-       {"-o", "rg.txt", "lysozyme_saxs.dat"}, "", "Error: rg.txt" + full, {}, "rg.txt"},
+      {"modelavg /a: the answer file of the superposition",
+       [] { chain_inputs("modelpick"); },
+       "modelavg",
+       {"/a"},
+       "",
+       " --F- Cannot write the file stackfit.cmd" + full,
+       {"modelpick.inp"},
+       "stackfit.cmd"},
+      {"guinfit -o",
+       [] { copy_example("lysozyme_saxs.dat"); },
+       "guinfit",
+       {"-o", "rg.txt", "lysozyme_saxs.dat"},
+       "",
+       "Error: rg.txt" + full,
+       {},
+       "rg.txt"},
   };
   for (const WriteFault& c : cases) {
     clear_folder();
@@ -180,56 +218,104 @@ TEST_F(FailedWrites, AFullDiskLeavesNoPartOfTheResult) {
     bool stand_in = false;  // the superposition programs are the tests' stand-in
   };
   const std::vector<Limited> cases = {
-      {{"volgen's model", [] {}, "volgen", {}, volgen_answers(1, "vol"),
-        " --F- Cannot write the file vol.pdb" + large, {}, "vol.pdb"},
+      {{"volgen's model",
+        [] {},
+        "volgen",
+        {},
+        volgen_answers(1, "vol"),
+        " --F- Cannot write the file vol.pdb" + large,
+        {},
+        "vol.pdb"},
        4096},
-      {{"fastshape's solvent model (126 kB)", pdis_out, "fastshape",
-        {"-q", "-p", "fs", "lysozyme_saxs.out"}, short_fastshape,
-        " --F- Cannot write the file fs-0.pdb" + large, {"fs.in", "fs.log", "fs-1.pdb"},
+      {{"fastshape's solvent model (126 kB)",
+        pdis_out,
+        "fastshape",
+        {"-q", "-p", "fs", "lysozyme_saxs.out"},
+        short_fastshape,
+        " --F- Cannot write the file fs-0.pdb" + large,
+        {"fs.in", "fs.log", "fs-1.pdb"},
         "fs-0.pdb"},
        60000},
-      {{"autopdis's result", [] { copy_example("lysozyme_saxs.dat"); }, "autopdis",
-        {"lysozyme_saxs.dat"}, "", "Cannot write the result file", {}, "lysozyme_saxs.out"},
+      {{"autopdis's result",
+        [] { copy_example("lysozyme_saxs.dat"); },
+        "autopdis",
+        {"lysozyme_saxs.dat"},
+        "",
+        "Cannot write the result file",
+        {},
+        "lysozyme_saxs.out"},
        16384},
-      {{"volestim's result", [] { copy_example("lysozyme_saxs.dat"); }, "volestim",
-        {"lysozyme_saxs.dat"}, "", "Cannot write the result file", {}, "lysozyme_saxs.out"},
+      {{"volestim's result",
+        [] { copy_example("lysozyme_saxs.dat"); },
+        "volestim",
+        {"lysozyme_saxs.dat"},
+        "",
+        "Cannot write the result file",
+        {},
+        "lysozyme_saxs.out"},
        16384},
-      {{"atomscat's fit", [] {
+      {{"atomscat's fit",
+        [] {
           copy_example("lysozyme.pdb");
           copy_example("lysozyme_saxs.dat");
         },
-        "atomscat", {"lysozyme.pdb", "lysozyme_saxs.dat"}, "",
+        "atomscat",
+        {"lysozyme.pdb", "lysozyme_saxs.dat"},
+        "",
         " Warning: error saving data to the file lysozyme00.fit",
-        {"lysozyme00.log", "atomscat_summary.txt"}, "lysozyme00.fit"},
+        {"lysozyme00.log", "atomscat_summary.txt"},
+        "lysozyme00.fit"},
        12000},
-      {{"neutscat's fit", [] {
+      {{"neutscat's fit",
+        [] {
           copy_example("lysozyme.pdb");
           copy_example("lysozyme_saxs.dat");
         },
-        "neutscat", {"lysozyme.pdb", "lysozyme_saxs.dat"}, "",
+        "neutscat",
+        {"lysozyme.pdb", "lysozyme_saxs.dat"},
+        "",
         " Warning: error saving data to the file lysozyme00.fit",
-        {"lysozyme00.log", "neutscat_summary.txt"}, "lysozyme00.fit"},
+        {"lysozyme00.log", "neutscat_summary.txt"},
+        "lysozyme00.fit"},
        8192},
-      {{"modelpick's log", [] {
+      {{"modelpick's log",
+        [] {
           testing::write_text("m1.pdb", "ATOM\n");
           testing::write_text("m2.pdb", "ATOM\n");
           testing::write_text("m3.pdb", "ATOM\n");
         },
-        "modelpick", {"/b"}, "", " --F- Cannot write the file modelpick.log" + large,
-        {"modelpick.inp", "stackfit.cmd", "stub_calls.txt"}, "modelpick.log"},
-       600, true},
-      {{"modelalign's log", [] {
+        "modelpick",
+        {"/b"},
+        "",
+        " --F- Cannot write the file modelpick.log" + large,
+        {"modelpick.inp", "stackfit.cmd", "stub_calls.txt"},
+        "modelpick.log"},
+       600,
+       true},
+      {{"modelalign's log",
+        [] {
           for (const char* m : {"m1.pdb", "m2.pdb", "m3.pdb"}) testing::write_text(m, "ATOM\n");
           testing::write_text("modelpick.log",
                               "              m1.pdb  --- Reference // Aver NSD =  0.417\n"
                               "              m3.pdb  --- Include   // Aver NSD =  0.436\n"
                               "              m2.pdb  --- Include   // Aver NSD =  0.448\n");
         },
-        "modelalign", {"/b"}, "", " --F- Cannot write the file modelalign.log" + large,
-        {"m2r.pdb", "m3r.pdb", "stackfit.cmd", "stub_calls.txt"}, "modelalign.log"},
-       200, true},
-      {{"modelavg's map", [] { chain_inputs("modelavg"); }, "modelavg", {"/b"}, "",
-        " --F- Cannot write the file modelavg.pdb" + large, {}, "modelavg.pdb"},
+        "modelalign",
+        {"/b"},
+        "",
+        " --F- Cannot write the file modelalign.log" + large,
+        {"m2r.pdb", "m3r.pdb", "stackfit.cmd", "stub_calls.txt"},
+        "modelalign.log"},
+       200,
+       true},
+      {{"modelavg's map",
+        [] { chain_inputs("modelavg"); },
+        "modelavg",
+        {"/b"},
+        "",
+        " --F- Cannot write the file modelavg.pdb" + large,
+        {},
+        "modelavg.pdb"},
        100000},
   };
   for (const Limited& c : cases) {
@@ -245,8 +331,15 @@ TEST_F(FailedWrites, EndOfInputBeforeTheFirstSolutionLeavesNoResult) {
   // pdis asked for its questions up to the grid, then standard input ends: status 0, as at any
   // question, and no pdis.out with the job's first lines.
   copy_example("lysozyme_saxs.dat");
-  WriteFault c{"pdis", [] {}, "pdis", {}, "\n\nlysozyme_saxs.dat\n\n\n\n\n\n\n\n\n\n\n\n\n\n",
-               "Rmax for evaluating p(r)", {}, "pdis.out", 0};
+  WriteFault c{"pdis",
+               [] {},
+               "pdis",
+               {},
+               "\n\nlysozyme_saxs.dat\n\n\n\n\n\n\n\n\n\n\n\n\n\n",
+               "Rmax for evaluating p(r)",
+               {},
+               "pdis.out",
+               0};
   expect_failed_write(c, 0);
 }
 
