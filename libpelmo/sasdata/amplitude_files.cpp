@@ -149,6 +149,7 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
   OpenSpec spec;
   spec.form = FileForm::unformatted;
   spec.status = reading ? FileStatus::existing : FileStatus::replace;
+  if (!reading) spec.role = FileRole::whole_file;  // a cut file never stands under its name
   const std::string name(significant_part(file_name));
   if (name.empty() || open_unit(unit, name, spec) != 0) {
     say(std::string(loalms_open_error) + "\"" + printable_text(name.substr(0, 80)) + "\".");
@@ -296,6 +297,7 @@ void loflms(std::string_view action, int unit, std::string& file_name, ShapeCoef
   }
   OpenSpec spec;
   spec.status = reading ? FileStatus::existing : FileStatus::replace;
+  if (!reading) spec.role = FileRole::whole_file;  // a cut file never stands under its name
   std::string name(significant_part(file_name));
   while (open_unit(unit, name, spec) != 0) {
     say(" LOASAV: Error  --  cannot open file  " + name);

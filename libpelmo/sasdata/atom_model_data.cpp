@@ -85,6 +85,7 @@ bool write_model_save_file(int unit, const std::string& path, const ModelData& m
                            const NeutronSaveRecord* neutron) {
   OpenSpec spec;
   spec.form = FileForm::unformatted;
+  spec.role = FileRole::whole_file;  // a cut save file never stands under its name
   if (open_unit(unit, path, spec) != 0) return false;
   Record first, second, third, fourth, fifth;
   first.put_int(m.lmax);

@@ -57,6 +57,7 @@ bool start_atom_batch(const AtomProgramWords& words, AtomBatchLine& batch) {
   if (parse_status != -1) fail(words.parser_error, batch.line);
   OpenSpec append;
   append.position = FilePosition::append;
+  append.role = FileRole::log;
   const std::string summary = summary_file_of(words);
   if (open_unit(atom_summary_unit, summary, append) != 0) {
     fail(" Fatal error: cannot open file ", summary);

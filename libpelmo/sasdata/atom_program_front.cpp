@@ -169,6 +169,7 @@ void list_atom_output_names(const AtomProgramWords& words, const std::string& ba
 void open_atom_model_log(const std::string& base) {
   OpenSpec spec;
   spec.status = FileStatus::unknown;
+  spec.role = FileRole::log;
   if (open_unit(atom_log_unit, base + ".log", spec) != 0) {
     fail(" Fatal error: cannot open logfile ", base, ".log");
   }

@@ -1,6 +1,7 @@
 // The shared output files and output section of the atomic-model programs.
 #include "sasdata/atom_program_outputs.hpp"
 
+#include <filesystem>
 #include <vector>
 
 #include "sasdata/amplitude_files.hpp"  // for loalms
@@ -25,7 +26,9 @@ void both(std::string_view text) {
 bool write_curve_table(int unit, const std::string& path, std::string_view title_line,
                        std::string_view row_layout,
                        std::initializer_list<std::span<const double>> columns) {
+  // A table cut short (a full disk) never stands under its name; the caller reports it.
   OpenSpec spec;
+  spec.role = FileRole::whole_file;
   if (open_unit(unit, path, spec) != 0) return false;
   bool ok = write_line(unit, title_line) == 0;
   const std::size_t rows = columns.size() == 0 ? 0 : columns.begin()->size();
@@ -74,12 +77,15 @@ double report_model_and_write_envelope(const AtomProgramWords& words, const std:
                      m.envelope_radius, shell_width);
   // The shape-coefficient writer asks for another name when it cannot open its file; an
   // unwritable file is reported here instead, so that an unattended run goes on.
+  // (The trial leaves no empty file of its own: the writer's file takes the name only whole.)
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(base + ".flm", ec);
   OpenSpec trial;
   if (open_unit(atom_work_unit, base + ".flm", trial) != 0) {
     report_unwritten_atom_file(base + ".flm", status);
     return 0;
   }
-  close_unit(atom_work_unit);
+  close_unit(atom_work_unit, !existed);
   return write_envelope_coefficients(atom_work_unit, base + ".flm",
                                      envelope_title(m.pdb_name, atom_log_stamp()), envelope,
                                      m.lmax, m.geometry.r0);

@@ -16,7 +16,13 @@ namespace pelmo {
 int exit_status_of(const std::function<void()>& body, std::string_view out_of_memory_message) {
   int status = 0;
   try {
-    if (ends_in_exhausted_memory(body)) {
+    // Units still connected close as at a normal end; a result or log that cannot be
+    // written whole fails the run there.
+    const auto run_and_close = [&body] {
+      body();
+      close_all_units();
+    };
+    if (ends_in_exhausted_memory(run_and_close)) {
       write_line(console_output_unit, out_of_memory_message);
       status = 1;
     }
@@ -27,6 +33,8 @@ int exit_status_of(const std::function<void()>& body, std::string_view out_of_me
     if (!text.empty()) write_line(console_output_unit, text);
     status = 1;
   }
+  // After an early end, a result the run had not finished goes, temporary and all.
+  discard_open_units();
   if (!output_written(console_out(), "standard output", console_err())) status = 1;
   return status;
 }

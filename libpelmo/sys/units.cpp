@@ -11,13 +11,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 
-#include <unistd.h>  // for getpid (scratch file names)
+#include <unistd.h>  // for getpid (scratch and temporary file names)
+
+#include "sys/failure.hpp"  // for fail (a log or result that cannot be written)
 
 namespace pelmo {
 
@@ -37,12 +40,34 @@ ConsoleStreams& console_streams() {
 enum class LastOperation { none, read, write };
 
 struct UnitFile {
-  std::string path;
+  std::string path;        // the name the unit was connected to
+  std::string temporary;   // a result's bytes until its close; empty when written in place
+  std::string final_name;  // what the temporary becomes (the path, or the file a link names)
   OpenSpec spec;
   std::fstream stream;
   bool record_open = false;  // a formatted record written without advance
   LastOperation last = LastOperation::none;
-  bool hit_end = false;  // the last read met the end of the file
+  bool hit_end = false;           // the last read met the end of the file
+  bool wrote = false;             // a record was written since the open
+  int failed_write = io_success;  // the first failed write of a whole file, else io_success
+
+  UnitFile() = default;
+  UnitFile(const UnitFile&) = delete;
+  UnitFile& operator=(const UnitFile&) = delete;
+  // A result that never reached its close (a fatal stop, an exception, the end of the
+  // process) leaves no temporary behind.
+  ~UnitFile() {
+    if (temporary.empty()) return;
+    stream.close();
+    std::error_code ec;
+    std::filesystem::remove(temporary, ec);
+  }
+  // The file the stream writes.
+  const std::string& written_path() const { return temporary.empty() ? path : temporary; }
+  // True when a failed write must stop the run.
+  bool stops_on_failure() const {
+    return spec.role == FileRole::log || spec.role == FileRole::result;
+  }
 };
 
 std::map<int, std::unique_ptr<UnitFile>>& unit_table() {
@@ -68,6 +93,54 @@ std::string scratch_name(int unit) {
   return (dir / ("pelmo_scratch_" + std::to_string(getpid()) + "_" + std::to_string(unit) +
                  "_" + std::to_string(counter++)))
       .string();
+}
+
+// A fresh name beside a result's final name for the bytes written until its close (short, so
+// that a long final name still leaves room; hidden, as it is a file of the run, not the user's).
+std::string temporary_name_beside(const std::filesystem::path& final_name) {
+  static std::atomic<int> counter{0};
+  const std::string name =
+      ".pelmo-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+  return (final_name.parent_path() / name).string();
+}
+
+// Where a result opened under `path` is renamed at its close: the path itself, or the file a
+// symbolic link names (the link stays); empty when the result must be written in place, as
+// for a device such as /dev/full, whose name must never be replaced by a file.
+std::string final_name_of_result(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = path;
+  if (fs::is_symlink(target, ec)) {
+    target = fs::canonical(target, ec);
+    if (ec) return {};
+  }
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) return {};
+  return target.string();
+}
+
+// The system's reason for a failed write, from its status.
+std::string write_failure_reason(int status) {
+  if (status > 0 && status < io_unit_not_open) return std::strerror(status);
+  return "write error";
+}
+
+// Stops the run for a log or result unit that could not be written: the unit is disconnected
+// (a result's temporary removed) and the Failure names the file and the system's reason.
+[[noreturn]] void stop_writing(int unit, int status) {
+  const std::string name = find_unit(unit)->path;
+  const std::string caption = find_unit(unit)->spec.failure_caption;
+  unit_table().erase(unit);
+  fail(caption, name, ": ", write_failure_reason(status));
+}
+
+// The status of a write on a unit; a failure on a log or result stops the run.
+int checked_write(int unit, UnitFile& file, int status) {
+  if (status == io_success) return status;
+  if (file.stops_on_failure()) stop_writing(unit, status);
+  if (file.failed_write == io_success) file.failed_write = status;
+  return status;
 }
 
 // Prepares the stream for reading: the pending record of a "$" write is ended first, and a
@@ -99,7 +172,7 @@ int begin_write(UnitFile& file, bool sequential) {
     if (at >= 0 && at < size) {
       file.stream.flush();
       std::error_code ec;
-      std::filesystem::resize_file(file.path, static_cast<std::uintmax_t>(at), ec);
+      std::filesystem::resize_file(file.written_path(), static_cast<std::uintmax_t>(at), ec);
       if (ec) return ec.value();
     }
   }
@@ -179,12 +252,24 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
   if (spec.read_only && !exists) return io_file_missing;
   if (spec.access == FileAccess::direct && spec.record_length == 0) return io_wrong_access;
 
+  const bool beside = spec.role == FileRole::result || spec.role == FileRole::whole_file;
+  if (beside && !spec.read_only && spec.status != FileStatus::scratch &&
+      spec.position == FilePosition::rewind) {
+    file->final_name = final_name_of_result(file->path);
+    if (!file->final_name.empty()) {
+      file->temporary = temporary_name_beside(file->final_name);
+      file->stream.open(file->temporary,
+                        std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+      // A folder where no new file may be made: the result is written in place, as before.
+      if (!file->stream.is_open()) file->temporary.clear();
+    }
+  }
   std::ios::openmode mode = std::ios::in | std::ios::binary;
   if (!spec.read_only) mode |= std::ios::out;
   const bool truncate = spec.status == FileStatus::replace || spec.status == FileStatus::scratch;
   if (!spec.read_only && (truncate || !exists)) mode |= std::ios::trunc;
   errno = 0;
-  file->stream.open(file->path, mode);
+  if (!file->stream.is_open()) file->stream.open(file->path, mode);
   if (!file->stream.is_open() && exists && !spec.read_only && !truncate && errno == EACCES) {
     // A file we may only read is connected for reading, as Fortran does without ACTION=.
     errno = 0;
@@ -214,18 +299,88 @@ int close_unit(int unit, bool remove) {
   file.stream.clear();
   if (!file.spec.read_only) file.stream.flush();
   file.stream.close();
-  const int status =
-      write_failed || file.stream.fail() ? last_error_or(io_bad_record) : io_success;
+  int status = write_failed || file.stream.fail() ? last_error_or(io_bad_record) : io_success;
+  // A whole file that missed a record is not whole: it goes, and the close says so.
+  if (status == io_success && !file.temporary.empty()) status = file.failed_write;
   const bool scratch = file.spec.status == FileStatus::scratch;
-  std::string path = file.path;
-  unit_table().erase(it);
   if (remove || scratch) {
+    const std::string path = file.written_path();
+    unit_table().erase(it);
+    // A device (a result written in place on /dev/full) is never deleted.
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    if (!std::filesystem::exists(path, ec) || std::filesystem::is_regular_file(path, ec)) {
+      std::filesystem::remove(path, ec);
+    }
     return io_success;
   }
+  if (status != io_success) {
+    checked_write(unit, file, status);  // a log or result stops the run here
+    unit_table().erase(it);
+    return status;
+  }
+  if (!file.temporary.empty()) {
+    std::error_code ec;
+    // "unknown" keeps an existing file that no write has cut.
+    const bool keep_old = !file.wrote && file.spec.status == FileStatus::unknown &&
+                          std::filesystem::exists(file.final_name, ec);
+    if (!keep_old) {
+      std::filesystem::rename(file.temporary, file.final_name, ec);
+      if (ec) stop_writing(unit, ec.value());
+      file.temporary.clear();
+    }
+  }
+  unit_table().erase(it);
   return status;
 }
+
+void publish_unit(int unit) {
+  UnitFile* file = find_unit(unit);
+  if (!file) return;
+  flush_unit(unit);
+  if (file->temporary.empty()) return;
+  // The published bytes go on in a fresh temporary, so that a later part that is cut short
+  // never stands under the name either.
+  namespace fs = std::filesystem;
+  const std::string next = temporary_name_beside(file->final_name);
+  std::error_code ec;
+  fs::copy_file(file->temporary, next, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(file->temporary, file->final_name, ec);
+  if (ec) {
+    const int error = ec.value();
+    fs::remove(next, ec);
+    stop_writing(unit, error);
+  }
+  file->stream.close();
+  file->temporary = next;
+  file->stream.open(next, std::ios::in | std::ios::out | std::ios::binary);
+  file->stream.seekp(0, std::ios::end);
+  file->stream.seekg(0, std::ios::end);
+  file->last = LastOperation::write;
+  if (!file->stream.is_open()) stop_writing(unit, last_error_or(io_bad_record));
+}
+
+void close_all_units() {
+  while (!unit_table().empty()) close_unit(unit_table().begin()->first);
+}
+
+void write_result_lines(const std::string& path, const std::vector<std::string>& lines) {
+  // The first number above the suite's own units that no routine holds.
+  int unit = 100;
+  while (find_unit(unit)) ++unit;
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
+  errno = 0;
+  if (const int status = open_unit(unit, path, spec); status != io_success) {
+    fail(cannot_write_caption, path, ": ", write_failure_reason(status));
+  }
+  for (const std::string& line : lines) write_line(unit, line);
+  close_unit(unit);
+}
+
+void discard_unit(int unit) noexcept { unit_table().erase(unit); }
+
+void discard_open_units() { unit_table().clear(); }
 
 bool unit_is_open(int unit) { return is_console(unit) || find_unit(unit) != nullptr; }
 
@@ -269,7 +424,7 @@ int write_line(int unit, std::string_view text, bool advance) {
       return io_wrong_access;
     }
     if (file->spec.read_only) return io_wrong_access;
-    const int status = begin_write(*file, true);
+    const int status = checked_write(unit, *file, begin_write(*file, true));
     if (status != io_success) return status;
     out = &file->stream;
   } else if (is_console(unit)) {
@@ -284,8 +439,10 @@ int write_line(int unit, std::string_view text, bool advance) {
   } else {
     out->flush();
   }
-  if (file) file->record_open = !advance;
-  return out->good() ? io_success : last_error_or(io_bad_record);
+  if (!file) return out->good() ? io_success : last_error_or(io_bad_record);
+  file->record_open = !advance;
+  file->wrote = true;
+  return checked_write(unit, *file, out->good() ? io_success : last_error_or(io_bad_record));
 }
 
 int flush_unit(int unit) {
@@ -295,8 +452,10 @@ int flush_unit(int unit) {
     console_out().flush();
     return io_success;
   }
+  errno = 0;
   file->stream.flush();
-  return file->stream.good() ? io_success : last_error_or(io_bad_record);
+  return checked_write(unit, *file,
+                       file->stream.good() ? io_success : last_error_or(io_bad_record));
 }
 
 int rewind_unit(int unit) {
@@ -364,7 +523,7 @@ int write_unformatted(int unit, std::span<const std::byte> record) {
   }
   // Counts are 32-bit: a record must stay below 2 GiB (gfortran would split it).
   if (record.size() > 0x7fffffffu) return io_bad_record;
-  const int status = begin_write(*file, true);
+  const int status = checked_write(unit, *file, begin_write(*file, true));
   if (status != io_success) return status;
   const auto n = static_cast<std::uint32_t>(record.size());
   errno = 0;
@@ -372,7 +531,9 @@ int write_unformatted(int unit, std::span<const std::byte> record) {
   file->stream.write(reinterpret_cast<const char*>(record.data()),
                      static_cast<std::streamsize>(record.size()));
   put_count(file->stream, n);
-  return file->stream.good() ? io_success : last_error_or(io_bad_record);
+  file->wrote = true;
+  return checked_write(unit, *file,
+                       file->stream.good() ? io_success : last_error_or(io_bad_record));
 }
 
 int read_unformatted(int unit, std::vector<std::byte>& record) {
@@ -425,7 +586,9 @@ int write_direct(int unit, int record_number, std::span<const std::byte> record)
                      static_cast<std::streamsize>(record.size()));
   for (std::size_t i = record.size(); i < length; ++i) file->stream.put('\0');
   file->last = LastOperation::write;
-  return file->stream.good() ? io_success : last_error_or(io_bad_record);
+  file->wrote = true;
+  return checked_write(unit, *file,
+                       file->stream.good() ? io_success : last_error_or(io_bad_record));
 }
 
 int read_direct(int unit, int record_number, std::span<std::byte> record) {

@@ -2,7 +2,8 @@
 // code <= 0) are the console, input and output; other numbers are files that a routine opens,
 // uses and closes. Formatted sequential records are text lines; unformatted sequential records
 // are framed by 4-byte little-endian byte counts before and after; direct-access records have a
-// fixed length.
+// fixed length. A unit opened as a log or a result stops the run when its file cannot be
+// written, and a result takes its name only once it is whole (FileRole).
 #pragma once
 
 #include <cstddef>
@@ -59,7 +60,21 @@ enum class FileForm { formatted, unformatted };
 // Where a sequential unit starts: at its first record or after its last.
 enum class FilePosition { rewind, append };
 
-// How a unit is connected (Fortran's open specifiers).
+// What a written file is to the run. A plain file reports a failed write as a status. A log
+// grows in place, but a failed write, flush or close stops the run (a Failure naming the file).
+// A result is written beside its name under a temporary one in the same folder and takes its
+// name at a successful close; a failure stops the run and the temporary goes, so a result that
+// could not be written whole never stands under its name. (A result opened for appending, or
+// whose name is not a regular file, such as /dev/full, is written in place like a log.)
+// A whole file is written beside and renamed like a result, but a failure stays a status for
+// the caller (the library writers whose statuses are fixed): the temporary goes at the close.
+enum class FileRole { plain, log, result, whole_file };
+
+// The start of the fatal message for a log or result file that could not be written; the
+// file name, ": " and the system's reason follow.
+inline constexpr const char* cannot_write_caption = " --F- Cannot write the file ";
+
+// How a unit is connected (Fortran's open specifiers, and the file's role).
 struct OpenSpec {
   FileStatus status = FileStatus::unknown;
   FileAccess access = FileAccess::sequential;
@@ -67,6 +82,9 @@ struct OpenSpec {
   std::size_t record_length = 0;  // bytes, for direct access
   FilePosition position = FilePosition::rewind;
   bool read_only = false;
+  FileRole role = FileRole::plain;
+  // The start of the message that stops the run when a log or result cannot be written.
+  const char* failure_caption = cannot_write_caption;
 };
 
 // Connects a unit number to a file; status as above (io_file_missing for "existing" or a
@@ -76,7 +94,26 @@ struct OpenSpec {
 // A file that may only be read is connected read-only. Direct access needs a record length.
 int open_unit(int unit, const std::string& path, const OpenSpec& spec = {});
 // Disconnects a unit; with remove the file is deleted. Closing a unit that is not open is fine.
+// A log or result whose last records cannot be written stops the run (see FileRole); a result
+// takes its name here, or is discarded when it is removed.
 int close_unit(int unit, bool remove = false);
+// Disconnects a unit without a word, as a run that stops must: a result not yet closed goes
+// with its temporary, any other file keeps what reached it. For destructors and cleanups.
+void discard_unit(int unit) noexcept;
+// Writes lines as a result file on a unit of its own (see FileRole): the file takes its name
+// only when every line reached it; a file that cannot be made or written stops the run with
+// cannot_write_caption, the name and the reason.
+void write_result_lines(const std::string& path, const std::vector<std::string>& lines);
+// Gives a result, as written so far, its name and keeps the unit connected: what follows
+// reaches the name at the next publish or at the close (a program that adds to one result
+// job by job publishes each finished job). A failure stops the run; other units: a flush.
+void publish_unit(int unit);
+// Closes every unit still connected, as a normal end of the run does; a log or result that
+// cannot be written whole stops the run.
+void close_all_units();
+// Disconnects every unit after a run ended early: each result not yet closed is discarded, so
+// neither its temporary nor a part of it stays.
+void discard_open_units();
 // True for the console units and for units connected to a file.
 bool unit_is_open(int unit);
 // The file name a unit is connected to (empty for the console or a closed unit).

@@ -15,7 +15,7 @@
 #include "sys/directory.hpp"              // for list_matching_files, delete_files
 #include "sys/format.hpp"                 // for write_formatted
 #include "sys/shell.hpp"                  // for own_executable, run_program_vector
-#include "sys/units.hpp"                  // for write_line, open_unit
+#include "sys/units.hpp"                  // for write_line, write_result_lines
 
 namespace pelmo::atomscat {
 
@@ -166,12 +166,7 @@ void run_two_passes(const std::vector<std::string>& positional, const PassArgume
       delete_old_saves(stem);
     }
   }
-  {
-    OpenSpec spec;
-    open_unit(work_unit, data_list_file, spec);
-    for (const std::string& d : data) write_line(work_unit, d);
-    close_unit(work_unit);
-  }
+  write_result_lines(data_list_file, data);
   first.insert(first.end(), {"/kp", "Y"});
   fit.insert(fit.end(), passes.fit.begin(), passes.fit.end());
   run_pass(first, status);

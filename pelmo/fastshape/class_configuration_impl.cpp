@@ -190,6 +190,7 @@ void configuration_write(const configuration& config, std::string_view file_name
   const int unit = util_getunit();
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
   const std::string name(trim_trailing(file_name));
   if (const int status = open_unit(unit, name, spec); status != 0) {
     util_die(name, "cannot create the answer file");

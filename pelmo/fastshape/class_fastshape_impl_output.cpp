@@ -21,19 +21,22 @@ namespace {
 
 constexpr double four_thirds_pi = 4.1887902047863905;
 
-// A file written from the start on a free unit and closed when it goes out of scope.
+// A result file written from the start on a free unit: close() gives it its name (a failed
+// write stops the run); a file left unclosed by a stop goes with the scope.
 class output_file {
  public:
   explicit output_file(const std::string& name) : unit_(util_getunit()) {
     OpenSpec spec;
     spec.status = FileStatus::replace;
+    spec.role = FileRole::result;
     if (open_unit(unit_, name, spec) != 0) util_die(name, "cannot create the file");
   }
-  ~output_file() { close_unit(unit_); }
+  ~output_file() { discard_unit(unit_); }
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
   int unit() const { return unit_; }
   void line(std::string_view text) const { write_line(unit_, text); }
+  void close() const { close_unit(unit_); }
 
  private:
   int unit_;
@@ -67,6 +70,7 @@ void fastshape_write_step_model(fastshape_run& run) {
   pdb_model_build(pm, run.model, false);
   output_file file(run.prefix + "-1.pdb");
   pdb_write_phase(pm, file.unit(), phase_particle);
+  file.close();
 }
 
 void fastshape_write_output(fastshape_run& run, const configuration& config,
@@ -88,6 +92,7 @@ void fastshape_write_pdb(fastshape_run& run, const configuration& config) {
     pdb_write_header(file.unit(), fastshape_version_line, total, total - particle,
                      "solvent", {});
     pdb_write_phase(pm, file.unit(), phase_solvent);
+    file.close();
   }
   pdb_header_values values;
   values.radius = r;
@@ -101,6 +106,7 @@ void fastshape_write_pdb(fastshape_run& run, const configuration& config) {
   pdb_write_header(file.unit(), fastshape_version_line, total, particle, "particle",
                    values);
   pdb_write_phase(pm, file.unit(), phase_particle);
+  file.close();
 }
 
 void fastshape_write_fit(fastshape_run& run, const configuration&) {
@@ -113,6 +119,7 @@ void fastshape_write_fit(fastshape_run& run, const configuration&) {
   for (std::size_t i = 0; i < used.size(); ++i) {
     file.line(format_text("(3E14.4)", {used[i], target[i], fit[i]}));
   }
+  file.close();
 }
 
 void fastshape_write_fir(fastshape_run& run, const configuration&, const pdis_file& data) {
@@ -147,6 +154,7 @@ void fastshape_write_fir(fastshape_run& run, const configuration&, const pdis_fi
     const auto& row = data.curve[z + i];
     file.line(format_text("(4E14.4)", {row[0], row[1], row[2], fit[i]}));
   }
+  file.close();
 }
 
 }  // namespace pelmo::fastshape

@@ -28,7 +28,7 @@ std::string log_entry_line(std::string_view key, std::string_view text) {
 }
 
 log::~log() {
-  if (unit_ != -1) close_unit(unit_);
+  if (unit_ != -1) discard_unit(unit_);
 }
 
 void log::open(std::string_view file_name, const log_kind& kind, bool quiet) {
@@ -39,6 +39,7 @@ void log::open(std::string_view file_name, const log_kind& kind, bool quiet) {
   const std::string name(trim_trailing(file_name_));
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::log;
   if (open_unit(unit, name, spec) == 0) {
     unit_ = unit;
   } else {

@@ -28,6 +28,7 @@ void write_file(std::string_view file_name, const std::string& text) {
   const int unit = util_getunit();
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
   const std::string name(trim_trailing(file_name));
   if (open_unit(unit, name, spec) != 0) util_die(name, "cannot create the file");
   std::size_t start = 0;

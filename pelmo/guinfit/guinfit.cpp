@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "guinier_estimate.hpp"  // for estimate_file
 #include "sys/output_check.hpp"   // for output_written
@@ -49,6 +50,63 @@ double leading_number(const std::string& text) { return std::strtod(text.c_str()
 std::string system_error_text(const char* fallback) {
   return errno != 0 ? std::strerror(errno) : fallback;
 }
+
+// The -o file: written beside its name under a temporary one, which takes the name only when
+// every byte reached the disk and goes otherwise (also when the run ends by an exception), so
+// a cut result never stands under the name. A name that is not a regular file (/dev/full, a
+// terminal) is written in place; a link keeps pointing at the file it names.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = name;
+    if (fs::is_symlink(target, ec)) target = fs::canonical(target, ec);
+    const fs::file_status status = fs::status(target, ec);
+    const bool regular_or_new = !fs::exists(status) || fs::is_regular_file(status);
+    if (regular_or_new && !target.empty()) {
+      final_name_ = target.string();
+      std::string hidden = ".";
+      hidden.append(target.filename().string()).append(".part");
+      temporary_ = (target.parent_path() / hidden).string();
+      file_.open(temporary_, std::ios::out | std::ios::trunc);
+      if (!file_) temporary_.clear();  // a folder where no new file may be made: in place
+    }
+    if (temporary_.empty()) {
+      errno = 0;
+      file_.open(name, std::ios::out | std::ios::trunc);
+    }
+  }
+  ~OutputFile() {
+    if (temporary_.empty()) return;
+    file_.close();
+    std::error_code ec;
+    std::filesystem::remove(temporary_, ec);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  bool is_open() const { return file_.is_open(); }
+  std::ostream& stream() { return file_; }
+  // Ends the file; false (errno set) when a byte did not reach it.
+  bool close() {
+    errno = 0;
+    file_.close();
+    if (file_.fail()) return false;
+    if (temporary_.empty()) return true;
+    std::error_code ec;
+    std::filesystem::rename(temporary_, final_name_, ec);
+    if (ec) {
+      errno = ec.value();
+      return false;
+    }
+    temporary_.clear();
+    return true;
+  }
+
+ private:
+  std::string final_name_, temporary_;
+  std::ofstream file_;
+};
 
 }  // namespace
 
@@ -159,16 +217,15 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
       }
     }
   }
-  std::ofstream file;
+  std::optional<OutputFile> file;
   if (options.output) {
-    errno = 0;
-    file.open(*options.output, std::ios::out | std::ios::trunc);
-    if (!file) {
+    file.emplace(*options.output);
+    if (!file->is_open()) {
       err << "Error: " << *options.output << ": " << system_error_text("cannot open") << "\n";
       return 1;
     }
   }
-  std::ostream& results = options.output ? static_cast<std::ostream&>(file) : out;
+  std::ostream& results = file ? file->stream() : out;
   int status = 0;
   results << layout_header(layout);
   for (const std::string& data_file : options.data_files) {
@@ -186,7 +243,11 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
   }
   const std::string name = options.output ? *options.output : "standard output";
   if (!output_written(results, name, err)) return 1;
-  if (options.output) file.close();
+  // The results stand under their name only once the closed file is renamed there.
+  if (file && !file->close()) {
+    err << "Error: " << name << ": " << system_error_text("write error") << "\n";
+    return 1;
+  }
   return status;
 }
 

@@ -97,6 +97,7 @@ void write_map(const AverageSettings& settings, const std::vector<std::string>& 
                const std::vector<int>& order, bool discard_empty) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
   if (open_unit(map_unit, settings.map_file, spec) != 0) fail(" --E- Cannot write ", settings.map_file);
   std::string date(24, ' ');
   fdate(date);

@@ -220,6 +220,7 @@ bool mapfilter(const FilterSettings& settings) {
 
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
   if (open_unit(core_unit, settings.output_file, spec) != 0)
     fail(" --E- Cannot write ", settings.output_file);
   std::string date(24, ' ');

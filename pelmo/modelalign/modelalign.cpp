@@ -12,7 +12,7 @@
 #include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for fail
 #include "sys/format.hpp"         // for format_text
-#include "sys/units.hpp"          // for write_line, read_line
+#include "sys/units.hpp"          // for write_line, read_line, write_result_lines
 
 namespace pelmo::modelalign {
 namespace {
@@ -244,9 +244,7 @@ void run_modelalign(const ModelalignOptions& options, const std::string& command
     distances[i] = modelrun::run_superposition(word, answer_lines(options, stems[0], stems[i]),
                                                stems[i] + "r.pdb", "the model " + names[i]);
   }
-  std::ofstream log(log_file, std::ios::trunc);
-  for (const std::string& line : log_lines(stems, distances)) log << line << '\n';
-  if (!log) fail(" --E- Cannot write ", log_file);
+  write_result_lines(log_file, log_lines(stems, distances));
 }
 
 }  // namespace pelmo::modelalign

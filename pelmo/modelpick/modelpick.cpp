@@ -13,7 +13,7 @@
 #include "sys/clock.hpp"          // for fdate
 #include "sys/directory.hpp"      // for list_matching_files, delete_files
 #include "sys/failure.hpp"        // for fail
-#include "sys/units.hpp"          // for write_line, read_line
+#include "sys/units.hpp"          // for write_line, read_line, write_result_lines
 
 namespace pelmo::modelpick {
 namespace {
@@ -97,9 +97,7 @@ void print_help() {
 // The list file made from the files that match a pattern, as the listing commands made it.
 void make_list_file(const std::string& pattern) {
   delete_files(std::vector<std::string>{default_list});
-  std::ofstream list(default_list);
-  for (const std::string& name : list_matching_files(pattern)) list << name << '\n';
-  if (!list) fail(" --E- Cannot write ", default_list);
+  write_result_lines(default_list, list_matching_files(pattern));
 }
 
 bool file_exists(const std::string& name) {

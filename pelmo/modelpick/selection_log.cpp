@@ -91,6 +91,7 @@ void write_selection_log(const std::string& path, const std::string& list_file,
                          const Selection& selection, const std::string& date_stamp) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
   if (open_unit(log_unit, path, spec) != 0) fail(" --E- Cannot write ", path);
   const std::size_t n = names.size();
   write_line(log_unit, "");

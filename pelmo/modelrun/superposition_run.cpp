@@ -8,6 +8,7 @@
 #include "sys/failure.hpp"      // for fail
 #include "sys/number_text.hpp"  // for r02c2r1
 #include "sys/shell.hpp"        // for s_runqq_input
+#include "sys/units.hpp"        // for write_result_lines
 
 namespace pelmo::modelrun {
 
@@ -39,11 +40,9 @@ std::optional<double> final_distance_in(const std::string& path) {
 double run_superposition(const std::string& program_word, const std::vector<std::string>& answers,
                          const std::string& moved_model, const std::string& what) {
   delete_files(std::vector<std::string>{moved_model});  // no earlier result is read for this one
-  {
-    std::ofstream file(answer_file, std::ios::trunc);
-    for (const std::string& line : answers) file << line << '\n';
-    if (!file) fail(" --E- Cannot write ", answer_file);
-  }
+  // An answer file cut short by a full disk would end the program's dialogue early, and
+  // without a word: the run stops here instead, naming the file.
+  write_result_lines(answer_file, answers);
   if (s_runqq_input({program_word}, answer_file) != 0)
     fail(" --E- Fatal error: superposition failed for ", what);
   const std::optional<double> nsd = final_distance_in(moved_model);

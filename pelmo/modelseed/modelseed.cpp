@@ -160,6 +160,7 @@ void run_modelseed(const ModelseedOptions& options) {
 
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
   if (open_unit(seed_unit, "modelseed.pdb", spec) != 0) fail(" --E- Cannot write modelseed.pdb");
   write_line(seed_unit, field("  ---  Created by MODELSEED", 29) + start + " ---");
   outcstr(seed_unit, "Initial DAM name ", field(map_file, map_name_length));

@@ -285,6 +285,8 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
   }
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
+  spec.failure_caption = cannot_write_result_caption;
   if (open_unit(result_unit, output, spec) != io_success) {
     write_list_directed(console_output_unit, {"Cannot create the result file", output});
     return 1;

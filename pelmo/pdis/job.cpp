@@ -3,9 +3,9 @@
 // and the distribution with its errors.
 #include "job.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -114,6 +114,8 @@ void open_result_file(ParameterTable& table, ProgramState& state, int unit, cons
     close_unit(unit);
     OpenSpec spec;
     spec.status = FileStatus::replace;
+    spec.role = FileRole::result;
+    spec.failure_caption = cannot_write_result_caption;
     if (open_unit(unit, name, spec) != io_success) {
       invalid = 1;
       continue;
@@ -471,15 +473,9 @@ JobResult run_job(ParameterTable& table, ProgramState& state, int result_unit, J
       write_formatted(console_output_unit, "(A)",
                       {real_space_line(d.rg_real, d.rg_error, d.i0_real, d.i0_error)});
     }
-    // A result file that cannot be written (a full disk) must not pass for a finished job.
-    if (form == JobForm::program) {
-      errno = 0;
-      const int written = flush_unit(result_unit);
-      if (written != io_success) {
-        fail(" PDIS -F- Cannot write the result file ", state.output_name, ": ",
-             std::strerror(written > 0 && written < 1000 ? written : errno != 0 ? errno : EIO));
-      }
-    }
+    // A finished job stands in the result file under its name: a run that ends later, by
+    // end of input or a stop, keeps it, and a job cut short never shows there.
+    if (form == JobForm::program) publish_unit(result_unit);
     result.status = job_done;
     result.total = solution.criteria.total;
     result.rg_reciprocal = d.rg_reciprocal;

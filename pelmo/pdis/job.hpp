@@ -30,6 +30,11 @@ struct ProgramState {
 // the automatic programs (the caller's result unit, no kernel file, nothing asked).
 enum class JobForm { program, subroutine };
 
+// The start of the fatal message for a result file that cannot be written (the name, ": "
+// and the system's reason follow).
+inline constexpr const char* cannot_write_result_caption =
+    " PDIS -F- Cannot write the result file ";
+
 inline constexpr int job_done = 0;
 inline constexpr int job_failed = -1;
 

@@ -108,13 +108,7 @@ void run_pdis() {
     }
     if (table.mode() >= 1) table.tabini(graphics_word);
   }
-  const std::string name = state.output_name;
-  errno = 0;
-  const int closed = close_unit(result_unit);
-  if (closed != io_success) {
-    fail(" PDIS -F- Cannot write the result file ", name, ": ",
-         std::strerror(closed > 0 && closed < 1000 ? closed : errno != 0 ? errno : EIO));
-  }
+  close_unit(result_unit);
 }
 
 }  // namespace pelmo::pdis

@@ -166,10 +166,11 @@ std::vector<std::string> matrix_rows(const Matrix4& a) {
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
                      const std::string& moving_file, const Matrix4& a, std::size_t line_limit,
                      bool pad) {
-  const std::string temporary = output + ".part";
+  // The moved model takes its name only whole (a full disk leaves the old file or none).
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(output_unit, temporary, spec) != io_success) return false;
+  spec.role = FileRole::whole_file;
+  if (open_unit(output_unit, output, spec) != io_success) return false;
   write_header(output_unit);
   std::ifstream in(moving_file);
   std::string line;
@@ -192,12 +193,7 @@ bool write_moved_pdb(const std::string& output, const std::function<void(int uni
     write_line(output_unit, line);
   }
   if (in.bad()) give_up(bad_string_caption);
-  if (close_unit(output_unit) != io_success ||
-      std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return close_unit(output_unit) == io_success;
 }
 
 bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a,

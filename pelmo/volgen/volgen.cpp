@@ -115,6 +115,7 @@ void run_volgen() {
   const std::string path(significant_part(name));
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
   if (open_unit(file_unit, path, spec) != 0) fail(" Error opening output file ", path);
   write_line(file_unit, list_directed_text({"    Ellipsoidal search volume created by VOLGEN  ---  ",
                                             s_stampch()}));

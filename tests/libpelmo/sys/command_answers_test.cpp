@@ -15,6 +15,7 @@
 #include "sys/failure.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/units.hpp"
+#include "failure_text.hpp"  // for failure_of
 
 namespace pelmo {
 namespace {
@@ -36,16 +37,7 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
-// The message of the Failure a call throws ("" when it throws none).
-template <class Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
+using testing::failure_of;
 
 TEST(CommandAnswers, ReadsOneRecordPerAnswerInOrder) {
   const std::string path = test_path("answers.cmd");

@@ -1,6 +1,10 @@
 // File units: round trips of unformatted and direct-access records through files, their byte
-// layout (gfortran's 4-byte little-endian counts), backspace and rewind, and the open statuses.
+// layout (gfortran's 4-byte little-endian counts), backspace and rewind, the open statuses, and
+// the log and result files whose failed writes stop the run.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "sys/failure.hpp"
 #include "sys/format.hpp"
 #include "sys/units.hpp"
+#include "write_faults.hpp"
+#include "failure_text.hpp"  // for failure_of
 
 namespace pelmo {
 namespace {
@@ -206,6 +213,150 @@ TEST(Units, OpenStatusesAndConsole) {
   EXPECT_EQ(line, "answer");
   EXPECT_EQ(read_line(5, line), io_end_of_file);
   EXPECT_EQ(out.str(), "zero\nnegative\nfive\n");
+}
+
+// Files of this process may not grow past a size while it lives (a full disk that binds
+// root too); SIGXFSZ is ignored meanwhile, so that the write fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, saved_signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t saved_signal_ = SIG_DFL;
+};
+
+using testing::failure_of;
+
+// A folder of its own for the result-file cases, entered and removed with the object.
+class ResultFolder {
+ public:
+  ResultFolder() : saved_(std::filesystem::current_path()) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = saved_ / (std::string("results_") + info->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::current_path(folder_);
+  }
+  ~ResultFolder() {
+    std::filesystem::current_path(saved_);
+    std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  std::filesystem::path saved_, folder_;
+};
+
+const OpenSpec result_spec{.status = FileStatus::replace, .role = FileRole::result};
+
+TEST(UnitResults, AResultTakesItsNameOnlyWhenWrittenWhole) {
+  ResultFolder folder;
+  std::ofstream("model.pdb") << "the earlier model\n";
+  // Written whole: the name holds the new bytes, nothing else is left in the folder.
+  ASSERT_EQ(open_unit(50, "model.pdb", result_spec), 0);
+  EXPECT_EQ(write_line(50, "ATOM 1"), 0);
+  EXPECT_EQ(file_bytes("model.pdb"), "the earlier model\n") << "not yet closed";
+  EXPECT_EQ(close_unit(50), 0);
+  EXPECT_EQ(testing::folder_files(), (std::map<std::string, std::string>{{"model.pdb", "ATOM 1\n"}}));
+
+  // Cut short by a full disk: the run stops naming the file, the earlier file stands as it was.
+  const std::string line(1000, 'x');
+  std::string message;
+  {
+    FileSizeLimit limit(4096);
+    ASSERT_EQ(open_unit(50, "model.pdb", result_spec), 0);
+    message = failure_of([&] {
+      for (int i = 0; i < 100; ++i) write_line(50, line);
+      close_unit(50);
+    });
+  }
+  EXPECT_EQ(message, " --F- Cannot write the file model.pdb: File too large");
+  EXPECT_FALSE(unit_is_open(50));
+  EXPECT_EQ(testing::folder_files(), (std::map<std::string, std::string>{{"model.pdb", "ATOM 1\n"}}));
+
+  // The same cut in the last buffer, seen only at the close.
+  {
+    FileSizeLimit limit(4096);
+    ASSERT_EQ(open_unit(50, "fit.fir", result_spec), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(write_line(50, line), 0);
+    message = failure_of([&] { close_unit(50); });
+  }
+  EXPECT_EQ(message, " --F- Cannot write the file fit.fir: File too large");
+  EXPECT_EQ(testing::folder_files().size(), 1u) << "no fit.fir, no temporary";
+}
+
+TEST(UnitResults, DevicesLinksAndFoldersThatAreFiles) {
+  ResultFolder folder;
+  // /dev/full is written in place (its name is never replaced, nor deleted by a discard).
+  for (const FileRole role : {FileRole::log, FileRole::result}) {
+    ASSERT_EQ(open_unit(51, "/dev/full", {.role = role}), 0);
+    EXPECT_EQ(write_line(51, "a short record"), 0);  // still in the buffer
+    EXPECT_EQ(failure_of([] { close_unit(51); }),
+              " --F- Cannot write the file /dev/full: No space left on device");
+    ASSERT_EQ(open_unit(51, "/dev/full", {.role = role}), 0);
+    discard_unit(51);
+    struct stat device {};
+    ASSERT_EQ(stat("/dev/full", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+  }
+  // A link keeps naming its file, which takes the result.
+  std::ofstream("target.out") << "old\n";
+  std::filesystem::create_symlink("target.out", "link.out");
+  ASSERT_EQ(open_unit(51, "link.out", result_spec), 0);
+  write_line(51, "new");
+  close_unit(51);
+  EXPECT_TRUE(std::filesystem::is_symlink("link.out"));
+  EXPECT_EQ(file_bytes("target.out"), "new\n");
+  // A name inside a "folder" that is a file cannot be opened: a status, as for any open.
+  EXPECT_EQ(open_unit(51, "target.out/x.out", result_spec), ENOTDIR);
+  EXPECT_EQ(testing::folder_files(), (std::map<std::string, std::string>{{"target.out", "new\n"}}));
+}
+
+TEST(UnitResults, StopsDiscardsAndPublishedParts) {
+  ResultFolder folder;
+  // A run that stops leaves no part of an unfinished result, nor its temporary.
+  ASSERT_EQ(open_unit(52, "a.out", result_spec), 0);
+  ASSERT_EQ(open_unit(53, "b.out", result_spec), 0);
+  write_line(52, "half");
+  discard_unit(52);
+  write_line(53, "half");
+  discard_open_units();
+  EXPECT_TRUE(testing::folder_files().empty());
+
+  // A published part stands under the name; what follows reaches it only at the next publish.
+  ASSERT_EQ(open_unit(52, "jobs.out", result_spec), 0);
+  write_line(52, "job 1");
+  publish_unit(52);
+  EXPECT_EQ(file_bytes("jobs.out"), "job 1\n");
+  write_line(52, "job 2, cut");
+  discard_unit(52);
+  EXPECT_EQ(testing::folder_files(), (std::map<std::string, std::string>{{"jobs.out", "job 1\n"}}));
+  ASSERT_EQ(open_unit(52, "jobs.out", result_spec), 0);
+  write_line(52, "job 1");
+  publish_unit(52);
+  write_line(52, "job 2");
+  close_all_units();
+  EXPECT_EQ(testing::folder_files(),
+            (std::map<std::string, std::string>{{"jobs.out", "job 1\njob 2\n"}}));
+
+  // Lines written as a whole result; a folder that is a file stops the run with the name.
+  write_result_lines("list.txt", {"a.pdb", "b.pdb"});
+  EXPECT_EQ(file_bytes("list.txt"), "a.pdb\nb.pdb\n");
+  EXPECT_EQ(failure_of([] { write_result_lines("list.txt/x", {"a"}); }),
+            " --F- Cannot write the file list.txt/x: Not a directory");
+  // A plain unit still reports a failed write as a status and lets the caller act.
+  ASSERT_EQ(open_unit(54, "/dev/full"), 0);
+  write_line(54, "x");
+  EXPECT_EQ(close_unit(54), ENOSPC);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// Writes that fail, as a user meets them: a program run whose files may not grow past a size
+// (RLIMIT_FSIZE binds root too, where a read-only folder does not; SIGXFSZ is ignored so that
+// the write fails with EFBIG instead of killing the program), and a picture of a folder's files
+// to show that a failed run changed none of them and left no temporary behind.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "subprocess.hpp"  // for ProcessRun
+
+namespace pelmo::testing {
+
+// Every regular file below a folder with its bytes, by path relative to the folder.
+inline std::map<std::string, std::string> folder_files(const std::filesystem::path& folder = ".") {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[std::filesystem::relative(entry.path(), folder).string()] = bytes.str();
+  }
+  return files;
+}
+
+// Runs `program` with `arguments` and `input` on standard input, its regular files limited to
+// `limit_bytes`; standard output and error come back through pipes, which the limit spares.
+inline ProcessRun run_with_file_size_limit(const std::string& program,
+                                           const std::vector<std::string>& arguments,
+                                           rlim_t limit_bytes, const std::string& input = "") {
+  signal(SIGPIPE, SIG_IGN);
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      close(fd);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{limit_bytes, limit_bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  ProcessRun run;
+  if (pid < 0) {
+    for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]}) close(fd);
+    return run;
+  }
+  // The answers are short: they go in first, then both streams are read to their ends.
+  std::size_t done = 0;
+  while (done < input.size()) {
+    const ssize_t written = write(in_pipe[1], input.data() + done, input.size() - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  close(in_pipe[1]);
+  pollfd streams[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* texts[2] = {&run.output, &run.errors};
+  int open_streams = 2;
+  while (open_streams > 0 && poll(streams, 2, -1) > 0) {
+    for (int k = 0; k < 2; ++k) {
+      if (streams[k].fd < 0 || streams[k].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(streams[k].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        texts[k]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        close(streams[k].fd);
+        streams[k].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  int wait_status = 0;
+  if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+    run.exit_status = WEXITSTATUS(wait_status);
+  }
+  return run;
+}
+
+}  // namespace pelmo::testing
