@@ -77,7 +77,7 @@ TEST_F(PdisInputs, OutputNamesThatLeadToAnInputAreAskedAgain) {
        "a hard link to the data file"},
       {{{"OUTPUT", "soft.cfg"}}, "r2.out\n", "pdis.cfg", "OUTPUT", "r2.out",
        "a symbolic link to the configuration file"},
-      {{{"OUTPUT", "expert.par"}, {"EXPERT", "expert.par"}}, "r2.out\n", "expert.par", "OUTPUT",
+      {{{"OUTPUT", "expert.par"}, {"EXPERT", "expert.par"}}, "r2.out\nnone\n", "expert.par", "OUTPUT",
        "r2.out", "an input the configuration names for a later question"},
   };
   for (const Case& c : cases) {
@@ -107,7 +107,7 @@ TEST_F(PdisInputs, OutputNamesThatLeadToAnInputAreAskedAgain) {
     EXPECT_EQ(file_contents("pdis.cfg"), configuration) << c.why;
     EXPECT_EQ(file_contents("conalbumin.dat"), data) << c.why;
     EXPECT_EQ(file_contents("expert.par"), expert) << c.why;
-    EXPECT_TRUE(fs::exists(c.written)) << c.why;
+    EXPECT_TRUE(fs::exists(c.written)) << c.why << "\n" << run.output;
   }
 }
 
