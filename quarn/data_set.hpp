@@ -78,6 +78,25 @@ using IntVector = std::array<int, max_variables>;
 // One matrix item: max_variables x max_variables, column by column (leading dimension 128).
 using Matrix = std::vector<double>;
 
+// The comment characters of answers and command lines unless the configuration sets others.
+inline constexpr std::string_view default_comment_chars = "!#~ ";
+
+// What the start-up takes from its configuration and the command line: the units of the
+// package's files, the answer column of prompts, the comment characters, and the switch and
+// argument words of the command line.
+struct PackageSettings {
+  int storage_unit = default_storage_unit;  // SaveFileUnit
+  int command_unit = default_command_unit;  // CommandFileUnit
+  int source_unit = default_source_unit;    // QUARNdataUnit
+  int output_unit = default_output_unit;    // QUARNoutputUnit
+  int aux_unit1 = 8;                        // QUARNAuxIOUnit1, kept only
+  int aux_unit2 = 9;                        // QUARNAuxIOUnit2, kept only
+  int answer_column = 60;                   // CursorPosition
+  std::string comment_chars = std::string(default_comment_chars);
+  std::vector<std::string> switches;   // words beginning with "/" or "-", kept with it
+  std::vector<std::string> arguments;  // the other words
+};
+
 // The data set. Items keep the package's names; matrices have max_variables² entries.
 struct DataSet {
   std::array<int, status_elements> iStat{};
@@ -100,12 +119,16 @@ struct DataSet {
   std::array<double, 10> rSaved{};
   int iFlag = 0;
 
+  PackageSettings settings;
+
   // File names, held whole (a name cut to a fixed width would open another file).
   std::string command_file, source_file, output_file, storage_file, help_file;
 
   // Status element k (1-based).
   int& stat(int k) { return iStat[static_cast<std::size_t>(k - 1)]; }
   int stat(int k) const { return iStat[static_cast<std::size_t>(k - 1)]; }
+  // True while commands come from the terminal.
+  bool commands_from_terminal() const { return crUnit == 5; }
   // nVar, the total number of problem variables (0: not defined).
   int nVar() const { return stat(st::variables); }
 };
