@@ -111,8 +111,12 @@ int open_named_file(int unit, const std::string& name, bool write_access,
 
 }  // namespace
 
-int z1opn1(const DataSet& data, int unit, std::string& name, std::string_view access_word,
-           std::string_view status_word, bool append_at_end) {
+namespace {
+
+// The opener; without a data set no new name is asked.
+int open_file_on_unit(const DataSet* data, int unit, std::string& name,
+                      std::string_view access_word, std::string_view status_word,
+                      bool append_at_end) {
   const std::string access = without_blanks(access_word);
   const std::string given_status = without_blanks(status_word);
   const bool write_access = !access.empty() && (access[0] == 'W' || access[0] == 'w');
@@ -144,11 +148,12 @@ int z1opn1(const DataSet& data, int unit, std::string& name, std::string_view ac
     result = open_named_file(unit, path, write_access, status, append_at_end);
     if (result == io_success) return 0;
     z01err1("Z1OPN1", result);
-    if (!write_access || data.MODEE4 != interactive_mode || !data.commands_from_terminal())
+    if (!write_access || data == nullptr || data->MODEE4 != interactive_mode ||
+        !data->commands_from_terminal())
       return result;
     write_line(console_output_unit, std::string(current_name) + name + "\"");
     for (;;) {
-      i05ask(give_new_name, data.settings.answer_column);
+      i05ask(give_new_name, data->settings.answer_column);
       close_unit(unit);
       const std::string answer = terminal_answer(typed_name_length);
       if (answer.empty()) return result;
@@ -164,6 +169,17 @@ int z1opn1(const DataSet& data, int unit, std::string& name, std::string_view ac
       break;
     }
   }
+}
+
+}  // namespace
+
+int z1opn1(const DataSet& data, int unit, std::string& name, std::string_view access_word,
+           std::string_view status_word, bool append_at_end) {
+  return open_file_on_unit(&data, unit, name, access_word, status_word, append_at_end);
+}
+
+int z1opn1(int unit, std::string& name, std::string_view access_word, std::string_view status_word) {
+  return open_file_on_unit(nullptr, unit, name, access_word, status_word, false);
 }
 
 namespace {

@@ -28,6 +28,9 @@ inline constexpr int access_open_failed = 5;
 int z1opn1(const DataSet& data, int unit, std::string& name, std::string_view access_word,
            std::string_view status_word, bool append_at_end = false);
 
+// The same without a dialogue (a failed open only reports), for callers outside the monitor.
+int z1opn1(int unit, std::string& name, std::string_view access_word, std::string_view status_word);
+
 // The monitor's OPEN and CLOSE: levels (32 characters each) OPEN|CLOSE, DATA|COMMAND|HELP,
 // READ|WRITE, file name. Keeps the channels, file names and status elements 21 to 23.
 // Status 0, 2 type missing, 3 access missing, 4 name missing, 5 open failed (with the
