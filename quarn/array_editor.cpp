@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quarn/array_io.hpp"    // for i5lra1, i5lia1
+#include "quarn/level_text.hpp"  // for first_letter
 #include "quarn/questions.hpp"   // for askprompt
 #include "sys/dialogue.hpp"      // for i05ask
 #include "sys/failure.hpp"       // for InputEnded
@@ -74,11 +75,6 @@ struct Editor<int> {
     i05ask(std::string(question) + "< " + std::string(trimmed_text(text)) + " >", column);
   }
 };
-
-bool begins_with_letter(std::string_view word, char letter) {
-  const std::string_view t = trimmed_text(word);
-  return !t.empty() && std::toupper(static_cast<unsigned char>(t.front())) == letter;
-}
 
 // One answer line as typed (its first character tells whether it ends the editing).
 std::string answer_line() {
@@ -145,7 +141,7 @@ int edit(std::span<T> array, int ld, int rows, int columns, std::string_view pro
   };
   for (;;) {
     const std::string_view v1 = trimmed_text(w1);
-    if (begins_with_letter(v1, 'A') || v1.find(':') != std::string_view::npos) {
+    if (first_letter(v1) == 'A' || v1.find(':') != std::string_view::npos) {
       if (trimmed_text(w2).empty()) {
         if (defined != 0) return edit_done;
         int status = 0;
@@ -157,7 +153,7 @@ int edit(std::span<T> array, int ld, int rows, int columns, std::string_view pro
                  source.unit, array, ld, rows, columns, changed, status, source.answer_column);
         return status;
       }
-      if (begins_with_letter(w2, 'E')) return edit_done;
+      if (first_letter(w2) == 'E') return edit_done;
       const auto value = E::convert(trimmed_text(w2));
       if (!value) return edit_fault;
       int from = 1, to = rows;
@@ -190,7 +186,7 @@ int edit(std::span<T> array, int ld, int rows, int columns, std::string_view pro
              answer_comments, split_status);
       continue;
     }
-    if (begins_with_letter(v1, 'E')) return edit_done;
+    if (first_letter(v1) == 'E') return edit_done;
     if (kind == 0) {
       const auto value = E::convert(v1);
       if (!value) return edit_fault;
@@ -212,7 +208,7 @@ int edit(std::span<T> array, int ld, int rows, int columns, std::string_view pro
           return edit_done;
         continue;
       }
-      if (begins_with_letter(w2, 'E')) return edit_done;
+      if (first_letter(w2) == 'E') return edit_done;
       const auto value = E::convert(trimmed_text(w2));
       if (!value) return edit_fault;
       element(*k, 1) = *value;
@@ -240,7 +236,7 @@ int edit(std::span<T> array, int ld, int rows, int columns, std::string_view pro
         return edit_done;
       continue;
     }
-    if (begins_with_letter(w3, 'E')) return edit_done;
+    if (first_letter(w3) == 'E') return edit_done;
     const auto value = E::convert(trimmed_text(w3));
     if (!value) return edit_fault;
     element(*k, *j) = *value;
@@ -272,7 +268,7 @@ void i5lel(int& value, std::string_view prompt_text, std::string_view value_word
   changed = 0;
   status = 0;
   std::string_view word = trimmed_text(value_word);
-  if (begins_with_letter(word, 'A')) word = {};
+  if (first_letter(word) == 'A') word = {};
   if (!word.empty()) {
     int convert_status = 0;
     const int converted = r02c2i1(word, convert_status);

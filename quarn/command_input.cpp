@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 
+#include "quarn/level_text.hpp"  // for begins_with
 #include "sys/dialogue.hpp"     // for i05ask
 #include "sys/fixed_text.hpp"   // for trimmed_text, padded_text, assign_fixed
 #include "sys/line_input.hpp"   // for i05rsl
@@ -48,15 +49,6 @@ int terminal_input_unit() {
 int terminal_output_unit() {
   const int unit = sysinf().outUnit;
   return unit > 0 ? unit : console_output_unit;
-}
-
-// True when the action word begins with the name, letters compared without case.
-bool action_is(std::string_view action, std::string_view name) {
-  action = trimmed_text(action);
-  if (action.size() < name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(action[i])) != name[i]) return false;
-  return true;
 }
 
 }  // namespace
@@ -115,7 +107,7 @@ void r02cso(std::string& command, std::string_view action, std::span<std::string
   } else if (command.empty()) {
     status = stack_zero_length;
     message = zero_command;
-  } else if (action_is(action, "PUSH")) {
+  } else if (begins_with(action, "PUSH")) {
     if (count >= capacity) {
       status = stack_overflow;
       message = overflow;
@@ -131,7 +123,7 @@ void r02cso(std::string& command, std::string_view action, std::span<std::string
       assign_fixed(entry, text);
       if (count == capacity) status = stack_now_full;
     }
-  } else if (action_is(action, "POP") || action_is(action, "READ")) {
+  } else if (begins_with(action, "POP") || begins_with(action, "READ")) {
     if (count <= 0) {
       command.assign(command.size(), ' ');
       status = stack_empty;
@@ -148,12 +140,12 @@ void r02cso(std::string& command, std::string_view action, std::span<std::string
         message = command_cut;
       }
       assign_fixed(command, top);
-      if (action_is(action, "POP")) {
+      if (begins_with(action, "POP")) {
         top.assign(top.size(), ' ');
         --count;
       }
     }
-  } else if (action_is(action, "CLEAR")) {
+  } else if (begins_with(action, "CLEAR")) {
     count = 0;
     for (int i = 0; i < capacity && i < static_cast<int>(stack.size()); ++i)
       stack[static_cast<std::size_t>(i)].assign(stack[static_cast<std::size_t>(i)].size(), ' ');

@@ -77,19 +77,6 @@ bool open_for_reading(const DataSet& data, int unit, std::string& name) {
 
 }  // namespace
 
-char first_letter(std::string_view level) {
-  const std::string_view t = trimmed_text(level);
-  return t.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(t.front())));
-}
-
-bool begins_with(std::string_view level, std::string_view letters) {
-  const std::string_view t = trimmed_text(level);
-  if (t.size() < letters.size()) return false;
-  for (std::size_t i = 0; i < letters.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(t[i])) != letters[i]) return false;
-  return true;
-}
-
 std::string ask_answer(const DataSet& data, std::string_view question, std::string_view default_text,
                        std::size_t length) {
   if (default_text.empty())
@@ -352,10 +339,8 @@ Outcome set_command(Command& c) {
       if (automatic(data)) return Outcome::incomplete;
       write_line(console_output_unit, be_more_exact);
       show_help(data, "SET*");
-    } else if (data.commands_from_terminal() && !begins_with(what, "T")) {
-      show_help(data, "SET*");
     } else if (data.commands_from_terminal()) {
-      show_help(data, "SET*");  // T with an unknown level 3: as an unknown level 2
+      show_help(data, "SET*");  // also T with an unknown level 3
     } else {
       return Outcome::illegal;
     }

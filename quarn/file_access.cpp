@@ -6,7 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "quarn/array_io.hpp"  // for r02awl
+#include "quarn/array_io.hpp"    // for r02awl
+#include "quarn/level_text.hpp"  // for first_letter
 #include "sys/dialogue.hpp"    // for i05ask
 #include "sys/failure.hpp"     // for InputEnded
 #include "sys/file_spec.hpp"   // for r02pfs
@@ -72,12 +73,6 @@ std::string without_blanks(std::string_view text) {
   for (char c : text)
     if (c != ' ') result += c;
   return result;
-}
-
-char first_upper(std::string_view word) {
-  const std::string_view t = trimmed_text(word);
-  if (t.empty()) return ' ';
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(t.front())));
 }
 
 void write_lines(int unit, std::span<const std::string_view> lines) {
@@ -198,8 +193,8 @@ bool ask_level(const DataSet& data, std::string_view question, std::string& leve
 // Finds the kind from levels 2 and 3, asking for what is missing; 0 or the missing status.
 int settle_kind(DataSet& data, std::span<std::string> words, FileKind& kind) {
   for (;;) {
-    const char type = first_upper(words[1]);
-    const char access = first_upper(words[2]);
+    const char type = first_letter(words[1]);
+    const char access = first_letter(words[2]);
     if (type == 'D' && access == 'R') {
       words[1] = padded_text("DATA", level_length);
       words[2] = padded_text("READ", level_length);
@@ -253,7 +248,7 @@ int release_file(DataSet& data, FileKind kind, bool close_it) {
 
 int open_file(DataSet& data, std::span<std::string> words) {
   words[0] = padded_text("OPEN", level_length);
-  if (first_upper(words[1]) == 'H') {
+  if (first_letter(words[1]) == 'H') {
     write_lines(console_output_unit, open_diagram);
     return access_done;
   }
@@ -296,7 +291,7 @@ int open_file(DataSet& data, std::span<std::string> words) {
 
 int close_file(DataSet& data, std::span<std::string> words) {
   words[0] = padded_text("CLOSE", level_length);
-  if (first_upper(words[1]) == 'H') {
+  if (first_letter(words[1]) == 'H') {
     write_lines(console_output_unit, close_diagram);
     return access_done;
   }
@@ -324,7 +319,7 @@ int z1acs1(DataSet& data, std::span<std::string> words) {
   std::vector<std::string> levels(words.begin(), words.end());
   levels.resize(std::max<std::size_t>(levels.size(), 4), std::string(level_length, ' '));
   for (std::string& level : levels) level = padded_text(level, level_length);
-  const char action = first_upper(levels[0]);
+  const char action = first_letter(levels[0]);
   int status = access_done;
   if (action == 'O')
     status = open_file(data, levels);

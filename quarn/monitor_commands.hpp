@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "quarn/level_text.hpp"
 #include "quarn/monitor.hpp"
 
 namespace pelmo::quarn::detail {
@@ -33,11 +34,6 @@ struct Command {
 
 // Shows the help block of a key from the data set's help file.
 void show_help(const DataSet& data, std::string_view key);
-
-// The upper-case first letter of a level (blank for an empty level).
-char first_letter(std::string_view level);
-// True when the level begins with the given letters, compared without case.
-bool begins_with(std::string_view level, std::string_view letters);
 
 // Asks a question at the terminal and returns the answer (32 characters, or the given length).
 std::string ask_answer(const DataSet& data, std::string_view question, std::string_view default_text,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "package_files.hpp"
 #include "quarn/configuration.hpp"
 #include "quarn/questions.hpp"
 #include "quarn/services.hpp"
@@ -20,12 +21,7 @@
 namespace pelmo::quarn {
 namespace {
 
-std::string whole_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_files::whole_file;
 
 // The levels of a monitor line, 32 characters each.
 std::vector<std::string> levels(std::vector<std::string> words) {
@@ -45,16 +41,7 @@ class Files : public ::testing::Test {
   DataSet data;
 };
 
-constexpr std::string_view separator_text =
-    " \n"
-    "                    HH      HH     HHHH    HH      HH      HH\n"
-    "                  HHHH    HH     HH    HH   HH    HHH    HH\n"
-    "                 HH HH   HH     HH     HH   HH   HHHH   HH\n"
-    "                HH  HH  HH     HH     HH    HH  HH HH  HH\n"
-    "               HH   HH HH      HHHHHHH      HH HH  HH HH\n"
-    "              HH    HHHH       HH           HHH    HHHH\n"
-    "            HH      HH          HHHHHHH     HH     HH\n"
-    "\n";
+using testing_files::separator_block_text;
 
 TEST_F(Files, OpenOfAnExistingOutputFileAppends) {
   std::ofstream("out.txt") << "old line 1\nold line 2\n";
@@ -69,7 +56,7 @@ TEST_F(Files, OpenOfAnExistingOutputFileAppends) {
   EXPECT_EQ(data.dwUnit, 6);
   EXPECT_EQ(data.stat(st::output_file_open), 0);
   EXPECT_EQ(whole_file("out.txt"),
-            "old line 1\nold line 2\n" + std::string(separator_text) + " later output\n");
+            "old line 1\nold line 2\n" + std::string(separator_block_text) + " later output\n");
 }
 
 TEST_F(Files, MissingPartsGiveTheirDiagnostics) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "package_files.hpp"
 #include "quarn/configuration.hpp"
 #include "sys/fixed_text.hpp"
 #include "sys/units.hpp"
@@ -28,12 +29,7 @@ class NoProblem : public UserProblem {
   void userg(DataSet&, std::span<const double>, double, std::span<double>, int& e) override { e = 1; }
 };
 
-std::string whole_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_files::whole_file;
 
 // Each test runs in a folder of its own holding the package's help file.
 class Monitor : public ::testing::Test {
@@ -133,19 +129,9 @@ TEST_F(Monitor, ClosingTheCommandFileReturnsToInteractiveMode) {
 TEST_F(Monitor, OutputFileKeepsItsTextAndGetsEveryCommand) {
   std::ofstream("out.txt") << "earlier run\n";
   EXPECT_EQ(run("OPEN,DATA,WRITE,out.txt\nT-M\nCLOSE,DATA,WRITE\n"), monitor_exit);
-  EXPECT_EQ(whole_file("out.txt"),
-            "earlier run\n"
-            " \n"
-            "                    HH      HH     HHHH    HH      HH      HH\n"
-            "                  HHHH    HH     HH    HH   HH    HHH    HH\n"
-            "                 HH HH   HH     HH     HH   HH   HHHH   HH\n"
-            "                HH  HH  HH     HH     HH    HH  HH HH  HH\n"
-            "               HH   HH HH      HHHHHHH      HH HH  HH HH\n"
-            "              HH    HHHH       HH           HHH    HHHH\n"
-            "            HH      HH          HHHHHHH     HH     HH\n"
-            "\n"
-            " ==> USER-COMMAND: T-M\n"
-            " ==> USER-COMMAND: CLOSE,DATA,WRITE\n");
+  EXPECT_EQ(whole_file("out.txt"), "earlier run\n" + std::string(testing_files::separator_block_text) +
+                                       " ==> USER-COMMAND: T-M\n"
+                                       " ==> USER-COMMAND: CLOSE,DATA,WRITE\n");
   EXPECT_EQ(data().stat(st::terminal_stopping), 1);
 }
 

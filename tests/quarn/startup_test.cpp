@@ -11,17 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "package_files.hpp"
 #include "program_run_directory.hpp"
 
 namespace pelmo::quarn {
 namespace {
 
-std::string whole_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_files::whole_file;
 
 class Startup : public testing::ProgramRunDirectory {
  protected:
