@@ -11,8 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "quarn/array_io.hpp"    // for i5lra1, i5lia1
-#include "quarn/level_text.hpp"  // for first_letter
+#include "quarn/array_io.hpp"       // for i5lra1, i5lia1
+#include "quarn/command_input.hpp"  // for level_length
+#include "quarn/level_text.hpp"     // for first_letter
 #include "quarn/questions.hpp"   // for askprompt
 #include "sys/dialogue.hpp"      // for i05ask
 #include "sys/failure.hpp"       // for InputEnded
@@ -28,7 +29,6 @@ namespace pelmo::quarn {
 
 namespace {
 
-constexpr std::size_t level_length = 32;
 constexpr std::size_t answer_length = 80;
 constexpr std::string_view answer_comments = "!#^";
 

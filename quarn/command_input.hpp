@@ -10,6 +10,9 @@ namespace pelmo::quarn {
 
 // Length of a command line and of a stack entry.
 inline constexpr std::size_t command_length = 80;
+// Length of one level (word) of a command line: as long as the line, so that a file name
+// typed in a command reaches its file whole (a name cut to a shorter level opens another).
+inline constexpr std::size_t level_length = command_length;
 // The monitor's stack capacity.
 inline constexpr int monitor_stack_capacity = 20;
 

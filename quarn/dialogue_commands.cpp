@@ -35,6 +35,7 @@ constexpr std::string_view system_question = "Enter the system command (\"EXit\"
 constexpr std::string_view be_more_exact = " Please express your desire more exactly!";
 constexpr std::string_view already_scaled = " Argument values already scaled!";
 constexpr std::string_view not_opened = " NOT OPENED!";
+constexpr std::size_t system_word_length = 32;
 // The condition limit taken in automatic mode when none was loaded.
 constexpr double automatic_condition_limit = 1000.0;
 // The message level from which the terminal stopping mode is on.
@@ -409,10 +410,11 @@ Outcome system_command(Command& c) {
     if (begins_with(answer, "EX")) return Outcome::abandoned;
     std::string typed = "@";
     typed += answer;
-    word = padded_text(typed, level_length);
+    word = typed;
   }
-  // At most the 31 characters after the "@" of a 32-character level reach the system.
-  e4system(trimmed_text(std::string_view(word).substr(1, level_length - 1)));
+  // The command word is held in 32 characters: at most 31 after the "@" reach the system.
+  word = padded_text(word, system_word_length);
+  e4system(trimmed_text(std::string_view(word).substr(1)));
   return Outcome::finished;
 }
 

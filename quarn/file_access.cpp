@@ -6,8 +6,9 @@
 #include <array>
 #include <vector>
 
-#include "quarn/array_io.hpp"    // for r02awl
-#include "quarn/level_text.hpp"  // for first_letter
+#include "quarn/array_io.hpp"       // for r02awl
+#include "quarn/command_input.hpp"  // for level_length
+#include "quarn/level_text.hpp"     // for first_letter
 #include "sys/dialogue.hpp"    // for i05ask
 #include "sys/failure.hpp"     // for InputEnded
 #include "sys/file_spec.hpp"   // for r02pfs
@@ -30,7 +31,6 @@ constexpr std::string_view type_question = "Data type? [ DATA / COMMAND ]";
 constexpr std::string_view name_question = "File name? ";
 constexpr std::string_view command_error = "Z1ACS1 ---E- Execution of the command \"";
 constexpr std::string_view diagnostic_lead = "             causes an error diagnostic";
-constexpr std::size_t level_length = 32;
 constexpr std::size_t typed_name_length = 256;
 
 constexpr std::array<std::string_view, 9> open_diagram = {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "quarn/command_input.hpp"
 #include "quarn/data_set.hpp"
 #include "quarn/user_problem.hpp"
 
@@ -16,9 +17,8 @@ namespace pelmo::quarn {
 inline constexpr int monitor_exit = 0;
 inline constexpr int monitor_failure = 1;
 
-// The number of levels of a command line and their length.
+// The number of levels of a command line (their length: level_length).
 inline constexpr int level_count = 6;
-inline constexpr std::size_t level_length = 32;
 using Levels = std::array<std::string, level_count>;
 
 // Runs the monitor over the data set set up by the start-up; returns 0 after EXIT, 1 after a
@@ -30,7 +30,8 @@ int e4mon1(DataSet& data, UserProblem& problem);
 void e04mes(const DataSet& data, std::string_view text);
 
 // Splits a command line into its six levels (separators blank, comma and semicolon; a word
-// beginning with "!!" and all after it dropped), each 32 characters; level 1 left-justified.
+// beginning with "!!" and all after it dropped), each level_length characters; level 1
+// left-justified.
 Levels split_levels(std::string_view line);
 
 }  // namespace pelmo::quarn

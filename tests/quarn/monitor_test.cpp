@@ -135,6 +135,13 @@ TEST_F(Monitor, OutputFileKeepsItsTextAndGetsEveryCommand) {
   EXPECT_EQ(data().stat(st::terminal_stopping), 1);
 }
 
+TEST_F(Monitor, LongFileNamesReachTheirFilesWhole) {
+  const std::string name = "an_output_file_name_longer_than_thirty_two_characters.txt";
+  EXPECT_EQ(run("OPEN,DATA,WRITE," + name + "\nCLOSE,DATA,WRITE\n"), monitor_exit);
+  EXPECT_TRUE(fs::exists(name));
+  EXPECT_EQ(data().output_file, name);
+}
+
 TEST_F(Monitor, SetCommands) {
   // Each case is one run of the monitor, which starts from a cleared status vector.
   struct Case {
