@@ -102,6 +102,29 @@ TEST_F(Files, CommandFilesReuseTheirUnit) {
   EXPECT_FALSE(unit_is_open(default_command_unit));
 }
 
+TEST_F(Files, DiagramsOfOpenAndClose) {
+  auto open_help = levels({"OPEN", "HELP"});
+  std::string screen = testing::console_text_of([&] { EXPECT_EQ(z1acs1(data, open_help), 0); });
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], " ");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "        DATA ----- WRITE");
+  EXPECT_EQ(lines[4], "      /      \\          \\");
+  EXPECT_EQ(lines[5], " OPEN          \\          FILENAME");
+  EXPECT_EQ(lines[6], "      \\          \\      /");
+  EXPECT_EQ(lines[7], "        COMMAND -- READ");
+  EXPECT_EQ(lines[8], "");
+  auto close_help = levels({"CL", "H"});
+  screen = testing::console_text_of([&] { EXPECT_EQ(z1acs1(data, close_help), 0); });
+  EXPECT_NE(screen.find("\n         DATA ----- WRITE\n       /      \\\n CLOSE          \\\n"
+                        "       \\          \\\n         COMMAND -- READ\n\n"),
+            std::string::npos)
+      << screen;
+}
+
 TEST_F(Files, QuotedNameOpensANewFile) {
   std::string name = "\"fresh.txt\"";
   EXPECT_EQ(z1opn1(data, 7, name, "WRITE", "UNKNOWN"), 0);
@@ -151,6 +174,9 @@ TEST(Services, CpuMinutesAndSeconds) {
   EXPECT_EQ(screen.rfind(" CPU time used:", 0), 0u);
   EXPECT_EQ(screen.substr(screen.size() - 5), " sec\n");
   EXPECT_EQ(e4system("exit 3"), 3);
+  const std::string stamp = testing::console_text_of([] { e4stamp(6); });
+  ASSERT_EQ(stamp.size(), 27u);  // " dd-Mmm-yyyy time hh:mm:ss" and the line end
+  EXPECT_EQ(stamp.substr(12, 6), " time ");
 }
 
 }  // namespace
