@@ -108,6 +108,11 @@ void i05wic(int unit, std::string_view caption, int value, int column, char fill
   i05wsl(unit, used > 0 ? std::string_view(line) : std::string_view(" "), status);
 }
 
+void r02ntoc(int unit, std::string_view caption, int value, int column, char fill) {
+  int status = 0;
+  i05wic(unit, caption, value, column, fill, status);
+}
+
 void i05wdc(int unit, std::string_view caption, double value, int integer_width,
             int fraction_width, int format, int column, char fill, int& status) {
   if (integer_width + fraction_width <= 0) {

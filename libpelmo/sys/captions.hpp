@@ -23,6 +23,9 @@ void i05wsc(int unit, std::string_view caption, std::string_view value, int colu
             int& status);
 // Writes a caption line of 256 characters with an integer value.
 void i05wic(int unit, std::string_view caption, int value, int column, char fill, int& status);
+// Writes one caption line with an integer to the unit: the caption, the fill character up to
+// the column, the integer (the caption layout of i05wic).
+void r02ntoc(int unit, std::string_view caption, int value, int column, char fill);
 // Writes a caption line with a real value converted with the given integer and fraction
 // widths and layout code (1 and 3 when both widths add to 0 or less); an exact 0 shows "0.0".
 void i05wdc(int unit, std::string_view caption, double value, int integer_width,

@@ -67,15 +67,19 @@ struct KeptLine {
   int word_count = 0;
 };
 
+// How this build quotes joined arguments.
+constexpr ArgumentQuoting build_quoting() {
+#ifdef _WIN32
+  return ArgumentQuoting::windows_build;
+#else
+  return ArgumentQuoting::linux_build;
+#endif
+}
+
 const KeptLine& kept_line() {
   static const KeptLine kept = [] {
     KeptLine built;
-#ifdef _WIN32
-    const ArgumentQuoting quoting = ArgumentQuoting::windows_build;
-#else
-    const ArgumentQuoting quoting = ArgumentQuoting::linux_build;
-#endif
-    built.line = join_command_arguments(arguments_of_process().arguments, quoting);
+    built.line = join_command_arguments(arguments_of_process().arguments, build_quoting());
     built.word_count = command_line_word_count(built.line);
     return built;
   }();
@@ -144,6 +148,14 @@ int command_line_word_count(std::string_view line) {
 
 std::string s_getcl(std::size_t result_length) {
   return padded_text(kept_line().line, result_length);
+}
+
+int s_cmdjoin(std::string& line) {
+  // Joined afresh: the arguments may have been given after the kept line was built.
+  const std::string joined =
+      join_command_arguments(arguments_of_process().arguments, build_quoting());
+  assign_fixed(line, joined);
+  return static_cast<int>(std::min(significant_length(joined), line.size()));
 }
 
 int s_iargc() { return kept_line().word_count; }

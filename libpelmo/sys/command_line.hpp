@@ -33,6 +33,10 @@ int command_line_word_count(std::string_view line);
 
 // The joined command line, blank-padded or cut to result_length.
 std::string s_getcl(std::size_t result_length = longest_joined_line);
+// Joins the program's arguments with single blanks into the line (an argument holding a
+// blank or a comma in double quotes), cut or blank-padded to the line's length; returns the
+// length of the joined text, 0 without arguments.
+int s_cmdjoin(std::string& line);
 // The number of words of the command line (0 without arguments).
 int s_iargc();
 // The n-th word of the command line, cut or blank-padded to result_length.

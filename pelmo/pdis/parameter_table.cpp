@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "sys/environment.hpp"  // for envget
 #include "sys/failure.hpp"     // for fail, InputEnded
 #include "sys/fixed_text.hpp"  // for padded_text, trimmed_text
 #include "sys/format.hpp"      // for write_formatted, read_formatted, read_list_directed
@@ -438,16 +439,6 @@ void ParameterTable::offer_dialogue_mode() {
     row.configured_value = "...";
   }
   mode_ = table_mode_dialogue;
-}
-
-std::string envget(std::string_view name, std::size_t length) {
-  const std::string wanted(significant_part(name));
-  if (wanted.empty()) return {};
-  const char* value = std::getenv(wanted.c_str());
-  if (value == nullptr) return {};
-  std::string_view text(value);
-  text = text.substr(0, std::min<std::size_t>(text.size(), 1024));
-  return std::string(significant_part(text.substr(0, std::min(length, text.size()))));
 }
 
 PlotRegion gralim(std::string_view system_word) {

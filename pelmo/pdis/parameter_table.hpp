@@ -114,10 +114,6 @@ class ParameterTable {
   bool unattended_ = false;
 };
 
-// Value of the environment variable `name` (trailing blanks dropped), cut to `length`
-// characters (at most 1024 looked at); blank when it is missing or the name is blank.
-std::string envget(std::string_view name, std::size_t length);
-
 // Plot region as fractions of the window for a graphics-system word.
 struct PlotRegion {
   double x_origin, y_origin, x_length, y_length;

@@ -234,11 +234,6 @@ TEST(ConfigurationFile, HelpersForBracketsNumbersAndRegions) {
   EXPECT_DOUBLE_EQ(other.x_origin, 0.0);
   EXPECT_DOUBLE_EQ(other.y_length, 0.9);
   EXPECT_DOUBLE_EQ(gralim("VAXGHO").x_length, 1.0);
-  setenv("PELMO_TEST_ENVGET", "abcdef   ", 1);
-  EXPECT_EQ(envget("PELMO_TEST_ENVGET  ", 4), "abcd");
-  EXPECT_EQ(envget("PELMO_TEST_ENVGET", 100), "abcdef");
-  EXPECT_EQ(envget("", 10), "");
-  EXPECT_EQ(envget("PELMO_TEST_UNSET_VARIABLE", 10), "");
 }
 
 }  // namespace

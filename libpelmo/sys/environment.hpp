@@ -1,0 +1,16 @@
+// The process environment as the suite reads it: the value of one variable, trailing blanks
+// dropped and cut to the caller's length (pdis reads PELMO and PDIS this way, the optimisation
+// package its own settings).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pelmo {
+
+// Value of the environment variable `name` (trailing blanks dropped), cut to `length`
+// characters (at most 1024 looked at); blank when it is missing or the name is blank.
+std::string envget(std::string_view name, std::size_t length);
+
+}  // namespace pelmo

@@ -1,0 +1,297 @@
+// The monitor's reading cycle, its command stack discipline, the recognition of command words
+// and the reporting of failed commands.
+#include "quarn/monitor.hpp"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "num/machine_constants.hpp"   // for x02rmdc
+#include "quarn/command_input.hpp"     // for i5rol2, r02cso
+#include "quarn/monitor_commands.hpp"  // for the commands
+#include "sys/failure.hpp"             // for fail
+#include "sys/fixed_text.hpp"          // for trimmed_text, padded_text
+#include "sys/format.hpp"              // for write_formatted
+#include "sys/keyword_match.hpp"       // for r02kwmatch
+#include "sys/messages.hpp"            // for z01err1
+#include "sys/strings.hpp"             // for r02cts2
+#include "sys/units.hpp"               // for write_line
+#include "sys/word_parser.hpp"         // for r02cls
+
+namespace pelmo::quarn {
+
+namespace {
+
+using detail::Command;
+using detail::Outcome;
+
+constexpr std::string_view prompt_text = "QUARN";
+constexpr std::string_view read_error_message = "Command read error";
+constexpr std::string_view stack_error = " COMMAND STACK ERROR";
+constexpr std::string_view close_command_file = "CLOSE COMMAND READ";
+constexpr std::string_view data_incomplete_message =
+    "DATA SET IS INCOMPLETE FOR THE COMPUTATION TO PERFORM";
+constexpr std::string_view level_separators = " ,;";
+constexpr std::string_view level_comment = "!!";
+
+// A command of the table: the least letters to type and what runs it.
+struct TableEntry {
+  std::string_view key;
+  Outcome (*run)(Command&);
+};
+
+// Commands built in later steps of the package fail until then.
+Outcome not_built_yet(Command&) { return Outcome::failed; }
+
+// LOAD of maxITR or maxNFE in its short form: every level moves one down under "LOAD".
+Outcome short_load(Command& c) {
+  for (int k = level_count - 1; k > 0; --k) c.words[k] = c.words[k - 1];
+  c.words[0] = padded_text("LOAD", level_length);
+  std::string line;
+  int last = level_count;
+  while (last > 1 && trimmed_text(c.words[last - 1]).empty()) --last;
+  for (int k = 0; k < last; ++k) {
+    if (k > 0) line += ',';
+    line += trimmed_text(c.words[k]);
+  }
+  c.line = padded_text(line, command_length);
+  return not_built_yet(c);
+}
+
+// The command table in the order of recognition.
+constexpr std::array<TableEntry, 26> command_table = {{
+    {"H", detail::help_command},
+    {"MO", detail::mode_command},
+    {"OP", detail::open_close_command},
+    {"CL", detail::open_close_command},
+    {"PR", not_built_yet},  // PROBLEM
+    {"MET", not_built_yet},  // METHOD
+    {"LO", not_built_yet},   // LOAD
+    {"REP", not_built_yet},  // REPORT
+    {"SA", not_built_yet},   // SAVE
+    {"REC", not_built_yet},  // RECOVER
+    {"T-M", detail::terminal_stop_command},
+    {"@", detail::system_command},
+    {"TI", detail::time_command},
+    {"DA", detail::time_command},
+    {"MES", detail::message_command},
+    {"SET", detail::set_command},
+    {"STE", not_built_yet},  // STEP
+    {"EV", not_built_yet},   // EVALUATE
+    {"SEC", not_built_yet},  // SECTION
+    {"RES", not_built_yet},  // RESET
+    {"RU", not_built_yet},   // RUN
+    {"CO", not_built_yet},   // CONTINUE
+    {"CH", not_built_yet},   // CHECK
+    {"EX", detail::exit_command},
+    {"MAXI", short_load},
+    {"MAXN", short_load},
+}};
+
+// Runs one line: split, recognise, execute.
+Outcome execute(Command& c) {
+  c.words = split_levels(c.line);
+  const std::string_view word = trimmed_text(c.words[0]);
+  if (word.empty()) return Outcome::finished;
+  for (const TableEntry& entry : command_table) {
+    const bool matches = entry.key == "@" ? word.front() == '@'
+                                          : r02cts2(word, entry.key, case_upper);
+    if (matches) return entry.run(c);
+  }
+  return Outcome::illegal;
+}
+
+// The failure message of an outcome, with the line quoted without its trailing blanks.
+std::string failure_message(Outcome outcome, std::string_view line) {
+  std::string quoted = "\"";
+  quoted += significant_part(line);
+  quoted += '"';
+  switch (outcome) {
+    case Outcome::illegal:
+      return "ILLEGAL COMMAND: " + quoted;
+    case Outcome::incomplete:
+      return "INCOMPLETE COMMAND: " + quoted;
+    case Outcome::data_incomplete:
+      return std::string(data_incomplete_message);
+    default:
+      return "COMMAND " + quoted + " WAS FAILED TO EXECUTE";
+  }
+}
+
+bool is_failure(Outcome outcome) {
+  return outcome == Outcome::illegal || outcome == Outcome::incomplete ||
+         outcome == Outcome::data_incomplete || outcome == Outcome::failed;
+}
+
+// The monitor's command stack and its lines.
+class CommandStack {
+ public:
+  CommandStack() : entries_(monitor_stack_capacity, std::string(command_length, ' ')) {}
+  // One stack operation; returns its status.
+  int act(std::string_view action, std::string& line) {
+    int status = 0;
+    r02cso(line, action, entries_, monitor_stack_capacity, count_, status);
+    return status;
+  }
+  int count() const { return count_; }
+
+ private:
+  std::vector<std::string> entries_;
+  int count_ = 0;
+};
+
+// The first command that a command-file switch asks for ("OPEN COMMAND READ name"), or blank.
+std::string command_file_switch(const DataSet& data) {
+  static const std::array<std::string, 2> options = {"C", "U"};
+  for (const std::string& key : data.settings.switches) {
+    const std::string_view text = trimmed_text(key).substr(1);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string option(1, text.empty() ? ' ' : text.front());
+    int result = 0, length = 0;
+    r02kwmatch(option, options, 2, result, length);
+    const std::string_view name = trimmed_text(text.substr(equals + 1));
+    if (result == kwmatch_unique && option == "C" && !name.empty())
+      return "OPEN COMMAND READ " + std::string(name);
+  }
+  return {};
+}
+
+void list_command_line(const DataSet& data) {
+  int k = 0;
+  for (const std::string& key : data.settings.switches)
+    write_formatted(console_output_unit, "(' Key #',I2,': [',A,']')", {++k, trimmed_text(key)});
+  k = 0;
+  for (const std::string& argument : data.settings.arguments)
+    write_formatted(console_output_unit, "(' Arg #',I2,': [',A,']')", {++k, trimmed_text(argument)});
+}
+
+// The monitor's state between lines.
+class Monitor {
+ public:
+  Monitor(DataSet& data, UserProblem& problem) : data_(data), problem_(problem) {}
+
+  int run() {
+    std::string first = command_file_switch(data_);
+    if (first.empty()) {
+      std::string blank(command_length, ' ');
+      stack_.act("CLEAR", blank);
+    }
+    for (;;) {
+      std::string line(command_length, ' ');
+      if (!first.empty()) {
+        line = padded_text(first, command_length);
+        first.clear();
+      } else {
+        int status = 0;
+        i5rol2(line, prompt_text, data_.crUnit, data_.dwUnit, data_.MODEE4, status);
+        if (status == command_input_ended) {
+          line = padded_text("EXIT", command_length);
+        } else if (status != command_read) {
+          if (data_.MODEE4 != interactive_mode) {
+            e04mes(data_, read_error_message);
+            return monitor_failure;
+          }
+          if (data_.commands_from_terminal()) continue;
+          line = padded_text(close_command_file, command_length);
+        }
+      }
+      if (trimmed_text(line).empty()) continue;
+      markers_.fill(0);
+      if (const auto end = run_line(line)) return *end;
+    }
+  }
+
+ private:
+  // Stacks a read line and runs it with what it pushes; a value when the monitor ends.
+  std::optional<int> run_line(std::string line) {
+    const int status = stack_.act("PUSH", line);
+    bool stacked = true;
+    if (status == stack_overflow) {
+      stacked = false;
+    } else if (status < 0) {
+      fail(stack_error);
+    } else {
+      stack_.act("READ", line);
+    }
+    for (;;) {
+      Command command{data_, problem_, line, {}, {}};
+      const Outcome outcome = execute(command);
+      if (outcome == Outcome::exit_monitor) return monitor_exit;
+      if (outcome == Outcome::abandoned) {
+        clear();
+        return std::nullopt;
+      }
+      if (outcome == Outcome::needs_command) {
+        line = padded_text(command.pushed, command_length);
+        if (stack_.act("PUSH", line) == stack_overflow) return std::nullopt;
+        stack_.act("READ", line);
+        stacked = true;
+        continue;
+      }
+      if (is_failure(outcome)) {
+        e04mes(data_, failure_message(outcome, command.line));
+        if (data_.MODEE4 != interactive_mode) return monitor_failure;
+        if (stacked) stack_.act("POP", line);
+        if (data_.commands_from_terminal()) {
+          clear();
+          return std::nullopt;
+        }
+        Command close{data_, problem_, padded_text(close_command_file, command_length), {}, {}};
+        execute(close);
+      }
+      if (stacked && stack_.count() > 0) stack_.act("POP", line);
+      if (stack_.count() == 0) return std::nullopt;
+      stack_.act("READ", line);
+      stacked = true;
+    }
+  }
+
+  void clear() {
+    std::string blank(command_length, ' ');
+    stack_.act("CLEAR", blank);
+  }
+
+  DataSet& data_;
+  UserProblem& problem_;
+  CommandStack stack_;
+  std::array<int, 10> markers_{};  // re-entry markers of the multi-step commands
+};
+
+}  // namespace
+
+Levels split_levels(std::string_view line) {
+  std::array<std::string, level_count> words;
+  words.fill(std::string(level_length, ' '));
+  int status = 0;
+  r02cls(line, words, level_count, 1, level_separators, level_comment, status);
+  words[0] = padded_text(trimmed_text(words[0]), level_length);
+  return words;
+}
+
+void e04mes(const DataSet& data, std::string_view text) {
+  const std::string_view shown = significant_part(text);
+  if (shown.empty()) return;
+  std::string record = " ";
+  record += shown;
+  int status = write_line(data.dwUnit, record);
+  if (data.MODEE4 == interactive_mode && data.dwUnit != console_output_unit) {
+    const int terminal = write_line(console_output_unit, record);
+    if (status == io_success) status = terminal;
+  }
+  if (status != io_success) z01err1("E04MES", status);
+}
+
+int e4mon1(DataSet& data, UserProblem& problem) {
+  x02rmdc(2);  // the machine's precision and overflow threshold, computed once here
+  x02rmdc(5);
+  apply_default_file_names(data);
+  const int mode = data.MODEE4;
+  start_state(data);
+  data.MODEE4 = mode;
+  list_command_line(data);
+  Monitor monitor(data, problem);
+  return monitor.run();
+}
+
+}  // namespace pelmo::quarn
