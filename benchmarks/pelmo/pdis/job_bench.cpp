@@ -15,7 +15,7 @@ using namespace pelmo::pdis;
 
 ParameterTable job_table(bool errors) {
   const char* const rows[][2] = {
-      {"INPUT1", "/work/shared/data/conalbumin_sans.dat"}, {"INPUT2", "none"}, {"NSKIP1", "0"},
+      {"INPUT1", PELMO_SOURCE_DIR "/examples/conalbumin_sans.dat"}, {"INPUT2", "none"}, {"NSKIP1", "0"},
       {"NSKIP2", "0"}, {"ISCALE", "1"}, {"DEVIAT", "0.0"}, {"PLOINP", "No"}, {"LKERN", "No"},
       {"JOBTYP", "0"}, {"LZRMIN", "Yes"}, {"LZRMAX", "Yes"}, {"RMAX", "95"}, {"NREAL", "101"},
       {"IDET", "0"}, {"ALPHA", "1.0"}, {"EVAERR", errors ? "Yes" : "No"}, {"PLOERR", "No"}};
@@ -29,7 +29,7 @@ ParameterTable job_table(bool errors) {
 }
 
 void run(benchmark::State& state, bool errors) {
-  if (!std::filesystem::exists("/work/shared/data/conalbumin_sans.dat")) {
+  if (!std::filesystem::exists(PELMO_SOURCE_DIR "/examples/conalbumin_sans.dat")) {
     state.SkipWithError("the conalbumin curve is not there");
     return;
   }

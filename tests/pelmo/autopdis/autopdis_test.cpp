@@ -78,7 +78,8 @@ TEST(Autopdis, ProgramOnTheConalbuminCurve) {
   EXPECT_EQ(none.output, " Wrong command line arguments\n");
   EXPECT_EQ(pelmo::testing::run_process(program, {"no-such-file.dat"}).exit_status, 1);
   const fs::path data = fs::current_path() / "conalbumin.dat";
-  fs::copy_file("/work/shared/data/conalbumin_sans.dat", data, fs::copy_options::overwrite_existing);
+  fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat", data,
+                fs::copy_options::overwrite_existing);
   fs::remove(fs::current_path() / "conalbumin.out");
   const auto run = pelmo::testing::run_process(program, {data.string()});
   EXPECT_EQ(run.exit_status, 0) << run.output;

@@ -126,9 +126,7 @@ TEST(DataInput, EndPointsOfOneAndTwoRuns) {
 }
 
 TEST(DataInput, ConalbuminCurve) {
-  const std::string path = std::string(PELMO_SOURCE_DIR) + "/../../shared/data/conalbumin_sans.dat";
-  std::ifstream probe(path);
-  const std::string shared = probe ? path : "/work/shared/data/conalbumin_sans.dat";
+  const std::string shared = std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat";
   DataSet data;
   RunStatus status = RunStatus::unreadable;
   const std::string text = console_text_of([&] {

@@ -24,7 +24,7 @@ TEST(PdisProgram, MenuHelpBelowTheFirstCriterionAndRedrawChoice) {
   const fs::path dir = fs::current_path() / "program-menu";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  fs::copy_file("/work/shared/data/conalbumin_sans.dat", dir / "conalbumin.dat");
+  fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat", dir / "conalbumin.dat");
   const std::string answers =
       "\nconalbumin.dat\n\n\n\n\n"  // PRINTER, INPUT1, OUTPUT, NSKIP1, INPUT2, NSKIP2
       "\nn\n\n"                   // ISCALE, PLOINP, EXPERT

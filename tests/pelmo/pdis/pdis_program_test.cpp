@@ -21,13 +21,10 @@ namespace {
 using namespace pelmo::pdis;
 namespace fs = std::filesystem;
 
-const std::string conalbumin = "/work/shared/data/conalbumin_sans.dat";
+// The measured conalbumin curve, as bundled with its license notice in examples/.
+const std::string conalbumin = std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat";
 
-std::string data_file() {
-  const fs::path shared = fs::path(PELMO_SOURCE_DIR).parent_path().parent_path() / "shared" /
-                          "data" / "conalbumin_sans.dat";
-  return fs::exists(shared) ? shared.string() : conalbumin;
-}
+std::string data_file() { return conalbumin; }
 
 std::string text_of(const fs::path& path) {
   std::ifstream in(path);

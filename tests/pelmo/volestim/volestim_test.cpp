@@ -54,7 +54,7 @@ TEST(Volestim, ProgramOnTheConalbuminCurve) {
   const std::string program = std::string(PELMO_PROGRAM_DIR) + "/volestim";
   EXPECT_EQ(pelmo::testing::run_process(program, {"a", "b"}).exit_status, 1);
   const std::filesystem::path data = std::filesystem::current_path() / "conalbumin.dat";
-  std::filesystem::copy_file("/work/shared/data/conalbumin_sans.dat", data,
+  std::filesystem::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat", data,
                              std::filesystem::copy_options::overwrite_existing);
   const auto run = pelmo::testing::run_process(program, {data.string()});
   EXPECT_EQ(run.exit_status, 0) << run.output;
