@@ -225,14 +225,19 @@ TEST(LaterRevision, RealCodesAgreeAndAddTwo) {
     EXPECT_EQ(revised::x02rmdc(code), x02rmdc(code)) << "code " << code;
     EXPECT_EQ(revised::x02rmdcs(code), x02rmdcs(code)) << "code " << code;
   }
+  // Rows {code, expected, relative tolerance (0: exact), source}; a negative code asks the
+  // single-precision routine for the code.
   const double dmax = std::numeric_limits<double>::max();
   const double fmax = std::numeric_limits<float>::max();
   const RealRow rows[] = {
       {10, 9007199254740991.0, 0, "2^53 - 1, the largest N with N + 1 exact in binary64"},
       {11, x_log_x_root(0.99 * dmax), 1e-6, "root of x(ln x - 1) = 0.99 DBL_MAX, about 2.5344e305"},
+      {-10, 16777215.0, 0, "2^24 - 1 in binary32"},
+      {-11, x_log_x_root(0.99 * fmax), 1e-3, "root of x(ln x - 1) = 0.99 FLT_MAX"},
   };
   for (const RealRow& row : rows) {
-    const double value = revised::x02rmdc(row.code);
+    const double value =
+        row.code > 0 ? revised::x02rmdc(row.code) : revised::x02rmdcs(-row.code);
     if (row.tolerance == 0) {
       EXPECT_EQ(value, row.expected) << row.source;
     } else {
@@ -242,18 +247,6 @@ TEST(LaterRevision, RealCodesAgreeAndAddTwo) {
   // The iterates approach the root from below: x ln x - x stays under 0.99 rmax.
   const double x = revised::x02rmdc(11);
   EXPECT_LT(x * (std::log(x) - 1), 0.99 * dmax);
-  const RealRow single_rows[] = {
-      {10, 16777215.0, 0, "2^24 - 1 in binary32"},
-      {11, x_log_x_root(0.99 * fmax), 1e-3, "root of x(ln x - 1) = 0.99 FLT_MAX"},
-  };
-  for (const RealRow& row : single_rows) {
-    const double value = revised::x02rmdcs(row.code);
-    if (row.tolerance == 0) {
-      EXPECT_EQ(value, row.expected) << row.source;
-    } else {
-      EXPECT_NEAR(value / row.expected, 1.0, row.tolerance) << row.source;
-    }
-  }
 }
 
 TEST(LaterRevision, IntegerCodesAgree) {
