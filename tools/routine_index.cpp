@@ -26,8 +26,9 @@ struct Row {
 };
 
 // The suite's fixed names that hold an underscore (besides the s_ family).
-const std::set<std::string> fixed_names_with_underscore = {"f_date", "get_param",
-                                                            "r02gel_add_to_word", "r2c_expres"};
+const std::set<std::string> fixed_names_with_underscore = {
+    "a01aneba_s", "a01dum_a", "a01dums_a", "f_date", "get_param", "r02gel_add_to_word",
+    "r2c_expres"};
 // Helpers of ours whose names have the shape of a suite name but are none.
 const std::set<std::string> helpers_of_suite_shape = {"fail", "packed", "quoted", "result"};
 

@@ -40,10 +40,11 @@ run_target() {
   tail -n 60 "$dir/log"
   for artifact in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* ; do
     [ -e "$artifact" ] || continue
-    echo "reproducer $(basename "$artifact") ($(wc -c <"$artifact") bytes):"
-    od -A d -t x1 -v "$artifact" | head -n 64
+    # Kept first: the dump below is cut short, and a cut pipe must not lose the reproducer.
     mkdir -p "$build_dir/fuzz-findings"
     cp "$artifact" "$build_dir/fuzz-findings/$name-$(basename "$artifact")"
+    echo "reproducer $(basename "$artifact") ($(wc -c <"$artifact") bytes):"
+    od -A d -t x1 -v "$artifact" | head -n 64 || true
     echo "replay: (cd a scratch directory && $target" \
          "$build_dir/fuzz-findings/$name-$(basename "$artifact"))"
   done

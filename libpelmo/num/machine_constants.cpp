@@ -1,7 +1,7 @@
-// The constant tables by code (x02rmdc, x02imdc and their single-precision twins), filled from
-// the probes on first use; the robust integer part a01dint; the PORT routines d1mach and i1mach
-// in their self-adapting form, which recognise IEEE arithmetic from the bit pattern of a stored
-// number and otherwise fall back on the probes.
+// The constant tables by code (x02rmdc, x02imdc and their single-precision twins, in the first
+// and the later revision), filled from the probes on first use; the robust integer part
+// a01dint; the PORT routines d1mach and i1mach in their self-adapting form, which recognise
+// IEEE arithmetic from the bit pattern of a stored number and otherwise fall back on the probes.
 #include <array>
 #include <climits>
 #include <cmath>
@@ -20,13 +20,16 @@ namespace {
 
 constexpr int largest_integer = 2147483647;
 
-// The probe entry points of one precision, so that one template fills both tables.
+// The probe entry points and message texts of one precision, so that one template fills both
+// tables; LaterProbes below turns them into the later revision's.
 template <class Real>
 struct Probes;
 
 template <>
 struct Probes<double> {
+  static constexpr int real_codes = 9;
   static constexpr std::string_view wrong_real_code = "X02RMDC --E- Wrong action code.";
+  static constexpr std::string_view wrong_integer_code = "X02IMDC --E- Wrong argument value.";
   static double sum(double a, double b) { return a01bop1(a01sum2, a, b); }
   static void limits(double& e, double& lo, double& hi, double& s, int& n) {
     x02mdc1(e, lo, hi, s, n);
@@ -41,7 +44,10 @@ struct Probes<double> {
 
 template <>
 struct Probes<float> {
+  static constexpr int real_codes = 9;
   static constexpr std::string_view wrong_real_code = "X02RMDCS -E- Wrong action code.";
+  // The single-precision routine has always written the double one's text.
+  static constexpr std::string_view wrong_integer_code = "X02IMDC --E- Wrong argument value.";
   static float sum(float a, float b) { return a01bops1(a01sums2, a, b); }
   static void limits(float& e, float& lo, float& hi, float& s, int& n) {
     x02mdcs1(e, lo, hi, s, n);
@@ -54,32 +60,83 @@ struct Probes<float> {
   static void gamma(float& lo, float& hi, int& f) { x02mdcs6(lo, hi, f); }
 };
 
-// The nine real constants of one precision, index code - 1.
+// The later revision: its own probes where they stop differently, the largest exact integer,
+// eleven real codes and reworded messages.
 template <class Real>
-std::array<Real, 9> compute_real_constants() {
+struct LaterProbes;
+
+template <>
+struct LaterProbes<double> : Probes<double> {
+  static constexpr int real_codes = 11;
+  static constexpr std::string_view wrong_real_code =
+      "X02RMDC --E- Wrong argument value, must be [1-11].";
+  static constexpr std::string_view wrong_integer_code =
+      "X02IMDC --E- Wrong argument (must be from 1 to 18)";
+  static void limits(double& e, double& lo, double& hi, double& s, int& n) {
+    revised::x02mdc1(e, lo, hi, s, n);
+  }
+  static void gamma(double& lo, double& hi, int& f) { revised::x02mdc6(lo, hi, f); }
+  static void exact_integer(double e, int b, double& r, double& n) { x02mdc7(e, b, r, n); }
+};
+
+template <>
+struct LaterProbes<float> : Probes<float> {
+  static constexpr int real_codes = 11;
+  // The single-precision routine reports a wrong code as the double one does, in its name.
+  static constexpr std::string_view wrong_real_code =
+      "X02RMDCS -E- Wrong argument value, must be [1-11].";
+  static constexpr std::string_view wrong_integer_code =
+      "X02IMDCS -E- Wrong argument (must be from 1 to 18)";
+  static void limits(float& e, float& lo, float& hi, float& s, int& n) {
+    revised::x02mdcs1(e, lo, hi, s, n);
+  }
+  static void gamma(float& lo, float& hi, int& f) { revised::x02mdcs6(lo, hi, f); }
+  static void exact_integer(float e, int b, float& r, float& n) { x02mdcs7(e, b, r, n); }
+};
+
+// The largest argument of x·ln x − x that stays a per cent below rmax: the root of
+// x(ln x − 1) = 0.99·rmax by the fixed point x = f/(ln x − 1) from 0.001·f, whose iterates
+// alternate around the root; it stops at the first step that does not grow by more than eps.
+template <class Real>
+Real largest_x_log_x(Real rmax, Real eps) {
+  const Real f = Real(0.99) * rmax;
+  Real x_old = Real(0.001) * f;
+  for (;;) {
+    const Real x_new = f / (std::log(x_old) - Real(1));
+    if (!(std::abs(x_new / x_old) - Real(1) > eps)) return x_new;
+    x_old = x_new;
+  }
+}
+
+// The real constants of one precision and revision, index code - 1 (codes 10 and 11 of the
+// later revision only).
+template <class Real, class P>
+std::array<Real, 11> compute_real_constants() {
   Real eps, rmin, rmax, rsafe, gxmin, gxmax;
   int ndig, base, digits, ifail;
   bool rnd, ieee1;
-  Probes<Real>::limits(eps, rmin, rmax, rsafe, ndig);
-  Probes<Real>::base(base, digits, rnd, ieee1);
-  Probes<Real>::gamma(gxmin, gxmax, ifail);
+  P::limits(eps, rmin, rmax, rsafe, ndig);
+  P::base(base, digits, rnd, ieee1);
+  P::gamma(gxmin, gxmax, ifail);
   const Real rounding = eps / static_cast<Real>(base);
-  const bool lost = (Probes<Real>::sum(1, -rounding) == 1);
-  return {lost ? eps : rounding, eps, rmin, rmax, rsafe, gxmin, gxmax, std::log(rsafe),
-          std::log10(rsafe)};
+  const bool lost = (P::sum(1, -rounding) == 1);
+  std::array<Real, 11> table{lost ? eps : rounding, eps,   rmin,          rmax,
+                             rsafe,                 gxmin, gxmax,         std::log(rsafe),
+                             std::log10(rsafe)};
+  if constexpr (P::real_codes == 11) {
+    Real nbig;
+    P::exact_integer(eps, base, table[rounding_precision_code - 1], nbig);
+    table[largest_exact_integer_code - 1] = nbig;
+    table[largest_x_log_x_code - 1] = largest_x_log_x(rmax, eps);
+  }
+  return table;
 }
 
-template <class Real>
-const std::array<Real, 9>& real_constants() {
-  static const std::array<Real, 9> cached = compute_real_constants<Real>();
-  return cached;
-}
-
-template <class Real>
+template <class Real, class P>
 Real real_constant(int code) {
-  const std::array<Real, 9>& table = real_constants<Real>();
-  if (code < 1 || code > 9) {
-    i05mes(Probes<Real>::wrong_real_code);
+  static const std::array<Real, 11> table = compute_real_constants<Real, P>();
+  if (code < 1 || code > P::real_codes) {
+    i05mes(P::wrong_real_code);
     return table[precision_code - 1];
   }
   return table[code - 1];
@@ -106,16 +163,16 @@ int largest_factorial_argument(Real limit) {
 }
 
 // The integer constants of one precision by code, index code - 1 (code 11 stays 0).
-template <class Real>
+template <class Real, class P>
 std::array<int, 18> compute_integer_constants() {
   Real eps, rmin, rmax, rsafe, gxmin, gxmax, rmin3, rmax5;
   int ndig, base, digits, emin, emax, expbits, ifail;
   bool rnd, ieee1, gradual;
-  Probes<Real>::limits(eps, rmin, rmax, rsafe, ndig);
-  Probes<Real>::base(base, digits, rnd, ieee1);
-  Probes<Real>::low(emin, rmin3, gradual, base, digits);
-  Probes<Real>::high(emax, rmax5, expbits, base, digits, emin, gradual || ieee1);
-  Probes<Real>::gamma(gxmin, gxmax, ifail);
+  P::limits(eps, rmin, rmax, rsafe, ndig);
+  P::base(base, digits, rnd, ieee1);
+  P::low(emin, rmin3, gradual, base, digits);
+  P::high(emax, rmax5, expbits, base, digits, emin, gradual || ieee1);
+  P::gamma(gxmin, gxmax, ifail);
   std::array<int, 18> table{};
   table[0] = base;
   table[1] = digits;
@@ -140,11 +197,11 @@ std::array<int, 18> compute_integer_constants() {
   return table;
 }
 
-template <class Real>
+template <class Real, class P>
 int integer_constant(int code) {
-  static const std::array<int, 18> table = compute_integer_constants<Real>();
+  static const std::array<int, 18> table = compute_integer_constants<Real, P>();
   if (code < 1 || code > 18 || code == 11) {
-    i05mes("X02IMDC --E- Wrong argument value.");
+    i05mes(P::wrong_integer_code);
     return 0;
   }
   return table[code - 1];
@@ -152,10 +209,19 @@ int integer_constant(int code) {
 
 }  // namespace
 
-double x02rmdc(int code) { return real_constant<double>(code); }
-float x02rmdcs(int code) { return real_constant<float>(code); }
-int x02imdc(int code) { return integer_constant<double>(code); }
-int x02imdcs(int code) { return integer_constant<float>(code); }
+double x02rmdc(int code) { return real_constant<double, Probes<double>>(code); }
+float x02rmdcs(int code) { return real_constant<float, Probes<float>>(code); }
+int x02imdc(int code) { return integer_constant<double, Probes<double>>(code); }
+int x02imdcs(int code) { return integer_constant<float, Probes<float>>(code); }
+
+namespace revised {
+
+double x02rmdc(int code) { return real_constant<double, LaterProbes<double>>(code); }
+float x02rmdcs(int code) { return real_constant<float, LaterProbes<float>>(code); }
+int x02imdc(int code) { return integer_constant<double, LaterProbes<double>>(code); }
+int x02imdcs(int code) { return integer_constant<float, LaterProbes<float>>(code); }
+
+}  // namespace revised
 
 double a01dint(double x, int& ifail) {
   // A relative lift of two (below sqrt(big)) or one (below big) precisions carries a value

@@ -1,7 +1,10 @@
 // The probes of the floating-point arithmetic: LAPACK's DLAMC1, DLAMC2, DLAMC4 and DLAMC5 with
 // the suite's checks (a precision of base^(1-t), an exponent range one below LAPACK's, a safe
 // large value), SLATEC's DGAMLM for the Gamma range, and the forced-store routines they run on.
-// One template serves the double family (x02mdc1..6) and the single family (x02mdcs1..6).
+// One template serves the double family (x02mdc1..6) and the single family (x02mdcs1..6). The
+// later revision that the Windows builds of atomscat and neutscat carry adds the largest exact
+// integer (x02mdc7, x02mdcs7), laundering forced stores and stops where the first revision
+// could only carry on; its probes share these templates and differ only in those points.
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -41,7 +44,109 @@ PELMO_NO_IPA float a01bops1(FloatOperation f, float a, float b) {
   return result;
 }
 
+PELMO_NO_IPA void a01dum_a(double, double) {}
+PELMO_NO_IPA void a01dums_a(float, float) {}
+
 namespace {
+
+// The laundering of the later revision: remainders of x that an optimiser cannot see through,
+// an out-of-line call that receives x, and a choice among stored copies that all hold x.
+template <class Real>
+Real laundered(Real x, void (*sink)(Real, Real)) {
+  const Real by_three = std::fmod(x, Real(3));
+  const Real by_two = std::fmod(x, Real(2));
+  const Real by_two_again = std::fmod(x, Real(2));
+  sink(x, std::abs(by_two));
+  volatile Real first_copy = x;
+  volatile Real second_copy = x;
+  if (by_two != by_two_again) return first_copy;
+  return by_three > by_two ? first_copy : second_copy;
+}
+
+}  // namespace
+
+PELMO_NO_IPA double a01dum(double x) { return laundered(x, a01dum_a); }
+PELMO_NO_IPA float a01dums(float x) { return laundered(x, a01dums_a); }
+
+PELMO_NO_IPA double a01div2(double a, double b) {
+  volatile double quotient = a01dum(a) / a01dum(b);
+  return quotient;
+}
+PELMO_NO_IPA double a01mul2(double a, double b) {
+  volatile double product = a01dum(a) * a01dum(b);
+  return product;
+}
+PELMO_NO_IPA float a01divs2(float a, float b) {
+  volatile float quotient = a01dums(a) / a01dums(b);
+  return quotient;
+}
+PELMO_NO_IPA float a01muls2(float a, float b) {
+  volatile float product = a01dums(a) * a01dums(b);
+  return product;
+}
+
+bool a01aneba(double a, double b, double eps) { return b - eps > a || b + eps < a; }
+bool a01aneba_s(float a, float b, float eps) { return b - eps > a || b + eps < a; }
+
+namespace revised {
+
+PELMO_NO_IPA double a01sum2(double a, double b) {
+  volatile double sum = a01dum(a) + a01dum(b);
+  return sum;
+}
+PELMO_NO_IPA float a01sums2(float a, float b) {
+  volatile float sum = a01dums(a) + a01dums(b);
+  return sum;
+}
+
+namespace {
+// The cell in which the later revision's a01bop1 leaves its last result.
+volatile double last_operation_result = 0;
+volatile float last_operation_result_single = 0;
+}  // namespace
+
+PELMO_NO_IPA double a01bop1(RealOperation f, double a, double b) {
+  last_operation_result = f(a, b);
+  return last_operation_result;
+}
+PELMO_NO_IPA float a01bops1(FloatOperation f, float a, float b) {
+  last_operation_result_single = f(a, b);
+  return last_operation_result_single;
+}
+
+}  // namespace revised
+
+namespace {
+
+// Which revision's failure handling a probe follows.
+enum class Revision { first, later };
+
+// The lines of a message of the later revision are joined by this mark; its writer starts a
+// new line at each one and writes at most 256 characters in all.
+constexpr std::string_view line_mark = "/&@";
+constexpr std::size_t later_message_length = 256;
+
+// The later revision's message writer.
+void write_marked_lines(std::string_view text) {
+  text = text.substr(0, later_message_length);
+  for (;;) {
+    const std::size_t mark = text.find(line_mark);
+    i05mes(text.substr(0, mark));
+    if (mark == std::string_view::npos) return;
+    text.remove_prefix(mark + line_mark.size());
+  }
+}
+
+// The stop of the later revision after an arithmetic it cannot handle.
+constexpr std::string_view arithmetic_stop = " ARITHMETIC FATAL ERROR";
+// The halving of the safe large value stops the later revision after this many rounds.
+constexpr int most_safe_value_halvings = 64;
+
+// The advice that closes each arithmetic message of the later revision.
+#define PELMO_FLUSH_ADVICE                                              \
+  "/&@             Use compilation keys which flush underflow to zero." \
+  "/&@             An example for Intel Fortran v11: /fpe:0"
+#define PELMO_COMPILER_ADVICE "/&@             Check compiler keys for platform compatibility."
 
 // What differs between the two families: the forced sum and the texts of the messages.
 template <class Real>
@@ -60,6 +165,22 @@ struct Family<double> {
       "X02MDC6 --E- Unable to find maximum argument of Gamma function.";
   // The double family compares 1/rmin with rmax by scaling with base^(emax/2).
   static constexpr bool compare_by_logarithms = false;
+  // The later revision's texts.
+  static double later_sum(double a, double b) { return revised::a01bop1(revised::a01sum2, a, b); }
+  static constexpr std::string_view strange_roundoff =
+      "X02MDC7 --W- Strange floating roundoff..." PELMO_FLUSH_ADVICE;
+  static constexpr std::string_view denormalized_roundoff =
+      "X02MDC7 --W- Denormalized floating roundoff." PELMO_FLUSH_ADVICE;
+  static constexpr std::string_view uncontrolled_roundoff =
+      "X02MDC7 --F- Uncontrolled denormalized floating roundoff." PELMO_FLUSH_ADVICE;
+  static constexpr std::string_view later_no_gamma_min =
+      "X02MDC6 --E- Unable to find minimum argument of Gamma function." PELMO_COMPILER_ADVICE;
+  static constexpr std::string_view later_no_gamma_max =
+      "X02MDC6 --E- Unable to find maximum argument of Gamma function." PELMO_COMPILER_ADVICE;
+  // The revision names no text for a safe large value that underflows 64 times; this one says
+  // what happened in the revision's own form.
+  static constexpr std::string_view safe_value_underflow =
+      "X02MDC1 --F- Floating underflow while searching the safe large value." PELMO_COMPILER_ADVICE;
 };
 
 template <>
@@ -75,7 +196,23 @@ struct Family<float> {
   static constexpr std::string_view no_gamma_max =
       "X02MDCS6 -E- Unable to find maximum argument of Gamma function.";
   static constexpr bool compare_by_logarithms = true;
+  static float later_sum(float a, float b) { return revised::a01bops1(revised::a01sums2, a, b); }
+  static constexpr std::string_view strange_roundoff =
+      "X02MDCS7 -W- Strange floating roundoff..." PELMO_FLUSH_ADVICE;
+  static constexpr std::string_view denormalized_roundoff =
+      "X02MDCS7 -W- Denormalized floating roundoff." PELMO_FLUSH_ADVICE;
+  static constexpr std::string_view uncontrolled_roundoff =
+      "X02MDCS7 -F- Uncontrolled denormalized floating roundoff." PELMO_FLUSH_ADVICE;
+  static constexpr std::string_view later_no_gamma_min =
+      "X02MDCS6 -E- Unable to find minimum argument of Gamma function." PELMO_COMPILER_ADVICE;
+  static constexpr std::string_view later_no_gamma_max =
+      "X02MDCS6 -E- Unable to find maximum argument of Gamma function." PELMO_COMPILER_ADVICE;
+  static constexpr std::string_view safe_value_underflow =
+      "X02MDCS1 -F- Floating underflow while searching the safe large value." PELMO_COMPILER_ADVICE;
 };
+
+#undef PELMO_FLUSH_ADVICE
+#undef PELMO_COMPILER_ADVICE
 
 // Forced store of a value already computed: fl(x + 0).
 template <class Real>
@@ -294,7 +431,7 @@ bool reciprocal_survives(Real x) {
 }
 
 // The safe large value: min(rmax, 1/rmin), lowered until its reciprocal survives exp(ln()).
-template <class Real>
+template <class Real, Revision R>
 Real safe_large_value(const MinimumExponent<Real>& low, const MaximumExponent<Real>& high,
                       int base, Real eps) {
   Real rsafe;
@@ -308,7 +445,11 @@ Real safe_large_value(const MinimumExponent<Real>& low, const MaximumExponent<Re
   }
   if (reciprocal_survives(rsafe)) return rsafe;
   Real failing = rsafe;
-  while (!reciprocal_survives(rsafe)) {
+  for (int halvings = 0; !reciprocal_survives(rsafe); ++halvings) {
+    if (R == Revision::later && halvings == most_safe_value_halvings) {
+      write_marked_lines(Family<Real>::safe_value_underflow);
+      fail(arithmetic_stop);
+    }
     failing = rsafe;
     rsafe = rsafe / 2;
   }
@@ -326,7 +467,7 @@ Real safe_large_value(const MinimumExponent<Real>& low, const MaximumExponent<Re
 }
 
 // DLAMC2's precision trick with the suite's checks, then the exponent range and safe value.
-template <class Real>
+template <class Real, Revision R>
 PrecisionLimits<Real> probe_precision_limits() {
   const BaseAndDigits<Real>& bd = base_and_digits<Real>();
   auto sum = Family<Real>::sum;
@@ -367,13 +508,13 @@ PrecisionLimits<Real> probe_precision_limits() {
       probe_maximum_exponent<Real>(bd.base, bd.digits, low.emin, ieee);
   result.rmin = low.rmin;
   result.rmax = high.rmax;
-  result.rsafe = safe_large_value(low, high, bd.base, eps);
+  result.rsafe = safe_large_value<Real, R>(low, high, bd.base, eps);
   return result;
 }
 
-template <class Real>
+template <class Real, Revision R>
 const PrecisionLimits<Real>& precision_limits() {
-  static const PrecisionLimits<Real> cached = probe_precision_limits<Real>();
+  static const PrecisionLimits<Real> cached = probe_precision_limits<Real, R>();
   return cached;
 }
 
@@ -385,9 +526,18 @@ struct GammaRange {
 
 // DGAMLM: Newton steps on Stirling's formula for the arguments where Gamma under- and
 // overflows, at most ten each, to a tolerance of 0.005.
-template <class Real>
+template <class Real, Revision R>
 GammaRange<Real> probe_gamma_range() {
-  const PrecisionLimits<Real>& limits = precision_limits<Real>();
+  const PrecisionLimits<Real>& limits = precision_limits<Real, R>();
+  // The first revision stops with " FATAL ERROR", the later one with two lines of message.
+  const auto give_up = [](std::string_view first, std::string_view later) {
+    if (R == Revision::first) {
+      i05mes(first);
+      fail(" FATAL ERROR");
+    }
+    write_marked_lines(later);
+    fail(arithmetic_stop);
+  };
   const Real alnsml = std::log(limits.rmin);
   const Real alnbig = std::log(limits.rmax);
   const Real tolerance = Real(0.005);
@@ -401,10 +551,7 @@ GammaRange<Real> probe_gamma_range() {
                       (xmin * xln + Real(0.5));
     found = std::abs(xmin - xold) < tolerance;
   }
-  if (!found) {
-    i05mes(Family<Real>::no_gamma_min);
-    fail(" FATAL ERROR");
-  }
+  if (!found) give_up(Family<Real>::no_gamma_min, Family<Real>::later_no_gamma_min);
   xmin = -xmin + Real(0.01);
   Real xmax = alnbig;
   found = false;
@@ -415,24 +562,21 @@ GammaRange<Real> probe_gamma_range() {
                       (xmax * xln - Real(0.5));
     found = std::abs(xmax - xold) < tolerance;
   }
-  if (!found) {
-    i05mes(Family<Real>::no_gamma_max);
-    fail(" FATAL ERROR");
-  }
+  if (!found) give_up(Family<Real>::no_gamma_max, Family<Real>::later_no_gamma_max);
   range.xmax = xmax - Real(0.01);
   range.xmin = std::max(xmin, -range.xmax + Real(1));
   return range;
 }
 
-template <class Real>
+template <class Real, Revision R>
 const GammaRange<Real>& gamma_range() {
-  static const GammaRange<Real> cached = probe_gamma_range<Real>();
+  static const GammaRange<Real> cached = probe_gamma_range<Real, R>();
   return cached;
 }
 
-template <class Real>
+template <class Real, Revision R>
 void limits_of(Real& eps, Real& rmin, Real& rmax, Real& rsafe, int& ndig) {
-  const PrecisionLimits<Real>& limits = precision_limits<Real>();
+  const PrecisionLimits<Real>& limits = precision_limits<Real, R>();
   eps = limits.eps;
   rmin = limits.rmin;
   rmax = limits.rmax;
@@ -466,18 +610,66 @@ void maximum_exponent_of(int& emax, Real& rmax, int& expbits, int base, int digi
   expbits = high.exponent_bits;
 }
 
-template <class Real>
+template <class Real, Revision R>
 void gamma_range_of(Real& gxmin, Real& gxmax, int& ifail) {
-  const GammaRange<Real>& range = gamma_range<Real>();
+  const GammaRange<Real>& range = gamma_range<Real, R>();
   gxmin = range.xmin;
   gxmax = range.xmax;
   ifail = 0;
 }
 
+// fl(fl(x + 1) - x): 1 while x + 1 is held exactly.
+template <class Real>
+Real unit_step(Real x) {
+  auto sum = Family<Real>::later_sum;
+  return sum(sum(x, Real(1)), -x);
+}
+
+// The largest integral real N with N + 1 exact, and the rounding precision 1/(1 + N): at once
+// from 1/epsr - 1 on a plain arithmetic, else by bisection between the first power-of-base
+// fraction of it that still steps by one and the value itself.
+template <class Real>
+void largest_exact_integer(Real eps, int base, Real& epsr, Real& nbig) {
+  auto sum = Family<Real>::later_sum;
+  epsr = std::abs(eps / static_cast<Real>(base));
+  if (sum(Real(1), -epsr) == Real(1)) epsr = eps;
+  Real x = Real(1) / epsr - Real(1);
+  if (sum(x, Real(1)) > x) {
+    nbig = x;
+    epsr = Real(1) / (Real(1) + x);
+    return;
+  }
+  Real hi = x;
+  const Real shrink = Real(1) / static_cast<Real>(base);
+  while (unit_step(x) != Real(1)) x = x * shrink;
+  Real lo = x;
+  Real previous_gap = 0;
+  while (hi - lo > Real(1)) {
+    const Real middle = (hi + lo) * Real(0.5);
+    if (unit_step(middle) == Real(1)) {
+      lo = middle;
+    } else {
+      hi = middle;
+    }
+    const Real gap = sum(hi, -lo);
+    if (gap == previous_gap) {
+      write_marked_lines(Family<Real>::uncontrolled_roundoff);
+      fail("");
+    }
+    previous_gap = gap;
+  }
+  x = lo;
+  if (unit_step(x) != Real(1)) write_marked_lines(Family<Real>::denormalized_roundoff);
+  const Real next = sum(x, Real(1));
+  if (sum(sum(next, Real(1)), -next) != Real(0)) write_marked_lines(Family<Real>::strange_roundoff);
+  nbig = x;
+  epsr = Real(1) / (Real(1) + x);
+}
+
 }  // namespace
 
 void x02mdc1(double& eps, double& rmin, double& rmax, double& rsafe, int& ndig) {
-  limits_of(eps, rmin, rmax, rsafe, ndig);
+  limits_of<double, Revision::first>(eps, rmin, rmax, rsafe, ndig);
 }
 void x02mdc2(int& base, int& digits, bool& rnd, bool& ieee1) {
   base_of<double>(base, digits, rnd, ieee1);
@@ -489,10 +681,12 @@ void x02mdc4(int& emin, double start, int base) { emin = probe_exponent_floor(st
 void x02mdc5(int& emax, double& rmax, int& expbits, int base, int digits, int emin, bool ieee) {
   maximum_exponent_of(emax, rmax, expbits, base, digits, emin, ieee);
 }
-void x02mdc6(double& gxmin, double& gxmax, int& ifail) { gamma_range_of(gxmin, gxmax, ifail); }
+void x02mdc6(double& gxmin, double& gxmax, int& ifail) {
+  gamma_range_of<double, Revision::first>(gxmin, gxmax, ifail);
+}
 
 void x02mdcs1(float& eps, float& rmin, float& rmax, float& rsafe, int& ndig) {
-  limits_of(eps, rmin, rmax, rsafe, ndig);
+  limits_of<float, Revision::first>(eps, rmin, rmax, rsafe, ndig);
 }
 void x02mdcs2(int& base, int& digits, bool& rnd, bool& ieee1) {
   base_of<float>(base, digits, rnd, ieee1);
@@ -504,6 +698,32 @@ void x02mdcs4(int& emin, float start, int base) { emin = probe_exponent_floor(st
 void x02mdcs5(int& emax, float& rmax, int& expbits, int base, int digits, int emin, bool ieee) {
   maximum_exponent_of(emax, rmax, expbits, base, digits, emin, ieee);
 }
-void x02mdcs6(float& gxmin, float& gxmax, int& ifail) { gamma_range_of(gxmin, gxmax, ifail); }
+void x02mdcs6(float& gxmin, float& gxmax, int& ifail) {
+  gamma_range_of<float, Revision::first>(gxmin, gxmax, ifail);
+}
+
+void x02mdc7(double eps, int base, double& epsr, double& nbig) {
+  largest_exact_integer(eps, base, epsr, nbig);
+}
+void x02mdcs7(float eps, int base, float& epsr, float& nbig) {
+  largest_exact_integer(eps, base, epsr, nbig);
+}
+
+namespace revised {
+
+void x02mdc1(double& eps, double& rmin, double& rmax, double& rsafe, int& ndig) {
+  limits_of<double, Revision::later>(eps, rmin, rmax, rsafe, ndig);
+}
+void x02mdc6(double& gxmin, double& gxmax, int& ifail) {
+  gamma_range_of<double, Revision::later>(gxmin, gxmax, ifail);
+}
+void x02mdcs1(float& eps, float& rmin, float& rmax, float& rsafe, int& ndig) {
+  limits_of<float, Revision::later>(eps, rmin, rmax, rsafe, ndig);
+}
+void x02mdcs6(float& gxmin, float& gxmax, int& ifail) {
+  gamma_range_of<float, Revision::later>(gxmin, gxmax, ifail);
+}
+
+}  // namespace revised
 
 }  // namespace pelmo

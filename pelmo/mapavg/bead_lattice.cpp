@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "point_cells.hpp"  // for PointCells
 #include "sys/format.hpp"    // for write_list_directed
@@ -15,6 +16,23 @@
 namespace pelmo::mapavg {
 namespace {
 
+// The indices k of lowest..highest whose coordinate k·step + offset can lie strictly between
+// low and high (one more at each end, the caller tests the box): the lattice loops then visit
+// the knots near the box only, so that a small box far from the centre, whose half-size is
+// large against r, costs no more than the knots it holds.
+std::pair<long, long> indices_near(double low, double high, double step, double offset,
+                                   long lowest, long highest) {
+  const double first = std::floor((low - offset) / step);
+  const double last = std::ceil((high - offset) / step);
+  long from = lowest, to = highest;
+  if (first > static_cast<double>(lowest)) {
+    from = first <= static_cast<double>(highest) ? static_cast<long>(first) : highest + 1;
+  }
+  if (last < static_cast<double>(highest)) {
+    to = last >= static_cast<double>(lowest) ? static_cast<long>(last) : lowest - 1;
+  }
+  return {from, to};
+}
 
 double squared_distance(const double* a, const double* b) {
   const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -43,12 +61,16 @@ void damprlpd(double& half_size, double r, int& n, int nmax, std::vector<double>
   const long half = g / 2;
   const double layer_spacing = r * std::sqrt(2.0);
   const long layers = static_cast<long>(half_size / layer_spacing);
-  for (long i = -layers; i <= layers; ++i) {
+  const auto [first_layer, last_layer] =
+      indices_near(box.zmin, box.zmax, layer_spacing, 0.0, -layers, layers);
+  for (long i = first_layer; i <= last_layer; ++i) {
     const long v = ((i % 2) + p) % 2;  // -1, 0 or 1: the sign follows i
     const double shift = static_cast<double>(v) * r;
     const double z = static_cast<double>(i) * layer_spacing;
-    for (long j = -half - 1; j <= half + 1; ++j) {
-      for (long m = -half - 1; m <= half + 1; ++m) {
+    const auto [first_j, last_j] = indices_near(box.xmin, box.xmax, d, shift, -half - 1, half + 1);
+    const auto [first_m, last_m] = indices_near(box.ymin, box.ymax, d, shift, -half - 1, half + 1);
+    for (long j = first_j; j <= last_j; ++j) {
+      for (long m = first_m; m <= last_m; ++m) {
         const double x = static_cast<double>(j) * d + shift;
         const double y = static_cast<double>(m) * d + shift;
         if (!(box.xmin < x && x < box.xmax && box.ymin < y && y < box.ymax && box.zmin < z &&

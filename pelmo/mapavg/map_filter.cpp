@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "neighbour_table.hpp"             // for neighbour_table, leading_table
 #include "program_frame.hpp"               // for write_framed_banner
@@ -27,9 +28,17 @@ constexpr int core_unit = 33;
 constexpr double coordination_factor = 2.53;  // the twelve touching beads, not the next shell
 const std::string rule = "   - - - - - - - - - - - - - - - - - - - - -";
 
-int target_count(double cut_off, double vb) { return static_cast<int>(cut_off / vb + 1); }
-
 }  // namespace
+
+int target_core_size(double cut_off, double bead_volume) {
+  // The volumes come from the map file: a ratio out of the int range must not be converted.
+  const double target = cut_off / bead_volume + 1;
+  if (!(target < static_cast<double>(std::numeric_limits<int>::max())))
+    return std::numeric_limits<int>::max();
+  if (target < static_cast<double>(std::numeric_limits<int>::min()))
+    return std::numeric_limits<int>::min();
+  return static_cast<int>(target);
+}
 
 NeighbourTable bead_neighbours(const std::vector<Bead>& beads, double distance) {
   std::vector<double> xyz;
@@ -114,7 +123,7 @@ Core select_core(const std::vector<Bead>& beads, double r, double cut_off, int t
   };
   Core core{{}, 0, cut_off, threshold, false};
   for (;;) {
-    const int target = target_count(core.cut_off, vb);
+    const int target = target_core_size(core.cut_off, vb);
     if (static_cast<std::size_t>(target) > total) break;  // beyond the map: the whole map
     std::size_t n = static_cast<std::size_t>(target);
     int largest = 0;

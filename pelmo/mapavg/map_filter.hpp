@@ -15,6 +15,11 @@ namespace pelmo::mapavg {
 // Excluded volume per bead of radius r: r³ · 5.660527230815401 (a sphere over 0.74).
 double bead_excluded_volume(double r);
 
+// The target core size for a cut-off volume (Å³) and the excluded volume per bead:
+// int(cut_off / bead_volume + 1), held within the int range (the largest for a NaN ratio, so
+// that such a core lies beyond every map).
+int target_core_size(double cut_off, double bead_volume);
+
 // The beads among the first n with more than t neighbours in `table`, the neighbour table of
 // those n beads (leading_table), that lie in the largest connected component of those that
 // take part (the flag at their working phase is 1: their own phase when well connected, else

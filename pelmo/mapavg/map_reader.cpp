@@ -70,7 +70,9 @@ BeadMap read_bead_map(const std::string& path, std::size_t capacity, std::size_t
       const std::string text = line.substr(0, line.find_last_not_of(' ') + 1);
       int status = 0;
       const double r = r02c2r1(text.substr(text.find_last_of(' ') + 1), status);
-      if (status == 0) map.radius = r;
+      // A bead radius that is not a positive number is no radius: the programs then ask for
+      // one (or leave the map unfiltered), as for a map without the line.
+      if (status == 0 && r > 0 && std::isfinite(r)) map.radius = r;
     }
   }
   if (map.beads.empty()) fail(" LOADAM --E- : Wrong file, no atoms read ");

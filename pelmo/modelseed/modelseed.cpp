@@ -86,10 +86,6 @@ ModelseedOptions parse_arguments(const std::vector<std::string>& words) {
   return mapavg::parse_map_arguments(words, map_name_length);
 }
 
-int target_core_size(double cut_off, double bead_volume) {
-  return static_cast<int>(cut_off / bead_volume + 1);
-}
-
 std::vector<int> core_flags(const std::vector<mapavg::Bead>& beads, double r, int t, int ncut,
                             int& last_trial) {
   std::vector<int> flags(beads.size(), 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "map_filter.hpp"     // for target_core_size
 #include "map_reader.hpp"     // for Bead
 #include "program_frame.hpp"  // for MapProgramOptions
 
@@ -19,8 +20,8 @@ using ModelseedOptions = mapavg::MapProgramOptions;
 // The options of the command-line words; a map name longer than 12 characters is a fatal stop.
 ModelseedOptions parse_arguments(const std::vector<std::string>& words);
 
-// The target core size for a cut-off volume (Å³) and the excluded volume per bead.
-int target_core_size(double cut_off, double bead_volume);
+// The target core size for a cut-off volume, as mapprune's filter takes it.
+using mapavg::target_core_size;
 
 // The core flags of the beads: the largest connected part of the well-connected beads among
 // the first k, k grown from ncut until that part holds ncut beads; k of the last trial (ncut

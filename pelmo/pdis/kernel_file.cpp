@@ -108,6 +108,9 @@ std::optional<StoredKernel> read_kernel_records(int rows) {
     return std::nullopt;
   }
   if (stored_length != static_cast<std::int32_t>(length)) return std::nullopt;
+  // The interpolation takes its knot index from |x|/h: a step or reciprocal that is not
+  // positive would index before the table.
+  if (!(kernel.table.step > 0) || !(kernel.table.inverse_step > 0)) return std::nullopt;
   kernel.table.values.resize(kernel_table_capacity, 0.0);
   kernel.table.length = stored_length;
   kernel.table.power = power;

@@ -1,10 +1,11 @@
 // A program test's own working directory: run_<test name> below the folder's, emptied and
-// entered for the test and left after it, with files of examples/ copied in and the program
-// started there with arguments and answers.
+// entered for the test, left and removed after it (kept when PELMO_KEEP_TEST_FILES is set),
+// with files of examples/ copied in and the program started there with arguments and answers.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +27,13 @@ class ProgramRunDirectory : public ::testing::Test {
     saved_ = fs::current_path();
     fs::current_path(dir_);
   }
-  void TearDown() override { std::filesystem::current_path(saved_); }
+  void TearDown() override {
+    std::filesystem::current_path(saved_);
+    const char* keep = std::getenv("PELMO_KEEP_TEST_FILES");
+    if (keep != nullptr && *keep != '\0' && *keep != '0') return;
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
+  }
   // Copies examples/<name> into the directory under the same name.
   static void copy_example(const std::string& name) {
     std::filesystem::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/" + name, name);

@@ -1,6 +1,7 @@
 // Machine constants on IEEE arithmetic against the published IEEE 754 values (binary64 and
 // binary32, from <limits> and the standard's formulas), the robust integer part, the PORT
-// constants and the messages of wrong codes.
+// constants and the messages of wrong codes; the same tables for the later revision, with its
+// codes 10 and 11, the largest exact integer and its laundering forced stores.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -206,6 +207,142 @@ TEST(MachineConstants, WrongCodes) {
   } catch (const Failure& stop) {
     EXPECT_STREQ(stop.what(), " I1MACH ---E- iCode out of bounds (1-16):         -3");
   }
+}
+
+// The root of x(ln x - 1) = f by Newton's method on its logarithm, ln x + ln(ln x - 1) = ln f
+// (which cannot overflow), as an independent value for code 11.
+double x_log_x_root(double f) {
+  double x = f / 700;
+  for (int i = 0; i < 100; ++i) {
+    const double l = std::log(x);
+    x -= (l + std::log(l - 1) - std::log(f)) / (1 / x + 1 / (x * (l - 1)));
+  }
+  return x;
+}
+
+TEST(LaterRevision, RealCodesAgreeAndAddTwo) {
+  for (int code = 1; code <= 9; ++code) {
+    EXPECT_EQ(revised::x02rmdc(code), x02rmdc(code)) << "code " << code;
+    EXPECT_EQ(revised::x02rmdcs(code), x02rmdcs(code)) << "code " << code;
+  }
+  // Rows {code, expected, relative tolerance (0: exact), source}; a negative code asks the
+  // single-precision routine for the code.
+  const double dmax = std::numeric_limits<double>::max();
+  const double fmax = std::numeric_limits<float>::max();
+  const RealRow rows[] = {
+      {10, 9007199254740991.0, 0, "2^53 - 1, the largest N with N + 1 exact in binary64"},
+      {11, x_log_x_root(0.99 * dmax), 1e-6, "root of x(ln x - 1) = 0.99 DBL_MAX, about 2.5344e305"},
+      {-10, 16777215.0, 0, "2^24 - 1 in binary32"},
+      {-11, x_log_x_root(0.99 * fmax), 1e-3, "root of x(ln x - 1) = 0.99 FLT_MAX"},
+  };
+  for (const RealRow& row : rows) {
+    const double value =
+        row.code > 0 ? revised::x02rmdc(row.code) : revised::x02rmdcs(-row.code);
+    if (row.tolerance == 0) {
+      EXPECT_EQ(value, row.expected) << row.source;
+    } else {
+      EXPECT_NEAR(value / row.expected, 1.0, row.tolerance) << row.source;
+    }
+  }
+  // The iterates approach the root from below: x ln x - x stays under 0.99 rmax.
+  const double x = revised::x02rmdc(11);
+  EXPECT_LT(x * (std::log(x) - 1), 0.99 * dmax);
+}
+
+TEST(LaterRevision, IntegerCodesAgree) {
+  for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18}) {
+    EXPECT_EQ(revised::x02imdc(code), x02imdc(code)) << "code " << code;
+    EXPECT_EQ(revised::x02imdcs(code), x02imdcs(code)) << "code " << code;
+  }
+  double eps, rmin, rmax, rsafe, gxmin, gxmax;
+  int ndig, ifail = 99;
+  revised::x02mdc1(eps, rmin, rmax, rsafe, ndig);
+  EXPECT_EQ(rsafe, std::ldexp(1.0, 1022));
+  revised::x02mdc6(gxmin, gxmax, ifail);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(gxmax, x02rmdc(gamma_max_code));
+}
+
+TEST(LaterRevision, LargestExactInteger) {
+  // The plain case at once; from a precision far below the machine's, the bisection finds the
+  // same integer (binary64: 2^53 - 1, binary32: 2^24 - 1), without a warning.
+  struct Row {
+    double eps;
+    double nbig, epsr;
+    const char* source;
+  };
+  const Row rows[] = {
+      {std::ldexp(1.0, -52), 9007199254740991.0, std::ldexp(1.0, -53), "DBL_EPSILON"},
+      {std::ldexp(1.0, -60), 9007199254740991.0, std::ldexp(1.0, -53), "2^-60: bisection"},
+      {std::ldexp(1.0, -30), 2147483647.0, std::ldexp(1.0, -31), "2^-30: 2^31 - 1 is exact"},
+  };
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    for (const Row& row : rows) {
+      double epsr = 0, nbig = 0;
+      x02mdc7(row.eps, 2, epsr, nbig);
+      EXPECT_EQ(nbig, row.nbig) << row.source;
+      EXPECT_EQ(epsr, row.epsr) << row.source;
+    }
+    float epsr = 0, nbig = 0;
+    x02mdcs7(std::ldexp(1.0f, -23), 2, epsr, nbig);
+    EXPECT_EQ(nbig, 16777215.0f);
+    EXPECT_EQ(epsr, std::ldexp(1.0f, -24));
+    x02mdcs7(std::ldexp(1.0f, -40), 2, epsr, nbig);
+    EXPECT_EQ(nbig, 16777215.0f);
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(LaterRevision, LaunderingForcedStores) {
+  struct Row {
+    double a, b, sum, quotient, product;
+  };
+  const Row rows[] = {
+      {0.1, 0.2, 0.30000000000000004, 0.5, 0.020000000000000004},
+      {1.0, 1e-16, 1.0, 1e16, 1e-16},
+      {-7.5, 3.0, -4.5, -2.5, -22.5},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(a01dum(row.a), row.a);
+    EXPECT_EQ(revised::a01bop1(revised::a01sum2, row.a, row.b), row.sum) << row.a;
+    EXPECT_EQ(a01div2(row.a, row.b), row.quotient) << row.a;
+    EXPECT_EQ(a01mul2(row.a, row.b), row.product) << row.a;
+  }
+  EXPECT_TRUE(std::isnan(a01dum(std::nan(""))));
+  EXPECT_EQ(a01dum(-std::numeric_limits<double>::infinity()),
+            -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(a01dums(2.5f), 2.5f);
+  EXPECT_EQ(revised::a01bops1(revised::a01sums2, 16777216.0f, 1.0f), 16777216.0f);
+  EXPECT_EQ(a01divs2(1.0f, 3.0f), 1.0f / 3.0f);
+  EXPECT_EQ(a01muls2(3.0f, 0.1f), 0.3f);
+  // Outside the band b - eps .. b + eps, inclusive ends inside.
+  EXPECT_TRUE(a01aneba(1.0, 2.0, 0.5));
+  EXPECT_FALSE(a01aneba(1.5, 2.0, 0.5));
+  EXPECT_TRUE(a01aneba(2.6, 2.0, 0.5));
+  EXPECT_FALSE(a01aneba_s(2.0f, 2.0f, 0.0f));
+  EXPECT_TRUE(a01aneba_s(2.1f, 2.0f, 0.05f));
+}
+
+TEST(LaterRevision, WrongCodes) {
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    EXPECT_EQ(revised::x02rmdc(12), std::ldexp(1.0, -52));
+    EXPECT_EQ(revised::x02rmdc(0), std::ldexp(1.0, -52));
+    EXPECT_EQ(revised::x02rmdcs(12), std::ldexp(1.0f, -23));
+    EXPECT_EQ(revised::x02imdc(11), 0);
+    EXPECT_EQ(revised::x02imdcs(19), 0);
+  }
+  EXPECT_EQ(out.str(),
+            " X02RMDC --E- Wrong argument value, must be [1-11].\n"
+            " X02RMDC --E- Wrong argument value, must be [1-11].\n"
+            " X02RMDCS -E- Wrong argument value, must be [1-11].\n"
+            " X02IMDC --E- Wrong argument (must be from 1 to 18)\n"
+            " X02IMDCS -E- Wrong argument (must be from 1 to 18)\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The bead lattice and the occupancy of its knots against closed forms: twelve touching
-// neighbours per bead, the lens volume of two bead spheres, an atom on a knot, the mean
-// occupancy per atom π/(3√2), and the cell search against the search over every knot.
+// neighbours per bead, the knots of a small box far out, the lens volume of two bead spheres,
+// an atom on a knot, the mean occupancy per atom π/(3√2), and the cell search against the
+// search over every knot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,6 +82,43 @@ TEST(BeadLattice, FailuresAndTheRaisedHalfSize) {
   half = 5.2;  // beyond: kept
   damprlpd(half, 1.0, n, 100000, xyz, box, status);
   EXPECT_DOUBLE_EQ(half, 5.2);
+}
+
+TEST(BeadLattice, SmallBoxFarFromTheCentre) {
+  // The knots of a box are those of the same lattice (same half-size and radius) in a box
+  // around all of it, in the same order.
+  const double r = 1.0;
+  const Box whole{-20, 20, -20, 20, -20, 20};
+  const Box part{12, 19, -4, 3, 3, 10};
+  std::vector<double> all, some;
+  int n_all = 0, n_some = 0, status = -1;
+  double half = 20.5;
+  damprlpd(half, r, n_all, 100000, all, whole, status);
+  ASSERT_EQ(status, 0);
+  half = 20.5;
+  damprlpd(half, r, n_some, 100000, some, part, status);
+  ASSERT_EQ(status, 0);
+  std::vector<double> inside;
+  for (std::size_t i = 0; i < all.size(); i += 3) {
+    if (part.xmin < all[i] && all[i] < part.xmax && part.ymin < all[i + 1] &&
+        all[i + 1] < part.ymax && part.zmin < all[i + 2] && all[i + 2] < part.zmax)
+      inside.insert(inside.end(), {all[i], all[i + 1], all[i + 2]});
+  }
+  ASSERT_GT(n_some, 20);
+  EXPECT_EQ(some, inside);
+
+  // A thin rod of models 10000 Å out, the bead radius 0.25 Å: the loops over the whole
+  // half-size (10^14 steps) hung the averaging; the knots near the rod take no time. Counted
+  // by hand: layers z = i·r√2 for i = -2..2; the even ones unshifted hold 3 rows (y = 0, ±0.5)
+  // of 39 knots (x = 9990.5 .. 10009.5), the odd ones shifted by ±r 4 rows of 40:
+  // 3·3·39 + 2·4·40 = 671.
+  const Box rod{9990, 10010, -1, 1, -1, 1};
+  half = 10010.5;
+  int n = 0;
+  std::vector<double> xyz;
+  damprlpd(half, 0.25, n, 100000, xyz, rod, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(n, 671);
 }
 
 TEST(BeadOccupancy, IncrementIsTheLensOfTwoBeads) {

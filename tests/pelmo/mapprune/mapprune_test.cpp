@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -81,6 +82,44 @@ TEST(MapReader, RecordsReadBackAndStops) {
     EXPECT_EQ(some.beads.size(), 10u);
   });
   EXPECT_NE(text.find(" LOADAM -W- : too many atoms, input truncated"), std::string::npos);
+}
+
+// Found by the averaging-chain fuzz target: a radius of 0 in the map gave the core target
+// 0/0, and a huge average excluded volume a ratio beyond int, both converted to int.
+TEST(MapReader, RadiusThatIsNotPositiveAndVolumesBeyondInt) {
+  const std::vector<Bead> beads = graded_ball();
+  for (const char* radius : {"0.000", "-1.000", "0.0E+00"}) {
+    std::ofstream file("flat.pdb");
+    file << testing::caption_line(" DAM packing radius", radius) << '\n';
+    for (int i = 0; i < 3; ++i) file << bead_record(i + 1, beads[static_cast<std::size_t>(i)]) << '\n';
+    file.close();
+    bool written = true;
+    const std::string text = testing::console_text_of([&] {
+      EXPECT_FALSE(read_bead_map("flat.pdb", 10).radius.has_value()) << radius;
+      written = mapfilter(cluster_filter_settings("flat.pdb", "flat_core.pdb"));
+    });
+    EXPECT_FALSE(written) << radius;
+    EXPECT_NE(text.find(" LOADAM --W- : rAtom not assigned"), std::string::npos) << radius;
+  }
+  const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+  struct Row {
+    double cut_off, bead_volume;
+    int expected;
+  };
+  const Row rows[] = {{1000, bead_excluded_volume(1.0), 177}, {1e300, 1, most},
+                      {0, 0, most},  // NaN
+                      {-1e300, 1, least}, {5, 0, most}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(target_core_size(row.cut_off, row.bead_volume), row.expected) << row.cut_off;
+  }
+  write_map("huge.pdb", beads, "1.000E+300");
+  bool written = false;
+  const std::string text = testing::console_text_of(
+      [&] { written = mapfilter(cluster_filter_settings("huge.pdb", "huge_core.pdb")); });
+  EXPECT_TRUE(written);
+  EXPECT_NE(text.find(" --W- No compact core below the whole map: all atoms are written"),
+            std::string::npos)
+      << text;
 }
 
 std::vector<std::string> atoms_of(const std::vector<std::string>& lines) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console_capture.hpp"
@@ -221,6 +222,16 @@ TEST(KernelFile, Refusals) {
   wrong.matrix.pop_back();
   ASSERT_TRUE(write_kernel_file(path, wrong));
   EXPECT_FALSE(read_kernel_file(path, 7).has_value());
+  // A table step or reciprocal step that is not positive: the interpolation would read before
+  // the table (found by the kernel-file fuzz target with 1/h = -10).
+  for (const auto& [step, inverse] : {std::pair{0.1, -10.0}, std::pair{-0.1, 10.0},
+                                      std::pair{0.0, 10.0}, std::pair{0.1, std::nan("")}}) {
+    StoredKernel bad_step = sample_kernel(0, 7);
+    bad_step.table.step = step;
+    bad_step.table.inverse_step = inverse;
+    ASSERT_TRUE(write_kernel_file(path, bad_step));
+    EXPECT_FALSE(read_kernel_file(path, 7).has_value()) << step << " " << inverse;
+  }
   std::filesystem::remove(path);
 }
 

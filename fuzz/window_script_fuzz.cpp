@@ -1,0 +1,56 @@
+// The window layer's test-script parser on arbitrary text: a script parses to steps or is
+// refused with the number of a line of the text; the steps come in line order, each with the
+// texts its kind needs, and a key step carries a character code.
+#include <algorithm>
+
+#include "fuzz_support.hpp"
+#include "qw/layer.hpp"   // for ScriptError
+#include "qw/script.hpp"
+
+namespace {
+
+using namespace pelmo::fuzz;
+using Kind = qw::Step::Kind;
+
+std::size_t texts_of(Kind kind, bool accept) {
+  switch (kind) {
+    case Kind::key:
+    case Kind::box:
+      return 0;
+    case Kind::line:
+    case Kind::click:
+    case Kind::close:
+    case Kind::check:
+      return 1;
+    case Kind::file:
+      return accept ? 1 : 0;
+    case Kind::menu:
+    case Kind::expect_box:
+    case Kind::snapshot:
+    case Kind::set:
+    case Kind::tab:
+      return 2;
+  }
+  return 99;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = as_text(data, size);
+  const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+  std::vector<qw::Step> steps;
+  try {
+    steps = qw::parse_script(text);
+  } catch (const qw::ScriptError&) {
+    return 0;
+  }
+  int previous = 0;
+  for (const qw::Step& step : steps) {
+    PELMO_FUZZ_CHECK(step.line_number > previous && step.line_number <= lines);
+    previous = step.line_number;
+    PELMO_FUZZ_CHECK(step.texts.size() == texts_of(step.kind, step.accept));
+    if (step.kind == Kind::key) PELMO_FUZZ_CHECK(step.key >= 0 && step.key <= 255);
+  }
+  return 0;
+}
