@@ -196,10 +196,14 @@ void write_text(int unit_number, std::string_view text) {
 
 bool read_line(int unit_number, std::string& line) {
   Session& s = session();
-  s.text_unit(unit_number);
+  Unit& unit = s.text_unit(unit_number);
   Wait wait;
   wait.kind = Wait::Kind::line;
   wait.unit = unit_number;
+  {
+    std::lock_guard<std::mutex> guard(unit.lock);
+    wait.question = unit.lines.back();
+  }
   s.trace("wait line " + std::to_string(unit_number));
   s.wait_for(wait);
   line = wait.line;

@@ -54,6 +54,7 @@ struct Wait {
   Kind kind = Kind::key;
   int unit = 0;
   std::string caption, text;  // boxes
+  std::string question;       // line input: the prompt standing on the unit's last line
   FileRequest request;        // file dialogs
   bool on_gui_thread = false;
   // The answer.

@@ -160,6 +160,10 @@ int run_window_body(bool console_stdio, const std::function<int()>& body) {
   std::ostream output(&output_buffer);
   CommandWindowInput input_buffer(output);
   std::istream input(&input_buffer);
+  // A read the session gives up ends the program from inside the stream buffer; a stream
+  // swallows what its buffer throws unless told otherwise, and the program would then take
+  // the failed read for a bad answer and ask again for ever.
+  input.exceptions(std::ios::badbit);
   ConsoleRedirect redirect(input, output);
   initialsettings();
   struct FlushAtEnd {

@@ -1,0 +1,91 @@
+// Runs of the window builds of the programs (<program>qw) as subprocesses on the offscreen
+// platform: a fixture that gives each test its own folder with a private suite directory and
+// runtime directory, the trace file and a script, and restores the environment after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "subprocess.hpp"  // for run_process
+
+namespace pelmo::testing {
+
+// The trace lines that start with a prefix.
+inline std::vector<std::string> trace_lines(const std::string& trace, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (std::size_t at = 0; at < trace.size();) {
+    std::size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    if (trace.compare(at, prefix.size(), prefix) == 0) found.push_back(trace.substr(at, end - at));
+    at = end + 1;
+  }
+  return found;
+}
+
+class WindowBuildRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::absolute(std::string("window_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "suite");
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    for (const char* name :
+         {"PELMO", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "PELMO_WINDOW_SCREEN",
+          "PELMO_WINDOW_TRACE", "PELMO_WINDOW_SCRIPT", "PELMO_WINDOW_CONSOLE", "OMP_NUM_THREADS"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    setenv("PELMO", (dir_ / "suite").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+    setenv("PELMO_WINDOW_SCREEN", "1024x768", 1);
+    setenv("PELMO_WINDOW_TRACE", (dir_ / "trace.txt").c_str(), 1);
+    setenv("PELMO_WINDOW_CONSOLE", "stdio", 1);
+    setenv("OMP_NUM_THREADS", "1", 1);
+    unsetenv("PELMO_WINDOW_SCRIPT");
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    if (!HasFailure()) std::filesystem::remove_all(dir_);
+  }
+  // The script of the next runs.
+  void script(const std::string& text) {
+    std::ofstream(dir_ / "script.txt") << text;
+    setenv("PELMO_WINDOW_SCRIPT", (dir_ / "script.txt").c_str(), 1);
+  }
+  std::string trace() const { return detail::text_of_file((dir_ / "trace.txt").string()); }
+  static std::string program_path(const std::string& program) {
+    return std::string(PELMO_PROGRAM_DIR) + "/" + program;
+  }
+  // A run with the dialogue in the command window, no script and standard input closed,
+  // stopped by timeout(1) after the seconds given should it wait (status 124).
+  ProcessRun unanswered_run(const std::string& program, int seconds) {
+    unsetenv("PELMO_WINDOW_CONSOLE");
+    unsetenv("PELMO_WINDOW_SCRIPT");
+    return run_process("/usr/bin/timeout",
+                       {"-s", "KILL", std::to_string(seconds), program_path(program)});
+  }
+  std::filesystem::path dir_, previous_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace pelmo::testing
