@@ -39,6 +39,26 @@ std::string rect_text(const Rect& r) {
   return point_text(r.left, r.top) + " " + point_text(r.right, r.bottom);
 }
 
+// The question a line input waits for: the lines written since the last answer after the
+// last blank one, at most three (a long question wraps onto more lines), joined by blanks.
+std::string pending_question(Unit& unit) {
+  constexpr std::size_t most_lines = 3;
+  std::lock_guard<std::mutex> guard(unit.lock);
+  const std::size_t available = std::min({unit.lines_since_answer + 1, most_lines, unit.lines.size()});
+  std::string question;
+  for (std::size_t k = unit.lines.size() - available; k < unit.lines.size(); ++k) {
+    const std::string& line = unit.lines[k];
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) {
+      question.clear();
+      continue;
+    }
+    if (!question.empty()) question += ' ';
+    question += line.substr(first, line.find_last_not_of(' ') - first + 1);
+  }
+  return question;
+}
+
 // Puts a unit's widget into the frame at a pixel place with a pixel size of its inside.
 void place_view(Unit& unit, int x, int y, int width, int height) {
   Session& s = session();
@@ -182,6 +202,7 @@ void write_text(int unit_number, std::string_view text) {
     std::lock_guard<std::mutex> guard(unit.lock);
     for (char c : text) {
       if (c == '\n') {
+        ++unit.lines_since_answer;
         unit.lines.emplace_back();
       } else if (c != '\r') {
         unit.lines.back() += c;
@@ -200,10 +221,7 @@ bool read_line(int unit_number, std::string& line) {
   Wait wait;
   wait.kind = Wait::Kind::line;
   wait.unit = unit_number;
-  {
-    std::lock_guard<std::mutex> guard(unit.lock);
-    wait.question = unit.lines.back();
-  }
+  wait.question = pending_question(unit);
   s.trace("wait line " + std::to_string(unit_number));
   s.wait_for(wait);
   line = wait.line;
@@ -419,6 +437,7 @@ std::optional<FileAnswer> open_file_dialog(const FileRequest& request) {
   line += " directory " + trace_quoted(request.initial_directory) + " selection " +
           trace_quoted(request.initial_selection) + " extension " + trace_quoted(request.default_extension) +
           (request.path_must_exist ? " must-exist" : "");
+  if (!request.title.empty()) line += " title " + trace_quoted(request.title);
   s.trace(line);
   s.wait_for(wait);
   return wait.file;

@@ -200,6 +200,7 @@ void Session::show_widget_for(Wait& wait) {
   if (wait.kind == Wait::Kind::file) {
     auto* dialog = new QFileDialog(frame, QString(), QString::fromStdString(wait.request.initial_directory));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowTitle(QString::fromStdString(wait.request.title));
     dialog->setFileMode(wait.request.path_must_exist ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
     QStringList filters;
@@ -257,6 +258,7 @@ void Session::deliver_key(int key) {
     unit.lines.back() += unit.typed;
     unit.lines.emplace_back();
     unit.typed.clear();
+    unit.lines_since_answer = 0;
     guard.unlock();
     unit.dirty = true;
     trace("line " + trace_quoted(read->line) + " -> unit " + std::to_string(read->unit));

@@ -135,7 +135,7 @@ void QwServices::message_box(std::string_view text, std::string_view caption) {
   qw::message_box(text, caption);
 }
 std::optional<FileChoice> QwServices::open_file_dialog(const FileDialogRequest& request) {
-  qw::FileRequest qrequest{request.filters, request.initial_directory, request.initial_selection,
+  qw::FileRequest qrequest{request.title, request.filters, request.initial_directory, request.initial_selection,
                            request.default_extension, request.path_must_exist};
   const std::optional<qw::FileAnswer> answer = qw::open_file_dialog(qrequest);
   if (!answer) return std::nullopt;
