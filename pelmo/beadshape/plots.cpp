@@ -41,7 +41,7 @@ void draw_curves(const BeadRun& run, const AnnealingState& state) {
   all.insert(all.end(), fit.begin(), fit.end());
   if (all.empty() || c.n == 0) return;
   const auto [low, high] = std::minmax_element(all.begin(), all.end());
-  reglim(0.08, 0.15, 0.5, 0.6, frame_full, 0.0, c.out.s[c.n - 1], *low - 0.2, *high + 0.2);
+  reglim(0.08, 0.15, 0.46, 0.6, frame_full, 0.0, c.out.s[c.n - 1], *low - 0.2, *high + 0.2);
   axes("s, 1/A", 0.0, *low - 0.2, axis_plain, "lg I", 0.0, 0.0, axis_plain);
   attrib(1, data_colour);
   curve(static_cast<int>(data.size()), s, data, "c", curve_symbols);
@@ -52,16 +52,17 @@ void draw_curves(const BeadRun& run, const AnnealingState& state) {
 }
 
 // The atoms seen along z on the right: the solvent first, then the particle from the lowest z
-// up, so that nearer particle atoms cover farther ones. The square's side is 0.4 of the window
-// height from 0.62 of its width, which stays inside the default graphics window (0.625 by 0.75
-// of the frame) for frames up to 1.7 times as wide as high.
+// up, so that nearer particle atoms cover farther ones. The square's side is 0.38 of the
+// window's height from 0.58 of its width: it stays inside a window at least 0.9 times as wide
+// as high, as the default graphics window (0.625 by 0.75 of the frame) is on every screen of
+// 5:4 or wider.
 void draw_atoms(const BeadRun& run, const AnnealingState& state) {
   DummyAtomModel m = run.volume.model;
   m.current = state.best_states;
   const double r0 = m.packing_radius;
   const auto& centre = run.volume.origin;
   attrib(1, 0);
-  squreg(0.62, 0.3, 0.4, centre[0], centre[1], run.volume.radius + r0);
+  squreg(0.58, 0.3, 0.38, centre[0], centre[1], run.volume.radius + r0);
   attrib(1, solvent_colour);
   for (int i = 0; i < m.count; ++i)
     if (m.code(i) == 0) drawdot(m.xyz[3 * i], m.xyz[3 * i + 1], solvent_size * r0);

@@ -2,12 +2,13 @@
 // conalbumin curve: the file dialog with its title and filter, the chosen name used, a
 // cancelled dialog falling back to the typed question, the plot after every temperature step
 // (captions, curves and the atoms seen along z, which are the model files' x and y), the
-// result files equal to the console program's on the same answers, and a run that nothing
-// answers ending at once.
+// result files equal to the console program's on the same answers, a screenshot on an X
+// server, and a run that nothing answers ending at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,29 @@ TEST_F(BeadshapeWindow, CancelledDialogAsksTheName) {
   EXPECT_TRUE(trace_lines(t, "open-graphics").empty());
   EXPECT_TRUE(trace_lines(t, "wait key").empty());
   expect_same_results();
+}
+
+// On an X server: the last step's plot, curves and the bead projection, as the screen shows
+// it at the closing wait.
+TEST_F(BeadshapeWindow, ScreenshotOnAnXServer) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
+  fs::create_directories(shots);
+  const fs::path shot = shots / "beadshapeqw.png";
+  fs::remove(shot);
+  script("file -> " + (dir_ / "pdis.out").string() + "\nsnapshot screen " + shot.string() +
+         "\nkey Enter\n");
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  unsetenv("PELMO_WINDOW_SCREEN");
+  // Each X test starts its search for a free display at its own number.
+  const ProcessRun run = run_process(
+      "/usr/bin/xvfb-run", {"-a", "-n", "170", "-s", "-screen 0 1280x1024x24",
+                            program_path("beadshapeqw")},
+      {answers(false)});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + shot.string() + "\" saved").size(), 1u)
+      << trace();
+  EXPECT_TRUE(fs::exists(shot));
 }
 
 TEST_F(BeadshapeWindow, UnansweredQuestionEndsTheRun) {
