@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
+#include <vector>
 
 #include "qw/layer.hpp"
 #include "qw/raster.hpp"
@@ -39,23 +41,22 @@ std::string rect_text(const Rect& r) {
   return point_text(r.left, r.top) + " " + point_text(r.right, r.bottom);
 }
 
-// The question a line input waits for: the lines written since the last answer after the
-// last blank one, at most three (a long question wraps onto more lines), joined by blanks.
+// The question a line input waits for: the last write since the last answer (the dialogue
+// writes a question, wrapped or not, at once), its last three lines that are not blank joined
+// by blanks; without such a write the unit's last line.
 std::string pending_question(Unit& unit) {
   constexpr std::size_t most_lines = 3;
   std::lock_guard<std::mutex> guard(unit.lock);
-  const std::size_t available = std::min({unit.lines_since_answer + 1, most_lines, unit.lines.size()});
-  std::string question;
-  for (std::size_t k = unit.lines.size() - available; k < unit.lines.size(); ++k) {
-    const std::string& line = unit.lines[k];
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) {
-      question.clear();
-      continue;
-    }
-    if (!question.empty()) question += ' ';
-    question += line.substr(first, line.find_last_not_of(' ') - first + 1);
+  std::vector<std::string> lines;
+  std::istringstream in(unit.last_write.empty() ? unit.lines.back() : unit.last_write);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find_first_not_of(" \r");
+    if (first == std::string::npos) continue;
+    lines.push_back(line.substr(first, line.find_last_not_of(" \r") - first + 1));
   }
+  std::string question;
+  for (std::size_t k = lines.size() > most_lines ? lines.size() - most_lines : 0; k < lines.size(); ++k)
+    question += (question.empty() ? "" : " ") + lines[k];
   return question;
 }
 
@@ -200,9 +201,9 @@ void write_text(int unit_number, std::string_view text) {
   }
   {
     std::lock_guard<std::mutex> guard(unit.lock);
+    unit.last_write = std::string(text);
     for (char c : text) {
       if (c == '\n') {
-        ++unit.lines_since_answer;
         unit.lines.emplace_back();
       } else if (c != '\r') {
         unit.lines.back() += c;

@@ -258,7 +258,7 @@ void Session::deliver_key(int key) {
     unit.lines.back() += unit.typed;
     unit.lines.emplace_back();
     unit.typed.clear();
-    unit.lines_since_answer = 0;
+    unit.last_write.clear();
     guard.unlock();
     unit.dirty = true;
     trace("line " + trace_quoted(read->line) + " -> unit " + std::to_string(read->unit));

@@ -40,7 +40,7 @@ struct Unit {
   QImage image;
   std::vector<std::string> lines{std::string()};
   std::string typed;  // the line being typed
-  std::size_t lines_since_answer = 0;  // line ends written since the last typed line
+  std::string last_write;  // the text of the last write since the last typed line
   int columns = 0;
   int rows = 0;
   std::atomic<bool> dirty{false};

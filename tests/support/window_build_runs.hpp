@@ -17,6 +17,27 @@
 
 namespace pelmo::testing {
 
+// The lines of a text.
+inline std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The lines that start with a prefix and hold a part.
+inline std::size_t count_lines(const std::vector<std::string>& lines, const std::string& prefix,
+                               const std::string& part = "") {
+  std::size_t n = 0;
+  for (const std::string& line : lines)
+    n += line.rfind(prefix, 0) == 0 && line.find(part) != std::string::npos;
+  return n;
+}
+
 // The trace lines that start with a prefix.
 inline std::vector<std::string> trace_lines(const std::string& trace, const std::string& prefix) {
   std::vector<std::string> found;
@@ -76,13 +97,45 @@ class WindowBuildRun : public ::testing::Test {
   static std::string program_path(const std::string& program) {
     return std::string(PELMO_PROGRAM_DIR) + "/" + program;
   }
-  // A run with the dialogue in the command window, no script and standard input closed,
-  // stopped by timeout(1) after the seconds given should it wait (status 124).
-  ProcessRun unanswered_run(const std::string& program, int seconds) {
+  // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
+  // `display`, so that tests started at once do not take the same one) whose script takes a
+  // screenshot ("@shot" in the script) into build/screenshots/<shot>; checks that the run
+  // ends normally with the picture saved.
+  void take_screenshot(const std::string& program, int display, const std::string& shot,
+                       const std::string& script_text, const std::string& input) {
+    namespace fs = std::filesystem;
+    const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
+    fs::create_directories(shots);
+    const fs::path path = shots / shot;
+    fs::remove(path);
+    std::string text = script_text;
+    const std::size_t at = text.find("@shot");
+    if (at != std::string::npos) text.replace(at, 5, path.string());
+    script(text);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("PELMO_WINDOW_SCREEN");
+    const ProcessRun run = run_process(
+        "/usr/bin/xvfb-run",
+        {"-a", "-n", std::to_string(display), "-s", "-screen 0 1280x1024x24", program_path(program)},
+        {input});
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + path.string() + "\" saved").size(), 1u)
+        << trace();
+    EXPECT_TRUE(fs::exists(path));
+  }
+  // A run with the dialogue in the command window, no script and standard input closed ends
+  // within the seconds given (timeout(1) stops it after them) with status 1 and one line that
+  // names the question.
+  void expect_unanswered_end(const std::string& program, int seconds, const std::string& question) {
     unsetenv("PELMO_WINDOW_CONSOLE");
     unsetenv("PELMO_WINDOW_SCRIPT");
-    return run_process("/usr/bin/timeout",
-                       {"-s", "KILL", std::to_string(seconds), program_path(program)});
+    const ProcessRun run = run_process(
+        "/usr/bin/timeout", {"-s", "KILL", std::to_string(seconds), program_path(program)});
+    EXPECT_EQ(run.exit_status, 1) << program << "\n" << run.errors;
+    EXPECT_EQ(run.errors, "No window script step answers the line input of unit 6 at \"" +
+                              question + "\"\n")
+        << program;
+    EXPECT_EQ(trace_lines(trace(), "exit 1").size(), 1u) << program;
   }
   std::filesystem::path dir_, previous_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;

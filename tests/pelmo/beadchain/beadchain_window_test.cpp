@@ -69,12 +69,8 @@ TEST_F(WindowBuild, PlotsAfterEveryTemperature) {
 TEST_F(WindowBuild, UnansweredQuestionEndsTheRun) {
   for (const char* program : {"beadchainqw", "beadchainpqw"}) {
     if (!fs::exists(program_path(program))) GTEST_SKIP() << "no window build";
-    const pelmo::testing::ProcessRun run = unanswered_run(program, 20);
-    EXPECT_EQ(run.exit_status, 1) << program << "\n" << run.errors;
-    EXPECT_EQ(run.errors, "No window script step answers the line input of unit 6 at "
-                          "\"Computation mode (User or Expert) ...... <         User >:\"\n")
-        << program;
-    EXPECT_EQ(lines_starting(trace(), "exit 1"), 1u) << program;
+    expect_unanswered_end(program, 20,
+                          "Computation mode (User or Expert) ...... <         User >:");
   }
 }
 

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,23 +25,18 @@ namespace {
 namespace fs = std::filesystem;
 using pelmo::testing::ProcessRun;
 using pelmo::testing::run_process;
+using pelmo::testing::count_lines;
+using pelmo::testing::text_lines;
 using pelmo::testing::trace_lines;
 using pelmo::testing::WindowBuildRun;
 
 std::string text_of(const fs::path& path) { return pelmo::testing::detail::text_of_file(path); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A result file with what differs between any two runs on the same answers masked: the clock
 // stamps, the measured time of a call and the processor seconds of the step lines.
 std::string comparable(const fs::path& path) {
   std::string out;
-  for (std::string line : lines_of(text_of(path))) {
+  for (std::string line : text_lines(text_of(path))) {
     if (line.find("started at") != std::string::npos ||
         line.find("finished at") != std::string::npos ||
         line.find("CPU per function call") != std::string::npos)
@@ -67,7 +61,7 @@ struct Atom {
 
 std::vector<Atom> pdb_atoms(const fs::path& path) {
   std::vector<Atom> atoms;
-  for (const std::string& line : lines_of(text_of(path)))
+  for (const std::string& line : text_lines(text_of(path)))
     if (line.rfind("ATOM  ", 0) == 0)
       atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8))});
   return atoms;
@@ -89,13 +83,6 @@ std::vector<Box> marker_boxes(const std::vector<std::string>& plot, const std::s
     boxes.push_back(b);
   }
   return boxes;
-}
-
-std::size_t count_in(const std::vector<std::string>& plot, const std::string& prefix,
-                     const std::string& part = "") {
-  return static_cast<std::size_t>(std::count_if(plot.begin(), plot.end(), [&](const std::string& l) {
-    return l.rfind(prefix, 0) == 0 && l.find(part) != std::string::npos;
-  }));
 }
 
 class BeadshapeWindow : public WindowBuildRun {
@@ -165,30 +152,30 @@ TEST_F(BeadshapeWindow, ChosenFileAndAPlotAfterEveryStep) {
   // One plot per temperature step, and one closing wait.
   const std::string log = text_of("con.log");
   std::size_t steps = 0;
-  for (const std::string& line : lines_of(log)) steps += line.rfind(" j: ", 0) == 0;
+  for (const std::string& line : text_lines(log)) steps += line.rfind(" j: ", 0) == 0;
   ASSERT_EQ(steps, 3u);
   EXPECT_EQ(trace_lines(t, "open-graphics 15 ").size(), steps);
   EXPECT_EQ(trace_lines(t, "wait key 15").size(), 1u);
 
   // The last plot, against the files of the last step.
-  const std::vector<std::string> all = lines_of(t);
+  const std::vector<std::string> all = text_lines(t);
   const auto last_open = std::find_if(all.rbegin(), all.rend(), [](const std::string& l) {
                            return l.rfind("open-graphics 15 ", 0) == 0;
                          }).base();
   const std::vector<std::string> plot(last_open, all.end());
-  const std::vector<std::string> fit = lines_of(text_of("con.fit"));
+  const std::vector<std::string> fit = text_lines(text_of("con.fit"));
   const std::string header = fit[0].substr(fit[0].find_first_not_of(' '));
   for (const std::string& caption :
        {std::string("Pdis file :  pdis.out"), std::string("Log file :  con.log"), header,
         std::string("conalbumin test"), std::string("s, 1/A"), std::string("lg I")})
-    EXPECT_EQ(count_in(plot, "draw 15 text ", "\"" + caption + "\""), 1u) << caption;
+    EXPECT_EQ(count_lines(plot, "draw 15 text ", "\"" + caption + "\""), 1u) << caption;
   // The measured points from the first non-zero one as circles (pdis writes the extrapolated
   // rows to s = 0 with J EXP = 0), the knot curve and the fit as lines on the fitted points.
   const std::size_t points = static_cast<std::size_t>(caption_value(log, "Number of PDIS data points"));
-  const std::size_t extrapolated = fit.size() - 1 - (lines_of(text_of("con.fir")).size() - 1);
-  EXPECT_EQ(count_in(plot, "draw 15 ellipse "), points - extrapolated);
-  EXPECT_EQ(count_in(plot, "draw 15 line ", "#000080"), fit.size() - 2) << "knot curve";
-  EXPECT_EQ(count_in(plot, "draw 15 line ", "#008000"), fit.size() - 2) << "fit";
+  const std::size_t extrapolated = fit.size() - 1 - (text_lines(text_of("con.fir")).size() - 1);
+  EXPECT_EQ(count_lines(plot, "draw 15 ellipse "), points - extrapolated);
+  EXPECT_EQ(count_lines(plot, "draw 15 line ", "#000080"), fit.size() - 2) << "knot curve";
+  EXPECT_EQ(count_lines(plot, "draw 15 line ", "#008000"), fit.size() - 2) << "fit";
 
   // The atoms seen along z: every particle and solvent atom at its x and y in the square of
   // half-width R + r0 about the origin of the generated sphere.
@@ -250,33 +237,14 @@ TEST_F(BeadshapeWindow, CancelledDialogAsksTheName) {
 // it at the closing wait.
 TEST_F(BeadshapeWindow, ScreenshotOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
-  fs::create_directories(shots);
-  const fs::path shot = shots / "beadshapeqw.png";
-  fs::remove(shot);
-  script("file -> " + (dir_ / "pdis.out").string() + "\nsnapshot screen " + shot.string() +
-         "\nkey Enter\n");
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  unsetenv("PELMO_WINDOW_SCREEN");
-  // Each X test starts its search for a free display at its own number.
-  const ProcessRun run = run_process(
-      "/usr/bin/xvfb-run", {"-a", "-n", "170", "-s", "-screen 0 1280x1024x24",
-                            program_path("beadshapeqw")},
-      {answers(false)});
-  EXPECT_EQ(run.exit_status, 0) << run.errors;
-  EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + shot.string() + "\" saved").size(), 1u)
-      << trace();
-  EXPECT_TRUE(fs::exists(shot));
+  take_screenshot("beadshapeqw", 170, "beadshapeqw.png",
+                  "file -> " + (dir_ / "pdis.out").string() + "\nsnapshot screen @shot\nkey Enter\n",
+                  answers(false));
 }
 
 TEST_F(BeadshapeWindow, UnansweredQuestionEndsTheRun) {
-  const ProcessRun run = unanswered_run("beadshapeqw", 20);
-  EXPECT_EQ(run.exit_status, 1) << run.errors;
-  EXPECT_EQ(run.errors,
-            "No window script step answers the line input of unit 6 at \"Mode: <[F]>ast, "
-            "[S]low, [J]ag, [K]eep, [E]xpert ............................... <         Fast "
-            ">:\"\n");
-  EXPECT_EQ(trace_lines(trace(), "exit 1").size(), 1u);
+  expect_unanswered_end("beadshapeqw", 20,
+                        "[E]xpert ............................... <         Fast >:");
 }
 
 }  // namespace
