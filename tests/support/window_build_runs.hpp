@@ -51,7 +51,7 @@ inline std::vector<std::string> trace_lines(const std::string& trace, const std:
 }
 
 class WindowBuildRun : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     namespace fs = std::filesystem;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -137,6 +137,40 @@ class WindowBuildRun : public ::testing::Test {
         << program;
     EXPECT_EQ(trace_lines(trace(), "exit 1").size(), 1u) << program;
   }
+  // The console program run on the answers in a folder of its own below the test's, with
+  // the named files of the test's folder copied in (so that its run numbers start afresh).
+  ProcessRun console_run(const std::string& program, const std::vector<std::string>& files,
+                         const std::string& answers) {
+    namespace fs = std::filesystem;
+    const fs::path folder = dir_ / "console";
+    fs::create_directories(folder);
+    for (const std::string& file : files) fs::copy_file(dir_ / file, folder / file);
+    fs::current_path(folder);
+    ProcessRun run = run_process(program_path(program), {}, {answers});
+    fs::current_path(dir_);
+    return run;
+  }
+  // The files of the window run equal those of the console run, lines that hold one of the
+  // masked texts (clock stamps) left out.
+  void expect_same_files(const std::vector<std::string>& files,
+                         const std::vector<std::string>& masked) {
+    auto kept = [&](const std::filesystem::path& path) {
+      std::string out;
+      for (const std::string& line : text_lines(detail::text_of_file(path.string()))) {
+        bool masked_line = false;
+        for (const std::string& m : masked) masked_line |= line.find(m) != std::string::npos;
+        out += (masked_line ? std::string("<masked>") : line) + "\n";
+      }
+      return out;
+    };
+    for (const std::string& file : files) {
+      ASSERT_TRUE(std::filesystem::exists(dir_ / file)) << file;
+      EXPECT_EQ(kept(dir_ / file), kept(dir_ / "console" / file)) << file;
+    }
+  }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ protected:
   std::filesystem::path dir_, previous_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
