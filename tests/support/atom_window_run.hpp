@@ -1,10 +1,13 @@
 // The scripted window run that atomscatqw and neutscatqw share (their common front end): the
 // PDB dialog chosen, the data dialog cancelled so that its name is typed, the fit plot, and the
-// result files equal to the console program's on the same answers.
+// result files equal to the console program's on the same answers; and the help text of the
+// build.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "subprocess.hpp"         // for run_process
@@ -45,6 +48,26 @@ inline void expect_atom_window_run(WindowBuildRun& test, const AtomWindowCase& c
   test.expect_same_files({"lysozyme00.log", "lysozyme00.int", "lysozyme00.fit", "lysozyme00.flm",
                           "lysozyme00.sav", "lysozyme00.alm"},
                          {"terminated at", "started at"});
+}
+
+// The help text of the build is the suite directory's Doc/<Program>/<program>.txt: Help/About
+// shows its ABOUT part in a box, before the first question.
+inline void expect_help_about(WindowBuildRun& test, const std::string& program,
+                              const std::string& folder) {
+  const std::filesystem::path doc = test.dir() / "suite/Doc" / folder;
+  std::filesystem::create_directories(doc);
+  std::ofstream(doc / (program + ".txt"))
+      << "%%%ABOUT\n " << program << ": scattering of atomic models\n%%%INSTRUCTIONS\n"
+      << " Answer the questions.\n%%%END\n";
+  test.script("menu \"Help\" \"About\"\nbox -> ok\n");
+  unsetenv("PELMO_WINDOW_CONSOLE");
+  const ProcessRun run = run_process(WindowBuildRun::program_path(program + "qw"), {});
+  EXPECT_EQ(run.exit_status, 1) << "no answer to the option after the box";
+  EXPECT_EQ(trace_lines(test.trace(), "box \"ABOUT\" \"  " + program +
+                                          ": scattering of atomic models \" [ok]")
+                .size(),
+            1u)
+      << test.trace();
 }
 
 }  // namespace pelmo::testing

@@ -1,7 +1,7 @@
 // The window build of atomscat run offscreen on lysozyme.pdb and the lysozyme curve: the PDB
 // dialog chosen, the data dialog cancelled so that the name is typed, the fit plot, the result
-// files equal to the console program's on the same answers, no batch hint, and a run that
-// nothing answers ending at once.
+// files equal to the console program's on the same answers, no batch hint, the help text, and
+// a run that nothing answers ending at once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +28,10 @@ TEST_F(AtomscatWindow, ChosenModelTypedDataAndTheFitPlot) {
   pelmo::testing::expect_atom_window_run(
       *this, {"atomscat", "lysozyme_saxs.dat", "Enter data file",
               "\n\n\n\nN\nY\nlysozyme_saxs.dat\nN\n1\n\nY\nN\n"});
+}
+
+TEST_F(AtomscatWindow, HelpTextOfTheSuiteDirectory) {
+  pelmo::testing::expect_help_about(*this, "atomscat", "Atomscat");
 }
 
 TEST_F(AtomscatWindow, UnansweredQuestionEndsTheRun) {

@@ -1,7 +1,7 @@
 // The window build of neutscat run offscreen on lysozyme.pdb and the conalbumin SANS curve:
 // the PDB dialog chosen, the data dialog cancelled so that the name is typed, the fit plot,
-// the result files equal to the console program's on the same answers, no batch hint, and a
-// run that nothing answers ending at once.
+// the result files equal to the console program's on the same answers, no batch hint, the help
+// text, and a run that nothing answers ending at once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +29,10 @@ TEST_F(NeutscatWindow, ChosenModelTypedDataAndTheFitPlot) {
   pelmo::testing::expect_atom_window_run(
       *this, {"neutscat", "sans.dat", "File name (experimental data)",
               "\n\n0.45\n46\n0.5\n1.5\n0.9\n\n\nY\nsans.dat\n1\n\nY\nN\nN\n"});
+}
+
+TEST_F(NeutscatWindow, HelpTextOfTheSuiteDirectory) {
+  pelmo::testing::expect_help_about(*this, "neutscat", "Neutscat");
 }
 
 TEST_F(NeutscatWindow, UnansweredQuestionEndsTheRun) {
