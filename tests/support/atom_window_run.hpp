@@ -46,8 +46,7 @@ inline void expect_atom_window_run(WindowBuildRun& test, const AtomWindowCase& c
   EXPECT_EQ(trace_lines(t, "open-graphics 15 ").size(), 1u);
   EXPECT_EQ(trace_lines(t, "wait key 15").size(), 1u);
   test.expect_same_files({"lysozyme00.log", "lysozyme00.int", "lysozyme00.fit", "lysozyme00.flm",
-                          "lysozyme00.sav", "lysozyme00.alm"},
-                         {"terminated at", "started at"});
+                          "lysozyme00.sav", "lysozyme00.alm"});
 }
 
 // The help text of the build is the suite directory's Doc/<Program>/<program>.txt: Help/About

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,16 +151,21 @@ class WindowBuildRun : public ::testing::Test {
     fs::current_path(dir_);
     return run;
   }
-  // The files of the window run equal those of the console run, lines that hold one of the
-  // masked texts (clock stamps) left out.
+  // The files of the window run equal those of the console run, with the clock's date and
+  // time stamps (as "19-Dec-2026   15:37:34" or "15:37:34   19-Dec-2026") replaced and the
+  // lines that hold one of the masked texts left out.
   void expect_same_files(const std::vector<std::string>& files,
-                         const std::vector<std::string>& masked) {
+                         const std::vector<std::string>& masked = {}) {
+    static const std::regex stamp(
+        "[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} +[0-9]{2}:[0-9]{2}:[0-9]{2}|"
+        "[0-9]{2}:[0-9]{2}:[0-9]{2} +[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4}");
     auto kept = [&](const std::filesystem::path& path) {
       std::string out;
       for (const std::string& line : text_lines(detail::text_of_file(path.string()))) {
         bool masked_line = false;
         for (const std::string& m : masked) masked_line |= line.find(m) != std::string::npos;
-        out += (masked_line ? std::string("<masked>") : line) + "\n";
+        out += (masked_line ? std::string("<masked>") : std::regex_replace(line, stamp, "<stamp>")) +
+               "\n";
       }
       return out;
     };
