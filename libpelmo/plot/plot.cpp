@@ -149,6 +149,27 @@ void drawball(double x, double y, double radius, int scheme) {
   if (WindowPlot* window = window_plot()) window->draw_bead(x, y, radius, scheme);
 }
 
+void squreg(double x_origin, double y_origin, double side, double x_centre, double y_centre,
+            double half) {
+  PlotState& state = plot_state();
+  state.x_min = x_centre - half;
+  state.x_max = x_centre + half;
+  state.y_min = y_centre - half;
+  state.y_max = y_centre + half;
+  if (WindowPlot* window = window_plot())
+    window->set_square_limits(x_origin, y_origin, side, x_centre, y_centre, half);
+}
+
+void drawdot(double x, double y, double radius) {
+  if (WindowPlot* window = window_plot()) window->draw_dot(x, y, radius);
+}
+
+bool window_build() {
+  std::string code(2, ' ');
+  gratyp(code);
+  return code == window_plot_code;
+}
+
 void move_w(int relative, double x, double y, int draw) {
   if (WindowPlot* window = window_plot()) window->move_world(relative != 0, x, y, draw == 1);
 }

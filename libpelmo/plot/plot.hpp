@@ -100,6 +100,17 @@ void mkplot();
 void grthunk(int value);
 // A shaded bead at a world point (window back end); nothing with gnuplot.
 void drawball(double x, double y, double radius, int scheme);
+// A framed plot region square in pixels: its top left corner at the fractions of the window,
+// its side the fraction side of the window's height, its world reaching half on every side of
+// the centre without margins, so that a world length is the same number of pixels along x and
+// y (window back end; nothing with gnuplot).
+void squreg(double x_origin, double y_origin, double side, double x_centre, double y_centre,
+            double half);
+// A round point marker in the colour of attrib at a world point, of the world radius and at
+// least one pixel (window back end; nothing with gnuplot).
+void drawdot(double x, double y, double radius);
+// True in builds with the window back end (gratyp answers "QW").
+bool window_build();
 // Moves the pen to the world point (x, y), or by (x, y) when relative is not 0, drawing a line
 // on the way when draw is 1 (window back end; nothing with gnuplot).
 void move_w(int relative, double x, double y, int draw);

@@ -9,10 +9,12 @@
 #include "sasdata/envelope_shell.hpp"     // for report_envelope_as
 #include "sasdata/geometry.hpp"           // for agrid, angular_tables
 #include "sasdata/multipole_tables.hpp"   // for cfact
+#include "plot/plot.hpp"                  // for window_build
 #include "sys/captions.hpp"               // for outinum, outdnum, outcstr
 #include "sys/clock.hpp"                  // for f_date
 #include "sys/dialogue.hpp"               // for askinum, askdnum, asknam
 #include "sys/failure.hpp"                // for fail
+#include "sys/file_dialog.hpp"            // for asknamqw
 #include "sys/fixed_text.hpp"             // for significant_part
 #include "sys/format.hpp"                 // for write_formatted, format_text
 #include "sys/units.hpp"                  // for write_line, open_unit
@@ -29,6 +31,28 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c = 
 }
 
 }  // namespace
+
+void ask_atom_file(const AtomProgramWords& words, AtomFileKind kind, std::string_view prompt,
+                   std::string_view extension, std::string& name) {
+  std::string title, filter;
+  switch (kind) {
+    case AtomFileKind::pdb:
+      title = "***  PLEASE SELECT THE PDB FILE NAME  ***";
+      filter = "PDB files(*.pdb),*.pdb;PDB entries(*.ent),*.ent;";
+      break;
+    case AtomFileKind::save:
+      title = "***  PLEASE SELECT THE SAVE FILE NAME  ***";
+      filter = joined(words.capitals, " SAVE files(*.sav),*.sav;");
+      break;
+    case AtomFileKind::data:
+      title = "***  PLEASE SELECT THE DATA FILE NAME  ***";
+      filter = "DATA files(*.dat),*.dat;";
+      break;
+  }
+  std::string directory(256, ' ');
+  asknamqw(atom_model_unit, words.word, title, filter, "OLD", directory, name);
+  if (significant_part(name).empty()) asknam(prompt, extension, name);
+}
 
 std::string atom_log_stamp() {
   std::string text(24, ' ');
@@ -59,7 +83,8 @@ void print_atom_option_menu(const AtomProgramWords& words) {
   say(" 0 - evaluate scattering amplitudes and envelope ");
   say(" 1 - evaluate only envelope and Flms ");
   say(joined(" 2 - read ", words.capitals, " information from a .sav file "));
-  say(joined("  Type ", words.word, " /help for batch mode use"));
+  // Window builds take no command line.
+  if (!window_build()) say(joined("  Type ", words.word, " /help for batch mode use"));
   say(rule);
   say("");
 }
@@ -95,16 +120,17 @@ std::string run_atom_dialogue_front(const AtomProgramWords& words, ProgramOption
   cfact();
   std::string name(255, ' ');
   if (option == ProgramOption::restore) {
-    asknam("Save file name", "sav", name);
+    ask_atom_file(words, AtomFileKind::save, "Save file name", "sav", name);
     return std::string(significant_part(name));
   }
-  asknam("Brookhaven file name", "pdb", name);
+  ask_atom_file(words, AtomFileKind::pdb, "Brookhaven file name", "pdb", name);
   std::string input(significant_part(name));
   while (true) {
     if (!std::filesystem::exists(input)) fail(" Error -- File does not exist ", input);
     if (can_read_model(input)) break;
     name.assign(255, ' ');
-    asknam("Brookhaven file name", "pdb", name);  // exists but cannot be opened: ask again
+    // exists but cannot be opened: ask again
+    ask_atom_file(words, AtomFileKind::pdb, "Brookhaven file name", "pdb", name);
     input = std::string(significant_part(name));
   }
   askinum(" Maximum order of  harmonics ", grid.lmax);

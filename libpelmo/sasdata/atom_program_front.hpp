@@ -47,6 +47,16 @@ inline constexpr int atom_model_unit = 11;
 inline constexpr int atom_work_unit = 12;
 inline constexpr int atom_summary_unit = 13;
 
+// The kinds of file the dialogue asks for.
+enum class AtomFileKind { pdb, save, data };
+
+// A file question of the dialogue: on the window build the file-open dialog first, with the
+// title and filter of the kind (the save files' filter named after the program), the typed
+// question (prompt, default extension) only when the dialog gives no name. The name's length
+// is kept; the console build asks the question alone.
+void ask_atom_file(const AtomProgramWords& words, AtomFileKind kind, std::string_view prompt,
+                   std::string_view extension, std::string& name);
+
 // The banner, printed once before the first model.
 void print_atom_program_banner(const AtomProgramWords& words);
 // The option menu, printed before every model.

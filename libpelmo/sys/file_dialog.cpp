@@ -122,6 +122,7 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   assign_fixed(directory, start_directory);
 
   FileDialogRequest request;
+  request.title = std::string(prompt);
   request.filters = dialog_filters(filter);
   request.initial_directory =
       start_directory.empty() ? fs::current_path().string() : mapped_path(start_directory);

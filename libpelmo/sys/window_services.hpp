@@ -46,6 +46,7 @@ struct MenuItem {
 
 // What the file-open dialog is asked for.
 struct FileDialogRequest {
+  std::string title;                 // the dialog's caption, as the program words it
   std::vector<std::string> filters;  // description and pattern, alternating
   std::string initial_directory;     // blank: the current directory
   std::string initial_selection;     // the previous choice, shown again

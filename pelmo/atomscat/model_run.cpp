@@ -148,7 +148,7 @@ ExperimentalCurve prepare_curve(const ModelData& m, Options& o) {
   ExperimentalCurve curve;
   if (!o.batch) {
     std::string name(40, ' ');
-    asknam("Enter data file", "dat", name);
+    ask_atom_file(program_words, AtomFileKind::data, "Enter data file", "dat", name);
     o.data_file = std::string(significant_part(name));
     char answer = o.subtract_constant;
     askyon("Subtract constant", std::string(1, answer), answer);
@@ -164,7 +164,7 @@ ExperimentalCurve prepare_curve(const ModelData& m, Options& o) {
   // The dialogue asks for another file until one reads; a batch run stops.
   while (!o.batch && (status != 0 || count < 1)) {
     std::string name(40, ' ');
-    asknam("Enter data file", "dat", name);
+    ask_atom_file(program_words, AtomFileKind::data, "Enter data file", "dat", name);
     o.data_file = std::string(significant_part(name));
     loadats("READ SAS", work_unit, o.data_file, curve.title, s, intensity, sigma, 2048, count,
             columns, 0, status);

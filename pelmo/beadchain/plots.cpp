@@ -36,12 +36,6 @@ void draw_residues(const ChainRun& run, std::span<const std::array<double, 3>> x
 
 }  // namespace
 
-bool window_build() {
-  std::string code(2, ' ');
-  gratyp(code);
-  return code == window_plot_code;
-}
-
 void plot_curve_fit(const ChainRun& run, std::span<const double> log_target,
                     std::span<const double> log_fit, const std::string& header,
                     std::span<const std::array<double, 3>> xyz) {

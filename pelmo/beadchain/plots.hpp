@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "beadchain.hpp"  // for ChainRun
+#include "plot/plot.hpp"  // for window_build
 
 namespace pelmo::beadchain {
-
-// True in window builds (gratyp answers "QW").
-bool window_build();
 
 // The curve panel: log10|J EXP| of the data from the first measured point (symbols) and the
 // resampled logarithmic target and fit of the .fit file (lines); the .fit header line as title,

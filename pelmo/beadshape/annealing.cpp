@@ -10,6 +10,7 @@
 #include "num/metropolis.hpp"              // for metropolis_accepts
 #include "num/random.hpp"                  // for ran1
 #include "output_files.hpp"                // for write_step_files, step_line
+#include "plots.hpp"                       // for plot_step
 #include "report.hpp"                      // for to_both, real_to_both
 #include "sasdata/dummy_atom_records.hpp"  // for damrnd
 #include "search_volume.hpp"               // for compute_polar
@@ -381,6 +382,7 @@ void anneal(BeadRun& run, Score current, AnnealingState& state) {
     }
     run.log.close();
     write_step_files(run, state, seconds);
+    plot_step(run, state);
     if (state.max_iterations == 0 || nothing_to_move || all_fixed) {
       to_screen(" All atoms are fixed. Nothing to mutate.");
       break;

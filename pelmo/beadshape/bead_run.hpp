@@ -53,6 +53,7 @@ struct Settings {
   std::string direction = "U";
   std::int32_t seed = 0;
   std::string input;
+  bool input_from_dialog = false;  // chosen in the window build's file dialog
   bool dialogue = true;
   std::string command_line;
   std::string identificator;

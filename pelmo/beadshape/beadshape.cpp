@@ -12,6 +12,8 @@
 #include "num/machine_constants.hpp"     // for x02rmdc
 #include "num/random.hpp"                // for random_seed_from, random_seed_label
 #include "output_files.hpp"              // for write_final_files
+#include "plot/plot.hpp"                 // for window_build
+#include "plots.hpp"                     // for end_step_plots
 #include "report.hpp"                    // for to_screen, to_both
 #include "sasdata/multipole_tables.hpp"  // for cfact
 #include "search_volume.hpp"             // for set_up_model, symmetry_accepted
@@ -20,6 +22,7 @@
 #include "sys/command_line.hpp"          // for join_command_arguments
 #include "sys/dialogue.hpp"              // for askans, asknam
 #include "sys/failure.hpp"               // for fail
+#include "sys/file_dialog.hpp"           // for asknamqw
 #include "sys/file_identity.hpp"         // for may_replace_log, input_replaced_by
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for format_text, write_formatted
@@ -43,6 +46,8 @@ constexpr std::size_t description_length = 50;
 // The head of every log of this program: a log name that leads to a file not beginning so is
 // some other file (the data, a model) and is refused.
 constexpr std::string_view log_start_text = "  === BEADSHAPE53  started at";
+constexpr std::string_view dialog_title =
+    "             ***  PLEASE SELECT THE INPUT FILE NAME  ***";
 
 std::string upper(std::string_view text) {
   const std::string out = case_converted(text, 1);
@@ -124,7 +129,11 @@ void ask_mode_and_log(Settings& s) {
 
 void ask_input(Settings& s) {
   for (;;) {
-    std::string name(255, ' ');
+    // Window builds offer the file dialog first; the console form returns a blank name.
+    std::string directory(256, ' '), name(255, ' ');
+    asknamqw(file_unit, "beadshape", dialog_title, "PDIS output files (*.out),*.out;", "OLD",
+             directory, name);
+    s.input_from_dialog = !significant_part(name).empty();
     while (significant_part(name).empty())
       asknam("Input data, PDIS output file name ", "out", name);
     s.input = std::string(significant_part(name));
@@ -252,7 +261,7 @@ Score set_up_run(BeadRun& run) {
   run.tiny = x02rmdc(3);
   run.sqrt_tiny = std::sqrt(run.tiny);
   if (s.mode == nullptr) s.mode = &mode_of_letter('F');
-  banner(true);
+  banner(!window_build());  // window builds take no command line
   if (s.dialogue) ask_mode_and_log(s);
   for (;;) {
     if (s.dialogue) {
@@ -282,6 +291,7 @@ void run_beadshape(const std::vector<std::string>& arguments) {
 void run_beadshape(BeadRun& run) {
   const Score current = set_up_run(run);
   anneal(run, current, run.annealing);
+  end_step_plots(run);
   write_final_files(run, run.annealing);
   to_both("");
   to_both("    ===== BEADSHAPE53 finished at  " + s_stampch());

@@ -108,10 +108,7 @@ void write_fit(const BeadRun& run, const AnnealingState& state) {
   std::vector<double> curve, fit;
   resampled_fit(run, state, curve, fit);
   open_output(name_of(run, ".fit"));
-  line(format_text(
-      "( ' T=', E10.3, ' Rf =', F7.5, '  Los: ', F6.4, ' DisCog: ', F6.4,' Scale = ', E10.3)",
-      {state.temperature, std::sqrt(state.best.r2), state.best.los, state.best.dis,
-       state.best.kappa}));
+  line(fit_header_line(state));
   for (int i = 0; i < run.curve.nf; ++i) {
     line(format_text("( F8.5, 20E15.6 )", {run.curve.out.s[i], curve[i], fit[i]}));
   }
@@ -249,6 +246,13 @@ std::string step_line(const AnnealingState& state, double seconds) {
   return format_text(annealing_step_format,
                      {state.step, state.temperature, state.successes,
                       static_cast<long long>(state.evaluations), seconds, std::sqrt(state.best.f)});
+}
+
+std::string fit_header_line(const AnnealingState& state) {
+  return format_text(
+      "( ' T=', E10.3, ' Rf =', F7.5, '  Los: ', F6.4, ' DisCog: ', F6.4,' Scale = ', E10.3)",
+      {state.temperature, std::sqrt(state.best.r2), state.best.los, state.best.dis,
+       state.best.kappa});
 }
 
 std::string factor_line(const AnnealingState& state) {

@@ -13,6 +13,8 @@ namespace pelmo::beadshape {
 // The step and R-factor report lines of the state's best model.
 std::string step_line(const AnnealingState& state, double seconds);
 std::string factor_line(const AnnealingState& state);
+// The first line of the .fit file: temperature, R-factor, looseness, discontiguity, scale.
+std::string fit_header_line(const AnnealingState& state);
 
 // NAME-0.pdb and NAME-1.pdb (NAME-00 and NAME-01 in Keep mode), NAME.fit and in Keep mode
 // NAME.kpt after a temperature step.

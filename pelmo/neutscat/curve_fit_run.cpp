@@ -35,7 +35,8 @@ NeutronFitData read_curve(Options& o, std::string& title, int& columns) {
     if (!o.batch) {
       std::string name(255, ' ');
       do {
-        asknam("File name (experimental data)", "dat", name);
+        ask_atom_file(program_words, AtomFileKind::data, "File name (experimental data)", "dat",
+                      name);
       } while (significant_part(name).empty());
       o.data_file = std::string(significant_part(name));
     }

@@ -99,7 +99,7 @@ bool restore_model(std::string& input, const Options& o, ModelData& m, NeutronSa
       return false;
     }
     std::string name(255, ' ');
-    asknam("Save file name", "sav", name);
+    ask_atom_file(program_words, AtomFileKind::save, "Save file name", "sav", name);
     input = std::string(significant_part(name));
   }
   return true;

@@ -15,6 +15,7 @@
 #include "error_estimation.hpp"  // for monte_carlo_errors
 #include "final_parameters.hpp"  // for final_parameters
 #include "grid_questions.hpp"    // for ask_new_kernel, kernel_range
+#include "input_dialog.hpp"      // for choose_first_data_file
 #include "kernel_file.hpp"       // for the kernel file
 #include "plots.hpp"             // for the plots
 #include "result_file.hpp"       // for the result file's blocks
@@ -130,6 +131,8 @@ Runs read_runs(ParameterTable& table, ProgramState& state, int result_unit, JobF
   Runs runs;
   int invalid = 0;
   while (true) {
+    // The window build offers the first job's first data file in the file dialog.
+    if (form == JobForm::program && state.first_job && invalid == 0) choose_first_data_file(table);
     runs.input1 = std::string(trimmed_text(table.ctable("INPUT1", invalid)));
     // A new first data file opens a new set of expert parameters: EXPERT is asked again.
     if (form == JobForm::program) state.first_job = true;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
+#include <vector>
 
 #include "qw/layer.hpp"
 #include "qw/raster.hpp"
@@ -37,6 +39,25 @@ std::string point_text(int x, int y) { return std::to_string(x) + "," + std::to_
 
 std::string rect_text(const Rect& r) {
   return point_text(r.left, r.top) + " " + point_text(r.right, r.bottom);
+}
+
+// The question a line input waits for: the last write since the last answer (the dialogue
+// writes a question, wrapped or not, at once), its last three lines that are not blank joined
+// by blanks; without such a write the unit's last line.
+std::string pending_question(Unit& unit) {
+  constexpr std::size_t most_lines = 3;
+  std::lock_guard<std::mutex> guard(unit.lock);
+  std::vector<std::string> lines;
+  std::istringstream in(unit.last_write.empty() ? unit.lines.back() : unit.last_write);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find_first_not_of(" \r");
+    if (first == std::string::npos) continue;
+    lines.push_back(line.substr(first, line.find_last_not_of(" \r") - first + 1));
+  }
+  std::string question;
+  for (std::size_t k = lines.size() > most_lines ? lines.size() - most_lines : 0; k < lines.size(); ++k)
+    question += (question.empty() ? "" : " ") + lines[k];
+  return question;
 }
 
 // Puts a unit's widget into the frame at a pixel place with a pixel size of its inside.
@@ -180,6 +201,7 @@ void write_text(int unit_number, std::string_view text) {
   }
   {
     std::lock_guard<std::mutex> guard(unit.lock);
+    unit.last_write = std::string(text);
     for (char c : text) {
       if (c == '\n') {
         unit.lines.emplace_back();
@@ -196,10 +218,11 @@ void write_text(int unit_number, std::string_view text) {
 
 bool read_line(int unit_number, std::string& line) {
   Session& s = session();
-  s.text_unit(unit_number);
+  Unit& unit = s.text_unit(unit_number);
   Wait wait;
   wait.kind = Wait::Kind::line;
   wait.unit = unit_number;
+  wait.question = pending_question(unit);
   s.trace("wait line " + std::to_string(unit_number));
   s.wait_for(wait);
   line = wait.line;
@@ -415,6 +438,7 @@ std::optional<FileAnswer> open_file_dialog(const FileRequest& request) {
   line += " directory " + trace_quoted(request.initial_directory) + " selection " +
           trace_quoted(request.initial_selection) + " extension " + trace_quoted(request.default_extension) +
           (request.path_must_exist ? " must-exist" : "");
+  if (!request.title.empty()) line += " title " + trace_quoted(request.title);
   s.trace(line);
   s.wait_for(wait);
   return wait.file;

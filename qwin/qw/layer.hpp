@@ -45,6 +45,7 @@ struct MenuEntry {
 };
 
 struct FileRequest {
+  std::string title;
   std::vector<std::string> filters;  // description, pattern, description, pattern, ...
   std::string initial_directory;
   std::string initial_selection;

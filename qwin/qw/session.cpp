@@ -70,7 +70,16 @@ std::string trace_quoted(std::string_view text) {
 std::string Wait::description() const {
   switch (kind) {
     case Kind::key: return "the key wait of unit " + std::to_string(unit);
-    case Kind::line: return "the line input of unit " + std::to_string(unit);
+    case Kind::line: {
+      // The question is the unit's unfinished last line, its prompt.
+      std::string text = "the line input of unit " + std::to_string(unit);
+      const std::size_t first = question.find_first_not_of(' ');
+      if (first != std::string::npos) {
+        const std::size_t last = question.find_last_not_of(' ');
+        text += " at " + trace_quoted(question.substr(first, last - first + 1));
+      }
+      return text;
+    }
     case Kind::box:
     case Kind::ok_cancel: return "the box " + trace_quoted(caption) + " " + trace_quoted(text);
     case Kind::file: return "the file dialog";
@@ -191,6 +200,7 @@ void Session::show_widget_for(Wait& wait) {
   if (wait.kind == Wait::Kind::file) {
     auto* dialog = new QFileDialog(frame, QString(), QString::fromStdString(wait.request.initial_directory));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowTitle(QString::fromStdString(wait.request.title));
     dialog->setFileMode(wait.request.path_must_exist ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
     QStringList filters;
@@ -248,6 +258,7 @@ void Session::deliver_key(int key) {
     unit.lines.back() += unit.typed;
     unit.lines.emplace_back();
     unit.typed.clear();
+    unit.last_write.clear();
     guard.unlock();
     unit.dirty = true;
     trace("line " + trace_quoted(read->line) + " -> unit " + std::to_string(read->unit));

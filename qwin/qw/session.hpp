@@ -40,6 +40,7 @@ struct Unit {
   QImage image;
   std::vector<std::string> lines{std::string()};
   std::string typed;  // the line being typed
+  std::string last_write;  // the text of the last write since the last typed line
   int columns = 0;
   int rows = 0;
   std::atomic<bool> dirty{false};
@@ -54,6 +55,7 @@ struct Wait {
   Kind kind = Kind::key;
   int unit = 0;
   std::string caption, text;  // boxes
+  std::string question;       // line input: the prompt written since the last answer
   FileRequest request;        // file dialogs
   bool on_gui_thread = false;
   // The answer.

@@ -135,7 +135,7 @@ void QwServices::message_box(std::string_view text, std::string_view caption) {
   qw::message_box(text, caption);
 }
 std::optional<FileChoice> QwServices::open_file_dialog(const FileDialogRequest& request) {
-  qw::FileRequest qrequest{request.filters, request.initial_directory, request.initial_selection,
+  qw::FileRequest qrequest{request.title, request.filters, request.initial_directory, request.initial_selection,
                            request.default_extension, request.path_must_exist};
   const std::optional<qw::FileAnswer> answer = qw::open_file_dialog(qrequest);
   if (!answer) return std::nullopt;
@@ -160,6 +160,10 @@ int run_window_body(bool console_stdio, const std::function<int()>& body) {
   std::ostream output(&output_buffer);
   CommandWindowInput input_buffer(output);
   std::istream input(&input_buffer);
+  // A read the session gives up ends the program from inside the stream buffer; a stream
+  // swallows what its buffer throws unless told otherwise, and the program would then take
+  // the failed read for a bad answer and ask again for ever.
+  input.exceptions(std::ios::badbit);
   ConsoleRedirect redirect(input, output);
   initialsettings();
   struct FlushAtEnd {

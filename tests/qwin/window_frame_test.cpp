@@ -248,7 +248,7 @@ TEST(FileDialog, WorkDirectoryMemory) {
   EXPECT_TRUE(first.session.has("|  Choose the curve"));
   EXPECT_TRUE(first.session.has(
       "file-dialog filters \"DATA files(*.dat)\" \"*.dat\" \"All files (*.*)\" \"*.*\" "
-      "directory \"" + suite.path().string() + "\" selection \"\" extension \"txt\" must-exist"))
+      "directory \"" + suite.path().string() + "\" selection \"\" extension \"txt\" must-exist title \"Choose the curve\""))
       << first.session.trace;
   EXPECT_EQ(first.directory, run1);
   EXPECT_EQ(first.file_name, "curve.dat");

@@ -1,8 +1,8 @@
 // The window back end of the plotting interface and its bead drawing, run in layer sessions on
 // the offscreen platform and checked on the draw log of the trace: window sizes and places,
 // the world window with and without margins, symbols, error bars, axes and labels, titles,
-// styles and colours, the degenerate cases, and the bead pattern against a count of lattice
-// points.
+// styles and colours, the square region and its point markers, the degenerate cases, and the
+// bead pattern against a count of lattice points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -252,6 +252,39 @@ TEST(WindowPlot, TitleRowsAndTexts) {
   EXPECT_TRUE(run.has("draw 15 text 0,48 cell 8x12 #000000 \"dark\""));
   EXPECT_EQ(count(run, "draw 15 text 3,465 cell 8x12 #000000 \"  "), 1u);  // the stamp
   EXPECT_TRUE(run.has("draw 15 text 600,465 cell 8x12 #000000 \"Press CR to continue\""));
+}
+
+// The square region and the point markers of two sizes: on 800 by 600 the side 0.5 of the
+// height is 300 pixels from (400, 150), framed in the pen colour; the world of centre (10, -5)
+// and half-width 4 maps 8 world units onto 300 pixels along both axes, so a marker's pixel
+// radius is r·300/8 rounded and one of a radius below half a pixel is a single pixel.
+TEST(WindowPlot, SquareRegionAndPointMarkers) {
+  const auto run = plot_session([] {
+    opengr("FULL", "");
+    attrib(1, 0);
+    squreg(0.5, 0.25, 0.5, 10.0, -5.0, 4.0);
+    attrib(1, 12);
+    drawdot(10.0, -5.0, 1.0);
+    drawdot(6.0, -1.0, 1.0);
+    attrib(1, 8);
+    drawdot(14.0, -9.0, 0.01);
+    drawdot(12.0, -5.0, std::numeric_limits<double>::quiet_NaN());
+    drawdot(std::numeric_limits<double>::infinity(), 0.0, 1.0);
+    endgr();
+  });
+  EXPECT_TRUE(run.has("draw 15 rectangle 400,150 700,450 #000000 set 1200")) << run.trace;
+  // 1·300/8 = 37.5 rounds to 38; the centre at the middle of the square, the corner point at
+  // its top left.
+  EXPECT_EQ(count(run, "draw 15 filled-ellipse 512,262 588,338 #FF0000"), 1u) << run.trace;
+  EXPECT_EQ(count(run, "draw 15 filled-ellipse 362,112 438,188 #FF0000"), 1u);
+  EXPECT_TRUE(run.has("draw 15 filled-ellipse 700,450 700,450 #808080 set 1"));
+  // A radius that is not a number gives the smallest marker; a point off the plane none.
+  EXPECT_TRUE(run.has("draw 15 filled-ellipse 625,300 625,300 #808080 set 1"));
+  EXPECT_EQ(count(run, "draw 15 filled-ellipse"), 4u);
+  // The corner marker is clipped to the square: only its quarter inside is set.
+  const std::string corner = run.lines("draw 15 filled-ellipse 362,112")[0];
+  const int set = std::stoi(corner.substr(corner.rfind(' ') + 1));
+  EXPECT_NEAR(set, 3.14159 * 38 * 38 / 4, 0.1 * 3.14159 * 38 * 38 / 4) << corner;
 }
 
 TEST(WindowPlot, StylesAndColoursOutOfRange) {

@@ -192,6 +192,18 @@ TEST_F(WindowRun, UnansweredWaitEndsTheRun) {
   EXPECT_TRUE(has_line(trace(), "exit 1"));
 }
 
+// A question in the command window with no script and standard input closed: the run ends
+// at once with status 1 and names the question (a read given up inside the command window's
+// stream once looked like a bad answer to the program, which asked again for ever).
+TEST_F(WindowRun, UnansweredQuestionEndsTheRun) {
+  unsetenv("PELMO_WINDOW_SCRIPT");
+  const auto run = run_process("/usr/bin/timeout", {"-s", "KILL", "20", demo});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.errors, "No window script step answers the line input of unit 6 at "
+                        "\"Number of points ....................... <          100 >:\"\n");
+  EXPECT_TRUE(has_line(trace(), "exit 1"));
+}
+
 TEST_F(WindowRun, ScreenshotOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   // Each X test starts its search for a free display at its own number, so that two of

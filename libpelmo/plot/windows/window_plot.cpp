@@ -141,6 +141,32 @@ void WindowPlot::set_limits(double x_origin, double y_origin, double x_length, d
   world_ = reglim_world(viewport_, mode, x_min, x_max, y_min, y_max, cell_);
 }
 
+void WindowPlot::set_square_limits(double x_origin, double y_origin, double side,
+                                   double x_centre, double y_centre, double half) {
+  x_min_ = x_centre - half;
+  x_max_ = x_centre + half;
+  y_min_ = y_centre - half;
+  y_max_ = y_centre + half;
+  const int left = rounded(window_.width * x_origin);
+  const int top = rounded(window_.height * y_origin);
+  const int pixels = rounded(window_.height * side);
+  viewport_ = {left, top, left + pixels, top + pixels};
+  services_->draw_rectangle(graphics_window_unit, whole_window(), viewport_, pen_rgb(), false);
+  world_ = {x_min_, x_max_, y_min_, y_max_};
+}
+
+void WindowPlot::draw_dot(double x, double y, double radius) {
+  if (!finite_point(x, y)) return;
+  const auto [vx, vy] = viewport_pixel(x, y);
+  const int r = std::isfinite(radius)
+                    ? std::max(viewport_pixel(world_.left + std::fabs(radius), world_.top).first, 0)
+                    : 0;
+  const int cx = viewport_.left + vx;
+  const int cy = viewport_.top + vy;
+  services_->draw_ellipse(graphics_window_unit, viewport_, {cx - r, cy - r, cx + r, cy + r},
+                          pen_rgb(), true);
+}
+
 std::pair<int, int> WindowPlot::viewport_pixel(double x, double y) const {
   const double width = world_.right - world_.left;
   const double height = world_.top - world_.bottom;

@@ -63,6 +63,11 @@ class WindowPlot {
                   double x_min, double x_max, double y_min, double y_max);
   void draw_axes(std::string_view x_title, double x_step, double x_axis_y, int x_mode,
                  std::string_view y_title, double y_step, double y_axis_x, int y_mode);
+  // The framed square region of squreg, mapped without margins.
+  void set_square_limits(double x_origin, double y_origin, double side, double x_centre,
+                         double y_centre, double half);
+  // The point marker of drawdot: a filled disc of the pen colour, clipped to the viewport.
+  void draw_dot(double x, double y, double radius);
   void set_style(int line_style);
   void set_colour(int colour);
   void draw_curve(std::span<const double> x, std::span<const double> y, std::string_view symbol,

@@ -1,49 +1,35 @@
 // The window builds of beadchain and beadchainp run offscreen from an answer file and a
 // window script: the file dialog (cancelled, so the name is asked), one plot before the first
-// temperature and one after each with every residue as a bead, one closing wait; and the
-// console programs need neither Qt nor a display.
+// temperature and one after each with every residue as a bead, one closing wait; a run that
+// nothing answers ends at once; and the console programs need neither Qt nor a display.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "pdis_out_fixtures.hpp"
 #include "subprocess.hpp"
-#include "window_environment.hpp"  // for WindowEnvironment
+#include "window_build_runs.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pelmo::test;
+using pelmo::testing::trace_lines;
+using pelmo::testing::WindowBuildRun;
 
 std::size_t lines_starting(const std::string& text, const std::string& prefix) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    if (text.compare(at, prefix.size(), prefix) == 0) ++count;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return count;
+  return trace_lines(text, prefix).size();
 }
 
-class WindowBuild : public ::testing::Test {
+class WindowBuild : public WindowBuildRun {
  protected:
   void SetUp() override {
-    environment_.emplace("window_build");
-    environment_->set("OMP_NUM_THREADS", "1");
-    environment_->script("file -> cancel\nkey Enter\n");
-    dir_ = environment_->dir();
+    WindowBuildRun::SetUp();
+    script("file -> cancel\nkey Enter\n");
     write_pdis_out((dir_ / "win.out").string(), sphere_fixture(16.0, 120, 0.4));
   }
-  void TearDown() override { environment_.reset(); }
-  std::optional<pelmo::testing::WindowEnvironment> environment_;
-  fs::path dir_;
 };
 
 TEST_F(WindowBuild, PlotsAfterEveryTemperature) {
@@ -66,7 +52,7 @@ TEST_F(WindowBuild, PlotsAfterEveryTemperature) {
     ASSERT_EQ(run.exit_status, 0) << row.program << "\n" << run.output << run.errors;
     EXPECT_NE(run.output.find("  === BEADCHAIN"), std::string::npos);
     EXPECT_EQ(run.output.find("/help for batch mode use"), std::string::npos);
-    const std::string trace = pelmo::testing::detail::text_of_file((dir_ / "trace.txt").string());
+    const std::string trace = this->trace();
     EXPECT_EQ(lines_starting(trace, "file-dialog filters \"PDIS output files (*.out)\" \"*.out\""),
               1u)
         << trace;
@@ -75,6 +61,16 @@ TEST_F(WindowBuild, PlotsAfterEveryTemperature) {
     EXPECT_EQ(lines_starting(trace, "wait key 15"), 1u);
     EXPECT_EQ(lines_starting(trace, "exit 0"), 1u);
     EXPECT_TRUE(fs::exists(dir_ / "win.pdb"));
+  }
+}
+
+// Without a script and with standard input closed the dialogue in the command window has no
+// answer: the run ends at once with status 1 and names the question, instead of waiting.
+TEST_F(WindowBuild, UnansweredQuestionEndsTheRun) {
+  for (const char* program : {"beadchainqw", "beadchainpqw"}) {
+    if (!fs::exists(program_path(program))) GTEST_SKIP() << "no window build";
+    expect_unanswered_end(program, 20,
+                          "Computation mode (User or Expert) ...... <         User >:");
   }
 }
 

@@ -1,0 +1,159 @@
+// The window build of pdis run offscreen on the conalbumin curve: the INPUT1 file dialog with
+// its title and filters, repeated after a cancel, the chosen name used and not asked again; no
+// dialog when pdis.cfg gives INPUT1; the five plots with their captions and points; the result
+// file equal to the console program's on the same answers; a screenshot of the p(r) plot on an
+// X server; and a run that nothing answers ending at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "subprocess.hpp"
+#include "window_build_runs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pelmo::testing::ProcessRun;
+using pelmo::testing::run_process;
+using pelmo::testing::count_lines;
+using pelmo::testing::text_lines;
+using pelmo::testing::trace_lines;
+using pelmo::testing::WindowBuildRun;
+
+// The result file without the date line of each job's header, the one line that differs
+// between two runs on the same answers.
+std::string comparable(const fs::path& path) {
+  std::string out;
+  for (const std::string& line : text_lines(pelmo::testing::detail::text_of_file(path))) {
+    const bool stamp = line.size() > 60 && line.find_first_not_of(' ') >= 40 &&
+                       line.find(" 20") != std::string::npos && line.find(':') != std::string::npos;
+    out += (stamp ? std::string("<date>") : line) + "\n";
+  }
+  return out;
+}
+
+// The integer after a text in a run's output.
+int number_after(const std::string& text, const std::string& what) {
+  const std::size_t at = text.find(what);
+  return at == std::string::npos ? -1 : std::stoi(text.substr(at + what.size()));
+}
+
+// The trace split into its plots, each from its open-graphics line.
+std::vector<std::vector<std::string>> plots_of(const std::string& trace) {
+  std::vector<std::vector<std::string>> plots;
+  for (const std::string& line : text_lines(trace)) {
+    if (line.rfind("open-graphics 15 ", 0) == 0) plots.emplace_back();
+    if (!plots.empty()) plots.back().push_back(line);
+  }
+  return plots;
+}
+
+const std::string dialog_line =
+    "file-dialog filters \"DATA files(*.dat)\" \"*.dat\" \"ALL files(*.*)\" \"*.*\" ";
+const std::string dialog_title =
+    " title \"             ***  PLEASE SELECT THE FIRST DATA FILE NAME  ***\"";
+
+class PdisWindow : public WindowBuildRun {
+ protected:
+  void SetUp() override {
+    WindowBuildRun::SetUp();
+    fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples/conalbumin_sans.dat", "conalbumin.dat");
+  }
+  // PRINTER, [INPUT1,] OUTPUT, NSKIP1, INPUT2, NSKIP2, ISCALE, PLOINP "y", EXPERT, LKERN,
+  // JOBTYP, LZRMIN, LZRMAX, RMAX 95, NREAL, KERNEL, IDET, ALPHA 0 (the search), PLOALPH "y",
+  // PLORES "y", the menu accepted, EVAERR "y", PLOERR "y", NEXTJOB "n": all five plots.
+  static std::string answers(bool with_name) {
+    return std::string("\n") + (with_name ? "conalbumin.dat\n" : "") +
+           "\n\n\n\n\ny\n\n\n\n\n\n95\n\n\n\n\ny\ny\n\ny\ny\nn\n";
+  }
+  ProcessRun run_window(const std::string& script_text, bool with_name = false) {
+    script(script_text);
+    return run_process(program_path("pdisqw"), {}, {answers(with_name)});
+  }
+};
+
+TEST_F(PdisWindow, ChosenFileAndTheFivePlots) {
+  const ProcessRun console = run_process(program_path("pdis"), {}, {answers(true)});
+  ASSERT_EQ(console.exit_status, 0) << console.output;
+  fs::rename("pdis.out", "console.out");
+  // A cancelled dialog is offered again; five closing waits, one per plot.
+  const ProcessRun window = run_window("file -> cancel\nfile -> " +
+                                       (dir_ / "conalbumin.dat").string() +
+                                       "\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n");
+  ASSERT_EQ(window.exit_status, 0) << window.output << window.errors;
+  const std::string t = trace();
+  const std::vector<std::string> dialogs = trace_lines(t, dialog_line);
+  ASSERT_EQ(dialogs.size(), 2u) << t;
+  for (const std::string& line : dialogs)
+    EXPECT_EQ(line.substr(line.size() - dialog_title.size()), dialog_title);
+  EXPECT_EQ(window.output.find(" Input data, first file "), std::string::npos)
+      << "the chosen name is not asked";
+  EXPECT_NE(console.output.find(" Input data, first file "), std::string::npos);
+  EXPECT_EQ(comparable("pdis.out"), comparable("console.out"));
+
+  // The five plots: input data, the ALPHA search, data and fit, p(r), p(r) with errors.
+  const auto plots = plots_of(t);
+  ASSERT_EQ(plots.size(), 5u);
+  EXPECT_EQ(trace_lines(t, "wait key 15").size(), 5u);
+  const int points = number_after(window.output, "Total number of input data points read is ");
+  const int knots = number_after(window.output, "Number of points in real space        [ ");
+  ASSERT_GT(points, 200);  // error bars with dots, not disks
+  ASSERT_GT(knots, 0);
+  struct Expected {
+    std::size_t plot;
+    const char* caption;       // a text drawn
+    const char* marker;        // the symbols' trace prefix
+    std::size_t markers;
+  } expected[] = {
+      {0, "\"***    Input file(s) : conalbumin.dat\"", "draw 15 filled-ellipse ",
+       static_cast<std::size_t>(points)},
+      {1, "\"lg(ALPHA)\"", "", 0},
+      {2, "\" Input file(s) : conalbumin.dat *** JOB = 0\"", "draw 15 ellipse ",
+       static_cast<std::size_t>(points)},
+      {3, "\"P(R)*E-3\"", "draw 15 ellipse ", static_cast<std::size_t>(knots)},
+      {4, "\"P(R)*E-3\"", "draw 15 filled-ellipse ", static_cast<std::size_t>(knots)},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(count_lines(plots[e.plot], "draw 15 text ", e.caption), 1u) << e.plot;
+    if (*e.marker) {
+      EXPECT_EQ(count_lines(plots[e.plot], e.marker), e.markers) << e.plot;
+    }
+  }
+  EXPECT_EQ(count_lines(plots[1], "draw 15 text ", "Golden section search"), 1u);
+  EXPECT_EQ(count_lines(plots[2], "draw 15 text ", "\"ALPHA: "), 1u);
+  EXPECT_EQ(count_lines(plots[2], "draw 15 text ", "Reciprocal space: Rg = "), 1u);
+  EXPECT_EQ(count_lines(plots[3], "draw 15 text ", "Real space: Rg = "), 1u);
+  EXPECT_EQ(count_lines(plots[4], "draw 15 text ", " +- "), 1u);
+  // Plot 1's error bars are one line each.
+  EXPECT_GE(count_lines(plots[0], "draw 15 line "), static_cast<std::size_t>(points));
+}
+
+TEST_F(PdisWindow, NoDialogWhenTheConfigurationGivesTheFile) {
+  std::ofstream("pdis.cfg") << "Conalbumin, Dmax 95\nINPUT1  [ conalbumin.dat ]\n";
+  const ProcessRun window =
+      run_window("key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n");
+  ASSERT_EQ(window.exit_status, 0) << window.output << window.errors;
+  EXPECT_TRUE(trace_lines(trace(), "file-dialog").empty());
+  EXPECT_EQ(plots_of(trace()).size(), 5u);
+  EXPECT_TRUE(fs::exists("pdis.out"));
+}
+
+TEST_F(PdisWindow, ScreenshotOfTheDistributionOnAnXServer) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  // The fourth plot, p(r), at its closing wait.
+  take_screenshot("pdisqw", 180, "pdisqw.png",
+                  "file -> " + (dir_ / "conalbumin.dat").string() +
+                      "\nkey Enter\nkey Enter\nkey Enter\nsnapshot screen @shot\nkey Enter\nkey Enter\n",
+                  answers(false));
+}
+
+TEST_F(PdisWindow, UnansweredQuestionEndsTheRun) {
+  expect_unanswered_end("pdisqw", 20, "Printer type                          [ postscr     ] :");
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// Runs of the window builds of the programs (<program>qw) as subprocesses on the offscreen
+// platform: a fixture that gives each test its own folder with a private suite directory and
+// runtime directory, the trace file and a script, and restores the environment after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "subprocess.hpp"  // for run_process
+
+namespace pelmo::testing {
+
+// The lines of a text.
+inline std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The lines that start with a prefix and hold a part.
+inline std::size_t count_lines(const std::vector<std::string>& lines, const std::string& prefix,
+                               const std::string& part = "") {
+  std::size_t n = 0;
+  for (const std::string& line : lines)
+    n += line.rfind(prefix, 0) == 0 && line.find(part) != std::string::npos;
+  return n;
+}
+
+// The trace lines that start with a prefix.
+inline std::vector<std::string> trace_lines(const std::string& trace, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (std::size_t at = 0; at < trace.size();) {
+    std::size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    if (trace.compare(at, prefix.size(), prefix) == 0) found.push_back(trace.substr(at, end - at));
+    at = end + 1;
+  }
+  return found;
+}
+
+class WindowBuildRun : public ::testing::Test {
+ public:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::absolute(std::string("window_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "suite");
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    for (const char* name :
+         {"PELMO", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "PELMO_WINDOW_SCREEN",
+          "PELMO_WINDOW_TRACE", "PELMO_WINDOW_SCRIPT", "PELMO_WINDOW_CONSOLE", "OMP_NUM_THREADS"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    setenv("PELMO", (dir_ / "suite").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+    setenv("PELMO_WINDOW_SCREEN", "1024x768", 1);
+    setenv("PELMO_WINDOW_TRACE", (dir_ / "trace.txt").c_str(), 1);
+    setenv("PELMO_WINDOW_CONSOLE", "stdio", 1);
+    setenv("OMP_NUM_THREADS", "1", 1);
+    unsetenv("PELMO_WINDOW_SCRIPT");
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    if (!HasFailure()) std::filesystem::remove_all(dir_);
+  }
+  // The script of the next runs.
+  void script(const std::string& text) {
+    std::ofstream(dir_ / "script.txt") << text;
+    setenv("PELMO_WINDOW_SCRIPT", (dir_ / "script.txt").c_str(), 1);
+  }
+  std::string trace() const { return detail::text_of_file((dir_ / "trace.txt").string()); }
+  static std::string program_path(const std::string& program) {
+    return std::string(PELMO_PROGRAM_DIR) + "/" + program;
+  }
+  // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
+  // `display`, so that tests started at once do not take the same one) whose script takes a
+  // screenshot ("@shot" in the script) into build/screenshots/<shot>; checks that the run
+  // ends normally with the picture saved.
+  void take_screenshot(const std::string& program, int display, const std::string& shot,
+                       const std::string& script_text, const std::string& input) {
+    namespace fs = std::filesystem;
+    const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
+    fs::create_directories(shots);
+    const fs::path path = shots / shot;
+    fs::remove(path);
+    std::string text = script_text;
+    const std::size_t at = text.find("@shot");
+    if (at != std::string::npos) text.replace(at, 5, path.string());
+    script(text);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("PELMO_WINDOW_SCREEN");
+    const ProcessRun run = run_process(
+        "/usr/bin/xvfb-run",
+        {"-a", "-n", std::to_string(display), "-s", "-screen 0 1280x1024x24", program_path(program)},
+        {input});
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + path.string() + "\" saved").size(), 1u)
+        << trace();
+    EXPECT_TRUE(fs::exists(path));
+  }
+  // A run with the dialogue in the command window, no script and standard input closed ends
+  // within the seconds given (timeout(1) stops it after them) with status 1 and one line that
+  // names the question.
+  void expect_unanswered_end(const std::string& program, int seconds, const std::string& question) {
+    unsetenv("PELMO_WINDOW_CONSOLE");
+    unsetenv("PELMO_WINDOW_SCRIPT");
+    const ProcessRun run = run_process(
+        "/usr/bin/timeout", {"-s", "KILL", std::to_string(seconds), program_path(program)});
+    EXPECT_EQ(run.exit_status, 1) << program << "\n" << run.errors;
+    EXPECT_EQ(run.errors, "No window script step answers the line input of unit 6 at \"" +
+                              question + "\"\n")
+        << program;
+    EXPECT_EQ(trace_lines(trace(), "exit 1").size(), 1u) << program;
+  }
+  // The console program run on the answers in a folder of its own below the test's, with
+  // the named files of the test's folder copied in (so that its run numbers start afresh).
+  ProcessRun console_run(const std::string& program, const std::vector<std::string>& files,
+                         const std::string& answers) {
+    namespace fs = std::filesystem;
+    const fs::path folder = dir_ / "console";
+    fs::create_directories(folder);
+    for (const std::string& file : files) fs::copy_file(dir_ / file, folder / file);
+    fs::current_path(folder);
+    ProcessRun run = run_process(program_path(program), {}, {answers});
+    fs::current_path(dir_);
+    return run;
+  }
+  // The files of the window run equal those of the console run, with the clock's date and
+  // time stamps (as "19-Dec-2026   15:37:34" or "15:37:34   19-Dec-2026") replaced and the
+  // lines that hold one of the masked texts left out.
+  void expect_same_files(const std::vector<std::string>& files,
+                         const std::vector<std::string>& masked = {}) {
+    static const std::regex stamp(
+        "[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} +[0-9]{2}:[0-9]{2}:[0-9]{2}|"
+        "[0-9]{2}:[0-9]{2}:[0-9]{2} +[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4}");
+    auto kept = [&](const std::filesystem::path& path) {
+      std::string out;
+      for (const std::string& line : text_lines(detail::text_of_file(path.string()))) {
+        bool masked_line = false;
+        for (const std::string& m : masked) masked_line |= line.find(m) != std::string::npos;
+        out += (masked_line ? std::string("<masked>") : std::regex_replace(line, stamp, "<stamp>")) +
+               "\n";
+      }
+      return out;
+    };
+    for (const std::string& file : files) {
+      ASSERT_TRUE(std::filesystem::exists(dir_ / file)) << file;
+      EXPECT_EQ(kept(dir_ / file), kept(dir_ / "console" / file)) << file;
+    }
+  }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ protected:
+  std::filesystem::path dir_, previous_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace pelmo::testing
