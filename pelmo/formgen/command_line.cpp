@@ -136,18 +136,18 @@ void apply_keyword(int position, const std::string& key, const std::string& raw_
       break;
     }
   }
-  if (matched == nullptr) keyword_error(unknown_keyword, position, key, value);
+  if (matched == nullptr) keyword_error(unknown_keyword, position, upper_key, value);
   const std::string_view word = matched;
   CurveSettings& curves = settings.curves;
   int status = 0;
   auto integer = [&] {
     const int number = r02c2i1(value, status);
-    if (status < 0) keyword_error(illegal_value, position, key, value);
+    if (status < 0) keyword_error(illegal_value, position, upper_key, value);
     return number;
   };
   auto real = [&] {
     const double number = r02c2r1(value, status);
-    if (status < 0) keyword_error(illegal_value, position, key, value);
+    if (status < 0) keyword_error(illegal_value, position, upper_key, value);
     return number;
   };
   if (word == "/OUT") {
@@ -168,7 +168,7 @@ void apply_keyword(int position, const std::string& key, const std::string& raw_
   } else {
     // A model grid needs two points to have a spacing.
     curves.ns = integer();
-    if (curves.ns < 2) keyword_error(illegal_value, position, key, value);
+    if (curves.ns < 2) keyword_error(illegal_value, position, upper_key, value);
   }
 }
 
