@@ -3,7 +3,6 @@
 // shell), the keywords and values split by the library and checked against the keyword table,
 // the usage text and the summary record.
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -11,11 +10,12 @@
 #include "sys/command_line.hpp"  // for r02twkv1, longest_joined_line
 #include "sys/directory.hpp"     // for list_matching_files, delete_files
 #include "sys/failure.hpp"       // for Failure
-#include "sys/fixed_text.hpp"    // for significant_part
+#include "sys/fixed_text.hpp"    // for significant_text
 #include "sys/format.hpp"        // for format_text, list_directed_text
 #include "sys/messages.hpp"      // for i05mes
 #include "sys/number_text.hpp"   // for r02c2i1, r02c2r1
 #include "sys/shell.hpp"         // for longest_command_line
+#include "sys/strings.hpp"       // for upcase
 #include "sys/sysinf.hpp"        // for sysinf
 #include "sys/units.hpp"         // for write_line
 
@@ -43,12 +43,13 @@ constexpr const char* unknown_keyword = " Error: unknown keyword: ";
 constexpr const char* keyword_table[] = {"/OUT",   "/SGRID", "/UNDAT", "/UNOUT",
                                          "/SMIN",  "/SMAX",  "/LMMAX", "/NS"};
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+std::string upper(std::string_view text) {
+  std::string capitals(text.size(), ' ');
+  upcase(text, capitals);
+  return capitals;
 }
 
-std::string trimmed(std::string_view text) { return std::string(significant_part(text)); }
+std::string trimmed(std::string_view text) { return significant_text(text); }
 
 bool has_wildcard(std::string_view word) {
   return word.find_first_of("*?") != std::string_view::npos;

@@ -11,7 +11,7 @@
 #include "sys/command_line.hpp"          // for s_iargc, s_getarg, s_getcl
 #include "sys/dialogue.hpp"              // for askinum, asknam
 #include "sys/failure.hpp"               // for Failure
-#include "sys/fixed_text.hpp"            // for significant_part
+#include "sys/fixed_text.hpp"            // for significant_text
 #include "sys/format.hpp"                // for write_list_directed
 #include "sys/sysinf.hpp"                // for sysinf
 #include "sys/units.hpp"                 // for write_line
@@ -31,7 +31,7 @@ constexpr const char* no_such_file = "File does not exist, please reenter ";
 constexpr const char* too_many_components = " Error -- More than 50 components ";
 constexpr const char* cannot_write = " Error -- Cannot write the form-factor file ";
 
-std::string trimmed(std::string_view text) { return std::string(significant_part(text)); }
+std::string trimmed(std::string_view text) { return significant_text(text); }
 
 void say_list(const std::string& text) { write_list_directed(screen, {text}); }
 

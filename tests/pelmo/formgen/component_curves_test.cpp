@@ -13,6 +13,7 @@
 
 #include "console_capture.hpp"         // for console_text_of
 #include "pdis_out_fixtures.hpp"       // for sphere_fixture, write_pdis_out, pdis_out_lines
+#include "program_run_directory.hpp"    // for ProgramRunDirectory
 #include "sasdata/curve_rebinning.hpp"  // for rebin
 #include "sys/failure.hpp"             // for Failure
 #include "sys/units.hpp"               // for ConsoleRedirect
@@ -22,21 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ComponentCurves : public ::testing::Test {
+// Each test in a folder of its own, removed after it; no program is run.
+class ComponentCurves : public pelmo::testing::ProgramRunDirectory {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("formgen_components_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
-  }
+  ComponentCurves() : ProgramRunDirectory("") {}
   void TearDown() override {
-    fs::current_path(saved_);
+    ProgramRunDirectory::TearDown();
     fs::remove_all(dir_);
   }
-  fs::path dir_, saved_;
 };
 
 void write_curve(const std::string& path, const std::vector<double>& s,
