@@ -114,6 +114,23 @@ TEST_F(ComponentCurves, ReadPdisFailures) {
   EXPECT_EQ(n, 0);
 }
 
+TEST_F(ComponentCurves, ReadPdisOnUnitFiveReadsStandardInput) {
+  std::ostringstream file;
+  for (const std::string& line : test::pdis_out_lines(test::sphere_fixture(25.0, 12)))
+    file << line << '\n';
+  std::istringstream in(file.str());
+  std::ostringstream out;
+  std::vector<double> s, intensity;
+  int n = 0, status = 1;
+  double rg = 0;
+  {
+    ConsoleRedirect redirect(in, out);
+    read_pdis(5, "not-a-file.out", s, intensity, n, rg, status);
+  }
+  EXPECT_EQ(status, pdis_table_read);
+  EXPECT_EQ(n, 12);
+}
+
 TEST_F(ComponentCurves, CurveThenModelLowersSmaxAndTheModelGridWins) {
   fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", "lysozyme.pdb");
   // A curve in 1/nm up to 3 nm⁻¹: smax becomes 0.3 1/Å (in single-precision 0.1 steps).

@@ -231,6 +231,22 @@ TEST_F(FormgenProgram, AllAndWildcardsInNameOrder) {
   EXPECT_EQ(title_of("ff.dat"), "FormFactor file for FRACFIT created from: a1.dat");
 }
 
+TEST_F(FormgenProgram, NamesWholeAndAnUnwritableOutput) {
+  // A name far beyond 80 characters names its own file, in the title as well.
+  const std::string long_name = std::string(120, 'n') + ".dat";
+  write_guinier_curve(long_name, 12);
+  auto run = this->run({long_name, "/out", "long.ff"});
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(title_of("long.ff"), "FormFactor file for FRACFIT created from: " + long_name);
+  EXPECT_EQ(file_lines("long.ff").size(), 31u);
+  // A form-factor file that cannot be written is a failure, not a normal end.
+  run = this->run({long_name, "/out", "no_such_dir/ff.dat"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find("  Error -- Cannot write the form-factor file no_such_dir/ff.dat\n"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST_F(FormgenProgram, MoreThanFiftyComponentsAreRefused) {
   for (int i = 10; i <= 60; ++i) {
     std::string name = "m";
