@@ -30,9 +30,9 @@ inline constexpr int master_grid_bins = 2048;
 
 // Rebins (s, I, σ) of n_in points onto the ascending grid t of n_out points: each input point
 // owns a triangle of unit area over its neighbours, and each output bin averages the points by
-// the shares of their triangles inside it; a bin no triangle reaches gets 0 and 0 (all bins
-// with fewer than 2 input points). Returns false, the outputs untouched, when the master-grid
-// rule's bins do not fit in master_grid_bins.
+// the shares of their triangles inside it; a bin no triangle reaches gets 0 and 0 (every bin
+// when there are fewer than 2 input points). Returns false, the outputs untouched, when the
+// master-grid rule's bins do not fit in master_grid_bins.
 bool rebin(int n_in, std::span<const double> s, std::span<const double> intensity,
            std::span<const double> sigma, int n_out, std::span<const double> t,
            std::span<double> intensity_out, std::span<double> sigma_out,
