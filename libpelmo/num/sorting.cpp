@@ -15,6 +15,27 @@ namespace pelmo {
 
 namespace {
 
+// The extremes of a non-empty array and their first positions (from 0): an element is a new
+// minimum when strictly smaller, otherwise a new maximum when strictly larger.
+struct Extremes {
+  double min = 0, max = 0;
+  std::size_t min_at = 0, max_at = 0;
+};
+
+Extremes extremes_of(std::span<const double> x) {
+  Extremes found{x[0], x[0], 0, 0};
+  for (std::size_t i = 1; i < x.size(); ++i) {
+    if (x[i] < found.min) {
+      found.min = x[i];
+      found.min_at = i;
+    } else if (x[i] > found.max) {
+      found.max = x[i];
+      found.max_at = i;
+    }
+  }
+  return found;
+}
+
 // Heap sort of ra(1..n) that applies every move of ra to each companion array as well.
 template <class... Companions>
 void heap_sort_with(std::span<double> ra, Companions... companions) {
@@ -222,15 +243,19 @@ int last_at_or_below(std::span<const double> xx, double x) {
 
 void minmax(std::span<const double> x, double& xmin, double& xmax) {
   assert(!x.empty());
-  xmin = x[0];
-  xmax = x[0];
-  for (std::size_t i = 1; i < x.size(); ++i) {
-    if (x[i] < xmin) {
-      xmin = x[i];
-    } else if (x[i] > xmax) {
-      xmax = x[i];
-    }
-  }
+  const Extremes found = extremes_of(x);
+  xmin = found.min;
+  xmax = found.max;
+}
+
+void m01mnxr(std::span<const double> x, int n, double& xmin, double& xmax, int& imin,
+             int& imax) {
+  if (n <= 0) fail(" M01MNXR --E- Zero array length specified.");
+  const Extremes found = extremes_of(x.first(n));
+  xmin = found.min;
+  xmax = found.max;
+  imin = static_cast<int>(found.min_at) + 1;
+  imax = static_cast<int>(found.max_at) + 1;
 }
 
 void ind2num(int k, int& i, int& j) {

@@ -1,6 +1,6 @@
 // Ordering arrays of doubles and finding positions in ordered tables: the heap sorts that carry
 // companion arrays along, the index table by quicksort, bisection and hunting searches (after
-// Numerical Recipes SORT2, INDEXX, HUNT and LOCATE), the extremes of an array and the inverse of
+// Numerical Recipes SORT2, INDEXX, HUNT and LOCATE), the extremes of an array (with their positions) and the inverse of
 // the pair-index numbering.
 #pragma once
 
@@ -29,6 +29,11 @@ void locate(std::span<const double> xx, double x, int& j);
 int last_at_or_below(std::span<const double> xx, double x);
 // Smallest and largest of x (both x[0] for one element).
 void minmax(std::span<const double> x, double& xmin, double& xmax);
+// Smallest and largest of x(1..n) with their positions (from 1): x(i) is a new minimum when
+// strictly smaller, else a new maximum when strictly larger, so ties keep the first position;
+// n = 0 stops the program with " M01MNXR --E- Zero array length specified.".
+void m01mnxr(std::span<const double> x, int n, double& xmin, double& xmax, int& imin,
+             int& imax);
 // The pair (i, j), i > j >= 1, whose pair index (i-1)(i-2)/2 + j is k; k <= 0 stops the program
 // with " ind2num --E-: index must be positive ".
 void ind2num(int k, int& i, int& j);

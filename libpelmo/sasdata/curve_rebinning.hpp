@@ -16,12 +16,27 @@ double angular_unit_factor(int code);
 // of the previous call (0.1 makes unit 2 the default), out: the factor applied.
 void angscal(int n, std::span<double> s, double& factor);
 
+// How rebin treats the input points at the lower end of the grid.
+enum class RebinRule {
+  // A point whose triangle begins below the first bin edge gives its share inside (atomscat).
+  inner_share,
+  // Such a point is not used at all, and the grid with its extension by the last spacing up to
+  // the extrapolated end of the data holds at most master_grid_bins bins (formgen).
+  master_grid,
+};
+
+// The bins of the master-grid rule: the output points and the extension beyond them.
+inline constexpr int master_grid_bins = 2048;
+
 // Rebins (s, I, σ) of n_in points onto the ascending grid t of n_out points: each input point
 // owns a triangle of unit area over its neighbours, and each output bin averages the points by
-// the shares of their triangles inside it; a bin no triangle reaches gets 0 and 0.
-void rebin(int n_in, std::span<const double> s, std::span<const double> intensity,
+// the shares of their triangles inside it; a bin no triangle reaches gets 0 and 0 (every bin
+// when there are fewer than 2 input points). Returns false, the outputs untouched, when the
+// master-grid rule's bins do not fit in master_grid_bins.
+bool rebin(int n_in, std::span<const double> s, std::span<const double> intensity,
            std::span<const double> sigma, int n_out, std::span<const double> t,
-           std::span<double> intensity_out, std::span<double> sigma_out);
+           std::span<double> intensity_out, std::span<double> sigma_out,
+           RebinRule rule = RebinRule::inner_share);
 
 // Leading dimension of the quadrature tables of the resolution (abscissae per point).
 inline constexpr int resolution_stride = 20;

@@ -130,6 +130,41 @@ TEST(Sorting, LocateAndHunt) {
   EXPECT_EQ(jlo, 4);
 }
 
+TEST(Sorting, M01mnxrPositionsAndTies) {
+  const struct {
+    std::vector<double> x;
+    double xmin, xmax;
+    int imin, imax;
+    const char* where;
+  } cases[] = {
+      {{4.0}, 4.0, 4.0, 1, 1, "one element: both at 1"},
+      {{3, -1, 8, 2, 8, -7}, -7, 8, 6, 3, "ties keep the first position"},
+      {{5, 5, 5}, 5, 5, 1, 1, "all equal"},
+      {{2, 1, 9, -3}, -3, 9, 4, 3, "both extremes move on"},
+  };
+  for (const auto& c : cases) {
+    double lo = 0, hi = 0;
+    int at_lo = 0, at_hi = 0;
+    m01mnxr(c.x, static_cast<int>(c.x.size()), lo, hi, at_lo, at_hi);
+    EXPECT_EQ(lo, c.xmin) << c.where;
+    EXPECT_EQ(hi, c.xmax) << c.where;
+    EXPECT_EQ(at_lo, c.imin) << c.where;
+    EXPECT_EQ(at_hi, c.imax) << c.where;
+  }
+  // Only the first n elements count.
+  double lo = 0, hi = 0;
+  int at_lo = 0, at_hi = 0;
+  m01mnxr(std::vector<double>{1, 2, 100}, 2, lo, hi, at_lo, at_hi);
+  EXPECT_EQ(hi, 2.0);
+  EXPECT_EQ(at_hi, 2);
+  try {
+    m01mnxr(std::vector<double>{1.0}, 0, lo, hi, at_lo, at_hi);
+    FAIL();
+  } catch (const Failure& stop) {
+    EXPECT_STREQ(stop.what(), " M01MNXR --E- Zero array length specified.");
+  }
+}
+
 TEST(Sorting, MinMaxAndPairIndex) {
   double lo, hi;
   minmax(std::vector<double>{4.0}, lo, hi);
