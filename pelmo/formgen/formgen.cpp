@@ -11,6 +11,7 @@
 #include "sys/command_line.hpp"          // for s_iargc, s_getarg, s_getcl
 #include "sys/dialogue.hpp"              // for askinum, asknam
 #include "sys/failure.hpp"               // for Failure
+#include "sys/file_identity.hpp"         // for input_replaced_by
 #include "sys/fixed_text.hpp"            // for significant_text
 #include "sys/format.hpp"                // for write_list_directed
 #include "sys/sysinf.hpp"                // for sysinf
@@ -30,6 +31,8 @@ constexpr const char* enter_name_hint = "Enter *.pdb or *.dat file name  (with e
 constexpr const char* no_such_file = "File does not exist, please reenter ";
 constexpr const char* too_many_components = " Error -- More than 50 components ";
 constexpr const char* cannot_write = " Error -- Cannot write the form-factor file ";
+constexpr const char* output_is_input =
+    " Error -- The form-factor file would replace an input of the run: ";
 
 std::string trimmed(std::string_view text) { return significant_text(text); }
 
@@ -129,6 +132,17 @@ void make_components(RunSettings& settings, std::vector<Component>& components,
   }
 }
 
+// The form-factor file is written last, over whatever stands under its name: a name that leads
+// to a component or to the grid file (under any spelling or link) would destroy that input.
+void refuse_output_over_an_input(const RunSettings& settings) {
+  std::vector<std::string> inputs = settings.components;
+  inputs.push_back(settings.grid_file);
+  const std::string input = input_replaced_by(settings.output, inputs);
+  if (input.empty()) return;
+  say_list(output_is_input + input);
+  throw Failure("");
+}
+
 void write_result(const RunSettings& settings, const std::vector<Component>& components,
                   const MasterGrid& grid) {
   std::vector<std::vector<double>> columns;
@@ -164,11 +178,13 @@ void run_formgen() {
     if (!apply_command_line(trimmed(s_getcl()), date_text, settings)) return;
   }
   echo_settings(settings);
+  if (!settings.interactive) refuse_output_over_an_input(settings);
   std::vector<Component> components(settings.components.size());
   MasterGrid grid;
   make_components(settings, components, grid);
   if (!trimmed(settings.grid_file).empty()) read_grid_file(settings.grid_file, settings.curves, grid);
   place_on_master_grid(components, grid);
+  refuse_output_over_an_input(settings);
   write_result(settings, components, grid);
 }
 

@@ -247,6 +247,34 @@ TEST_F(FormgenProgram, NamesWholeAndAnUnwritableOutput) {
       << run.output;
 }
 
+TEST_F(FormgenProgram, OutputThatWouldReplaceAnInputIsRefused) {
+  write_guinier_curve("a.dat", 12);
+  write_guinier_curve("b.dat", 14);
+  fs::create_symlink("b.dat", "link.dat");
+  const std::string a = file_contents("a.dat");
+  const std::string b = file_contents("b.dat");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"a.dat", "b.dat", "/out", "b.dat"}, "b.dat", "the second component's own name"},
+      {{"a.dat", "b.dat", "/out", "./a.dat"}, "a.dat", "another spelling of the first"},
+      {{"a.dat", "b.dat", "/out", "link.dat"}, "b.dat", "a link to a component"},
+  };
+  for (const Case& c : cases) {
+    const auto run = this->run(c.arguments);
+    EXPECT_EQ(run.exit_status, 1) << c.why << "\n" << run.output;
+    EXPECT_NE(run.output.find("Error -- The form-factor file would replace an input of the run: " +
+                              c.input + "\n"),
+              std::string::npos)
+        << c.why << "\n" << run.output;
+    EXPECT_EQ(file_contents("a.dat"), a) << c.why;
+    EXPECT_EQ(file_contents("b.dat"), b) << c.why;
+  }
+}
+
 TEST_F(FormgenProgram, MoreThanFiftyComponentsAreRefused) {
   for (int i = 10; i <= 60; ++i) {
     std::string name = "m";
