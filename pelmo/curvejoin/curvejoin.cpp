@@ -7,7 +7,7 @@
 #include "pool_file.hpp"           // for write_pool_s_block, write_pool_curve, max_pool_*
 #include "sys/dialogue.hpp"        // for asknam
 #include "sys/failure.hpp"         // for fail
-#include "sys/fixed_text.hpp"      // for significant_part
+#include "sys/fixed_text.hpp"      // for significant_part, significant_length
 #include "sys/format.hpp"          // for format_text, read_list_directed
 #include "sys/messages.hpp"        // for i05mes
 #include "sys/units.hpp"           // for open_unit, read_line, close_unit, say
@@ -24,12 +24,10 @@ constexpr std::size_t suffix_length = 60;
 
 constexpr const char* suffix_question = "Enter the extension of the atomscat files";
 
-bool is_blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
-
 // The next line that is not blank; false at the end of the file.
 bool read_data_line(int unit, std::string& line) {
   while (read_line(unit, line) == 0) {
-    if (!is_blank(line)) return true;
+    if (significant_length(line) > 0) return true;
   }
   return false;
 }
