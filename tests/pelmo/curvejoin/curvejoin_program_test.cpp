@@ -159,6 +159,14 @@ TEST_F(CurvejoinProgram, CurveFileBeyondTheHeaderFieldIsRefused) {
   EXPECT_EQ(this->run({}, ".int\n").exit_status, 0) << "9999 points fit the field";
 }
 
+TEST_F(CurvejoinProgram, StopsAfterTheMostCurvesWithoutTheCountLine) {
+  for (int m = 1; m <= 15001; ++m) write_text(std::to_string(m) + ".int", "t\n 0.0 1.0\n");
+  const auto run = this->run({}, ".int\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.output, prompt + reading + finished);
+  EXPECT_EQ(pool::read_pool_file("jun.int").curves.size(), 15000u);
+}
+
 TEST_F(CurvejoinProgram, PoolThatCannotBeCreatedStops) {
   write_curve_file("1.int", 1, 2);
   fs::create_directory("jun.int");
