@@ -3,8 +3,6 @@
 // bounded before anything is held.
 #include "pool_file.hpp"
 
-#include <array>
-
 #include "sys/failure.hpp"  // for fail
 #include "sys/format.hpp"   // for format_text, read_formatted
 #include "sys/units.hpp"    // for open_unit, read_line, write_line
@@ -50,6 +48,14 @@ int point_count_of_header(const std::string& header, const std::string& path, in
   return count;
 }
 
+// Writes one value per line; status of the first failed write, or 0.
+int write_value_lines(int unit, std::span<const double> values) {
+  for (const double value : values) {
+    if (const int status = write_line(unit, pool_value_field(value)); status != 0) return status;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string pool_value_field(double value) { return format_text("(E14.6)", {value}); }
@@ -60,14 +66,6 @@ std::string pool_s_header(int point_count) {
 
 std::string pool_curve_header(int curve_number) {
   return format_text("(A10,1X,I5)", {" Curve no.", curve_number});
-}
-
-// Writes one value per line; status of the first failed write, or 0.
-static int write_value_lines(int unit, std::span<const double> values) {
-  for (const double value : values) {
-    if (const int status = write_line(unit, pool_value_field(value)); status != 0) return status;
-  }
-  return 0;
 }
 
 int write_pool_s_block(int unit, std::span<const double> s) {
@@ -89,7 +87,7 @@ Pool read_pool_file(const std::string& path, int max_points) {
   OpenSpec spec;
   spec.status = FileStatus::existing;
   spec.read_only = true;
-  if (open_unit(pool_read_unit, path, spec) != 0) fail(" File does not exist: ", path);
+  if (open_unit(pool_read_unit, path, spec) != 0) fail(missing_pool_text, path);
   ReadUnit closing;
   std::string line;
   if (read_line(pool_read_unit, line) != 0) fail(bad_s_values_text);

@@ -23,6 +23,7 @@ inline constexpr const char* bad_curve_number_text = " Something wrong with the 
 // reader's caller holds; the file name follows.
 inline constexpr const char* bad_pool_value_text = " Unreadable value in the pool file ";
 inline constexpr const char* too_many_pool_points_text = " Too many points in the pool file ";
+inline constexpr const char* missing_pool_text = " Pool file does not exist: ";
 
 // One value as its 14-column field, (E14.6): "  0.125000E-01"; a three-digit exponent takes
 // the place of the letter E ("  0.100000+101").

@@ -155,6 +155,11 @@ TEST_F(PoolFileTest, ReaderEdgeCases) {
   }
 }
 
+TEST_F(PoolFileTest, MissingFileIsNamed) {
+  EXPECT_EQ(failure_of([&] { read_pool_file(path("none.int")); }),
+            " Pool file does not exist: " + path("none.int"));
+}
+
 TEST_F(PoolFileTest, DigitsWithoutPointReadWithSixImpliedDecimals) {
   write_text(path("implied.int"), "    S values     1\n         12345\n Curve no.     1\n  1.5\n");
   const Pool pool = read_pool_file(path("implied.int"));
