@@ -201,4 +201,16 @@ double dist2(const double* a, const double* b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
+DirectionGrid chain_directions() {
+  constexpr int capacity = 4182;
+  DirectionGrid grid;
+  grid.theta.resize(capacity);
+  grid.phi.resize(capacity);
+  int count = 0;
+  fibgrd(18, count, grid.theta, grid.phi, capacity);
+  grid.theta.resize(count);
+  grid.phi.resize(count);
+  return grid;
+}
+
 }  // namespace pelmo

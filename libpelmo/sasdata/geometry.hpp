@@ -23,6 +23,14 @@ inline constexpr int harmonic_rows = 2001;
 // N not below the capacity stops with " FIBGRD -E-: too high order of Fibonacci number".
 void fibgrd(int order, int& count, std::span<double> theta, std::span<double> phi, int capacity);
 
+// Directions of random chain steps: polar angles and azimuths, one pair per direction.
+struct DirectionGrid {
+  std::vector<double> theta, phi;
+  int count() const { return static_cast<int>(theta.size()); }
+};
+// The Fibonacci grid of order 18 (4182 directions) that random Cα chains draw their steps from.
+DirectionGrid chain_directions();
+
 // The angular tables filled by agrid.
 struct AngularTables {
   int count = 0;  // number of directions

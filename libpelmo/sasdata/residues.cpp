@@ -4,12 +4,19 @@
 
 #include <cctype>
 
-#include "sys/fixed_text.hpp"  // for padded_text
+#include "sys/failure.hpp"     // for fail
+#include "sys/fixed_text.hpp"  // for padded_text, trimmed_text
 #include "sys/format.hpp"      // for write_list_directed
 #include "sys/strings.hpp"     // for upcase
 #include "sys/units.hpp"       // for open_unit, read_line
 
 namespace pelmo {
+namespace {
+
+// The unit both sequence readers read on.
+constexpr int sequence_unit = 3;
+
+}  // namespace
 
 void hydata(std::string_view residue, int& count, std::vector<std::string>& atom_names,
             std::vector<int>& hydrogens) {
@@ -30,7 +37,6 @@ void hydata(std::string_view residue, int& count, std::vector<std::string>& atom
 }
 
 int invseq(std::string_view file_name, int wanted, std::vector<int>& codes) {
-  constexpr int sequence_unit = 3;
   const std::string name(trimmed_text(file_name));
   OpenSpec spec;
   spec.status = FileStatus::existing;
@@ -69,6 +75,28 @@ int invseq(std::string_view file_name, int wanted, std::vector<int>& codes) {
   }
   close_unit(sequence_unit);
   return substitutions;
+}
+
+void invseq(std::string_view file_name, std::vector<int>& codes) {
+  codes.clear();
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(sequence_unit, std::string(trimmed_text(file_name)), spec) != io_success) return;
+  // Whole lines, however long (a cut at 256 characters would lose residues).
+  std::string line;
+  while (read_line(sequence_unit, line) == io_success) {
+    for (char c : line) {
+      if (c == ' ') continue;
+      const std::size_t at = residue_letters.find(c);
+      if (at == std::string_view::npos) {
+        close_unit(sequence_unit);
+        fail(invseq_unknown_residue, c);
+      }
+      codes.push_back(static_cast<int>(at) + 1);
+    }
+  }
+  close_unit(sequence_unit);
 }
 
 }  // namespace pelmo

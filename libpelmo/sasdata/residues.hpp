@@ -1,6 +1,7 @@
 // Residue-level data of atomic models: the number of hydrogens bound to each heavy atom of a
 // residue type (hydata, from the dictionary in tables/residue_hydrogens.cpp) and one-letter
-// residue sequences read into residue codes (invseq).
+// residue sequences read into residue codes (invseq: the form that takes an unknown letter as
+// TYR, and the strict form that stops at one).
 #pragma once
 
 #include <span>
@@ -37,5 +38,12 @@ void hydata(std::string_view residue, int& count, std::vector<std::string>& atom
 // Reads `wanted` residue codes from the one-letter sequence file on unit 3; returns the number
 // of residues taken as TYR (unknown letters, a short file), −1 when the file cannot be read.
 int invseq(std::string_view file_name, int wanted, std::vector<int>& codes);
+// Reads the one-letter sequence file (blanks skipped, lines joined) into residue codes 1..20;
+// a file that cannot be opened gives no residues; any other character stops the run with
+// " INVSEQ --E- Unknown residue encountered" and the character.
+void invseq(std::string_view file_name, std::vector<int>& codes);
+
+// The stop text of the strict invseq.
+inline constexpr const char* invseq_unknown_residue = " INVSEQ --E- Unknown residue encountered";
 
 }  // namespace pelmo

@@ -1,4 +1,4 @@
-// Cα chains of the start model: the sequence reader, the random chain grown over the direction
+// Cα chains of the start model: the random chain grown over the direction
 // grid (helix and strand templates of 3.8-Å steps: a helix of 3.6 residues per turn and 1.52 Å
 // rise, a flat strand of 3.25 Å rise), and the zig-zag loop between two domain ends.
 #include "chain_generation.hpp"
@@ -7,17 +7,13 @@
 #include <string>
 
 #include "num/random.hpp"        // for ran1
-#include "sasdata/geometry.hpp"  // for fibgrd, eulrot, apply_matrix, poldec, car2sph
-#include "sasdata/residues.hpp"  // for residue_letters
+#include "sasdata/geometry.hpp"  // for eulrot, apply_matrix, poldec, car2sph
 #include "sys/failure.hpp"       // for fail
 #include "sys/format.hpp"        // for list_directed_text
-#include "sys/fixed_text.hpp"    // for trimmed_text
-#include "sys/units.hpp"         // for open_unit, read_line, close_unit
 
 namespace pelmo::domainlink {
 namespace {
 
-constexpr int sequence_unit = 3;
 constexpr double ca_distance_squared = 14.44;  // 3.8²
 
 Point plus(const Point& a, const Point& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
@@ -56,40 +52,6 @@ void lay_segments(std::span<const SegmentRun> runs, const std::vector<Point>& sh
 }
 
 }  // namespace
-
-void invseq(std::string_view file_name, std::vector<int>& codes) {
-  codes.clear();
-  OpenSpec spec;
-  spec.status = FileStatus::existing;
-  spec.read_only = true;
-  if (open_unit(sequence_unit, std::string(trimmed_text(file_name)), spec) != io_success) return;
-  // Whole lines, however long (a cut at 256 characters would lose residues).
-  std::string line;
-  while (read_line(sequence_unit, line) == io_success) {
-    for (char c : line) {
-      if (c == ' ') continue;
-      const std::size_t at = residue_letters.find(c);
-      if (at == std::string_view::npos) {
-        close_unit(sequence_unit);
-        fail(invseq_unknown_residue, c);
-      }
-      codes.push_back(static_cast<int>(at) + 1);
-    }
-  }
-  close_unit(sequence_unit);
-}
-
-DirectionGrid chain_directions() {
-  constexpr int capacity = 4182;
-  DirectionGrid grid;
-  grid.theta.resize(capacity);
-  grid.phi.resize(capacity);
-  int count = 0;
-  fibgrd(18, count, grid.theta, grid.phi, capacity);
-  grid.theta.resize(count);
-  grid.phi.resize(count);
-  return grid;
-}
 
 void genchain(int residues, std::vector<Point>& xyz, const DirectionGrid& grid,
               std::span<const SegmentRun> helices, std::span<const SegmentRun> strands,

@@ -1,5 +1,5 @@
-// Cα chains for the start model of a multidomain protein: the one-letter sequence of the whole
-// molecule, random chains of 3.8-Å steps over a grid of directions (with helix and strand
+// Cα chains for the start model of a multidomain protein (its sequence read by the library's
+// strict invseq): random chains of 3.8-Å steps over a grid of directions (with helix and strand
 // templates), and planar zig-zag chains of 3.8-Å bonds that join two given ends.
 #pragma once
 
@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sasdata/geometry.hpp"  // for DirectionGrid, chain_directions
+#include "sasdata/residues.hpp"  // for invseq (the strict reader), invseq_unknown_residue
+
 namespace pelmo::domainlink {
 
 using Point = std::array<double, 3>;
@@ -17,19 +20,6 @@ using Point = std::array<double, 3>;
 inline constexpr double ca_distance = 3.8;
 // Longest helix or strand template.
 inline constexpr int max_template_length = 40;
-
-// Reads the one-letter sequence file (blanks skipped, lines joined) into residue codes 1..20;
-// a file that cannot be opened gives no residues; any other character stops the run with
-// " INVSEQ --E- Unknown residue encountered" and the character.
-void invseq(std::string_view file_name, std::vector<int>& codes);
-
-// Directions of the random steps: polar angles and azimuths, one pair per direction.
-struct DirectionGrid {
-  std::vector<double> theta, phi;
-  int count() const { return static_cast<int>(theta.size()); }
-};
-// The Fibonacci grid of order 18 (4182 directions) that chainseed draws its steps from.
-DirectionGrid chain_directions();
 
 // Helices and strands of a generated chain: runs from residue first to residue last.
 struct SegmentRun {
@@ -51,7 +41,6 @@ void genchain(int residues, std::vector<Point>& xyz, const DirectionGrid& grid,
 void loopchain(int n, std::vector<Point>& xyz, const Point& v);
 
 // The stop texts.
-inline constexpr const char* invseq_unknown_residue = " INVSEQ --E- Unknown residue encountered";
 inline constexpr const char* genchain_template_too_long =
     " -E-- GenChain: too many atoms in seq. structure ";
 inline constexpr const char* genchain_template_limit = " nSeqMax exeeds ";

@@ -13,21 +13,13 @@
 #include "contact_conditions.hpp"  // for ContactCondition, read_conditions
 #include "domainlink_model.hpp"    // for Chain, Run
 #include "domainlink_scattering.hpp"  // for HarmonicSymmetry
+#include "sasdata/chain_dihedrals.hpp"  // for chainpen, chain_map_code, dihedral, dihedral_at
 
 namespace pelmo::domainlink {
 
 // Pseudo-angle distribution penalty over the residues next to a dummy residue (theta in
 // degrees per residue, entries 2..N−1 used, 0-based index i − 1); 0 when no residue counts.
 double angpen(int n, std::span<const double> theta, std::span<const int> codes);
-// The angle-dihedral map penalty sqrt(Σ M(t, a)² / N) over residues 2..N−2; 0 for N < 4.
-double chainpen(std::span<const double> theta, std::span<const double> tau, int n);
-// The code 0..3 of the angle-dihedral map for an angle and a dihedral in degrees.
-int chain_map_code(double theta, double tau);
-
-// The signed pseudo-dihedral (degrees) about the bond from residue i to i + 1 (2 ≤ i ≤ N − 2).
-double dihedral_at(std::span<const double> xyz, int i);
-// τ_i for i = 2..N−2 into tau (0-based index i − 1); nothing for N < 4.
-void dihedral(int n, std::span<const double> xyz, std::span<double> tau);
 // The pseudo-angle (degrees) at residue i (2 ≤ i ≤ N − 1).
 double angle_at(std::span<const double> xyz, int i);
 // Pseudo-angles of all inner residues (0-based index i − 1; ends 0).

@@ -1,0 +1,119 @@
+// The curvejoin run: the suffix question, the count of points from file 1, then file after file
+// into the pool, each curve written once its whole file has been read, so that a run stopped by
+// a bad file leaves the pool with the curves completed before it.
+#include "curvejoin.hpp"
+
+#include "opening.hpp"             // for opening
+#include "pool_file.hpp"           // for write_pool_s_block, write_pool_curve, max_pool_*
+#include "sys/dialogue.hpp"        // for asknam
+#include "sys/failure.hpp"         // for fail
+#include "sys/fixed_text.hpp"      // for significant_part, significant_length
+#include "sys/format.hpp"          // for format_text, read_list_directed
+#include "sys/messages.hpp"        // for i05mes
+#include "sys/units.hpp"           // for open_unit, read_line, close_unit, say
+
+namespace pelmo::curvejoin {
+namespace {
+
+// The channels of the run: the probe for file 1, the curve files and the pool.
+constexpr int probe_unit = 11;
+constexpr int curve_unit = 12;
+constexpr int pool_unit = 13;
+// Capacity of the suffix answer: the pool name "jun" + suffix has at most 63 characters.
+constexpr std::size_t suffix_length = 60;
+
+constexpr const char* suffix_question = "Enter the extension of the atomscat files";
+
+// The next line that is not blank; false at the end of the file.
+bool read_data_line(int unit, std::string& line) {
+  while (read_line(unit, line) == 0) {
+    if (significant_length(line) > 0) return true;
+  }
+  return false;
+}
+
+// Asks for the suffix until file 1 is found under it.
+std::string ask_suffix_with_first_file() {
+  while (true) {
+    std::string answer(suffix_length, ' ');
+    asknam(suffix_question, "int", answer);
+    const std::string suffix(significant_part(answer));
+    int found = 0, plain_found = 0;
+    pool::opening(1, probe_unit, suffix, found, plain_found);
+    close_unit(probe_unit);
+    if (found == 1) return suffix;
+    i05mes(no_files_text);
+  }
+}
+
+// Opens file `number`; false when it is not there.
+bool open_curve_file(int number, const std::string& suffix, int& plain_found) {
+  int found = 0;
+  pool::opening(number, curve_unit, suffix, found, plain_found);
+  return found == 1;
+}
+
+// Writes through the pool's unit, a failed write stopping the run with the pool's name.
+void check_pool_write(int status, const std::string& pool_name) {
+  if (status != 0) fail(pool_not_created_text, pool_name);
+}
+
+}  // namespace
+
+std::string count_line(int curve_count) {
+  return format_text("(A51,A,I5)", {"Number of theoretical curves", " : ", curve_count});
+}
+
+int count_data_lines(int unit) {
+  std::string line;
+  if (read_line(unit, line) != 0) return 0;
+  int count = 0;
+  while (read_data_line(unit, line)) {
+    if (++count > pool::max_pool_points) fail(too_many_points_text, unit_file_name(unit));
+  }
+  return count;
+}
+
+CurveColumns read_curve_columns(int unit, int count) {
+  CurveColumns columns;
+  std::string line;
+  if (read_line(unit, line) != 0) fail(unreadable_curve_text, unit_file_name(unit));
+  for (int k = 0; k < count; ++k) {
+    double s = 0.0, intensity = 0.0;
+    if (!read_data_line(unit, line) || read_list_directed(line, {&s, &intensity}) != 0) {
+      fail(unreadable_curve_text, unit_file_name(unit));
+    }
+    columns.s.push_back(s);
+    columns.intensity.push_back(intensity);
+  }
+  return columns;
+}
+
+void run_curvejoin() {
+  const std::string suffix = ask_suffix_with_first_file();
+  const std::string pool_name = "jun" + suffix;
+  OpenSpec pool_spec;
+  pool_spec.status = FileStatus::replace;
+  pool_spec.role = FileRole::log;
+  pool_spec.failure_caption = pool_not_created_text;
+  if (open_unit(pool_unit, pool_name, pool_spec) != 0) fail(pool_not_created_text, pool_name);
+  i05mes(reading_curves_text);
+  int plain_found = 0;
+  open_curve_file(1, suffix, plain_found);
+  const int point_count = count_data_lines(curve_unit);
+  close_unit(curve_unit);
+  for (int number = 1; number <= pool::max_pool_curves; ++number) {
+    if (!open_curve_file(number, suffix, plain_found)) {
+      say(count_line(number - 1));
+      break;
+    }
+    const CurveColumns columns = read_curve_columns(curve_unit, point_count);
+    close_unit(curve_unit);
+    if (number == 1) check_pool_write(pool::write_pool_s_block(pool_unit, columns.s), pool_name);
+    check_pool_write(pool::write_pool_curve(pool_unit, number, columns.intensity), pool_name);
+  }
+  i05mes(reading_finished_text);
+  close_unit(pool_unit);
+}
+
+}  // namespace pelmo::curvejoin
