@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "subprocess.hpp"  // for run_process
+#include "subprocess.hpp"          // for run_process
+#include "window_environment.hpp"  // for WindowEnvironment
 
 namespace pelmo::testing {
 
@@ -54,47 +55,21 @@ inline std::vector<std::string> trace_lines(const std::string& trace, const std:
 class WindowBuildRun : public ::testing::Test {
  public:
   void SetUp() override {
-    namespace fs = std::filesystem;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::absolute(std::string("window_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "suite");
-    fs::create_directories(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-    for (const char* name :
-         {"PELMO", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "PELMO_WINDOW_SCREEN",
-          "PELMO_WINDOW_TRACE", "PELMO_WINDOW_SCRIPT", "PELMO_WINDOW_CONSOLE", "OMP_NUM_THREADS"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
-    setenv("PELMO", (dir_ / "suite").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-    setenv("PELMO_WINDOW_SCREEN", "1024x768", 1);
-    setenv("PELMO_WINDOW_TRACE", (dir_ / "trace.txt").c_str(), 1);
-    setenv("PELMO_WINDOW_CONSOLE", "stdio", 1);
-    setenv("OMP_NUM_THREADS", "1", 1);
-    unsetenv("PELMO_WINDOW_SCRIPT");
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
+    environment_.emplace(std::string("window_") + info->name());
+    environment_->set("OMP_NUM_THREADS", "1");
+    environment_->unset("PELMO_WINDOW_SCRIPT");
+    dir_ = environment_->dir();
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.reset();
+    // A failed test keeps its folder to be looked at; the test program's own temporary folder
+    // goes at its end all the same.
     if (!HasFailure()) std::filesystem::remove_all(dir_);
   }
   // The script of the next runs.
-  void script(const std::string& text) {
-    std::ofstream(dir_ / "script.txt") << text;
-    setenv("PELMO_WINDOW_SCRIPT", (dir_ / "script.txt").c_str(), 1);
-  }
-  std::string trace() const { return detail::text_of_file((dir_ / "trace.txt").string()); }
+  void script(const std::string& text) { environment_->script(text); }
+  std::string trace() const { return environment_->trace(); }
   static std::string program_path(const std::string& program) {
     return std::string(PELMO_PROGRAM_DIR) + "/" + program;
   }
@@ -113,8 +88,8 @@ class WindowBuildRun : public ::testing::Test {
     const std::size_t at = text.find("@shot");
     if (at != std::string::npos) text.replace(at, 5, path.string());
     script(text);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("PELMO_WINDOW_SCREEN");
+    environment_->set("QT_QPA_PLATFORM", "xcb");
+    environment_->unset("PELMO_WINDOW_SCREEN");
     const ProcessRun run = run_process(
         "/usr/bin/xvfb-run",
         {"-a", "-n", std::to_string(display), "-s", "-screen 0 1280x1024x24", program_path(program)},
@@ -128,8 +103,8 @@ class WindowBuildRun : public ::testing::Test {
   // within the seconds given (timeout(1) stops it after them) with status 1 and one line that
   // names the question.
   void expect_unanswered_end(const std::string& program, int seconds, const std::string& question) {
-    unsetenv("PELMO_WINDOW_CONSOLE");
-    unsetenv("PELMO_WINDOW_SCRIPT");
+    environment_->unset("PELMO_WINDOW_CONSOLE");
+    environment_->unset("PELMO_WINDOW_SCRIPT");
     const ProcessRun run = run_process(
         "/usr/bin/timeout", {"-s", "KILL", std::to_string(seconds), program_path(program)});
     EXPECT_EQ(run.exit_status, 1) << program << "\n" << run.errors;
@@ -177,8 +152,8 @@ class WindowBuildRun : public ::testing::Test {
   const std::filesystem::path& dir() const { return dir_; }
 
  protected:
-  std::filesystem::path dir_, previous_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::optional<WindowEnvironment> environment_;
+  std::filesystem::path dir_;
 };
 
 }  // namespace pelmo::testing

@@ -55,6 +55,12 @@ class WindowEnvironment {
     saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
     setenv(name.c_str(), value.c_str(), 1);
   }
+  // Removes a variable for the run, keeping its first value for the end.
+  void unset(const std::string& name) {
+    const char* old = std::getenv(name.c_str());
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    unsetenv(name.c_str());
+  }
   // Writes the window script and names it in PELMO_WINDOW_SCRIPT.
   void script(const std::string& text) {
     std::ofstream(dir_ / "script.txt") << text;
