@@ -45,10 +45,11 @@ class PdisInputs : public pelmo::testing::ProgramRunDirectory {
     for (const auto& [keyword, value] : quiet_job) {
       const auto found = changed.find(keyword);
       if (keyword == "NEXTJOB") {
-        for (const auto& [added, added_value] : changed) {
-          const bool known = std::any_of(quiet_job.begin(), quiet_job.end(),
-                                         [&](const auto& row) { return row.first == added; });
-          if (!known) write_row(added, added_value);
+        for (const auto& added : changed) {
+          const bool known =
+              std::any_of(quiet_job.begin(), quiet_job.end(),
+                          [&added](const auto& row) { return row.first == added.first; });
+          if (!known) write_row(added.first, added.second);
         }
       }
       if (found != changed.end() && found->second == "-") continue;
