@@ -138,7 +138,7 @@ double e4evn1(std::span<const double> x, int n, double& sq, std::span<const bool
   for (int j = 0; j < n && j < static_cast<int>(active_mask.size()); ++j) {
     if (active_mask[j]) sum += (x[j] / largest) * (x[j] / largest);
   }
-  sq = largest * largest * sum;
+  sq = largest * (largest * sum);  // a·(a·s): the free-variable norm of quarn squares it so
   return largest * std::sqrt(sum);
 }
 
