@@ -48,13 +48,13 @@ constexpr std::string_view constant_diagnosis = "f(x) is likely to be constant."
 constexpr std::string_view linear_diagnosis = "f(x) is likely to be either odd or nearly linear.";
 constexpr std::string_view growing_diagnosis_1 = "second derivative is likely to be fast-growing with";
 constexpr std::string_view growing_diagnosis_2 = "the decreasing the step length.";
-constexpr std::string_view analytic_title = " E4FDA1 --- Analytically computed gradient is:";
-constexpr std::string_view fixed_title = " E4FDA1 --- Fixed-difference gradient is:";
+constexpr std::string_view analytic_title = "E4FDA1 --- Analytically computed gradient is:";
+constexpr std::string_view fixed_title = "E4FDA1 --- Fixed-difference gradient is:";
 constexpr std::string_view intervals_title =
-    " E4FDA1 --- REL/ABS finite-difference intervals produced:";
-constexpr std::string_view gradient_title = "            Resultant gradient vector is:";
-constexpr std::string_view steps_title = "            Revised vector of initial search steps:";
-constexpr std::string_view diagonal_title = "            Hessian diagonal obtained:";
+    "E4FDA1 --- REL/ABS finite-difference intervals produced:";
+constexpr std::string_view gradient_title = "           Resultant gradient vector is:";
+constexpr std::string_view steps_title = "           Revised vector of initial search steps:";
+constexpr std::string_view diagonal_title = "           Hessian diagonal obtained:";
 constexpr std::string_view attention_format =
     "(' E4FDA1',' -W- ATTENTION: the function seems to have ','serious problems with',/,12X,"
     "'computational accuracy! The minimization ','will proceed',/,12X,'with NO WARRANTY!',/,12X,"
@@ -63,7 +63,7 @@ constexpr std::string_view attention_format =
     "'error due to argument roundoff:               ',E14.6)";
 constexpr std::string_view wrong_analytic = "E4GRD1 -E- SOMETHING WRONG WITH ANALYTICAL GRADIENT CODE.";
 constexpr std::string_view using_differences = "E4GRD1 -W- Finite-difference gradient scheme will be used.";
-constexpr std::string_view gradient_listing_title = " E4GRD1 --- Produced gradient vector is:";
+constexpr std::string_view gradient_listing_title = "E4GRD1 --- Produced gradient vector is:";
 constexpr std::string_view gmode_format = "(' E4GRD1 --- GMODE =',I2,', METHOD =',I2,', EPSK =',1PE14.6)";
 constexpr std::string_view adaptive_format =
     "(' E4GRD1 --- Finite-difference adaptive procedure for',I3,' variable:',/,12X,'GMODE =',I2,"
@@ -96,6 +96,7 @@ void write_return(const DataSet& d, std::string_view routine, std::string_view c
   write_line(d.dwUnit, line);
 }
 
+// The array writer puts one blank before the title, so titles are held without it.
 void list(const DataSet& d, std::string_view title, std::span<const double> v) {
   int status = 0;
   i5wra1(d.dwUnit, v, 1, 1, d.nVar(), title, status);

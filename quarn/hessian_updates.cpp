@@ -36,7 +36,8 @@ constexpr std::string_view eigenvalues_title = " E4HES3 --- Hessian eigenvalues 
 constexpr std::string_view maximum_warning =
     " E4HES3 -W- MINIMIZED FUNCTION IS LIKELY TO HAVE LOCAL MAXIMUM.";
 constexpr std::string_view indefinite_warning = " E4HES3 -W- HESSIAN MATRIX IS NOT POSITIVE DEFINITE.";
-constexpr std::string_view modified_title = "            Modified hessian matrix:";
+// Indented by 12 with the blank the array writer puts first.
+constexpr std::string_view modified_title = "           Modified hessian matrix:";
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 std::size_t element(int i, int j) { return at(i + j * max_variables); }
