@@ -10,6 +10,7 @@
 
 #include "num/machine_constants.hpp"     // for x02mdc1
 #include "quarn/array_io.hpp"            // for i5wra1
+#include "quarn/bounded_method.hpp"      // for e4jaf1
 #include "quarn/finite_differences.hpp"  // for e4grd1
 #include "quarn/free_vectors.hpp"        // for e4norm, e4dot, e4vadd, e4relchg
 #include "quarn/hessian_updates.hpp"     // for e4hes1, e4hes2, e4hes3
@@ -534,7 +535,11 @@ void e4fom1(Objective& objective, GradientMinimiserState& state, int& iFlag) {
   DataSet& d = objective.data();
   const int method = d.stat(st::method);
   if (method < 1 || method == 5 || method > 12 || d.stat(st::free_variables) == 0) return;
-  if (method == 12) return;  // the bounded method runs through the numerical kit's minimiser
+  if (method == 12) {
+    int error = 0;
+    e4jaf1(objective, error);
+    return;
+  }
   GradientRun run(objective, state, iFlag);
   run.run();
 }

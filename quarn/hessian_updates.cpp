@@ -50,7 +50,7 @@ Machine machine() {
   double eps = 0, rmin = 0, rmax = 0, safe = 0;
   int digits = 0;
   x02mdc1(eps, rmin, rmax, safe, digits);
-  return {eps, rmin, safe};
+  return {eps, rmin, rmax};
 }
 
 bool is_free(const DataSet& d, int i) { return d.iFixer[at(i)] != 0; }

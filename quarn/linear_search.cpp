@@ -59,7 +59,7 @@ double overflow_threshold() {
   double eps = 0, rmin = 0, rmax = 0, safe = 0;
   int digits = 0;
   x02mdc1(eps, rmin, rmax, safe, digits);
-  return safe;
+  return rmax;
 }
 
 // One search along d.

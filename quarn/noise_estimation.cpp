@@ -81,7 +81,7 @@ MachineConstants machine_constants() {
   double eps = 0, rmin = 0, rmax = 0, safe = 0;
   int digits = 0;
   x02mdc1(eps, rmin, rmax, safe, digits);
-  return {eps, rmin, safe};
+  return {eps, rmin, rmax};
 }
 
 void write_return_line(const DataSet& data, std::string_view routine, std::string_view caller) {
