@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "num/bounded_minimiser.hpp"   // for e04jaf
-#include "num/machine_constants.hpp"   // for x02mdc1
+#include "quarn/routine_support.hpp"    // for machine_limits
 #include "quarn/free_vectors.hpp"      // for e4norm
 #include "quarn/noise_estimation.hpp"  // for st::x_tolerance_defined
 #include "sys/format.hpp"              // for write_formatted
@@ -35,10 +35,9 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 void e4jaf1(Objective& objective, int& error) {
   DataSet& d = objective.data();
-  double eps = 0, rmin = 0, rmax = 0, safe = 0;
-  int digits = 0;
-  x02mdc1(eps, rmin, rmax, safe, digits);
-  const double b = std::sqrt(rmax);
+  const MachineLimits limits = machine_limits();
+  const double eps = limits.eps;
+  const double b = std::sqrt(limits.largest);
   const int n = d.nVar();
   int ibound = d.stat(bounds_mode);
   if (d.stat(st::lower_bounds_defined) == 0)

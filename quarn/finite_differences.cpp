@@ -8,11 +8,11 @@
 #include <cmath>
 #include <string>
 
-#include "num/machine_constants.hpp"  // for x02mdc1
 #include "quarn/array_io.hpp"         // for i5wra1
 #include "quarn/free_vectors.hpp"     // for e4norm
 #include "quarn/monitor.hpp"          // for e04mes
 #include "quarn/noise_estimation.hpp" // for e4err1, e4relerr
+#include "quarn/routine_support.hpp"  // for machine_limits, write_return_line
 #include "sys/format.hpp"             // for write_formatted
 #include "sys/units.hpp"              // for write_line
 
@@ -74,27 +74,7 @@ constexpr std::string_view fixed_format =
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-struct Machine {
-  double eps = 0, smallest = 0;
-};
-
-Machine machine() {
-  double eps = 0, rmin = 0, rmax = 0, safe = 0;
-  int digits = 0;
-  x02mdc1(eps, rmin, rmax, safe, digits);
-  return {eps, rmin};
-}
-
 int level(const DataSet& d) { return d.stat(st::message_level); }
-
-void write_return(const DataSet& d, std::string_view routine, std::string_view caller) {
-  if (level(d) < 6) return;
-  std::string line = " ";
-  line += routine;
-  line += " --- Return to ";
-  line += caller;
-  write_line(d.dwUnit, line);
-}
 
 // The array writer puts one blank before the title, so titles are held without it.
 void list(const DataSet& d, std::string_view title, std::span<const double> v) {
@@ -122,7 +102,7 @@ class IntervalSearch {
  public:
   IntervalSearch(Objective& objective, std::span<double> x, double F, int j, double noise)
       : objective_(objective), d_(objective.data()), x_(x), F_(F), j_(j), noise_(noise),
-        m_(machine()) {}
+        m_(machine_limits()) {}
 
   VariableResult run() {
     const double xbar = x_[at(j_)];
@@ -251,7 +231,7 @@ class IntervalSearch {
   double F_;
   int j_;
   double noise_;
-  Machine m_;
+  MachineLimits m_;
   DifferenceRow best_;
   double hs_ = -1, hs_forward_ = 0, hs_central_ = 0;
   double sdc_change_ = 0;
@@ -273,7 +253,7 @@ void write_variable_results(const DataSet& d, double xbar, const VariableResult&
 
 // Step 8: the noise against what rounding of the arguments alone would give.
 void check_noise(DataSet& d, std::span<const double> x, double F, std::span<const double> g) {
-  const double eps = machine().eps;
+  const double eps = machine_limits().eps;
   double largest = 0;
   for (int j = 0; j < d.nVar(); ++j) {
     if (d.iFixer[at(j)] == 0) continue;
@@ -294,7 +274,7 @@ void check_noise(DataSet& d, std::span<const double> x, double F, std::span<cons
 
 void e4fdtab(Objective& objective, std::span<double> x, double F, int j, int K, double h,
              double noise, DifferenceRow& row) {
-  const double m = machine().smallest;
+  const double m = machine_limits().smallest;
   row.h = h;
   row.f_plus = value_along(objective, x, j, h);
   row.f_minus = value_along(objective, x, j, -h);
@@ -317,7 +297,7 @@ void e4fda1(Objective& objective, std::span<double> x, double& F, std::span<doub
   ierr = estimate_done;
   if (d.nVar() == 0 || d.stat(st::free_variables) == 0 || d.stat(st::x_start_defined) == 0) {
     ierr = data_set_incomplete;
-    write_return(d, "E4FDA1", caller);
+    write_return_line(d, "E4FDA1", caller);
     return;
   }
   if (d.stat(st::evaluations) == 0 || d.stat(st::f_start_defined) == 0) F = objective.e4fun1(x);
@@ -372,12 +352,12 @@ void e4fda1(Objective& objective, std::span<double> x, double& F, std::span<doub
   check_noise(d, x, F, g);
   ++d.stat(st::gradient_estimations);
   ++d.stat(st::gradient_defined);
-  write_return(d, "E4FDA1", caller);
+  write_return_line(d, "E4FDA1", caller);
 }
 
 void e4grd1(Objective& objective, std::span<double> x, double f, std::span<double> g) {
   DataSet& d = objective.data();
-  const Machine m = machine();
+  const MachineLimits m = machine_limits();
   const double delta = 10 * m.eps, root_eps = std::sqrt(m.eps);
   const int n = d.nVar();
   if (d.stat(st::derivative_scheme) == analytic_gradient) {

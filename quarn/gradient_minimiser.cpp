@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 
-#include "num/machine_constants.hpp"     // for x02mdc1
 #include "quarn/array_io.hpp"            // for i5wra1
 #include "quarn/bounded_method.hpp"      // for e4jaf1
 #include "quarn/finite_differences.hpp"  // for e4grd1
@@ -16,6 +15,7 @@
 #include "quarn/hessian_updates.hpp"     // for e4hes1, e4hes2, e4hes3
 #include "quarn/linear_search.hpp"       // for e4srh1
 #include "quarn/noise_estimation.hpp"    // for e4err1
+#include "quarn/routine_support.hpp"     // for machine_limits
 #include "sys/format.hpp"                // for write_formatted
 #include "sys/units.hpp"                 // for write_line
 
@@ -98,8 +98,10 @@ class GradientRun {
  public:
   GradientRun(Objective& objective, GradientMinimiserState& state, int& iFlag)
       : objective_(objective), d_(objective.data()), s_(state), iFlag_(iFlag) {
-    double rmax = 0, safe = 0;
-    x02mdc1(eps_, smallest_, rmax, safe, digits_);
+    const MachineLimits limits = machine_limits();
+    eps_ = limits.eps;
+    smallest_ = limits.smallest;
+    digits_ = limits.digits;
     method_ = d_.stat(st::method);
     n_ = d_.nVar();
     level_ = d_.stat(st::message_level);

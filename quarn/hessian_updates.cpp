@@ -9,9 +9,9 @@
 #include <string>
 
 #include "num/eigen.hpp"              // for f02rsm1
-#include "num/machine_constants.hpp"  // for x02mdc1
 #include "quarn/array_io.hpp"         // for i05wmd1, i5wra1
 #include "quarn/free_vectors.hpp"     // for e4dot
+#include "quarn/routine_support.hpp"  // for machine_limits
 #include "sys/format.hpp"             // for write_formatted
 #include "sys/units.hpp"              // for write_line
 
@@ -42,17 +42,6 @@ constexpr std::string_view modified_title = "           Modified hessian matrix:
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 std::size_t element(int i, int j) { return at(i + j * max_variables); }
 
-struct Machine {
-  double eps = 0, smallest = 0, overflow = 0;
-};
-
-Machine machine() {
-  double eps = 0, rmin = 0, rmax = 0, safe = 0;
-  int digits = 0;
-  x02mdc1(eps, rmin, rmax, safe, digits);
-  return {eps, rmin, rmax};
-}
-
 bool is_free(const DataSet& d, int i) { return d.iFixer[at(i)] != 0; }
 
 // <y,Hy> with H = B⁻¹ from the current decomposition.
@@ -77,7 +66,7 @@ void write_value(const DataSet& d, std::string_view text, double value) {
 
 void e4hes2(DataSet& data, std::span<double> Hdiag, double sy, int& error) {
   DataSet& d = data;
-  const Machine m = machine();
+  const MachineLimits m = machine_limits();
   const int n = d.nVar();
   const double t = d.deltaXn;
   error = 0;
@@ -107,7 +96,7 @@ void e4hes2(DataSet& data, std::span<double> Hdiag, double sy, int& error) {
 
 void e4hes1(DataSet& data, double sy, int& error) {
   DataSet& d = data;
-  const Machine m = machine();
+  const MachineLimits m = machine_limits();
   const int n = d.nVar();
   const int method = d.stat(st::method);
   const bool talk = d.stat(st::message_level) >= 5;
@@ -177,7 +166,7 @@ void e4hes1(DataSet& data, double sy, int& error) {
 
 void e4hes3(DataSet& data, int& error) {
   DataSet& d = data;
-  const Machine mc = machine();
+  const MachineLimits mc = machine_limits();
   const int n = d.nVar();
   const int m = count_free_variables(d);
   std::array<int, max_variables> free_index{};
@@ -207,7 +196,7 @@ void e4hes3(DataSet& data, int& error) {
     write_line(d.dwUnit, empty_message);
     return;
   }
-  const double kappa = smallest / largest <= mc.smallest ? mc.overflow : largest / smallest;
+  const double kappa = smallest / largest <= mc.smallest ? mc.largest : largest / smallest;
   d.hCondNow = kappa;
   double tau = 0;
   const double automatic_limit = m / mc.eps;

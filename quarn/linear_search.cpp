@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "num/machine_constants.hpp"   // for x02mdc1
 #include "quarn/free_vectors.hpp"      // for e4step, e4relchg
 #include "quarn/noise_estimation.hpp"  // for e4tol1
+#include "quarn/routine_support.hpp"   // for machine_limits
 #include "sys/format.hpp"              // for write_formatted
 #include "sys/units.hpp"               // for write_line
 
@@ -55,13 +55,6 @@ constexpr std::string_view failure_format =
     "search ','path',/,12X,'measured in fractions of the euclidean',' norm of',/,12X,'the "
     "direction vector.',/,12X,'Return ','with the best point after',I3,' performed steps.')";
 
-double overflow_threshold() {
-  double eps = 0, rmin = 0, rmax = 0, safe = 0;
-  int digits = 0;
-  x02mdc1(eps, rmin, rmax, safe, digits);
-  return rmax;
-}
-
 // One search along d.
 class LineSearch {
  public:
@@ -69,7 +62,7 @@ class LineSearch {
              std::span<const double> d, std::span<double> tol, int n,
              const LinearSearchSettings& s)
       : objective_(objective), x0_(x0), x_(x), d_(d), tol_(tol), n_(n), s_(s),
-        root_overflow_(std::sqrt(overflow_threshold())) {}
+        root_overflow_(std::sqrt(machine_limits().largest)) {}
 
   // Returns the mode; step, f and the best t are updated.
   int run(double& step, double& f) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "num/factorial.hpp"         // for s03fact
-#include "num/machine_constants.hpp"  // for x02mdc1
 #include "quarn/array_io.hpp"        // for i5wra1
 #include "quarn/free_vectors.hpp"    // for e4norm, e4step
+#include "quarn/routine_support.hpp"  // for machine_limits, write_return_line
 #include "sys/format.hpp"            // for write_formatted
 #include "sys/units.hpp"             // for write_line
 
@@ -73,26 +73,6 @@ constexpr std::string_view absolute_format =
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-struct MachineConstants {
-  double eps = 0, smallest = 0, largest = 0;
-};
-
-MachineConstants machine_constants() {
-  double eps = 0, rmin = 0, rmax = 0, safe = 0;
-  int digits = 0;
-  x02mdc1(eps, rmin, rmax, safe, digits);
-  return {eps, rmin, rmax};
-}
-
-void write_return_line(const DataSet& data, std::string_view routine, std::string_view caller) {
-  if (data.stat(st::message_level) < 6) return;
-  std::string line = " ";
-  line += routine;
-  line += " --- Return to ";
-  line += caller;
-  write_line(data.dwUnit, line);
-}
-
 void list_vector(const DataSet& data, std::span<const double> v) {
   int status = 0;
   i5wra1(data.dwUnit, v, 1, 1, data.nVar(), "", status);
@@ -107,7 +87,7 @@ bool incomplete(const DataSet& data) {
 class NoiseEstimate {
  public:
   NoiseEstimate(Objective& objective, std::span<double> x, double& F)
-      : objective_(objective), data_(objective.data()), x_(x), F_(F), c_(machine_constants()) {}
+      : objective_(objective), data_(objective.data()), x_(x), F_(F), c_(machine_limits()) {}
 
   int run() {
     DataSet& d = data_;
@@ -321,7 +301,7 @@ class NoiseEstimate {
   DataSet& data_;
   std::span<double> x_;
   double& F_;
-  MachineConstants c_;
+  MachineLimits c_;
   double fs_ = 1, norm_ = 0, scale_ = 0, step_ = 0;
   int columns_ = 1;
   std::array<double, table_room> table_{};
@@ -345,7 +325,7 @@ void e4err1(Objective& objective, std::span<double> x, double& F, int& ierr,
 void e4tol1(Objective& objective, std::span<double> x, double& F, std::span<double> tolX,
             double& tolF, int& ierr, std::string_view caller) {
   DataSet& d = objective.data();
-  const double eps = machine_constants().eps;
+  const double eps = machine_limits().eps;
   ierr = estimate_done;
   if (incomplete(d)) {
     ierr = data_set_incomplete;
@@ -389,7 +369,7 @@ void e4tol1(Objective& objective, std::span<double> x, double& F, std::span<doub
 }
 
 void e4relerr(double a, double b, double& r) {
-  const MachineConstants c = machine_constants();
+  const MachineLimits c = machine_limits();
   const double difference = std::abs(a - b);
   r = 0;
   if (difference == 0) return;

@@ -8,18 +8,13 @@
 #include <string>
 
 #include "console_capture.hpp"
+#include "test_hosts.hpp"
 #include "quarn/gradient_minimiser.hpp"
 
 namespace pelmo::quarn {
 namespace {
 
-class NoUserProblem : public UserProblem {
- public:
-  double userf(DataSet&, std::span<double>) override { return 0; }
-  void userg(DataSet&, std::span<const double>, double, std::span<double>, int& flag) override {
-    flag = 1;
-  }
-};
+using namespace testing_hosts;
 
 struct BoundedRun {
   DataSet data;

@@ -10,37 +10,15 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "test_hosts.hpp"
 #include "quarn/noise_estimation.hpp"
 
 namespace pelmo::quarn {
 namespace {
 
+using namespace testing_hosts;
+
 using Function = std::function<double(std::span<const double>)>;
-
-// A user problem of the given function and start.
-class FunctionProblem : public UserProblem {
- public:
-  FunctionProblem(Function f, std::vector<double> start) : f_(std::move(f)), start_(std::move(start)) {}
-  double userf(DataSet& data, std::span<double> x) override {
-    if (data.stat(st::evaluations) == 0) {
-      set_variable_count(data, static_cast<int>(start_.size()));
-      for (std::size_t i = 0; i < start_.size(); ++i) {
-        data.iFixer[i] = 1;
-        x[i] = start_[i];
-      }
-      count_free_variables(data);
-      data.stat(st::x_start_defined) = 1;
-    }
-    return f_(x);
-  }
-  void userg(DataSet&, std::span<const double>, double, std::span<double>, int& flag) override {
-    flag = 1;
-  }
-
- private:
-  Function f_;
-  std::vector<double> start_;
-};
 
 // The data set after PROBLEM's set-up call on the user problem.
 struct Analysis {

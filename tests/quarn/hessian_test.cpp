@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "test_hosts.hpp"
 #include "quarn/difference_hessian.hpp"
 #include "quarn/finite_differences.hpp"
 #include "quarn/hessian_updates.hpp"
@@ -15,6 +16,8 @@
 
 namespace pelmo::quarn {
 namespace {
+
+using namespace testing_hosts;
 
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
@@ -223,32 +226,6 @@ TEST(HessianChecks, FixedVariableTakesItsUnitVector) {
   EXPECT_NEAR(d.R_eigen[0], 2.5 + std::sqrt(1.25), 1e-14);  // eigenvalues of ((2, 1), (1, 3))
   EXPECT_NEAR(d.R_eigen[2], 2.5 - std::sqrt(1.25), 1e-14);
 }
-
-// A user problem of the given function and start, all variables free.
-class FunctionProblem : public UserProblem {
- public:
-  FunctionProblem(std::function<double(std::span<const double>)> f, std::vector<double> start)
-      : f_(std::move(f)), start_(std::move(start)) {}
-  double userf(DataSet& data, std::span<double> x) override {
-    if (data.stat(st::evaluations) == 0) {
-      set_variable_count(data, static_cast<int>(start_.size()));
-      for (std::size_t i = 0; i < start_.size(); ++i) {
-        data.iFixer[i] = 1;
-        x[i] = start_[i];
-      }
-      count_free_variables(data);
-      data.stat(st::x_start_defined) = 1;
-    }
-    return f_(x);
-  }
-  void userg(DataSet&, std::span<const double>, double, std::span<double>, int& flag) override {
-    flag = 1;
-  }
-
- private:
-  std::function<double(std::span<const double>)> f_;
-  std::vector<double> start_;
-};
 
 struct HessianRun {
   DataSet data;

@@ -10,19 +10,13 @@
 #include <string>
 
 #include "console_capture.hpp"
+#include "test_hosts.hpp"
 #include "subprocess.hpp"
 
 namespace pelmo::quarn {
 namespace {
 
-// A host without a problem of its own: the tests use the built-in problems only.
-class NoUserProblem : public UserProblem {
- public:
-  double userf(DataSet&, std::span<double>) override { return 0; }
-  void userg(DataSet&, std::span<const double>, double, std::span<double>, int& flag) override {
-    flag = 1;
-  }
-};
+using namespace testing_hosts;
 
 // A fresh data set on problem `code` in the given mode.
 DataSet data_on(int code, int mode = interactive_mode) {
