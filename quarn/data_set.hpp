@@ -115,6 +115,8 @@ struct DataSet {
   Matrix V_eigen = Matrix(max_variables * max_variables, 0.0);
   double fStart = 0, rFTol = 0, tolScl = 0, hCond = 0, FrlErr = 0, temper = 0, Tsced = 0;
   double fEnd = 0, deltaF = 0, deltaXn = 0;
+  // The current condition number of Hesse (the second value beside the bound hCond).
+  double hCondNow = 0;
   std::array<int, 10> iSaved{};
   std::array<double, 10> rSaved{};
   int iFlag = 0;

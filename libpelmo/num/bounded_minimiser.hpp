@@ -127,12 +127,13 @@ void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::
 // estimate of the minimum (−1 when |F| <= √eps at the start, 10F when F < −√eps)); codes 0 to 9;
 // W holds DELTA, HESL, HESD and G at 9n, 10n, 10n + lh and 11n + lh. iteration_cap is the
 // setting the caller shares with the inner iteration (no_iteration_cap: none); relative_stall
-// as in BoundedMinimiserOptions (0: only the standard tests).
+// as in BoundedMinimiserOptions (0: only the standard tests); active_mask flags the variables
+// whose norm sets stepmx (empty: none, stepmx 1).
 void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::span<double> bu,
             std::span<double> x, double& f, std::span<int> iw, int liw, std::span<double> w, int lw,
             int& ifail, int iprint, int& maxcal, int& nf, int& niter, double& eta, double xtol,
             double& stepmx, double& fest, int iteration_cap = no_iteration_cap,
-            double relative_stall = 0);
+            double relative_stall = 0, std::span<const bool> active_mask = {});
 // The objective adapter of the driver: iflag != 3 evaluates fc at xc; iflag = 3 replaces each
 // h(j) by the value at xc displaced by h(j) along variable j (n evaluations), xc restored.
 void e04cgy(const Funct1& funct1, int iflag, int n, std::span<double> xc, double& fc,

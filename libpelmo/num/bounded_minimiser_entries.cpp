@@ -138,7 +138,7 @@ double e4evn1(std::span<const double> x, int n, double& sq, std::span<const bool
   for (int j = 0; j < n && j < static_cast<int>(active_mask.size()); ++j) {
     if (active_mask[j]) sum += (x[j] / largest) * (x[j] / largest);
   }
-  sq = largest * largest * sum;
+  sq = largest * (largest * sum);  // a·(a·s): the free-variable norm of quarn squares it so
   return largest * std::sqrt(sum);
 }
 
@@ -184,7 +184,8 @@ void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::
 void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::span<double> bu,
             std::span<double> x, double& f, std::span<int> iw, int liw, std::span<double> w, int lw,
             int& ifail, int iprint, int& maxcal, int& nf, int& niter, double& eta, double xtol,
-            double& stepmx, double& fest, int iteration_cap, double relative_stall) {
+            double& stepmx, double& fest, int iteration_cap, double relative_stall,
+            std::span<const bool> active_mask) {
   if (ifail != 0 && ifail != 1) ifail = 0;
   int code = minimiser_bad_argument;
   nf = 0;
@@ -193,7 +194,7 @@ void e04jaf(const Funct1& funct1, int n, int ibound, std::span<double> bl, std::
   if (arguments_fit) {
     if (n == 1) eta = 0;
     double sq = 0;
-    stepmx = 1 + e4evn1(x, n, sq);
+    stepmx = 1 + e4evn1(x, n, sq, active_mask);
     fill_bounds(n, ibound, bl, bu);
     const BoundedObjective objective = objective_of(funct1, n);
     std::span<const double> lower = bl.first(n), upper = bu.first(n);
