@@ -99,10 +99,10 @@ double native_dihedral_acceptance(double bending_angle, double dihedral_angle) {
   return (4.0 / (2.0 * penalty + 1.0)) / 3.0 - 1.0 / 3.0;
 }
 
-ChainGrowth::ChainGrowth(ChainType type) : type_(type), bending_(&bending_acceptance(type)) {
-  const DirectionGrid grid = chain_directions();
-  bonds_.resize(3 * static_cast<std::size_t>(grid.count()));
-  for (int k = 0; k < grid.count(); ++k) poldec(virtual_bond, grid.theta[k], grid.phi[k], &bonds_[3 * k]);
+ChainGrowth::ChainGrowth(ChainType type)
+    : type_(type), bending_(&bending_acceptance(type)), grid_(chain_directions()) {
+  bonds_.resize(3 * static_cast<std::size_t>(grid_.count()));
+  for (int k = 0; k < grid_.count(); ++k) poldec(virtual_bond, grid_.theta[k], grid_.phi[k], &bonds_[3 * k]);
 }
 
 int ChainGrowth::draw_bond(std::int32_t& seed) const {
@@ -137,14 +137,15 @@ bool ChainGrowth::passes_tables(int j, std::span<const double> points, std::int3
   return acceptance >= ran1(seed);
 }
 
+bool too_close(const double* p, const double* q) {
+  return std::abs(p[0] - q[0]) < virtual_bond && std::abs(p[1] - q[1]) < virtual_bond &&
+         std::abs(p[2] - q[2]) < virtual_bond && dist2(p, q) < bond_squared;
+}
+
 bool clashes_with_earlier(int j, std::span<const double> points) {
   const double* p = &points[3 * (j - 1)];
   for (int i = 1; i <= j - 2; ++i) {
-    const double* q = &points[3 * (i - 1)];
-    if (std::abs(p[0] - q[0]) < virtual_bond && std::abs(p[1] - q[1]) < virtual_bond &&
-        std::abs(p[2] - q[2]) < virtual_bond && dist2(p, q) < bond_squared) {
-      return true;
-    }
+    if (too_close(p, &points[3 * (i - 1)])) return true;
   }
   return false;
 }

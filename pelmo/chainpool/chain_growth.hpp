@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "sasdata/geometry.hpp"  // for DirectionGrid
+
 namespace pelmo::chainpool {
 
 // The chain types of a run.
@@ -37,8 +39,8 @@ class ChainGrowth {
   // points 1 and 2 are always written, so points holds at least max(n, 2) points.
   void s_dumloop1(int n, std::span<double> points, std::int32_t& seed);
 
-  // Bond vectors of the grid, 3.8 Å long, x, y, z each.
-  const std::vector<double>& bonds() const { return bonds_; }
+  // The order-18 direction grid the bonds are drawn from (model building orients with it).
+  const DirectionGrid& grid() const { return grid_; }
 
  private:
   // Draws a grid direction; returns the index of its bond vector's first component.
@@ -49,10 +51,13 @@ class ChainGrowth {
 
   ChainType type_;
   const std::array<double, bending_bins>* bending_;
-  std::vector<double> bonds_;
+  DirectionGrid grid_;
+  std::vector<double> bonds_;  // the grid's bond vectors, 3.8 Å long, x, y, z each
   double previous_theta_ = 0.0;
 };
 
+// Whether two points are closer than 3.8 Å: a box test per axis, then the squared distance.
+bool too_close(const double* p, const double* q);
 // Whether the point j (1-based) lies within 3.8 Å of one of the points 1 .. j − 2.
 bool clashes_with_earlier(int j, std::span<const double> points);
 
