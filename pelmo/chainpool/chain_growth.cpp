@@ -156,6 +156,7 @@ void ChainGrowth::s_dumloop1(int n, std::span<double> points, std::int32_t& seed
   std::copy_n(first_bond, 3, points.begin() + 3);
   int attempts = 0;
   for (int j = 3; j <= n;) {
+    ++attempts_;
     const double* bond = &bonds_[draw_bond(seed)];
     double* x = &points[3 * (j - 1)];
     for (int a = 0; a < 3; ++a) x[a] = x[a - 3] + bond[a];

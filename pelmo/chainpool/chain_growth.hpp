@@ -41,6 +41,8 @@ class ChainGrowth {
 
   // The order-18 direction grid the bonds are drawn from (model building orients with it).
   const DirectionGrid& grid() const { return grid_; }
+  // Candidates tried by this growth so far, from the third point on (for speed figures).
+  long long attempts() const { return attempts_; }
 
  private:
   // Draws a grid direction; returns the index of its bond vector's first component.
@@ -54,6 +56,7 @@ class ChainGrowth {
   DirectionGrid grid_;
   std::vector<double> bonds_;  // the grid's bond vectors, 3.8 Å long, x, y, z each
   double previous_theta_ = 0.0;
+  long long attempts_ = 0;
 };
 
 // Whether two points are closer than 3.8 Å: a box test per axis, then the squared distance.
