@@ -77,7 +77,7 @@ int invseq(std::string_view file_name, int wanted, std::vector<int>& codes) {
   return substitutions;
 }
 
-void invseq(std::string_view file_name, std::vector<int>& codes) {
+void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case) {
   codes.clear();
   OpenSpec spec;
   spec.status = FileStatus::existing;
@@ -86,6 +86,7 @@ void invseq(std::string_view file_name, std::vector<int>& codes) {
   // Whole lines, however long (a cut at 256 characters would lose residues).
   std::string line;
   while (read_line(sequence_unit, line) == io_success) {
+    if (fold_case) upcase(line, line);
     for (char c : line) {
       if (c == ' ') continue;
       const std::size_t at = residue_letters.find(c);

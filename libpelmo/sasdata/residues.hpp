@@ -40,8 +40,9 @@ void hydata(std::string_view residue, int& count, std::vector<std::string>& atom
 int invseq(std::string_view file_name, int wanted, std::vector<int>& codes);
 // Reads the one-letter sequence file (blanks skipped, lines joined) into residue codes 1..20;
 // a file that cannot be opened gives no residues; any other character stops the run with
-// " INVSEQ --E- Unknown residue encountered" and the character.
-void invseq(std::string_view file_name, std::vector<int>& codes);
+// " INVSEQ --E- Unknown residue encountered" and the character. With fold_case (chainpool's
+// form) each line is upper-cased first (upcase: text between single quotes kept as it is).
+void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case = false);
 
 // The stop text of the strict invseq.
 inline constexpr const char* invseq_unknown_residue = " INVSEQ --E- Unknown residue encountered";
