@@ -100,7 +100,6 @@ class AtomAmplitudeAccumulator {
   AmplitudeSet* a_;
   AmplitudeSet* c_;
   int n_ = 0;
-  int processed_ = 0;
   std::size_t g_step_ = 0;
   std::vector<Complex> harmonics_;  // Y*_lm of the current atom
   std::vector<double> norm_;        // sqrt((2l+1)/4π · (l−m)!/(l+m)!) per packed index

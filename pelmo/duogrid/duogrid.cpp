@@ -37,7 +37,6 @@ constexpr double to_radians = 0.017453292519943295;
 constexpr double to_degrees = 57.29577951308232;
 constexpr int file_unit = 4;
 constexpr int fit_unit = 3;
-constexpr int log_unit = 55;
 // The head of every log of this program (after its first, empty line): a log name that leads
 // to a file not beginning so is some other file (the curve, the amplitudes) and is refused.
 constexpr std::string_view log_start_text = "  Created by duogrid04";

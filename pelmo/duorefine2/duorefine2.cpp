@@ -25,7 +25,6 @@ namespace {
 using namespace amptools;
 using Vector3 = std::array<double, 3>;
 
-constexpr double pi = 3.141592653589793;
 constexpr double to_radians = 0.017453292519943295;
 constexpr double to_degrees = 57.29577951308232;
 constexpr int output_unit = 14;

@@ -51,7 +51,15 @@ void damprlpd(double& half_size, double r, int& n, int nmax, std::vector<double>
     return;
   }
   const double d = 2 * r;
-  const long g = static_cast<long>(2 * half_size / d);
+  // Beads across the half-size: past a billion (or not a number, from a box of infinite or
+  // NaN coordinates) no lattice of this radius could be stored, and the count would not fit
+  // the integer it is kept in.
+  const double beads_across = 2 * half_size / d;
+  if (!(beads_across < 1e9)) {
+    i05mes("DAMPRLPD --E-  lattice too large for rAtom ");
+    return;
+  }
+  const long g = static_cast<long>(beads_across);
   const long p = g % 2;
   if (p == 1) {
     // An odd count of beads across: the outer beads need a little more room.

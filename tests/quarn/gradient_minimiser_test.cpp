@@ -74,8 +74,9 @@ TEST(GradientMinimiser, ConvergedRunsAreAtTheMinimum) {
       // <s,y>/<s,Bs> shrinks B in the curved valley, so steps of 1 fall short and each search
       // brackets afresh; the run still ends at F = 1e-18.
       const bool explained = ref.problem == 1 && method == 10;
-      if (r.iFlag != fom_iteration_count && !explained)
+      if (r.iFlag != fom_iteration_count && !explained) {
         EXPECT_LE(evaluations, 5 * family) << ref.problem << " method " << method;
+      }
       if (!converged(r.iFlag)) continue;
       ++converged_runs;
       EXPECT_LE(r.data.fEnd, 1e-8) << ref.problem << " method " << method;

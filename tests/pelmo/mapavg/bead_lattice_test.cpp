@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -74,6 +75,16 @@ TEST(BeadLattice, FailuresAndTheRaisedHalfSize) {
       testing::console_text_of([&] { damprlpd(half, 1.0, n, 10, xyz, box, status); });
   EXPECT_EQ(status, 1);
   EXPECT_NE(text.find("DAMPRLPD --E-  nAtoms exceeds"), std::string::npos) << text;
+  // A half-size that no lattice of the radius could hold, or one that is not a number.
+  for (const double huge : {1e300, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()}) {
+    half = huge;
+    EXPECT_EQ(testing::console_text_of([&] { damprlpd(half, 1.0, n, 1000, xyz, box, status); }),
+              " DAMPRLPD --E-  lattice too large for rAtom\n")
+        << huge;
+    EXPECT_EQ(status, 1) << huge;
+  }
+  half = 10;
   // g = trunc(R / r) = 5 is odd: R in (5r, (5 + 1/10) r] is raised to 5.1 r.
   half = 5.05;
   damprlpd(half, 1.0, n, 100000, xyz, box, status);
