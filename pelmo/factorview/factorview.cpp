@@ -151,24 +151,32 @@ std::string ask_data_name() {
   return trimmed(spec);
 }
 
-// Reads the data file, asking again (interactive) for one that cannot be opened or read; in
-// a batch run a file that cannot be opened ends the run.
+// Opens the data file; one that cannot be opened is asked for again in an interactive run
+// and ends a batch run.
+void open_data_file(Options& options) {
+  for (;;) {
+    if (options.interactive) options.data_name = ask_data_name();
+    if (open_unit(data_unit, options.data_name,
+                  OpenSpec{.status = FileStatus::existing, .read_only = true}) == io_success)
+      return;
+    const std::string message = input_open_error + ("\"" + options.data_name + "\"");
+    if (!options.interactive) throw Failure(message);
+    write_line(screen, message);
+  }
+}
+
+// Reads the data file; a table the reader cannot read sends the run back to the questions.
 DataTable read_data(Options& options) {
   for (;;) {
     int rows = 0, columns = 0;
     if (options.interactive) {
       write_line(screen, "");
       for (const std::string& line : banner_lines()) write_line(screen, line);
-      options.data_name = ask_data_name();
+    }
+    open_data_file(options);
+    if (options.interactive) {
       askinum(points_question, rows);
       askinum(columns_question, columns);
-    }
-    if (open_unit(data_unit, options.data_name,
-                  OpenSpec{.status = FileStatus::existing, .read_only = true}) != io_success) {
-      const std::string message = input_open_error + ("\"" + options.data_name + "\"");
-      if (!options.interactive) throw Failure(message);
-      write_line(screen, message);
-      continue;
     }
     DataTable table;
     const RealTable view{table.values, row_capacity, column_capacity};
@@ -275,7 +283,6 @@ void draw_vectors(std::span<const double> abscissa, const Decomposition& decompo
   wrtext("PLOT", 2, 75, 2);
   mkplot();
   mkplot();
-  endgr();
 }
 
 void remove_temporary_files() {
