@@ -12,16 +12,17 @@
 #include "factorview_files.hpp"   // for log_lines, vector_file_lines, value_file_lines
 #include "num/sorting.hpp"        // for minmax
 #include "plot/plot.hpp"          // for opengr, reglim, axes, attrib, curve, wrtext, mkplot
-#include "sys/command_line.hpp"   // for s_getcl, r02twkv1
+#include "sys/command_line.hpp"   // for s_getcl, r02twkv1_unix
 #include "sys/dialogue.hpp"       // for askinum
 #include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for Failure
 #include "sys/file_question.hpp"  // for i05efnd, i05rra5
-#include "sys/fixed_text.hpp"     // for significant_part
+#include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for format_text, list_directed_text
 #include "sys/keyword_match.hpp"  // for abbreviation_matches
 #include "sys/program_frame.hpp"  // for run_program
-#include "sys/sysinf.hpp"         // for sysinf
+#include "sys/strings.hpp"        // for case_converted
+#include "sys/sysinf.hpp"         // for fill_sysinf_dos
 #include "sys/units.hpp"          // for open_unit, read_line, write_line, write_result_lines
 #include "sys/wall_wait.hpp"      // for z02wait
 #include "sys/window_frame.hpp"   // for frame_request, frame_geometry
@@ -54,29 +55,7 @@ constexpr const char* plotter_arguments = " _U_.dat /A /WX=10 /WY=5 /WW=40 /WH=4
 constexpr int curve_colours[10] = {9, 12, 13, 2, 0, 1, 6, 11, 3, 8};
 constexpr const char* curve_markers[4] = {"c", "d", "r", "s"};
 
-std::string trimmed(std::string_view text) { return std::string(significant_part(text)); }
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The block as the program has always filled it; with no shell run, its words choose nothing.
-void fill_system_block() {
-  SystemBlock& block = sysinf();
-  block.inUnit = console_input_unit;
-  block.outUnit = console_output_unit;
-  block.screenW = 80;
-  block.screenH = 25;
-  auto word = [](const char* text) {
-    std::string w(text);
-    w.resize(sysinf_word_length, ' ');
-    return w;
-  };
-  block.osName = word("MS_DOS");
-  block.fsName = word("FAT32");
-  block.cpuName = word("x86");
-}
+std::string trimmed(std::string_view text) { return std::string(trimmed_text(text)); }
 
 // The frame at the top left (95 % from a width of 900 on) and the command window in its right
 // part: from column C/2 - 15, C/2 + 15 columns wide, all R rows.
@@ -107,18 +86,11 @@ Options read_command_line() {
   std::vector<std::string> keys(most_words, std::string(longest_joined_line, ' ')),
       values = keys, words = keys;
   int key_count = 0, word_count = 0, status = 0;
-  {
-    // The parser's path rule is that of the Linux file system, whatever the block's word.
-    SystemBlock& block = sysinf();
-    const std::string file_system = block.fsName;
-    block.fsName = std::string("UNIX").append(sysinf_word_length - 4, ' ');
-    r02twkv1(line, " ,", "''\"\"", "=*", "/-", keys, values, key_count, words, word_count,
-             status);
-    block.fsName = file_system;
-  }
+  r02twkv1_unix(line, " ,", "''\"\"", "=*", "/-", keys, values, key_count, words, word_count,
+                status);
   static const std::vector<std::string> switches{"I", "D", "P", "K"};
   for (int i = 0; i < std::min(key_count, 4); ++i) {
-    const std::string word = upper(trimmed(keys[i])).substr(1);
+    const std::string word = case_converted(trimmed(keys[i]), case_upper).substr(1);
     const std::vector<int> matches = abbreviation_matches(word, switches);
     if (matches.size() == 1 && matches.front() == 3) options.keep = true;
   }
@@ -304,7 +276,7 @@ void closing_prompt(bool interactive) {
 }
 
 void run() {
-  fill_system_block();
+  fill_sysinf_dos();
   open_command_window();
   Options options = read_command_line();
   const DataTable table = read_data(options);
