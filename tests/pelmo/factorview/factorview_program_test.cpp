@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -153,6 +154,28 @@ TEST_F(FactorviewProgram, BatchRunStopsOnMissingFile) {
             std::string::npos)
       << result.output << result.errors;
   EXPECT_FALSE(fs::exists("_Ncomp_.log"));
+}
+
+// The real window on an X server: the dialogue typed into the command window, a screenshot of
+// the stacked vectors at the closing prompt, which then waits for its line; status 0.
+TEST_F(FactorviewProgram, ScreenshotOfTheStackedVectors) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  write_two_shape_set();
+  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
+  fs::create_directories(shots);
+  const fs::path shot = shots / "factorview_vectors.png";
+  fs::remove(shot);
+  environment_->script("line \"set.dat\"\nline \"\"\nline \"\"\nsnapshot screen " +
+                       shot.string() + "\nline \"\"\n");
+  environment_->set("QT_QPA_PLATFORM", "xcb");
+  unsetenv("PELMO_WINDOW_CONSOLE");
+  const auto result = pelmo::testing::run_process(
+      "/usr/bin/xvfb-run", {"-a", "-n", "190", "-s", "-screen 0 1280x1024x24", program_});
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  const std::string trace = environment_->trace();
+  EXPECT_NE(trace.find("snapshot screen \"" + shot.string() + "\" saved"), std::string::npos)
+      << trace;
+  EXPECT_TRUE(fs::exists(shot));
 }
 
 }  // namespace
