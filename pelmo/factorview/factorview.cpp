@@ -160,6 +160,9 @@ DataTable read_data(Options& options) {
       options.interactive = true;
       continue;
     }
+    // Counts beyond the table (more than 1001 points or 50 columns) are refused with the
+    // reader's message; going on would decompose an empty table.
+    if (status == rra_over_capacity) throw Failure("");
     table.rows = rows;
     table.columns = columns;
     return table;

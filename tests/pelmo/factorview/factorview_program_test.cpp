@@ -156,6 +156,27 @@ TEST_F(FactorviewProgram, BatchRunStopsOnMissingFile) {
   EXPECT_FALSE(fs::exists("_Ncomp_.log"));
 }
 
+// Counts beyond the table are refused with the reader's message and status 1; a file without
+// data lines stops in m01mnxr with status 1.
+TEST_F(FactorviewProgram, OversizedCountsAndEmptyFilesStop) {
+  write_small_set("two.dat", 30);
+  const auto wide = run({}, "two.dat\n0\n51\n");
+  EXPECT_EQ(wide.exit_status, 1) << wide.output;
+  EXPECT_NE(wide.output.find("I05RRA5 --E- # of data columns requested exceeds the dimensioned"),
+            std::string::npos)
+      << wide.output;
+  EXPECT_EQ(wide.output.find("M01MNXR"), std::string::npos);
+  const auto many = run({}, "two.dat\n1002\n0\n");
+  EXPECT_EQ(many.exit_status, 1) << many.output;
+  std::ofstream("empty.dat") << "only a title\n";
+  const auto empty = run({"empty.dat"});
+  EXPECT_EQ(empty.exit_status, 1);
+  EXPECT_NE((empty.output + empty.errors).find(" M01MNXR --E- Zero array length specified."),
+            std::string::npos)
+      << empty.output << empty.errors;
+  EXPECT_FALSE(fs::exists("_Ncomp_.log"));
+}
+
 // The real window on an X server: the dialogue typed into the command window, a screenshot of
 // the stacked vectors at the closing prompt, which then waits for its line; status 0.
 TEST_F(FactorviewProgram, ScreenshotOfTheStackedVectors) {
