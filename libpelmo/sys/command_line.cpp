@@ -200,6 +200,19 @@ bool r02iskey(std::string_view word, std::string_view key_characters) {
   return !text.empty() && key_characters.find(text.front()) != std::string_view::npos;
 }
 
+void r02twkv1_unix(std::string_view line, std::string_view delimiters,
+                   std::string_view boundaries, std::string_view linkers,
+                   std::string_view key_characters, std::span<std::string> keys,
+                   std::span<std::string> values, int& key_count, std::span<std::string> words,
+                   int& word_count, int& status) {
+  SystemBlock& block = sysinf();
+  const std::string file_system = block.fsName;
+  block.fsName = std::string("UNIX").append(sysinf_word_length - 4, ' ');
+  r02twkv1(line, delimiters, boundaries, linkers, key_characters, keys, values, key_count, words,
+           word_count, status);
+  block.fsName = file_system;
+}
+
 void r02twkv1(std::string_view line, std::string_view delimiters, std::string_view boundaries,
               std::string_view linkers, std::string_view key_characters,
               std::span<std::string> keys, std::span<std::string> values, int& key_count,

@@ -61,6 +61,13 @@ void r02twkv1(std::string_view line, std::string_view delimiters, std::string_vi
               std::string_view linkers, std::string_view key_characters,
               std::span<std::string> keys, std::span<std::string> values, int& key_count,
               std::span<std::string> words, int& word_count, int& status);
+// r02twkv1 under the Linux file system's path rule, whatever the block's file-system word
+// (which is restored): a word holding a second "/" is a path, never a key.
+void r02twkv1_unix(std::string_view line, std::string_view delimiters,
+                   std::string_view boundaries, std::string_view linkers,
+                   std::string_view key_characters, std::span<std::string> keys,
+                   std::span<std::string> values, int& key_count, std::span<std::string> words,
+                   int& word_count, int& status);
 
 // Statuses of r02kwnum.
 inline constexpr int kwnum_found = 0;

@@ -22,6 +22,22 @@ void fill_sysinf() {
 #endif
 }
 
+void fill_sysinf_dos() {
+  SystemBlock& block = sysinf();
+  block.inUnit = 5;
+  block.outUnit = 6;
+  block.screenW = 80;
+  block.screenH = 25;
+  const auto word = [](const char* text) {
+    std::string w(text);
+    w.resize(sysinf_word_length, ' ');
+    return w;
+  };
+  block.osName = word("MS_DOS");
+  block.fsName = word("FAT32");
+  block.cpuName = word("x86");
+}
+
 std::string help_file_path(std::string_view program_word, std::string_view pelmo_variable) {
   std::string word(trimmed_text(program_word));
   std::string lower = word;

@@ -46,6 +46,9 @@ void fill_sysinf_windows(SystemBlock& block);
 void fill_sysinf_by_os_word(SystemBlock& block);
 // Fills the process-wide block with this build's values (the unix values on Linux).
 void fill_sysinf();
+// Fills the process-wide block as the mixture programs always did: units 5 and 6, a screen of
+// 80 by 25 and the words "MS_DOS", "FAT32" and "x86" (which, with no shell run, choose nothing).
+void fill_sysinf_dos();
 
 // The help-file path of a program: PELMO (trimmed, at most 200 characters) + "\Doc\" + the
 // program word with a capital initial + "\", or "c:\Pelmo\" when PELMO is blank; then the

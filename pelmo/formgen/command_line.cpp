@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "formgen.hpp"
-#include "sys/command_line.hpp"  // for r02twkv1, longest_joined_line
+#include "sys/command_line.hpp"  // for r02twkv1_unix, longest_joined_line
 #include "sys/directory.hpp"     // for list_matching_files, delete_files
 #include "sys/failure.hpp"       // for Failure
 #include "sys/fixed_text.hpp"    // for significant_text
@@ -16,7 +16,6 @@
 #include "sys/number_text.hpp"   // for r02c2i1, r02c2r1
 #include "sys/shell.hpp"         // for longest_command_line
 #include "sys/strings.hpp"       // for upcase
-#include "sys/sysinf.hpp"        // for sysinf
 #include "sys/units.hpp"         // for write_line
 
 namespace pelmo::formgen {
@@ -194,15 +193,8 @@ bool apply_command_line(const std::string& line, const std::string& date_text,
   std::vector<std::string> keys(max_command_words, std::string(longest_joined_line, ' ')),
       values = keys, words = keys;
   int key_count = 0, word_count = 0, status = 0;
-  {
-    // The parser's path rule is that of the Linux file system, whatever the block's word.
-    SystemBlock& block = sysinf();
-    const std::string file_system = block.fsName;
-    block.fsName = std::string("UNIX").append(sysinf_word_length - 4, ' ');
-    r02twkv1(line, " ,", "''\"\"", "= ", "/-", keys, values, key_count, words, word_count,
-             status);
-    block.fsName = file_system;
-  }
+  r02twkv1_unix(line, " ,", "''\"\"", "= ", "/-", keys, values, key_count, words, word_count,
+                status);
   if (status != -1) {
     write_usage();
     throw Failure("");

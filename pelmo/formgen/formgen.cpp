@@ -14,7 +14,7 @@
 #include "sys/file_identity.hpp"         // for input_replaced_by
 #include "sys/fixed_text.hpp"            // for significant_text
 #include "sys/format.hpp"                // for write_list_directed
-#include "sys/sysinf.hpp"                // for sysinf
+#include "sys/sysinf.hpp"                // for sysinf, fill_sysinf_dos
 #include "sys/units.hpp"                 // for write_line
 
 namespace pelmo::formgen {
@@ -40,19 +40,8 @@ void say_list(const std::string& text) { write_list_directed(screen, {text}); }
 
 // The block as the program has always filled it; with no shell run, its words choose nothing.
 void fill_system_block() {
+  fill_sysinf_dos();
   SystemBlock& block = sysinf();
-  block.inUnit = 5;
-  block.outUnit = 6;
-  block.screenW = 80;
-  block.screenH = 25;
-  auto word = [](const char* text) {
-    std::string w(text);
-    w.resize(sysinf_word_length, ' ');
-    return w;
-  };
-  block.osName = word("MS_DOS");
-  block.fsName = word("FAT32");
-  block.cpuName = word("x86");
   const char* pelmo = std::getenv("PELMO");
   const std::string suite = pelmo ? trimmed(pelmo) : std::string();
   std::string help = suite.empty() ? std::string("c:\\Pelmo\\formgen.txt")

@@ -1,0 +1,159 @@
+// factorview's decomposition against numpy.linalg.svd, the orientation of the first vector, and
+// the component count of sasmodels curve sets of 1, 2 and 3 components.
+#include "component_count.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "subprocess.hpp"  // for run_process
+
+namespace {
+
+namespace fs = std::filesystem;
+using pelmo::factorview::Decomposition;
+
+// A table file (title line, then rows of numbers): its columns.
+std::vector<std::vector<double>> table_columns(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::vector<double>> columns;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    double value = 0.0;
+    for (std::size_t k = 0; row >> value; ++k) {
+      if (columns.size() <= k) columns.emplace_back();
+      columns[k].push_back(value);
+    }
+  }
+  return columns;
+}
+
+class ComponentCount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::current_path() / "component_count";
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string python(const std::string& script, const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{std::string(PELMO_TEST_DATA_DIR) + "/" + script};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const auto run = pelmo::testing::run_process("/usr/bin/python3", all);
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    return run.errors;
+  }
+  fs::path folder_;
+};
+
+// Singular values and |U| of random matrices, tall and wide, against numpy (signs of singular
+// vectors are free, so |U| is compared).
+TEST_F(ComponentCount, DecompositionMatchesNumpy) {
+  struct Case {
+    int rows, columns;
+  };
+  for (const Case shape : {Case{200, 12}, Case{30, 30}, Case{1001, 49}}) {
+    std::mt19937 generator(static_cast<unsigned>(shape.rows * 100 + shape.columns));
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<double> matrix(static_cast<std::size_t>(shape.rows) * shape.columns);
+    for (double& value : matrix) value = uniform(generator);
+    const std::string input = (folder_ / "matrix.txt").string();
+    const std::string output = (folder_ / "svd.txt").string();
+    {
+      std::ofstream out(input);
+      out.precision(17);
+      for (int i = 0; i < shape.rows; ++i) {
+        for (int j = 0; j < shape.columns; ++j) out << matrix[j * shape.rows + i] << ' ';
+        out << '\n';
+      }
+    }
+    python("svd_truth.py", {input, output});
+    const Decomposition result =
+        pelmo::factorview::decompose_curves(matrix, shape.rows, shape.columns);
+    std::ifstream truth(output);
+    for (int j = 0; j < shape.columns; ++j) {
+      double expected = 0.0;
+      truth >> expected;
+      EXPECT_NEAR(result.singular_values[j], expected, 1e-10 * expected)
+          << shape.rows << "x" << shape.columns << " value " << j;
+    }
+    double largest_error = 0.0;
+    for (int i = 0; i < shape.rows; ++i)
+      for (int j = 0; j < shape.columns; ++j) {
+        double expected = 0.0;
+        truth >> expected;
+        const double error = std::abs(std::abs(result.u[j * shape.rows + i]) - expected);
+        largest_error = std::max(largest_error, error);
+      }
+    ASSERT_TRUE(truth) << output;
+    // |U| elements are at most 1: the relative tolerance on the vectors' scale.
+    EXPECT_LT(largest_error, 1e-10) << shape.rows << "x" << shape.columns;
+  }
+}
+
+// A first vector whose largest magnitude is negative is negated with its right vector; the
+// product U W V^T stays the same.
+TEST_F(ComponentCount, FirstVectorTurnedToItsLargestPositive) {
+  Decomposition decomposition;
+  decomposition.rows = 3;
+  decomposition.columns = 2;
+  decomposition.u = {0.2, -0.9, 0.3, 0.5, 0.1, -0.8};
+  decomposition.singular_values = {2.0, 1.0};
+  decomposition.v = {0.6, -0.8, 0.8, 0.6};
+  pelmo::factorview::orient_first_vector(decomposition);
+  EXPECT_EQ(decomposition.u, (std::vector<double>{-0.2, 0.9, -0.3, 0.5, 0.1, -0.8}));
+  EXPECT_EQ(decomposition.v, (std::vector<double>{-0.6, 0.8, 0.8, 0.6}));
+  // Positive largest magnitude, and a tie of magnitudes, keep the signs.
+  for (const std::vector<double>& first : {std::vector<double>{0.9, -0.2, 0.1},
+                                           std::vector<double>{-0.5, 0.5, 0.0}}) {
+    decomposition.u = first;
+    decomposition.u.insert(decomposition.u.end(), {0.5, 0.1, -0.8});
+    decomposition.v = {0.6, -0.8, 0.8, 0.6};
+    pelmo::factorview::orient_first_vector(decomposition);
+    EXPECT_DOUBLE_EQ(decomposition.u[0], first[0]);
+    EXPECT_DOUBLE_EQ(decomposition.v[0], 0.6);
+  }
+}
+
+// sasmodels sets of 12 curves mixed from 1, 2 and 3 shapes with white noise of 1e-4 of the
+// largest value: the count is the number of shapes. The runs test at 0.02 calls a pure-noise
+// vector non-random about once in fifty: of the 90 sets of seeds 1-30, two (three shapes,
+// seeds 11 and 24) gave 4, so the seeds are fixed.
+TEST_F(ComponentCount, SasmodelsSetsGiveTheirNumberOfShapes) {
+  const std::vector<std::string> seeds{"1", "2", "3"};
+  std::vector<std::string> arguments{folder_.string()};
+  arguments.insert(arguments.end(), seeds.begin(), seeds.end());
+  python("curve_sets.py", arguments);
+  for (int count = 1; count <= 3; ++count)
+    for (const std::string& seed : seeds) {
+      const auto columns = table_columns(
+          (folder_ / ("set" + std::to_string(count) + "_" + seed + ".dat")).string());
+      ASSERT_EQ(columns.size(), 13u);
+      std::vector<double> curves;
+      for (std::size_t k = 1; k < columns.size(); ++k)
+        curves.insert(curves.end(), columns[k].begin(), columns[k].end());
+      Decomposition decomposition = pelmo::factorview::decompose_curves(curves, 200, 12);
+      pelmo::factorview::orient_first_vector(decomposition);
+      const auto tests = pelmo::factorview::test_vectors(decomposition);
+      EXPECT_EQ(pelmo::factorview::component_count(tests), count) << "seed " << seed;
+    }
+}
+
+// Fewer than 20 rows: every test counts as random, so the count is 0; no column gives -1.
+TEST_F(ComponentCount, ShortAndEmptySets) {
+  std::vector<double> curves(10 * 3);
+  for (std::size_t i = 0; i < curves.size(); ++i) curves[i] = std::sin(0.3 * i) + 2.0;
+  const auto tests =
+      pelmo::factorview::test_vectors(pelmo::factorview::decompose_curves(curves, 10, 3));
+  EXPECT_EQ(pelmo::factorview::component_count(tests), 0);
+  EXPECT_EQ(pelmo::factorview::component_count({}), -1);
+}
+
+}  // namespace
