@@ -7,13 +7,11 @@
 // ending at once. The directory warning is tested in the process.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "rigid_fixtures.hpp"
@@ -35,20 +33,7 @@ using pelmo::testing::WindowBuildRun;
 
 std::string text_of(const fs::path& path) { return pelmo::testing::detail::text_of_file(path); }
 
-// A result file with what differs between two runs on the same answers masked: the clock
-// stamps and the processor seconds of the step lines.
-std::string comparable(const fs::path& path) {
-  std::string out;
-  for (std::string line : text_lines(text_of(path))) {
-    if (line.find("started at") != std::string::npos ||
-        line.find("finished at") != std::string::npos)
-      line = "<time>";
-    const std::size_t cpu = line.find(" CPU: ");
-    if (cpu != std::string::npos) line.replace(cpu + 6, 10, "<seconds>");
-    out += line + "\n";
-  }
-  return out;
-}
+using pelmo::testing::annealing_comparable;
 
 std::string number(double value) {
   std::ostringstream text;
@@ -86,10 +71,7 @@ class RigidfitWindow : public WindowBuildRun {
   // clock (the seed); a pair that straddles a second is run again.
   void run_both(const std::string& script_text) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      const auto into_second = now - std::chrono::duration_cast<std::chrono::seconds>(now);
-      std::this_thread::sleep_for(std::chrono::seconds(1) - into_second +
-                                  std::chrono::milliseconds(20));
+      pelmo::testing::wait_for_next_second();
       script(script_text);
       window_ = run_process(program_path("rigidfitqw"), {}, {answers(false)});
       for (const char* file : result_files) fs::rename(file, std::string("window-") + file);
@@ -115,7 +97,7 @@ TEST_F(RigidfitWindow, DialogsPanelsPlotsAndTheConsoleFiles) {
   ASSERT_EQ(window_.exit_status, 0) << window_.output << window_.errors;
   ASSERT_EQ(console_.exit_status, 0) << console_.output;
   for (const char* file : result_files)
-    EXPECT_EQ(comparable(std::string("window-") + file), comparable(file)) << file;
+    EXPECT_EQ(annealing_comparable(std::string("window-") + file), annealing_comparable(file)) << file;
   const std::string t = trace();
 
   // The dialogs in the order of the questions, with their captions and filters.
