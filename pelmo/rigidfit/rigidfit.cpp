@@ -150,7 +150,7 @@ void initial_penalties(RigidRun& run) {
 
 }  // namespace
 
-void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text) {
+void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text, HelpTopic log_help) {
   RunSettings& s = run.settings;
   if (run.answers().active()) {
     s.mode = "Expert  ";
@@ -171,7 +171,7 @@ void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text) {
   for (;;) {
     do {
       std::string name(256, ' ');
-      show_help(HelpTopic::log_name);
+      show_help(log_help);
       asknam("Log file name", "log", name);
       s.log_name = significant_text(name);
     } while (s.log_name.empty());
@@ -214,10 +214,11 @@ void prepare_random_and_grids(RigidRun& run) {
 }
 
 // Question 20 and the conditions file.
-void ask_conditions(RigidRun& run) {
+void ask_conditions(RigidRun& run, bool offer_dialog) {
   while (true) {
     std::string file =
-        dialog_file_name(run, conditions_unit, conditions_caption, conditions_filter);
+        offer_dialog ? dialog_file_name(run, conditions_unit, conditions_caption, conditions_filter)
+                     : std::string();
     if (file.empty()) {
       std::string name(256, ' ');
       asknam("File name, contacts conditions, CR for none", "cnd", name);

@@ -33,6 +33,11 @@ std::vector<std::string_view> topic_lines(HelpTopic topic) {
               "* On the output you wil have <NAME>.pdb         *",
               "* and <NAME>-i.fit (i is the number             *",
               "* of experimental data sets)                    *"};
+    case HelpTopic::contrast_log_name:
+      return {"* Type project identificator <NAME>             *",
+              "* On the output you will have <NAME>.pdb        *",
+              "* and <NAME>-i.fit (i is the number             *",
+              "* of experimental data sets)                    *"};
     case HelpTopic::description:
       return {"* Type project description that                 *",
               "* will be printed to the output files           *"};
@@ -88,8 +93,9 @@ void draw_curve(const Curve& c, int index, int count) {
   if (c.points < 1) return;
   std::vector<double> data(c.points), fit(c.points);
   for (int p = 0; p < c.points; ++p) {
-    data[p] = lg(c.intensity[p]);
-    fit[p] = lg(p < static_cast<int>(c.best_model.size()) ? c.best_model[p] : 0.0);
+    // As the fit file has them: less the fitted constant (0 in rigidfit).
+    data[p] = lg(c.intensity[p] - c.best_constant);
+    fit[p] = lg(p < static_cast<int>(c.best_model.size()) ? c.best_model[p] - c.best_constant : 0.0);
   }
   std::vector<double> all = data;
   all.insert(all.end(), fit.begin(), fit.end());
@@ -162,7 +168,8 @@ void return_to_dialog_directory(const RigidRun& run) {
   if (error) say(std::string(directory_warning) + run.dialog_directory);
 }
 
-void plot_rigid_step(RigidRun& run) {
+// The plot of a step, with the CA traces or without.
+static void plot_step(RigidRun& run, bool with_traces) {
   if (!window_build()) return;
   opengr("", "");
   const int count = static_cast<int>(run.curves.size());
@@ -175,9 +182,13 @@ void plot_rigid_step(RigidRun& run) {
     const std::string chi = format_text("(F10.4)", {std::sqrt(curve.best_chi2)});
     gtitle(" Best Chi value: " + chi.substr(chi.find_first_not_of(' ')), 4 + 2 * c);
   }
-  draw_traces(run);
+  if (with_traces) draw_traces(run);
   ++run.plots_drawn;
 }
+
+void plot_rigid_step(RigidRun& run) { plot_step(run, true); }
+
+void plot_fit_step(RigidRun& run) { plot_step(run, false); }
 
 void end_rigid_plots(const RigidRun& run) {
   if (window_build() && run.plots_drawn > 0) endgr();

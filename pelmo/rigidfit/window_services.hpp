@@ -13,8 +13,9 @@
 namespace pelmo::rigidfit {
 
 // The questions that have a help panel in the window build.
-enum class HelpTopic { mode, log_name, description, subunits, symmetry, curves, constructs,
-                       amplitudes };
+// (contrast_log_name is rigidfitcv's wording of the log-name panel.)
+enum class HelpTopic { mode, log_name, contrast_log_name, description, subunits, symmetry,
+                       curves, constructs, amplitudes };
 
 // The filters of the three file dialogs.
 inline constexpr std::string_view curve_filter = "Experimental data files (*.dat),*.dat;";
@@ -43,6 +44,9 @@ void return_to_dialog_directory(const RigidRun& run);
 // with their captions, and the CA traces of all bodies at the best poses seen along z around
 // the model centre.
 void plot_rigid_step(RigidRun& run);
+// The same plot without the CA traces (rigidfitcv, whose bodies follow each subunit's own
+// symmetry).
+void plot_fit_step(RigidRun& run);
 // After the last step: the plot window waits for its key (when plots were drawn).
 void end_rigid_plots(const RigidRun& run);
 
