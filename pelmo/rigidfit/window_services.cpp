@@ -132,6 +132,24 @@ void draw_traces(const RigidRun& run) {
   }
 }
 
+// The plot of a step, with the CA traces or without.
+void plot_step(RigidRun& run, bool with_traces) {
+  if (!window_build()) return;
+  opengr("", "");
+  const int count = static_cast<int>(run.curves.size());
+  gtitle("Log file : " + run.settings.log_name, 1);
+  gtitle(run.settings.description, 2);
+  for (int c = 0; c < count; ++c) {
+    const Curve& curve = run.curves[c];
+    draw_curve(curve, c, count);
+    gtitle("Data file :  " + curve.file_name, 3 + 2 * c);
+    const std::string chi = format_text("(F10.4)", {std::sqrt(curve.best_chi2)});
+    gtitle(" Best Chi value: " + chi.substr(chi.find_first_not_of(' ')), 4 + 2 * c);
+  }
+  if (with_traces) draw_traces(run);
+  ++run.plots_drawn;
+}
+
 }  // namespace
 
 std::vector<std::string> help_panel_lines(HelpTopic topic) {
@@ -166,24 +184,6 @@ void return_to_dialog_directory(const RigidRun& run) {
   // The model and fits then go on into the current directory: a vanished directory does not
   // end a run that has results.
   if (error) say(std::string(directory_warning) + run.dialog_directory);
-}
-
-// The plot of a step, with the CA traces or without.
-static void plot_step(RigidRun& run, bool with_traces) {
-  if (!window_build()) return;
-  opengr("", "");
-  const int count = static_cast<int>(run.curves.size());
-  gtitle("Log file : " + run.settings.log_name, 1);
-  gtitle(run.settings.description, 2);
-  for (int c = 0; c < count; ++c) {
-    const Curve& curve = run.curves[c];
-    draw_curve(curve, c, count);
-    gtitle("Data file :  " + curve.file_name, 3 + 2 * c);
-    const std::string chi = format_text("(F10.4)", {std::sqrt(curve.best_chi2)});
-    gtitle(" Best Chi value: " + chi.substr(chi.find_first_not_of(' ')), 4 + 2 * c);
-  }
-  if (with_traces) draw_traces(run);
-  ++run.plots_drawn;
 }
 
 void plot_rigid_step(RigidRun& run) { plot_step(run, true); }
