@@ -79,6 +79,21 @@ inline void wait_for_next_second() {
   std::this_thread::sleep_for(std::chrono::seconds(1) - into_second + std::chrono::milliseconds(20));
 }
 
+// A help panel of a dialogue: its last line and the start of what follows it (the question).
+struct PanelBefore {
+  std::string last_line, question;
+};
+
+// Each panel's last line stands in the output right before its question.
+inline void expect_panels_before(const std::string& output, const std::vector<PanelBefore>& panels) {
+  for (const PanelBefore& p : panels) {
+    const std::size_t at = output.find(p.last_line);
+    ASSERT_NE(at, std::string::npos) << p.last_line;
+    EXPECT_EQ(output.compare(at + p.last_line.size(), p.question.size(), p.question), 0)
+        << output.substr(at, 200);
+  }
+}
+
 class WindowBuildRun : public ::testing::Test {
  public:
   void SetUp() override {

@@ -133,9 +133,7 @@ TEST_F(RigidfitWindow, DialogsPanelsPlotsAndTheConsoleFiles) {
   EXPECT_EQ(times("Amplitudes, 2nd subunit"), 2u);
   EXPECT_EQ(times("File name, contacts conditions, CR for none"), 1u);
   // Each panel: its head, and its last line right before the question's prompt.
-  struct Panel {
-    std::string last_line, question;
-  } panels[] = {
+  pelmo::testing::expect_panels_before(out, {
       {"* questions are suppressed                      *\n", " Computation mode (User or Expert)"},
       {"* of experimental data sets)                    *\n", " Log file name"},
       {"* will be printed to the output files           *\n", " Enter project description"},
@@ -145,13 +143,7 @@ TEST_F(RigidfitWindow, DialogsPanelsPlotsAndTheConsoleFiles) {
       {"* be specified for each exp. data set          *\n", " Input first & last subunits in 1st"},
       {"* section. It is possible to fix them here      *\n",
        "\n ***  Amplitudes, 1st subunit  ***"},
-  };
-  for (const Panel& p : panels) {
-    const std::size_t at = out.find(p.last_line);
-    ASSERT_NE(at, std::string::npos) << p.last_line;
-    EXPECT_EQ(out.compare(at + p.last_line.size(), p.question.size(), p.question), 0)
-        << out.substr(at, 200);
-  }
+  });
   const std::size_t heads = times("* HELP:                                         *\n*");
   EXPECT_EQ(heads, 8u) << "one head per panel";
   for (const char* panel_part : {"* HELP:", "questions are suppressed", "Symmetry group common"})

@@ -58,21 +58,13 @@ TEST_F(RigidfitcvWindow, PanelsPlotAndTheConsoleFiles) {
         << file;
 
   // Each panel's last line right before its question, none in the console build.
-  struct Panel {
-    std::string last_line, question;
-  } panels[] = {
+  const std::string& out = window.output;
+  pelmo::testing::expect_panels_before(out, {
       {"* questions are suppressed                      *\n", " Computation mode (User or Expert)"},
       {"* of experimental data sets)                    *\n", " Log file name"},
       {"* will be printed to the output files           *\n", " Enter project description"},
       {"* P1-P12, P222 and P32-P62 are acceptable       *\n", " Symmetry: Pn(2) (n=2-6)"},
-  };
-  const std::string& out = window.output;
-  for (const Panel& p : panels) {
-    const std::size_t at = out.find(p.last_line);
-    ASSERT_NE(at, std::string::npos) << p.last_line << out;
-    EXPECT_EQ(out.compare(at + p.last_line.size(), p.question.size(), p.question), 0)
-        << out.substr(at, 200);
-  }
+  });
   EXPECT_NE(out.find("* On the output you will have <NAME>.pdb        *\n"), std::string::npos);
   EXPECT_EQ(console.output.find("* HELP:"), std::string::npos);
 
