@@ -18,6 +18,7 @@
 #include "sys/format.hpp"                   // for list_directed_text
 #include "sys/number_text.hpp"              // for r02c2i1
 #include "sys/units.hpp"                    // for open_unit, close_unit, write_line
+#include "window_services.hpp"                // for show_help, dialog_file_name
 
 namespace pelmo::rigidfit {
 namespace {
@@ -59,6 +60,7 @@ void ask_construct(RigidRun& run, Curve& curve, int i) {
     return;
   }
   int first = 1, last = n;
+  if (i == 1) show_help(HelpTopic::constructs);
   do {
     conslist("Input first & last subunits in " + ordinal(i) + " construct", first, last);
   } while (!(1 <= first && first <= last && last <= n));
@@ -69,10 +71,12 @@ void ask_construct(RigidRun& run, Curve& curve, int i) {
 // Question 9 and the loading of the file; false when it does not load.
 bool load_curve_file(RigidRun& run, Curve& curve, int i, std::vector<double>& sigma) {
   // A blank answer is refused by the loader, and the question comes again.
-  curve.file_name = name_answer(run.answers(), name_length,
-                                "Enter file name, " + ordinal(i) + " experimental data", "dat",
-                                " Error reading data file name in command file " +
-                                    run.answers().file_name());
+  const std::string question = "Enter file name, " + ordinal(i) + " experimental data";
+  curve.file_name = dialog_file_name(run, curve_unit, dialog_caption(question), curve_filter);
+  if (curve.file_name.empty())
+    curve.file_name = name_answer(run.answers(), name_length, question, "dat",
+                                  " Error reading data file name in command file " +
+                                      run.answers().file_name());
   std::vector<double> s(max_curve_points), intensity(max_curve_points);
   sigma.assign(max_curve_points, 0.0);
   std::string title(80, ' ');
@@ -137,8 +141,10 @@ bool ask_range(RigidRun& run, Curve& curve) {
 // Question 12 and the amplitude file; false when it is refused (asked again).
 bool load_amplitudes(RigidRun& run, Subunit& unit, int j) {
   const std::string label = "Amplitudes, " + ordinal(j) + " subunit";
-  unit.amplitude_file = name_answer(run.answers(), name_length, label, "alm",
-                                    " Error reading amplitudes file name in command file");
+  unit.amplitude_file = dialog_file_name(run, amplitude_unit, dialog_caption(label), amplitude_filter);
+  if (unit.amplitude_file.empty())
+    unit.amplitude_file = name_answer(run.answers(), name_length, label, "alm",
+                                      " Error reading amplitudes file name in command file");
   run.report.text(To::log, label, unit.amplitude_file);
   AmplitudeSet read(max_order(), max_amplitude_points);
   std::vector<double> s(max_amplitude_points, 0.0);
@@ -431,6 +437,7 @@ void read_curve(RigidRun& run, int i) {
 
 void read_subunit(RigidRun& run, int j) {
   Subunit unit;
+  if (j == 1 && !run.answers().active()) show_help(HelpTopic::amplitudes);
   while (!load_amplitudes(run, unit, j) || !load_atoms(run, unit, j)) {
   }
   unit.guinier_rg = amplitude_rg(run, unit);

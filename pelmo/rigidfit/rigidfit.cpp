@@ -22,6 +22,7 @@
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for list_directed_text
 #include "sys/units.hpp"                 // for write_line, open_unit
+#include "window_services.hpp"            // for show_help, dialog_file_name, plot_rigid_step
 
 namespace pelmo::rigidfit {
 namespace {
@@ -75,6 +76,7 @@ void ask_counts_symmetry_and_geometry(RigidRun& run) {
       if (n > max_subunits) fail(subunit_limit);
       if (n < 1) fail(" Error reading number of subunits in command file ", answers.file_name());
     } else {
+      show_help(HelpTopic::subunits);
       askinum("Input total number of subunits", n);
       if (n > max_subunits) say(subunit_limit);
       if (n < 1 || n > max_subunits) continue;
@@ -84,6 +86,7 @@ void ask_counts_symmetry_and_geometry(RigidRun& run) {
   }
   while (true) {
     std::string answer(4, ' ');
+    show_help(HelpTopic::symmetry);
     askans("Symmetry: P1...19 or Pn2 (n=1,..,12)", "P1", answer);
     if (decode_point_symmetry(answer, run.symmetry)) break;
   }
@@ -98,6 +101,7 @@ void ask_counts_symmetry_and_geometry(RigidRun& run) {
       if (curves > curve_limit) fail(limit_line);
       if (curves < 1) fail(" Error reading number of curves in command file ", answers.file_name());
     } else {
+      show_help(HelpTopic::curves);
       askinum("Input total number of scattering curves", curves);
       if (curves > curve_limit) say(limit_line);
       if (curves < 1 || curves > curve_limit) continue;
@@ -146,12 +150,13 @@ void initial_penalties(RigidRun& run) {
 
 }  // namespace
 
-void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text) {
+void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text, HelpTopic log_help) {
   RunSettings& s = run.settings;
   if (run.answers().active()) {
     s.mode = "Expert  ";
   } else {
     std::string answer(8, ' ');
+    show_help(HelpTopic::mode);
     askans("Computation mode (User or Expert)", "User", answer);
     s.mode = computation_mode(answer);
   }
@@ -166,6 +171,7 @@ void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text) {
   for (;;) {
     do {
       std::string name(256, ' ');
+      show_help(log_help);
       asknam("Log file name", "log", name);
       s.log_name = significant_text(name);
     } while (s.log_name.empty());
@@ -176,6 +182,7 @@ void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text) {
 
 void ask_description(RigidRun& run) {
   if (run.answers().active()) return;
+  show_help(HelpTopic::description);
   write_line(console_output_unit, " Enter project description .............. : ", false);
   std::string description(50, ' ');
   detail::read_answer(description);
@@ -207,11 +214,16 @@ void prepare_random_and_grids(RigidRun& run) {
 }
 
 // Question 20 and the conditions file.
-void ask_conditions(RigidRun& run) {
+void ask_conditions(RigidRun& run, bool offer_dialog) {
   while (true) {
-    std::string name(256, ' ');
-    asknam("File name, contacts conditions, CR for none", "cnd", name);
-    const std::string file = significant_text(name);
+    std::string file =
+        offer_dialog ? dialog_file_name(run, conditions_unit, conditions_caption, conditions_filter)
+                     : std::string();
+    if (file.empty()) {
+      std::string name(256, ' ');
+      asknam("File name, contacts conditions, CR for none", "cnd", name);
+      file = significant_text(name);
+    }
     if (file.empty()) return;
     OpenSpec spec;
     spec.status = FileStatus::existing;
@@ -330,8 +342,13 @@ void run_rigidfit(const Options& options) {
     initial_fit(run);
     ask_annealing_settings(run);
     AnnealingHooks hooks;
-    hooks.after_step = write_step_files;
+    hooks.after_step = [](RigidRun& r) {
+      return_to_dialog_directory(r);
+      write_step_files(r);
+      plot_rigid_step(r);
+    };
     anneal(run, hooks);
+    end_rigid_plots(run);
     finish_run(run);
   });
 }

@@ -4,7 +4,8 @@
 // off-centre model.
 #pragma once
 
-#include "run_state.hpp"  // for Options, RigidRun
+#include "run_state.hpp"        // for Options, RigidRun
+#include "window_services.hpp"  // for HelpTopic
 
 namespace pelmo::rigidfit {
 
@@ -19,14 +20,18 @@ void prepare_run(RigidRun& run);
 // file's first record, or asked until not empty). A name that leads to a file whose head is
 // not `log_start_text` (what the program writes first in each log) is another file: asked again,
 // or a fatal stop with the reason in a command-file run.
-void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text);
+// The window build shows the panel `log_help` before the log name question.
+void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text,
+                           HelpTopic log_help = HelpTopic::log_name);
 // The project description (interactive runs only; 50 characters).
 void ask_description(RigidRun& run);
 // The seed from the clock ("Random sequence initialized from" to the screen), the factorial
 // table, the Fibonacci grid of order 18 and the directions of the movement limitations.
 void prepare_random_and_grids(RigidRun& run);
-// The contacts conditions question and file (read against the bodies' CA counts).
-void ask_conditions(RigidRun& run);
+// The contacts conditions question and file (read against the bodies' CA counts); the window
+// build offers the file dialog first when `offer_dialog` (rigidfit's build; rigidfitcv's has
+// none).
+void ask_conditions(RigidRun& run, bool offer_dialog = true);
 // A weight asked in Expert mode, otherwise printed to the screen when `shown`; to the log.
 double weight_answer(RigidRun& run, std::string_view prompt, double value, bool shown);
 // The expected shape and direction and the initial anisometry values (the direction is asked

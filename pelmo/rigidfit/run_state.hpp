@@ -97,6 +97,9 @@ struct RigidRun {
   double cpu = 0;
   // The first file that could not be written (the run then ends with exit status 1).
   std::string write_failure;
+  // The directory of the file last chosen in the file dialog (window builds; blank before).
+  std::string dialog_directory;
+  int plots_drawn = 0;
 
   int subunit_count() const { return static_cast<int>(subunits.size()); }
   LocalClock now() const { return options.clock ? options.clock() : local_clock_now(); }

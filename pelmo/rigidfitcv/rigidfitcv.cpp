@@ -18,6 +18,7 @@
 #include "sys/status_file.hpp"        // for write_normal_status
 #include "sys/sysinf.hpp"             // for fill_sysinf
 #include "sys/units.hpp"              // for write_line, open_unit
+#include "window_services.hpp"        // for show_help, plot_fit_step, end_rigid_plots
 
 namespace pelmo::rigidfitcv {
 namespace {
@@ -53,7 +54,7 @@ void write_banner(const RigidRun& run) {
 
 // Questions 1 to 3: mode, log (created anew with its first lines), description.
 void ask_mode_log_and_description(RigidRun& run) {
-  rigidfit::ask_mode_and_log_name(run, log_start_text);
+  rigidfit::ask_mode_and_log_name(run, log_start_text, rigidfit::HelpTopic::contrast_log_name);
   rigidfit::RunSettings& s = run.settings;
   run.report.open_log(s.log_name, false);
   run.report.line(To::log, std::string(log_start_text) + "         " + stamp_text(run.now()));
@@ -70,6 +71,7 @@ void ask_global_symmetry(ContrastRun& cv) {
   Symmetry& g = cv.model.global;
   while (true) {
     std::string answer(4, ' ');
+    rigidfit::show_help(rigidfit::HelpTopic::symmetry);
     askans("Symmetry: Pn(2) (n=2-6)", "P1", answer);
     if (decode_global_symmetry(answer, g)) break;
   }
@@ -159,7 +161,7 @@ void initial_penalties(ContrastRun& cv) {
   p.weights.cross = rigidfit::weight_answer(run, "Cross penalty weight", 10.0, false);
   p.weights.disconnectivity =
       rigidfit::weight_answer(run, "Disconnectivity penalty weight", 10.0, false);
-  rigidfit::ask_conditions(run);
+  rigidfit::ask_conditions(run, false);
   if (p.conditions_on) {
     v.conditions = rigidfit::conditions_value(run.conditions, run.bodies);
     for (rigidfit::ContactCondition& c : run.conditions) c.best_penalty = c.penalty;
@@ -254,8 +256,12 @@ void run_rigidfitcv(const rigidfit::Options& options, const AmplitudeSource& amp
     ContrastUpdate update(cv.model);
     rigidfit::AnnealingHooks hooks;
     hooks.curves = &update;
-    hooks.after_step = [&](RigidRun&) { write_contrast_files(cv); };
+    hooks.after_step = [&](RigidRun& run) {
+      write_contrast_files(cv);
+      rigidfit::plot_fit_step(run);
+    };
     rigidfit::anneal(cv.run, hooks);
+    rigidfit::end_rigid_plots(cv.run);
     finish(cv.run);
   });
 }

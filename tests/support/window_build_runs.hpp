@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,47 @@ inline std::vector<std::string> trace_lines(const std::string& trace, const std:
     at = end + 1;
   }
   return found;
+}
+
+// A result file of an annealing run with what differs between two runs on the same answers
+// masked: the lines of the start and end stamps and those holding one of the extra texts
+// (measured times), and the processor seconds of the step lines.
+inline std::string annealing_comparable(const std::filesystem::path& path,
+                                        const std::vector<std::string>& extra = {}) {
+  std::string out;
+  for (std::string line : text_lines(detail::text_of_file(path.string()))) {
+    bool masked = line.find("started at") != std::string::npos ||
+                  line.find("finished at") != std::string::npos;
+    for (const std::string& e : extra) masked |= line.find(e) != std::string::npos;
+    if (masked) line = "<time>";
+    const std::size_t cpu = line.find(" CPU: ");
+    if (cpu != std::string::npos) line.replace(cpu + 6, 10, "<seconds>");
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Sleeps until just after the next second of the clock begins, so that two runs started then
+// take the same seed from the clock.
+inline void wait_for_next_second() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto into_second = now - std::chrono::duration_cast<std::chrono::seconds>(now);
+  std::this_thread::sleep_for(std::chrono::seconds(1) - into_second + std::chrono::milliseconds(20));
+}
+
+// A help panel of a dialogue: its last line and the start of what follows it (the question).
+struct PanelBefore {
+  std::string last_line, question;
+};
+
+// Each panel's last line stands in the output right before its question.
+inline void expect_panels_before(const std::string& output, const std::vector<PanelBefore>& panels) {
+  for (const PanelBefore& p : panels) {
+    const std::size_t at = output.find(p.last_line);
+    ASSERT_NE(at, std::string::npos) << p.last_line;
+    EXPECT_EQ(output.compare(at + p.last_line.size(), p.question.size(), p.question), 0)
+        << output.substr(at, 200);
+  }
 }
 
 class WindowBuildRun : public ::testing::Test {

@@ -7,14 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "subprocess.hpp"
@@ -32,20 +30,10 @@ using pelmo::testing::WindowBuildRun;
 
 std::string text_of(const fs::path& path) { return pelmo::testing::detail::text_of_file(path); }
 
-// A result file with what differs between any two runs on the same answers masked: the clock
-// stamps, the measured time of a call and the processor seconds of the step lines.
+// A result file with the clock stamps, the measured time of a call and the processor seconds
+// of the step lines masked.
 std::string comparable(const fs::path& path) {
-  std::string out;
-  for (std::string line : text_lines(text_of(path))) {
-    if (line.find("started at") != std::string::npos ||
-        line.find("finished at") != std::string::npos ||
-        line.find("CPU per function call") != std::string::npos)
-      line = "<time>";
-    const std::size_t cpu = line.find(" CPU: ");
-    if (cpu != std::string::npos) line.replace(cpu + 6, 10, "<seconds>");
-    out += line + "\n";
-  }
-  return out;
+  return pelmo::testing::annealing_comparable(path, {"CPU per function call"});
 }
 
 // The number after the caption's colon in a file's caption line.
@@ -109,10 +97,7 @@ class BeadshapeWindow : public WindowBuildRun {
   // again.
   void run_both(const std::string& script_text, bool name_in_answers) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      const auto into_second = now - std::chrono::duration_cast<std::chrono::seconds>(now);
-      std::this_thread::sleep_for(std::chrono::seconds(1) - into_second +
-                                  std::chrono::milliseconds(20));
+      pelmo::testing::wait_for_next_second();
       script(script_text);
       window_ = run_process(program_path("beadshapeqw"), {}, {answers(name_in_answers)});
       for (const char* file : {"con-0.pdb", "con-1.pdb", "con.fit", "con.fir", "con.log"})
