@@ -29,8 +29,6 @@ constexpr int limit_reached = 2;
 constexpr double eta = 0.5;
 constexpr double step_bound = 10.0;
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
 }  // namespace
 
 void e4jaf1(Objective& objective, int& error) {

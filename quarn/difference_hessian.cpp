@@ -2,6 +2,7 @@
 // - F(x + h_j e_j) + F) / (h_i h_j), with h_i = √finDif(i)·(|x(i)| + 0.1), the square root of the
 // first-derivative interval balancing the larger truncation of a second difference.
 #include "quarn/difference_hessian.hpp"
+#include "quarn/routine_support.hpp"  // for at
 
 #include <cmath>
 
@@ -17,7 +18,6 @@ namespace {
 constexpr std::string_view hessian_title = "Hessian matrix:";
 constexpr std::string_view eigenvectors_title = "Hessian eigenvectors (columnwise, as usual):";
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
 std::size_t element(int i, int j) { return at(i + j * max_variables); }
 
 // Intervals are usable when defined and positive for every free variable; an entry of 0 or

@@ -72,8 +72,6 @@ constexpr std::string_view fixed_format =
     "(' E4GRD1 --- Non-adaptive procedure with',/,12X,'GMODE =',I2,', METHOD =',I2,', STEP =',"
     "1PE14.6)";
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
 int level(const DataSet& d) { return d.stat(st::message_level); }
 
 // The array writer puts one blank before the title, so titles are held without it.

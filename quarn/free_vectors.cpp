@@ -1,6 +1,7 @@
 // The free-variable vector routines; the norm is the numerical library's masked norm with the
 // free variables as its mask.
 #include "quarn/free_vectors.hpp"
+#include "quarn/routine_support.hpp"  // for at
 
 #include <algorithm>
 #include <array>
@@ -12,8 +13,6 @@
 namespace pelmo::quarn {
 
 namespace {
-
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 bool is_free(std::span<const int> fixer, int i) { return fixer[at(i)] != 0; }
 

@@ -88,7 +88,6 @@ constexpr std::string_view orthogonal_line =
     " E4FOM1 --- Produced direction is almost orthogonal to the gradient";
 constexpr std::string_view restart_need_line = "            vector. It is need to restart with";
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
 std::size_t element(int i, int j) { return at(i + j * max_variables); }
 
 std::string indented(std::string_view text) { return std::string(indent) + std::string(text); }

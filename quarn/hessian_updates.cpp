@@ -39,7 +39,6 @@ constexpr std::string_view indefinite_warning = " E4HES3 -W- HESSIAN MATRIX IS N
 // Indented by 12 with the blank the array writer puts first.
 constexpr std::string_view modified_title = "           Modified hessian matrix:";
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
 std::size_t element(int i, int j) { return at(i + j * max_variables); }
 
 bool is_free(const DataSet& d, int i) { return d.iFixer[at(i)] != 0; }

@@ -1,6 +1,7 @@
 // Random search with Gaussian trial steps of the deviations deviat; with a temperature defined
 // the acceptance value is lowered by |z'|·T, T cooled by Tsced every NtriesT evaluations.
 #include "quarn/monte_carlo.hpp"
+#include "quarn/routine_support.hpp"  // for at
 
 #include <cmath>
 #include <string>
@@ -28,8 +29,6 @@ constexpr std::string_view progress_format =
     "('+E4MCM1',' --- ',A,' nfe remainded, f(x) =',1PE15.7,16X)";
 constexpr std::string_view no_better_format =
     "(12X,'no better point has been found after',I8,' tries.')";
-
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 std::string count_text(int n) {
   std::string text(12, ' ');

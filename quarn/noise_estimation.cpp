@@ -71,8 +71,6 @@ constexpr std::string_view conventional_line = " E4TOL1 --- Conventional toleran
 constexpr std::string_view absolute_format =
     "(12X,'absolute function tolerance:',1PE14.6,/,12X,'absolute',' argument tolerance:')";
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
 void list_vector(const DataSet& data, std::span<const double> v) {
   int status = 0;
   i5wra1(data.dwUnit, v, 1, 1, data.nVar(), "", status);

@@ -3,6 +3,7 @@
 // Wood's four-variable function, Fletcher and Powell's helical valley, Skokov's #6, Frieden's
 // quadratic, a sinusoidal chute, least-squares fits) in the package's own forms and starts.
 #include "quarn/objective.hpp"
+#include "quarn/routine_support.hpp"  // for at
 
 #include <cmath>
 #include <string>
@@ -83,8 +84,6 @@ constexpr std::size_t reply_length = 80;
 // Status elements of the scaling (not named elsewhere yet).
 constexpr int x_scale_defined = 54;
 constexpr int arguments_scaled = 57;
-
-std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
 // True for a variable entering the Rosenbrock function divided by the factor (1-based k).
 bool divided_by_scale(int k) { return k % 3 == 0; }

@@ -2,11 +2,15 @@
 // them, and the trace line with which a routine hands back to its caller.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "quarn/data_set.hpp"
 
 namespace pelmo::quarn {
+
+// A variable's or element's index (from 0) as a vector subscript.
+inline std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // The relative precision ε, the smallest positive normalised number and the largest finite
 // number H (the overflow threshold the routines guard against), from x02mdc1.
