@@ -66,6 +66,7 @@ void place_view(Unit& unit, int x, int y, int width, int height) {
   s.frame->show();
   if (!unit.window) {
     auto* view = new UnitView(unit);
+    view->setObjectName(QString::fromStdString("unit-" + std::to_string(unit.number)));
     unit.view = view;
     unit.window = s.area->addSubWindow(view);
     unit.window->setWindowTitle(QString::fromStdString(unit.title));
@@ -548,7 +549,13 @@ std::optional<FileAnswer> open_file_dialog(const FileRequest& request) {
   return wait.file;
 }
 
-void end_program(int status) { throw ProgramEnd{status}; }
+void end_program(int status) {
+  Session& s = session();
+  // From a menu action or a handler the program thread's wait is given up with the status;
+  // the action itself ends here.
+  if (s.on_gui_thread()) s.request_exit(status);
+  throw ProgramEnd{status};
+}
 
 void trace_line(const std::string& line) { session().trace(line); }
 

@@ -160,7 +160,8 @@ bool ok_cancel_box(std::string_view text, std::string_view caption);
 // The non-native file-open dialog; nothing when cancelled.
 std::optional<FileAnswer> open_file_dialog(const FileRequest& request);
 
-// Ends the program at once (on the program thread) with the status.
+// Ends the program at once with the status: on the program thread at once, from a menu
+// action or a dialog handler (GUI thread) when it returns.
 [[noreturn]] void end_program(int status);
 
 // Forms of programs built on Qt widgets (called from the program thread): makes the form on

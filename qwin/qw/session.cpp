@@ -188,6 +188,7 @@ void Session::wait_for(Wait& wait) {
   }
   if (wait.on_gui_thread) {
     while (!wait.done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --unwinding_gui_waits_;
   } else {
     std::unique_lock<std::mutex> guard(wait_lock_);
     wait_changed_.wait(guard, [&] { return wait.done; });
@@ -205,6 +206,7 @@ void Session::answer(Wait& wait) {
   }
   {
     std::lock_guard<std::mutex> guard(wait_lock_);
+    if (!wait.done && wait.on_gui_thread) ++unwinding_gui_waits_;
     wait.done = true;
     if (program_wait_ == &wait) program_wait_ = nullptr;
     std::erase(gui_waits_, &wait);
@@ -308,6 +310,19 @@ std::optional<int> Session::take_kept_key() {
   return key;
 }
 
+void Session::deliver_kept_key() {
+  // Only once every answered wait of the GUI thread has returned: the code belongs to the
+  // next key wait of the one that took the prefix.
+  if (unwinding_gui_waits_ != 0 || pending_calls_ != 0) return;
+  Wait* read = innermost_read();
+  if (!read || read->kind != Wait::Kind::key) return;
+  const std::optional<int> key = take_kept_key();
+  if (!key) return;
+  read->key = *key;
+  trace("key " + std::to_string(*key) + " -> unit " + std::to_string(read->unit) + " kept");
+  answer(*read);
+}
+
 void Session::post(const std::function<void()>& function) {
   ++pending_calls_;
   QMetaObject::invokeMethod(
@@ -339,7 +354,7 @@ void Session::give_up(const std::string& message, int status) {
   }
 }
 
-void Session::request_exit() { give_up("", 0); }
+void Session::request_exit(int status) { give_up("", status); }
 
 void Session::snapshot(const std::string& target, const std::string& file) {
   // What was drawn since the last tick is painted first, and on a real display handed to the
@@ -564,6 +579,7 @@ void Session::on_tick() {
       if (unit->dirty.exchange(false) && unit->view) unit->view->update();
     }
   }
+  deliver_kept_key();
   if (program_finished_ && gui_waits_.empty()) {
     if (main_loop_) main_loop_->quit();
     return;

@@ -96,12 +96,14 @@ class Session {
   // A key to the innermost read; an extended key comes as its prefix and its code, the code
   // kept for the next key wait when a key wait takes the prefix.
   void deliver_key(int key, int second_key = -1, const std::string& name = {});
+  // Whether the innermost read is a key wait (GUI thread).
+  bool key_wait_pending() { return innermost_read() && innermost_read()->kind == Wait::Kind::key; }
   // The code of an extended key whose prefix a key wait took, if one is kept.
   std::optional<int> take_kept_key();
   // Runs a function from the event loop (GUI thread); the script waits for it.
   void post(const std::function<void()>& function);
   void answer(Wait& wait);
-  void request_exit();
+  void request_exit(int status = 0);
   // Forms whose named widgets the script reaches; each is traced when it closes.
   void add_form(QWidget* form);
   void trace_form(QWidget* form);
@@ -129,6 +131,8 @@ class Session {
 
  private:
   void on_tick();
+  // Gives a kept extended-key code to a key wait that was already waiting.
+  void deliver_kept_key();
   void run_step(const Step& step);
   Wait* innermost_wait();
   Wait* innermost_read();
@@ -155,6 +159,7 @@ class Session {
   int give_up_status_ = 1;
   int program_status_ = 0;
   std::deque<int> kept_keys_;  // guarded by wait_lock_
+  std::atomic<int> unwinding_gui_waits_{0};  // answered GUI-thread waits not yet returned
   std::thread::id gui_thread_;
   QEventLoop* main_loop_ = nullptr;
   unsigned ticks_ = 0;

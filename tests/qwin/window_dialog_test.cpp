@@ -8,10 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
 #include "qw/dialog.hpp"
 #include "qw/keys.hpp"
 #include "qw/layer.hpp"
 #include "qw/script.hpp"
+#include "qw/session.hpp"  // for key_wait_pending
 #include "window_session.hpp"
 
 namespace pelmo {
@@ -92,6 +97,45 @@ TEST(WindowKeys, ExtendedKeysReachAKeyWaitAsTwoCodes) {
   EXPECT_TRUE(run.has("key 72 -> unit 17 kept"));
   EXPECT_TRUE(run.has("key F11 0 133 -> unit 17"));
   EXPECT_TRUE(run.has("key Ctrl+Right 224 116 -> unit 17"));
+}
+
+// Keys typed into a text window with QTest, as a user types them.
+TEST(WindowKeys, TypedExtendedKeysComeAsTwoCodes) {
+  testing::ensure_application();
+  std::vector<int> codes;
+  qw::Options options;
+  options.interactive = true;
+  options.idle_timeout_ms = 20000;
+  const auto run = run_session("", [&] {
+    qw::open_text_window(17, "Help Window", 0, 0, 40, 10);
+    // One key each time a key wait waits, as a user types at the prompt.
+    QMetaObject::invokeMethod(qApp, [] {
+      auto* timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        static int sent = 0;
+        if (!qw::session().key_wait_pending()) return;
+        QWidget* view = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (auto* found = top->findChild<QWidget*>("unit-17")) view = found;
+        if (!view) return;
+        if (sent == 0) QTest::keyClick(view, Qt::Key_F12);
+        if (sent == 1) QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
+        if (sent == 2) {
+          QTest::keyClick(view, Qt::Key_Return);
+          timer->stop();
+          timer->deleteLater();
+        }
+        ++sent;
+      });
+      timer->start(5);
+    }, Qt::QueuedConnection);
+    // F12 and Ctrl+Left give two codes each, of which the second is kept for the next wait.
+    for (int i = 0; i < 5; ++i) {
+      codes.push_back(qw::wait_key(17));
+    }
+  }, options);
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(codes, (std::vector<int>{0, 134, 224, 115, 13}));
 }
 
 TEST(WindowMenus, TopLevelItemsActAndWholeMenusGrey) {
