@@ -47,6 +47,13 @@ int run_program_vector(const std::vector<std::string>& argv, std::string& error_
   return detail::run_program_directly(argv, error_text);
 }
 
+int run_program_vector_input(const std::vector<std::string>& argv, const std::string& input_file,
+                             std::string& error_text) {
+  flush_unit(console_output_unit);
+  error_text.clear();
+  return detail::run_program_with_input(argv, input_file, error_text);
+}
+
 int s_runqq(std::string_view program, std::string_view arguments) {
   const std::string_view program_text = trimmed_text(program);
   const std::string_view argument_text = significant_part(arguments);

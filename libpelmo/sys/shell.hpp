@@ -29,6 +29,11 @@ int s_runqq(std::string_view program, std::string_view arguments);
 // error_text). Names with blanks, quotes or ";" arrive as they are.
 int run_program_vector(const std::vector<std::string>& argv, std::string& error_text);
 
+// As run_program_vector, with standard input read from the named file (the reason in
+// error_text also when that file cannot be opened; the program is then not started).
+int run_program_vector_input(const std::vector<std::string>& argv, const std::string& input_file,
+                             std::string& error_text);
+
 // Starts a program with its argument vector (program first, searched in PATH) and standard
 // input read from the named file, and waits; statuses as s_runqq (-1 for a vector longer than
 // 1024 characters in all, nothing run), a failure reported as s_runqq reports it.

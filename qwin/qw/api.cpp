@@ -66,6 +66,7 @@ void place_view(Unit& unit, int x, int y, int width, int height) {
   s.frame->show();
   if (!unit.window) {
     auto* view = new UnitView(unit);
+    view->setObjectName(QString::fromStdString("unit-" + std::to_string(unit.number)));
     unit.view = view;
     unit.window = s.area->addSubWindow(view);
     unit.window->setWindowTitle(QString::fromStdString(unit.title));
@@ -76,6 +77,14 @@ void place_view(Unit& unit, int x, int y, int width, int height) {
   unit.window->move(x, y);
   unit.window->show();
   unit.shown = true;
+}
+
+// The place of a text window shows the cursor's line: the top moves down when the cursor
+// goes below the place.
+void follow_cursor(Unit& unit) {
+  const int cursor = static_cast<int>(unit.lines.size()) - 1;
+  const int rows = std::max(unit.rows, 1);
+  if (cursor >= unit.top + rows) unit.top = cursor - rows + 1;
 }
 
 Unit* graphics_unit(int number) {
@@ -128,6 +137,7 @@ int add_menu(std::string_view title, std::vector<MenuEntry> entries) {
     menu.title = std::string(title);
     s.frame->show();
     QMenu* qmenu = s.frame->menuBar()->addMenu(QString::fromStdString(menu.title));
+    menu.top = qmenu->menuAction();
     for (MenuEntry& entry : entries) {
       QAction* action = qmenu->addAction(QString::fromStdString(entry.text));
       std::function<void()> callback = entry.action;
@@ -159,6 +169,42 @@ int add_menu(std::string_view title, std::vector<MenuEntry> entries) {
   return index;
 }
 
+int add_menu_action(std::string_view title, std::function<void()> action) {
+  Session& s = session();
+  int index = 0;
+  s.trace("menu " + trace_quoted(title) + " acts itself");
+  s.gui_call([&] {
+    index = static_cast<int>(s.menus.size());
+    Session::Menu menu;
+    menu.title = std::string(title);
+    menu.acts_itself = true;
+    s.frame->show();
+    menu.top = s.frame->menuBar()->addAction(QString::fromStdString(menu.title));
+    QObject::connect(menu.top, &QAction::triggered, menu.top, [action] {
+      try {
+        if (action) action();
+      } catch (const ProgramEnd&) {
+        // the session gave the action's wait up; the program thread ends the run
+      }
+    });
+    s.menus.push_back(std::move(menu));
+  });
+  return index;
+}
+
+void set_menu_enabled(int menu, bool enabled) {
+  Session& s = session();
+  std::string title;
+  s.gui_call([&] {
+    if (menu < 0 || menu >= static_cast<int>(s.menus.size())) return;
+    Session::Menu& m = s.menus[static_cast<std::size_t>(menu)];
+    m.top->setEnabled(enabled);
+    title = m.title;
+  });
+  if (!title.empty())
+    s.trace("menu-set " + trace_quoted(title) + (enabled ? " enabled" : " grey"));
+}
+
 void set_menu_state(int menu, int item, bool enabled, bool checked) {
   Session& s = session();
   s.gui_call([&] {
@@ -180,8 +226,12 @@ void open_text_window(int unit_number, std::string_view title, int left_column, 
   Unit& unit = s.text_unit(unit_number);
   unit.kind = Unit::Kind::text;
   unit.title = std::string(title);
-  unit.columns = columns;
-  unit.rows = rows;
+  {
+    std::lock_guard<std::mutex> guard(unit.lock);
+    unit.columns = columns;
+    unit.rows = rows;
+    follow_cursor(unit);
+  }
   s.trace("open-text " + std::to_string(unit_number) + " " + trace_quoted(title) + " at " +
           point_text(left_column, top_row) + " size " + std::to_string(columns) + "x" +
           std::to_string(rows));
@@ -197,6 +247,10 @@ void write_text(int unit_number, std::string_view text) {
   if (!unit.shown && unit.kind == Unit::Kind::text) {
     // A unit written before it was opened gets a window of its own.
     if (unit.title.empty()) unit.title = "Unit " + std::to_string(unit_number);
+    if (unit.rows == 0) {
+      unit.columns = 82;
+      unit.rows = 25;
+    }
     s.gui_call([&] { place_view(unit, 0, 0, 82 * cell_width, 25 * cell_height); });
   }
   {
@@ -209,9 +263,14 @@ void write_text(int unit_number, std::string_view text) {
         unit.lines.back() += c;
       }
     }
-    if (unit.lines.size() > most_text_lines)
-      unit.lines.erase(unit.lines.begin(),
-                       unit.lines.begin() + static_cast<long>(unit.lines.size() - most_text_lines));
+    const std::size_t most = unit.buffer_rows > 0 ? static_cast<std::size_t>(unit.buffer_rows)
+                                                  : most_text_lines;
+    if (unit.lines.size() > most) {
+      const std::size_t gone = unit.lines.size() - most;
+      unit.lines.erase(unit.lines.begin(), unit.lines.begin() + static_cast<long>(gone));
+      unit.top = std::max(0, unit.top - static_cast<int>(gone));
+    }
+    follow_cursor(unit);
   }
   unit.dirty = true;
 }
@@ -229,7 +288,47 @@ bool read_line(int unit_number, std::string& line) {
   return true;
 }
 
-void scroll_window(int unit_number) { session().trace("scroll " + std::to_string(unit_number)); }
+void scroll_window(int unit_number) {
+  Session& s = session();
+  Unit* unit = s.find_unit(unit_number);
+  if (!unit) return;
+  int top = 0;
+  {
+    std::lock_guard<std::mutex> guard(unit->lock);
+    // Down by one line while the place does not yet show the end of the buffer (the written
+    // lines, or all rows of a buffer larger than its place).
+    const int length = std::max(static_cast<int>(unit->lines.size()), unit->buffer_rows);
+    if (unit->top + std::max(unit->rows, 1) < length) ++unit->top;
+    top = unit->top;
+  }
+  unit->dirty = true;
+  s.trace("scroll " + std::to_string(unit_number) + " top " + std::to_string(top));
+}
+
+void set_text_buffer(int unit_number, int columns, int rows) {
+  Session& s = session();
+  Unit& unit = s.text_unit(unit_number);
+  {
+    std::lock_guard<std::mutex> guard(unit.lock);
+    unit.buffer_columns = std::max(columns, 0);
+    unit.buffer_rows = std::max(rows, 0);
+    if (unit.buffer_rows > 0 && unit.lines.size() > static_cast<std::size_t>(unit.buffer_rows))
+      unit.lines.erase(unit.lines.begin(),
+                       unit.lines.end() - static_cast<long>(unit.buffer_rows));
+    unit.top = 0;
+    follow_cursor(unit);
+  }
+  unit.dirty = true;
+  s.trace("text-buffer " + std::to_string(unit_number) + " " + std::to_string(columns) + "x" +
+          std::to_string(rows));
+}
+
+int text_window_top(int unit_number) {
+  Unit* unit = session().find_unit(unit_number);
+  if (!unit) return 0;
+  std::lock_guard<std::mutex> guard(unit->lock);
+  return unit->top;
+}
 
 std::string unit_text(int unit_number) {
   Unit* unit = session().find_unit(unit_number);
@@ -361,6 +460,7 @@ void clear_window(int unit_number, unsigned rgb) {
       unit->image.fill(QColor::fromRgb(0xFF000000u | rgb));
     } else {
       unit->lines = {std::string()};
+      unit->top = 0;
     }
   }
   unit->dirty = true;
@@ -385,6 +485,11 @@ int wait_key(int unit_number) {
   Wait wait;
   wait.kind = Wait::Kind::key;
   wait.unit = unit_number;
+  // The code of an extended key whose prefix the last key wait took comes at once.
+  if (const std::optional<int> kept = s.take_kept_key()) {
+    s.trace("key " + std::to_string(*kept) + " -> unit " + std::to_string(unit_number) + " kept");
+    return *kept;
+  }
   s.trace("wait key " + std::to_string(unit_number));
   s.wait_for(wait);
   return wait.key;
@@ -444,7 +549,13 @@ std::optional<FileAnswer> open_file_dialog(const FileRequest& request) {
   return wait.file;
 }
 
-void end_program(int status) { throw ProgramEnd{status}; }
+void end_program(int status) {
+  Session& s = session();
+  // From a menu action or a handler the program thread's wait is given up with the status;
+  // the action itself ends here.
+  if (s.on_gui_thread()) s.request_exit(status);
+  throw ProgramEnd{status};
+}
 
 void trace_line(const std::string& line) { session().trace(line); }
 

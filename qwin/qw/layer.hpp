@@ -98,15 +98,25 @@ void set_frame_geometry(int left, int top, int width, int height);
 Size frame_size();
 // Adds a menu; its index (from 0) is returned for set_menu_state.
 int add_menu(std::string_view title, std::vector<MenuEntry> entries);
+// Adds a top-level item of the menu bar that acts itself when chosen; its index as add_menu's.
+int add_menu_action(std::string_view title, std::function<void()> action);
 // Greys or checks an item by menu and item position (from 0).
 void set_menu_state(int menu, int item, bool enabled, bool checked);
+// Disables and greys a whole top-level menu (or top-level item), or enables it again.
+void set_menu_enabled(int menu, bool enabled);
 
 // Text windows, in text cells of 8 by 16 pixels. Reopening a unit keeps its text.
 void open_text_window(int unit, std::string_view title, int left_column, int top_row,
                       int columns, int rows);
 void write_text(int unit, std::string_view text);
 bool read_line(int unit, std::string& line);
+// Scrolls a text window down by one line while its place does not show the buffer's end.
 void scroll_window(int unit);
+// Gives a text window a buffer of columns by rows that may exceed its place: the oldest lines
+// go beyond the rows; the place shows the cursor's line unless scrolled.
+void set_text_buffer(int unit, int columns, int rows);
+// The first buffer line (from 0) a text window's place shows.
+int text_window_top(int unit);
 // The text a unit holds, lines joined by '\n'.
 std::string unit_text(int unit);
 
@@ -128,13 +138,30 @@ void activate_window(int unit);
 int wait_key(int unit);
 void close_window(int unit);
 
+// A font's cell: pixel height and average character width.
+struct FontCell {
+  int height = 0;
+  int average_width = 0;
+};
+// Registers the font files of a pattern. The layer draws with the fonts of the system, which
+// it has registered itself: the answer is their number whatever the pattern, negative when
+// the system has none.
+int register_fonts(std::string_view pattern);
+// Selects the font of a window's text by an option string: "t'name'" a face, "h<n>" the
+// height and "w<n>" the width in pixels, "f" fixed pitch, "p" proportional, "r" and "v"
+// raster and vector (fixed pitch here), "b" bold, "i" italic. A face the system lacks falls
+// back to the system's fixed or proportional font of that size; the cell is the chosen font's
+// measure. Nothing for a string without a height.
+std::optional<FontCell> select_font(int unit, std::string_view options);
+
 // Boxes: OK, and OK/Cancel (true for OK).
 void message_box(std::string_view text, std::string_view caption);
 bool ok_cancel_box(std::string_view text, std::string_view caption);
 // The non-native file-open dialog; nothing when cancelled.
 std::optional<FileAnswer> open_file_dialog(const FileRequest& request);
 
-// Ends the program at once (on the program thread) with the status.
+// Ends the program at once with the status: on the program thread at once, from a menu
+// action or a dialog handler (GUI thread) when it returns.
 [[noreturn]] void end_program(int status);
 
 // Forms of programs built on Qt widgets (called from the program thread): makes the form on

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "qw/keys.hpp"   // for extended_key
 #include "qw/layer.hpp"  // for ScriptError
 
 namespace qw {
@@ -42,11 +43,27 @@ bool split_words(std::string_view line, std::vector<std::string>& words) {
   return true;
 }
 
+// A whole number of at most nine digits with an optional minus sign.
+bool parse_number(const std::string& word, int& value) {
+  const std::size_t digits = word.starts_with('-') ? 1 : 0;
+  if (word.size() == digits || word.size() > digits + 9 ||
+      word.find_first_not_of("0123456789", digits) != std::string::npos)
+    return false;
+  value = std::stoi(word);
+  return true;
+}
+
 bool parse_step(const std::vector<std::string>& w, Step& step) {
   using Kind = Step::Kind;
   const std::string& verb = w[0];
   if (verb == "key" && w.size() == 2) {
     step.kind = Kind::key;
+    step.key_name = w[1];
+    if (const auto extended = extended_key(w[1])) {
+      step.key = extended->prefix;
+      step.second_key = extended->code;
+      return true;
+    }
     step.key = key_code(w[1]);
     return step.key >= 0;
   }
@@ -55,10 +72,23 @@ bool parse_step(const std::vector<std::string>& w, Step& step) {
     step.texts = {w[1]};
     return true;
   }
-  if (verb == "menu" && w.size() == 3) {
+  if (verb == "menu" && (w.size() == 2 || w.size() == 3)) {
     step.kind = Kind::menu;
-    step.texts = {w[1], w[2]};
+    step.texts.assign(w.begin() + 1, w.end());
     return true;
+  }
+  if (verb == "spin" && w.size() == 3) {
+    step.kind = Kind::spin;
+    step.texts = {w[1], w[2]};
+    if (w[2] == "up" || w[2] == "down") return true;
+    step.numbers.resize(1);
+    return parse_number(w[2], step.numbers[0]);
+  }
+  if (verb == "move-dialog" && w.size() == 4) {
+    step.kind = Kind::move_dialog;
+    step.texts = {w[1]};
+    step.numbers.resize(2);
+    return parse_number(w[2], step.numbers[0]) && parse_number(w[3], step.numbers[1]);
   }
   if (verb == "box" && w.size() == 3 && w[1] == "->" && (w[2] == "ok" || w[2] == "cancel")) {
     step.kind = Kind::box;

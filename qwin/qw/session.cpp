@@ -51,6 +51,21 @@ void trace_qt_message(QtMsgType type, const QMessageLogContext&, const QString& 
   if (Session* s = current_session()) s->trace("qt: " + text.toStdString());
 }
 
+// Ends the run with status 0 when the frame is closed.
+class FrameCloseWatcher : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      if (Session* s = current_session()) {
+        s->trace("frame closed");
+        s->request_exit();
+      }
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 std::string trace_quoted(std::string_view text) {
@@ -84,6 +99,7 @@ std::string Wait::description() const {
     case Kind::ok_cancel: return "the box " + trace_quoted(caption) + " " + trace_quoted(text);
     case Kind::file: return "the file dialog";
     case Kind::form: return "the window " + trace_quoted(caption);
+    case Kind::dialog: return "the dialog " + std::to_string(unit) + " " + trace_quoted(caption);
   }
   return "a wait";
 }
@@ -172,6 +188,7 @@ void Session::wait_for(Wait& wait) {
   }
   if (wait.on_gui_thread) {
     while (!wait.done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --unwinding_gui_waits_;
   } else {
     std::unique_lock<std::mutex> guard(wait_lock_);
     wait_changed_.wait(guard, [&] { return wait.done; });
@@ -189,6 +206,7 @@ void Session::answer(Wait& wait) {
   }
   {
     std::lock_guard<std::mutex> guard(wait_lock_);
+    if (!wait.done && wait.on_gui_thread) ++unwinding_gui_waits_;
     wait.done = true;
     if (program_wait_ == &wait) program_wait_ = nullptr;
     std::erase(gui_waits_, &wait);
@@ -242,15 +260,26 @@ void Session::show_widget_for(Wait& wait) {
   box->open();
 }
 
-void Session::deliver_key(int key) {
+void Session::deliver_key(int key, int second_key, const std::string& name) {
   Wait* read = innermost_read();
   if (!read) return;
   if (read->kind == Wait::Kind::key) {
     read->key = key;
-    trace("key " + std::to_string(key) + " -> unit " + std::to_string(read->unit));
+    if (second_key >= 0) {
+      {
+        std::lock_guard<std::mutex> guard(wait_lock_);
+        kept_keys_.push_back(second_key);
+      }
+      trace("key " + name + " " + std::to_string(key) + " " + std::to_string(second_key) +
+            " -> unit " + std::to_string(read->unit));
+    } else {
+      trace("key " + std::to_string(key) + " -> unit " + std::to_string(read->unit));
+    }
     answer(*read);
     return;
   }
+  // A line input takes no extended keys.
+  if (second_key >= 0) return;
   Unit& unit = text_unit(read->unit);
   std::unique_lock<std::mutex> guard(unit.lock);
   if (key == 13) {
@@ -273,6 +302,38 @@ void Session::deliver_key(int key) {
   unit.dirty = true;
 }
 
+std::optional<int> Session::take_kept_key() {
+  std::lock_guard<std::mutex> guard(wait_lock_);
+  if (kept_keys_.empty()) return std::nullopt;
+  const int key = kept_keys_.front();
+  kept_keys_.pop_front();
+  return key;
+}
+
+void Session::deliver_kept_key() {
+  // Only once every answered wait of the GUI thread has returned: the code belongs to the
+  // next key wait of the one that took the prefix.
+  if (unwinding_gui_waits_ != 0 || pending_calls_ != 0) return;
+  Wait* read = innermost_read();
+  if (!read || read->kind != Wait::Kind::key) return;
+  const std::optional<int> key = take_kept_key();
+  if (!key) return;
+  read->key = *key;
+  trace("key " + std::to_string(*key) + " -> unit " + std::to_string(read->unit) + " kept");
+  answer(*read);
+}
+
+void Session::post(const std::function<void()>& function) {
+  ++pending_calls_;
+  QMetaObject::invokeMethod(
+      qApp,
+      [this, function] {
+        function();
+        --pending_calls_;
+      },
+      Qt::QueuedConnection);
+}
+
 void Session::give_up(const std::string& message, int status) {
   std::vector<Wait*> waits;
   {
@@ -293,7 +354,7 @@ void Session::give_up(const std::string& message, int status) {
   }
 }
 
-void Session::request_exit() { give_up("", 0); }
+void Session::request_exit(int status) { give_up("", status); }
 
 void Session::snapshot(const std::string& target, const std::string& file) {
   // What was drawn since the last tick is painted first, and on a real display handed to the
@@ -337,7 +398,7 @@ void Session::run_step(const Step& step) {
   switch (step.kind) {
     case Kind::key: {
       if (!innermost_read()) return give_up(where + "no read waits; the program waits for " + waiting);
-      deliver_key(step.key);
+      deliver_key(step.key, step.second_key, step.key_name);
       return;
     }
     case Kind::line: {
@@ -354,6 +415,13 @@ void Session::run_step(const Step& step) {
     case Kind::menu: {
       for (std::size_t m = 0; m < menus.size(); ++m) {
         if (menus[m].title != step.texts[0]) continue;
+        if (!menus[m].top->isEnabled()) return give_up(where + "the menu is grey");
+        if (step.texts.size() == 1) {
+          if (!menus[m].acts_itself) return give_up(where + "the menu does not act itself");
+          trace("menu " + trace_quoted(step.texts[0]));
+          menus[m].top->trigger();
+          return;
+        }
         for (std::size_t i = 0; i < menus[m].items.size(); ++i) {
           if (menus[m].items[i] != step.texts[1]) continue;
           if (!menus[m].actions[i]->isEnabled())
@@ -393,11 +461,28 @@ void Session::run_step(const Step& step) {
       return;
     }
     case Kind::snapshot: snapshot(step.texts[0], step.texts[1]); return;
+    case Kind::spin:
+    case Kind::move_dialog: {
+      const std::string error = detail::run_dialog_step(step);
+      if (!error.empty()) return give_up(where + error);
+      return;
+    }
     case Kind::click:
     case Kind::set:
     case Kind::check:
     case Kind::tab:
     case Kind::close: {
+      const bool by_number = step.texts[0].find_first_not_of("0123456789") == std::string::npos;
+      if (by_number && step.kind != Kind::tab && step.kind != Kind::close && detail::dialog_is_open()) {
+        const std::string error = detail::run_dialog_step(step);
+        if (!error.empty()) return give_up(where + error);
+        return;
+      }
+      if (step.kind == Kind::close && step.texts[0] == "frame") {
+        trace("step " + step.source);
+        frame->close();
+        return;
+      }
       QObject* target = find_named(step.texts[0]);
       if (!target) return give_up(where + "no widget of that name");
       trace("step " + step.source);
@@ -494,6 +579,7 @@ void Session::on_tick() {
       if (unit->dirty.exchange(false) && unit->view) unit->view->update();
     }
   }
+  deliver_kept_key();
   if (program_finished_ && gui_waits_.empty()) {
     if (main_loop_) main_loop_->quit();
     return;
@@ -533,6 +619,7 @@ void Session::on_tick() {
 
 void Session::write_exit_trace(int status) {
   for (const Menu& menu : menus) {
+    trace("menu-state " + trace_quoted(menu.title) + (menu.top->isEnabled() ? " enabled" : " grey"));
     for (std::size_t i = 0; i < menu.items.size(); ++i) {
       const QAction* action = menu.actions[i];
       trace("menu-state " + trace_quoted(menu.title) + " " + trace_quoted(menu.items[i]) +
@@ -555,6 +642,9 @@ int Session::run(const std::function<int()>& program) {
   const QtMessageHandler previous = qInstallMessageHandler(trace_qt_message);
   frame = new QMainWindow;
   frame->setWindowTitle(QCoreApplication::applicationName());
+  // Closing the frame ends the program normally, as closing the window library's frame ends
+  // the process.
+  frame->installEventFilter(new FrameCloseWatcher(frame));
   area = new QMdiArea(frame);
   frame->setCentralWidget(area);
   QScreen* primary = QGuiApplication::primaryScreen();
@@ -589,6 +679,8 @@ int Session::run(const std::function<int()>& program) {
   const int status = given_up_ && give_up_status_ != 0 ? give_up_status_ : program_status_;
   write_exit_trace(status);
   qInstallMessageHandler(previous);
+  for (auto& [number, dialog] : dialog_book->built) delete dialog->widget.data();
+  dialog_book = std::make_unique<DialogBook>();
   delete frame;
   frame = nullptr;
   units.clear();

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "qw/dialog_book.hpp"
 #include "qw/layer.hpp"
 #include "qw/script.hpp"
 
@@ -43,6 +44,12 @@ struct Unit {
   std::string last_write;  // the text of the last write since the last typed line
   int columns = 0;
   int rows = 0;
+  // A buffer larger than the place (0: as many lines as are written, up to the layer's
+  // limit): the oldest lines go beyond buffer_rows; the place shows the lines from top,
+  // which follows the cursor and scroll_window moves down.
+  int buffer_columns = 0;
+  int buffer_rows = 0;
+  int top = 0;
   std::atomic<bool> dirty{false};
   std::atomic<bool> shown{false};  // the unit has its widget (read off the GUI thread)
   QPointer<QMdiSubWindow> window;
@@ -51,7 +58,7 @@ struct Unit {
 
 // A blocking call waiting for its answer.
 struct Wait {
-  enum class Kind { key, line, box, ok_cancel, file, form };
+  enum class Kind { key, line, box, ok_cancel, file, form, dialog };
   Kind kind = Kind::key;
   int unit = 0;
   std::string caption, text;  // boxes
@@ -61,7 +68,7 @@ struct Wait {
   // The answer.
   bool done = false;
   bool abandoned = false;
-  int key = 0;
+  int key = 0;  // a key; a modal dialog: the control that closed it
   std::string line;
   bool accepted = false;
   std::optional<FileAnswer> file;
@@ -86,9 +93,17 @@ class Session {
   void trace(const std::string& line);
   bool tracing() const { return trace_.is_open(); }
   bool scripted() const { return scripted_; }
-  void deliver_key(int key);
+  // A key to the innermost read; an extended key comes as its prefix and its code, the code
+  // kept for the next key wait when a key wait takes the prefix.
+  void deliver_key(int key, int second_key = -1, const std::string& name = {});
+  // Whether the innermost read is a key wait (GUI thread).
+  bool key_wait_pending() { return innermost_read() && innermost_read()->kind == Wait::Kind::key; }
+  // The code of an extended key whose prefix a key wait took, if one is kept.
+  std::optional<int> take_kept_key();
+  // Runs a function from the event loop (GUI thread); the script waits for it.
+  void post(const std::function<void()>& function);
   void answer(Wait& wait);
-  void request_exit();
+  void request_exit(int status = 0);
   // Forms whose named widgets the script reaches; each is traced when it closes.
   void add_form(QWidget* form);
   void trace_form(QWidget* form);
@@ -102,6 +117,8 @@ class Session {
   Size screen{};
   struct Menu {
     std::string title;
+    QAction* top = nullptr;  // the menu bar's own action (the menu, or a top-level item)
+    bool acts_itself = false;
     std::vector<std::string> items;
     std::vector<QAction*> actions;
     std::vector<std::function<void()>> callbacks;
@@ -110,9 +127,12 @@ class Session {
   std::atomic<int> active_unit{-1};
   std::mutex units_lock;
   std::map<int, std::unique_ptr<Unit>> units;
+  std::unique_ptr<DialogBook> dialog_book = std::make_unique<DialogBook>();
 
  private:
   void on_tick();
+  // Gives a kept extended-key code to a key wait that was already waiting.
+  void deliver_kept_key();
   void run_step(const Step& step);
   Wait* innermost_wait();
   Wait* innermost_read();
@@ -138,6 +158,8 @@ class Session {
   bool given_up_ = false;
   int give_up_status_ = 1;
   int program_status_ = 0;
+  std::deque<int> kept_keys_;  // guarded by wait_lock_
+  std::atomic<int> unwinding_gui_waits_{0};  // answered GUI-thread waits not yet returned
   std::thread::id gui_thread_;
   QEventLoop* main_loop_ = nullptr;
   unsigned ticks_ = 0;

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "qw/keys.hpp"  // for extended_key
 #include "qw/session.hpp"
 
 namespace qw {
@@ -37,10 +38,9 @@ void UnitView::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   const int rows = std::max(1, height() / cell_height);
   const auto& lines = unit_->lines;
-  const std::size_t first = lines.size() > static_cast<std::size_t>(rows)
-                                ? lines.size() - static_cast<std::size_t>(rows)
-                                : 0;
-  for (std::size_t i = first; i < lines.size(); ++i) {
+  const std::size_t first = std::min(static_cast<std::size_t>(std::max(unit_->top, 0)), lines.size());
+  const std::size_t last = std::min(lines.size(), first + static_cast<std::size_t>(rows));
+  for (std::size_t i = first; i < last; ++i) {
     std::string text = lines[i];
     if (i + 1 == lines.size()) text += unit_->typed;
     const int y = static_cast<int>(i - first) * cell_height;
@@ -52,7 +52,37 @@ void UnitView::paintEvent(QPaintEvent*) {
   }
 }
 
+namespace {
+// The extended key of a key press: its name in the key table, from the key and the Ctrl
+// modifier; empty for another key.
+std::string_view extended_key_name(const QKeyEvent& event) {
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  switch (event.key()) {
+    case Qt::Key_Up: return ctrl ? "Ctrl+Up" : "Up";
+    case Qt::Key_Down: return ctrl ? "Ctrl+Down" : "Down";
+    case Qt::Key_Left: return ctrl ? "Ctrl+Left" : "Left";
+    case Qt::Key_Right: return ctrl ? "Ctrl+Right" : "Right";
+    case Qt::Key_Home: return "Home";
+    case Qt::Key_End: return "End";
+    case Qt::Key_PageUp: return "PageUp";
+    case Qt::Key_PageDown: return "PageDown";
+    default: break;
+  }
+  if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F12) {
+    static const char* const names[] = {"F1", "F2", "F3", "F4", "F5", "F6",
+                                        "F7", "F8", "F9", "F10", "F11", "F12"};
+    return names[event.key() - Qt::Key_F1];
+  }
+  return {};
+}
+}  // namespace
+
 void UnitView::keyPressEvent(QKeyEvent* event) {
+  if (const std::string_view name = extended_key_name(*event); !name.empty()) {
+    if (const auto key = extended_key(name))
+      session().deliver_key(key->prefix, key->code, std::string(name));
+    return;
+  }
   int key = -1;
   switch (event->key()) {
     case Qt::Key_Return:

@@ -9,7 +9,6 @@
 
 #include "qw/layer.hpp"
 #include "sys/units.hpp"         // for ConsoleRedirect, console_out
-#include "sys/window_frame.hpp"  // for initialsettings
 
 namespace pelmo {
 
@@ -146,14 +145,15 @@ void QwServices::end_program(int status) {
   qw::end_program(status);
 }
 
-int run_window_body(bool console_stdio, const std::function<int()>& body) {
+int run_window_body(bool console_stdio, const std::function<int()>& body,
+                    const MenuBarHook& menu_bar) {
   QwServices services;
   install_window_services(&services);
   struct Uninstall {
     ~Uninstall() { install_window_services(nullptr); }
   } uninstall;
   if (console_stdio) {
-    initialsettings();
+    menu_bar();
     return body();
   }
   CommandWindowOutput output_buffer;
@@ -165,7 +165,7 @@ int run_window_body(bool console_stdio, const std::function<int()>& body) {
   // the failed read for a bad answer and ask again for ever.
   input.exceptions(std::ios::badbit);
   ConsoleRedirect redirect(input, output);
-  initialsettings();
+  menu_bar();
   struct FlushAtEnd {
     std::ostream& out;
     ~FlushAtEnd() { out.flush(); }
@@ -173,9 +173,11 @@ int run_window_body(bool console_stdio, const std::function<int()>& body) {
   return body();
 }
 
-int window_main(int argc, char** argv, const std::function<int()>& body) {
+int window_main(int argc, char** argv, const std::function<int()>& body,
+                const MenuBarHook& menu_bar) {
   const bool console_stdio = qw::options_from_environment().console_stdio;
-  return qw::main_entry(argc, argv, [&] { return run_window_body(console_stdio, body); });
+  return qw::main_entry(argc, argv,
+                        [&] { return run_window_body(console_stdio, body, menu_bar); });
 }
 
 }  // namespace pelmo

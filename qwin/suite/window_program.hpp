@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "sys/window_frame.hpp"  // for initialsettings
 #include "sys/window_services.hpp"
 
 namespace pelmo {
@@ -42,11 +43,16 @@ class QwServices : public WindowServices {
   [[noreturn]] void end_program(int status) override;
 };
 
+// The start hook that builds a program's menu bar before its main routine runs.
+using MenuBarHook = std::function<bool()>;
+
 // Runs the body of a window program inside the layer's session: services installed, the
 // console units on the command window (or standard input and output with
-// PELMO_WINDOW_CONSOLE=stdio), the menu bar built; returns the exit status.
-int run_window_body(bool console_stdio, const std::function<int()>& body);
+// PELMO_WINDOW_CONSOLE=stdio), the menu bar built by the hook; returns the exit status.
+int run_window_body(bool console_stdio, const std::function<int()>& body,
+                    const MenuBarHook& menu_bar = initialsettings);
 // The main routine of a window program (display check, script, trace; see qw::main_entry).
-int window_main(int argc, char** argv, const std::function<int()>& body);
+int window_main(int argc, char** argv, const std::function<int()>& body,
+                const MenuBarHook& menu_bar = initialsettings);
 
 }  // namespace pelmo

@@ -1,0 +1,123 @@
+// Help topics and the log view. Lines of both files are read as 80-character records: a
+// longer line is cut and the rest of it skipped; each is shown with one blank in front.
+#include "desk_help.hpp"
+
+#include <array>
+#include <fstream>
+
+#include "sys/fixed_text.hpp"       // for significant_part
+#include "sys/window_services.hpp"  // for mapped_path
+
+namespace pelmo::curvedesk {
+
+namespace {
+
+constexpr std::array<HelpTopic, 16> topic_table = {{
+    {"About", "ABOUT"},
+    {"Loading data files", "LOAD"},
+    {"Data manipulations", "MANIPULATIONS"},
+    {"Extrapolations", "EXTRAPOLATIONS"},
+    {"Invariants", "INVARIANTS"},
+    {"Curveplot", "CURVEPLOT"},
+    {"File Options", "FILES"},
+    {"Tools Options", "TOOLS"},
+    {"Guinfit Options", "GUINFIT"},
+    {"PDIS Options", "PDIS"},
+    {"Making Axis file", "AXIS"},
+    {"Detector Response", "DETECTOR"},
+    {"Fracfit", "FRACFIT"},
+    {"Bodymix", "BODYMIX"},
+    {"Factorview", "FACTORVIEW"},
+    {"Bodyfit", "BODYFIT"},
+}};
+
+constexpr int enter_key = 13;
+constexpr int extended_prefix = 224;
+
+// The next 80-character record of a text file; false at its end.
+bool next_record(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > help_line_length) line.resize(help_line_length);
+  return true;
+}
+
+std::string trailing_trimmed(std::string_view text) { return std::string(significant_part(text)); }
+
+// A record as the window shows it: one blank in front, the line end after.
+std::string shown_line(std::string_view record) {
+  std::string text(1, ' ');
+  text += significant_part(record);
+  text += '\n';
+  return text;
+}
+
+// The help window opened as the topics and the log view open it: twice, then made active.
+void open_help_window(DeskWindows& windows, ScreenRecord& screen) {
+  staprods(windows, screen);
+  staprods(windows, screen);
+  windows.activate_window(help_unit);
+}
+
+}  // namespace
+
+std::span<const HelpTopic> help_topics() { return topic_table; }
+
+void show_help_topic(DeskWindows& windows, ScreenRecord& screen, const std::string& help_path,
+                     std::string_view key) {
+  open_help_window(windows, screen);
+  std::ifstream in(help_path);
+  const std::string header = std::string(help_marker) + std::string(key);
+  std::string line;
+  bool found = false;
+  while (in && next_record(in, line)) {
+    if (line.starts_with(header)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    windows.close_window(help_unit);
+    windows.ok_cancel_box(missing_help_text, help_box_caption);
+    return;
+  }
+  int shown = 0;
+  while (next_record(in, line) && !line.starts_with(help_marker)) {
+    windows.write_text(help_unit, shown_line(line));
+    if (++shown % help_page_lines == 0) {
+      windows.write_text(help_unit, std::string(continue_prompt) + "\n");
+      windows.wait_key(help_unit);
+    }
+  }
+}
+
+void hquit(DeskWindows& windows) { windows.close_window(help_unit); }
+
+std::string log_file_path(std::string_view raw_directory, std::string_view subdirectory,
+                          std::string_view log_name) {
+  return trailing_trimmed(raw_directory) + trailing_trimmed(subdirectory) + "\\" +
+         trailing_trimmed(log_name);
+}
+
+void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view raw_directory,
+                 std::string_view subdirectory, std::string_view log_name) {
+  const std::string path = log_file_path(raw_directory, subdirectory, log_name);
+  open_help_window(windows, screen);
+  std::ifstream in(mapped_path(path));
+  if (!in) {
+    windows.close_window(help_unit);
+    windows.ok_cancel_box(missing_log_text, log_box_caption);
+    return;
+  }
+  std::string line;
+  while (next_record(in, line)) windows.write_text(help_unit, shown_line(line));
+  windows.write_text(help_unit, std::string(continue_prompt) + "\n");
+  int key = windows.wait_key(help_unit);
+  if (key == extended_prefix) key = windows.wait_key(help_unit);
+  if (key == enter_key) {
+    windows.close_window(help_unit);
+    windows.activate_window(graphics_unit);
+  }
+}
+
+}  // namespace pelmo::curvedesk

@@ -1,0 +1,29 @@
+// curvedesk: the curve processing desk, a window program driven by its menu bar.
+#include <filesystem>
+#include <string>
+
+#include "desk_help.hpp"
+#include "desk_menus.hpp"
+#include "desk_window.hpp"
+#include "suite/window_program.hpp"
+#include "sys/shell.hpp"  // for own_executable, run_program_vector_input
+
+int main(int argc, char** argv) {
+  using namespace pelmo::curvedesk;
+  DeskRun run;
+  run.desk_directory =
+      std::filesystem::path(pelmo::own_executable(argc > 0 ? argv[0] : "curvedesk")).parent_path().string();
+  run.runner = [](const std::vector<std::string>& words, const std::string& input) {
+    std::string reason;
+    pelmo::run_program_vector_input(words, input, reason);
+    return reason;
+  };
+  LayerDeskWindows windows;
+  return pelmo::window_main(
+      argc, argv,
+      [&]() -> int {
+        run.help_path = pelmo::mapped_path(help_file_name);
+        run_desk(run, windows);
+      },
+      [&] { return initialsettings(run, windows); });
+}

@@ -1,0 +1,67 @@
+// Inside the layer: the dialogs of a session (the table, the built dialogs, the open ones in
+// the order they were shown) and what the script steps and the session's end ask of them.
+#pragma once
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qw/dialog.hpp"
+
+class QDialog;
+class QWidget;
+
+namespace qw {
+
+struct Step;
+struct Wait;
+
+// One control of a built dialog: its template and its state.
+struct ControlState {
+  ControlTemplate spec;
+  std::string text;
+  int position = 0;
+  int low = 0;
+  int high = 100;
+  bool checked = false;
+  bool enabled = true;
+  ControlHandler handler;
+  QPointer<QWidget> widget;
+};
+
+// A built dialog.
+struct DialogInstance {
+  DialogTemplate spec;
+  std::vector<ControlState> controls;
+  ControlHandler init_handler;
+  QPointer<QDialog> widget;
+  bool show_asked = false;
+  bool closed = false;
+  bool modal = false;
+  bool updating = false;  // the layer sets a widget: its signals are not the user's
+  ScreenPlace place;      // where it stands (kept while unshown)
+  Wait* modal_wait = nullptr;
+  ControlState* control(int id);
+};
+
+struct DialogBook {
+  std::map<int, DialogTemplate> templates;
+  std::map<int, std::shared_ptr<DialogInstance>> built;
+  std::vector<std::shared_ptr<DialogInstance>> open;  // shown and not closed, innermost last
+  int handler_depth = 0;
+};
+
+namespace detail {
+
+// Runs a script step on the innermost open dialog (click, set, check, spin) or on a dialog by
+// number (move-dialog); the reason when it cannot, empty when it ran.
+std::string run_dialog_step(const Step& step);
+// Whether a dialog is open for the click, set and check steps by number.
+bool dialog_is_open();
+
+}  // namespace detail
+
+}  // namespace qw

@@ -1,0 +1,21 @@
+// A stand-in for the programs the desk starts: appends to "<its own path>.record" its
+// argument words, its working directory and what its standard input is (the file it reads and
+// the bytes it holds), then ends with status 3, which the desk does not look at.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+int main(int argc, char** argv) {
+  std::ofstream record(std::string(argv[0]) + ".record", std::ios::app);
+  for (int i = 0; i < argc; ++i) record << "argv " << argv[i] << "\n";
+  record << "cwd " << std::filesystem::current_path().string() << "\n";
+  std::error_code error;
+  record << "stdin " << std::filesystem::read_symlink("/proc/self/fd/0", error).string() << "\n";
+  const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  record << "stdin bytes " << input.size() << "\n";
+  return 3;
+}
