@@ -196,5 +196,19 @@ TEST(BenchSurfaces, SmoothFacesAreShadedFromTheirVertexNormals) {
   EXPECT_EQ(draws(run, "pixels").size(), 4u);
 }
 
+TEST(BenchSurfaces, VertexOfNoFaceTakesTheLowestLevel) {
+  bench_session("", [](Bench& bench) {
+    view_50(bench);
+    add_surface_body(bench, {{0, 0, 5}, {10, 0, 0}, {0, 10, 0}}, {{0, 2, 1}}, {0, 0, 0});
+    // The third vertex loses its face in the vertex-face table.
+    Scene& s = bench.scene;
+    s.vfacep[4] = s.vfacep[3];
+    s.iactive = 1;
+    smoothbody(bench, 1);
+    // It is the triangle's top vertex, pixel (50, 40), painted in level 1.
+    EXPECT_EQ(qw::pixel(model_unit, 50, 40), shade_rgb(1, 1, 1.0));
+  }, square_window);
+}
+
 }  // namespace
 }  // namespace pelmo::modelbench
