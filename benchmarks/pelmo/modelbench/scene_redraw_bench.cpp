@@ -5,22 +5,15 @@
 // The benchmarks run on the layer's program thread, as the bench's drawing does.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 
-#include <unistd.h>
-
+#include "../../support/window_benchmarks.hpp"
 #include "bench.hpp"
 #include "key_loop.hpp"
 #include "pdb_bodies.hpp"
-#include "qw/layer.hpp"
 #include "rendering.hpp"
-#include "suite/window_program.hpp"
 #include "sys/window_services.hpp"
 
 namespace {
@@ -97,17 +90,23 @@ BENCHMARK(full_redraw_19_traced_bodies)->Unit(benchmark::kMillisecond);
 // The darad that gives a sphere radius of r pixels in the view of half-height v.
 double radius_in_angstrom(int r, double v) { return (r + 0.5) * 2.0 * v / window_height; }
 
+// Paints body 1 of the bench as shaded spheres of r pixels in the view of its own size.
+void paint_spheres(benchmark::State& state, Bench& bench, int r) {
+  Scene& s = bench.scene;
+  s.scenesized = s.scenesize;
+  setview(s, bench.graphics, s.scenesize);
+  s.drawmode[1] = sphere_drawing;
+  s.darad[1] = radius_in_angstrom(r, s.scenesized);
+  for (auto _ : state) phrbvi(bench, 2, 2, 1);
+  state.counters["atoms"] = s.atom_count(1);
+  state.counters["pixels"] = static_cast<double>(bench.scratch.painted.size());
+}
+
 void spheres_5000_atoms_at_8_pixels(benchmark::State& state) {
   auto bench = open_bench();
   std::mt19937 generator(5000);
   add_body(*bench, random_chain(5000, 40.0f, generator), {0, 0, 0}, 100.0f);
-  Scene& s = bench->scene;
-  s.scenesized = s.scenesize;
-  setview(s, bench->graphics, s.scenesize);
-  s.drawmode[1] = sphere_drawing;
-  s.darad[1] = radius_in_angstrom(8, s.scenesized);
-  for (auto _ : state) phrbvi(*bench, 2, 2, 1);
-  state.counters["pixels"] = static_cast<double>(bench->scratch.painted.size());
+  paint_spheres(state, *bench, 8);
 }
 BENCHMARK(spheres_5000_atoms_at_8_pixels)->Unit(benchmark::kMillisecond);
 
@@ -115,37 +114,12 @@ void spheres_of_lysozyme_at_25_pixels(benchmark::State& state) {
   auto bench = open_bench();
   int status = 0;
   loadpdb(*bench, std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", status);
-  Scene& s = bench->scene;
-  s.scenesized = s.scenesize;
-  setview(s, bench->graphics, s.scenesize);
-  s.drawmode[1] = sphere_drawing;
-  s.darad[1] = radius_in_angstrom(25, s.scenesized);
-  for (auto _ : state) phrbvi(*bench, 2, 2, 1);
-  state.counters["atoms"] = s.atom_count(1);
-  state.counters["pixels"] = static_cast<double>(bench->scratch.painted.size());
+  paint_spheres(state, *bench, 25);
 }
 BENCHMARK(spheres_of_lysozyme_at_25_pixels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const auto runtime = std::filesystem::temp_directory_path() /
-                       ("pelmo-qw-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  QApplication application(argc, argv);
-  qw::Options options;
-  options.screen = qw::Size{1280, 1024};
-  const int status = qw::run(options, [&] {
-    return pelmo::run_window_body(true, [&] {
-      benchmark::Initialize(&argc, argv);
-      benchmark::RunSpecifiedBenchmarks();
-      benchmark::Shutdown();
-      return 0;
-    });
-  });
-  std::filesystem::remove_all(runtime);
-  return status;
+  return pelmo::benchmarks::run_window_benchmarks(argc, argv, qw::Size{1280, 1024});
 }
