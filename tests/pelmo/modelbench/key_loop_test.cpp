@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 
 #include "recording_window_services.hpp"
 #include "scene_fixtures.hpp"
@@ -158,6 +159,59 @@ TEST_F(KeyLoopTest, SurfaceBodyKeepsItsOwnCentreOnADigit) {
   press({'1'});
   EXPECT_EQ(s.bodycen[1], (Vec3{7, 8, 9}));
   EXPECT_EQ(at(s.bodymat[1], 1, 4), 7.0f);
+}
+
+TEST_F(KeyLoopTest, DisplayKeysChangeTheActiveBodyOrEveryBody) {
+  three_bodies();
+  Scene& s = bench.scene;
+  struct Case {
+    std::vector<int> keys;
+    int ibodypanel;
+    std::function<bool(const Scene&)> holds;
+    const char* what;
+  } cases[] = {
+      {{0, 61}, 2, [](const Scene& t) { return t.drawmode[2] == 2 && t.drawmode[1] == 1; },
+       "F3 on body 2: circles"},
+      {{0, 61, 0, 61}, 2, [](const Scene& t) { return t.drawmode[2] == 1; }, "F3 twice: trace"},
+      {{0, 61}, 0, [](const Scene& t) { return t.drawmode[1] == 2 && t.drawmode[3] == 2; },
+       "F3 on the whole scene"},
+      {{'+', '+'}, 3, [](const Scene& t) { return t.darad[3] == 3.0 && t.darad[1] == 2.0; },
+       "+ twice: 0.5 Å each"},
+      {{'-', '-', '-', '-'}, 3, [](const Scene& t) { return t.darad[3] == 0.5; },
+       "- stops at 0.5"},
+      {{0, 65}, 1, [](const Scene& t) { return t.atomnum[1] == 1 && t.atomnum[2] == 0; },
+       "F7 labels body 1"},
+      {{0, 60, 0, 60}, 1, [](const Scene& t) { return t.sldtype == 1; }, "F2 twice: 2, 3, 1"},
+      {{0, 63}, 1, [](const Scene& t) { return std::abs(t.scenesize - 10.0f / 1.15f) < 1e-5f; },
+       "F5 zooms the view by 1.15"},
+      {{0, 66}, 1, [](const Scene& t) { return t.bkmode == white_background; }, "F8 to white"},
+      {{'p'}, 2, [](const Scene& t) { return t.drawmode[2] == 3; }, "P fills circles"},
+  };
+  for (const Case& c : cases) {
+    for (int b = 1; b <= 3; ++b) {
+      s.drawmode[b] = b == 2 && c.what[0] == 'P' ? circle_drawing : trace_drawing;
+      s.darad[b] = 2.0;
+      s.atomnum[b] = 0;
+    }
+    s.sldtype = 2;
+    s.scenesize = 10.0f;
+    s.bkmode = black_background;
+    bench.graphics.set_background_index(0);
+    s.ibodypanel = c.ibodypanel;
+    std::deque<int> keys(c.keys.begin(), c.keys.end());
+    loop_start(bench, loop);
+    while (!keys.empty()) {
+      int code = keys.front();
+      keys.pop_front();
+      const int extended = code == 0 ? 1 : 0;
+      if (extended) {
+        code = keys.front();
+        keys.pop_front();
+      }
+      act_on_word(bench, loop, keyname(code, extended), [] { return carriage_return; });
+    }
+    EXPECT_TRUE(c.holds(s)) << c.what;
+  }
 }
 
 TEST_F(KeyLoopTest, GridTogglesOnOffOn) {
