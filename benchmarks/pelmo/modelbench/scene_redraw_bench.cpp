@@ -84,6 +84,15 @@ void full_redraw_19_traced_bodies(benchmark::State& state) {
   loop_start(*bench, loop);
   for (auto _ : state) act_on_word(*bench, loop, "LEFT", [] { return carriage_return; });
   state.counters["atoms"] = s.lastatom[s.nbody];
+  // The segments the trace joins (neighbours closer than rmaxca).
+  int segments = 0;
+  for (int b = 1; b <= s.nbody; ++b)
+    for (int e = s.lastatom[b - 1] + 1; e + 1 < s.lastatom[b]; ++e) {
+      const float dx = s.atxyz[e][0] - s.atxyz[e + 1][0], dy = s.atxyz[e][1] - s.atxyz[e + 1][1];
+      const float dz = s.atxyz[e][2] - s.atxyz[e + 1][2];
+      segments += std::sqrt(dx * dx + dy * dy + dz * dz) < s.rmaxca[b];
+    }
+  state.counters["segments"] = segments;
 }
 BENCHMARK(full_redraw_19_traced_bodies)->Unit(benchmark::kMillisecond);
 
