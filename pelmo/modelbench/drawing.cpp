@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "num/sorting.hpp"               // for sort2, sort3
 #include "plot/windows/window_plot.hpp"  // for palette_colour, font_cell

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "num/sorting.hpp"  // for indexx
 #include "sys/failure.hpp"  // for fail

@@ -214,6 +214,35 @@ TEST_F(KeyLoopTest, DisplayKeysChangeTheActiveBodyOrEveryBody) {
   }
 }
 
+TEST_F(KeyLoopTest, CornerLabelNamesAProperGroupWithG) {
+  three_bodies();
+  Scene& s = bench.scene;
+  struct Case {
+    std::vector<int> members;
+    int ibodypanel;
+    const char* label;
+  } cases[] = {{{1, 2}, 2, "G"}, {{2}, 2, "2"}, {{1, 2, 3}, 0, "0"}, {{1, 2, 3}, 3, "3"}};
+  for (const Case& c : cases) {
+    for (int b = 1; b <= 3; ++b) s.ingroup[b] = 0;
+    for (int b : c.members) s.ingroup[b] = 1;
+    s.ibodypanel = c.ibodypanel;
+    EXPECT_EQ(corner_label(s, true), c.label);
+    EXPECT_EQ(corner_label(s, false), c.ibodypanel ? std::to_string(c.ibodypanel) : "0");
+  }
+}
+
+TEST_F(KeyLoopTest, FillPaintsTheActiveSurfaceAndTracesTheOthers) {
+  add_surface_body(bench, {{0, 0, 5}, {10, 0, 0}, {0, 10, 0}}, {{0, 2, 1}}, {0, 0, 0}, 10.0f);
+  three_bodies();
+  bench.scene.ibodypanel = 1;
+  for (int b = 2; b <= 4; ++b) bench.scene.rmaxca[b] = 7.0;  // join their atoms 6 Å apart
+  setview(bench.scene, bench.graphics, 30.0f);  // FILL draws into the view as it stands
+  services.beads = services.lines = 0;
+  press({'f'});
+  EXPECT_EQ(services.beads, 1);  // the one face of body 1
+  EXPECT_EQ(services.lines, 3);  // one segment of each atomic body
+}
+
 TEST_F(KeyLoopTest, GridTogglesOnOffOn) {
   three_bodies();
   std::vector<int> modes;
