@@ -308,6 +308,18 @@ TEST_F(KeyLoopTest, EndKeyReturnsAndTheLoopStartRunsOnEveryEntry) {
   EXPECT_EQ(bench.scene.gridmode, 1);
 }
 
+TEST_F(KeyLoopTest, EmptyBenchKeepsBodyOneActive) {
+  // The start-up without files leaves ibodypanel and iactive 1.
+  bench.scene.ibodypanel = 1;
+  bench.scene.iactive = 1;
+  press({'3', 224, up});
+  EXPECT_EQ(bench.scene.iactive, 2);  // the digit beyond the bodies: the whole scene, nbody + 2
+  bench.scene.ibodypanel = 1;
+  press({});
+  EXPECT_EQ(bench.scene.iactive, 1);
+  EXPECT_EQ(bench.scene.nbody, 0);
+}
+
 TEST(BenchZoom, FactorSequence) {
   pelmo::test::RecordingServices services;
   Bench bench(services);
