@@ -4,16 +4,8 @@
 // does.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include <unistd.h>
-
+#include "../support/window_benchmarks.hpp"
 #include "plot/plot.hpp"
-#include "qw/layer.hpp"
-#include "suite/window_program.hpp"
 #include "sys/program_frame.hpp"
 
 namespace {
@@ -34,24 +26,7 @@ BENCHMARK(drawball_3000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const auto runtime = std::filesystem::temp_directory_path() /
-                       ("pelmo-qw-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  QApplication application(argc, argv);
-  qw::Options options;
-  options.screen = qw::Size{1078, 809};  // a frame of 1024 by 768 after the 95 % rule
-  const int status = qw::run(options, [&] {
-    return pelmo::run_window_body(true, [&] {
-      pelmo::stapro();
-      benchmark::Initialize(&argc, argv);
-      benchmark::RunSpecifiedBenchmarks();
-      benchmark::Shutdown();
-      return 0;
-    });
-  });
-  std::filesystem::remove_all(runtime);
-  return status;
+  // A frame of 1024 by 768 after the 95 % rule.
+  return pelmo::benchmarks::run_window_benchmarks(argc, argv, qw::Size{1078, 809},
+                                                   [] { pelmo::stapro(); });
 }

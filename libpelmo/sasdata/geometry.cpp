@@ -115,22 +115,23 @@ void apply_matrix(const Matrix3& r, const double* x, double* y) {
   y[2] = r[2] * x0 + r[5] * x1 + r[8] * x2;
 }
 
-void eulget(const Matrix3& r, double& alpha, double& beta, double& gamma) {
+void eulget(const Matrix3& r, double& alpha, double& beta, double& gamma, double threshold,
+            double full_turn) {
   // Column-stored: R(i, j) at r[3(j − 1) + i − 1].
   const double r12 = r[3], r22 = r[4], r31 = r[2], r32 = r[5], r13 = r[6], r23 = r[7], r33 = r[8];
   constexpr double pi = std::numbers::pi;
   beta = r33 >= 1 ? 0.0 : (r33 <= -1 ? pi : std::acos(r33));
   alpha = gamma = 0;
-  if (std::abs(r33) >= 0.9999999999) {
+  if (std::abs(r33) >= threshold) {
     if (r12 != 0 || r22 != 0) alpha = std::atan2(r12, r22);
   } else {
     const double s = std::sin(beta);
     if (r23 != 0 || r13 != 0) alpha = std::atan2(r23 / s, -r13 / s);
     if (r32 != 0 || r31 != 0) gamma = std::atan2(r32 / s, r31 / s);
   }
-  // A negative angle, or one that is not a number, is brought up by 2π.
-  if (!(alpha >= 0)) alpha += 2 * pi;
-  if (!(gamma >= 0)) gamma += 2 * pi;
+  // A negative angle, or one that is not a number, is brought up by a full turn.
+  if (!(alpha >= 0)) alpha += full_turn;
+  if (!(gamma >= 0)) gamma += full_turn;
 }
 
 void rotvec(const double* x, double alpha, double beta, double gamma, double* y) {

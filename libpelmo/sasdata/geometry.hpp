@@ -55,8 +55,10 @@ const AngularTables& angular_tables();
 void eulrot(double alpha, double beta, double gamma, Matrix3& r);
 // The Euler angles of a rotation matrix of the eulrot convention: β = arccos R33 in [0, π]
 // (R33 beyond ±1 by rounding clipped); α, γ in [0, 2π), γ = 0 and α from R12, R22 when
-// |R33| >= 0.9999999999; an angle whose two entries are both 0 stays 0.
-void eulget(const Matrix3& r, double& alpha, double& beta, double& gamma);
+// |R33| >= threshold (0.9999999999); an angle whose two entries are both 0 stays 0, a negative
+// one gains full_turn (2π; the model bench's two-body drivers add 6.2831853).
+void eulget(const Matrix3& r, double& alpha, double& beta, double& gamma,
+            double threshold = 0.9999999999, double full_turn = 6.283185307179586);
 // y = R(α, β, γ)·x with the eulrot matrix.
 void rotvec(const double* x, double alpha, double beta, double gamma, double* y);
 // Counter-clockwise rotation by ω about the unit axis of polar angles (θ, φ).
