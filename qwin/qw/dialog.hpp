@@ -6,7 +6,13 @@
 // from the event loop after that handler returns, so repeated reopening does not deepen the
 // call stack. Script steps reach the controls of the innermost open dialog by number (click,
 // set, check, spin) and move a dialog by number (move-dialog); the trace records each
-// dialog's opening, moves and closing with its rectangle and every control's state.
+// dialog's opening, moves and closing with its rectangle and every control's state:
+//   dialog-open 106 "caption" modeless|modal at 375,211 size 505x521
+//   control 106 1001 edit "text" | check "caption" on|off | spinner 5 range 1..9999 |
+//                    button "caption" | label "text"   (" disabled" after a disabled one)
+//   handler 106 1001 change|clicked|init    dialog-move 106 at x,y size wxh
+//   dialog-close 106 at x,y size wxh by <control, 0 for dialog_close, 2 for the window's own
+//   close>, then its controls          dialog-refused 999 (a number the table lacks)
 #pragma once
 
 #include <functional>

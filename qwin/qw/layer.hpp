@@ -4,7 +4,8 @@
 // of 8 by 16 pixels, line input, scrolling) and graphics windows (one QImage per unit under
 // its own lock). A blocking call (key, line, box, dialog) waits on a condition variable on
 // the program thread and in a nested event loop on the GUI thread; a key goes to the
-// innermost waiting read, GUI thread first. PELMO_WINDOW_SCRIPT names a script that answers
+// innermost waiting read, GUI thread first, a direction or function key as two codes
+// (keys.hpp). Resource dialogs: dialog.hpp. PELMO_WINDOW_SCRIPT names a script that answers
 // the waits (script.hpp), PELMO_WINDOW_TRACE a file that records what the program showed.
 #pragma once
 

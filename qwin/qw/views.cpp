@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -96,6 +99,18 @@ void UnitView::keyPressEvent(QKeyEvent* event) {
     }
   }
   if (key >= 0) session().deliver_key(key);
+}
+
+void UnitView::wheelEvent(QWheelEvent* event) {
+  if (unit_->kind != Unit::Kind::text) return;
+  const int notches = event->angleDelta().y() / 120;
+  {
+    std::lock_guard<std::mutex> guard(unit_->lock);
+    const int length = std::max(static_cast<int>(unit_->lines.size()), unit_->buffer_rows);
+    const int last_top = std::max(length - std::max(unit_->rows, 1), 0);
+    unit_->top = std::clamp(unit_->top - 3 * notches, 0, last_top);
+  }
+  update();
 }
 
 }  // namespace qw

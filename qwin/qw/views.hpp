@@ -15,6 +15,8 @@ class UnitView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The wheel scrolls a text window's place through its buffer, three lines a notch.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   Unit* unit_;

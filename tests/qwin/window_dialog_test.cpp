@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "qw/dialog.hpp"
 #include "qw/keys.hpp"
@@ -192,6 +193,34 @@ TEST(WindowTextBuffer, ScrolledForRealInsideItsBuffer) {
   // 320 lines and the cursor's empty line in 300 rows: lines 1 to 21 went.
   EXPECT_EQ(kept.substr(0, 8), "line 22\n");
   EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 299);
+}
+
+TEST(WindowTextBuffer, TheWheelScrollsThroughTheBuffer) {
+  std::vector<int> tops;
+  const auto run = run_session("", [&] {
+    qw::open_text_window(17, "Help Window", 0, 0, 40, 10);
+    for (int i = 1; i <= 50; ++i) qw::write_text(17, "line " + std::to_string(i) + "\n");
+    tops.push_back(qw::text_window_top(17));  // the cursor's empty line 51 is the last shown
+    auto wheel = [](int notches) {
+      QMetaObject::invokeMethod(qApp, [notches] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (auto* view = top->findChild<QWidget*>("unit-17")) {
+            QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120 * notches),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &event);
+          }
+        }
+      }, Qt::BlockingQueuedConnection);
+    };
+    wheel(1);
+    tops.push_back(qw::text_window_top(17));
+    wheel(-5);  // not past the end
+    tops.push_back(qw::text_window_top(17));
+    wheel(30);  // not before the first line
+    tops.push_back(qw::text_window_top(17));
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(tops, (std::vector<int>{41, 38, 41, 0}));
 }
 
 TEST(WindowFonts, OptionStringsWithFallbacksGiveTheCell) {

@@ -16,7 +16,7 @@ using pelmo::testing::ProcessRun;
 using pelmo::testing::run_process;
 using pelmo::testing::trace_lines;
 
-class DeskRun : public pelmo::testing::WindowBuildRun {
+class DeskProgramRun : public pelmo::testing::WindowBuildRun {
  protected:
   void SetUp() override {
     WindowBuildRun::SetUp();
@@ -42,7 +42,7 @@ std::string numbered_lines(int count) {
   return text;
 }
 
-TEST_F(DeskRun, MenusProgramsHelpAndExit) {
+TEST_F(DeskProgramRun, MenusProgramsHelpAndExit) {
   std::ofstream(dir() / "suite" / "curvedesk.txt")
       << "%%%ABOUT\nThe desk of the test.\nSecond line.\n%%%LOAD\n" << numbered_lines(600)
       << "%%%MANIPULATIONS\nNothing here.\n";
@@ -99,14 +99,14 @@ TEST_F(DeskRun, MenusProgramsHelpAndExit) {
   EXPECT_EQ(trace_lines(text, "exit 0").size(), 1u);
 }
 
-TEST_F(DeskRun, ClosingTheFrameEndsNormally) {
+TEST_F(DeskProgramRun, ClosingTheFrameEndsNormally) {
   script("close \"frame\"\n");
   const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_EQ(trace_lines(trace(), "frame closed").size(), 1u);
 }
 
-TEST_F(DeskRun, MissingHelpFileAndProgramsThatCannotStart) {
+TEST_F(DeskProgramRun, MissingHelpFileAndProgramsThatCannotStart) {
   // No help file in the suite directory and a desk alone in its folder.
   const fs::path desk = dir() / "alone";
   fs::create_directories(desk);
@@ -123,7 +123,7 @@ TEST_F(DeskRun, MissingHelpFileAndProgramsThatCannotStart) {
 }
 
 // The desk on an X server: its command window, graphics window and a help section.
-TEST_F(DeskRun, ScreenshotOnAnXServer) {
+TEST_F(DeskProgramRun, ScreenshotOnAnXServer) {
   fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "pelmo/curvedesk/curvedesk.txt",
                 dir() / "suite" / "curvedesk.txt");
   take_screenshot("curvedesk", 193, "curvedesk.png",
