@@ -66,24 +66,41 @@ bool file_exists(const std::string& name) {
   return !name.empty() && std::filesystem::is_regular_file(name);
 }
 
-// Command-line word n, trimmed; blank beyond the count.
-std::string command_word(int n) { return std::string(trimmed_text(s_getarg(n, 1024))); }
+// The words of the command line: the process's own, or those a caller gives the run.
+class CommandWords {
+ public:
+  explicit CommandWords(const RunOptions& options) {
+    if (options.arguments) {
+      const std::string line =
+          join_command_arguments(*options.arguments, ArgumentQuoting::linux_build);
+      for (int n = 1; n <= command_line_word_count(line); ++n) {
+        words_.emplace_back(trimmed_text(command_line_word(line, n)));
+      }
+    } else {
+      for (int n = 1; n <= s_iargc(); ++n) words_.emplace_back(trimmed_text(s_getarg(n, 1024)));
+    }
+  }
+  int count() const { return static_cast<int>(words_.size()); }
+  // Word n (from 1); blank beyond the count.
+  std::string word(int n) const { return n <= count() ? words_[n - 1] : std::string(); }
+  // Word n as a value; a word past the program's 50 characters is refused rather than cut,
+  // since a cut name would name another file.
+  std::string value(int n) const {
+    std::string text = word(n);
+    if (text.size() > command_word_width) fail(word_too_long_text, text);
+    return text;
+  }
+  // Word n read as a free-format integer.
+  int integer(int n, std::string_view after_switch) const {
+    const std::string text = value(n);
+    int number = 0;
+    if (read_list_directed(text, {&number}) != 0) fail(not_a_number_text, after_switch, ": ", text);
+    return number;
+  }
 
-// Command-line word n as a value; a word past the program's 50 characters is refused rather
-// than cut, since a cut name would name another file.
-std::string value_word(int n) {
-  std::string word = command_word(n);
-  if (word.size() > command_word_width) fail(word_too_long_text, word);
-  return word;
-}
-
-// Command-line word n read as a free-format integer.
-int integer_word(int n, std::string_view after_switch) {
-  const std::string word = value_word(n);
-  int value = 0;
-  if (read_list_directed(word, {&value}) != 0) fail(not_a_number_text, after_switch, ": ", word);
-  return value;
-}
+ private:
+  std::vector<std::string> words_;
+};
 
 // Word n (1-based) of a line split at blanks; empty when the line has fewer.
 std::string line_word(const std::string& line, int n) {
@@ -240,36 +257,36 @@ void ask_curve_settings(RunSettings& settings) {
 // ---- Switches ----
 
 // Reads the switches of words 2 to 30 into the settings.
-RunSettings read_switches() {
+RunSettings read_switches(const CommandWords& words) {
   RunSettings settings;
-  const int count = std::min(s_iargc(), last_switch_word);
+  const int count = std::min(words.count(), last_switch_word);
   for (int i = 2; i <= count; ++i) {
-    const std::string word = command_word(i);
+    const std::string word = words.word(i);
     if (word == "/seq") {
-      settings.sequence_file = value_word(i + 1);
+      settings.sequence_file = words.value(i + 1);
       if (!file_exists(settings.sequence_file)) fail(missing_sequence_text);
     } else if (word == "/mod") {
-      const std::string type = command_word(i + 1);
+      const std::string type = words.word(i + 1);
       settings.type = type == "n" || type == "N" ? ChainType::native_like : ChainType::random_coil;
     } else if (word == "/pdb") {
-      const int domains = integer_word(i + 1, "/pdb");
+      const int domains = words.integer(i + 1, "/pdb");
       check_domain_count(domains);
       settings.domain_files.clear();
       for (int d = 1; d <= domains; ++d) {
-        settings.domain_files.push_back(value_word(i + 1 + d));
+        settings.domain_files.push_back(words.value(i + 1 + d));
         if (!file_exists(settings.domain_files.back())) fail(missing_pdb_text);
       }
     } else if (word == "/ext") {
-      settings.extension = value_word(i + 1);
+      settings.extension = words.value(i + 1);
       const std::size_t n = settings.extension.size();
       if (n < 4 || settings.extension.compare(n - 4, 4, ".pdb") != 0) settings.extension += ".pdb";
     } else if (word == "/dat") {
-      settings.data_file = value_word(i + 1);
+      settings.data_file = words.value(i + 1);
     } else if (word == "/nst") {
-      settings.structures = integer_word(i + 1, "/nst");
+      settings.structures = words.integer(i + 1, "/nst");
     } else if (word == "/lm") {
       double ignored = 0.0;
-      const std::string value = value_word(i + 1);
+      const std::string value = words.value(i + 1);
       if (read_list_directed(value, {&ignored}) != 0) fail(not_a_number_text, "/lm: ", value);
     } else if (word == "/t" || word == "/T") {
       settings.keep_models = true;
@@ -356,12 +373,10 @@ void generate_pool(RunSettings& settings, bool dialogue, Construct& construct,
     start_random_sequence(seed, generator);
     builder.build(construct.residues, construct.domains, placements, generator, k);
     const auto records = model_records(construct.residues, construct.domains, placements);
+    // The first model's questions may change the extension its name is made of.
+    if (k == 1) open_first_outputs(settings, dialogue, construct, records, options);
     const std::string name = model_file_name(k, settings.extension, settings.keep_models);
-    if (k == 1) {
-      open_first_outputs(settings, dialogue, construct, records, options);
-    } else if (!write_model_file(name, records)) {
-      fail(cannot_open_text, name);
-    }
+    if (k > 1 && !write_model_file(name, records)) fail(cannot_open_text, name);
     write_curve_lines(settings, name, k, seed);
   }
   for (int unit : {pool_unit, size_list_unit, log_unit}) close_unit(unit);
@@ -377,8 +392,8 @@ void run_dialogue(bool keep_models, const RunOptions& options) {
   generate_pool(settings, /*dialogue=*/true, construct, options);
 }
 
-void run_switches(const RunOptions& options) {
-  RunSettings settings = read_switches();
+void run_switches(const CommandWords& words, const RunOptions& options) {
+  RunSettings settings = read_switches(words);
   Construct construct;
   construct.residues = read_sequence(settings.sequence_file);
   read_domain_files(settings.domain_files, construct);
@@ -446,15 +461,15 @@ EarlierRun read_earlier_log(const std::string& log_name, int k) {
 }
 
 // Rebuilds structure k of the run whose log stem is word 2 and writes its numbered file.
-void run_regeneration() {
-  const std::string structure_word = value_word(3);
+void run_regeneration(const CommandWords& words) {
+  const std::string structure_word = words.value(3);
   int k = no_structure;
   if (!structure_word.empty() && read_list_directed(structure_word, {&k}) != 0) {
     fail(structure_word_text, structure_word);
   }
   if (k == no_structure) fail(missing_curve_number_text);
   if (k < 1) fail(bad_structure_number_text, k);
-  const std::string log_name = "Chainpool" + value_word(2) + ".log";
+  const std::string log_name = "Chainpool" + words.value(2) + ".log";
   if (!file_exists(log_name)) fail(missing_log_text);
   const EarlierRun earlier = read_earlier_log(log_name, k);
   const RunSettings& settings = earlier.settings;
@@ -532,11 +547,12 @@ std::vector<std::string> run_log_header(const RunSettings& settings, int residue
 }
 
 void run_chainpool(const RunOptions& options) {
-  const std::string first = command_word(1).substr(0, 2);
+  const CommandWords words(options);
+  const std::string first = words.word(1).substr(0, 2);
   if (first == "/c" || first == "/C") {
-    run_regeneration();
+    run_regeneration(words);
   } else if (first == "/l" || first == "/L") {
-    run_switches(options);
+    run_switches(words, options);
   } else {
     run_dialogue(first == "/t" || first == "/T", options);
   }

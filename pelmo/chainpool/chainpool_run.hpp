@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,12 @@
 
 namespace pelmo::chainpool {
 
-// What a run takes from outside: the clock that seeds the first structure and dates the run log
-// (tests set it).
+// What a run takes from outside: the clock that seeds the first structure and dates the run log,
+// and the command line after the program name (the process's own when not given); tests set
+// both.
 struct RunOptions {
   std::function<LocalClock()> clock = local_clock_now;
+  std::optional<std::vector<std::string>> arguments;
 };
 
 // The settings of a run, with the defaults of a switch run.
