@@ -25,7 +25,6 @@ namespace pelmo::chainpool {
 namespace {
 
 // The channels of a run.
-constexpr int model_unit = 3;
 constexpr int marker_unit = 53;
 constexpr int log_unit = 56;
 constexpr int size_list_unit = 57;
@@ -318,14 +317,6 @@ std::string open_collecting_files(const RunSettings& settings) {
     if (!open_output(unit, name)) return name;
   }
   return {};
-}
-
-// Writes a model file; false when it cannot be opened.
-bool write_model_file(const std::string& name, const std::vector<std::string>& records) {
-  if (!open_output(model_unit, name)) return false;
-  for (const std::string& record : records) write_line(model_unit, record);
-  close_unit(model_unit);
-  return true;
 }
 
 // Structure k's curve into the pool (the grid with the first), its seed line and size line.

@@ -5,10 +5,13 @@
 #include "sasdata/geometry.hpp"  // for rotvec
 #include "sasdata/residues.hpp"  // for residue_names
 #include "sys/format.hpp"        // for format_text
+#include "sys/units.hpp"         // for open_unit, write_line, close_unit
 
 namespace pelmo::chainpool {
 namespace {
 
+// The unit model files are written on.
+constexpr int model_unit = 3;
 // Columns 31-54 of an atom line (0-based offset and width).
 constexpr std::size_t coordinates_offset = 30;
 constexpr std::size_t coordinates_width = 24;
@@ -58,6 +61,16 @@ std::vector<std::string> model_records(const ChainResidues& residues,
   }
   append_flexible(residues, previous_end + 1, residues.count(), records);
   return records;
+}
+
+bool write_model_file(const std::string& name, const std::vector<std::string>& records) {
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  spec.role = FileRole::log;
+  if (open_unit(model_unit, name, spec) != io_success) return false;
+  for (const std::string& record : records) write_line(model_unit, record);
+  close_unit(model_unit);
+  return true;
 }
 
 std::string size_list_line(int structure, double rg, double max_size) {

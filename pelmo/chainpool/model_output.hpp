@@ -25,6 +25,10 @@ std::vector<std::string> model_records(const ChainResidues& residues,
                                        const std::vector<RigidDomain>& domains,
                                        const std::vector<DomainPlacement>& placements);
 
+// Writes the records as the model file (created or emptied) on unit 3; false when it cannot
+// be opened. A failed write stops the run naming the file.
+bool write_model_file(const std::string& name, const std::vector<std::string>& records);
+
 // The size-list line: the structure number in columns 2-6, Rg in 9-14 and the maximum size in
 // 17-22 (Å, two decimals each).
 std::string size_list_line(int structure, double rg, double max_size);

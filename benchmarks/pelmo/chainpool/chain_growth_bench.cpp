@@ -1,6 +1,7 @@
 // Growth of one 500-point segment, random coil and native-like (goal: 5 ms each), with the
-// candidates tried per point; and one model of the two-domain lysozyme construct (residues
-// 1-40 and 60-129 rigid) without its curve.
+// candidates tried per point; one model of the two-domain lysozyme construct (residues 1-40
+// and 60-129 rigid) without its curve; and one whole structure of it as the run makes it
+// (model, file, curve at order 15, 51 points, s max 0.5) beside the curve alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +12,9 @@
 
 #include "chain_growth.hpp"
 #include "model_building.hpp"
+#include "model_output.hpp"
+#include "sasdata/model_scattering.hpp"
+#include "num/random.hpp"
 #include "sasdata/residues.hpp"
 
 namespace pelmo::chainpool {
@@ -65,6 +69,77 @@ void build_lysozyme_model(benchmark::State& state) {
   }
 }
 BENCHMARK(build_lysozyme_model)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The construct read from its files, which are removed again.
+struct LysozymeConstruct {
+  ChainResidues residues;
+  std::vector<RigidDomain> domains;
+};
+LysozymeConstruct read_lysozyme_construct() {
+  write_lysozyme_construct();
+  LysozymeConstruct construct;
+  construct.residues = read_sequence("bench_lysozyme.seq");
+  construct.domains.push_back(read_domain("bench_first.pdb", 1, 0, construct.residues));
+  construct.domains.push_back(
+      read_domain("bench_second.pdb", 2, construct.domains[0].end, construct.residues));
+  for (const char* name : {"bench_lysozyme.seq", "bench_first.pdb", "bench_second.pdb"}) std::remove(name);
+  return construct;
+}
+
+// The curve of the model file at the run's defaults.
+void model_curve(const std::string& name, std::vector<double>& s, std::vector<double>& intensity) {
+  double rg = 0.0, max_size = 0.0;
+  int n = 51, order = 15;
+  modelscat(name, 0.5, rg, max_size, s, intensity, n, order, ModelScatteringForm::chain_pool);
+  benchmark::DoNotOptimize(rg);
+}
+
+// One structure: the seed restarts the generator, the model is built, written and its curve
+// computed, as the run does for each structure.
+void whole_lysozyme_structure(benchmark::State& state) {
+  LysozymeConstruct construct = read_lysozyme_construct();
+  ModelBuilder builder(static_cast<ChainType>(state.range(0)));
+  std::vector<DomainPlacement> placements;
+  std::vector<double> s, intensity;
+  std::int32_t generator = 134530250;
+  int structure = 0;
+  for (auto _ : state) {
+    start_random_sequence(generator, generator);
+    builder.build(construct.residues, construct.domains, placements, generator, ++structure);
+    write_model_file("bench_model.pdb",
+                     model_records(construct.residues, construct.domains, placements));
+    model_curve("bench_model.pdb", s, intensity);
+  }
+  std::remove("bench_model.pdb");
+}
+BENCHMARK(whole_lysozyme_structure)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The records of one random-coil model of the construct.
+std::vector<std::string> one_model_records() {
+  LysozymeConstruct construct = read_lysozyme_construct();
+  ModelBuilder builder(ChainType::random_coil);
+  std::vector<DomainPlacement> placements;
+  std::int32_t generator = -134530250;
+  builder.build(construct.residues, construct.domains, placements, generator, 1);
+  return model_records(construct.residues, construct.domains, placements);
+}
+
+// The file of one model (its records composed and written), the writing part of a structure.
+void write_lysozyme_model(benchmark::State& state) {
+  const std::vector<std::string> records = one_model_records();
+  for (auto _ : state) write_model_file("bench_model.pdb", records);
+  std::remove("bench_model.pdb");
+}
+BENCHMARK(write_lysozyme_model)->Unit(benchmark::kMillisecond);
+
+// The curve alone of one such model, for the share of the rest.
+void curve_of_lysozyme_model(benchmark::State& state) {
+  write_model_file("bench_model.pdb", one_model_records());
+  std::vector<double> s, intensity;
+  for (auto _ : state) model_curve("bench_model.pdb", s, intensity);
+  std::remove("bench_model.pdb");
+}
+BENCHMARK(curve_of_lysozyme_model)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmo::chainpool
