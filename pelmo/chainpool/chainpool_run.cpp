@@ -3,6 +3,7 @@
 // the draws of one model come in a fixed order, and its seed is all that decides it.
 #include "chainpool_run.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -13,7 +14,7 @@
 #include "sasdata/model_scattering.hpp"  // for modelscat
 #include "sequence_domains.hpp"       // for read_sequence, read_domain, check_domain_count
 #include "sys/captions.hpp"           // for outinum
-#include "sys/command_line.hpp"       // for s_iargc, s_getarg
+#include "sys/command_line.hpp"       // for s_iargc, s_getarg, join_command_arguments
 #include "sys/dialogue.hpp"           // for askans, askinum, askdnum, asknam
 #include "sys/failure.hpp"            // for fail
 #include "sys/fixed_text.hpp"         // for trimmed_text, padded_text
@@ -51,7 +52,6 @@ constexpr const char* log_version_text = "CHAINPOOL  Version 1.3";
 constexpr const char* random_type_caption = "Chain type                   ";
 constexpr const char* native_type_caption = "Chain type:                  ";
 constexpr const char* seed_heading = "Structure number         Seed";
-constexpr const char* structure_word_text = " The structure number is not a number: ";
 
 // The parts of the run that the structure loop uses: the sequence with its domains (the
 // pseudo-domain when there is none) and the domains' file names.
@@ -61,6 +61,7 @@ struct Construct {
   std::vector<std::string> domain_files;
 };
 
+// Whether the name is that of a file (a blank name never is).
 bool file_exists(const std::string& name) {
   return !name.empty() && std::filesystem::is_regular_file(name);
 }
@@ -143,10 +144,12 @@ void read_domain_files(const std::vector<std::string>& names, Construct& constru
 
 // ---- Dialogue ----
 
+// The rule lines around the program's lines.
 void write_banner() {
   for (const char* line : {rule_line, program_line, purpose_line, rule_line}) i05mes(line);
 }
 
+// Asks for the chain type until the answer begins with R or N, in either case.
 ChainType ask_chain_type() {
   say(type_heading);
   while (true) {
@@ -170,6 +173,7 @@ std::string ask_existing_file(std::string_view question, std::string_view extens
   }
 }
 
+// Asks for the number of domains until it is 0 to 10.
 int ask_domain_count() {
   int count = 0;
   while (true) {
@@ -203,6 +207,7 @@ Construct ask_construct(RunSettings& settings) {
   return construct;
 }
 
+// Asks for the number of structures until it is not 1 and at most 15000.
 int ask_structure_count() {
   int count = 10000;
   while (true) {
@@ -354,6 +359,7 @@ void open_first_outputs(RunSettings& settings, bool dialogue, const Construct& c
   }
 }
 
+// The structure loop of a dialogue or switch run, then the collecting files closed in order.
 void generate_pool(RunSettings& settings, bool dialogue, Construct& construct,
                    const RunOptions& options) {
   ModelBuilder builder(settings.type);
@@ -373,6 +379,7 @@ void generate_pool(RunSettings& settings, bool dialogue, Construct& construct,
   for (int unit : {pool_unit, size_list_unit, log_unit}) close_unit(unit);
 }
 
+// A dialogue run: every setting asked, the keep switch from the first word.
 void run_dialogue(bool keep_models, const RunOptions& options) {
   write_banner();
   RunSettings settings;
@@ -383,6 +390,7 @@ void run_dialogue(bool keep_models, const RunOptions& options) {
   generate_pool(settings, /*dialogue=*/true, construct, options);
 }
 
+// A switch run: nothing asked; the curve at order 15, s max 0.5 and 51 points.
 void run_switches(const CommandWords& words, const RunOptions& options) {
   RunSettings settings = read_switches(words);
   Construct construct;

@@ -56,10 +56,10 @@ inline constexpr const char* not_a_number_text = " Not a number after ";
 inline constexpr const char* too_many_structures_text =
     " The number of structures must be at most 15000: ";
 inline constexpr const char* too_few_points_text = " The number of points must be at least 2: ";
+inline constexpr const char* structure_word_text = " The structure number is not a number: ";
 inline constexpr const char* bad_structure_number_text =
     " No such structure in the chainpool logfile: ";
 inline constexpr const char* unreadable_log_text = " Unreadable chainpool logfile ";
-inline constexpr const char* name_too_long_text = " File name too long for the run log: ";
 inline constexpr const char* word_too_long_text = " Command-line word longer than 50 characters: ";
 inline constexpr const char* cannot_open_text = " Cannot open the output file ";
 
