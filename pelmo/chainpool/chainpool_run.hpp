@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chain_growth.hpp"  // for ChainType
+#include "chain_growth.hpp"      // for ChainType
+#include "sequence_domains.hpp"  // for file_name_width
 #include "sys/clock.hpp"     // for LocalClock, local_clock_now
 
 namespace pelmo::chainpool {
@@ -41,7 +42,7 @@ struct RunSettings {
 // name has 60 columns there, and a model name is the structure number and 55 characters of
 // the extension. Longer names are refused, since the log is read back by column.
 inline constexpr int max_structures = 15000;
-inline constexpr std::size_t log_name_width = 60;
+inline constexpr std::size_t log_name_width = file_name_width;
 inline constexpr std::size_t extension_width = 55;
 // Longest command-line word, as the program reads them.
 inline constexpr std::size_t command_word_width = 50;

@@ -37,8 +37,9 @@ std::string open_domain_file(std::string_view file_name) {
   spec.read_only = true;
   while (open_unit(domain_unit, name, spec) != io_success) {
     do {
-      asknam(domain_question, "pdb", name);
-      name = std::string(trimmed_text(name));
+      std::string answer(file_name_width, ' ');
+      asknam(domain_question, "pdb", answer);
+      name = std::string(trimmed_text(answer));
     } while (name.empty() || !std::filesystem::is_regular_file(name));
   }
   return name;

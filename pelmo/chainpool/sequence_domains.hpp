@@ -15,6 +15,8 @@ inline constexpr int max_domain_atoms = 50000;
 inline constexpr int max_domains = 10;
 // Residue state of a residue inside a rigid domain; flexible residues hold 0.
 inline constexpr int domain_residue_state = 3;
+// The width of a file name of the construct (its field in the run log).
+inline constexpr std::size_t file_name_width = 60;
 // The width an atom line is kept in.
 inline constexpr std::size_t atom_line_width = 80;
 
