@@ -191,16 +191,31 @@ int ask_domain_count() {
 // Reads the sequence and the domains as the dialogue asks for them.
 Construct ask_construct(RunSettings& settings) {
   Construct construct;
-  settings.sequence_file = ask_existing_file("Input sequence file name", "seq");
-  construct.residues = read_sequence(settings.sequence_file);
+  // A file refused for what it holds is asked for again, as a missing one is.
+  while (true) {
+    settings.sequence_file = ask_existing_file("Input sequence file name", "seq");
+    try {
+      construct.residues = read_sequence(settings.sequence_file);
+      break;
+    } catch (const RefusedFile& refused) {
+      say(refused.what());
+    }
+  }
   outinum(console_output_unit, "Number of residues read", construct.residues.count());
   const int count = ask_domain_count();
   if (count == 0) read_marker_domain(construct);
   for (int d = 1; d <= count; ++d) {
     say(list_directed_text({"Domain number", d}));
-    const std::string name = ask_existing_file(domain_question, "pdb");
     const int search_start = construct.domains.empty() ? 0 : construct.domains.back().end;
-    construct.domains.push_back(read_domain(name, d, search_start, construct.residues));
+    while (true) {
+      const std::string name = ask_existing_file(domain_question, "pdb");
+      try {
+        construct.domains.push_back(read_domain(name, d, search_start, construct.residues));
+        break;
+      } catch (const RefusedFile& refused) {
+        say(refused.what());
+      }
+    }
     construct.domain_files.push_back(construct.domains.back().file_name);
   }
   settings.domain_files = construct.domain_files;

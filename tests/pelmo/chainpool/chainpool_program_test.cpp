@@ -366,6 +366,22 @@ TEST_F(ChainpoolRun, DialogueAsksAgainAfterARefusal) {
   EXPECT_EQ(ended.status, 0);
 }
 
+// A sequence file without residue and a domain with an unreadable coordinate are refused and
+// asked for again; a switch run stops on them (see the stops above).
+TEST_F(ChainpoolRun, DialogueAsksForAnotherFileAfterARefusedOne) {
+  write_text("empty.seq", "\n");
+  write_text("bad.pdb", "ATOM      1  CA  LYS A   1      1.0xx   2.000   3.000\n");
+  const auto run = run_here({}, "\nempty.seq\nlysozyme.seq\n1\nbad.pdb\nfirst.pdb\n0\n");
+  EXPECT_EQ(run.status, 0);
+  const std::size_t sequence = run.screen.find(" No residue in the sequence file empty.seq\n");
+  ASSERT_NE(sequence, std::string::npos) << run.screen;
+  EXPECT_NE(run.screen.find(" Number of residues read ................................ : 129\n",
+                            sequence), std::string::npos) << run.screen;
+  EXPECT_NE(run.screen.find(" Unreadable coordinates in the pdb file bad.pdb\n", sequence),
+            std::string::npos) << run.screen;
+  EXPECT_NE(run.screen.find("Total number of structures to generate"), std::string::npos);
+}
+
 TEST_F(ChainpoolRun, DialogueAsksAgainWhenTheFirstModelCannotBeWritten) {
   fs::create_directory("00001a.pdb");
   const auto run = run_here({"/t"}, construct_answers(2) + "\n\n\n\n\n" + "\n\n\nc\n\n");
