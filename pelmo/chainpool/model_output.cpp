@@ -2,7 +2,7 @@
 // through the format layer in the columns the pool's readers take them from.
 #include "model_output.hpp"
 
-#include "sasdata/geometry.hpp"  // for rotvec
+#include "sasdata/geometry.hpp"  // for eulrot, apply_matrix
 #include "sasdata/residues.hpp"  // for residue_names
 #include "sys/format.hpp"        // for format_text
 #include "sys/units.hpp"         // for open_unit, write_line, close_unit
@@ -51,9 +51,12 @@ std::vector<std::string> model_records(const ChainResidues& residues,
     const RigidDomain& domain = domains[d];
     const DomainPlacement& move = placements[d];
     append_flexible(residues, previous_end + 1, domain.start - 1, records);
+    // rotvec's matrix, formed once for the domain's atoms.
+    Matrix3 turn;
+    eulrot(move.alpha, move.beta, move.gamma, turn);
     for (std::size_t a = 0; a < domain.atom_lines.size(); ++a) {
       double moved[3];
-      rotvec(&domain.atom_xyz[3 * a], move.alpha, move.beta, move.gamma, moved);
+      apply_matrix(turn, &domain.atom_xyz[3 * a], moved);
       for (int k = 0; k < 3; ++k) moved[k] += move.shift[k];
       records.push_back(moved_atom_record(domain.atom_lines[a], static_cast<int>(d) + 1, moved));
     }

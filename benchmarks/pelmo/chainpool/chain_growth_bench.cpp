@@ -1,7 +1,7 @@
 // Growth of one 500-point segment, random coil and native-like (goal: 5 ms each), with the
 // candidates tried per point; one model of the two-domain lysozyme construct (residues 1-40
 // and 60-129 rigid) without its curve; and one whole structure of it as the run makes it
-// (model, file, curve at order 15, 51 points, s max 0.5) beside the curve alone.
+// (model, file, curve at order 15, 51 points, s max 0.5), and the same without the curve.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -94,11 +94,13 @@ void model_curve(const std::string& name, std::vector<double>& s, std::vector<do
   benchmark::DoNotOptimize(rg);
 }
 
-// One structure: the seed restarts the generator, the model is built, written and its curve
-// computed, as the run does for each structure.
+// One structure: the seed restarts the generator, the model is built, written and (with
+// range(1) = 1) its curve computed, as the run does for each structure; without the curve the
+// figure is the run's own share of a structure.
 void whole_lysozyme_structure(benchmark::State& state) {
   LysozymeConstruct construct = read_lysozyme_construct();
   ModelBuilder builder(static_cast<ChainType>(state.range(0)));
+  const bool with_curve = state.range(1) == 1;
   std::vector<DomainPlacement> placements;
   std::vector<double> s, intensity;
   std::int32_t generator = 134530250;
@@ -108,38 +110,32 @@ void whole_lysozyme_structure(benchmark::State& state) {
     builder.build(construct.residues, construct.domains, placements, generator, ++structure);
     write_model_file("bench_model.pdb",
                      model_records(construct.residues, construct.domains, placements));
-    model_curve("bench_model.pdb", s, intensity);
+    if (with_curve) model_curve("bench_model.pdb", s, intensity);
   }
   std::remove("bench_model.pdb");
 }
-BENCHMARK(whole_lysozyme_structure)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(whole_lysozyme_structure)
+    ->ArgNames({"native", "curve"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
 
-// The records of one random-coil model of the construct.
-std::vector<std::string> one_model_records() {
+// The records and the file of one model, the writing part of a structure.
+void write_lysozyme_model(benchmark::State& state) {
   LysozymeConstruct construct = read_lysozyme_construct();
   ModelBuilder builder(ChainType::random_coil);
   std::vector<DomainPlacement> placements;
   std::int32_t generator = -134530250;
   builder.build(construct.residues, construct.domains, placements, generator, 1);
-  return model_records(construct.residues, construct.domains, placements);
-}
-
-// The file of one model (its records composed and written), the writing part of a structure.
-void write_lysozyme_model(benchmark::State& state) {
-  const std::vector<std::string> records = one_model_records();
-  for (auto _ : state) write_model_file("bench_model.pdb", records);
+  for (auto _ : state) {
+    write_model_file("bench_model.pdb",
+                     model_records(construct.residues, construct.domains, placements));
+  }
   std::remove("bench_model.pdb");
 }
 BENCHMARK(write_lysozyme_model)->Unit(benchmark::kMillisecond);
-
-// The curve alone of one such model, for the share of the rest.
-void curve_of_lysozyme_model(benchmark::State& state) {
-  write_model_file("bench_model.pdb", one_model_records());
-  std::vector<double> s, intensity;
-  for (auto _ : state) model_curve("bench_model.pdb", s, intensity);
-  std::remove("bench_model.pdb");
-}
-BENCHMARK(curve_of_lysozyme_model)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmo::chainpool
