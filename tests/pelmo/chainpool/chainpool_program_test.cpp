@@ -139,6 +139,12 @@ class ChainpoolRun : public pelmo::testing::ProgramRunDirectory {
 TEST_F(ChainpoolRun, DialogueRunWritesItsFilesByteForByte) {
   const auto run = run_here({"/t"}, construct_answers(3) + "\n\n\n\n\n");
   ASSERT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(run.screen.substr(0, 4 * 60 + 28),
+            " ***  ------------------------------------------------  ***\n"
+            " ***   CHAINPOOL      Wintel/UNIX/Linux version 1.3     ***\n"
+            " ***   Random C-alpha models of a flexible protein      ***\n"
+            " ***  ------------------------------------------------  ***\n"
+            "   Type of models to create\n");
   EXPECT_NE(run.screen.find(" Number of residues read ................................ : 129\n"),
             std::string::npos) << run.screen;
   EXPECT_EQ(written(), (std::set<std::string>{"00001a.pdb", "00002a.pdb", "00003a.pdb",
