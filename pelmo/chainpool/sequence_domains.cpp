@@ -94,7 +94,7 @@ int aligned_offset(const RigidDomain& domain, int search_start, const ChainResid
 
 ChainResidues read_sequence(std::string_view file_name) {
   ChainResidues residues;
-  invseq(file_name, residues.code, /*fold_case=*/true);
+  invseq(file_name, residues.code, /*fold_case=*/true, max_residues);
   if (residues.code.empty()) refuse(no_residue_text, file_name);
   if (residues.count() > max_residues) refuse(too_many_residues_text, file_name);
   const std::size_t n = residues.code.size();

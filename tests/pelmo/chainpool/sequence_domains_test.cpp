@@ -46,6 +46,10 @@ TEST(Sequence, RefusesFilesWithoutResiduesOrWithTooMany) {
   EXPECT_EQ(failure_of([] { read_sequence("long.seq"); }),
             std::string(too_many_residues_text) + "long.seq");
   EXPECT_EQ(read_sequence("full.seq").count(), max_residues);
+  // Reading ends past the limit: a fault further on is not reached.
+  write_text("long_bad.seq", std::string(max_residues + 1, 'A') + "\n>header\n");
+  EXPECT_EQ(failure_of([] { read_sequence("long_bad.seq"); }),
+            std::string(too_many_residues_text) + "long_bad.seq");
   write_text("fasta.seq", ">header\nMKV\n");
   EXPECT_EQ(failure_of([] { read_sequence("fasta.seq"); }).rfind(" INVSEQ --E- Unknown residue", 0), 0u);
 }
