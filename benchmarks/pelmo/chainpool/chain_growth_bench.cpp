@@ -6,16 +6,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../../../tests/pelmo/chainpool/lysozyme_construct.hpp"
 #include "chain_growth.hpp"
 #include "model_building.hpp"
 #include "model_output.hpp"
 #include "sasdata/model_scattering.hpp"
 #include "num/random.hpp"
-#include "sasdata/residues.hpp"
 
 namespace pelmo::chainpool {
 namespace {
@@ -36,20 +35,8 @@ BENCHMARK(grow_segment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Writes lysozyme's sequence and domain files into the working folder.
 void write_lysozyme_construct() {
-  std::ifstream pdb(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
-  std::ofstream first("bench_first.pdb"), second("bench_second.pdb");
-  std::string line, sequence;
-  while (std::getline(pdb, line)) {
-    if (line.rfind("ATOM", 0) != 0) continue;
-    const int residue = std::stoi(line.substr(22, 4));
-    if (line.substr(13, 2) == "CA") {
-      for (int c = 0; c < 20; ++c) {
-        if (residue_names[c] == line.substr(17, 3)) sequence += residue_letters[c];
-      }
-    }
-    (residue <= 40 ? first : second) << (residue <= 40 || residue >= 60 ? line + "\n" : "");
-  }
-  std::ofstream("bench_lysozyme.seq") << sequence << "\n";
+  pelmo::testing::write_lysozyme_construct("bench_lysozyme.seq", "bench_first.pdb",
+                                           "bench_second.pdb");
 }
 
 void build_lysozyme_model(benchmark::State& state) {

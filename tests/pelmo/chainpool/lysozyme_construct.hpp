@@ -1,4 +1,4 @@
-// The two-domain lysozyme construct of the chainpool tests: the sequence of examples/
+// The two-domain lysozyme construct of the chainpool tests and benchmarks: the sequence of examples/
 // lysozyme.pdb and its residues 1-40 and 60-129 as two domain files, written into the working
 // folder.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sasdata/residues.hpp"  // for residue_names, residue_letters
-#include "text_files.hpp"        // for write_text
+#include "../../support/text_files.hpp"  // for write_text (a path benchmarks find too)
 
 namespace pelmo::testing {
 
