@@ -77,7 +77,8 @@ int invseq(std::string_view file_name, int wanted, std::vector<int>& codes) {
   return substitutions;
 }
 
-void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case) {
+void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case,
+            std::size_t most) {
   codes.clear();
   OpenSpec spec;
   spec.status = FileStatus::existing;
@@ -95,6 +96,10 @@ void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case)
         fail(invseq_unknown_residue, c);
       }
       codes.push_back(static_cast<int>(at) + 1);
+      if (codes.size() > most) {
+        close_unit(sequence_unit);
+        return;
+      }
     }
   }
   close_unit(sequence_unit);

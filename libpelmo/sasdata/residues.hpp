@@ -4,6 +4,7 @@
 // TYR, and the strict form that stops at one).
 #pragma once
 
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,7 +43,10 @@ int invseq(std::string_view file_name, int wanted, std::vector<int>& codes);
 // a file that cannot be opened gives no residues; any other character stops the run with
 // " INVSEQ --E- Unknown residue encountered" and the character. With fold_case (chainpool's
 // form) each line is upper-cased first (upcase: text between single quotes kept as it is).
-void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case = false);
+// Reading ends after most + 1 codes, so that a caller holding at most `most` sees that the file
+// has more without storing all of them.
+void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case = false,
+            std::size_t most = std::numeric_limits<std::size_t>::max() - 1);
 
 // The stop text of the strict invseq.
 inline constexpr const char* invseq_unknown_residue = " INVSEQ --E- Unknown residue encountered";

@@ -7,7 +7,7 @@
 
 #include "num/dense.hpp"         // for matmat
 #include "num/random.hpp"        // for ran1
-#include "sasdata/geometry.hpp"  // for eulget, eulrot, rotvec
+#include "sasdata/geometry.hpp"  // for eulget, eulrot, apply_matrix
 #include "sys/failure.hpp"       // for fail
 
 namespace pelmo::chainpool {
@@ -32,19 +32,21 @@ void ModelBuilder::rotate(int k, double* points, int count, std::int32_t& seed,
                           DomainPlacement* placement) {
   const double alpha = growth_.grid().theta[k - 1], beta = growth_.grid().phi[k - 1];
   const double gamma = M_PI * ran1(seed);
+  // rotvec's matrix, formed once for all the points.
+  Matrix3 r_new;
+  eulrot(alpha, beta, gamma, r_new);
   for (int i = 0; i < count; ++i) {
     double turned[3];
-    rotvec(points + 3 * i, alpha, beta, gamma, turned);
+    apply_matrix(r_new, points + 3 * i, turned);
     std::copy_n(turned, 3, points + 3 * i);
   }
   if (placement == nullptr) return;
-  Matrix3 r_new, r_old, r;
-  eulrot(alpha, beta, gamma, r_new);
+  Matrix3 r_old, r;
   eulrot(placement->alpha, placement->beta, placement->gamma, r_old);
   matmat(3, 3, r_new, r_old, r);
   eulget(r, placement->alpha, placement->beta, placement->gamma);
   double shift[3];
-  rotvec(placement->shift.data(), alpha, beta, gamma, shift);
+  apply_matrix(r_new, placement->shift.data(), shift);
   std::copy_n(shift, 3, placement->shift.begin());
 }
 

@@ -18,6 +18,11 @@ namespace {
 // The unit the domain files are read on.
 constexpr int domain_unit = 3;
 
+// Refuses a file with one of our own texts and its name.
+[[noreturn]] void refuse(const char* text, std::string_view file_name) {
+  throw RefusedFile(std::string(text) + std::string(trimmed_text(file_name)));
+}
+
 // Columns a..b (1-based) of a record padded to the atom line's width.
 std::string_view columns(std::string_view record, std::size_t a, std::size_t b) {
   return record.substr(a - 1, b - a + 1);
@@ -37,8 +42,9 @@ std::string open_domain_file(std::string_view file_name) {
   spec.read_only = true;
   while (open_unit(domain_unit, name, spec) != io_success) {
     do {
-      asknam(domain_question, "pdb", name);
-      name = std::string(trimmed_text(name));
+      std::string answer(file_name_width, ' ');
+      asknam(domain_question, "pdb", answer);
+      name = std::string(trimmed_text(answer));
     } while (name.empty() || !std::filesystem::is_regular_file(name));
   }
   return name;
@@ -51,13 +57,13 @@ void read_atoms(const std::string& file_name, RigidDomain& domain) {
     if (line.compare(0, 4, "ATOM") != 0) continue;
     if (static_cast<int>(domain.atom_lines.size()) == max_domain_atoms) {
       close_unit(domain_unit);
-      fail(too_many_atoms_text, file_name);
+      refuse(too_many_atoms_text, file_name);
     }
     line.resize(atom_line_width, ' ');
     double x[3];
     if (read_formatted(columns(line, 31, 54), "(3F8.3)", {&x[0], &x[1], &x[2]}) != 0) {
       close_unit(domain_unit);
-      fail(bad_coordinate_text, file_name);
+      refuse(bad_coordinate_text, file_name);
     }
     domain.atom_lines.push_back(line);
     domain.atom_xyz.insert(domain.atom_xyz.end(), x, x + 3);
@@ -88,9 +94,9 @@ int aligned_offset(const RigidDomain& domain, int search_start, const ChainResid
 
 ChainResidues read_sequence(std::string_view file_name) {
   ChainResidues residues;
-  invseq(file_name, residues.code, /*fold_case=*/true);
-  if (residues.code.empty()) fail(no_residue_text, trimmed_text(file_name));
-  if (residues.count() > max_residues) fail(too_many_residues_text, trimmed_text(file_name));
+  invseq(file_name, residues.code, /*fold_case=*/true, max_residues);
+  if (residues.code.empty()) refuse(no_residue_text, file_name);
+  if (residues.count() > max_residues) refuse(too_many_residues_text, file_name);
   const std::size_t n = residues.code.size();
   residues.state.assign(n, 0);
   residues.domain.assign(n, 0);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/failure.hpp"  // for Failure
+
 namespace pelmo::chainpool {
 
 // Most residues of a sequence and most atom lines of one domain.
@@ -15,6 +17,8 @@ inline constexpr int max_domain_atoms = 50000;
 inline constexpr int max_domains = 10;
 // Residue state of a residue inside a rigid domain; flexible residues hold 0.
 inline constexpr int domain_residue_state = 3;
+// The width of a file name of the construct (its field in the run log).
+inline constexpr std::size_t file_name_width = 60;
 // The width an atom line is kept in.
 inline constexpr std::size_t atom_line_width = 80;
 
@@ -29,6 +33,14 @@ inline constexpr const char* too_many_residues_text = " More than 50000 residues
 inline constexpr const char* too_many_atoms_text = " More than 50000 atom lines in the pdb file ";
 inline constexpr const char* bad_coordinate_text = " Unreadable coordinates in the pdb file ";
 inline constexpr const char* bad_domain_count_text = " Number of domains must be 0 to 10: ";
+
+// A stop of our own for a file the program cannot hold or read (the texts above from
+// no_residue_text on): it ends a switch or regeneration run like any stop, while the dialogue
+// asks for another file.
+class RefusedFile : public Failure {
+ public:
+  using Failure::Failure;
+};
 
 // Per residue 1..count (index residue − 1): code 1..20, state (0 or 3), domain number (0 when
 // flexible), working and reference Cα positions (x, y, z each).
@@ -50,12 +62,13 @@ struct RigidDomain {
 };
 
 // Reads the sequence file into residues, all flexible at the origin; a file without residue
-// or with more than 50000 stops the run with its name.
+// or with more than 50000 is refused (RefusedFile) with its name.
 ChainResidues read_sequence(std::string_view file_name);
 
 // Reads domain number d from its PDB file (asked for again while it does not exist), finds it
 // on the sequence at or after search_start and fixes its residues; returns the domain, whose
-// end is the next domain's search start.
+// end is the next domain's search start. More than 50000 atom lines or a coordinate field
+// without a number is refused (RefusedFile), the residues left as they were.
 RigidDomain read_domain(std::string_view file_name, int d, int search_start,
                         ChainResidues& residues);
 

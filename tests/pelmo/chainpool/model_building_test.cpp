@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "failure_text.hpp"  // for failure_of
+#include "lysozyme_construct.hpp"  // for write_lysozyme_construct
 #include "model_building.hpp"
 #include "sasdata/geometry.hpp"
 #include "sasdata/residues.hpp"
@@ -28,25 +28,7 @@ double distance(const std::vector<double>& x, int i, int j) {
 // Writes lysozyme's sequence and its two domains (residues 1-40, 60-129) from the example.
 class LysozymeModels : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::ifstream pdb(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
-    std::string line, sequence, first, second;
-    while (std::getline(pdb, line)) {
-      if (line.rfind("ATOM", 0) != 0) continue;
-      const int residue = std::stoi(line.substr(22, 4));
-      if (line.substr(13, 2) == "CA") {
-        const std::string name = line.substr(17, 3);
-        for (int c = 0; c < 20; ++c) {
-          if (residue_names[c] == name) sequence += residue_letters[c];
-        }
-      }
-      if (residue <= 40) first += line + "\n";
-      if (residue >= 60) second += line + "\n";
-    }
-    write_text("lysozyme.seq", sequence + "\n");
-    write_text("first.pdb", first);
-    write_text("second.pdb", second);
-  }
+  void SetUp() override { testing::write_lysozyme_construct(); }
 };
 
 TEST_F(LysozymeModels, DomainsStayRigidAndFlexibleResiduesKeepApart) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sequence_domains.hpp"
+#include "console_capture.hpp"  // for run_with_answers
 #include "failure_text.hpp"  // for failure_of
 #include "text_files.hpp"    // for write_text
 
@@ -45,6 +46,10 @@ TEST(Sequence, RefusesFilesWithoutResiduesOrWithTooMany) {
   EXPECT_EQ(failure_of([] { read_sequence("long.seq"); }),
             std::string(too_many_residues_text) + "long.seq");
   EXPECT_EQ(read_sequence("full.seq").count(), max_residues);
+  // Reading ends past the limit: a fault further on is not reached.
+  write_text("long_bad.seq", std::string(max_residues + 1, 'A') + "\n>header\n");
+  EXPECT_EQ(failure_of([] { read_sequence("long_bad.seq"); }),
+            std::string(too_many_residues_text) + "long_bad.seq");
   write_text("fasta.seq", ">header\nMKV\n");
   EXPECT_EQ(failure_of([] { read_sequence("fasta.seq"); }).rfind(" INVSEQ --E- Unknown residue", 0), 0u);
 }
@@ -102,6 +107,23 @@ TEST(Domains, RefuseWhatTheyCannotReadOrPlace) {
     ChainResidues residues = read_sequence("p.seq");
     EXPECT_EQ(failure_of([&] { read_domain(c.file, 1, c.search_start, residues); }), c.stop) << c.file;
   }
+}
+
+// A domain file that cannot be opened is asked for again, in a name field of 60 characters
+// whatever the length of the first name.
+TEST(Domains, AMissingFileIsAskedForAgain) {
+  write_text("mkv.seq", "MKV\n");
+  const std::string longer = "a_domain_file_with_a_longer_name.pdb";
+  write_text(longer, atom(1, "CA", "MET", 1, 0, 0, 0) + "\n");
+  ChainResidues residues = read_sequence("mkv.seq");
+  RigidDomain domain;
+  const auto run = testing::run_with_answers(longer + "\n", [&] {
+    domain = read_domain("x.pdb", 1, 0, residues);
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(domain.file_name, longer);
+  EXPECT_EQ(domain.start, 1);
+  EXPECT_EQ(run.screen.find("too long"), std::string::npos) << run.screen;
 }
 
 TEST(Domains, CountIsZeroToTen) {
