@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "num/dense.hpp"   // for linlsq
 #include "num/random.hpp"  // for ran1
 
 namespace pelmo::poolselect {
@@ -61,24 +60,51 @@ void interpolate_on_brackets(const GridBrackets& brackets, std::span<const doubl
   }
 }
 
+ScaleAndConstant solve_scale_and_constant(double sum_ff, double sum_f, double sum_if,
+                                          double sum_1, double sum_i) {
+  // linlsq's Cholesky factorisation of the packed normal matrix [[Σff, Σf], [Σf, Σ1]]: a pivot
+  // that is not positive zeroes its row and column, so that coefficient comes out 0.
+  ScaleAndConstant result;
+  if (!(sum_ff > 0.0)) {
+    result.constant = sum_1 > 0.0 ? sum_i / sum_1 : 0.0;
+    return result;
+  }
+  const double second_pivot = sum_1 - sum_f * sum_f / sum_ff;
+  if (!(second_pivot > 0.0)) {
+    result.scale = sum_if / sum_ff;
+    return result;
+  }
+  result.constant = (sum_i - sum_f * sum_if / sum_ff) / second_pivot;
+  result.scale = (sum_if - sum_f * result.constant) / sum_ff;
+  return result;
+}
+
 CurveFitter::CurveFitter(const PoolCurves& pool, const MeasuredCurve& data)
     : data_(data),
       brackets_(find_brackets(pool.s, data.s)),
-      interpolated_(data.s.size()),
-      design_(2 * data.s.size(), 1.0) {}
+      interpolated_(data.s.size()) {
+  for (std::size_t k = 0; k < data.s.size(); ++k) {
+    inverse_variance_.push_back(1.0 / (data.sigma[k] * data.sigma[k]));
+    sum_1_ += inverse_variance_.back();
+    sum_i_ += inverse_variance_.back() * data.intensity[k];
+  }
+}
 
 CurveFit CurveFitter::fit(std::span<const double> average, bool constant) {
   const std::size_t n = data_.s.size();
   interpolate_on_brackets(brackets_, average, interpolated_);
   CurveFit result;
   if (constant) {
-    // Column 1 the average curve, column 2 the ones standing since construction.
-    std::copy(interpolated_.begin(), interpolated_.end(), design_.begin());
-    double coefficients[2] = {0.0, 0.0}, errors[2] = {0.0, 0.0};
-    linlsq(2, static_cast<int>(n), static_cast<int>(n), design_, data_.intensity, data_.sigma,
-           coefficients, errors);
-    result.scale = coefficients[0];
-    result.constant = coefficients[1];
+    double sum_ff = 0.0, sum_f = 0.0, sum_if = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double wf = inverse_variance_[k] * interpolated_[k];
+      sum_f += wf;
+      sum_ff += wf * interpolated_[k];
+      sum_if += wf * data_.intensity[k];
+    }
+    const ScaleAndConstant solved = solve_scale_and_constant(sum_ff, sum_f, sum_if, sum_1_, sum_i_);
+    result.scale = solved.scale;
+    result.constant = solved.constant;
   } else {
     double cross = 0.0, square = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -162,30 +188,43 @@ void replace_duplicates_pairwise(CurveSetTable& table, int rows) {
   }
 }
 
-void replace_duplicate_sets(CurveSetTable& table, int rows) {
-  // Each row's distinct curves in ascending order: row r1's curves all occur in row r2 exactly
-  // when the first sorted list is a subset of the second, a merge walk of M steps at most.
-  std::vector<std::vector<int>> sorted(static_cast<std::size_t>(rows) + 1);
+void replace_duplicate_sets(CurveSetTable& table, int rows, SortedRows& scratch) {
+  // Row r1's curves all occur in row r2 exactly when r1's sorted distinct list is a subset of
+  // r2's: a merge walk, cut short when the ends already rule it out.
+  const std::size_t m = static_cast<std::size_t>(table.curves());
+  scratch.curves.resize(static_cast<std::size_t>(rows) * m);
+  scratch.lengths.resize(static_cast<std::size_t>(rows));
   for (int r = 1; r <= rows; ++r) {
-    std::vector<int>& list = sorted[static_cast<std::size_t>(r)];
+    const auto first = scratch.curves.begin() + static_cast<std::ptrdiff_t>((r - 1) * m);
     const std::span<const int> row = table.row(r);
-    list.assign(row.begin(), row.end());
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
+    std::copy(row.begin(), row.end(), first);
+    std::sort(first, first + static_cast<std::ptrdiff_t>(m));
+    scratch.lengths[static_cast<std::size_t>(r - 1)] =
+        static_cast<int>(std::unique(first, first + static_cast<std::ptrdiff_t>(m)) - first);
   }
+  auto list = [&](int r) {
+    return std::span<int>(&scratch.curves[static_cast<std::size_t>(r - 1) * m],
+                          static_cast<std::size_t>(scratch.lengths[static_cast<std::size_t>(r - 1)]));
+  };
   for (int r1 = 1; r1 < rows; ++r1) {
-    const std::vector<int>& small = sorted[static_cast<std::size_t>(r1)];
+    const std::span<const int> small = list(r1);
     for (int r2 = r1 + 1; r2 <= rows; ++r2) {
-      std::vector<int>& large = sorted[static_cast<std::size_t>(r2)];
+      const std::span<int> large = list(r2);
       if (small.size() > large.size() || small.front() < large.front() ||
           small.back() > large.back()) {
         continue;
       }
       if (!std::includes(large.begin(), large.end(), small.begin(), small.end())) continue;
       make_dummy(table.row(r2));
-      large.assign(1, dummy_curve);
+      large[0] = dummy_curve;
+      scratch.lengths[static_cast<std::size_t>(r2 - 1)] = 1;
     }
   }
+}
+
+void replace_duplicate_sets(CurveSetTable& table, int rows) {
+  SortedRows scratch;
+  replace_duplicate_sets(table, rows, scratch);
 }
 
 CurveSetSearch::CurveSetSearch(const PoolCurves& pool, const MeasuredCurve& data,
@@ -280,7 +319,7 @@ void CurveSetSearch::select_best_rows() {
 void CurveSetSearch::run_generation(int g) {
   mutate_copies();
   cross_parents();
-  replace_duplicate_sets(table_, total_rows_);
+  replace_duplicate_sets(table_, total_rows_, sorted_rows_);
   for (int r = 1; r <= total_rows_; ++r) std::ranges::copy(table_.row(r), copy_.row(r).begin());
   for (int r = 1; r <= total_rows_; ++r) {
     chi_[static_cast<std::size_t>(r)] = fit_row(r).chi_square;

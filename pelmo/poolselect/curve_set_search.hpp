@@ -75,12 +75,23 @@ struct CurveFit {
   double constant = 0.0;  // b, 0 without constant subtraction
 };
 
+// The weighted least-squares a, b of I ~ a f + b with standard deviations σ, solved as linlsq
+// solves it (normal equations, a column whose pivot is not positive getting coefficient 0),
+// from the sums Σ f²/σ², Σ f/σ², Σ I f/σ² and the curve's own Σ 1/σ², Σ I/σ².
+struct ScaleAndConstant {
+  double scale = 0.0, constant = 0.0;
+};
+ScaleAndConstant solve_scale_and_constant(double sum_ff, double sum_f, double sum_if,
+                                          double sum_1, double sum_i);
+
 // Fits average curves on the pool grid to the measured curve, with scratch kept for the calls.
 class CurveFitter {
  public:
   CurveFitter(const PoolCurves& pool, const MeasuredCurve& data);
-  // The fit of an average curve given on the pool grid; with constant, a and b by linlsq on
-  // the columns f and 1 with the data's σ, else a = Σ w I f / max(Σ w f², 1e-20).
+  // The fit of an average curve given on the pool grid; with constant, a and b of the weighted
+  // least squares with the data's σ (linlsq's solution on the columns f and 1, from sums kept
+  // per curve, which makes a generation's 120 fits several times faster), else
+  // a = Σ w I f / max(Σ w f², 1e-20).
   CurveFit fit(std::span<const double> average, bool constant);
   // The interpolated curve f of the last fit at the data points.
   std::span<const double> fitted_average() const { return interpolated_; }
@@ -88,7 +99,8 @@ class CurveFitter {
  private:
   const MeasuredCurve& data_;
   GridBrackets brackets_;
-  std::vector<double> interpolated_, design_;
+  std::vector<double> interpolated_, inverse_variance_;
+  double sum_1_ = 0.0, sum_i_ = 0.0;  // Σ 1/σ², Σ I/σ²
 };
 
 // A random integer in 1..m: int(u m + 1) with u from ran1.
@@ -127,11 +139,20 @@ class CurveSetTable {
 void gene_exchange(int position, std::span<int> row, const CurveSetTable& table, int sets,
                    std::int32_t& seed, bool repetitions);
 
-// Replaces by the dummy set every row r2 of 1..rows all of whose curves... (the scan order of
-// the algorithm): for r1 < r2, when every curve of row r1 occurs in row r2, row r2 becomes the
-// dummy set; rows replaced earlier take part with their new contents. Compares entry by entry.
+// The duplicate repair of rows 1..rows in the algorithm's scan order: for r1 < r2, when every
+// curve of row r1 occurs in row r2, row r2 becomes the dummy set; rows replaced earlier take
+// part with their new contents. This form compares entry by entry (M² per pair).
 void replace_duplicates_pairwise(CurveSetTable& table, int rows);
-// The same replacement by an inclusion test on sorted copies of the rows, identical results.
+
+// Sorted distinct copies of the rows, kept between calls so that a generation allocates nothing.
+struct SortedRows {
+  std::vector<int> curves;   // row r's distinct curves ascending from (r - 1) M
+  std::vector<int> lengths;  // their count per row (index r - 1)
+};
+// The same repair by an inclusion test on sorted copies of the rows (at most 2M steps per
+// pair), with identical results.
+void replace_duplicate_sets(CurveSetTable& table, int rows, SortedRows& scratch);
+// The same with scratch of its own.
 void replace_duplicate_sets(CurveSetTable& table, int rows);
 
 // The search of one job: the population, the generator state and the results kept over cycles.
@@ -175,6 +196,7 @@ class CurveSetSearch {
   CurveFitter fitter_;
   std::vector<double> average_, chi_, sorted_chi_, generation_best_;
   std::vector<int> counts_;
+  SortedRows sorted_rows_;
   double best_chi_ = 1.0e20;
   int best_cycle_ = 0;
   std::vector<double> best_experimental_, best_fit_;

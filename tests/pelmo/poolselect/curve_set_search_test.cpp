@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "num/dense.hpp"                   // for linlsq
 #include "num/random.hpp"                  // for ran1
 #include "pool_fixtures.hpp"               // for sphere_form_factor, even_grid
 #include "sasdata/curve_conditioning.hpp"  // for regrid
@@ -87,6 +88,33 @@ TEST(CurveFitter, DummySetAndConstantOffsetMatchTheClosedForms) {
   ASSERT_EQ(search.best_experimental().size(), s.size());
   for (std::size_t k = 0; k < s.size(); ++k) {
     EXPECT_NEAR(search.best_experimental()[k], intensity[k] - offset.constant, 1e-12);
+  }
+}
+
+TEST(CurveFitter, TwoParameterFitEqualsLinlsq) {
+  const std::vector<double> grid = even_grid(0.0, 0.3, 51);
+  std::vector<double> radii;
+  for (int r = 10; r < 60; r += 7) radii.push_back(r);
+  const PoolCurves pool = sphere_pool(grid, radii);
+  const std::vector<double> s = even_grid(0.004, 0.3, 120);
+  std::vector<double> intensity;
+  testing::Noise noise(99);
+  for (const double x : s) {
+    intensity.push_back(0.7 * sphere_form_factor(x, 23.0) + 0.02 + 0.01 * noise.next());
+  }
+  const MeasuredCurve data = measured(s, intensity);
+  CurveFitter fitter(pool, data);
+  for (int c = 1; c <= pool.count + 1; ++c) {
+    const int curve = c <= pool.count ? c : dummy_curve;  // the dummy: an all-zero column
+    const CurveFit fit = fitter.fit(pool.curve(curve), true);
+    std::vector<double> design(fitter.fitted_average().begin(), fitter.fitted_average().end());
+    design.resize(2 * s.size(), 1.0);
+    double coefficients[2], errors[2];
+    ASSERT_EQ(linlsq(2, static_cast<int>(s.size()), static_cast<int>(s.size()), design,
+                     intensity, data.sigma, coefficients, errors),
+              0);
+    EXPECT_NEAR(fit.scale, coefficients[0], 1e-9 * (std::fabs(coefficients[0]) + 1e-3)) << c;
+    EXPECT_NEAR(fit.constant, coefficients[1], 1e-9 * (std::fabs(coefficients[1]) + 1e-3)) << c;
   }
 }
 
