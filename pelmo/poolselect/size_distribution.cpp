@@ -322,6 +322,10 @@ void mixy(int& pool_count, std::string_view stem, std::string_view job,
   }
   if (flag != mixy_after_job) pool_count = static_cast<int>(entries.size());
   const long long occurrences = static_cast<long long>(cycles) * curves;
+  if (occurrences < 1) {
+    i05mes(no_occurrences_text);
+    return;
+  }
   if (occurrences > max_distribution_entries) {
     i05mes(too_many_occurrences_text);
     return;

@@ -31,6 +31,8 @@ inline constexpr const char* too_many_bins_text =
     "--Error-- More than 110000 histogram intervals; no distribution written";
 inline constexpr const char* too_many_entries_text =
     "--Error-- More than 110000 entries in the size list; no distribution written";
+inline constexpr const char* no_occurrences_text =
+    "--Error-- No selected curves to analyse; no distribution written";
 inline constexpr const char* too_many_occurrences_text =
     "--Error-- More than 110000 selected curves; no distribution written";
 // Our own stops for files that end early; the file name follows.

@@ -313,5 +313,73 @@ TEST_F(PoolselectProgram, SizeListFromNumberedLogs) {
             "     1   19.25   61.50\n     2   22.50    0.00\n     3    0.00   70.25\n");
 }
 
+// A finished job's files for the analysis mode: the fit file's header and cycle lines, and a
+// frequency file.
+void write_finished_job(int cycles, int curves) {
+  fs::create_directory("GA001");
+  std::string fit = format_text(
+      "('CYCLE:',I4,1X,'Chi:',F8.3,1X,'GENER.:',I5,1X,'ENSEMBLES:',I4,1X,'CURVES:',I4,1X,"
+      "'MAX_MUT.:',I3,1X,'CROSS:',I4)",
+      {1, 1.0, 10, 4, curves, 10, 20}) + "\n";
+  for (int c = 1; c <= cycles; ++c) {
+    fit += format_text("('CYCLE:',I4,1X,'Chi-total:',F8.3)", {c, 1.0}) + "\n";
+  }
+  fit += "  0.100000E+00  0.100000E+01  0.100000E+01\n";
+  write_text("GA001/profilesdata001.fit", fit);
+  write_text("GA001/best_curve001.txt", " date\n        MODEL     FREQUENCY\n" +
+                                            format_text("(2I12)", {1, cycles * curves}) + "\n");
+}
+
+// Size-list lines of models 1..count with the Rg of each from the function (read free-form,
+// so the fields may be wider than the pool programs write them).
+template <class Rg>
+std::string size_list(int count, Rg rg) {
+  std::string text;
+  for (int m = 1; m <= count; ++m) {
+    text += format_text("(1X,I6,2X,F8.2,2X,F8.2)", {m, rg(m), 3.0 * rg(m)}) + "\n";
+  }
+  return text;
+}
+
+TEST_F(PoolselectProgram, TheAnalysisRefusesWhatItCannotHold) {
+  struct Case {
+    const char* what;
+    int cycles, curves;
+    std::string sizes;
+    std::string width;  // the answer to the interval question
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"all Rg equal: a zero interval", 2, 3, size_list(5, [](int) { return 20.0; }), "",
+       " --Error-- The histogram interval must be positive; no distribution written\n"},
+      {"an interval giving more than 110000 bins", 2, 3,
+       size_list(5, [](int m) { return 10.0 + m; }), "0.001",
+       " --Error-- More than 110000 histogram intervals; no distribution written\n"},
+      {"no pool value below the bins' end", 2, 3,
+       size_list(5, [](int m) { return 1500.0 + 100.0 * m; }), "",
+       " --Error-- No pool value lies in the histogram range; no distribution written\n"},
+      {"more than 110000 size-list entries", 2, 3,
+       size_list(110001, [](int m) { return 10.0 + m % 50; }), "",
+       " --Error-- More than 110000 entries in the size list; no distribution written\n"},
+      {"more than 110000 selected curves", 111, 1000,
+       size_list(5, [](int m) { return 10.0 + m; }), "",
+       " --Error-- More than 110000 selected curves; no distribution written\n"},
+      {"no cycle in the fit file", 0, 3, size_list(5, [](int m) { return 10.0 + m; }), "",
+       " --Error-- No selected curves to analyse; no distribution written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    write_finished_job(c.cycles, c.curves);
+    write_text("Size_listdata.txt", c.sizes);
+    const pelmo::testing::ProcessRun result =
+        run({}, "1\nprofilesdata001.fit\n" + c.width + "\n\n\n");
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists("GA001/Rg_distrdata001.dat"));
+    EXPECT_FALSE(fs::exists("GA001/Size_distrdata001.dat"));
+  }
+}
+
 }  // namespace
 }  // namespace pelmo::poolselect
