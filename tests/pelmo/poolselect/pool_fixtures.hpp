@@ -41,6 +41,19 @@ inline void write_pool(const std::string& name, const std::vector<double>& s,
   pelmo::testing::write_text(name, text);
 }
 
+// A pool of spheres of radius first, first + step, ... on n points from 0 to s = 0.3.
+inline void write_sphere_pool(const std::string& name, int count, double first, double step,
+                              int n) {
+  const std::vector<double> s = even_grid(0.0, 0.3, n);
+  std::vector<std::vector<double>> curves;
+  for (int c = 0; c < count; ++c) {
+    std::vector<double> curve;
+    for (const double x : s) curve.push_back(sphere_form_factor(x, first + step * c));
+    curves.push_back(curve);
+  }
+  write_pool(name, s, curves);
+}
+
 // A measured curve file: a title, then s, I and σ per line.
 inline void write_curve(const std::string& name, const std::vector<double>& s,
                         const std::vector<double>& intensity, const std::vector<double>& sigma) {

@@ -27,6 +27,7 @@ using pelmo::testing::file_contents;
 using pelmo::testing::file_lines;
 using pelmo::testing::write_text;
 using testing::even_grid;
+using testing::write_sphere_pool;
 using testing::sphere_form_factor;
 
 const std::string driver = std::string(PELMO_DRIVER_DIR) + "/poolselect_driver";
@@ -40,19 +41,6 @@ std::set<std::string> tree(const fs::path& folder) {
     names.insert(name);
   }
   return names;
-}
-
-// A pool of spheres of radius first, first + step, ... on n points to s = 0.3, as a00.int
-// (read as juna00.int).
-void write_sphere_pool(const std::string& name, int count, double first, double step, int n) {
-  const std::vector<double> s = even_grid(0.0, 0.3, n);
-  std::vector<std::vector<double>> curves;
-  for (int c = 0; c < count; ++c) {
-    std::vector<double> curve;
-    for (const double x : s) curve.push_back(sphere_form_factor(x, first + step * c));
-    curves.push_back(curve);
-  }
-  testing::write_pool(name, s, curves);
 }
 
 // Data: the mean of two spheres (R 20 and 30) on 20 points, σ 2 %.

@@ -29,14 +29,7 @@ using testing::sphere_form_factor;
 
 // A pool of `count` spheres (R = 15, 20, ...) on n points to s = 0.3.
 void write_spheres(const std::string& name, int count, int n = 11) {
-  const std::vector<double> s = even_grid(0.0, 0.3, n);
-  std::vector<std::vector<double>> curves;
-  for (int c = 0; c < count; ++c) {
-    std::vector<double> curve;
-    for (const double x : s) curve.push_back(sphere_form_factor(x, 15.0 + 5.0 * c));
-    curves.push_back(curve);
-  }
-  testing::write_pool(name, s, curves);
+  testing::write_sphere_pool(name, count, 15.0, 5.0, n);
 }
 
 // Data of `points` points from first to last s: a sphere of 20 Å, σ 2 %.
