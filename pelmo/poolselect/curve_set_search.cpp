@@ -174,16 +174,16 @@ void make_dummy(std::span<int> row) { std::fill(row.begin(), row.end(), dummy_cu
 }  // namespace
 
 void replace_duplicates_pairwise(CurveSetTable& table, int rows) {
+  // As the search was first written: every entry of row r1 looked up in row r2, the found ones
+  // counted, M² comparisons per pair (2.9 million a generation at the defaults).
+  const int m = table.curves();
   for (int r1 = 1; r1 < rows; ++r1) {
     for (int r2 = r1 + 1; r2 <= rows; ++r2) {
-      bool included = true;
+      int found = 0;
       for (const int curve : table.row(r1)) {
-        if (check_pres(false, curve, table.row(r2)) == 1) {
-          included = false;
-          break;
-        }
+        if (check_pres(false, curve, table.row(r2)) == 0) ++found;
       }
-      if (included) make_dummy(table.row(r2));
+      if (found == m) make_dummy(table.row(r2));
     }
   }
 }
