@@ -304,13 +304,16 @@ TEST_F(PoolselectJob, RepeatedModelsAreCopiedOnceInAFolderWithBlanks) {
   fs::current_path(dir_);
 }
 
-// A stand-in chainpool that records its arguments and writes the model it is asked for (or,
-// failing, writes nothing and exits 1).
-void write_fake_chainpool(const fs::path& path, bool succeeds) {
+// How a stand-in chainpool ends.
+enum class FakeEnd { writes_the_model, fails, ends_well_without_the_model };
+
+// A stand-in chainpool that records its arguments and writes the model it is asked for, or
+// writes nothing and exits 1, or writes nothing and exits 0.
+void write_fake_chainpool(const fs::path& path, FakeEnd end) {
   std::string script = "#!/bin/sh\necho \"$@\" >> argv.txt\n";
-  if (succeeds) {
+  if (end == FakeEnd::writes_the_model) {
     script += "n=$(printf '%05d' \"$3\")\necho \"REMARK rebuilt $3\" > \"$n$2.pdb\"\n";
-  } else {
+  } else if (end == FakeEnd::fails) {
     script += "exit 1\n";
   }
   write_text(path.string(), script);
@@ -321,17 +324,22 @@ TEST_F(PoolselectJob, ModelsAreRebuiltByTheChainpoolBesideTheProgram) {
   struct Case {
     const char* program;    // the name the program runs under
     const char* chainpool;  // the stand-in beside it
-    bool succeeds;
+    FakeEnd end;
+    const char* warning;    // the warning for each model, or none
   };
-  for (const Case& c : {Case{"poolselect", "chainpool", true},
-                        Case{"poolselect13.exe", "chainpool13.exe", true},
-                        Case{"poolselect", "chainpool", false}}) {
+  for (const Case& c :
+       {Case{"poolselect", "chainpool", FakeEnd::writes_the_model, nullptr},
+        Case{"poolselect13.exe", "chainpool13.exe", FakeEnd::writes_the_model, nullptr},
+        Case{"poolselect", "chainpool", FakeEnd::fails,
+             " --W- chainpool did not rebuild the model file "},
+        Case{"poolselect", "chainpool", FakeEnd::ends_well_without_the_model,
+             " --W- Cannot move the model file "}}) {
     SCOPED_TRACE(c.program + std::string(" beside ") + c.chainpool);
     // Folders with blanks: the program and chainpool are started by their argument vectors.
     fs::remove_all("a case");
     fs::create_directories("a case/bin dir");
     fs::copy_file(driver, std::string("a case/bin dir/") + c.program);
-    write_fake_chainpool(std::string("a case/bin dir/") + c.chainpool, c.succeeds);
+    write_fake_chainpool(std::string("a case/bin dir/") + c.chainpool, c.end);
     fs::current_path("a case");
     write_sphere_pool("juna00.int", 6, 15.0, 5.0, 11);
     write_two_sphere_data("data.dat");
@@ -352,12 +360,16 @@ TEST_F(PoolselectJob, ModelsAreRebuiltByTheChainpoolBesideTheProgram) {
       // Without a size list the model's line ends after the name's 20 columns.
       EXPECT_NE(log.find("\n " + name + std::string(20 - name.size(), ' ') + "\n"),
                 std::string::npos);
-      const std::string warning = " --W- chainpool did not rebuild the model file " + name + "\n";
-      EXPECT_EQ(count_of(job.output, warning), c.succeeds ? 0 : 1);
-      EXPECT_EQ(count_of(log, warning), c.succeeds ? 0 : 1);
+      for (const char* text : {" --W- chainpool did not rebuild the model file ",
+                               " --W- Cannot move the model file "}) {
+        const bool expected = c.warning != nullptr && std::string(text) == c.warning;
+        const std::string warning = text + name + "\n";
+        EXPECT_EQ(count_of(job.output, warning), expected ? 1 : 0) << warning;
+        EXPECT_EQ(count_of(log, warning), expected ? 1 : 0) << warning;
+      }
     }
     EXPECT_EQ(file_lines("argv.txt"), expected_argv);
-    if (c.succeeds) {
+    if (c.warning == nullptr) {
       EXPECT_EQ(tree("GA001/pdbs"), expected_files);
       for (const std::string& name : expected_files) EXPECT_FALSE(fs::exists(name)) << name;
     } else {
