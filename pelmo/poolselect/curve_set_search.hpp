@@ -133,9 +133,8 @@ class CurveSetTable {
 };
 
 // Puts at the position (0-based) of the row the curve at a random position of a random parent
-// row 1..sets that the row may take (check_pres); after max_exchange_draws refused draws the
-// position keeps its curve. The row must not be one of the parents' storage it reads while
-// writing (it is a mutated copy).
+// row 1..sets of the table that the row may take (check_pres); after max_exchange_draws refused
+// draws the position keeps its curve. The row is a mutated copy, never one of the parents.
 void gene_exchange(int position, std::span<int> row, const CurveSetTable& table, int sets,
                    std::int32_t& seed, bool repetitions);
 

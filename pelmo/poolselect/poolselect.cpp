@@ -44,6 +44,12 @@ constexpr const char* banner_lines[] = {
     "***                                                      ***",
 };
 constexpr const char* empty_pool_text = " --Error-- The pool holds no curve";
+// The screen lines of a job.
+constexpr const char* reading_curves_text = "Reading the theoretical curves";
+constexpr const char* reading_finished_text = "Reading finished";
+constexpr const char* genes_created_text = "Initial genes created";
+constexpr const char* starting_text = "Starting Genetic Algorithm";
+constexpr const char* change_settings_question = "Do you want to change the settings? (y/n)";
 
 // A yes/no answer with leading blanks dropped; true when it starts with the letter (either case).
 bool answer_starts_with(std::string_view question, std::string_view default_answer, char letter) {
@@ -167,44 +173,90 @@ PoolSource ask_pool_source() {
   }
 }
 
+// The settings of a job: the search's and the two file switches.
+struct JobSettings {
+  SearchSettings search;
+  bool optional_files = false;
+  bool analysis_files = true;
+};
+
+// One integer setting of the advanced mode: its question, its log caption, the name its
+// refusal gives it, where it is kept and the range the search holds (the crossings' upper end
+// depends on the sets already answered).
+struct IntegerSetting {
+  const char* question;
+  const char* caption;
+  const char* refused_name;
+  int SearchSettings::*value;
+  int lowest;
+  int (*highest)(const SearchSettings&);
+};
+
+const IntegerSetting integer_settings[] = {
+    {"Enter number of generations", "Number of generations", "The number of generations",
+     &SearchSettings::generations, 0, [](const SearchSettings&) { return max_generations; }},
+    {"Enter number of ensembles", "Number of ensembles", "The number of ensembles",
+     &SearchSettings::sets, 2, [](const SearchSettings&) { return max_table_rows / 2; }},
+    {"Enter number of curves per ensemble", "Number of curves per ensemble",
+     "The number of curves per ensemble", &SearchSettings::curves, 1,
+     [](const SearchSettings&) { return max_set_curves; }},
+    {"Enter maximum number of mutations per ensemble", "Maximum number of mutations per ensemble",
+     "The maximum number of mutations", &SearchSettings::mutations, 0,
+     [](const SearchSettings&) { return 1000000000; }},
+    {"Enter number of crossings per generation", "Number of crossings per generation",
+     "The number of crossings", &SearchSettings::crossings, 0,
+     [](const SearchSettings& s) { return max_table_rows - 2 * s.sets; }},
+    {"Enter number of times you want the process repeated", "Number of cycles",
+     "The number of cycles", &SearchSettings::cycles, 1,
+     [](const SearchSettings&) { return 1000; }},
+};
+
+// One yes/no switch of the advanced mode: its question and default, the letter that turns it
+// from its default, the log caption written when it is on, and where it is kept.
+struct SwitchSetting {
+  const char* question;
+  const char* default_answer;
+  char turning_letter;
+  const char* caption;
+  bool& (*value)(JobSettings&);
+};
+
+const SwitchSetting switch_settings[] = {
+    {"Do you want to allow repetitions? (y/n)", "Yes", 'N', "Repetitions allowed",
+     [](JobSettings& s) -> bool& { return s.search.repetitions; }},
+    {"Allow constant subtraction? (y/n)", "Yes", 'N', "Constant subtraction allowed",
+     [](JobSettings& s) -> bool& { return s.search.constant; }},
+    {"Create optional files? (y/n)", "No", 'Y', "Convergence file is created",
+     [](JobSettings& s) -> bool& { return s.optional_files; }},
+    {"Create analysis files? (y/n)", "Yes", 'N', "Analysis files will be created",
+     [](JobSettings& s) -> bool& { return s.analysis_files; }},
+};
+
 // The settings: the defaults, or in advanced mode every one asked, refused outside what the
 // search holds, and logged.
-SearchSettings ask_settings(bool& optional_files, bool& analysis_files) {
-  SearchSettings settings;
-  optional_files = false;
-  analysis_files = true;
-  if (!answer_starts_with("Do you want to change the settings? (y/n)", "No", 'Y')) {
+JobSettings ask_settings() {
+  JobSettings settings;
+  if (!answer_starts_with(change_settings_question, "No", 'Y')) {
     write_list_directed(log_unit, {"--Simple mode--"});
     return settings;
   }
   write_list_directed(log_unit, {"--Advanced mode--"});
-  ask_setting("Enter number of generations", settings.generations, 0, max_generations,
-              "The number of generations");
-  ask_setting("Enter number of ensembles", settings.sets, 2, (max_table_rows - 0) / 2,
-              "The number of ensembles");
-  ask_setting("Enter number of curves per ensemble", settings.curves, 1, max_set_curves,
-              "The number of curves per ensemble");
-  ask_setting("Enter maximum number of mutations per ensemble", settings.mutations, 0,
-              1000000000, "The maximum number of mutations");
-  ask_setting("Enter number of crossings per generation", settings.crossings, 0,
-              max_table_rows - 2 * settings.sets, "The number of crossings");
-  ask_setting("Enter number of times you want the process repeated", settings.cycles, 1, 1000,
-              "The number of cycles");
-  settings.repetitions =
-      !answer_starts_with("Do you want to allow repetitions? (y/n)", "Yes", 'N');
-  settings.constant = !answer_starts_with("Allow constant subtraction? (y/n)", "Yes", 'N');
-  optional_files = answer_starts_with("Create optional files? (y/n)", "No", 'Y');
-  analysis_files = !answer_starts_with("Create analysis files? (y/n)", "Yes", 'N');
-  outinum(log_unit, "Number of generations", settings.generations);
-  outinum(log_unit, "Number of ensembles", settings.sets);
-  outinum(log_unit, "Number of curves per ensemble", settings.curves);
-  outinum(log_unit, "Maximum number of mutations per ensemble", settings.mutations);
-  outinum(log_unit, "Number of crossings per generation", settings.crossings);
-  outinum(log_unit, "Number of cycles", settings.cycles);
-  if (settings.repetitions) write_list_directed(log_unit, {"Repetitions allowed"});
-  if (settings.constant) write_list_directed(log_unit, {"Constant subtraction allowed"});
-  if (optional_files) write_list_directed(log_unit, {"Convergence file is created"});
-  if (analysis_files) write_list_directed(log_unit, {"Analysis files will be created"});
+  for (const IntegerSetting& setting : integer_settings) {
+    ask_setting(setting.question, settings.search.*setting.value, setting.lowest,
+                setting.highest(settings.search), setting.refused_name);
+  }
+  for (const SwitchSetting& setting : switch_settings) {
+    const bool turned =
+        answer_starts_with(setting.question, setting.default_answer, setting.turning_letter);
+    // A switch that is on by default goes off on its letter, and the other way round.
+    setting.value(settings) = (setting.turning_letter == 'N') != turned;
+  }
+  for (const IntegerSetting& setting : integer_settings) {
+    outinum(log_unit, setting.caption, settings.search.*setting.value);
+  }
+  for (const SwitchSetting& setting : switch_settings) {
+    if (setting.value(settings)) write_list_directed(log_unit, {setting.caption});
+  }
   return settings;
 }
 
@@ -239,16 +291,19 @@ void run_selection(const PoolselectOptions& options, std::int32_t seed) {
   }
   const PoolSource source = ask_pool_source();
   job.pool_name = source.name;
-  const SearchSettings settings = ask_settings(job.optional_files, job.analysis_files);
+  const JobSettings job_settings = ask_settings();
+  const SearchSettings& settings = job_settings.search;
+  job.optional_files = job_settings.optional_files;
+  job.analysis_files = job_settings.analysis_files;
   if (job.optional_files) create_convergence_file(job.prefix, job.number);
-  i05mes("Reading the theoretical curves");
+  i05mes(reading_curves_text);
   const PoolCurves pool = read_pool(source);
   job.pool_count = pool.count;
   if (pool.count < 1) fail(empty_pool_text);
   if (!settings.repetitions && pool.count <= settings.curves) fail(small_pool_text);
   cut_to_pool_range(data, pool.s.front(), pool.s.back());
   if (data.s.size() < 2) fail(few_points_in_range_text);
-  i05mes("Reading finished");
+  i05mes(reading_finished_text);
   job.start_stamp = weekday_stamp_text(options.clock());
   write_list_directed(log_unit, {"Start:  " + job.start_stamp});
 
@@ -257,8 +312,8 @@ void run_selection(const PoolselectOptions& options, std::int32_t seed) {
   for (int cycle = 1; cycle <= settings.cycles; ++cycle) {
     write_list_directed(console_output_unit, {"CYCLE:", cycle});
     search.create_population();
-    i05mes("Initial genes created");
-    i05mes("Starting Genetic Algorithm");
+    i05mes(genes_created_text);
+    i05mes(starting_text);
     for (int g = 1; g <= settings.generations; ++g) search.run_generation(g);
     cycle_chi.push_back(search.finish_cycle(cycle));
     write_selected_block(cycle, search.table(), job.start_stamp);
