@@ -223,6 +223,12 @@ TEST_F(PoolselectProgram, DataEdgesAndThePoolRead) {
   ASSERT_EQ(result.exit_status, 0);
   EXPECT_NE(result.output.find("Number of theoretical curves :     4\n"), std::string::npos)
       << result.output;
+  // Of a pool of 15001 curves the first 15000 are read.
+  testing::write_pool("junbig00.int", {0.0, 0.3},
+                      std::vector<std::vector<double>>(15001, std::vector<double>{1.0, 0.5}));
+  result = run({}, job("sixteen.dat", "big00.int"));
+  ASSERT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.output.find("Number of theoretical curves : 15000\n"), std::string::npos);
   // An answer above 2 at the mode question is asked again.
   result = run({}, "3\n");
   EXPECT_EQ(result.exit_status, 0);

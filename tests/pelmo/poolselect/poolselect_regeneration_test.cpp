@@ -34,7 +34,7 @@ TEST_F(PoolselectRegeneration, RebuiltModelsEqualTheKeptOnes) {
   // Random coil, the sequence, no domain, six structures, then the defaults of the first
   // model's questions (order 15, s to 0.5 on 51 points, the extension a.pdb) and the data name.
   const pelmo::testing::ProcessRun pool_run =
-      pelmo::testing::run_process(chainpool, {"/t"}, {"\nchain.seq\n0\n6\n\n\n\n\ndata.dat\n"});
+      pelmo::testing::run_process(chainpool, {"/t"}, {"\nchain.seq\n0\n6\n\n\n\na.pdb\ndata.dat\n"});
   ASSERT_EQ(pool_run.exit_status, 0) << pool_run.output;
   ASSERT_TRUE(fs::exists("juna00.int"));
   ASSERT_TRUE(fs::exists("Chainpoola.log"));
