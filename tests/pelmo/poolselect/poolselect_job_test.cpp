@@ -397,7 +397,11 @@ TEST_F(PoolselectJob, MissingModelsAreReportedOnTheScreenAndInTheLog) {
 }
 
 // A mixture of three spheres in a pool of 50: the selection recovers the radii and their
-// shares, and the Rg distribution its mean square.
+// shares, and the Rg distribution its mean square. The draw of the noise and the driver's
+// clock are fixed; over other draws and seeds (16 tried) the chi and the held share stay in
+// their bounds, while the shares of 30 and 45 Å drift down to 0.17 and 0.11 and the selected
+// Rg runs 1.5-4 % high (neighbours a few Å larger stand in for them: a cycle's best set is
+// rarely the best one, the repair turning every set that holds all its curves into a dummy).
 TEST_F(PoolselectJob, RecoversAKnownMixtureOfSpheres) {
   write_sphere_pool("juna00.int", 50, 10.0, 1.0, 51);
   const std::vector<double> s = even_grid(0.0015, 0.3, 200);
