@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "num/random.hpp"  // for ran1
 
@@ -322,7 +323,10 @@ void CurveSetSearch::run_generation(int g) {
   replace_duplicate_sets(table_, total_rows_, sorted_rows_);
   for (int r = 1; r <= total_rows_; ++r) std::ranges::copy(table_.row(r), copy_.row(r).begin());
   for (int r = 1; r <= total_rows_; ++r) {
-    chi_[static_cast<std::size_t>(r)] = fit_row(r).chi_square;
+    // A fit that overflows ranks last: NaN would break the sort and match no row.
+    const double chi_square = fit_row(r).chi_square;
+    chi_[static_cast<std::size_t>(r)] =
+        std::isnan(chi_square) ? std::numeric_limits<double>::infinity() : chi_square;
   }
   std::copy(chi_.begin() + 1, chi_.end(), sorted_chi_.begin());
   std::sort(sorted_chi_.begin(), sorted_chi_.end());
@@ -337,7 +341,9 @@ double CurveSetSearch::finish_cycle(int cycle) {
   }
   const CurveFit best = fit_row(1);
   const double chi = std::sqrt(best.chi_square);
-  if (chi < best_chi_) {
+  // The first cycle is the best so far even when its chi is not below the starting 1e20 (an
+  // overflowing fit), so that a job always has a best cycle to report.
+  if (chi < best_chi_ || best_cycle_ == 0) {
     best_chi_ = chi;
     best_cycle_ = cycle;
     const std::span<const double> f = fitter_.fitted_average();

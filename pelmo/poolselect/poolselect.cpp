@@ -269,6 +269,8 @@ PoolCurves read_pool(const PoolSource& source) {
   } else {
     pool = read_numbered_pool(source.name);
   }
+  // The number reader takes "NaN" and "Inf" as written; no fit could rank such a curve.
+  if (!pool_is_finite(pool)) fail(non_finite_pool_text);
   const std::string line = curve_count_line(pool.count);
   say(line);
   write_line(log_unit, line);
@@ -433,6 +435,12 @@ PoolCurves read_numbered_pool(const std::string& suffix) {
     curves.push_back(std::move(intensities));
   }
   return make_pool_curves(grid, curves);
+}
+
+bool pool_is_finite(const PoolCurves& pool) {
+  auto finite = [](double v) { return std::isfinite(v); };
+  return std::all_of(pool.s.begin(), pool.s.end(), finite) &&
+         std::all_of(pool.values.begin(), pool.values.end(), finite);
 }
 
 void cut_to_pool_range(MeasuredCurve& data, double first_s, double last_s) {

@@ -34,6 +34,8 @@ inline constexpr const char* mode_range_text = "Please choose a number between 0
 // too few points in the pool's range.
 inline constexpr const char* small_pool_text =
     " --Error-- Without repetitions the pool must hold more curves than a set";
+inline constexpr const char* non_finite_pool_text =
+    " --Error-- The pool holds a value that is not a finite number";
 inline constexpr const char* few_points_in_range_text =
     " --Error-- Fewer than 2 points of the data lie in the range of the pool";
 
@@ -57,6 +59,8 @@ std::string curve_count_line(int count);
 // The pool of the curve files 1, 2, ... under the suffix (51 pairs each); a value that cannot
 // be read stops the run.
 PoolCurves read_numbered_pool(const std::string& suffix);
+// True when every s value and intensity of the pool is a finite number.
+bool pool_is_finite(const PoolCurves& pool);
 // Keeps the points whose s lies within the grid's first and last s.
 void cut_to_pool_range(MeasuredCurve& data, double first_s, double last_s);
 

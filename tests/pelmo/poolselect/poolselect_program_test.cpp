@@ -78,6 +78,14 @@ TEST_F(PoolselectProgram, StopsEndWithStatusOne) {
          write_data("data.dat", 16, 0.1, 0.2);
        },
        job("data.dat", "a00.int"), " Something wrong with the curve number\n"},
+      {"a value that is not a finite number",
+       [] {
+         write_text("juna00.int", "    S values     2\n  0.100000E+00\n  0.200000E+00\n"
+                                  " Curve no.     1\n  0.100000E+01\n           NaN\n");
+         write_data("data.dat", 16, 0.1, 0.2);
+       },
+       job("data.dat", "a00.int"),
+       " --Error-- The pool holds a value that is not a finite number\n"},
       {"more points than the pool holds",
        [] {
          write_spheres("juna00.int", 3, 102);
