@@ -319,6 +319,32 @@ TEST(CurveSetRules, GenerationRules) {
   }
 }
 
+TEST(CurveSetRules, OverflowingFitsRankLast) {
+  // Curves of 1e308 overflow the sums of the fit: their chi-square is not a number, which
+  // ranks last, and the cycle still reports a best set.
+  const std::vector<double> grid = even_grid(0.0, 0.3, 11);
+  const PoolCurves pool = make_pool_curves(grid, std::vector<std::vector<double>>(
+                                                     4, std::vector<double>(11, 1e308)));
+  SmallSearch small(3, false);
+  SearchSettings settings;
+  settings.sets = 3;
+  settings.curves = 2;
+  settings.crossings = 2;
+  settings.generations = 3;
+  CurveSetSearch search(pool, small.data, settings, -8);
+  search.create_population();
+  for (int g = 1; g <= settings.generations; ++g) search.run_generation(g);
+  search.finish_cycle(1);
+  CurveFitter fitter(pool, small.data);
+  EXPECT_FALSE(std::isfinite(fitter.fit(pool.curve(1), true).chi_square));
+  // The dummy sets of the repair are the only finite fits: they lead every generation.
+  EXPECT_TRUE(std::isfinite(search.generation_best()[0]));
+  EXPECT_EQ(search.best_cycle(), 1);
+  for (int r = 1; r <= 3; ++r) {
+    for (const int c : row_of(search, r)) EXPECT_TRUE(c == dummy_curve || (c >= 1 && c <= 4));
+  }
+}
+
 TEST(CurveSetRules, ASeedRepeatsTheSearch) {
   SmallSearch small(10, false);
   SearchSettings settings;
