@@ -4,11 +4,11 @@
 #include "curvejoin.hpp"
 
 #include "opening.hpp"             // for opening
-#include "pool_file.hpp"           // for write_pool_s_block, write_pool_curve, max_pool_*
+#include "pool_file.hpp"           // for write_pool_*, pool_count_line, max_pool_*
 #include "sys/dialogue.hpp"        // for asknam
 #include "sys/failure.hpp"         // for fail
 #include "sys/fixed_text.hpp"      // for significant_part, significant_length
-#include "sys/format.hpp"          // for format_text, read_list_directed
+#include "sys/format.hpp"          // for read_list_directed
 #include "sys/messages.hpp"        // for i05mes
 #include "sys/units.hpp"           // for open_unit, read_line, close_unit, say
 
@@ -60,10 +60,6 @@ void check_pool_write(int status, const std::string& pool_name) {
 
 }  // namespace
 
-std::string count_line(int curve_count) {
-  return format_text("(A51,A,I5)", {"Number of theoretical curves", " : ", curve_count});
-}
-
 int count_data_lines(int unit) {
   std::string line;
   if (read_line(unit, line) != 0) return 0;
@@ -104,7 +100,7 @@ void run_curvejoin() {
   close_unit(curve_unit);
   for (int number = 1; number <= pool::max_pool_curves; ++number) {
     if (!open_curve_file(number, suffix, plain_found)) {
-      say(count_line(number - 1));
+      say(pool::pool_count_line(number - 1));
       break;
     }
     const CurveColumns columns = read_curve_columns(curve_unit, point_count);

@@ -24,9 +24,6 @@ struct CurveColumns {
   std::vector<double> intensity;
 };
 
-// The count line: "Number of theoretical curves" right-justified in 51 columns, " : " and the
-// count in five.
-std::string count_line(int curve_count);
 // The number of data lines (lines that are not blank) after the title of the file open on the
 // unit; more than the pool's 9999 points stop the run naming the file.
 int count_data_lines(int unit);

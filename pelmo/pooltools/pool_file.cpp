@@ -68,6 +68,10 @@ std::string pool_curve_header(int curve_number) {
   return format_text("(A10,1X,I5)", {" Curve no.", curve_number});
 }
 
+std::string pool_count_line(int curve_count) {
+  return format_text("(A51,A,I5)", {"Number of theoretical curves", " : ", curve_count});
+}
+
 int write_pool_s_block(int unit, std::span<const double> s) {
   if (const int status = write_line(unit, pool_s_header(static_cast<int>(s.size())));
       status != 0) {

@@ -33,6 +33,10 @@ std::string pool_s_header(int point_count);
 // A curve header: " Curve no.", a blank and the number in five columns.
 std::string pool_curve_header(int curve_number);
 
+// The count line of a pool read or joined: "Number of theoretical curves" right-justified in 51
+// columns, " : " and the count in five.
+std::string pool_count_line(int curve_count);
+
 // Writes the s block on an open unit; status of the first failed write, or 0.
 int write_pool_s_block(int unit, std::span<const double> s);
 // Writes one curve (header and intensities) on an open unit; status as above.

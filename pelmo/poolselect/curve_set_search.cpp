@@ -1,0 +1,360 @@
+// The curve-set search: fitness of a set's average curve, the draw routines on the population
+// table, the duplicate repair and the generation loop with elitist selection.
+#include "curve_set_search.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include "num/random.hpp"  // for ran1
+
+namespace pelmo::poolselect {
+
+std::span<const double> PoolCurves::curve(int c) const {
+  if (c == dummy_curve) return zeros;
+  assert(c >= 1 && c <= count);
+  const std::size_t n = s.size();
+  return {&values[static_cast<std::size_t>(c - 1) * n], n};
+}
+
+PoolCurves make_pool_curves(std::vector<double> s, const std::vector<std::vector<double>>& curves) {
+  PoolCurves pool;
+  pool.s = std::move(s);
+  pool.count = static_cast<int>(curves.size());
+  pool.zeros.assign(pool.s.size(), 0.0);
+  pool.values.reserve(curves.size() * pool.s.size());
+  for (const std::vector<double>& curve : curves) {
+    assert(curve.size() == pool.s.size());
+    pool.values.insert(pool.values.end(), curve.begin(), curve.end());
+  }
+  return pool;
+}
+
+GridBrackets find_brackets(std::span<const double> grid, std::span<const double> s) {
+  GridBrackets brackets;
+  const int n = static_cast<int>(grid.size());
+  for (const double x : s) {
+    if (n < 2) {
+      brackets.lower.push_back(0);
+      brackets.fraction.push_back(0.0);
+      continue;
+    }
+    const int after = static_cast<int>(std::upper_bound(grid.begin(), grid.end(), x) - grid.begin());
+    const int lower = std::clamp(after - 1, 0, n - 2);
+    brackets.lower.push_back(lower);
+    brackets.fraction.push_back((x - grid[lower]) / (grid[lower + 1] - grid[lower]));
+  }
+  return brackets;
+}
+
+void interpolate_on_brackets(const GridBrackets& brackets, std::span<const double> values,
+                             std::span<double> result) {
+  const std::size_t n = brackets.lower.size();
+  if (values.size() < 2) {
+    std::fill(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(n), values[0]);
+    return;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t j = static_cast<std::size_t>(brackets.lower[k]);
+    result[k] = values[j] + brackets.fraction[k] * (values[j + 1] - values[j]);
+  }
+}
+
+ScaleAndConstant solve_scale_and_constant(double sum_ff, double sum_f, double sum_if,
+                                          double sum_1, double sum_i) {
+  // linlsq's Cholesky factorisation of the packed normal matrix [[Σff, Σf], [Σf, Σ1]]: a pivot
+  // that is not positive zeroes its row and column, so that coefficient comes out 0.
+  ScaleAndConstant result;
+  if (!(sum_ff > 0.0)) {
+    result.constant = sum_1 > 0.0 ? sum_i / sum_1 : 0.0;
+    return result;
+  }
+  const double second_pivot = sum_1 - sum_f * sum_f / sum_ff;
+  if (!(second_pivot > 0.0)) {
+    result.scale = sum_if / sum_ff;
+    return result;
+  }
+  result.constant = (sum_i - sum_f * sum_if / sum_ff) / second_pivot;
+  result.scale = (sum_if - sum_f * result.constant) / sum_ff;
+  return result;
+}
+
+CurveFitter::CurveFitter(const PoolCurves& pool, const MeasuredCurve& data)
+    : data_(data),
+      brackets_(find_brackets(pool.s, data.s)),
+      interpolated_(data.s.size()) {
+  for (std::size_t k = 0; k < data.s.size(); ++k) {
+    inverse_variance_.push_back(1.0 / (data.sigma[k] * data.sigma[k]));
+    sum_1_ += inverse_variance_.back();
+    sum_i_ += inverse_variance_.back() * data.intensity[k];
+  }
+}
+
+CurveFit CurveFitter::fit(std::span<const double> average, bool constant) {
+  const std::size_t n = data_.s.size();
+  interpolate_on_brackets(brackets_, average, interpolated_);
+  CurveFit result;
+  if (constant) {
+    double sum_ff = 0.0, sum_f = 0.0, sum_if = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double wf = inverse_variance_[k] * interpolated_[k];
+      sum_f += wf;
+      sum_ff += wf * interpolated_[k];
+      sum_if += wf * data_.intensity[k];
+    }
+    const ScaleAndConstant solved = solve_scale_and_constant(sum_ff, sum_f, sum_if, sum_1_, sum_i_);
+    result.scale = solved.scale;
+    result.constant = solved.constant;
+  } else {
+    double cross = 0.0, square = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      cross += data_.weight[k] * data_.intensity[k] * interpolated_[k];
+      square += data_.weight[k] * interpolated_[k] * interpolated_[k];
+    }
+    result.scale = cross / std::max(square, 1e-20);
+  }
+  double sum = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double residual = data_.intensity[k] - result.scale * interpolated_[k] - result.constant;
+    sum += data_.weight[k] * residual * residual;
+  }
+  result.chi_square = sum / static_cast<double>(n - 1);
+  return result;
+}
+
+int random_integer(int m, std::int32_t& seed) {
+  return static_cast<int>(ran1(seed) * m + 1.0);
+}
+
+int check_pres(bool repetitions, int curve, std::span<const int> row) {
+  if (repetitions) return 1;
+  return std::find(row.begin(), row.end(), curve) == row.end() ? 1 : 0;
+}
+
+void pool_mutation(int position, std::span<int> row, std::int32_t& seed, int pool_count,
+                   bool repetitions) {
+  int curve = random_integer(pool_count, seed);
+  while (check_pres(repetitions, curve, row) != 1) curve = random_integer(pool_count, seed);
+  row[static_cast<std::size_t>(position)] = curve;
+}
+
+void ave_scat(std::span<const int> row, const PoolCurves& pool, std::span<double> average) {
+  const std::size_t n = pool.s.size();
+  std::fill(average.begin(), average.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
+  for (const int c : row) {
+    const std::span<const double> curve = pool.curve(c);
+    for (std::size_t k = 0; k < n; ++k) average[k] += curve[k];
+  }
+  const double share = 1.0 / static_cast<double>(row.size());
+  for (std::size_t k = 0; k < n; ++k) average[k] *= share;
+}
+
+CurveSetTable::CurveSetTable(int rows, int curves)
+    : rows_(rows), curves_(curves), entries_(static_cast<std::size_t>(rows) * curves, 0) {}
+
+void gene_exchange(int position, std::span<int> row, const CurveSetTable& table, int sets,
+                   std::int32_t& seed, bool repetitions) {
+  const int curves = table.curves();
+  for (int draw = 0; draw < max_exchange_draws; ++draw) {
+    const int donor = random_integer(sets, seed);
+    const int donor_position = random_integer(curves, seed);
+    const int curve = table.row(donor)[static_cast<std::size_t>(donor_position - 1)];
+    if (check_pres(repetitions, curve, row) == 1) {
+      row[static_cast<std::size_t>(position)] = curve;
+      return;
+    }
+  }
+}
+
+namespace {
+
+// Makes the row the dummy set.
+void make_dummy(std::span<int> row) { std::fill(row.begin(), row.end(), dummy_curve); }
+
+}  // namespace
+
+void replace_duplicates_pairwise(CurveSetTable& table, int rows) {
+  // As the search was first written: every entry of row r1 looked up in row r2, the found ones
+  // counted, M² comparisons per pair (2.9 million a generation at the defaults).
+  const int m = table.curves();
+  for (int r1 = 1; r1 < rows; ++r1) {
+    for (int r2 = r1 + 1; r2 <= rows; ++r2) {
+      int found = 0;
+      for (const int curve : table.row(r1)) {
+        if (check_pres(false, curve, table.row(r2)) == 0) ++found;
+      }
+      if (found == m) make_dummy(table.row(r2));
+    }
+  }
+}
+
+void replace_duplicate_sets(CurveSetTable& table, int rows, SortedRows& scratch) {
+  // Row r1's curves all occur in row r2 exactly when r1's sorted distinct list is a subset of
+  // r2's: a merge walk, cut short when the ends already rule it out.
+  const std::size_t m = static_cast<std::size_t>(table.curves());
+  scratch.curves.resize(static_cast<std::size_t>(rows) * m);
+  scratch.lengths.resize(static_cast<std::size_t>(rows));
+  for (int r = 1; r <= rows; ++r) {
+    const auto first = scratch.curves.begin() + static_cast<std::ptrdiff_t>((r - 1) * m);
+    const std::span<const int> row = table.row(r);
+    std::copy(row.begin(), row.end(), first);
+    std::sort(first, first + static_cast<std::ptrdiff_t>(m));
+    scratch.lengths[static_cast<std::size_t>(r - 1)] =
+        static_cast<int>(std::unique(first, first + static_cast<std::ptrdiff_t>(m)) - first);
+  }
+  auto list = [&](int r) {
+    return std::span<int>(&scratch.curves[static_cast<std::size_t>(r - 1) * m],
+                          static_cast<std::size_t>(scratch.lengths[static_cast<std::size_t>(r - 1)]));
+  };
+  for (int r1 = 1; r1 < rows; ++r1) {
+    const std::span<const int> small = list(r1);
+    for (int r2 = r1 + 1; r2 <= rows; ++r2) {
+      const std::span<int> large = list(r2);
+      if (small.size() > large.size() || small.front() < large.front() ||
+          small.back() > large.back()) {
+        continue;
+      }
+      if (!std::includes(large.begin(), large.end(), small.begin(), small.end())) continue;
+      make_dummy(table.row(r2));
+      large[0] = dummy_curve;
+      scratch.lengths[static_cast<std::size_t>(r2 - 1)] = 1;
+    }
+  }
+}
+
+void replace_duplicate_sets(CurveSetTable& table, int rows) {
+  SortedRows scratch;
+  replace_duplicate_sets(table, rows, scratch);
+}
+
+CurveSetSearch::CurveSetSearch(const PoolCurves& pool, const MeasuredCurve& data,
+                               const SearchSettings& settings, std::int32_t seed)
+    : pool_(pool),
+      data_(data),
+      settings_(settings),
+      seed_(seed),
+      total_rows_(2 * settings.sets + settings.crossings),
+      table_(std::max(total_rows_, shown_sets), settings.curves),
+      copy_(std::max(total_rows_, shown_sets), settings.curves),
+      fitter_(pool, data),
+      average_(pool.s.size()),
+      chi_(static_cast<std::size_t>(total_rows_) + 1),
+      sorted_chi_(static_cast<std::size_t>(total_rows_)),
+      generation_best_(static_cast<std::size_t>(std::max(settings.generations, 0))),
+      counts_(static_cast<std::size_t>(pool.count) + 1, 0) {}
+
+void CurveSetSearch::create_population() {
+  for (int e = 1; e <= settings_.sets; ++e) {
+    const std::span<int> row = table_.row(e);
+    for (int& entry : row) {
+      int curve = random_integer(pool_.count, seed_);
+      while (check_pres(settings_.repetitions, curve, row) != 1) {
+        curve = random_integer(pool_.count, seed_);
+      }
+      entry = curve;
+    }
+  }
+}
+
+void CurveSetSearch::mutate_copies() {
+  const int n = settings_.sets, m = settings_.curves;
+  const double threshold = static_cast<double>(pool_mutation_share);
+  for (int e = 1; e <= n; ++e) {
+    const std::span<int> child = table_.row(n + e);
+    std::ranges::copy(table_.row(e), child.begin());
+    const int count = random_integer(settings_.mutations, seed_);
+    for (int i = 0; i < count; ++i) {
+      const double u = ran1(seed_);
+      if (u < threshold) {
+        const int p = random_integer(m, seed_);
+        pool_mutation(p - 1, child, seed_, pool_.count, settings_.repetitions);
+      } else if (u > threshold && u <= 1.0) {
+        const int p = random_integer(m, seed_);
+        gene_exchange(p - 1, child, table_, n, seed_, settings_.repetitions);
+      }
+    }
+  }
+}
+
+void CurveSetSearch::cross_parents() {
+  const int n = settings_.sets, m = settings_.curves;
+  for (int j = 1; j <= settings_.crossings; ++j) {
+    const int first = random_integer(n, seed_);
+    int second = random_integer(n, seed_);
+    while (second == first) second = random_integer(n, seed_);
+    const int cut = random_integer(m, seed_);
+    const std::span<int> child = table_.row(2 * n + j);
+    const std::span<const int> a = table_.row(first), b = table_.row(second);
+    std::copy(a.begin(), a.begin() + cut, child.begin());
+    std::copy(b.begin() + cut, b.end(), child.begin() + cut);
+    if (settings_.repetitions) continue;
+    for (int f = 0; f < m; ++f) {
+      for (int j2 = f + 1; j2 < m; ++j2) {
+        if (child[static_cast<std::size_t>(j2)] == child[static_cast<std::size_t>(f)]) {
+          pool_mutation(j2, child, seed_, pool_.count, false);
+          break;
+        }
+      }
+    }
+  }
+}
+
+CurveFit CurveSetSearch::fit_row(int r) {
+  ave_scat(table_.row(r), pool_, average_);
+  return fitter_.fit(average_, settings_.constant);
+}
+
+void CurveSetSearch::select_best_rows() {
+  for (int b = 1; b <= settings_.sets; ++b) {
+    const double wanted = sorted_chi_[static_cast<std::size_t>(b - 1)];
+    int source = 0;
+    for (int r = 1; r <= total_rows_; ++r) {
+      if (chi_[static_cast<std::size_t>(r)] == wanted) source = r;
+    }
+    assert(source != 0);
+    std::ranges::copy(copy_.row(source), table_.row(b).begin());
+  }
+}
+
+void CurveSetSearch::run_generation(int g) {
+  mutate_copies();
+  cross_parents();
+  replace_duplicate_sets(table_, total_rows_, sorted_rows_);
+  for (int r = 1; r <= total_rows_; ++r) std::ranges::copy(table_.row(r), copy_.row(r).begin());
+  for (int r = 1; r <= total_rows_; ++r) {
+    // A fit that overflows ranks last: NaN would break the sort and match no row.
+    const double chi_square = fit_row(r).chi_square;
+    chi_[static_cast<std::size_t>(r)] =
+        std::isnan(chi_square) ? std::numeric_limits<double>::infinity() : chi_square;
+  }
+  std::copy(chi_.begin() + 1, chi_.end(), sorted_chi_.begin());
+  std::sort(sorted_chi_.begin(), sorted_chi_.end());
+  generation_best_[static_cast<std::size_t>(g - 1)] = sorted_chi_.front();
+  select_best_rows();
+}
+
+double CurveSetSearch::finish_cycle(int cycle) {
+  for (int e = 1; e <= settings_.sets; ++e) std::ranges::sort(table_.row(e));
+  for (const int c : table_.row(1)) {
+    if (c >= 1 && c <= pool_.count) ++counts_[static_cast<std::size_t>(c)];
+  }
+  const CurveFit best = fit_row(1);
+  const double chi = std::sqrt(best.chi_square);
+  // The first cycle is the best so far even when its chi is not below the starting 1e20 (an
+  // overflowing fit), so that a job always has a best cycle to report.
+  if (chi < best_chi_ || best_cycle_ == 0) {
+    best_chi_ = chi;
+    best_cycle_ = cycle;
+    const std::span<const double> f = fitter_.fitted_average();
+    best_experimental_.resize(f.size());
+    best_fit_.resize(f.size());
+    for (std::size_t k = 0; k < f.size(); ++k) {
+      best_experimental_[k] = data_.intensity[k] - best.constant;
+      best_fit_[k] = best.scale * f[k];
+    }
+  }
+  return chi;
+}
+
+}  // namespace pelmo::poolselect
