@@ -208,8 +208,13 @@ void cylell(BodyTables& t, double& a, double& b, double& h, int n, std::span<con
     double sum = 0;
     for (int i = 0; i < 20; ++i) {
       const double y = s[k] * std::sqrt(1 - u.node[i] * u.node[i]);
-      double inner = 0;
-      for (int j = 0; j < 64; ++j) inner += phi.weight[j] * look_up(t.cylell_psi2, y * radius[j]);
+      // Two partial sums over the symmetric halves of the rule keep the adds independent.
+      double lower = 0, upper = 0;
+      for (int j = 0; j < 32; ++j) {
+        lower += phi.weight[j] * look_up(t.cylell_psi2, y * radius[j]);
+        upper += phi.weight[63 - j] * look_up(t.cylell_psi2, y * radius[63 - j]);
+      }
+      const double inner = lower + upper;
       sum += u.weight[i] * look_up(t.cylell_sinc2, s[k] * 0.5 * h * u.node[i]) * inner;
     }
     intensity[k] = v * v * sum;
