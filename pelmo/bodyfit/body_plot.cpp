@@ -65,7 +65,7 @@ void plot_bodies(const Curve& data, const std::vector<BodyResult>& results, bool
     std::string label = "(";
     label += std::to_string(k);
     label += ") ";
-    wrtext(label, k + 4, 74, colour_of(k));
+    wrtext(label, k + 4, 70, colour_of(k));
   }
   gtitle("PLOT", 0);
   mkplot();
