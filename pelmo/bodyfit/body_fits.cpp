@@ -95,20 +95,23 @@ Labels labels_of(int type) {
   }
 }
 
-void run_fit(FitContext& context, std::vector<double>& x, int residuals) {
+
+}  // namespace
+
+void fit_with_nl2sol(FitContext& context, std::vector<double>& x, int residuals,
+                     int iteration_limit) {
   NlControl& control = nl_control();
   control.fdStep = 3.0e-8;
   control.stepBound = 10.0;
-  control.maxIter = 1000000000;
+  control.maxIter = iteration_limit;
   control.outLevel = 0;
+  const int p = static_cast<int>(x.size());
   std::vector<int> iv(188, 0);
-  std::vector<double> v(static_cast<std::size_t>(nl2sol_v_length(residuals, 4)));
-  nl2sno(residuals, 4, x.data(),
-         nl2res([&](int p, const double* xs, int m, double* r) { calcr(context, p, xs, m, r); }),
+  std::vector<double> v(static_cast<std::size_t>(nl2sol_v_length(residuals, p)));
+  nl2sno(residuals, p, x.data(),
+         nl2res([&](int np, const double* xs, int m, double* r) { calcr(context, np, xs, m, r); }),
          iv.data(), v.data());
 }
-
-}  // namespace
 
 const char* short_name(int type) {
   static const char* names[] = {"ellips", "ell2ax", "cylind", "cylell",
@@ -156,7 +159,7 @@ BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries
   const double kept = context.intensity[n_fit];
   context.intensity[n_fit] = start.target_volume * start.target_volume;
   context.body_type = type;
-  run_fit(context, x, n_fit + 1);
+  fit_with_nl2sol(context, x, n_fit + 1, 1000000000);
   context.intensity[n_fit] = kept;
 
   std::vector<double> model(static_cast<std::size_t>(curve.n()));

@@ -106,6 +106,11 @@ std::vector<std::string> data_rows(const Curve& curve, const std::vector<BodyRes
 // The output stem: the file name without the extension after its last ".".
 std::string output_stem(const std::string& file);
 
+// NL2SOL on calcr with the fits' settings (relative step 3e-8, first-step bound 10, the given
+// iteration limit, IV cleared so that the package's defaults apply, no report); x updated.
+void fit_with_nl2sol(FitContext& context, std::vector<double>& x, int residuals,
+                     int iteration_limit);
+
 // Start values, questions (unless batch), the fit, the final model and the report of one type.
 BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries& start,
                     int type, bool batch);

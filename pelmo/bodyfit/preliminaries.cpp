@@ -10,9 +10,7 @@
 #include <sstream>
 
 #include "bodyfit.hpp"
-#include "num/desk_fit_residuals.hpp"  // for nl2res
 #include "num/interpolation.hpp"       // for trap
-#include "num/nl2sol.hpp"              // for nl2sno, nl_control
 #include "num/sorting.hpp"             // for sort2
 #include "sasdata/guinier_porod.hpp"   // for estrg, invexp, porodfit
 #include "sys/captions.hpp"            // for outdnum
@@ -132,17 +130,8 @@ Preliminaries gaussian_route(FitContext& context, const Curve& c) {
   std::vector<double> x = {c.intensity[o - 1], 10.0};
   context.gaussian_mode = true;
   context.window_start = o;
-  NlControl& control = nl_control();
-  control.fdStep = 3.0e-8;
-  control.stepBound = 10.0;
-  control.maxIter = 100000000;
-  control.outLevel = 0;
-  std::vector<int> iv(188, 0);
-  std::vector<double> v(static_cast<std::size_t>(nl2sol_v_length(np, 2)));
   write_list_directed(screen, {"Before"});
-  nl2sno(np, 2, x.data(),
-         nl2res([&](int p, const double* xs, int m, double* r) { calcr(context, p, xs, m, r); }),
-         iv.data(), v.data());
+  fit_with_nl2sol(context, x, np, 100000000);
   write_list_directed(screen, {"After"});
   context.gaussian_mode = false;
 
