@@ -62,7 +62,9 @@ std::vector<double> hullrad(const HullTables& t, std::span<const std::complex<do
   std::vector<double> norm, root_ratio(static_cast<std::size_t>(indxlm(t.order, t.order)));
   for (int l = 0; l <= t.order; ++l) {
     norm.push_back(std::sqrt((2 * l + 1) / four_pi));
-    for (int m = 0; m <= l; ++m) root_ratio[indxlm(l, m) - 1] = std::sqrt(fact[l - m] / fact[l + m]);
+    for (int m = 0; m <= l; ++m) {
+      root_ratio[indxlm(l, m) - 1] = std::sqrt(fact[l - m] / fact[l + m]);
+    }
   }
   std::vector<double> radii;
   for (std::size_t j = 0; j < t.cos_theta.size(); ++j) {

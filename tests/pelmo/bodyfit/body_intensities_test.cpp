@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -71,17 +72,22 @@ TEST_F(BodyTruth, IntensitiesMatchSasmodels) {
     std::vector<double> ours(200);
     body_intensity(tables, row.type, row.x.data(), 200, truth.s, 1.0, ours);
     int compared = 0;
+    double worst_absolute = 0, worst_relative = 0;
     for (std::size_t k = 0; k < 200; ++k) {
       if (row.cylinder_extent > 0 && truth.s[k] * row.cylinder_extent > 15) break;
       const double want = truth.intensity[k] / truth.intensity[0];
       const double got = ours[k] / ours[0];
       EXPECT_NEAR(got, want, 1e-4) << "s = " << truth.s[k];
+      worst_absolute = std::max(worst_absolute, std::fabs(got - want));
+      if (want > 0.01) worst_relative = std::max(worst_relative, std::fabs(got / want - 1));
       if (want > 0.01) {
         EXPECT_NEAR(got / want, 1.0, row.relative) << "s = " << truth.s[k];
       }
       ++compared;
     }
     EXPECT_GT(compared, 100);
+    RecordProperty(std::string(row.word) + "_worst_of_I0",
+                   std::to_string(worst_absolute) + " relative " + std::to_string(worst_relative));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bodyfit.hpp"                // for run_guinier_program
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "text_files.hpp"             // for file_contents, file_lines, count_of, write_text
 
@@ -64,7 +65,8 @@ class BodyfitProgram : public pelmo::testing::ProgramRunDirectory {
 std::vector<double> summary_numbers(const std::string& line) {
   std::vector<double> v;
   std::string text = line.substr(8);
-  for (const char* label : {" a=", " b=", " c=", " r=", " x=", " h=", " N=", "Ve=", "Vc=", " Chi="}) {
+  for (const char* label :
+       {" a=", " b=", " c=", " r=", " x=", " h=", " N=", "Ve=", "Vc=", " Chi="}) {
     for (std::size_t at; (at = text.find(label)) != std::string::npos;) {
       text.replace(at, std::string(label).size(), std::string(std::string(label).size(), ' '));
     }
@@ -110,7 +112,7 @@ TEST_F(BodyfitProgram, CommandLineFormsAndTheirQuestions) {
     EXPECT_EQ(count_of(run.output, "Enter Number of Body") > 0, row.asks_type);
     EXPECT_EQ(count_of(run.output, "Input initial cylinder radius") > 0, row.asks_start);
     EXPECT_EQ(count_of(run.output, "Fitting with cylinder body") > 0, row.asks_start);
-    EXPECT_EQ(count_of(run.output, "np-ns-Indstart") , 1);  // the Gaussian route
+    EXPECT_EQ(count_of(run.output, "np-ns-Indstart"), 1);  // the Gaussian route
     // The closing prompt is the last line; nothing is asked after it.
     EXPECT_NE(run.output.rfind(" Press CR to continue\n"), std::string::npos);
     EXPECT_EQ(run.output.substr(run.output.size() - 22), " Press CR to continue\n");
@@ -211,7 +213,7 @@ TEST_F(BodyfitProgram, RealGuinierProgramAndSyntheticBodies) {
   std::string chis;
   for (const char* s : {"ellips: ", "ell2ax: ", "cylind: ", "cylell: ", "cylhol: ", "parall: ",
                         "holsph: "}) {
-    chis += line_starting(run.output, s).substr(72) + " ";
+    chis += line_starting(run.output, s).substr(74) + " ";
   }
   RecordProperty("chi_all_bodies", chis);
 }
@@ -253,10 +255,37 @@ TEST_F(BodyfitProgram, BadInput) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.output.find(" BODYFIT -E- Fewer than 5 data points left in the selected range."),
             std::string::npos);
+  // A Gaussian window of two points: the intensity falls below a tenth of the first point's
+  // right after the maximum.
+  std::string steep = "steep\n";
+  const double drop[] = {100, 60, 9, 8, 7, 6, 5, 4, 3, 2, 1.5, 1.2};
+  for (int j = 0; j < 12; ++j) {
+    steep += std::to_string(0.01 * (j + 1)) + " " + std::to_string(drop[j]) + "\n";
+  }
+  write_text("steep.dat", steep);
+  run = this->run({"steep.dat", "/b", "1", "1", "9999", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find(" BODYFIT -E- Fewer than 3 points in the window of the Gaussian fit."),
+            std::string::npos)
+      << run.output;
+
   run = this->run({"lyz.dat", "/b", "5", "1", "9999", "3"}, "\n");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.output.find(" BODYFIT -E- Angular unit code must be 1, 2, 3 or 4."),
             std::string::npos);
+}
+
+// A Guinier command longer than the suite's 1024 characters is not started: the record has no
+// interval, so the Gaussian route runs; a shorter one reaches the program.
+TEST_F(BodyfitProgram, GuinierCommandLimit) {
+  make_fake_guinfit("14.5 0.1 0.0119 0.0001 5 60 0.9 0 x");
+  const GuinierRecord refused = run_guinier_program(std::string(1100, 'a') + ".dat");
+  EXPECT_EQ(refused.first, 0);
+  EXPECT_FALSE(fs::exists("arguments.txt"));
+  const GuinierRecord started = run_guinier_program("short.dat");
+  EXPECT_EQ(started.first, 5);
+  EXPECT_DOUBLE_EQ(started.rg, 14.5);
+  EXPECT_TRUE(fs::exists("arguments.txt"));
 }
 
 }  // namespace
