@@ -16,6 +16,7 @@
 
 #include "bodyfit.hpp"                // for run_guinier_program
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
+#include "scoped_variable.hpp"        // for ScopedVariable
 #include "text_files.hpp"             // for file_contents, file_lines, count_of, write_text
 
 namespace pelmo::bodyfit {
@@ -31,17 +32,12 @@ class BodyfitProgram : public pelmo::testing::ProgramRunDirectory {
   BodyfitProgram() : ProgramRunDirectory(std::string(PELMO_PROGRAM_DIR) + "/bodyfit") {}
   void SetUp() override {
     ProgramRunDirectory::SetUp();
-    const char* pelmo = std::getenv("PELMO");
-    saved_pelmo_ = pelmo ? std::optional<std::string>(pelmo) : std::nullopt;
+    pelmo_.emplace("PELMO");
     fs::create_directory("nog");
     use_pelmo((fs::current_path() / "nog").string() + "/");  // no Guinier program
   }
   void TearDown() override {
-    if (saved_pelmo_) {
-      setenv("PELMO", saved_pelmo_->c_str(), 1);
-    } else {
-      unsetenv("PELMO");
-    }
+    pelmo_.reset();
     ProgramRunDirectory::TearDown();
   }
   static void use_pelmo(const std::string& value) { setenv("PELMO", value.c_str(), 1); }
@@ -58,7 +54,7 @@ class BodyfitProgram : public pelmo::testing::ProgramRunDirectory {
         "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/synthetic_bodies.py", "."});
     ASSERT_EQ(run.exit_status, 0) << run.errors;
   }
-  std::optional<std::string> saved_pelmo_;
+  std::optional<pelmo::testing::ScopedVariable> pelmo_;
 };
 
 // Numbers of a summary line: d1, d2, d3, N, Ve, Vc, chi.

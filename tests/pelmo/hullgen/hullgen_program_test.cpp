@@ -9,6 +9,7 @@
 #include <string>
 
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
+#include "scoped_variable.hpp"        // for ScopedVariable
 #include "text_files.hpp"             // for count_of, write_text
 
 namespace pelmo::hullgen {
@@ -23,15 +24,10 @@ class HullgenProgram : public pelmo::testing::ProgramRunDirectory {
   HullgenProgram() : ProgramRunDirectory(std::string(PELMO_PROGRAM_DIR) + "/hullgen") {}
   void SetUp() override {
     ProgramRunDirectory::SetUp();
-    const char* pelmo = std::getenv("PELMO");
-    saved_ = pelmo ? std::optional<std::string>(pelmo) : std::nullopt;
+    pelmo_.emplace("PELMO");
   }
   void TearDown() override {
-    if (saved_) {
-      setenv("PELMO", saved_->c_str(), 1);
-    } else {
-      unsetenv("PELMO");
-    }
+    pelmo_.reset();
     ProgramRunDirectory::TearDown();
   }
   static pelmo::testing::ProcessRun python(const std::vector<std::string>& words) {
@@ -40,14 +36,14 @@ class HullgenProgram : public pelmo::testing::ProgramRunDirectory {
     arguments.insert(arguments.end(), words.begin(), words.end());
     return pelmo::testing::run_process("/usr/bin/python3", arguments);
   }
-  std::optional<std::string> saved_;
+  std::optional<pelmo::testing::ScopedVariable> pelmo_;
 };
 
 TEST_F(HullgenProgram, EllipsoidEnvelopeAsABodyFile) {
   ASSERT_EQ(python({"write", "."}).exit_status, 0);
   fs::create_directory("in");
   fs::rename("ellipsoid.flm", "in/ellipsoid.flm");
-  setenv("PELMO", "C:\\suite\\", 1);
+  pelmo_->set("C:\\suite\\");
   const auto run = this->run({"in/ellipsoid.flm"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_EQ(run.output,
@@ -63,7 +59,7 @@ TEST_F(HullgenProgram, EllipsoidEnvelopeAsABodyFile) {
 }
 
 TEST_F(HullgenProgram, QuestionRetryAndRefusal) {
-  unsetenv("PELMO");
+  pelmo_->unset();
   write_text("ball.flm", "ball\n   41    0    1       2.000000\n"
                          "    0    0       1.000000       0.000000    1    0\n");
   // No word: the question, asked again after a blank answer; a missing file: the retry.
