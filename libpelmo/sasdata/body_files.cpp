@@ -1,7 +1,9 @@
 // Body-file bytes, the reader and the writer.
 #include "sasdata/body_files.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,22 @@
 
 namespace pelmo {
 namespace {
+
+// Appends the value's bytes, least significant first.
+template <class Unsigned>
+void put_little_endian(std::string& bytes, Unsigned value) {
+  for (std::size_t k = 0; k < sizeof(Unsigned); ++k) {
+    bytes += static_cast<char>((value >> (8 * k)) & 0xff);
+  }
+}
+
+void put_real(std::string& bytes, float value) {
+  put_little_endian(bytes, std::bit_cast<std::uint32_t>(value));
+}
+
+void put_short(std::string& bytes, int value) {
+  put_little_endian(bytes, static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
+}
 
 constexpr int header_word = 80;
 
@@ -116,6 +134,38 @@ bool write_sld(const std::string& file_name, std::string_view name_text,
   }
   out.close();
   return status == 0 && !out.fail();
+}
+
+std::string envelope_sld_bytes(std::string_view title, std::string_view companion,
+                               const std::array<float, 4>& header,
+                               const std::vector<std::array<double, 3>>& points) {
+  assert(points.size() <= envelope_point_capacity);
+  std::string bytes;
+  put_short(bytes, header_word);
+  std::string text(title.substr(0, std::min<std::size_t>(title.size(), header_word)));
+  text.resize(header_word, ' ');
+  bytes += text;
+  std::string path(companion.substr(0, std::min(companion.size(), envelope_companion_length - 1)));
+  path += '\0';
+  path.resize(envelope_companion_length, ' ');
+  bytes += path;
+  for (float v : header) put_real(bytes, v);
+  put_short(bytes, static_cast<int>(points.size()));
+  for (const auto& p : points) {
+    for (double v : p) put_real(bytes, static_cast<float>(v));
+  }
+  return bytes;
+}
+
+bool write_envelope_sld(const std::string& file_name, std::string_view title,
+                        std::string_view companion, const std::array<float, 4>& header,
+                        const std::vector<std::array<double, 3>>& points) {
+  const std::string bytes = envelope_sld_bytes(title, companion, header, points);
+  std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
 }
 
 }  // namespace pelmo

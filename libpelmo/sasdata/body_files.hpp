@@ -2,7 +2,10 @@
 // header word (80), an 80-character title, a 40-character name text, four carried bytes, three
 // single-precision reals (0, 0, 0), a 16-bit point count N and N points x, y, z in
 // single-precision Å; 140 + 12·N bytes. The byte transfer rwbin under both directions, the
-// reader and the writer.
+// reader and the writer. The envelope body files of hullgen have a layout of their own, written
+// little-endian by write_envelope_sld: a 16-bit 80, an 80-character title, the 256-character
+// path of the companion point file, four single-precision reals, a 16-bit count N and N
+// points; 356 + 12·N bytes.
 #pragma once
 
 #include <array>
@@ -50,6 +53,24 @@ int load_sld(std::string_view file_name, BodyFile& body, int capacity = body_poi
 bool write_sld(const std::string& file_name, std::string_view name_text,
                const std::array<std::byte, 4>& carried,
                const std::vector<std::array<double, 3>>& points);
+
+// Length of the companion-path field of an envelope body file.
+inline constexpr std::size_t envelope_companion_length = 256;
+// The most points a 16-bit count can tell.
+inline constexpr std::size_t envelope_point_capacity = 32767;
+
+// The bytes of an envelope body file (little-endian, explicit byte order whatever the
+// machine's): 16-bit 80, the title blank-padded or cut to 80 bytes, the companion path then
+// one NUL then blanks to 256 bytes (a path too long for the field is cut before its NUL), the
+// four reals, the 16-bit count and the points as x, y, z in single precision.
+std::string envelope_sld_bytes(std::string_view title, std::string_view companion,
+                               const std::array<float, 4>& header,
+                               const std::vector<std::array<double, 3>>& points);
+// Writes those bytes, replacing the file; false when it cannot be written whole. More points
+// than a 16-bit count holds are the caller's bug.
+bool write_envelope_sld(const std::string& file_name, std::string_view title,
+                        std::string_view companion, const std::array<float, 4>& header,
+                        const std::vector<std::array<double, 3>>& points);
 
 inline constexpr const char* body_point_not_finite_text = " Coordinates not finite at point ";
 inline constexpr const char* rwbin_wrong_count = " RWBIN: wrong number of bytes to transfer";

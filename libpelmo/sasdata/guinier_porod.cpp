@@ -98,6 +98,19 @@ double extrapolated_invariant(std::span<const double> s, std::span<const double>
   return q;
 }
 
+// The first point (1-based) of the Porod tail: twice the position of the first largest s²I,
+// at most n.
+int porod_tail_start(std::span<const double> intensity, std::span<const double> s, int n) {
+  int a = 0;  // 0-based index of the first largest s²I
+  for (int i = 1; i < n; ++i) {
+    if (s[i] * s[i] * intensity[i] > s[a] * s[a] * intensity[a]) a = i;
+  }
+  return std::min(2 * (a + 1), n);
+}
+
+// The last tenth of the points from which the tail check sums (1-based, truncated).
+int porod_check_start(int n) { return static_cast<int>(0.9 * n); }
+
 }  // namespace
 
 void estrg(int n, std::span<const double> s, std::span<const double> intensity,
@@ -203,12 +216,8 @@ void porcon(std::span<const double> intensity, std::span<const double> m, std::s
             int n, double& k, int& status) {
   k = 0;
   status = porcon_done;
-  int a = 0;  // 0-based index of the first largest s²I
-  for (int i = 1; i < n; ++i) {
-    if (s[i] * s[i] * intensity[i] > s[a] * s[a] * intensity[a]) a = i;
-  }
-  const int start = std::min(2 * (a + 1), n);  // 1-based
-  const int c = static_cast<int>(0.9 * n);     // 1-based
+  const int start = porod_tail_start(intensity, s, n);
+  const int c = porod_check_start(n);
   if (c < start) {
     status = porcon_tail_too_short;
     return;
@@ -235,6 +244,50 @@ void porcon(std::span<const double> intensity, std::span<const double> m, std::s
     }
     if (r >= 0) return;
     k = k * (1 + r / t) * 0.9;
+  }
+}
+
+void porodfit(std::span<const double> intensity, std::span<const double> w,
+              std::span<const double> s, int n, double& k, int& status) {
+  k = 0;
+  if (n < 1) {
+    status = porodfit_too_few_points;
+    return;
+  }
+  const int start = porod_tail_start(intensity, s, n);
+  const int tail = porod_check_start(n);
+  if (start > tail) {
+    status = porodfit_too_few_points;
+    return;
+  }
+  double sx = 0, sy = 0, sxy = 0, sxx = 0;
+  const int count = n - start + 1;
+  for (int i = start - 1; i < n; ++i) {
+    const double s4 = s[i] * s[i] * s[i] * s[i];
+    const double x = s4 * w[i], y = s4 * intensity[i];
+    sx += x;
+    sy += y;
+    sxy += x * y;
+    sxx += x * x;
+  }
+  const double denominator = count * sxx - sx * sx;
+  // Equal abscissae leave the slope undefined: no background.
+  k = denominator != 0 ? (count * sxy - sx * sy) / denominator : 0.0;
+  status = porodfit_accepted;
+  for (;;) {
+    if (k <= 0) {
+      status = porodfit_not_positive;
+      return;
+    }
+    double excess = 0, sum_i = 0, sum_w = 0;
+    for (int i = tail - 1; i < n; ++i) {
+      excess += intensity[i] - k * w[i];
+      sum_i += intensity[i];
+      sum_w += w[i];
+    }
+    if (excess >= 0) return;
+    k = sum_w != 0 ? 0.9 * sum_i / sum_w : 0.0;
+    status = porodfit_lowered;
   }
 }
 

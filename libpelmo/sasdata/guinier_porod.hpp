@@ -1,6 +1,7 @@
 // Overall parameters of a scattering curve: the Guinier estimate of Rg and I(0) for globular,
 // rod-like and flat particles (estrg), the Porod invariant and volume (invexp), the tail
-// constant of Porod's law (porcon), a curve combined with a constant (aropcon), and the
+// constant of Porod's law against a reference curve (porcon) and as a background (porodfit),
+// a curve combined with a constant (aropcon), and the
 // intensity of a distance distribution (pr2int). The automatic Guinier interval search
 // `guinfit` is guinier/guinfit_entry.hpp, linked into the library.
 #pragma once
@@ -24,6 +25,12 @@ inline constexpr int guinier_max_points = 500;
 inline constexpr int porcon_done = 0;
 inline constexpr int porcon_no_positive_coefficient = -1;
 inline constexpr int porcon_tail_too_short = -2;
+
+// Statuses of porodfit.
+inline constexpr int porodfit_accepted = 0;
+inline constexpr int porodfit_lowered = 1;
+inline constexpr int porodfit_not_positive = -1;
+inline constexpr int porodfit_too_few_points = -2;
 
 // Statuses of aropcon.
 inline constexpr int aropcon_done = 0;
@@ -58,6 +65,15 @@ void getvol(std::span<const double> intensity, std::span<const double> s, int n,
 // as the porcon_* constants.
 void porcon(std::span<const double> intensity, std::span<const double> m, std::span<const double> s,
             int n, double& k, int& status);
+
+// Porod background K of the tail model I ≈ A/s⁴ + K·W(s) (W the basis, 1 at every point for
+// a flat background): unweighted straight line of s⁴I against s⁴W from twice the position of
+// the first largest s²I on. Status −2 and K = 0 when that start lies beyond int(0.9·n); −1 when
+// K is not positive (K as fitted or as last lowered); a positive K under which the points from
+// int(0.9·n) on sum negative is lowered to 0.9·ΣI/ΣW of those points, status 1 when it is then
+// accepted; 0 when accepted as fitted.
+void porodfit(std::span<const double> intensity, std::span<const double> w,
+              std::span<const double> s, int n, double& k, int& status);
 
 // y' = y op c for op "+", "-", "*", "/" with propagated errors (any other character copies);
 // the outputs may be the inputs. "/" by c = 0 copies and returns aropcon_division_by_zero.

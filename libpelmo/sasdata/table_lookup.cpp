@@ -37,13 +37,7 @@ double arbff(std::span<const double> y, int n, double h, double x) {
   return 0.0;
 }
 
-double arbff2(std::span<const double> pairs, int n, double h, double x) {
-  const double t = std::fabs(x);
-  const double segment = std::floor(t / h) + 1;
-  if (segment <= n) {
-    const int i = static_cast<int>(segment) - 1;
-    return t * pairs[2 * i] + pairs[2 * i + 1];
-  }
+double detail::arbff2_out_of_range() {
   write_line(console_output_unit, arbff2_range_warning);
   return 0.0;
 }

@@ -3,6 +3,7 @@
 // spherical Bessel segment table are read this way.
 #pragma once
 
+#include <cmath>
 #include <span>
 
 namespace pelmo {
@@ -14,9 +15,25 @@ void anglin(std::span<double> pairs, int n);
 // Linear interpolation at |x| in the uniform table y(1..n) of step h; beyond the table writes
 // " ARBFF ==> Warning: out of range" and returns 0.
 double arbff(std::span<const double> y, int n, double h, double x);
+namespace detail {
+// The out-of-range end of arbff2: writes its warning and returns 0.
+double arbff2_out_of_range();
+}  // namespace detail
+
 // |x|·slope + intercept of segment int(|x|/h) + 1 of an anglin table; beyond it writes
-// " ARBFF2 ==> Warning: out of range" and returns 0.
-double arbff2(std::span<const double> pairs, int n, double h, double x);
+// " ARBFF2 ==> Warning: out of range" and returns 0. Inline: the body fits read their tables
+// some hundred thousand times per residual evaluation.
+inline double arbff2(std::span<const double> pairs, int n, double h, double x) {
+  const double t = std::fabs(x);
+  // floor(t/h) + 1 <= n, read as t/h < n: the truncation is the floor of a non-negative value
+  // (and a NaN fails the test as before).
+  const double position = t / h;
+  if (position < n) {
+    const auto i = static_cast<std::size_t>(position);
+    return t * pairs[2 * i] + pairs[2 * i + 1];
+  }
+  return detail::arbff2_out_of_range();
+}
 
 // The warning texts of the two look-ups (as written, with their leading blank).
 inline constexpr const char* arbff_range_warning = " ARBFF ==> Warning: out of range";

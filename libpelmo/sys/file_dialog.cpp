@@ -1,13 +1,16 @@
 // The file-name dialog with work-directory memory. The work-directory file holds one line, the
-// directory of the last choice; it is read whether that line ends in "/" or in "\".
+// directory of the last choice; it is read whether that line ends in "/" or in "\". PELMO is
+// used whole: cut to a fixed length (as a 20-character buffer once did) it would name another
+// directory, and the memory would go to a file of that other place.
 #include "sys/file_dialog.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "sys/fixed_text.hpp"       // for trimmed_text, assign_fixed
+#include "sys/fixed_text.hpp"       // for trimmed_text, significant_part, assign_fixed
 #include "sys/units.hpp"            // for write_line
 #include "sys/window_services.hpp"  // for window_services, suite_directory
 
@@ -17,13 +20,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void warn(std::string_view text) {
+// A warning block: a blank line, the message, a blank line, then the window scrolled by three.
+void warn(WindowServices& services, std::string_view text) {
   say("");
   say(text);
   say("");
+  for (int k = 0; k < 3; ++k) services.scroll_window(console_output_unit);
+}
+
+// One report line, then the window scrolled by one.
+void report(WindowServices& services, const std::string& line) {
+  say(line);
+  services.scroll_window(console_output_unit);
 }
 
 bool change_directory(std::string_view directory) {
+  if (directory.empty()) return false;
   std::error_code error;
   fs::current_path(fs::path(mapped_path(directory)), error);
   return !error;
@@ -38,18 +50,24 @@ std::optional<std::string> read_last_directory(const std::string& ini_file) {
   return std::string(trimmed_text(line));
 }
 
-bool save_last_directory(const std::string& ini_file, std::string_view directory) {
-  std::error_code error;
-  fs::create_directories(fs::path(ini_file).parent_path(), error);
-  if (error) return false;
+// Saves the directory as the file's one line, reporting as the dialog does; false when the
+// file could not be opened or written.
+bool save_last_directory(WindowServices& services, const std::string& ini_file,
+                         std::string_view directory, WorkDirectoryRule rule) {
+  if (rule == WorkDirectoryRule::desk) {
+    std::error_code error;
+    fs::create_directories(fs::path(ini_file).parent_path(), error);
+    if (error) return false;
+  }
   std::ofstream out(ini_file, std::ios::trunc);
   if (!out) return false;
+  report(services, " Working directory: " + std::string(directory));
   out << directory << '\n';
-  out.flush();
+  out.close();
   return static_cast<bool>(out);
 }
 
-// The choice shown again by the next call of the run.
+// The choice shown again by the next call of the run (the dialog's 512-character buffer).
 std::string& previous_selection() {
   static std::string selection;
   return selection;
@@ -59,7 +77,27 @@ bool fits(const std::string& target, std::string_view value) {
   return value.size() <= target.size();
 }
 
+// The start directory from the directory argument: without its closing separator when it can
+// be entered (or names no parent), else its parent.
+std::string start_directory_of(std::string_view directory) {
+  std::string start(trimmed_text(directory));
+  const std::size_t parent =
+      start.size() < 2 ? std::string::npos
+                       : std::string_view(start).substr(0, start.size() - 1).find_last_of("/\\");
+  if (change_directory(start) || parent == std::string::npos) {
+    if (!start.empty()) start.pop_back();
+  } else {
+    start.resize(parent);
+  }
+  return start;
+}
+
 }  // namespace
+
+OneShotDirectory& asknamqw_start_directory() {
+  static OneShotDirectory once;
+  return once;
+}
 
 std::vector<std::string> dialog_filters(std::string_view filter) {
   std::vector<std::string> items;
@@ -89,13 +127,20 @@ std::pair<std::string, std::string> split_chosen_path(std::string_view path) {
   return {std::string(path.substr(0, separator + 1)), std::string(path.substr(separator + 1))};
 }
 
-std::string work_directory_file(std::string_view program_word) {
-  return suite_directory() + std::string(trimmed_text(program_word)) + ".ini";
+std::string work_directory_file(std::string_view program_word, WorkDirectoryRule rule) {
+  constexpr std::string_view windows_suite = "C:\\PELMO\\";
+  std::string suite = std::string(windows_suite);
+  if (rule == WorkDirectoryRule::program) {
+    const char* pelmo = std::getenv("PELMO");
+    const std::string_view value = significant_part(pelmo ? std::string_view(pelmo) : "");
+    if (!trimmed_text(value).empty()) suite = std::string(value);
+  }
+  return mapped_path(suite + "\\" + std::string(trimmed_text(program_word)) + ".ini");
 }
 
 void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prompt,
               std::string_view filter, std::string_view /*status_word*/, std::string& directory,
-              std::string& file_name) {
+              std::string& file_name, WorkDirectoryRule rule) {
   WindowServices* services = window_services();
   if (!services) {
     std::fill(directory.begin(), directory.end(), ' ');
@@ -103,56 +148,68 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
     return;
   }
   const bool with_prompt = !trimmed_text(prompt).empty();
-  const std::string ini_file = work_directory_file(program_word);
-  const std::optional<std::string> last = read_last_directory(ini_file);
-  if (last) assign_fixed(directory, *last);
-  if ((!last || !change_directory(*last)) && with_prompt) warn(last_directory_warning);
+  const std::string ini_file = work_directory_file(program_word, rule);
+  OneShotDirectory& once = asknamqw_start_directory();
+  const std::string once_directory(trimmed_text(once.text));
+  const bool once_set = once.flag == -1 && !once_directory.empty();
+
+  bool entered = false;
+  if (const std::optional<std::string> last = read_last_directory(ini_file)) {
+    assign_fixed(directory, *last);
+    entered = (once_set && change_directory(once_directory)) ||
+              change_directory(trimmed_text(directory));
+  }
+  if (!entered) {
+    if (with_prompt) warn(*services, last_directory_warning);
+    std::fill(directory.begin(), directory.end(), ' ');
+  }
   if (with_prompt) {
     say("");
-    std::string line = " ";
-    line += trimmed_text(prompt);
-    say(line);
+    say(" " + std::string(trimmed_text(prompt)));
     say("");
   }
-  std::fill(file_name.begin(), file_name.end(), ' ');
-  std::string start_directory;
-  if (last && !last->empty()) {
-    start_directory = last->substr(0, last->size() - 1);  // without its closing separator
-  }
+  const std::string start_directory = start_directory_of(directory);
   assign_fixed(directory, start_directory);
+  std::fill(file_name.begin(), file_name.end(), ' ');
 
   FileDialogRequest request;
   request.title = std::string(prompt);
   request.filters = dialog_filters(filter);
-  request.initial_directory =
-      start_directory.empty() ? fs::current_path().string() : mapped_path(start_directory);
+  if (once_set) {
+    request.initial_directory = mapped_path(once_directory);
+    once.flag = 0;
+  } else {
+    request.initial_directory =
+        start_directory.empty() ? fs::current_path().string() : mapped_path(start_directory);
+  }
   request.initial_selection = previous_selection();
   request.default_extension = "txt";
   const std::optional<FileChoice> choice = services->open_file_dialog(request);
   if (!choice) return;
-  previous_selection() = choice->path;
+  std::string path = choice->path.substr(0, choice->path.find('\0'));
+  path.resize(std::min(path.size(), dialog_path_length));
+  previous_selection() = path;
   if (choice->read_only) say(" " + std::string(read_only_text));
-  const auto [chosen_directory, chosen_name] = split_chosen_path(choice->path);
+  const auto [chosen_directory, chosen_name] = split_chosen_path(path);
   if (!fits(directory, chosen_directory) || !fits(file_name, chosen_name)) {
     std::fill(directory.begin(), directory.end(), ' ');
-    warn(long_path_warning);
+    warn(*services, long_path_warning);
     return;
   }
   if (!change_directory(chosen_directory)) {
     std::fill(directory.begin(), directory.end(), ' ');
     std::fill(file_name.begin(), file_name.end(), ' ');
-    warn(selected_directory_warning);
-    warn(save_directory_warning);
+    warn(*services, selected_directory_warning);
+    warn(*services, save_directory_warning);
     return;
   }
   assign_fixed(directory, chosen_directory);
   assign_fixed(file_name, chosen_name);
-  if (!save_last_directory(ini_file, chosen_directory)) {
-    warn(save_directory_warning);
+  if (!save_last_directory(*services, ini_file, chosen_directory, rule)) {
+    warn(*services, save_directory_warning);
     return;
   }
-  say(" Working directory: " + chosen_directory);
-  say(" File to be opened: " + chosen_name);
+  report(*services, " File to be opened: " + chosen_name);
 }
 
 }  // namespace pelmo

@@ -1,7 +1,8 @@
 // The file-name dialog that window programs call before asking for an input file by name, and
 // that remembers the last work directory per program in "<program>.ini" of the suite directory.
-// Without window services (console builds) it returns blank names and the program falls back
-// to the typed question.
+// A caller may set a one-shot start directory for the next dialog; the dialog shows the
+// previous choice of the run in its name field. Without window services (console builds) it
+// returns blank names and the program falls back to the typed question.
 #pragma once
 
 #include <string>
@@ -23,13 +24,33 @@ inline constexpr std::string_view long_path_warning =
     " ASKNAMQW --W- Selected path too long for the program";
 inline constexpr std::string_view read_only_text = "Readonly was requested";
 
+// The longest chosen path the dialog keeps (its file-name buffer).
+inline constexpr std::size_t dialog_path_length = 512;
+
+// Where the work-directory file lives. program: the suite directory $PELMO (trailing blanks
+// dropped; "C:\PELMO\" when blank), which must exist. desk: always "C:\PELMO\" (the
+// variable not consulted), created when missing before the save.
+enum class WorkDirectoryRule { program, desk };
+
+// The one-shot start directory: with flag −1 and a non-blank text the next dialog starts there
+// once (a remembered directory is then entered only when that one cannot be) and the flag
+// becomes 0. Programs set a blank text and flag 0 at start-up.
+struct OneShotDirectory {
+  std::string text = std::string(256, ' ');
+  int flag = 0;
+};
+// The process's one-shot start directory.
+OneShotDirectory& asknamqw_start_directory();
+
 // The dialog's filter list from the caller's text: items split at "," and ";" outside
 // parentheses, blank items dropped; they alternate description and pattern.
 std::vector<std::string> dialog_filters(std::string_view filter);
 // A chosen path split after its last "/" (or "\"): directory with its separator, file name.
 std::pair<std::string, std::string> split_chosen_path(std::string_view path);
-// The work-directory file of a program word: the suite directory + word + ".ini".
-std::string work_directory_file(std::string_view program_word);
+// The work-directory file of a program word: the suite directory of the rule, "\", the word
+// without surrounding blanks and ".ini", as a path of this system.
+std::string work_directory_file(std::string_view program_word,
+                                WorkDirectoryRule rule = WorkDirectoryRule::program);
 
 // Asks for an input file through the file-open dialog, starting in the directory last used by
 // the program; on a choice the directory (ending with "/") becomes the current directory and
@@ -37,6 +58,6 @@ std::string work_directory_file(std::string_view program_word);
 // (keeping their lengths) and does nothing else.
 void asknamqw(int unit, std::string_view program_word, std::string_view prompt,
               std::string_view filter, std::string_view status_word, std::string& directory,
-              std::string& file_name);
+              std::string& file_name, WorkDirectoryRule rule = WorkDirectoryRule::program);
 
 }  // namespace pelmo

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "sys/command_line.hpp"
@@ -321,6 +322,141 @@ TEST(FileDialog, WarningsAndRefusals) {
       EXPECT_FALSE(fs::exists(suite.path() / "qwdemo.ini")) << c.why;
     }
   }
+}
+
+// The edge cases of the work-directory memory, each a session of one or two dialogs: a first
+// run, a remembered directory that is gone, PELMO unset with no suite directory, a long PELMO
+// used whole, a cancel after a choice (the name field shows the earlier choice), the one-shot
+// start directory (once, then the remembered one again; a remembered directory that is gone
+// then gives its parent), the desk's rule creating its directory, three filter entries.
+TEST(FileDialog, WorkDirectoryEdgeCases) {
+  SuiteDirectory suite;
+  const fs::path base = suite.path();
+  fs::create_directories(base / "d");
+  fs::create_directories(base / "e");
+  std::ofstream(base / "d/a.dat") << "1 2\n";
+  std::ofstream(base / "e/b.dat") << "1 2\n";
+  const std::string d = (base / "d").string() + "/", e = (base / "e").string() + "/";
+  struct Call {
+    std::string step, prompt;
+    bool one_shot = false;  // the one-shot directory e/ with flag -1 before the call
+    WorkDirectoryRule rule = WorkDirectoryRule::program;
+  };
+  struct Case {
+    const char* why;
+    std::string ini;  // "": no work-directory file
+    std::function<void()> environment;
+    std::vector<Call> calls;
+    std::vector<std::string> expected, absent;  // trace lines
+    std::string ini_after;  // "": no file afterwards
+    std::string ini_path;   // where the work-directory file lies
+  };
+  const std::string ini = (base / "qwdemo.ini").string();
+  const std::string home = (base / "home").string();
+  const std::string long_suite = (base / "a-suite-directory-longer-than-twenty").string();
+  const std::string desk_ini = home + "/.local/share/pelmo/qwdemo.ini";
+  const Case cases[] = {
+      {"first run, blank prompt: no warning, the dialog in the current directory, then the file",
+       "", nullptr, {{"file -> " + d + "a.dat", ""}},
+       {"directory \"" + base.string() + "\"", "|  Working directory: " + d,
+        "|  File to be opened: a.dat"},
+       {"|  ASKNAMQW --W- Cannot change to last work directory"}, d + "\n", ini},
+      {"remembered directory gone: the warning, the dialog in the current directory",
+       base.string() + "/gone/\n", nullptr, {{"file -> cancel", "Pick"}},
+       {"|  ASKNAMQW --W- Cannot change to last work directory",
+        "directory \"" + base.string() + "\""},
+       {}, base.string() + "/gone/\n", ini},
+      {"PELMO unset, no suite directory: the choice stands and the save warning shows", "",
+       [&] {
+         unsetenv("PELMO");
+         setenv("HOME", home.c_str(), 1);
+       },
+       {{"file -> " + d + "a.dat", ""}},
+       {"|  ASKNAMQW --W- Cannot save current work directory"}, {"|  File to be opened: a.dat"},
+       "", desk_ini},
+      {"a PELMO longer than 20 characters is used whole", "",
+       [&] {
+         fs::create_directories(long_suite);
+         setenv("PELMO", long_suite.c_str(), 1);
+       },
+       {{"file -> " + d + "a.dat", ""}}, {"|  File to be opened: a.dat"}, {}, d + "\n",
+       long_suite + "/qwdemo.ini"},
+      {"a cancel after a choice: the file keeps it, the name field shows it again", "", nullptr,
+       {{"file -> " + d + "a.dat", ""}, {"file -> cancel", ""}, {"file -> cancel", ""}},
+       {"directory \"" + base.string() + "/d\" selection \"" + d + "a.dat\" extension"}, {},
+       d + "\n", ini},
+      {"one-shot directory: once there, then the remembered one", d + "\n", nullptr,
+       {{"file -> cancel", "", true}, {"file -> cancel", ""}},
+       {"directory \"" + base.string() + "/e\"", "directory \"" + base.string() + "/d\""}, {},
+       d + "\n", ini},
+      {"one-shot directory entered, the remembered one gone: its parent is the argument",
+       base.string() + "/gone/\n", nullptr, {{"file -> cancel", "Pick", true}},
+       {"directory \"" + base.string() + "/e\""},
+       {"|  ASKNAMQW --W- Cannot change to last work directory"}, base.string() + "/gone/\n",
+       ini},
+      // (On this system "C:\\PELMO\\" is the suite directory of mapped_path: here, with PELMO
+      // unset, the one under HOME.)
+      {"the desk's rule creates its directory", "",
+       [&] {
+         unsetenv("PELMO");
+         setenv("HOME", home.c_str(), 1);
+       },
+       {{"file -> " + e + "b.dat", "", false, WorkDirectoryRule::desk}},
+       {"|  File to be opened: b.dat"}, {"|  ASKNAMQW --W- Cannot save current work directory"},
+       e + "\n", desk_ini},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::current_path(base);
+    fs::remove_all(base / "home");
+    fs::remove(ini);
+    setenv("PELMO", base.c_str(), 1);
+    const char* saved_home = std::getenv("HOME");
+    const std::string home_before = saved_home ? saved_home : "";
+    if (!c.ini.empty()) suite.write("qwdemo.ini", c.ini);
+    if (c.environment) c.environment();
+    std::string script;
+    for (const Call& call : c.calls) script += call.step + "\n";
+    std::vector<std::string> arguments;
+    const auto session = run_session(script, [&] {
+      stapro();
+      for (const Call& call : c.calls) {
+        if (call.one_shot) {
+          asknamqw_start_directory().text = (base / "e").string();
+          asknamqw_start_directory().flag = -1;
+        }
+        std::string directory(256, ' '), name(64, ' ');
+        asknamqw(1, "qwdemo", call.prompt, "DATA files(*.dat),*.dat;", "OLD", directory, name,
+                 call.rule);
+        arguments.push_back(std::string(trimmed_text(directory)));
+        fs::current_path(base);
+      }
+    });
+    setenv("HOME", home_before.c_str(), 1);
+    EXPECT_EQ(session.status, 0);
+    for (const auto& line : c.expected) {
+      bool found = session.has(line);
+      for (const auto& traced : session.lines("file-dialog")) {
+        found = found || traced.find(line) != std::string::npos;
+      }
+      EXPECT_TRUE(found) << line << "\n" << session.trace;
+    }
+    for (const auto& line : c.absent) EXPECT_FALSE(session.has(line)) << line;
+    if (c.ini_after.empty()) {
+      EXPECT_FALSE(fs::exists(c.ini_path)) << c.ini_path;
+    } else {
+      EXPECT_EQ(suite.read(fs::relative(c.ini_path, base).string()), c.ini_after);
+    }
+    if (std::string(c.why).rfind("one-shot directory entered", 0) == 0) {
+      EXPECT_EQ(arguments[0], base.string());  // the parent of the gone directory
+    }
+    EXPECT_EQ(asknamqw_start_directory().flag, 0);
+  }
+  setenv("PELMO", base.c_str(), 1);
+  // Three filter entries in their order.
+  EXPECT_EQ(dialog_filters("DAT files (*.dat),*.dat;TXT files (*.txt),*.txt;ALL files (*.*),*.*"),
+            (std::vector<std::string>{"DAT files (*.dat)", "*.dat", "TXT files (*.txt)", "*.txt",
+                                      "ALL files (*.*)", "*.*"}));
 }
 
 TEST(FileDialog, FilterListAndPathSplit) {

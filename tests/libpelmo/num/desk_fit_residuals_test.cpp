@@ -1,5 +1,6 @@
-// The curve desk's residual routine: it accepts every point, records the iteration count only
-// when asked, and hands the parameters to the installed model function in the desk's order.
+// The residual adapter nl2res and the curve desk's residual routine built on it: every point is
+// accepted, the iteration count is recorded only when asked, and the parameters reach the
+// model function in the programs' order (P, X, N, R).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,6 +64,39 @@ TEST(DeskFitResiduals, DrivesAFit) {
   EXPECT_EQ(nl_control().iterCount, iv[nl_iv::niter - 1]);
   nl_control() = saved;
   set_desk_model_function(before);
+}
+
+// A model function with its own state (as bodyfit's calcr holds its curve): the adapter passes
+// p, x, n and r in that order and drives a fit to the known parameters.
+TEST(FitResidualAdapter, CarriesAStatefulModelThroughAFit) {
+  NlControl saved = nl_control();
+  nl_control().outLevel = 0;
+  nl_control().iterTrace = 0;
+  std::vector<double> t, y;
+  for (int i = 0; i < 15; ++i) {
+    t.push_back(0.1 * i);
+    y.push_back(3.0 * std::exp(-2.0 * t.back() * t.back()));
+  }
+  int calls = 0;
+  const NlResidualRoutine residuals = nl2res([&](int p, const double* x, int n, double* r) {
+    ASSERT_EQ(p, 2);
+    ASSERT_EQ(n, 15);
+    ++calls;
+    for (int i = 0; i < n; ++i) r[i] = y[i] - x[0] * std::exp(-x[1] * t[i] * t[i]);
+  });
+  std::vector<int> iv(nl2sol_iv_length(2));
+  std::vector<double> v(nl2sol_v_length(15, 2));
+  std::vector<double> x = {1, 1};
+  int nf = -3;
+  std::vector<double> r(15);
+  residuals(15, 2, x.data(), nf, r.data(), nullptr, nullptr, nullptr, iv.data());
+  EXPECT_EQ(nf, 1);
+  EXPECT_NEAR(r[0], 2.0, 1e-15);
+  nl2sno(15, 2, x.data(), residuals, iv.data(), v.data());
+  EXPECT_NEAR(x[0], 3.0, 1e-8);
+  EXPECT_NEAR(x[1], 2.0, 1e-8);
+  EXPECT_GT(calls, 3);
+  nl_control() = saved;
 }
 
 }  // namespace

@@ -43,6 +43,30 @@ TEST(BodyFiles, LayoutIsBigEndianAtTheDocumentedOffsets) {
   EXPECT_EQ(bytes.substr(148, 4), std::string("\x3F\x00\x00\x00", 4));  // 0.5
 }
 
+// The envelope body file: little-endian at its offsets, the companion path with its NUL and
+// blanks, the title padded to 80 bytes, and a path too long for its field cut before the NUL.
+TEST(EnvelopeBodyFiles, LayoutIsLittleEndianAtTheDocumentedOffsets) {
+  ASSERT_TRUE(write_envelope_sld("hull.sld", "shape", "C:\\suite\\fib14.ph", {4.0f, 0, 0, 0},
+                                 {{1.0, -2.0, 0.5}, {0, 0, 3}}));
+  const std::string bytes = bytes_of("hull.sld");
+  ASSERT_EQ(bytes.size(), 356u + 2 * 12u);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\x50\x00", 2));  // 80
+  EXPECT_EQ(bytes.substr(2, 80), "shape" + std::string(75, ' '));
+  EXPECT_EQ(bytes.substr(82, 256),
+            std::string("C:\\suite\\fib14.ph") + '\0' + std::string(238, ' '));
+  EXPECT_EQ(bytes.substr(338, 4), std::string("\x00\x00\x80\x40", 4));  // 4.0
+  EXPECT_EQ(bytes.substr(342, 12), std::string(12, '\0'));
+  EXPECT_EQ(bytes.substr(354, 2), std::string("\x02\x00", 2));
+  EXPECT_EQ(bytes.substr(356, 4), std::string("\x00\x00\x80\x3F", 4));  // 1.0
+  EXPECT_EQ(bytes.substr(360, 4), std::string("\x00\x00\x00\xC0", 4));  // -2.0
+  EXPECT_EQ(bytes.substr(376, 4), std::string("\x00\x00\x40\x40", 4));  // 3.0
+  const std::string long_path(300, 'p');
+  const std::string cut = envelope_sld_bytes(std::string(90, 't'), long_path, {}, {});
+  EXPECT_EQ(cut.substr(2, 80), std::string(80, 't'));
+  EXPECT_EQ(cut.substr(82, 256), std::string(255, 'p') + '\0');
+  EXPECT_FALSE(write_envelope_sld("no/such/dir/hull.sld", "t", "p", {}, {}));
+}
+
 TEST(BodyFiles, RoundTripAndCentre) {
   std::vector<std::array<double, 3>> points;
   for (int i = 0; i < 500; ++i) points.push_back({0.1 * i, -3.3 + i, 1e-3 * i * i});

@@ -219,6 +219,57 @@ TEST(Porcon, PorodLawWithBackground) {
   EXPECT_EQ(status, porcon_tail_too_short);
 }
 
+// porodfit against curves whose background is known by construction: the exact Porod law
+// with a constant, a tail pulled below the fitted constant (lowered to 0.9 of the tail mean),
+// a curve falling faster than s⁻⁴ (no positive background) and too short a tail.
+TEST(Porodfit, BackgroundOfKnownCurves) {
+  const int n = 100;
+  std::vector<double> s(n), ones(n, 1.0);
+  for (int k = 0; k < n; ++k) s[k] = 0.02 + 0.005 * k;
+  const int tail = static_cast<int>(0.9 * n);  // 1-based first point of the tail check
+  std::vector<double> exact(n), sunk(n), steep(n);
+  double sunk_tail_sum = 0;
+  for (int k = 0; k < n; ++k) {
+    exact[k] = 1e-4 / std::pow(s[k], 4) + 0.25;  // s²I largest at the first point
+    sunk[k] = k + 1 >= tail ? 0.125 : exact[k];
+    if (k + 1 >= tail) sunk_tail_sum += sunk[k];
+    steep[k] = 1e-4 / std::pow(s[k], 6);
+  }
+  struct Row {
+    std::vector<double>* intensity;
+    double k;
+    int status;
+    const char* where;
+  } rows[] = {
+      {&exact, 0.25, porodfit_accepted, "A/s^4 + K is a straight line in s^4"},
+      {&sunk, 0.9 * sunk_tail_sum / (n - tail + 1), porodfit_lowered, "0.9 of the tail mean"},
+      {&steep, -1, porodfit_not_positive, "s^4 I falls with s^4"},
+  };
+  for (const Row& row : rows) {
+    double k = 99;
+    int status = 99;
+    porodfit(*row.intensity, ones, s, n, k, status);
+    EXPECT_EQ(status, row.status) << row.where;
+    if (row.k >= 0) {
+      EXPECT_NEAR(k, row.k, 1e-9 * row.k) << row.where;
+    } else {
+      EXPECT_LE(k, 0.0) << row.where;
+    }
+  }
+  // Ten points with the largest s²I at point 6: the fit would start at point 10, beyond the
+  // tail check at point 9.
+  std::vector<double> s10(10), i10(10);
+  for (int k = 0; k < 10; ++k) {
+    s10[k] = 0.1 * (k + 1);
+    i10[k] = k == 5 ? 10.0 : 1.0;
+  }
+  double k = 99;
+  int status = 99;
+  porodfit(i10, ones, s10, 10, k, status);
+  EXPECT_EQ(status, porodfit_too_few_points);
+  EXPECT_EQ(k, 0.0);
+}
+
 TEST(Aropcon, OperatorsAndSharedStorage) {
   struct Row { char op; double c, sc; double y, sy; double r, sr; int status; };
   const Row rows[] = {

@@ -1,0 +1,109 @@
+// The run of bodyfit: the command line or the questions, the load loop (asked again after an
+// unreadable file, a fatal stop in batch mode), σ = √|I|, the range of the six-word form, the
+// preliminaries, the fits, the plot and the closing Enter.
+#include "bodyfit.hpp"
+
+#include <cmath>
+
+#include "sasdata/intensity_files.hpp"  // for loaint
+#include "sys/command_line.hpp"         // for s_iargc, s_getarg
+#include "sys/dialogue.hpp"             // for asknam, askinum
+#include "sys/failure.hpp"              // for fail
+#include "sys/file_dialog.hpp"          // for asknamqw
+#include "sys/fixed_text.hpp"           // for significant_text, padded_text
+#include "sys/format.hpp"               // for write_list_directed
+#include "sys/sysinf.hpp"               // for fill_sysinf_dos
+#include "sys/units.hpp"                // for read_line, write_line
+
+namespace pelmo::bodyfit {
+
+namespace {
+
+constexpr int screen = console_output_unit;
+constexpr int data_unit = 4;
+constexpr int dialog_unit = 2;
+constexpr std::size_t name_field = 60;
+constexpr std::size_t dialog_field = 256;
+constexpr const char* dialog_word = "BODYFIT";
+constexpr const char* dialog_filter = "DAT files (*.dat),*.dat;ALL files (*.*),*.*";
+
+const char* const body_menu[] = {
+    "Please specify the type of body", " 1 - ellipsoid ", " 2 - ellips of rotation",
+    " 3 - cylinder ", " 4 - elliptic cylinder  ", " 5 - hollow cylinder ",
+    " 6 - rectangular prisma ", " 7 - hollow sphere ", " 0 - all bodies (from 1 to 7) "};
+
+// The data file: in the window build the file dialog first, then the typed question.
+std::string ask_file(const Build& build) {
+  if (build.window) {
+    std::string directory(dialog_field, ' '), chosen(dialog_field, ' ');
+    asknamqw(dialog_unit, dialog_word, file_question, dialog_filter, "OLD", directory, chosen);
+    if (!significant_text(chosen).empty()) return significant_text(chosen);
+  }
+  std::string name(name_field, ' ');
+  asknam(file_question, "dat", name);
+  return significant_text(name);
+}
+
+void ask_body_type(int& type) {
+  for (const char* line : body_menu) write_list_directed(screen, {line});
+  askinum("Enter Number of Body            ", type);
+}
+
+// Loads the curve; false (with the loader's message) when it cannot.
+bool load_curve(const std::string& file, Curve& curve) {
+  std::vector<double> s(max_curve_points), i(max_curve_points), sigma(max_curve_points);
+  std::string title(80, ' ');
+  int count = 0, status = 0;
+  double relative_error = 0;
+  loaint("READ", data_unit, file, title, s, i, sigma, max_curve_points, count, relative_error,
+         status);
+  if (status < 0 || count < 1) return false;
+  curve.s.assign(s.begin(), s.begin() + count);
+  curve.intensity.assign(i.begin(), i.begin() + count);
+  curve.sigma.resize(count);
+  for (int j = 0; j < count; ++j) curve.sigma[j] = std::sqrt(std::fabs(curve.intensity[j]));
+  return true;
+}
+
+std::vector<std::string> command_words() {
+  std::vector<std::string> words;
+  for (int k = 1; k <= s_iargc(); ++k) words.push_back(significant_text(s_getarg(k)));
+  return words;
+}
+
+}  // namespace
+
+void run_bodyfit(const Build& build) {
+  fill_sysinf_dos();
+  const CommandLine command = parse_command_line(command_words());
+  if (command.range_given && (command.unit_code < 1 || command.unit_code > 4)) {
+    fail(wrong_unit_code);
+  }
+  std::string file = command.file_given ? command.file : ask_file(build);
+  int type = command.type_given ? command.type : body_ellips;
+  Curve curve;
+  for (;;) {
+    if (!command.type_given) ask_body_type(type);
+    if (load_curve(file, curve)) break;
+    const std::string message = open_error + padded_text(file, std::max(name_field, file.size()));
+    // An unattended run has nobody to answer the question again.
+    if (command.batch) fail(message);
+    write_line(screen, message);
+    file = ask_file(build);
+  }
+  if (command.range_given) {
+    select_range(curve, command.unit_code, command.first_point, command.last_point);
+  }
+  if (curve.n() < fewest_curve_points) fail(too_few_points);
+  const GuinierRecord guinier = run_guinier_program(file);
+  FitContext context;
+  const Preliminaries start = prepare_fit(context, curve, guinier);
+  const std::vector<BodyResult> results =
+      fit_bodies(context, curve, start, type, command.batch, file);
+  plot_bodies(curve, results, build.window);
+  write_list_directed(screen, {closing_prompt});
+  std::string line;
+  read_line(console_input_unit, line);  // end of input ends the run as well
+}
+
+}  // namespace pelmo::bodyfit

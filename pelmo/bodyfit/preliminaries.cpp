@@ -1,0 +1,230 @@
+// The preliminaries of the body fits: the Guinier program's record, then either the Guinier
+// route (library estimate, inline volume, Porod background and invariant) or the Gaussian route
+// (a Gaussian fitted to the inner curve), and the fit range. The inline volume corrects the
+// truncated invariant by the suite's empirical factor 0.3998 + 0.2185|D| − 0.0217 D² of the
+// dynamic range D, in single precision as the program always had it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "bodyfit.hpp"
+#include "num/interpolation.hpp"       // for trap
+#include "num/sorting.hpp"             // for sort2
+#include "sasdata/guinier_porod.hpp"   // for estrg, invexp, porodfit
+#include "sys/captions.hpp"            // for outdnum
+#include "sys/environment.hpp"         // for s_getenv
+#include "sys/failure.hpp"             // for fail
+#include "sys/fixed_text.hpp"          // for significant_text
+#include "sys/format.hpp"              // for read_list_directed, write_list_directed
+#include "sys/shell.hpp"               // for run_program_vector, longest_command_line
+#include "sys/units.hpp"               // for console_output_unit
+
+namespace pelmo::bodyfit {
+
+namespace {
+
+constexpr int screen = console_output_unit;
+constexpr const char* result_file = "temp.rg";
+constexpr double root_three_fifths = 0.7745966692414834;
+constexpr double two_pi_squared = 19.739208802178716;
+constexpr double four_pi_over_3 = 4.0 * 3.141592653589793 / 3.0;
+
+// The empirical tail factor of the inline volume, with its single-precision coefficients.
+double tail_factor(double d) {
+  const double a = static_cast<float>(0.3998), b = static_cast<float>(0.2185);
+  const double c = static_cast<float>(0.0217);
+  return a + b * std::fabs(d) - c * d * d;
+}
+
+// Drops the points before the 1-based point `first`.
+void drop_before(Curve& curve, int first) {
+  const int drop = std::min(first - 1, curve.n());
+  if (drop <= 0) return;
+  for (std::vector<double>* v : {&curve.s, &curve.intensity, &curve.sigma}) {
+    v->erase(v->begin(), v->begin() + drop);
+  }
+}
+
+struct Estimate {
+  double rg = 0, i0 = 0, quality = -1;
+};
+
+Estimate guinier_estimate(const Curve& c) {
+  Estimate e;
+  int nrg = 0;
+  double rg_sigma = 0, i0_sigma = 0;
+  estrg(c.n(), c.s, c.intensity, c.sigma, nrg, guinier_globular, e.rg, rg_sigma, e.i0, i0_sigma,
+        e.quality);
+  return e;
+}
+
+// The background K of porodfit over the points from `first` (0-based), with unit weights.
+double porod_background(const Curve& c, int first) {
+  const int count = c.n() - first;
+  const std::vector<double> ones(static_cast<std::size_t>(count), 1.0);
+  double k = 0;
+  int status = 0;
+  porodfit(std::span(c.intensity).subspan(first), ones, std::span(c.s).subspan(first), count, k,
+           status);
+  return k;  // subtracted whatever the status
+}
+
+// V = 2π² I(0) E(D) / Q with Q the trapezoid integral of s²I.
+double inline_volume(std::span<const double> s, std::span<const double> intensity, double i0,
+                     double first_i, double last_i) {
+  std::vector<double> s2i(s.size());
+  for (std::size_t j = 0; j < s.size(); ++j) s2i[j] = s[j] * s[j] * intensity[j];
+  const double q = trap(static_cast<int>(s.size()), s, s2i);
+  const double d = std::log10(std::fabs(first_i) / std::fabs(last_i));
+  return two_pi_squared * i0 * tail_factor(d) / q;
+}
+
+double sphere_radius_of_volume(double v) { return std::cbrt(v / four_pi_over_3); }
+
+Preliminaries guinier_route(const Curve& c, const Estimate& e, double program_rg) {
+  const int n = c.n();
+  const double r_g = e.quality > 0 ? e.rg / root_three_fifths : 0.0;
+  const double v_inl = inline_volume(c.s, c.intensity, e.i0, e.i0, c.intensity[n - 1]);
+  const double r_inl = sphere_radius_of_volume(v_inl);
+  const double k = porod_background(c, 0);
+  std::vector<double> sub(c.intensity);
+  for (double& v : sub) v -= k;
+  double rg_i = 0, v_i = 0, i0_i = 0;
+  invexp(sub, c.s, c.sigma, n, rg_i, v_i, i0_i);
+  const double r_sub = rg_i / root_three_fifths;
+  outdnum(screen, "Average sphere equivalent radius (Guinier)", r_g);
+  outdnum(screen, "Average sphere equivalent radius (Volinl)", r_inl);
+  outdnum(screen, "Average sphere equivalent radius (Volsub)", r_sub);
+  outdnum(screen, "Average equivalent volume (Volinl)", v_inl);
+  outdnum(screen, "Average equivalent volume (Volsub)", v_i);
+  outdnum(screen, "I(0) using ESTRG plot", e.i0);
+  outdnum(screen, "I(0) using SUBS4-INVEXP plot ", i0_i);
+  Preliminaries p;
+  p.radius = program_rg / root_three_fifths;
+  p.rg_fit = rg_i;
+  p.target_volume = v_i;
+  p.start_scale = 0;
+  return p;
+}
+
+// The Gaussian I(0) exp(−x2 s²) over the window from the largest intensity, fitted by NL2SOL.
+Preliminaries gaussian_route(FitContext& context, const Curve& c) {
+  const int n = c.n();
+  std::vector<double> sorted(c.intensity), index(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) index[j] = j + 1;
+  sort2(sorted, index);
+  const int o = static_cast<int>(index[n - 1]);  // 1-based point of the largest intensity
+  int l = n + 1;
+  for (int j = o; j <= n; ++j) {
+    if (c.intensity[j - 1] < 0.1 * c.intensity[0]) {
+      l = j;
+      break;
+    }
+  }
+  const int np = l - o;
+  write_list_directed(screen, {"np-ns-Indstart ", np, n, o});
+  if (np < fewest_window_points) fail(too_small_window);
+
+  std::vector<double> x = {c.intensity[o - 1], 10.0};
+  context.gaussian_mode = true;
+  context.window_start = o;
+  write_list_directed(screen, {"Before"});
+  fit_with_nl2sol(context, x, np, 100000000);
+  write_list_directed(screen, {"After"});
+  context.gaussian_mode = false;
+
+  const double rg_g = std::sqrt(3 * std::fabs(x[1]));
+  const double i0_g = x[0];
+  const double radius = rg_g / root_three_fifths;
+  const double v_sph = four_pi_over_3 * radius * radius * radius;
+  outdnum(screen, "Rg   using Gaussian fit", rg_g);
+  outdnum(screen, "I(0) using Gaussian fit", i0_g);
+
+  const int first = o - 1;
+  const double k = porod_background(c, first);
+  std::vector<double> sub(c.intensity.begin() + first, c.intensity.end());
+  for (double& value : sub) value -= k;
+  const std::span<const double> s_window = std::span(c.s).subspan(first);
+  const double v_g = inline_volume(s_window, sub, i0_g, sub.front(), sub.back());
+  const double r_gi = sphere_radius_of_volume(v_g);
+  outdnum(screen, "Average sphere equivalent radius (Gaussian)", radius);
+  outdnum(screen, "Average sphere equivalent radius (Gauss-inline)", r_gi);
+  outdnum(screen, "Average equivalent volume (Gaussian)", v_sph);
+  outdnum(screen, "Average equivalent volume (Gauss-inline)", v_g);
+  Preliminaries p;
+  p.radius = radius;
+  p.rg_fit = rg_g;
+  p.target_volume = v_g;
+  p.start_scale = i0_g / (four_pi_over_3 * four_pi_over_3 * std::pow(radius, 6));
+  return p;
+}
+
+}  // namespace
+
+std::vector<std::string> guinier_command(const std::string& pelmo, const std::string& file) {
+  return {significant_text(pelmo) + "guinfit", significant_text(file), "-f", "ssv", "-o",
+          result_file};
+}
+
+GuinierRecord read_guinier_record(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  if (!std::getline(lines, line)) return {};
+  double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0;
+  int first = 0;
+  if (read_list_directed(line, {&rg, &rg_sigma, &i0, &i0_sigma, &first}) != 0) return {};
+  return {rg, first};
+}
+
+GuinierRecord run_guinier_program(const std::string& file) {
+  std::string pelmo(longest_command_line, ' ');
+  s_getenv(pelmo, "PELMO");
+  const std::vector<std::string> argv = guinier_command(pelmo, file);
+  std::size_t length = 0;
+  for (const std::string& word : argv) length += word.size() + 1;
+  if (length > longest_command_line) return {};
+  // A record left by an earlier run must not stand for this one.
+  std::remove(result_file);
+  std::string error_text;
+  run_program_vector(argv, error_text);  // its exit status is not looked at
+  std::ifstream in(result_file);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::remove(result_file);
+  return read_guinier_record(text.str());
+}
+
+int fit_point_count(const Curve& curve, double rg) {
+  const double s_max = 4 * 3.141592653589793 / (3 * rg);
+  int count = 0;
+  for (double s : curve.s) {
+    if (s <= s_max) ++count;
+  }
+  count = std::min(count, curve.n());
+  return count < 4 ? 3 : count;
+}
+
+Preliminaries prepare_fit(FitContext& context, Curve& curve, const GuinierRecord& guinier) {
+  Preliminaries p;
+  bool gaussian = true;
+  Estimate estimate;
+  if (guinier.first != 0) {
+    drop_before(curve, guinier.first);
+    if (curve.n() < fewest_curve_points) fail(too_few_points);
+    estimate = guinier_estimate(curve);
+    gaussian = estimate.quality == -1 || guinier.rg == 0;
+  }
+  context.s = curve.s;
+  context.sigma = curve.sigma;
+  context.intensity = curve.intensity;
+  context.intensity.push_back(0.0);  // the slot behind the points for Vt²
+  p = gaussian ? gaussian_route(context, curve) : guinier_route(curve, estimate, guinier.rg);
+  p.fit_points = fit_point_count(curve, p.rg_fit);
+  return p;
+}
+
+}  // namespace pelmo::bodyfit

@@ -1,0 +1,288 @@
+// bodyfit run as a program in its own folder: the command-line forms and the questions they
+// leave, both routes of the preliminaries driven by a fake Guinier program (a script in PELMO
+// writing a chosen temp.rg), one run of the suite's own guinfit with the fits of synthetic
+// sasmodels bodies, the result files, and the bad inputs (missing file, no Guinier program,
+// PELMO without separator, unwritable output, too few points).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bodyfit.hpp"                // for run_guinier_program
+#include "program_run_directory.hpp"  // for ProgramRunDirectory
+#include "scoped_variable.hpp"        // for ScopedVariable
+#include "text_files.hpp"             // for file_contents, file_lines, count_of, write_text
+
+namespace pelmo::bodyfit {
+namespace {
+
+namespace fs = std::filesystem;
+using pelmo::testing::count_of;
+using pelmo::testing::file_lines;
+using pelmo::testing::write_text;
+
+class BodyfitProgram : public pelmo::testing::ProgramRunDirectory {
+ protected:
+  BodyfitProgram() : ProgramRunDirectory(std::string(PELMO_PROGRAM_DIR) + "/bodyfit") {}
+  void SetUp() override {
+    ProgramRunDirectory::SetUp();
+    pelmo_.emplace("PELMO");
+    fs::create_directory("nog");
+    use_pelmo((fs::current_path() / "nog").string() + "/");  // no Guinier program
+  }
+  void TearDown() override {
+    pelmo_.reset();
+    ProgramRunDirectory::TearDown();
+  }
+  static void use_pelmo(const std::string& value) { setenv("PELMO", value.c_str(), 1); }
+  // A Guinier program in fake/ that writes the record and its arguments.
+  static void make_fake_guinfit(const std::string& record) {
+    fs::create_directory("fake");
+    write_text("fake/guinfit", "#!/bin/sh\nprintf '%s\\n' \"$@\" > arguments.txt\n"
+                               "echo '" + record + "' > \"$5\"\n");
+    chmod("fake/guinfit", 0755);
+    use_pelmo((fs::current_path() / "fake").string() + "/");
+  }
+  static void make_synthetic_curves() {
+    const auto run = pelmo::testing::run_process(
+        "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/synthetic_bodies.py", "."});
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+  }
+  std::optional<pelmo::testing::ScopedVariable> pelmo_;
+};
+
+// Numbers of a summary line: d1, d2, d3, N, Ve, Vc, chi.
+std::vector<double> summary_numbers(const std::string& line) {
+  std::vector<double> v;
+  std::string text = line.substr(8);
+  for (const char* label :
+       {" a=", " b=", " c=", " r=", " x=", " h=", " N=", "Ve=", "Vc=", " Chi="}) {
+    for (std::size_t at; (at = text.find(label)) != std::string::npos;) {
+      text.replace(at, std::string(label).size(), std::string(std::string(label).size(), ' '));
+    }
+  }
+  std::istringstream in(text);
+  for (double d; in >> d;) v.push_back(d);
+  return v;
+}
+
+// The part of the first line holding `start` from there on (a summary line may follow the
+// prompt of the last question on its line).
+std::string line_starting(const std::string& text, const std::string& start) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (const std::size_t at = line.find(start); at != std::string::npos) return line.substr(at);
+  }
+  return {};
+}
+
+// Which questions each command-line form leaves (no Guinier program: the Gaussian route).
+TEST_F(BodyfitProgram, CommandLineFormsAndTheirQuestions) {
+  copy_example("lysozyme_saxs.dat");
+  fs::rename("lysozyme_saxs.dat", "lyz.dat");
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string answers;
+    bool asks_file, asks_type, asks_start;
+    const char* where;
+  } rows[] = {
+      {{}, "lyz.dat\n3\n\n\n\n", true, true, true, "no words: the dialogue"},
+      {{"/b"}, "lyz.dat\n3\n\n", true, true, false, "/b alone: file and type"},
+      {{"lyz.dat"}, "3\n\n\n\n", false, true, true, "the file alone"},
+      {{"lyz.dat", "/b"}, "3\n\n", false, true, false, "file and /b"},
+      {{"lyz.dat", "/b", "1"}, "lyz.dat\n3\n\n\n\n", true, true, true, "three words: none"},
+      {{"lyz.dat", "/b", "1", "1", "9999", "3"}, "\n", false, false, false, "six words"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where);
+    fs::remove("lyz-cylind.dat");
+    const auto run = this->run(row.arguments, row.answers);
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(count_of(run.output, "Input file name, experimental intensity") > 0, row.asks_file);
+    EXPECT_EQ(count_of(run.output, "Enter Number of Body") > 0, row.asks_type);
+    EXPECT_EQ(count_of(run.output, "Input initial cylinder radius") > 0, row.asks_start);
+    EXPECT_EQ(count_of(run.output, "Fitting with cylinder body") > 0, row.asks_start);
+    EXPECT_EQ(count_of(run.output, "np-ns-Indstart"), 1);  // the Gaussian route
+    // The closing prompt is the last line; nothing is asked after it.
+    EXPECT_NE(run.output.rfind(" Press CR to continue\n"), std::string::npos);
+    EXPECT_EQ(run.output.substr(run.output.size() - 22), " Press CR to continue\n");
+    const std::vector<std::string> lines = file_lines("lyz-cylind.dat");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(line_starting(run.output, "cylind: "), lines[0]);
+  }
+  // The menu and the question with its default.
+  const auto run = this->run({"lyz.dat"}, "3\n\n\n\n");
+  EXPECT_NE(run.output.find(" Please specify the type of body\n  1 - ellipsoid \n"
+                            "  2 - ellips of rotation\n  3 - cylinder \n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("  0 - all bodies (from 1 to 7) \n"), std::string::npos);
+  // End of input at the closing prompt ends normally.
+  EXPECT_EQ(this->run({"lyz.dat", "/b", "1", "1", "9999", "3"}, "").exit_status, 0);
+}
+
+// The fake Guinier program with first point 5 drops four points before everything (the
+// Guinier route); with first point 0 the Gaussian route runs. The argument vector reaches the
+// program word for word, a blank in the file name included.
+TEST_F(BodyfitProgram, FakeGuinierProgramDrivesBothRoutes) {
+  copy_example("lysozyme_saxs.dat");
+  fs::rename("lysozyme_saxs.dat", "my lyz.dat");
+  const std::vector<std::string> data = file_lines("my lyz.dat");
+  const std::string fifth_s = data[2 + 4].substr(0, data[2 + 4].find_first_of(' ', 1));
+
+  make_fake_guinfit("14.5 0.1 0.0119 0.0001 5 60 0.9 0 my lyz.dat");
+  auto run = this->run({"my lyz.dat", "/b", "1", "1", "9999", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(file_lines("arguments.txt"),
+            (std::vector<std::string>{"my lyz.dat", "-f", "ssv", "-o", "temp.rg"}));
+  EXPECT_FALSE(fs::exists("temp.rg"));  // read and deleted
+  EXPECT_EQ(count_of(run.output, "Average sphere equivalent radius (Guinier)"), 1);
+  EXPECT_EQ(count_of(run.output, "np-ns-Indstart"), 0);
+  std::vector<std::string> result = file_lines("my lyz-cylind.dat");
+  ASSERT_GT(result.size(), 2u);
+  EXPECT_NEAR(std::stod(result[1].substr(0, 8)), std::stod(fifth_s), 5e-6) << result[1];
+  EXPECT_EQ(result.size(), data.size() - 2 - 4 + 1);
+
+  make_fake_guinfit("0 0 0 0 0 -1 0 0 my lyz.dat");
+  run = this->run({"my lyz.dat", "/b", "1", "1", "9999", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(count_of(run.output, "np-ns-Indstart"), 1);
+  EXPECT_EQ(count_of(run.output, "Average sphere equivalent radius (Gaussian)"), 1);
+  EXPECT_EQ(count_of(run.output, " Before\n"), 1);
+  EXPECT_EQ(count_of(run.output, " After\n"), 1);
+  result = file_lines("my lyz-cylind.dat");
+  EXPECT_EQ(result.size(), data.size() - 2 + 1);  // nothing dropped
+}
+
+// The suite's guinfit on synthetic sasmodels bodies: the cylinder R 20 Å, H 80 Å comes back
+// within 3 % with chi near 1 (type 3); a sphere R 30 Å through type 7 keeps its inner radius
+// R sin²(t) below 0.1 R; all bodies write one combined file and no per-type files.
+TEST_F(BodyfitProgram, RealGuinierProgramAndSyntheticBodies) {
+  make_synthetic_curves();
+  use_pelmo(std::string(PELMO_PROGRAM_DIR) + "/");
+  auto run = this->run({"cylinder.dat", "/b", "1", "1", "9999", "3"}, "\n");
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(count_of(run.output, "Average sphere equivalent radius (Guinier)"), 1);
+  const std::vector<double> cylinder = summary_numbers(file_lines("cylinder-cylind.dat")[0]);
+  ASSERT_EQ(cylinder.size(), 7u);
+  EXPECT_NEAR(cylinder[0], 20.0, 0.6);
+  EXPECT_DOUBLE_EQ(cylinder[1], cylinder[0]);
+  EXPECT_NEAR(cylinder[2], 80.0, 2.4);
+  EXPECT_GE(cylinder[6], 0.8);
+  EXPECT_LE(cylinder[6], 1.2);
+
+  run = this->run({"sphere.dat", "/b", "1", "1", "9999", "7"}, "\n");
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const std::vector<double> shell = summary_numbers(file_lines("sphere-holsph.dat")[0]);
+  ASSERT_EQ(shell.size(), 7u);
+  EXPECT_NEAR(shell[0], 30.0, 0.9);
+  EXPECT_LT(shell[0] * std::pow(std::sin(shell[1]), 2), 3.0);  // the inner radius
+  EXPECT_EQ(shell[2], 0.0);
+
+  run = this->run({"cylinder.dat", "/b", "1", "1", "9999", "0"}, "\n");
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const std::vector<std::string> bodies = file_lines("cylinder-bodies.dat");
+  ASSERT_GT(bodies.size(), 8u);
+  EXPECT_EQ(bodies[0], "Exp Err Ellips Ell2ax Cylind Cylell Cylhol Parall");
+  const char* shorts[] = {"ellips: ", "ell2ax: ", "cylind: ", "cylell: ", "cylhol: ", "parall: "};
+  for (int t = 0; t < 6; ++t) {
+    EXPECT_EQ(bodies[1 + t].substr(0, 8), shorts[t]);
+    EXPECT_EQ(line_starting(run.output, shorts[t]), bodies[1 + t]);
+  }
+  EXPECT_EQ(count_of(run.output, "holsph: "), 1);  // seven on the console, six in the file
+  EXPECT_GT(bodies.size(), 7u + 290u);  // 300 points less those before the Guinier interval
+  std::istringstream row(bodies[7]);
+  int columns = 0;
+  for (double v; row >> v;) ++columns;
+  EXPECT_EQ(columns, 3 + 7);
+  EXPECT_EQ(bodies[7].size(), 8u + 9u * 15u);
+  EXPECT_TRUE(fs::exists("cylinder-bodies.dat"));
+  EXPECT_FALSE(fs::exists("cylinder-ellips.dat"));
+  EXPECT_FALSE(fs::exists("cylinder-holsph.dat"));
+  // The chi values of the all-bodies run, for the record.
+  std::string chis;
+  for (const char* s : {"ellips: ", "ell2ax: ", "cylind: ", "cylell: ", "cylhol: ", "parall: ",
+                        "holsph: "}) {
+    chis += line_starting(run.output, s).substr(74) + " ";
+  }
+  RecordProperty("chi_all_bodies", chis);
+}
+
+// Bad input: a missing file is asked again (a fatal stop in batch mode); no Guinier program
+// and PELMO without separator take the Gaussian route; an output that cannot be written and a
+// range of fewer than 5 points stop with exit status 1.
+TEST_F(BodyfitProgram, BadInput) {
+  copy_example("lysozyme_saxs.dat");
+  fs::rename("lysozyme_saxs.dat", "lyz.dat");
+  auto run = this->run({"missing.dat"}, "3\nlyz.dat\n3\n\n\n\n");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find(" Error opening data file missing.dat"), std::string::npos);
+  EXPECT_EQ(count_of(run.output, "Input file name, experimental intensity"), 1);
+  EXPECT_TRUE(fs::exists("lyz-cylind.dat"));
+
+  run = this->run({"missing.dat", "/b", "1", "1", "9999", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find(" Error opening data file missing.dat"), std::string::npos);
+  EXPECT_EQ(count_of(run.output, "Input file name"), 0);
+
+  for (const std::string& pelmo : {(fs::current_path() / "nog").string() + "/",
+                                  std::string(PELMO_PROGRAM_DIR)}) {  // no final separator
+    use_pelmo(pelmo);
+    run = this->run({"lyz.dat", "/b", "1", "1", "9999", "3"}, "\n");
+    EXPECT_EQ(run.exit_status, 0) << pelmo;
+    EXPECT_EQ(count_of(run.output, "np-ns-Indstart"), 1) << pelmo;
+  }
+
+  // A directory standing under the result's name: the file cannot be made.
+  fs::remove("lyz-cylind.dat");
+  fs::create_directory("lyz-cylind.dat");
+  run = this->run({"lyz.dat", "/b", "1", "1", "9999", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find("lyz-cylind.dat"), std::string::npos) << run.output;
+  fs::remove("lyz-cylind.dat");
+
+  run = this->run({"lyz.dat", "/b", "1", "1", "4", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find(" BODYFIT -E- Fewer than 5 data points left in the selected range."),
+            std::string::npos);
+  // A Gaussian window of two points: the intensity falls below a tenth of the first point's
+  // right after the maximum.
+  std::string steep = "steep\n";
+  const double drop[] = {100, 60, 9, 8, 7, 6, 5, 4, 3, 2, 1.5, 1.2};
+  for (int j = 0; j < 12; ++j) {
+    steep += std::to_string(0.01 * (j + 1)) + " " + std::to_string(drop[j]) + "\n";
+  }
+  write_text("steep.dat", steep);
+  run = this->run({"steep.dat", "/b", "1", "1", "9999", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find(" BODYFIT -E- Fewer than 3 points in the window of the Gaussian fit."),
+            std::string::npos)
+      << run.output;
+
+  run = this->run({"lyz.dat", "/b", "5", "1", "9999", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find(" BODYFIT -E- Angular unit code must be 1, 2, 3 or 4."),
+            std::string::npos);
+}
+
+// A Guinier command longer than the suite's 1024 characters is not started: the record has no
+// interval, so the Gaussian route runs; a shorter one reaches the program.
+TEST_F(BodyfitProgram, GuinierCommandLimit) {
+  make_fake_guinfit("14.5 0.1 0.0119 0.0001 5 60 0.9 0 x");
+  const GuinierRecord refused = run_guinier_program(std::string(1100, 'a') + ".dat");
+  EXPECT_EQ(refused.first, 0);
+  EXPECT_FALSE(fs::exists("arguments.txt"));
+  const GuinierRecord started = run_guinier_program("short.dat");
+  EXPECT_EQ(started.first, 5);
+  EXPECT_DOUBLE_EQ(started.rg, 14.5);
+  EXPECT_TRUE(fs::exists("arguments.txt"));
+}
+
+}  // namespace
+}  // namespace pelmo::bodyfit

@@ -1,0 +1,146 @@
+// The layouts bodyfit writes and reads: the summary line and the data rows of its result files,
+// the output stem, the command-line forms, the range selection with its unit factors, the
+// Guinier program's argument vector and record, and the fit range.
+#include <gtest/gtest.h>
+
+#include "bodyfit.hpp"
+
+namespace pelmo::bodyfit {
+namespace {
+
+TEST(ResultLayout, SummaryLinesByteForByte) {
+  struct Row {
+    BodyResult result;
+    const char* line;
+  } rows[] = {
+      {{body_cylind, 14.25, 14.25, 14.82, 0, 0.038, 9500, 199, 8942, {}},
+       "cylind:  r=  14.25 r=  14.25 h=  14.82 N= 199Ve= 0.89E+04Vc= 0.95E+04 Chi= 0.038"},
+      {{body_ellips, 54.62, 21.11, 21.12, 0, 1.168, 1.02e5, 115, 84600, {}},
+       "ellips:  a=  54.62 b=  21.11 c=  21.12 N= 115Ve= 0.85E+05Vc= 0.10E+06 Chi= 1.168"},
+      {{body_cylell, 19.7, 20.3, 80, 0, 0.856, 1e5, 115, 84600, {}},
+       "cylell:  a=  19.70 b=  20.30 h=  80.00 N= 115Ve= 0.85E+05Vc= 0.10E+06 Chi= 0.856"},
+      {{body_cylhol, 19.94, 1.17, 79.85, 0, 0.897, 9.9e4, 115, 84600, {}},
+       "cylhol:  r=  19.94 x=   1.17 h=  79.85 N= 115Ve= 0.85E+05Vc= 0.99E+05 Chi= 0.897"},
+      {{body_holsph, 24, 0.04, 0, 0, 36.628, 5.8e4, 115, 84600, {}},
+       "holsph:  a=  24.00 b=   0.04 c=   0.00 N= 115Ve= 0.85E+05Vc= 0.58E+05 Chi=36.628"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(summary_line(row.result), row.line);
+}
+
+TEST(ResultLayout, DataRowsAndStem) {
+  Curve curve;
+  curve.s = {0.02005, 0.1};
+  curve.intensity = {0.0112201, 2.5};
+  curve.sigma = {0.105925, 1.58114};
+  BodyResult a, b;
+  a.model = {0.00346524, 1.0};
+  b.model = {1e-20, -2.0};
+  const std::vector<std::string> rows = data_rows(curve, {a, b});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], " 0.02005   0.112201E-01   0.105925E+00   0.346524E-02   0.100000E-19");
+  EXPECT_EQ(rows[1], " 0.10000   0.250000E+01   0.158114E+01   0.100000E+01  -0.200000E+01");
+  struct Stem {
+    const char *file, *stem;
+  } stems[] = {{"lyz.dat", "lyz"},          {"lyz.d", "lyz"},
+               {"data/lyz", "data/lyz"},     {"./data.v2/curve.txt", "./data.v2/curve"},
+               {"a.b.dat", "a.b"},           {"noext", "noext"}};
+  for (const Stem& s : stems) EXPECT_EQ(output_stem(s.file), s.stem) << s.file;
+}
+
+TEST(CommandLine, FormsOfTheCommandLine) {
+  struct Row {
+    std::vector<std::string> words;
+    bool batch, file_given, type_given, range_given;
+    std::string file;
+  } rows[] = {
+      {{}, false, false, false, false, ""},
+      {{"/b"}, true, false, false, false, ""},
+      {{"lyz.dat"}, false, true, false, false, "lyz.dat"},
+      {{"lyz.dat", "/b"}, true, true, false, false, "lyz.dat"},
+      {{"lyz.dat", "x"}, false, true, false, false, "lyz.dat"},
+      {{"lyz.dat", "/b", "2"}, false, false, false, false, ""},  // three words: the dialogue
+      {{"a", "b", "c", "d", "e", "f", "g"}, false, false, false, false, ""},
+      {{"lyz.dat", "/b", "2", "1", "9999", "0"}, true, true, true, true, "lyz.dat"},
+  };
+  for (const Row& row : rows) {
+    const CommandLine c = parse_command_line(row.words);
+    SCOPED_TRACE(row.words.size());
+    EXPECT_EQ(c.batch, row.batch);
+    EXPECT_EQ(c.file_given, row.file_given);
+    EXPECT_EQ(c.type_given, row.type_given);
+    EXPECT_EQ(c.range_given, row.range_given);
+    EXPECT_EQ(c.file, row.file);
+  }
+  const CommandLine six = parse_command_line({"lyz.dat", "/b", "3", "4", "50", "7"});
+  EXPECT_EQ(six.unit_code, 3);
+  EXPECT_EQ(six.first_point, 4);
+  EXPECT_EQ(six.last_point, 50);
+  EXPECT_EQ(six.type, 7);
+}
+
+TEST(CommandLine, RangeSelectionAndUnits) {
+  auto curve_of = [] {
+    Curve c;
+    for (int j = 1; j <= 10; ++j) {
+      c.s.push_back(j);
+      c.intensity.push_back(10.0 * j);
+      c.sigma.push_back(1);
+    }
+    return c;
+  };
+  struct Row {
+    int unit, first, last;
+    std::size_t kept;
+    double first_s;
+  } rows[] = {
+      {1, 1, 9999, 10, 1.0},        // all points
+      {2, 1, 9999, 10, 0.1},        // 1/nm
+      {3, 3, 5, 3, 3 * 6.2831852},  // 2 sin θ/λ in 1/Å
+      {4, 10, 20, 1, 10 * 0.62831852},
+      {1, 11, 20, 0, 0},  // beyond the last point: none kept
+      {1, 0, 4, 4, 1.0},  // a first point below 1 counts from the first
+  };
+  for (const Row& row : rows) {
+    Curve c = curve_of();
+    select_range(c, row.unit, row.first, row.last);
+    ASSERT_EQ(c.s.size(), row.kept);
+    ASSERT_EQ(c.intensity.size(), row.kept);
+    if (row.kept > 0) {
+      EXPECT_DOUBLE_EQ(c.s[0], row.first_s);
+    }
+  }
+}
+
+TEST(GuinierExchange, CommandAndRecord) {
+  EXPECT_EQ(guinier_command("/opt/pelmo/   ", "my data.dat  "),
+            (std::vector<std::string>{"/opt/pelmo/guinfit", "my data.dat", "-f", "ssv", "-o",
+                                      "temp.rg"}));
+  EXPECT_EQ(guinier_command("", "a.dat")[0], "guinfit");
+  struct Row {
+    const char* text;
+    double rg;
+    int first;
+  } rows[] = {
+      {"14.71 0.05 0.0119 0.0001 5 40 0.87 0 lyz.dat\n", 14.71, 5},
+      {"0 0 0 0 0 -1 0 0 lyz.dat\n", 0, 0},
+      {"", 0, 0},
+      {"garbage\n", 0, 0},
+  };
+  for (const Row& row : rows) {
+    const GuinierRecord r = read_guinier_record(row.text);
+    EXPECT_DOUBLE_EQ(r.rg, row.rg) << row.text;
+    EXPECT_EQ(r.first, row.first) << row.text;
+  }
+}
+
+// The fit range: s <= 4π/(3 Rg), at least 3 points.
+TEST(FitRange, PointsBelowTheLimit) {
+  Curve c;
+  for (int j = 1; j <= 100; ++j) c.s.push_back(0.01 * j);
+  EXPECT_EQ(fit_point_count(c, 4 * 3.141592653589793 / (3 * 0.2005)), 20);
+  EXPECT_EQ(fit_point_count(c, 1e6), 3);   // none below the limit: 3
+  EXPECT_EQ(fit_point_count(c, 1e-6), 100);  // all of them
+}
+
+}  // namespace
+}  // namespace pelmo::bodyfit
