@@ -33,8 +33,13 @@ std::string entry_text(const KalepEntry& entry) {
 // Refuses a file named in a header that would reach outside the working folder.
 bool plain_or_refused(std::string_view routine, const std::string& name) {
   if (is_plain_file_name(name)) return true;
-  write_line(console_output_unit, std::string(routine) + std::string(not_plain_name_text) +
-                                      "\"" + printable_text(name) + "\"");
+  std::string line(1, ' ');
+  line += routine;
+  line += not_plain_name_text;
+  line += '"';
+  line += printable_text(name);
+  line += '"';
+  write_line(console_output_unit, line);
   return false;
 }
 

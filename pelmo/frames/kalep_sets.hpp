@@ -35,7 +35,7 @@ inline constexpr std::string_view getrec_read_error = " ERROR: Error reading fil
 inline constexpr std::string_view writax_open_warning = " WARNING: Error opening file: ";
 inline constexpr std::string_view renkal_scratch_error = "Error: Failed to create scratch file";
 inline constexpr std::string_view renkal_create_error = " Error: Failed to create new cal. file";
-inline constexpr std::string_view renkal_open_error = " Error: Failed to open the file to resize ";
+inline constexpr std::string_view renkal_open_error = "Error: Failed to open the file to resize ";
 // The start of the message for a subdirectory or a file named in a header that is not one
 // plain path component (a separator or ".." would reach outside the working folder).
 inline constexpr std::string_view not_plain_name_text = " --E- Not a plain file name: ";
