@@ -31,8 +31,11 @@ struct GuinierPoints {
     float relative = error / (std::fabs(intensity) + tiny);
     if (intensity <= 0.0f) relative += 5.0f;
     sigma.push_back(relative);
-    y.push_back(static_cast<float>(type) * std::log(s + tiny) +
-                std::log(std::fabs(intensity) + tiny));
+    // The ln s term of rods only: for globules it is 0 · ln s, which was NaN at the negative
+    // s a linear axis through two points can start with.
+    float term = std::log(std::fabs(intensity) + tiny);
+    if (type != 0) term += static_cast<float>(type) * std::log(s + tiny);
+    y.push_back(term);
     if (error <= 0.0f) weighted = false;
   }
 };
