@@ -146,11 +146,14 @@ std::optional<std::string> frame_header_of(const std::string& set_name) {
   return std::nullopt;
 }
 
-bool open_curve_output(int unit, std::string& name, std::string_view data_name) {
+bool open_curve_output(int unit, std::string& name, std::string_view data_name,
+                       std::string_view directory) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
   for (int number = output_number(name);;) {
-    if (!std::filesystem::is_directory(name) && open_unit(unit, name, spec) == io_success) {
+    const std::string path =
+        directory.empty() ? name : std::string(directory) + "/" + name;
+    if (!std::filesystem::is_directory(path) && open_unit(unit, path, spec) == io_success) {
       return true;
     }
     write_line(console_output_unit, std::string(cannot_open_output) + " " + name);

@@ -98,7 +98,8 @@ std::optional<std::string> frame_header_of(const std::string& set_name);
 
 // Opens a curve output for writing on the unit, stepping characters 5 and 6 of the name on as
 // a two-digit number while a file cannot be opened (each failure reported); false after 99,
-// with the give-up message naming the data set.
-bool open_curve_output(int unit, std::string& name, std::string_view data_name);
+// with the give-up message naming the data set. A directory given is put before the name.
+bool open_curve_output(int unit, std::string& name, std::string_view data_name,
+                       std::string_view directory = "");
 
 }  // namespace pelmo::frames
