@@ -142,8 +142,10 @@ std::optional<std::string> frame_header_of(const std::string& set_name) {
     }
   } catch (const std::bad_alloc&) {
     write_line(console_output_unit, out_of_memory_text);
+    return std::nullopt;
   }
-  return std::nullopt;
+  // The reader then reports the header it could not open.
+  return header;
 }
 
 bool open_curve_output(int unit, std::string& name, std::string_view data_name,

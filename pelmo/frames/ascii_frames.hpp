@@ -92,8 +92,8 @@ std::string numbered_set_name(char letter, int m, std::string_view extension);
 std::string name_extension(std::string_view name);
 // The header of a numbered set: its name with characters 4 to 6 "000" when that file exists,
 // else the first file (sorted by name) matching its first six characters + ".???", which is
-// named on the terminal; nullopt when there is none (or, with its message, when the search
-// ran out of memory).
+// named on the terminal; the "000" name again when there is none; nullopt (with its message)
+// when the search ran out of memory.
 std::optional<std::string> frame_header_of(const std::string& set_name);
 
 // Opens a curve output for writing on the unit, stepping characters 5 and 6 of the name on as

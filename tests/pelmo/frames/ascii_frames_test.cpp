@@ -108,7 +108,7 @@ TEST(AsciiFrames, MissingHeaderFallsBackToTheFirstMatchByName) {
   EXPECT_EQ(screen, " FRAMECONV  -W- Header not found, taking H05001.SAB\n");
   std::ofstream("H05000.SAX") << "x";
   EXPECT_EQ(frame_header_of("H05001.SAX"), "H05000.SAX");
-  EXPECT_EQ(frame_header_of("H07001.SAX"), std::nullopt);
+  EXPECT_EQ(frame_header_of("H07001.SAX"), "H07000.SAX");  // for the reader to report
 }
 
 TEST(AsciiFrames, AnOutputThatCannotBeOpenedStepsToTheNextName) {
