@@ -27,16 +27,9 @@ constexpr std::size_t span_size = 40;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const int first = data[0] % 24 - 2, last = data[1] % 48 - 2;
-  const std::string_view rest = as_text(data + 2, size - 2);
-  const std::size_t cut = rest.find('\0');
-  const std::string_view header = rest.substr(0, cut);
-  const std::string_view frames = cut == std::string_view::npos ? "" : rest.substr(cut + 1);
   QuietConsole console;
-  for (const char* name : {"F1", "F2", "F3"}) {
-    std::ofstream(name, std::ios::binary)
-        .write(frames.data(), static_cast<std::streamsize>(frames.size()));
-  }
-  const std::string header_name = write_scratch("F0", header);
+  // The header names its files as they stand: they lie in the working directory.
+  std::string header_name = write_kalep_set(as_text(data + 2, size - 2));
   std::vector<double> values(room, untouched), errors(room, untouched);
   std::string title, trailing;
   int frame = data[0] % 5, count = -1;

@@ -11,6 +11,7 @@
 
 #include "ascii_frames.hpp"
 #include "console_capture.hpp"  // for console_text_of
+#include "text_files.hpp"       // for file_lines
 #include "frame_conversion.hpp"
 #include "kalep_set_files.hpp"  // for write_test_axis, write_test_header
 #include "sasdata/curve_files.hpp"
@@ -21,13 +22,6 @@ namespace {
 
 using pelmo::testing::console_text_of;
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(AsciiFrames, ChannelRangeChecks) {
   struct Case {
@@ -160,7 +154,7 @@ TEST(AsciiFrames, ConvertedFrameReadsBackAsTheFrame) {
   EXPECT_NE(screen.find(" R03002.SAX          Formatted. Output file : R03002.dat          \n"),
             std::string::npos)
       << screen;
-  const std::vector<std::string> lines = lines_of("R03002.dat");
+  const std::vector<std::string> lines = pelmo::testing::file_lines("R03002.dat");
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0].substr(0, 65), curve_line1("T00000.SAX", 20, "R03002.SAX", 20, "").substr(0, 65));
   EXPECT_EQ(lines[1], "the title line of the set" + std::string(78 - 25, ' '));

@@ -279,10 +279,19 @@ TEST(Writax, WritesTheDataFileAndItsHeader) {
             "     S-axis" + std::string(69, ' ') + "\n" + std::string(80, ' ') + "\n" +
                 "       3       1       0       0       0       0       0       0       0"
                 "       0\nA12001.SAX\n");
-  // The set reads back as a one-record set.
+  // The set reads back as a one-record set, bit for bit through both readers.
   const Read r = read_set("A12000.SAX", 0, false, "", 1, 3);
-  EXPECT_EQ(r.values[1], 0.25);
-  EXPECT_EQ(r.values[2], static_cast<double>(-1.0e-3f));
+  std::vector<double> library(3), sigma(3);
+  std::string header = "A12000.SAX", title(12, ' ');
+  int frame = 0, count = -1;
+  double normalisation = 0;
+  console_text_of([&] {
+    kalread(unit, header, 1, 3, library, sigma, title, frame, count, normalisation);
+  });
+  for (std::size_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(r.values[c], static_cast<double>(axis[c]));
+    EXPECT_EQ(library[c], static_cast<double>(axis[c]));
+  }
 }
 
 TEST(Renkal, RewritesBesideTheOldFileAndLeavesScratchFilesAlone) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console_capture.hpp"  // for console_text_of
+#include "text_files.hpp"       // for file_lines
 #include "control_file.hpp"
 #include "kalep_set_files.hpp"  // for write_test_axis, write_test_header, write_test_records
 #include "reduced_curves.hpp"
@@ -22,13 +23,6 @@ namespace {
 
 using pelmo::testing::console_text_of;
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 const std::string control_lines =
     "2, 3, 5, 40, 0, 1, 0, 0, 1, 0.5, 2.0, 0, 1, 0\n"
@@ -127,7 +121,7 @@ TEST(ReducedCurves, OneFrameNamesNewOnlyAndSubdirectory) {
       "      S-axis\n Header file W00000.SAX  Nchannels   40  Nframes    1\n";
   std::string screen = console_text_of([&] { frameconvsubnoave(6, c, v, e); });
   EXPECT_EQ(screen, axis_lines + " A12000.SAX          Formatted. Output file : A12003.dat          \n");
-  const std::vector<std::string> lines = lines_of("A12003.dat");
+  const std::vector<std::string> lines = pelmo::testing::file_lines("A12003.dat");
   ASSERT_EQ(lines.size(), 4u + 36u + 9u);
   EXPECT_EQ(lines[0].substr(0, 46), " Angular axis W00000.SAX   Datafile A12000.SAX");
   EXPECT_EQ(lines[1], "title one" + std::string(69, ' '));
@@ -146,7 +140,7 @@ TEST(ReducedCurves, OneFrameNamesNewOnlyAndSubdirectory) {
   c.new_only = true;
   screen = console_text_of([&] { frameconvsubnoave(6, c, v, e); });
   EXPECT_EQ(screen, axis_lines);
-  EXPECT_EQ(lines_of("A12004.dat"), std::vector<std::string>{"kept"});
+  EXPECT_EQ(pelmo::testing::file_lines("A12004.dat"), std::vector<std::string>{"kept"});
   // The subdirectory is made in-process; one that is not a plain name is refused.
   c.new_only = false;
   c.subdir = "out";
@@ -163,7 +157,7 @@ TEST(ReducedCurves, AverageWithItsFidelityTable) {
   const std::vector<double> v = frame_values(40, 1.0), e = frame_values(40, 0.02);
   const std::vector<float> fidelity = {1.0f, 0.5f, 0.25f, 0.125f, 0.0625f};
   console_text_of([&] { frameconvsubave(6, c, v, e, fidelity); });
-  const std::vector<std::string> lines = lines_of("A15000.dat");
+  const std::vector<std::string> lines = pelmo::testing::file_lines("A15000.dat");
   ASSERT_EQ(lines.size(), 3u + 36u + 1u + 8u + 1u + 2u + 1u);
   EXPECT_EQ(lines[2].substr(0, 22), "Channels from 5 to 40,");  // title line 3, not 2
   EXPECT_EQ(lines[39], " average set");
@@ -184,7 +178,7 @@ TEST(ReducedCurves, PackedFramesStartAtTheGroupOfTheFirstChannel) {
   // Packed points 1..5 hold 10, 20, ... ; channel 3 lies in packed point 1.
   const std::vector<double> v = {10, 20, 30, 40, 50}, e = {1, 1, 1, 1, 1};
   console_text_of([&] { frameconvsubnoave(6, c, v, e); });
-  const std::vector<std::string> lines = lines_of("A16001.dat");
+  const std::vector<std::string> lines = pelmo::testing::file_lines("A16001.dat");
   // (18 − 3 + 4) div 4 = 4 points at k(3), k(7), k(11), k(15).
   EXPECT_EQ(lines[4], "  0.188496E-01  0.100000E+02  0.100000E+01");
   EXPECT_EQ(lines[7], "  0.942478E-01  0.400000E+02  0.100000E+01");
@@ -207,7 +201,7 @@ TEST(ReducedCurves, BatchConversionOfAControlFile) {
   for (const char* name : {"B07001.dat", "B07002.dat", "B07003.dat"}) {
     EXPECT_TRUE(fs::exists(name)) << name << screen;
   }
-  const std::vector<std::string> lines = lines_of("B07002.dat");
+  const std::vector<std::string> lines = pelmo::testing::file_lines("B07002.dat");
   EXPECT_EQ(lines[1], "batch set" + std::string(69, ' '));
   EXPECT_EQ(lines[3], "Channels from 5 to 40" + std::string(57, ' '));
   // Frame 2, channel 5: 205 with 3 % errors.
