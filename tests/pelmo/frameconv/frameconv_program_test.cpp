@@ -118,6 +118,16 @@ TEST_F(FrameconvProgram, UnreadableAxisIsAskedAgainAndMissingErrorsAreEstimated)
   for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_NE(lines[i].substr(28), "  0.000000E+00");
 }
 
+TEST_F(FrameconvProgram, AnIncrementBelowOneStepsByOne) {
+  // An increment of 0 once ran the series for ever on its first frame.
+  write_frame_test_set("A01000.SAX", 4);
+  const auto r = run("file -> cancel\nkey Enter\n", "S00000.SAX\n\nA01000.SAX/\n3,0\nN\n");
+  EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
+  EXPECT_EQ(count_in(r.output, "Formatted."), 3);
+  EXPECT_TRUE(fs::exists("A01003.dat"));
+  EXPECT_FALSE(fs::exists("A01004.dat"));
+}
+
 TEST_F(FrameconvProgram, EndOfInputAtAQuestionEndsNormally) {
   const auto r = run("file -> cancel\n", "");
   EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
