@@ -71,7 +71,7 @@ std::optional<AngularAxis> read_angular_axis(const std::string& name,
   std::string title, trailing;
   int frame = 0, frame_count = -1;
   double monitor = 0;
-  // Values and errors share the array: an axis set has one record.
+  // An axis set has one record: its errors stay 0.
   std::vector<double> errors(axis.values.size());
   if (reakaln(set_unit, name, 1, axis.length, axis.values, errors, title, trailing, frame,
               frame_count, monitor, options) != reakaln_done) {

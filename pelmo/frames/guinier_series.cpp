@@ -43,6 +43,9 @@ struct GuinierPoints {
 constexpr int series_header_unit = 3;
 constexpr int series_data_unit = 10;
 constexpr int header_unit = 1;
+constexpr int data_unit = 2;
+constexpr int error_unit = 8;
+constexpr int axis_unit = 11;
 
 }  // namespace
 
@@ -166,7 +169,7 @@ bool rgdet(int report_unit, const std::string& header_name, int& points, int fir
     for (std::size_t i = 1; i < axis.size(); ++i) axis[i] = axis[i - 1] + step;
     std::string line1, line2;
     std::vector<int> items;
-    writax(report_unit, 11, axis, line1, line2, items, axis_name);
+    writax(report_unit, axis_unit, axis, line1, line2, items, axis_name);
     write_formatted(report_unit,
                     "(' Range: Channels ',i5,' - ',i5,2x,e12.5,' < S < ',e12.5,/,"
                     "' Number of points for extrapolation: ',i5)",
@@ -199,8 +202,8 @@ bool rgdet(int report_unit, const std::string& header_name, int& points, int fir
   bool ok = true;
   for (int f = 1; f <= frames && ok; ++f) {
     std::vector<float> values, errors;
-    ok = read_kalep_record(2, data_file, channels, f, values) &&
-         read_kalep_record(8, errors_in_data ? data_file : error_file, channels,
+    ok = read_kalep_record(data_unit, data_file, channels, f, values) &&
+         read_kalep_record(error_unit, errors_in_data ? data_file : error_file, channels,
                            errors_in_data ? 2 : f, errors);
     if (!ok) {
       report(rgdet_file_error);

@@ -33,7 +33,6 @@ inline constexpr std::string_view frame_question = " Enter  the  frame  number";
 inline constexpr std::string_view getrec_open_error = " ERROR: Error opening file ";
 inline constexpr std::string_view getrec_read_error = " ERROR: Error reading file ";
 inline constexpr std::string_view writax_open_warning = " WARNING: Error opening file: ";
-inline constexpr std::string_view renkal_scratch_error = "Error: Failed to create scratch file";
 inline constexpr std::string_view renkal_create_error = " Error: Failed to create new cal. file";
 inline constexpr std::string_view renkal_open_error = "Error: Failed to open the file to resize ";
 // The start of the message for a subdirectory or a file named in a header that is not one
