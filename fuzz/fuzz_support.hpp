@@ -52,6 +52,20 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
+// A KALEP set of the input "header text, NUL, frame bytes": the frame bytes become the files
+// "F1", "F2" and "F3" (data, calibration and error files of the seeds), the header a scratch
+// file; returns the header's name.
+inline std::string write_kalep_set(std::string_view input) {
+  const std::size_t cut = input.find('\0');
+  const std::string_view header = input.substr(0, cut);
+  const std::string_view frames = cut == std::string_view::npos ? "" : input.substr(cut + 1);
+  for (const char* name : {"F1", "F2", "F3"}) {
+    std::ofstream(name, std::ios::binary)
+        .write(frames.data(), static_cast<std::streamsize>(frames.size()));
+  }
+  return write_scratch("F0", header);
+}
+
 // The console of one run: no input (a question meets the end of input), output discarded.
 struct QuietConsole {
   std::istringstream in;

@@ -24,17 +24,9 @@ constexpr std::size_t room = 64;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const int n1 = data[0] % 24 - 2, n2 = data[1] % 40 - 2;
-  const std::string_view rest = as_text(data + 2, size - 2);
-  const std::size_t cut = rest.find('\0');
-  const std::string_view header = rest.substr(0, cut);
-  const std::string_view frames = cut == std::string_view::npos ? "" : rest.substr(cut + 1);
   QuietConsole console;
   // The header names its files as they stand: they lie in the working directory.
-  for (const char* name : {"F1", "F2", "F3"}) {
-    std::ofstream(name, std::ios::binary)
-        .write(frames.data(), static_cast<std::streamsize>(frames.size()));
-  }
-  std::string header_name = write_scratch("F0", header);
+  std::string header_name = write_kalep_set(as_text(data + 2, size - 2));
   std::vector<double> intensity(room, untouched), sigma(room, untouched);
   const std::size_t span_size = 32;
   std::string title(12, ' ');

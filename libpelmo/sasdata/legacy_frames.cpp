@@ -22,22 +22,7 @@ namespace pelmo {
 
 namespace {
 
-// The characters of a file name field of the header (and of the names shown in messages).
-constexpr std::size_t name_field = 10;
-
-// What the header file tells.
-struct KalepHeader {
-  std::string title;
-  int channels = 0;
-  int frames = 0;
-  std::string data_file;
-  bool normalisation_in_use = false;
-  int normalisation_values = 0;  // NF, values per normalisation record
-  int normalisation_record = 0;  // RF, the record to read
-  std::string normalisation_file;
-  bool error_file_usable = false;
-  std::string error_file;
-};
+constexpr std::size_t name_field = kalep_name_length;
 
 // Reads one "(10i8)" record.
 bool read_integers(int unit, std::array<int, 10>& v) {
@@ -56,31 +41,43 @@ bool read_name(int unit, std::string& name) {
   return true;
 }
 
-bool read_header(int unit, const std::string& file, KalepHeader& h) {
+// Reads an entry and the name below it.
+std::optional<KalepEntry> read_entry(int unit) {
+  KalepEntry entry;
+  if (!read_integers(unit, entry.items) || !read_name(unit, entry.file)) return std::nullopt;
+  return entry;
+}
+
+bool read_entries(int unit, KalepHeader& h) {
+  if (read_line(unit, h.title) != io_success || read_line(unit, h.second_line) != io_success)
+    return false;
+  if (!(h.data = read_entry(unit))) return false;
+  if (h.data->link() == 0) {
+    // The end of the file after the last entry leaves the trailing line empty.
+    if (read_line(unit, h.trailing_line) != io_success) h.trailing_line.clear();
+    return true;
+  }
+  if (!(h.calibration = read_entry(unit))) return false;
+  if (h.calibration->link() == 0) return true;
+  return (h.errors = read_entry(unit)).has_value();
+}
+
+// Opens a data file of `count` values per record read-only for direct access; false when it
+// cannot be opened or does not reach to the end of `record`.
+bool open_record_file(int unit, const std::string& path, int count, int record) {
+  if (count < 1 || record < 1) return false;
   OpenSpec spec;
   spec.status = FileStatus::existing;
+  spec.access = FileAccess::direct;
+  spec.form = FileForm::unformatted;
+  spec.record_length = 4 * static_cast<std::size_t>(count);
   spec.read_only = true;
-  if (open_unit(unit, file, spec) != io_success) return false;
-  std::string second;
-  std::array<int, 10> v{};
-  bool ok = read_line(unit, h.title) == io_success && read_line(unit, second) == io_success &&
-            read_integers(unit, v) && read_name(unit, h.data_file);
-  h.channels = v[0];
-  h.frames = v[1];
-  if (ok && v[9] != 0) {
-    std::array<int, 10> w{};
-    ok = read_integers(unit, w) && read_name(unit, h.normalisation_file);
-    h.normalisation_in_use = ok;
-    h.normalisation_values = w[0];
-    h.normalisation_record = w[1];
-    if (ok && w[9] != 0) {
-      std::array<int, 10> e{};
-      ok = read_integers(unit, e) && read_name(unit, h.error_file);
-      h.error_file_usable = ok && e[0] == h.channels && e[1] == h.frames;
-    }
-  }
-  close_unit(unit);
-  return ok;
+  // The count and the record number come from a header: a record the file cannot hold is
+  // refused before a buffer is allocated.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size / spec.record_length < static_cast<std::uintmax_t>(record)) return false;
+  return open_unit(unit, path, spec) == io_success;
 }
 
 // Asks for another file name on standard input after the two message lines; a blank answer
@@ -96,40 +93,44 @@ std::string ask_file_name(std::string_view problem, std::string_view shown_name,
   return std::string(significant_part(answer));
 }
 
-// Reads record `record` of `count` little-endian 4-byte reals from a direct-access file.
+// Reads record `record` of `count` values, widened to double precision.
 bool read_reals(int unit, const std::string& file, int count, int record,
                 std::vector<double>& values) {
-  OpenSpec spec;
-  spec.status = FileStatus::existing;
-  spec.access = FileAccess::direct;
-  spec.form = FileForm::unformatted;
-  spec.record_length = 4 * static_cast<std::size_t>(count);
-  spec.read_only = true;
-  if (count < 1 || record < 1 || open_unit(unit, file, spec) != io_success) return false;
-  // The count comes from the header: a record the file cannot hold is refused before its
-  // buffer is allocated.
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || size / spec.record_length < static_cast<std::uintmax_t>(record)) {
-    close_unit(unit);
-    return false;
-  }
-  std::vector<std::byte> bytes(spec.record_length);
-  const bool ok = read_direct(unit, record, bytes) == io_success;
-  close_unit(unit);
-  if (!ok) return false;
-  values.resize(static_cast<std::size_t>(count));
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    std::uint32_t word = 0;
-    for (int b = 3; b >= 0; --b) {
-      word =
-          (word << 8) | std::to_integer<std::uint32_t>(bytes[4 * k + static_cast<std::size_t>(b)]);
-    }
-    float value = 0;
-    std::memcpy(&value, &word, sizeof value);
-    values[k] = value;
-  }
+  std::vector<float> record_values;
+  if (!read_kalep_record(unit, file, count, record, record_values, count)) return false;
+  values.assign(record_values.begin(), record_values.end());
   return true;
+}
+
+// The files of a set and their shapes, as kalread follows them.
+struct FrameFiles {
+  std::string title;
+  int channels = 0;
+  int frames = 0;
+  std::string data_file;
+  bool normalisation_in_use = false;
+  int normalisation_values = 0;  // NF, values per normalisation record
+  int normalisation_record = 0;  // RF, the record to read
+  std::string normalisation_file;
+  bool error_file_usable = false;
+  std::string error_file;
+};
+
+FrameFiles frame_files_of(const KalepHeader& header) {
+  FrameFiles f;
+  f.title = header.title;
+  f.channels = header.data->values_per_record();
+  f.frames = header.data->records();
+  f.data_file = header.data->file;
+  if (header.calibration) {
+    f.normalisation_in_use = true;
+    f.normalisation_values = header.calibration->values_per_record();
+    f.normalisation_record = header.calibration->records();
+    f.normalisation_file = header.calibration->file;
+  }
+  f.error_file_usable = header.errors_usable();
+  if (header.errors) f.error_file = header.errors->file;
+  return f;
 }
 
 // Copies channels n1..n2 of a frame.
@@ -144,18 +145,93 @@ void warn_no_errors(const std::string& file) {
 
 }  // namespace
 
+bool KalepHeader::errors_usable() const {
+  return data && errors && errors->values_per_record() == data->values_per_record() &&
+         errors->records() == data->records();
+}
+
+bool read_kalep_header(int unit, const std::string& path, KalepHeader& header) {
+  header = KalepHeader{};
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(unit, path, spec) != io_success) return false;
+  const bool ok = read_entries(unit, header);
+  close_unit(unit);
+  return ok;
+}
+
+bool read_kalep_entries(int unit, const std::string& path, int count, KalepHeader& header,
+                        std::vector<KalepEntry>& entries) {
+  header = KalepHeader{};
+  entries.clear();
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(unit, path, spec) != io_success) return false;
+  bool ok = read_line(unit, header.title) == io_success &&
+            read_line(unit, header.second_line) == io_success;
+  for (int k = 0; ok && k < count; ++k) {
+    auto entry = read_entry(unit);
+    ok = entry.has_value();
+    if (ok) entries.push_back(*entry);
+  }
+  close_unit(unit);
+  return ok;
+}
+
+bool read_kalep_record(int unit, const std::string& path, int count, int record,
+                       std::vector<float>& values, int limit) {
+  if (count > limit) return false;
+  return read_kalep_record_start(unit, path, count, record, count, values);
+}
+
+bool read_kalep_record_start(int unit, const std::string& path, int count, int record,
+                             int wanted, std::vector<float>& values) {
+  if (wanted < 1 || !open_record_file(unit, path, count, record)) return false;
+  std::vector<std::byte> bytes(4 * static_cast<std::size_t>(std::min(count, wanted)));
+  const bool ok = read_direct(unit, record, bytes) == io_success;
+  close_unit(unit);
+  if (ok) values = kalep_record_values(bytes);
+  return ok;
+}
+
+std::vector<std::byte> kalep_record_bytes(std::span<const float> values) {
+  std::vector<std::byte> bytes(4 * values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, &values[k], sizeof word);
+    for (std::size_t b = 0; b < 4; ++b) {
+      bytes[4 * k + b] = static_cast<std::byte>((word >> (8 * b)) & 0xffu);
+    }
+  }
+  return bytes;
+}
+
+std::vector<float> kalep_record_values(std::span<const std::byte> bytes) {
+  std::vector<float> values(bytes.size() / 4);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    std::uint32_t word = 0;
+    for (std::size_t b = 0; b < 4; ++b) {
+      word |= std::to_integer<std::uint32_t>(bytes[4 * k + b]) << (8 * b);
+    }
+    std::memcpy(&values[k], &word, sizeof word);
+  }
+  return values;
+}
+
 int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double> intensity,
             std::span<double> sigma, std::string& title, int& frame, int& frame_count,
             double& normalisation) {
   const bool interactive = frame_count >= 0;
-  KalepHeader h;
+  KalepHeader header;
   // The whole name opens the header (a path longer than the ten characters the suite's names
   // have would otherwise open another file); the messages show its first ten characters.
-  while (!read_header(unit, std::string(significant_part(header_name)), h)) {
-    h = KalepHeader{};
+  while (!read_kalep_header(unit, std::string(significant_part(header_name)), header)) {
     header_name = ask_file_name(" KALREAD: error opening or reading header file  ", header_name,
                                 " Enter the header file name <XNN000.ext>: ");
   }
+  FrameFiles h = frame_files_of(header);
   write_formatted(console_output_unit, "(' Header file ', a, '  Nchannels ', i4, '  Nframes ', i4)",
                   {padded_text(header_name, name_field), h.channels, h.frames});
   assign_fixed(title, h.title);
@@ -216,10 +292,11 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
   normalisation = 1.0;
   if (h.normalisation_in_use) {
     status = kalread_normalisation_missing;
+    std::vector<float> factors;
     if (frame <= h.normalisation_values &&
-        read_reals(unit, h.normalisation_file, h.normalisation_values, h.normalisation_record,
-                   values)) {
-      normalisation = values[static_cast<std::size_t>(frame - 1)];
+        read_kalep_record_start(unit, h.normalisation_file, h.normalisation_values,
+                                h.normalisation_record, frame, factors)) {
+      normalisation = factors[static_cast<std::size_t>(frame - 1)];
       status = kalread_done;
     }
   }

@@ -1,15 +1,73 @@
 // The legacy KALEP detector format: a text header file that names a binary file of frames of
 // 4-byte little-endian reals, and optionally a file of per-frame normalisation factors and a
-// binary file of error frames. kalread returns a channel range of one frame.
+// binary file of error frames. The header and record readers here are the only parser of the
+// layout: kalread returns a channel range of one frame through them, and the frame programs'
+// reader (pelmo/frames) does too.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
 // The most channels of a frame.
 inline constexpr int kalep_max_channels = 1024;
+
+// The characters of a file name field of a header (and of the names shown in messages).
+inline constexpr std::size_t kalep_name_length = 10;
+
+// One entry of a header: the ten "(10i8)" items (item 1 values per record, item 2 records,
+// item 9 frames averaged, item 10 the link to a further entry) and the file named below it.
+struct KalepEntry {
+  std::array<int, 10> items{};
+  std::string file;  // the name field without its blanks
+  int values_per_record() const { return items[0]; }
+  int records() const { return items[1]; }
+  int link() const { return items[9]; }
+};
+
+// A header as far as it could be read: title and second line, the data entry, the entries
+// the links ask for (calibration, then errors), and the trailing line after a last data entry.
+struct KalepHeader {
+  std::string title;
+  std::string second_line;
+  std::optional<KalepEntry> data;
+  std::optional<KalepEntry> calibration;
+  std::optional<KalepEntry> errors;
+  std::string trailing_line;  // empty unless the data entry is the last one
+  // True when the error entry is there and has the data entry's shape (only then is it used).
+  bool errors_usable() const;
+};
+
+// Reads a header file on the unit (opened read-only, closed again): lines 1 and 2, the data
+// entry, the calibration entry when the data entry links on, the error entry when that links
+// on; the line after a last data entry is the trailing line (the end of the file leaves it
+// empty). False when the file cannot be opened or a line, entry or name is missing; what was
+// read stays in header.
+bool read_kalep_header(int unit, const std::string& path, KalepHeader& header);
+// Reads lines 1 and 2 of a header file and then `count` entries with their names, whatever
+// their links say (framered's record reader counts the entries itself). False when the file
+// cannot be opened or a line, entry or name is missing; what was read stays in the arguments.
+bool read_kalep_entries(int unit, const std::string& path, int count, KalepHeader& header,
+                        std::vector<KalepEntry>& entries);
+// Reads record `record` (from 1) of a data file of `count` values per record: 4-byte IEEE
+// reals in little-endian byte order, whatever the machine's. False (values untouched) for a
+// count below 1 or above `limit`, a record below 1 or beyond the end of the file, or a file
+// that cannot be opened; the size is checked before anything is allocated.
+bool read_kalep_record(int unit, const std::string& path, int count, int record,
+                       std::vector<float>& values, int limit = kalep_max_channels);
+// Reads the first min(count, wanted) values of a record of `count` values (a calibration
+// record that holds one value per frame); the same refusals as read_kalep_record.
+bool read_kalep_record_start(int unit, const std::string& path, int count, int record,
+                             int wanted, std::vector<float>& values);
+// The little-endian bytes of the values, as a record of a data file.
+std::vector<std::byte> kalep_record_bytes(std::span<const float> values);
+// The values of little-endian record bytes (4 bytes each; a partial value at the end is
+// dropped).
+std::vector<float> kalep_record_values(std::span<const std::byte> bytes);
 
 // Statuses of kalread: the frame was read (positive values are warnings after which the
 // frame is usable), or it was refused.

@@ -1,0 +1,139 @@
+// Conversion of numbered frames to ASCII curves for frameconv and framestack. A frame with a
+// point of zero error gets all its errors estimated from the curve (errest, after sorting by
+// k); the curve files are written through the format layer.
+#include "frame_conversion.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "ascii_frames.hpp"             // for scan_frame, curve_line1, open_curve_output
+#include "num/sorting.hpp"              // for minmax, sort2
+#include "sasdata/curve_conditioning.hpp"  // for errest
+#include "sasdata/legacy_frames.hpp"    // for read_kalep_header
+#include "sys/fixed_text.hpp"           // for padded_text, significant_part
+#include "sys/format.hpp"               // for format_text, write_list_directed
+#include "sys/units.hpp"                // for write_line, close_unit
+
+namespace pelmo::frames {
+
+namespace {
+
+constexpr int set_unit = 1;
+constexpr int curve_unit = 2;
+
+// Fills in errors estimated from the curve when a kept point has none.
+void estimate_missing_errors(std::vector<CurvePoint>& points) {
+  if (std::none_of(points.begin(), points.end(),
+                   [](const CurvePoint& p) { return p.error == 0.0; })) {
+    return;
+  }
+  std::vector<double> k, intensity, sigma(points.size(), 0.0);
+  for (const CurvePoint& p : points) {
+    k.push_back(p.k);
+    intensity.push_back(p.intensity);
+  }
+  sort2(k, intensity);
+  errest(static_cast<int>(points.size()), k, intensity, sigma);
+  for (std::size_t i = 0; i < points.size(); ++i) points[i] = {k[i], intensity[i], sigma[i]};
+}
+
+}  // namespace
+
+std::vector<std::string> conversion_banner() {
+  return {" ***   Transforms data from KALEP into ASCII format     *** ",
+          " ***   The k-axis is multiplied by 2*pi                 *** ",
+          " ***   Writes to output file non-zero intensities only  *** ",
+          " ***   Allows to handle either multiple data files      *** ",
+          " ***   or multiple frames in the same data file         *** ",
+          " ***   Pelmo detector-data utilities                    *** ",
+          " ***      Last revised  ---  31/08/01 15:35             *** "};
+}
+
+void write_conversion_start() {
+  write_line(console_output_unit, "");
+  for (const std::string& line : conversion_banner()) write_line(console_output_unit, line);
+  write_line(console_output_unit, "");
+  write_line(console_output_unit, "");
+  write_line(console_output_unit, "    KALEP file name format: XNNNNN.XXX");
+  write_line(console_output_unit, "");
+}
+
+std::optional<AngularAxis> read_angular_axis(const std::string& name,
+                                             const ReakalnOptions& options, bool& header_failed) {
+  KalepHeader header;
+  read_kalep_header(set_unit, std::string(significant_part(name)), header);
+  AngularAxis axis;
+  axis.name = name;
+  axis.length = header.data ? header.data->values_per_record() : 0;
+  header_failed = axis.length < 1 || axis.length > conversion_channels;
+  if (header_failed) return std::nullopt;
+  axis.values.assign(static_cast<std::size_t>(axis.length), 0.0);
+  std::string title, trailing;
+  int frame = 0, frame_count = -1;
+  double monitor = 0;
+  // An axis set has one record: its errors stay 0.
+  std::vector<double> errors(axis.values.size());
+  if (reakaln(set_unit, name, 1, axis.length, axis.values, errors, title, trailing, frame,
+              frame_count, monitor, options) != reakaln_done) {
+    return std::nullopt;
+  }
+  return axis;
+}
+
+bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
+  const std::string set_name = numbered_set_name(job.letter, m, job.extension);
+  const std::optional<std::string> header = frame_header_of(set_name);
+  if (!header) return true;
+  const auto n = static_cast<std::size_t>(job.last - job.first + 1);
+  std::vector<double> intensity(n), errors(n);
+  std::string title, trailing;
+  int frame_read = frame - 1, frame_count = -1;
+  double monitor = 0;
+  const int status = reakaln(set_unit, *header, job.first, job.last, intensity, errors, title,
+                             trailing, frame_read, frame_count, monitor, job.reader);
+  double smallest = 0, largest = 0;
+  if (status == reakaln_done) minmax(intensity, smallest, largest);
+  if (status != reakaln_done || !(largest > 0.0)) {
+    write_list_directed(console_output_unit, {std::string(frame_read_error) +
+                                                  padded_text(*header, 20) + "  frame",
+                                              m % 1000});
+    return true;
+  }
+  FrameScan scan = scan_frame(job.k, intensity, errors, job.first - 1, job.first, job.last);
+  report_runs(console_output_unit, scan);
+  estimate_missing_errors(scan.points);
+  std::string output = set_name.substr(0, 6) + ".dat";
+  if (!open_curve_output(curve_unit, output, job.data_name)) return false;
+  write_line(curve_unit, curve_line1(job.axis_name, 20, set_name, 20, today_text()));
+  write_line(curve_unit, curve_header_line(title));
+  write_line(curve_unit, curve_header_line(trailing));
+  if (job.stack) {
+    const int averaged =
+        job.reader.frames_averaged && !job.reader.frames_averaged->empty()
+            ? job.reader.frames_averaged->back()
+            : 0;
+    write_line(curve_unit, format_text("(a28,i8)", {"Number of frames averaged = ", averaged}));
+  }
+  for (const CurvePoint& p : scan.points) write_line(curve_unit, curve_point_line(p));
+  close_unit(curve_unit);
+  const std::string shown = job.stack ? std::string(significant_part(job.data_name)) : set_name;
+  write_list_directed(console_output_unit,
+                      {padded_text(shown, 20), formatted_text, padded_text(output, 20)});
+  return true;
+}
+
+int data_name_number(const std::string& name) {
+  if (name.size() < 6) return 0;
+  int number = 0;
+  for (std::size_t i = 1; i < 6; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    number = 10 * number + (name[i] - '0');
+  }
+  return number;
+}
+
+bool names_series(const std::string& name) {
+  return (name.size() > 6 && name[6] == '/') || (name.size() > 10 && name[10] == '/');
+}
+
+}  // namespace pelmo::frames

@@ -1,0 +1,57 @@
+// The conversion steps frameconv and framestack share: reading the angular axis set, and
+// converting one frame of a numbered set of a series into its ASCII curve (set and header
+// names, the frame read, the scan, estimated errors where a point has none, the output file
+// under its name or the next free one).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kalep_sets.hpp"  // for ReakalnOptions
+
+namespace pelmo::frames {
+
+// An angular axis set as read: its name as given, its length (item 1 of its data entry) and
+// the axis values of channels 1..length.
+struct AngularAxis {
+  std::string name;
+  int length = 0;
+  std::vector<double> values;
+};
+
+// Reads the axis set: its header's first entry gives the length (header_failed when the header
+// or that entry cannot be read, or the length lies outside 1..1024), then the axis itself
+// through reakaln in batch (its own messages). nullopt on either failure.
+std::optional<AngularAxis> read_angular_axis(const std::string& name,
+                                             const ReakalnOptions& options, bool& header_failed);
+
+// The five banner lines, the authors' line and the revision line of frameconv and framestack.
+std::vector<std::string> conversion_banner();
+// Writes the start of frameconv and framestack: an empty line, the banner, two empty lines,
+// the name format line and an empty line.
+void write_conversion_start();
+
+// What stays the same for every frame of one conversion run.
+struct ConversionJob {
+  std::string axis_name;     // shown in line 1 (20 characters)
+  std::string data_name;     // as typed, for the messages
+  char letter = 'A';         // character 1 of the data name
+  std::string extension;     // the three characters after its first "."
+  int first = 1, last = 1;   // the channel range
+  std::vector<double> k;     // momentum transfer of channels first..last
+  ReakalnOptions reader;     // the program's reakaln variant
+  bool stack = false;        // framestack: frames-averaged line, data name in the report
+};
+
+// Converts frame `frame` of the set numbered m; false when no output name was free (the
+// caller ends the run). A frame that cannot be read is reported and skipped (true).
+bool convert_numbered_frame(const ConversionJob& job, int m, int frame);
+
+// The number in characters 2 to 6 of a data name (0 when they are no number).
+int data_name_number(const std::string& name);
+// True when the name marks a series: a "/" right after the six-character stem or after the
+// ten-character set name.
+bool names_series(const std::string& name);
+
+}  // namespace pelmo::frames
