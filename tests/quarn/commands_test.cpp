@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "monitor_fixture.hpp"
@@ -95,6 +96,149 @@ TEST_F(Commands, CheckDefaultLimits) {
     EXPECT_EQ(data().stat(st::max_evaluations), l.expected_evaluations) << l.what;
     EXPECT_TRUE(shows(" Data set is complete\n")) << l.what << screen_;
   }
+}
+
+TEST_F(Commands, RunWithNothingDefinedAsksInOrder) {
+  // PROBLEM's kind, the added constant, METHOD, the tries, the missing deviates, the report's
+  // pause and the run's question.
+  EXPECT_EQ(run("RUN\nTEST,10\n\nM-C\n\n0.5\n\n\nEXIT\nY\nY\n"), monitor_exit);
+  const std::string asked[] = {" Problem to be solved is not defined!\n",
+                               "Specify the problem to be solved [ User / Test ]",
+                               "Add a constant to the function",
+                               " Method for minimization is not defined!\n",
+                               "What is the method of minimization?",
+                               "What is the number of tries?",
+                               " Parameter \"deviat\" not specified!\n",
+                               " values of argument deviate for Monte-Carlo?",
+                               " QUARN --- Version 5.6 rev. 09 May 02 03:30 reports current information:\n",
+                               " ===> Press CR to continue",
+                               " Continue? [ Y / N ]",
+                               " E4MCM1 -s- ",
+                               "Are you sure of the solution?",
+                               " Remember to save your results before you leave \"QUARN\"!\n",
+                               "Exit now?",
+                               "            Well, absolute accuracy requires infinite time...\n"};
+  std::size_t from = 0;
+  for (const std::string& text : asked) {
+    const std::size_t at = screen_.find(text, from);
+    ASSERT_NE(at, std::string::npos) << text;
+    from = at;
+  }
+  EXPECT_EQ(data().stat(st::method_executed), 16);
+  EXPECT_LT(data().fEnd, -6.08);  // the local minimum -6.08866 of the one-dimensional problem
+}
+
+TEST_F(Commands, ExitDialogue) {
+  EXPECT_EQ(run("EXIT\n"), monitor_exit);
+  EXPECT_FALSE(shows("Are you sure"));  // no evaluation yet: no question
+  // Not sure: the Monte-Carlo method is proposed and the monitor goes on.
+  EXPECT_EQ(run("PROBLEM,TEST,10\n\nEXIT\nN\n\nSET,S,7,4\nEXIT\nY\nN\nEXIT\nY\nY\n"),
+            monitor_exit);
+  EXPECT_TRUE(shows(" Try to use Monte-Carlo or Nelder-Mead scheme.\n"));
+  EXPECT_EQ(data().stat(st::message_level), 4);
+  EXPECT_EQ(data().stat(st::method), 16);
+}
+
+TEST_F(Commands, RunMessageLevelAndContinue) {
+  // A message level of 12 (kept at the check's question) is lowered to 1 for the run.
+  EXPECT_EQ(run("PROBLEM,TEST,1\n\n\n\n\nMETHOD,B-F\nMAXI,5\nMESSAGE,12\nRUN\nN\n\n\n"
+                "CONTINUE\n\nMETHOD,F-R\nCONTINUE\n\n\n\nEXIT\nY\nY\n"),
+            monitor_exit);
+  EXPECT_EQ(data().stat(st::message_level), 1);
+  EXPECT_EQ(data().stat(st::method_executed), 1);
+  EXPECT_EQ(data().stat(st::computation_mode), 0);  // CONTINUE after a new METHOD is a RUN
+  // CONTINUE after the iteration limit: five more iterations from the kept state, no report.
+  const std::size_t first = screen_.find(" (total number of function evaluations =     97 ).\n");
+  const std::size_t resumed = screen_.find(" (total number of function evaluations =    163 ).\n");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(resumed, std::string::npos);
+  EXPECT_EQ(screen_.find("reports current information", first), screen_.find("reports current information", resumed));
+  EXPECT_TRUE(shows("Chosen algorithm ---- : Fletcher-Reeves\n"));
+}
+
+TEST_F(Commands, LoadVariableCount) {
+  EXPECT_EQ(run("LOAD,,NVAR,128\n"), monitor_exit);
+  EXPECT_EQ(data().nVar(), 128);
+  EXPECT_EQ(data().stat(st::free_variables), 128);
+  EXPECT_EQ(data().FrlErr, std::numeric_limits<double>::epsilon());
+  constexpr std::string_view question = " Enter total number of problem variables .......";
+  EXPECT_EQ(run("LOAD,,NVAR,129\n3\n"), monitor_exit);
+  EXPECT_TRUE(shows(" NUMBER OF VARIABLES = ( 129 ) IS OUTSIDE OF PERMITTED RANGE!\n"));
+  EXPECT_TRUE(shows(std::string(question)));
+  EXPECT_EQ(data().nVar(), 3);
+  // The element reader takes a value 0 as none given: it asks at once.
+  EXPECT_EQ(run("LOAD,,NVAR,0\n3\n"), monitor_exit);
+  EXPECT_TRUE(shows(std::string(question)));
+  EXPECT_EQ(data().nVar(), 3);
+  EXPECT_EQ(run_automatic("LOAD,,NVAR,129\nEXIT\n"), monitor_failure);
+  EXPECT_TRUE(shows(" COMMAND \"LOAD,,NVAR,129\" WAS FAILED TO EXECUTE\n"));
+}
+
+TEST_F(Commands, LoadStartingPoint) {
+  // Without nVar the count is asked first.
+  EXPECT_EQ(run("LOAD,,XSTART\n2\n5 6\n"), monitor_exit);
+  EXPECT_TRUE(shows(" Enter total number of problem variables ......."));
+  EXPECT_TRUE(shows(" argument values?"));
+  EXPECT_EQ(data().xStart[0], 5);
+  EXPECT_EQ(data().xStart[1], 6);
+  EXPECT_EQ(data().xEnd[1], 6);
+  EXPECT_EQ(data().stat(st::x_start_defined), 1);
+  EXPECT_EQ(data().stat(st::f_start_defined), 0);
+  // LOAD,XSTART,1,2 is LOAD,TERMINAL,XSTART,1,2 (LOAD,FILE,... in automatic mode): element 1
+  // becomes 2.
+  EXPECT_EQ(run("SET,S,35,3\nLOAD,XSTART,1,2,3\n"), monitor_exit);
+  EXPECT_EQ(data().xStart[0], 2);
+  EXPECT_EQ(run_automatic("SET,S,35,3\nLOAD,XSTART,1,7,3\nEXIT\n"), monitor_exit);
+  EXPECT_EQ(data().xStart[0], 7);
+  // FILE=name opens the data source file first.
+  std::ofstream("points.dat") << "xStart\n1.5 2.5\n";
+  EXPECT_EQ(run("SET,S,35,2\nLOAD,FILE=points.dat,XSTART\n"), monitor_exit);
+  EXPECT_EQ(data().xStart[0], 1.5);
+  EXPECT_EQ(data().xStart[1], 2.5);
+  EXPECT_NE(data().stat(st::source_file_open), 0);
+  close_unit(data().drUnit);
+}
+
+TEST_F(Commands, LoadByMethod) {
+  EXPECT_EQ(run("METHOD,N-M\nMAXI,500\n"), monitor_exit);
+  EXPECT_EQ(data().stat(st::max_evaluations), 500);
+  EXPECT_TRUE(shows(" The method \"downhill simplex (Nelder and Mead)\"\n"
+                    " assumes the use of  maxNFE  rather than  maxITR.\n"
+                    " maxNFE  will now be set equal to  maxITR.\n"));
+  EXPECT_EQ(run("METHOD,F-R\nLOAD,,HCOND\n"), monitor_exit);
+  EXPECT_TRUE(shows(" \"hCond\" is not used in this context (min. method, etc.)\n"));
+  EXPECT_EQ(data().stat(44), 0);
+}
+
+TEST_F(Commands, FixingDialogue) {
+  for (const char* end : {"0", "4", ""}) {
+    data().iFixer.fill(1);
+    EXPECT_EQ(run(std::string("SET,S,35,3\nLOAD,,IFIXER\n2\nN\n1\n\n") + end + "\n"), monitor_exit);
+    EXPECT_EQ(data().iFixer[0], 0) << end;
+    EXPECT_EQ(data().iFixer[1], 1) << end;
+    EXPECT_EQ(data().iFixer[2], 1) << end;
+    EXPECT_TRUE(shows(" iFixer CHANGED\n"));
+    EXPECT_EQ(data().stat(st::free_variables), 2);
+    EXPECT_EQ(data().BL[0], data().xStart[0]);
+    EXPECT_EQ(data().stat(st::x_start_defined), 1);
+    EXPECT_EQ(data().stat(st::f_start_defined), 0);
+  }
+}
+
+TEST_F(Commands, Resets) {
+  EXPECT_EQ(run("SET,S,35,2\nSET,S,59,1\nRESET\n"), monitor_exit);
+  EXPECT_EQ(data().stat(59), 1);
+  EXPECT_EQ(run("SET,S,35,2\nSET,S,59,1\nRESET,ALL\n"), monitor_exit);
+  EXPECT_EQ(data().stat(59), 0);
+  // Scaled values without a defined start go back to unscaled ones.
+  data().xScale[0] = data().xScale[1] = 2;
+  data().xStart[0] = 4;
+  data().xStart[1] = 6;
+  EXPECT_EQ(run("SET,S,35,2\nSET,S,54,1\nSET,S,57,1\nRESET\n"), monitor_exit);
+  EXPECT_EQ(data().xStart[0], 2);
+  EXPECT_EQ(data().xStart[1], 3);
+  EXPECT_EQ(data().stat(57), 0);
+  EXPECT_EQ(data().stat(54), 0);
 }
 
 }  // namespace
