@@ -43,7 +43,7 @@ constexpr int header_second_column = 55;
 // one column), the switch text at 64.
 constexpr int value_column = 50;
 constexpr int integer_column = 50;
-constexpr int switch_column = 64;
+constexpr int switch_column = 63;  // e4msgr puts the text one column after
 constexpr int second_value_column = 68;
 
 constexpr std::array<std::string_view, 19> test_problem_names = {
@@ -157,7 +157,7 @@ class Report {
     write_line(unit_, " Current content of the status-vector");
     write_line(unit_, " No., Value, Comment:");
     for (int k = 1; k <= status_elements; ++k)
-      write_formatted(unit_, "(I4,I7,3X,A50)", {k, d_.stat(k), std::string(status_comment(k))});
+      write_formatted(unit_, "(I4,I7,3X,A50)", {k, d_.stat(k), padded_text(status_comment(k), 50)});
   }
 
   void environment() {
