@@ -11,7 +11,7 @@
 #include "quarn/finite_differences.hpp"  // for e4fda1
 #include "quarn/monitor_commands.hpp"
 #include "quarn/noise_estimation.hpp"    // for e4err1, e4tol1
-#include "quarn/questions.hpp"           // for i05askr
+#include "quarn/questions.hpp"           // for e4askr2
 #include "quarn/routine_support.hpp"     // for at
 #include "quarn/sections.hpp"            // for e4sct1
 #include "sys/fixed_text.hpp"            // for trimmed_text, padded_text
@@ -195,7 +195,7 @@ Outcome step_command(Command& c) {
   if (ask) {
     if (automatic(d)) return Outcome::incomplete;
     t = 1.0;
-    i05askr(step_question, t, 0, d.settings.comment_chars, d.settings.answer_column);
+    e4askr2(step_question, t, d.settings.comment_chars, d.settings.answer_column);
   }
   if (d.stat(direct_defined) == 0) {
     e04mes(d, no_direction);

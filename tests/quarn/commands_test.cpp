@@ -99,21 +99,21 @@ TEST_F(Commands, CheckDefaultLimits) {
 }
 
 TEST_F(Commands, RunWithNothingDefinedAsksInOrder) {
-  // PROBLEM's kind, the added constant, METHOD, the tries, the missing deviates, the report's
-  // pause and the run's question.
-  EXPECT_EQ(run("RUN\nTEST,10\n\nM-C\n\n0.5\n\n\nEXIT\nY\nY\n"), monitor_exit);
+  // PROBLEM's kind, the added constant, METHOD, the missing tolerance multiplier (the switch is
+  // on), the report's pause and the run's question. (No stochastic method here: the generators'
+  // first-call state belongs to their own tests in this process.)
+  EXPECT_EQ(run("SET,T,M,ON\nRUN\nTEST,10\n\n\n1\n\n\nEXIT\nY\nY\n"), monitor_exit);
   const std::string asked[] = {" Problem to be solved is not defined!\n",
                                "Specify the problem to be solved [ User / Test ]",
                                "Add a constant to the function",
                                " Method for minimization is not defined!\n",
                                "What is the method of minimization?",
-                               "What is the number of tries?",
-                               " Parameter \"deviat\" not specified!\n",
-                               " values of argument deviate for Monte-Carlo?",
+                               " Parameter \"tolScl\" not specified!\n",
+                               " tolerance multiplier switch?",
                                " QUARN --- Version 5.6 rev. 09 May 02 03:30 reports current information:\n",
                                " ===> Press CR to continue",
                                " Continue? [ Y / N ]",
-                               " E4MCM1 -s- ",
+                               " E4FOM1 --- Search stopped. The reason:\n",
                                "Are you sure of the solution?",
                                " Remember to save your results before you leave \"QUARN\"!\n",
                                "Exit now?",
@@ -121,11 +121,12 @@ TEST_F(Commands, RunWithNothingDefinedAsksInOrder) {
   std::size_t from = 0;
   for (const std::string& text : asked) {
     const std::size_t at = screen_.find(text, from);
-    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_NE(at, std::string::npos) << text << screen_;
     from = at;
   }
-  EXPECT_EQ(data().stat(st::method_executed), 16);
-  EXPECT_LT(data().fEnd, -6.08);  // the local minimum -6.08866 of the one-dimensional problem
+  EXPECT_EQ(data().stat(st::method_executed), 7);
+  EXPECT_EQ(data().tolScl, 1);
+  EXPECT_NEAR(data().xEnd[0], 8.16497, 1e-5);  // √(200/3), the local minimum
 }
 
 TEST_F(Commands, ExitDialogue) {
