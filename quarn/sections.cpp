@@ -14,6 +14,7 @@
 #include "quarn/free_vectors.hpp"      // for e4step
 #include "quarn/level_text.hpp"        // for begins_with, first_letter
 #include "quarn/monitor.hpp"           // for e04mes, split_levels
+#include "quarn/monitor_commands.hpp"  // for level_integer, level_real
 #include "quarn/objective.hpp"
 #include "quarn/questions.hpp"         // for i05aski, i05askr, i05yesno, askprompt
 #include "quarn/routine_support.hpp"   // for at
@@ -58,21 +59,8 @@ constexpr std::array<std::string_view, 7> descriptions = {
 
 bool blank(std::string_view word) { return trimmed_text(word).empty(); }
 
-std::optional<int> as_integer(std::string_view word) {
-  if (blank(word)) return std::nullopt;
-  int status = 0;
-  const int value = r02c2i1(trimmed_text(word), status);
-  if (status != 0) return std::nullopt;
-  return value;
-}
-
-std::optional<double> as_real(std::string_view word) {
-  if (blank(word)) return std::nullopt;
-  int status = 0;
-  const double value = r02c2r1(trimmed_text(word), status);
-  if (status != 0) return std::nullopt;
-  return value;
-}
+std::optional<int> as_integer(std::string_view word) { return detail::level_integer(word); }
+std::optional<double> as_real(std::string_view word) { return detail::level_real(word); }
 
 std::string real_text(double value) { return format_text("(1PE14.6)", {value}); }
 
@@ -86,6 +74,18 @@ std::string next_line(const DataSet& d) {
     return {};
   }
   return std::string(trimmed_text(line));
+}
+
+// The next line of the command file as a value: an empty line keeps it; false when the line is
+// not a number.
+template <typename T, typename Convert>
+bool value_from_file(const DataSet& d, T& value, Convert convert) {
+  const std::string line = next_line(d);
+  if (line.empty()) return true;
+  const auto converted = convert(line);
+  if (!converted) return false;
+  value = *converted;
+  return true;
 }
 
 void unit_vector(std::span<double> d, int n, int i) {
@@ -229,11 +229,9 @@ class CommandForm {
         i05aski(question, value, d_.settings.comment_chars, d_.settings.answer_column);
         continue;
       }
-      const std::string line = next_line(d_);
-      if (line.empty()) return true;
-      const auto k = as_integer(line);
-      if (!k) return false;
-      value = *k;
+      const int before = value;
+      if (!value_from_file(d_, value, as_integer)) return false;
+      if (value == before) return true;
     }
     return true;
   }
@@ -242,12 +240,7 @@ class CommandForm {
       i05askr(width_question, width, 0, d_.settings.comment_chars, d_.settings.answer_column);
       return true;
     }
-    const std::string line = next_line(d_);
-    if (line.empty()) return true;
-    const auto w = as_real(line);
-    if (!w) return false;
-    width = *w;
-    return true;
+    return value_from_file(d_, width, as_real);
   }
 
   Objective& o_;

@@ -10,6 +10,7 @@
 #include "quarn/data_set_reset.hpp"    // for e4reset
 #include "quarn/file_access.hpp"       // for z1opn1
 #include "quarn/monitor_commands.hpp"
+#include "quarn/storage_commands.hpp"
 #include "quarn/questions.hpp"         // for i05yesno
 #include "quarn/routine_support.hpp"   // for at
 #include "quarn/services.hpp"          // for stamp_text
@@ -18,7 +19,12 @@
 #include "sys/messages.hpp"            // for z01err1
 #include "sys/units.hpp"               // for write_line, read_line, close_unit
 
-namespace pelmo::quarn::detail {
+namespace pelmo::quarn {
+
+using detail::Command;
+using detail::Outcome;
+using detail::automatic;
+using detail::show_help;
 
 namespace {
 
@@ -273,20 +279,19 @@ class BlockReader {
   std::string marker_;
 };
 
-Outcome short_recover(Command& c, BlockReader& r, int unit) {
-  DataSet& d = c.data;
+StorageRead short_data_set(DataSet& d, BlockReader& r) {
   const int n = d.nVar();
-  if (n == 0) return Outcome::failed;
+  if (n == 0) return StorageRead::failed;
   int saved_n = 0;
-  if (!r.one_integer("NVAR", saved_n)) return Outcome::failed;
+  if (!r.one_integer("NVAR", saved_n)) return StorageRead::failed;
   if (saved_n != n) {
     e04mes(d, std::string(wrong_count) + std::to_string(saved_n) + "!");
-    return Outcome::failed;
+    return StorageRead::failed;
   }
-  if (!r.reals("xStart", d.xStart, n)) return Outcome::failed;
+  if (!r.reals("xStart", d.xStart, n)) return StorageRead::failed;
   if (!r.reals("xScale", d.xScale, n)) {
     e04mes(d, "Argument scale factors not found on " + quoted(d.storage_file));
-    return Outcome::failed;
+    return StorageRead::failed;
   }
   e04mes(d, "Argument scale factors recovered from " + quoted(d.storage_file));
   d.stat(x_scale_defined) = 1;
@@ -305,8 +310,7 @@ Outcome short_recover(Command& c, BlockReader& r, int unit) {
   d.stat(st::upper_bounds_defined) = r.reals("BU", d.BU, n) ? 1 : 0;
   if (d.stat(st::upper_bounds_defined) != 0)
     e04mes(d, "Upper bounds recovered from " + quoted(d.storage_file));
-  close_unit(unit);
-  return Outcome::finished;
+  return StorageRead::read;
 }
 
 // The status vector read back must agree with the data set's dimension, which every item's
@@ -316,22 +320,21 @@ bool status_vector_sound(const std::array<int, status_elements>& status, int n) 
   return status[at(st::variables - 1)] == n && free >= 0 && free <= n;
 }
 
-Outcome full_recover(Command& c, BlockReader& r, int unit) {
-  DataSet& d = c.data;
+StorageRead full_data_set(DataSet& d, BlockReader& r) {
   int saved_n = 0;
-  if (!r.one_integer("NVAR", saved_n)) return Outcome::failed;
+  if (!r.one_integer("NVAR", saved_n)) return StorageRead::failed;
   if (d.nVar() != 0 && saved_n != d.nVar()) {
     e04mes(d, std::string(wrong_count) + std::to_string(saved_n) + "!");
-    return Outcome::failed;
+    return StorageRead::failed;
   }
   if (saved_n == 0) {
     e04mes(d, zero_variables);
-    return Outcome::data_incomplete;
+    return StorageRead::no_variables;
   }
   // A damaged file: a count no item has room for is refused before anything is read with it.
   if (saved_n < 1 || saved_n > max_variables) {
     e04mes(d, std::string(wrong_count) + std::to_string(saved_n) + "!");
-    return Outcome::failed;
+    return StorageRead::failed;
   }
   const int n = saved_n;
   r.one_integer("crUnit", d.crUnit);
@@ -342,7 +345,7 @@ Outcome full_recover(Command& c, BlockReader& r, int unit) {
   if (r.integers("iStat", status, status_elements)) {
     if (!status_vector_sound(status, n)) {
       e04mes(d, bad_status_block);
-      return Outcome::failed;
+      return StorageRead::failed;
     }
     d.iStat = status;
   }
@@ -384,15 +387,20 @@ Outcome full_recover(Command& c, BlockReader& r, int unit) {
   r.one_real("hCond", d.hCond);
   r.one_real("temper", d.temper);
   r.one_real("Tsced", d.Tsced);
-  if (!r.one_real("FrlErr", d.FrlErr)) return Outcome::failed;
+  if (!r.one_real("FrlErr", d.FrlErr)) return StorageRead::failed;
   const auto command_name = r.name("crName");
   const auto source_name = command_name ? r.name("drName") : std::nullopt;
   const auto output_name = source_name ? r.name("dwName") : std::nullopt;
-  if (!output_name) return Outcome::failed;
+  if (!output_name) return StorageRead::failed;
   d.command_file = *command_name;
   d.source_file = *source_name;
   d.output_file = *output_name;
-  e04mes(d, end_of_recovering);
+  return StorageRead::read;
+}
+
+// After a whole data set: the command and data source files reopened for reading, the output
+// data file for appending.
+Outcome reopen_files(DataSet& d, int unit) {
   if (d.crUnit != console_input_unit &&
       z1opn1(d, d.crUnit, d.command_file, "READ", "OLD") != 0)
     return Outcome::failed;
@@ -406,6 +414,13 @@ Outcome full_recover(Command& c, BlockReader& r, int unit) {
 }
 
 }  // namespace
+
+StorageRead read_data_set(DataSet& data, int unit, std::string_view marker, bool short_form) {
+  BlockReader reader(unit, std::string(marker));
+  return short_form ? short_data_set(data, reader) : full_data_set(data, reader);
+}
+
+namespace detail {
 
 Outcome save_command(Command& c) {
   DataSet& d = c.data;
@@ -472,10 +487,20 @@ Outcome recover_command(Command& c) {
     return Outcome::failed;
   }
   c.session.data_marker = marker;
-  BlockReader reader(unit, marker);
-  const Outcome outcome = l.short_form ? short_recover(c, reader, unit) : full_recover(c, reader, unit);
+  const StorageRead read = read_data_set(d, unit, marker, l.short_form);
+  if (read != StorageRead::read) {
+    close_unit(unit);
+    return read == StorageRead::no_variables ? Outcome::data_incomplete : Outcome::failed;
+  }
+  if (l.short_form) {
+    close_unit(unit);
+    return Outcome::finished;
+  }
+  e04mes(d, end_of_recovering);
+  const Outcome outcome = reopen_files(d, unit);
   if (outcome != Outcome::finished) close_unit(unit);
   return outcome;
 }
 
-}  // namespace pelmo::quarn::detail
+}  // namespace detail
+}  // namespace pelmo::quarn
