@@ -65,7 +65,7 @@ void list_test_problems(const DataSet& d) {
   write_line(console_output_unit, "");
   for (int k = 1; k <= static_cast<int>(test_problem_names.size()); ++k)
     write_formatted(console_output_unit, "(1X,I2,' ... ',A50)",
-                    {k, std::string(test_problem_names[at(k - 1)])});
+                    {k, padded_text(test_problem_names[at(k - 1)], 50)});
   const char answer = automatic(d) ? 'Y'
                                    : i05yesno(more_question, "N", d.settings.comment_chars,
                                               d.settings.answer_column);

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "monitor_fixture.hpp"
+#include "quarn/objective.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo::quarn {
@@ -157,6 +159,61 @@ TEST_F(Commands, RunMessageLevelAndContinue) {
   EXPECT_TRUE(shows("Chosen algorithm ---- : Fletcher-Reeves\n"));
 }
 
+TEST_F(Commands, BoundedMethodStartAboveItsUpperBound) {
+  EXPECT_EQ(run("PROBLEM,TEST,9\n\n\nMETHOD,SB\nLOAD,TERMINAL,BL,ALL,-20\nRUN\n-30\n100\n-30\n100\n"
+                "\n\nEXIT\nY\nY\n"),
+            monitor_exit);
+  // Each violated bound in turn: the message, the bound set to the start, its LOAD asked.
+  EXPECT_TRUE(shows(" E4MON1 -E- Wrong UPPER bound for 1-th variable:\n"
+                    "            -20.00,  minimum = -4.000.\n"
+                    " Parameter \"bU,1\" not specified!\n"));
+  EXPECT_TRUE(shows(" E4MON1 -E- Wrong UPPER bound for 2-th variable:\n"));
+  EXPECT_TRUE(shows(" Parameter \"bU,2\" not specified!\n"));
+  EXPECT_EQ(data().BU[0], 100);
+  EXPECT_EQ(data().BL[1], -30);
+  EXPECT_GT(data().stat(st::evaluations), 1);  // and then the run
+}
+
+// x1² + x2² from (1, 2), remembering the output level of each evaluation.
+class RecordingProblem : public testing_hosts::FunctionProblem {
+ public:
+  RecordingProblem()
+      : FunctionProblem([](std::span<const double> x) { return x[0] * x[0] + x[1] * x[1]; },
+                        {1.0, 2.0}) {}
+  double userf(DataSet& data, std::span<double> x) override {
+    levels.push_back(data.stat(104));
+    return FunctionProblem::userf(data, x);
+  }
+  std::vector<int> levels;
+};
+
+TEST_F(Commands, ProblemForms) {
+  EXPECT_EQ(run("PROBLEM,TEST,3\n\nPROBLEM,5\n\nEXIT\nY\nY\n"), monitor_exit);
+  EXPECT_EQ(data().stat(st::problem), 5);  // PROBLEM,TEST,5
+  EXPECT_EQ(data().nVar(), 3);
+  EXPECT_EQ(data().xEnd[0], data().xStart[0]);
+  EXPECT_EQ(data().fEnd, data().fStart);
+  EXPECT_EQ(data().stat(st::evaluations), 1);
+  EXPECT_EQ(run("PROBLEM,TEST,2,8\n\n\nEXIT\nY\nY\n"), monitor_exit);
+  EXPECT_EQ(data().nVar(), 8);
+  EXPECT_EQ(run_automatic("PROBLEM,TEST,LIST\nEXIT\n"), monitor_exit);
+  EXPECT_TRUE(shows(" Test functions are as follows:\n\n  1 ... Rosenbrock" + std::string(40, ' ') + "\n"));
+  EXPECT_TRUE(shows(" 19 ... ... UNDEFINED ..." + std::string(33, ' ') + "\n   The built-in test problems"));
+  RecordingProblem user;
+  use_problem(user);
+  // USER,D before a user problem sets it up; USER,O,3 evaluates once at level 3.
+  EXPECT_EQ(run("PROBLEM,USER,D\nPROBLEM,USER,O,3\nEXIT\nY\nY\n"), monitor_exit);
+  EXPECT_EQ(data().stat(st::problem), user_problem_code);
+  EXPECT_EQ(user.levels, (std::vector<int>{0, 3}));
+  EXPECT_EQ(data().stat(104), 0);
+  EXPECT_EQ(data().fEnd, 5);
+  // PROBLEM alone with the user problem current sets it up again.
+  user.levels.clear();
+  EXPECT_EQ(run("PROBLEM,USER\nPROBLEM\nPROBLEM,USER,O\n-1\n2\nEXIT\nY\nY\n"), monitor_exit);
+  EXPECT_EQ(data().stat(st::evaluations), 2);  // the second set-up started the count again
+  EXPECT_EQ(user.levels.back(), 2);
+}
+
 TEST_F(Commands, LoadVariableCount) {
   EXPECT_EQ(run("LOAD,,NVAR,128\n"), monitor_exit);
   EXPECT_EQ(data().nVar(), 128);
@@ -224,6 +281,22 @@ TEST_F(Commands, FixingDialogue) {
     EXPECT_EQ(data().stat(st::x_start_defined), 1);
     EXPECT_EQ(data().stat(st::f_start_defined), 0);
   }
+}
+
+TEST_F(Commands, LoadUnchangedResetsInFull) {
+  // Everything the sequence asks for is defined, but its nVar step resets the data set in full,
+  // so the steps, tolerances and the noise after it are asked again.
+  const std::string defined = "PROBLEM,TEST,10\n\nSET,S,39,1\nSET,S,40,1\nSET,S,41,1\nSET,S,45,1\n"
+                              "SET,S,53,1\nSET,S,54,1\nSET,S,59,1\nSET,S,3,7\n";
+  EXPECT_EQ(run(defined + "LOAD,,UN\n0.3\n1e-9\n1e-8\n1e-6\n2\n1\nEXIT\nY\nY\n"), monitor_exit);
+  EXPECT_EQ(data().stat(st::method_executed), 0);
+  EXPECT_EQ(data().nVar(), 1);
+  EXPECT_FALSE(shows("Enter total number of problem variables"));  // nVar kept
+  EXPECT_TRUE(shows(" absolute values of initial search steps? "));
+  EXPECT_EQ(data().xStep[0], 0.3);
+  EXPECT_EQ(data().FrlErr, 1e-6);
+  EXPECT_EQ(data().stat(45), 1);
+  EXPECT_TRUE(shows(" \"hCond\" is not used in this context (min. method, etc.)\n"));
 }
 
 TEST_F(Commands, Resets) {

@@ -40,19 +40,22 @@ class MonitorRun : public ::testing::Test {
   int run(const std::string& answers) {
     int status = -1;
     const testing::ConsoleRun r =
-        testing::run_with_answers(answers, [&] { status = e4mon1(*data_, problem_); });
+        testing::run_with_answers(answers, [&] { status = e4mon1(*data_, *problem_); });
     screen_ = r.screen;
     return status;
   }
   bool shows(const std::string& text) const { return screen_.find(text) != std::string::npos; }
 
   DataSet& data() { return *data_; }
+  // The host's user problem for the next runs (none by default).
+  void use_problem(UserProblem& problem) { problem_ = &problem; }
   std::string screen_;
 
  private:
   std::filesystem::path dir_, saved_;
   std::unique_ptr<DataSet> data_;
-  testing_hosts::NoUserProblem problem_;
+  testing_hosts::NoUserProblem none_;
+  UserProblem* problem_ = &none_;
 };
 
 }  // namespace pelmo::quarn::testing_monitor
