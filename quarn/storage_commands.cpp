@@ -228,7 +228,7 @@ class BlockReader {
     std::vector<int> buffer(at(count), 0);
     int status = 0;
     i5liaw(unit_, buffer, 1, 1, count, token(tag), marker_, status);
-    if (status != 0) return false;
+    if (status != 0 || !ends_here(tag)) return false;
     std::copy(buffer.begin(), buffer.end(), target.begin());
     return true;
   }
@@ -236,7 +236,7 @@ class BlockReader {
     std::vector<double> buffer(at(count), 0.0);
     int status = 0;
     i5lraw(unit_, buffer, 1, 1, count, token(tag), marker_, status);
-    if (status != 0) return false;
+    if (status != 0 || !ends_here(tag)) return false;
     std::copy(buffer.begin(), buffer.end(), target.begin());
     return true;
   }
@@ -244,7 +244,7 @@ class BlockReader {
     std::vector<double> buffer(at(max_variables * n), 0.0);
     int status = 0;
     i5lraw(unit_, buffer, max_variables, n, n, token(tag), marker_, status);
-    if (status != 0) return false;
+    if (status != 0 || !ends_here(tag)) return false;
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) target[at(i + j * max_variables)] = buffer[at(i + j * max_variables)];
     return true;
@@ -255,6 +255,8 @@ class BlockReader {
   bool one_real(std::string_view tag, double& value) {
     return reals(tag, std::span<double>(&value, 1), 1);
   }
+  // The tag of a block whose values ran on past its item's count (blank: none).
+  const std::string& overlong() const { return overlong_; }
   // The file name on the line after the name block's header; nullopt on a read error.
   std::optional<std::string> name(std::string_view tag) {
     const std::string wanted = upper(std::string(tag_prefix.substr(1)) + std::string(tag) + ":");
@@ -275,20 +277,37 @@ class BlockReader {
   std::string token(std::string_view tag) const {
     return std::string(tag_prefix.substr(1)) + std::string(tag) + ":";
   }
+  // Every block ends with an empty line after its last row: a line of values there means a
+  // block with more values than its item holds, which is not stored.
+  bool ends_here(std::string_view tag) {
+    std::string line;
+    if (read_line(unit_, line) != io_success || trimmed_text(line).empty()) return true;
+    if (overlong_.empty()) overlong_ = tag;
+    return false;
+  }
   int unit_;
   std::string marker_;
+  std::string overlong_;
 };
+
+constexpr std::string_view overlong_block = "ERROR: MORE VALUES IN THE BLOCK THAN ITS ITEM HOLDS: ";
+
+// A failed read, or one that found a block longer than its item.
+StorageRead failure_of(const DataSet& d, const BlockReader& r) {
+  if (!r.overlong().empty()) e04mes(d, std::string(overlong_block) + r.overlong());
+  return StorageRead::failed;
+}
 
 StorageRead short_data_set(DataSet& d, BlockReader& r) {
   const int n = d.nVar();
   if (n == 0) return StorageRead::failed;
   int saved_n = 0;
-  if (!r.one_integer("NVAR", saved_n)) return StorageRead::failed;
+  if (!r.one_integer("NVAR", saved_n)) return failure_of(d, r);
   if (saved_n != n) {
     e04mes(d, std::string(wrong_count) + std::to_string(saved_n) + "!");
     return StorageRead::failed;
   }
-  if (!r.reals("xStart", d.xStart, n)) return StorageRead::failed;
+  if (!r.reals("xStart", d.xStart, n)) return failure_of(d, r);
   if (!r.reals("xScale", d.xScale, n)) {
     e04mes(d, "Argument scale factors not found on " + quoted(d.storage_file));
     return StorageRead::failed;
@@ -310,6 +329,7 @@ StorageRead short_data_set(DataSet& d, BlockReader& r) {
   d.stat(st::upper_bounds_defined) = r.reals("BU", d.BU, n) ? 1 : 0;
   if (d.stat(st::upper_bounds_defined) != 0)
     e04mes(d, "Upper bounds recovered from " + quoted(d.storage_file));
+  if (!r.overlong().empty()) return failure_of(d, r);
   return StorageRead::read;
 }
 
@@ -322,7 +342,7 @@ bool status_vector_sound(const std::array<int, status_elements>& status, int n) 
 
 StorageRead full_data_set(DataSet& d, BlockReader& r) {
   int saved_n = 0;
-  if (!r.one_integer("NVAR", saved_n)) return StorageRead::failed;
+  if (!r.one_integer("NVAR", saved_n)) return failure_of(d, r);
   if (d.nVar() != 0 && saved_n != d.nVar()) {
     e04mes(d, std::string(wrong_count) + std::to_string(saved_n) + "!");
     return StorageRead::failed;
@@ -387,7 +407,7 @@ StorageRead full_data_set(DataSet& d, BlockReader& r) {
   r.one_real("hCond", d.hCond);
   r.one_real("temper", d.temper);
   r.one_real("Tsced", d.Tsced);
-  if (!r.one_real("FrlErr", d.FrlErr)) return StorageRead::failed;
+  if (!r.one_real("FrlErr", d.FrlErr) || !r.overlong().empty()) return failure_of(d, r);
   const auto command_name = r.name("crName");
   const auto source_name = command_name ? r.name("drName") : std::nullopt;
   const auto output_name = source_name ? r.name("dwName") : std::nullopt;

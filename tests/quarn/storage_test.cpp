@@ -158,6 +158,14 @@ TEST_F(Storage, DamagedFilesAreRefusedBeforeTheyAreStored) {
   EXPECT_EQ(run("RECOVER,F=bad2.sav,BAD\n\n"), monitor_exit);
   EXPECT_TRUE(shows(" ERROR: DAMAGED STATUS VECTOR IN THE DATA SET!\n")) << screen_;
   EXPECT_NE(data().nVar(), 300);
+  // A starting point of three values for two variables.
+  std::ofstream("bad3.sav") << " *** NEW DATA SET ***\n 01-Jan-2000 time 00:00:00\nBAD\n"
+                               " BAD ~~~~~ NVAR:\n 2\n\n BAD ~~~~~ xStart:\n 1.0, 2.0\n 3.0\n\n";
+  data().xStart.fill(0);
+  EXPECT_EQ(run("SET,S,35,2\nRECOVER,X,F=bad3.sav,BAD\n"), monitor_exit);
+  EXPECT_TRUE(shows(" ERROR: MORE VALUES IN THE BLOCK THAN ITS ITEM HOLDS: xStart\n")) << screen_;
+  EXPECT_TRUE(shows(" COMMAND \"RECOVER,X,F=bad3.sav,BAD\" WAS FAILED TO EXECUTE\n"));
+  EXPECT_EQ(data().xStart[0], 0);
 }
 
 }  // namespace
