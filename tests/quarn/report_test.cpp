@@ -163,5 +163,13 @@ TEST_F(Report, AppendedToAnOutputFile) {
                 "\n" + std::string(closing_block) + " ==> USER-COMMAND: CLOSE,DATA,WRITE\n");
 }
 
+TEST_F(Report, FileNameOpensTheOutputFileFirst) {
+  EXPECT_EQ(run("REPORT,FILE=rep.txt,MODEL\nCLOSE,DATA,WRITE\n"), monitor_exit);
+  const std::string file = masked(testing_files::whole_file("rep.txt"));
+  EXPECT_EQ(file.rfind(std::string(testing_files::separator_block_text), 0), 0u);
+  EXPECT_NE(file.find("Chosen algorithm ---- : ... UNDEFINED ...\n"), std::string::npos) << file;
+  EXPECT_EQ(screen_.find("Chosen algorithm"), std::string::npos);  // not on the terminal
+}
+
 }  // namespace
 }  // namespace pelmo::quarn

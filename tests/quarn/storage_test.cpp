@@ -113,6 +113,10 @@ TEST_F(Storage, ShortDataSetAndMarkers) {
   EXPECT_EQ(data().xStart[0], 3);
   EXPECT_EQ(run("SET,S,35,2\nRECOVER,X,F=two.sav,B\n"), monitor_exit);
   EXPECT_EQ(data().xStart[0], 4);
+  // RECOVER without a marker takes the one of the last SAVE.
+  EXPECT_EQ(run("SET,S,35,2\nSET,S,38,1\nSAVE,X,F=two.sav,C\nLOAD,TERMINAL,XSTART,ALL,9\nRECOVER,X\n"),
+            monitor_exit);
+  EXPECT_EQ(data().xStart[0], 4);
 }
 
 TEST_F(Storage, NothingSavedWithoutVariables) {
