@@ -108,6 +108,8 @@ Outcome run_command(Command& c);
 Outcome continue_command(Command& c);
 Outcome check_command(Command& c);
 
+// The listed name of test problem 1..19 (50 characters at most).
+std::string_view test_problem_name(int code);
 // Levels joined with commas, trailing blank levels dropped: the line of a rewritten command.
 std::string joined_levels(const Levels& words);
 // True in automatic mode.

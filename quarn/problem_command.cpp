@@ -212,6 +212,8 @@ Outcome user_problem(Command& c) {
 
 }  // namespace
 
+std::string_view test_problem_name(int code) { return test_problem_names[at(code - 1)]; }
+
 Outcome problem_command(Command& c) {
   DataSet& d = c.data;
   switch (first_letter(c.words[1])) {

@@ -46,13 +46,6 @@ constexpr int integer_column = 50;
 constexpr int switch_column = 63;  // e4msgr puts the text one column after
 constexpr int second_value_column = 68;
 
-constexpr std::array<std::string_view, 19> test_problem_names = {
-    "Rosenbrock", "Powell-Wood", "Wood problem", "Trigonometric multimodal problem",
-    "Spiral chute", "A cunning problem", "2-dimensional squared function",
-    "User-defined squared problem", "Sinusoidal chute", "One-dimensional problem",
-    "Least Squares exponential approximation", "Least Squares polynomial approximation",
-    "Polynomial approximation (nonsmooth case)", "Constant function", "... UNDEFINED ...",
-    "... UNDEFINED ...", "... UNDEFINED ...", "... UNDEFINED ...", "... UNDEFINED ..."};
 
 class Report {
  public:
@@ -188,7 +181,7 @@ class Report {
   }
 
   std::string_view problem_name(int problem) const {
-    if (problem >= 1 && problem <= 19) return test_problem_names[at(problem - 1)];
+    if (problem >= 1 && problem <= 19) return test_problem_name(problem);
     if (problem == user_problem_code) return user_problem_name;
     return undefined_name;
   }
