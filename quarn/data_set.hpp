@@ -77,6 +77,9 @@ using Vector = std::array<double, max_variables>;
 using IntVector = std::array<int, max_variables>;
 // One matrix item: max_variables x max_variables, column by column (leading dimension 128).
 using Matrix = std::vector<double>;
+// Columns of Hesse: one more than a matrix, since the simplex minimisers keep the m + 1
+// vertices of m free variables there (128 free variables need 129 columns).
+inline constexpr int hesse_columns = max_variables + 1;
 
 // The comment characters of answers and command lines unless the configuration sets others.
 inline constexpr std::string_view default_comment_chars = "!#~ ";
@@ -111,7 +114,7 @@ struct DataSet {
       xScale{}, direct{}, R_eigen{}, xEnd{}, gEnd{}, deltaX{}, deltaG{}, aux1{}, aux2{}, aux3{},
       aux4{};
   std::array<double, hdiag_room> Hdiag{};
-  Matrix Hesse = Matrix(max_variables * max_variables, 0.0);
+  Matrix Hesse = Matrix(max_variables * hesse_columns, 0.0);
   Matrix V_eigen = Matrix(max_variables * max_variables, 0.0);
   double fStart = 0, rFTol = 0, tolScl = 0, hCond = 0, FrlErr = 0, temper = 0, Tsced = 0;
   double fEnd = 0, deltaF = 0, deltaXn = 0;

@@ -41,27 +41,6 @@ constexpr double automatic_condition_limit = 1000.0;
 // The message level from which the terminal stopping mode is on.
 constexpr int stopping_level = 3;
 
-constexpr std::array<std::string_view, 4> derivative_schemes = {
-    "adaptive finite-difference procedure", "fixed forward finite-differences procedure",
-    "fixed central finite-differences procedure", "analytically expressed gradient"};
-constexpr std::array<std::string_view, 6> local_terminations = {
-    "exit on argument tolerance",
-    "exit on function tolerance",
-    "exit on either funct. or arg. tolerance",
-    "exit on both funct. and arg. tolerance",
-    "exit on single interval reduction step",
-    "exit on single successful linear search step"};
-
-bool automatic(const DataSet& data) { return data.MODEE4 != interactive_mode; }
-
-// A level as an integer; nullopt when it is blank or not an integer.
-std::optional<int> level_integer(std::string_view level) {
-  if (trimmed_text(level).empty()) return std::nullopt;
-  int status = 0;
-  const int value = r02c2i1(level, status);
-  if (status < 0 || status == 2) return std::nullopt;
-  return value;
-}
 
 // Writes the code list of a choice, nine blanks, the code, " --- " and its text.
 template <std::size_t N>
@@ -77,6 +56,35 @@ bool open_for_reading(const DataSet& data, int unit, std::string& name) {
 }
 
 }  // namespace
+
+bool automatic(const DataSet& data) { return data.MODEE4 != interactive_mode; }
+
+std::optional<int> level_integer(std::string_view level) {
+  if (trimmed_text(level).empty()) return std::nullopt;
+  int status = 0;
+  const int value = r02c2i1(level, status);
+  if (status < 0 || status == 2) return std::nullopt;
+  return value;
+}
+
+std::optional<double> level_real(std::string_view level) {
+  if (trimmed_text(level).empty()) return std::nullopt;
+  int status = 0;
+  const double value = r02c2r1(level, status);
+  if (status < 0 || status == 2) return std::nullopt;
+  return value;
+}
+
+std::string joined_levels(const Levels& words) {
+  int last = level_count;
+  while (last > 1 && trimmed_text(words[static_cast<std::size_t>(last - 1)]).empty()) --last;
+  std::string line;
+  for (int k = 0; k < last; ++k) {
+    if (k > 0) line += ',';
+    line += trimmed_text(words[static_cast<std::size_t>(k)]);
+  }
+  return line;
+}
 
 std::string ask_answer(const DataSet& data, std::string_view question, std::string_view default_text,
                        std::size_t length) {
@@ -264,6 +272,11 @@ Outcome set_condition_limit(Command& c) {
   }
   if (data.stat(44) == 0) {
     if (!automatic(data)) {
+      // Once per line: a LOAD that could not define the limit (a method without it) must not
+      // be pushed again and again.
+      int& loaded = c.session.markers[condition_marker];
+      if (loaded != 0) return Outcome::failed;
+      loaded = 1;
       c.pushed = "LOAD,,hCond";
       return Outcome::needs_command;
     }
@@ -418,8 +431,48 @@ Outcome system_command(Command& c) {
   return Outcome::finished;
 }
 
+namespace {
+
+// The exit dialogue's verse: our own lines on how far a found minimum can be trusted.
+constexpr std::array<std::string_view, 3> exit_verse = {
+    "    A minimum found is a minimum seen: the valleys not visited",
+    "    keep their own counsel, and chance decides how deep they are.",
+    "                                   (the optimiser's rule of thumb)"};
+constexpr std::string_view sure_question = "Are you sure of the solution?";
+constexpr std::string_view try_other_schemes = " Try to use Monte-Carlo or Nelder-Mead scheme.";
+constexpr std::string_view remember_to_save =
+    " Remember to save your results before you leave \"QUARN\"!";
+constexpr std::string_view exit_question = "Exit now?";
+constexpr std::string_view accuracy_line =
+    "            Well, absolute accuracy requires infinite time...";
+
+// EXIT at the terminal after an evaluation: asks whether the solution is trusted.
+Outcome exit_dialogue(Command& c) {
+  const DataSet& data = c.data;
+  for (std::string_view line : exit_verse) write_line(console_output_unit, line);
+  const auto yes = [&](std::string_view question) {
+    return begins_with(ask_answer(data, question, "N"), "Y");
+  };
+  if (!yes(sure_question)) {
+    write_line(console_output_unit, try_other_schemes);
+    c.pushed = "METHOD MONTE-CARLO";
+    return Outcome::rerun;
+  }
+  write_line(console_output_unit, "");
+  write_line(console_output_unit, remember_to_save);
+  write_line(console_output_unit, "");
+  if (!yes(exit_question)) return Outcome::abandoned;
+  write_line(console_output_unit, "");
+  write_line(console_output_unit, accuracy_line);
+  return Outcome::exit_monitor;
+}
+
+}  // namespace
+
 Outcome exit_command(Command& c) {
   DataSet& data = c.data;
+  if (!automatic(data) && data.commands_from_terminal() && data.stat(st::evaluations) > 0)
+    return exit_dialogue(c);
   if (!data.commands_from_terminal()) {
     close_unit(data.crUnit);
     data.crUnit = console_input_unit;

@@ -23,28 +23,6 @@ namespace pelmo::quarn {
 
 namespace {
 
-constexpr std::array<std::string_view, 20> method_names{
-    "Fletcher-Reeves",
-    "Polak-Ribiere",
-    "Beale-Powell",
-    "Perry-Shanno one-step quasi-Newton",
-    "... UNDEFINED ...",
-    "Davidon-Fletcher-Powell",
-    "Broyden-Fletcher-Goldfarb-Shanno",
-    "Broyden",
-    "Fletcher (combined of D-F-P and B-F-G-S)",
-    "Oren-Luenberger (self-scaling)",
-    "Oren-Spedicato (self-scaling)",
-    "B-F-G-S with simple bounds",
-    "... UNDEFINED ...",
-    "coordinate descent",
-    "downhill simplex (Nelder and Mead)",
-    "Monte-Carlo (conventional)",
-    "Monte-Carlo (simulated annealing)",
-    "downhill simplex (simulated annealing)",
-    "... UNDEFINED ...",
-    "... UNDEFINED ...",
-};
 
 // Status elements of the run.
 constexpr int computation_mode = 5;
@@ -526,11 +504,6 @@ class GradientRun {
 };
 
 }  // namespace
-
-std::string_view method_name(int code) {
-  if (code < 1 || code > static_cast<int>(method_names.size())) return method_names[4];
-  return method_names[at(code - 1)];
-}
 
 void e4fom1(Objective& objective, GradientMinimiserState& state, int& iFlag) {
   DataSet& d = objective.data();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "quarn/method_table.hpp"  // for method_name
 #include "quarn/objective.hpp"
 
 namespace pelmo::quarn {
@@ -38,8 +39,5 @@ struct GradientMinimiserState {
 // when CONTINUE (element 5 = 1) repeats the method executed, from where iFlag says it stopped;
 // leaves the termination code in iFlag. Does nothing for method 5, above 12 or no free variable.
 void e4fom1(Objective& objective, GradientMinimiserState& state, int& iFlag);
-
-// The printed name of a method code 1..20 ("... UNDEFINED ..." for the codes without one).
-std::string_view method_name(int code);
 
 }  // namespace pelmo::quarn

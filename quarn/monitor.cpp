@@ -40,9 +40,6 @@ struct TableEntry {
   Outcome (*run)(Command&);
 };
 
-// Commands built in later steps of the package fail until then.
-Outcome not_built_yet(Command&) { return Outcome::failed; }
-
 // LOAD of maxITR or maxNFE in its short form: every level moves one down under "LOAD".
 Outcome short_load(Command& c) {
   for (int k = level_count - 1; k > 0; --k) c.words[k] = c.words[k - 1];
@@ -55,7 +52,7 @@ Outcome short_load(Command& c) {
     line += trimmed_text(c.words[k]);
   }
   c.line = padded_text(line, command_length);
-  return not_built_yet(c);
+  return detail::load_command(c);
 }
 
 // The command table in the order of recognition.
@@ -64,25 +61,25 @@ constexpr std::array<TableEntry, 26> command_table = {{
     {"MO", detail::mode_command},
     {"OP", detail::open_close_command},
     {"CL", detail::open_close_command},
-    {"PR", not_built_yet},  // PROBLEM
-    {"MET", not_built_yet},  // METHOD
-    {"LO", not_built_yet},   // LOAD
-    {"REP", not_built_yet},  // REPORT
-    {"SA", not_built_yet},   // SAVE
-    {"REC", not_built_yet},  // RECOVER
+    {"PR", detail::problem_command},
+    {"MET", detail::method_command},
+    {"LO", detail::load_command},
+    {"REP", detail::report_command},
+    {"SA", detail::save_command},
+    {"REC", detail::recover_command},
     {"T-M", detail::terminal_stop_command},
     {"@", detail::system_command},
     {"TI", detail::time_command},
     {"DA", detail::time_command},
     {"MES", detail::message_command},
     {"SET", detail::set_command},
-    {"STE", not_built_yet},  // STEP
-    {"EV", not_built_yet},   // EVALUATE
-    {"SEC", not_built_yet},  // SECTION
-    {"RES", not_built_yet},  // RESET
-    {"RU", not_built_yet},   // RUN
-    {"CO", not_built_yet},   // CONTINUE
-    {"CH", not_built_yet},   // CHECK
+    {"STE", detail::step_command},
+    {"EV", detail::evaluate_command},
+    {"SEC", detail::section_command},
+    {"RES", detail::reset_command},
+    {"RU", detail::run_command},
+    {"CO", detail::continue_command},
+    {"CH", detail::check_command},
     {"EX", detail::exit_command},
     {"MAXI", short_load},
     {"MAXN", short_load},
@@ -134,6 +131,10 @@ class CommandStack {
     return status;
   }
   int count() const { return count_; }
+  // The line below the top entry; blank when the top is the only one.
+  std::string below_top() const {
+    return count_ >= 2 ? entries_[static_cast<std::size_t>(count_ - 2)] : std::string();
+  }
 
  private:
   std::vector<std::string> entries_;
@@ -169,7 +170,10 @@ void list_command_line(const DataSet& data) {
 // The monitor's state between lines.
 class Monitor {
  public:
-  Monitor(DataSet& data, UserProblem& problem) : data_(data), problem_(problem) {}
+  Monitor(DataSet& data, UserProblem& problem)
+      : data_(data), problem_(problem), session_(data, problem) {
+    session_.precision = x02rmdc(precision_code);
+  }
 
   int run() {
     std::string first = command_file_switch(data_);
@@ -197,7 +201,7 @@ class Monitor {
         }
       }
       if (trimmed_text(line).empty()) continue;
-      markers_.fill(0);
+      session_.markers.fill(0);
       if (const auto end = run_line(line)) return *end;
     }
   }
@@ -215,14 +219,30 @@ class Monitor {
       stack_.act("READ", line);
     }
     for (;;) {
-      Command command{data_, problem_, line, {}, {}};
+      Command command{data_, problem_, session_, line, {}, {}, stack_.below_top(), {}};
       const Outcome outcome = execute(command);
       if (outcome == Outcome::exit_monitor) return monitor_exit;
       if (outcome == Outcome::abandoned) {
         clear();
         return std::nullopt;
       }
+      if (outcome == Outcome::rerun) {
+        std::string top = line;
+        if (stacked) stack_.act("POP", top);
+        line = padded_text(command.pushed, command_length);
+        if (stack_.act("PUSH", line) == stack_overflow) return std::nullopt;
+        stack_.act("READ", line);
+        stacked = true;
+        continue;
+      }
       if (outcome == Outcome::needs_command) {
+        if (!command.rewritten.empty()) {
+          std::string top = line;
+          if (stacked) stack_.act("POP", top);
+          top = padded_text(command.rewritten, command_length);
+          stack_.act("PUSH", top);
+          stacked = true;
+        }
         line = padded_text(command.pushed, command_length);
         if (stack_.act("PUSH", line) == stack_overflow) return std::nullopt;
         stack_.act("READ", line);
@@ -237,7 +257,8 @@ class Monitor {
           clear();
           return std::nullopt;
         }
-        Command close{data_, problem_, padded_text(close_command_file, command_length), {}, {}};
+        Command close{data_, problem_, session_, padded_text(close_command_file, command_length),
+                      {}, {}, {}, {}};
         execute(close);
       }
       if (stacked && stack_.count() > 0) stack_.act("POP", line);
@@ -255,7 +276,7 @@ class Monitor {
   DataSet& data_;
   UserProblem& problem_;
   CommandStack stack_;
-  std::array<int, 10> markers_{};  // re-entry markers of the multi-step commands
+  detail::Session session_;
 };
 
 }  // namespace

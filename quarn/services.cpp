@@ -9,6 +9,7 @@
 #include "sys/format.hpp"      // for write_formatted
 #include "sys/line_input.hpp"  // for writer_unit
 #include "sys/shell.hpp"       // for s_system
+#include "sys/units.hpp"       // for write_line
 
 namespace pelmo::quarn {
 
@@ -24,12 +25,14 @@ void e4cputime(int timer, int& minutes, double& seconds, int unit) {
                     {minutes, seconds});
 }
 
-void e4stamp(int unit) {
+std::string stamp_text() {
   std::string date(11, ' '), time(8, ' ');
   s_datech(date);
   s_timech(time);
-  write_formatted(writer_unit(unit), "(1X,A,' time ',A)", {date, time});
+  return format_text("(1X,A,' time ',A)", {date, time});
 }
+
+void e4stamp(int unit) { write_line(writer_unit(unit), stamp_text()); }
 
 int e4system(std::string_view command) { return s_system(significant_part(command)); }
 

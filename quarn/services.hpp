@@ -2,6 +2,7 @@
 // time stamp, and the operating-system command.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace pelmo::quarn {
@@ -14,6 +15,8 @@ void e4cputime(int timer, int& minutes, double& seconds, int unit);
 // Minutes and seconds of a processor time in seconds.
 void split_minutes(double cpu_seconds, int& minutes, double& seconds);
 
+// The line " dd-Mmm-yyyy time hh:mm:ss" of the current date and time.
+std::string stamp_text();
 // Writes " dd-Mmm-yyyy time hh:mm:ss" to the unit.
 void e4stamp(int unit);
 

@@ -29,7 +29,6 @@ namespace pelmo::quarn {
 
 namespace {
 
-constexpr std::string_view revision_date = "09 May 02 03:30 ";
 constexpr std::size_t most_switches = 32;
 constexpr std::size_t most_arguments = 16;
 constexpr std::size_t mode_word_length = 32;
@@ -70,7 +69,7 @@ void write_banner() {
       std::string(35, ' ') + "FUNCTIONS.",
       "",
       "      Version 5.6",
-      "      Latest revision: " + std::string(significant_part(revision_date)),
+      "      Latest revision: " + std::string(significant_part(package_revision)),
       "",
       std::string(35, ' ') + "---<*>---",
       ""};

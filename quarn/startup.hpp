@@ -13,6 +13,9 @@ namespace pelmo::quarn {
 inline constexpr std::string_view normal_termination = " E4MAIN --- Normal termination";
 inline constexpr std::string_view failure_termination = " E4MAIN -E- FAILURE TERMINATION";
 
+// The package's 16-character revision stamp, printed by the title, RUN's banner and REPORT.
+inline constexpr std::string_view package_revision = "09 May 02 03:30 ";
+
 // How a run of the package ended: the text to print and the process's exit status.
 struct PackageStop {
   std::string text;

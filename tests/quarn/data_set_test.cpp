@@ -33,7 +33,8 @@ TEST(DataSet, VariableCountLimits) {
   EXPECT_EQ(data.nVar(), 128);
   data.iFixer.fill(1);
   EXPECT_EQ(count_free_variables(data), 128);  // every vector item uses all of its room
-  EXPECT_EQ(data.Hesse.size(), 128u * 128u);
+  // One column more than a matrix: the simplex of 128 free variables has 129 vertices.
+  EXPECT_EQ(data.Hesse.size(), 128u * 129u);
 }
 
 TEST(DataSet, FreeVariablesCountedInElement36) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_capture.hpp"
+#include "monitor_fixture.hpp"
 #include "package_files.hpp"
 #include "quarn/configuration.hpp"
 #include "sys/fixed_text.hpp"
@@ -23,52 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoProblem : public UserProblem {
- public:
-  double userf(DataSet&, std::span<double>) override { return 0; }
-  void userg(DataSet&, std::span<const double>, double, std::span<double>, int& e) override { e = 1; }
-};
-
+// Each test runs in a folder of its own holding the package's help file.
 using testing_files::whole_file;
 
-// Each test runs in a folder of its own holding the package's help file.
-class Monitor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::current_path() / (std::string("monitor_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
-    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/quarn/quarn.hlp", "quarn.hlp");
-    preset_system_block();
-    data_ = std::make_unique<DataSet>();
-    preset_package(*data_);
-  }
-  void TearDown() override {
-    for (int unit : {2, 3, 4, 7, 40}) close_unit(unit);
-    fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
-  // Runs the monitor on the answers; returns its status, the screen in screen_.
-  int run(const std::string& answers) {
-    int status = -1;
-    const testing::ConsoleRun r =
-        testing::run_with_answers(answers, [&] { status = e4mon1(*data_, problem_); });
-    screen_ = r.screen;
-    return status;
-  }
-  bool shows(const std::string& text) const { return screen_.find(text) != std::string::npos; }
-
-  DataSet& data() { return *data_; }
-  std::string screen_;
-
- private:
-  fs::path dir_, saved_;
-  std::unique_ptr<DataSet> data_;
-  NoProblem problem_;
-};
+class Monitor : public testing_monitor::MonitorRun {};
 
 TEST(Levels, SplitOfCommandLines) {
   Levels w = split_levels("LOAD,,NVAR");
@@ -87,8 +46,8 @@ TEST_F(Monitor, RecognitionAndTheTerminalFailurePath) {
   EXPECT_EQ(run("\n!! a comment\nHELLO\nRE\nMAXN,500\nMES,5\n"), monitor_exit);
   EXPECT_TRUE(shows("     H(ELP)            this list\n"));  // HELLO shows HELP
   EXPECT_TRUE(shows(" ILLEGAL COMMAND: \"RE\"\n"));
-  EXPECT_TRUE(shows(" COMMAND \"LOAD,MAXN,500\" WAS FAILED TO EXECUTE\n"));
-  EXPECT_EQ(data().stat(st::message_level), 5);  // the next line was read after each failure
+  EXPECT_EQ(data().stat(st::max_evaluations), 500);  // MAXN,500 is LOAD,MAXN,500
+  EXPECT_EQ(data().stat(st::message_level), 5);  // the next line was read after the failure
   EXPECT_EQ(data().stat(st::terminal_stopping), 1);
 }
 
@@ -194,10 +153,12 @@ TEST_F(Monitor, ScalingDirectionAndConditionLimit) {
   EXPECT_TRUE(shows("Index of the eigenvector?"));
   EXPECT_EQ(data().direct[1], 7);
   EXPECT_EQ(data().stat(59), 1);
-  // Without the eigenvectors or hCond the command needs another first (not built yet).
-  EXPECT_EQ(run("SET,DIR,HESSE,1\nSET,DA\n"), monitor_exit);
-  EXPECT_TRUE(shows(" COMMAND \"EVALUATE,HESSE\" WAS FAILED TO EXECUTE\n"));
-  EXPECT_TRUE(shows(" COMMAND \"LOAD,,hCond\" WAS FAILED TO EXECUTE\n"));
+  // Without hCond the limit is loaded first; a method that does not use it leaves it
+  // undefined, and the command fails instead of pushing the LOAD for ever.
+  EXPECT_EQ(run("SET,DA\n"), monitor_exit);
+  EXPECT_TRUE(shows(" \"hCond\" is not used in this context (min. method, etc.)\n"));
+  EXPECT_TRUE(shows(" COMMAND \"SET,DA\" WAS FAILED TO EXECUTE\n"));
+  EXPECT_EQ(data().stat(st::condition_switch), 0);
 }
 
 TEST_F(Monitor, SystemCommandAloneAsksForTheCommand) {
