@@ -40,6 +40,14 @@ constexpr const char* write_error = " LOADAM ---E- Error writing the model file.
 constexpr std::string_view line_error = "(/' LOADAM: Error reading string :',//,1X,A54,//)";
 constexpr std::string_view xyz_error =
     "(/' LOADAM: Error reading (X,Y,Z) in string:',//,1X,A54,//)";
+// The texts and header lines of the dummy-residue rule.
+constexpr const char* too_many_residues = " LOADAM -W- : too many atoms, input truncated";
+constexpr std::string_view residue_xyz_error =
+    "(/' LOADAM: Error reading (X,Y,Z) in string :',//,1X,A54,//)";
+constexpr std::string_view residue_radius_heads[] = {" Atomic radius, dense packing",
+                                                     " DAM packing radius"};
+// Graph flags and digits of a dummy residue: single digits.
+constexpr int max_residue_digit = 9;
 
 bool starts_with(std::string_view text, std::string_view head) {
   return text.substr(0, std::min(head.size(), text.size())) == head;
@@ -84,6 +92,86 @@ void read_atom(const std::string& line, DummyAtomModel& m) {
   ++m.count;
 }
 
+bool is_residue_record(const std::string& line) {
+  return (starts_with(line, "ATOM") || starts_with(line, "HETATM")) && line.size() >= 15 &&
+         line.substr(13, 2) == "CA";
+}
+
+// A CA record: coordinates, then fixed flag, graph flag, digit count and digits as they stand.
+void read_residue(const std::string& line, DummyAtomModel& m) {
+  const std::string record = padded_text(line, 78);
+  double x[3];
+  if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
+          0 ||
+      !std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) {
+    stop_reading(residue_xyz_error, line);
+  }
+  int k = 0, b = 0, c = 0;
+  int d[5] = {0, 0, 0, 0, 0};
+  if (read_formatted(std::string_view(record).substr(66, 12), "( I2, 1X, I1, 1X, 6I1 )",
+                     {&k, &b, &c, &d[0], &d[1], &d[2], &d[3], &d[4]}) != 0) {
+    stop_reading(line_error, line);
+  }
+  if (b < 0 || b > max_residue_digit || c < 0 || c > 5) stop_reading(line_error, line);
+  PhaseList list{};
+  for (int i = 0; i < c; ++i) {
+    if (d[i] < 0 || d[i] > max_residue_digit) stop_reading(line_error, line);
+    list[i] = d[i];
+  }
+  m.xyz.insert(m.xyz.end(), x, x + 3);
+  m.core.push_back(k);
+  m.current.push_back(b);
+  m.allowed.push_back(c);
+  m.phases.push_back(list);
+  ++m.count;
+}
+
+// The packing radius of a header line of the dummy-residue rule: the word after its last blank.
+void read_residue_header(const std::string& line, DummyAtomModel& m) {
+  for (std::string_view head : residue_radius_heads) {
+    if (!starts_with(line, head)) continue;
+    const std::string_view text = significant_part(line);
+    const std::size_t blank = text.find_last_of(' ');
+    int status = 0;
+    m.packing_radius =
+        r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1), status);
+    return;
+  }
+}
+
+void read_residue_model(int unit, int capacity, DummyAtomModel& m) {
+  m = DummyAtomModel{};
+  std::string line;
+  while (true) {
+    const int io = read_line(unit, line);
+    if (io == io_end_of_file) break;
+    if (io != 0) stop_reading(line_error, line);
+    if (!is_residue_record(line)) {
+      read_residue_header(line, m);
+      continue;
+    }
+    read_residue(line, m);
+    if (m.count >= capacity) {
+      write_line(console_output_unit, too_many_residues);
+      break;
+    }
+  }
+}
+
+// Centre and radius of the model read; no atom stops the program, no packing radius warns.
+void finish_reading(DummyAtomModel& m) {
+  if (m.count == 0) fail(no_atoms);
+  if (m.packing_radius <= 0) write_line(console_output_unit, no_radius);
+  for (int i = 0; i < m.count; ++i) {
+    for (int c = 0; c < 3; ++c) m.centre[c] += m.xyz[3 * i + c] / m.count;
+  }
+  for (int i = 0; i < m.count; ++i) {
+    double d2 = 0;
+    for (int c = 0; c < 3; ++c) d2 += std::pow(m.xyz[3 * i + c] - m.centre[c], 2);
+    m.max_radius = std::max(m.max_radius, std::sqrt(d2));
+  }
+}
+
 void read_model(int unit, int capacity, DummyAtomModel& m) {
   m = DummyAtomModel{};
   std::string line;
@@ -109,16 +197,6 @@ void read_model(int unit, int capacity, DummyAtomModel& m) {
       write_line(console_output_unit, too_many);
       break;
     }
-  }
-  if (m.count == 0) fail(no_atoms);
-  if (m.packing_radius <= 0) write_line(console_output_unit, no_radius);
-  for (int i = 0; i < m.count; ++i) {
-    for (int c = 0; c < 3; ++c) m.centre[c] += m.xyz[3 * i + c] / m.count;
-  }
-  for (int i = 0; i < m.count; ++i) {
-    double d2 = 0;
-    for (int c = 0; c < 3; ++c) d2 += std::pow(m.xyz[3 * i + c] - m.centre[c], 2);
-    m.max_radius = std::max(m.max_radius, std::sqrt(d2));
   }
 }
 
@@ -163,10 +241,16 @@ void write_model(int unit, const DummyAtomModel& m) {
 
 }  // namespace
 
-int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& model) {
+int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& model,
+           DummyRecordRule rule) {
   const std::string word = case_converted(significant_part(action), 1);
   if (word == "READ") {
-    read_model(unit, capacity, model);
+    if (rule == DummyRecordRule::dummy_residues) {
+      read_residue_model(unit, capacity, model);
+    } else {
+      read_model(unit, capacity, model);
+    }
+    finish_reading(model);
   } else if (word == "WRITE") {
     write_model(unit, model);
   } else {
