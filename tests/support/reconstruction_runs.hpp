@@ -59,13 +59,16 @@ inline test::PdisOutFixture lysozyme_curve() {
 struct UserAnswers {
   std::string mode, log = "run.log", input = "curve.out", description = "reconstruction test",
                     unit, portion, known = "known.pdb", symmetry, loop, order, rg;
+  // tailgrow's contact answers after the loop question (one line each), none for unitrecon.
+  std::vector<std::string> contacts;
   std::string text() const {
     std::string t;
     for (const std::string* a : {&mode, &log, &input, &description, &unit, &portion, &known,
-                                 &symmetry, &loop, &order, &rg}) {
+                                 &symmetry, &loop}) {
       t += *a + "\n";
     }
-    return t;
+    for (const std::string& c : contacts) t += c + "\n";
+    return t + order + "\n" + rg + "\n";
   }
 };
 
@@ -79,10 +82,17 @@ struct ExpertAnswers {
     answer[3] = "expert test";
     answer[7] = "known.pdb";
   }
+  // tailgrow's contact answers after the loop question (11).
+  std::vector<std::string> contacts;
   std::string& operator[](int question) { return answer[question - 1]; }
   std::string text() const {
     std::string t;
-    for (const std::string& a : answer) t += a + "\n";
+    for (std::size_t q = 0; q < answer.size(); ++q) {
+      t += answer[q] + "\n";
+      if (q == 10) {
+        for (const std::string& c : contacts) t += c + "\n";
+      }
+    }
     return t;
   }
 };
