@@ -211,6 +211,22 @@ void reduce_iterations(Run& run) {
 
 }  // namespace
 
+TrialOutcome propose_trial(Run& run, Trial& t) {
+  t.moved.clear();
+  t.xyz.clear();
+  t.slots = run.slots;
+  if (!run.program->move(run, t)) return TrialOutcome::no_move;
+  add_mates(run, t);
+  if (!add_waters(run, t)) {
+    restore_water_radii(run, t);
+    return TrialOutcome::too_many_moved;
+  }
+  evaluate(run, t);
+  return TrialOutcome::evaluated;
+}
+
+void reject_trial(Run& run, const Trial& t) { restore_water_radii(run, t); }
+
 void ask_schedule(Run& run) {
   Schedule& p = run.schedule;
   threshold(run, "Fixing thresholds PenLoc", "Fixing thresholds PenLoc      ", p.pen_loc);
@@ -265,22 +281,15 @@ void anneal(Run& run) {
     int successes = 0;
     bool stuck = false, all_fixed = false;
     for (int iter = 1; iter <= p.iterations; ++iter) {
-      t.moved.clear();
-      t.xyz.clear();
-      t.slots = run.slots;
-      if (!run.program->move(run, t)) {
+      const TrialOutcome outcome = propose_trial(run, t);
+      if (outcome == TrialOutcome::no_move) {
         stuck = true;
         break;
       }
-      add_mates(run, t);
-      if (!add_waters(run, t)) {
-        restore_water_radii(run, t);
-        continue;
-      }
-      evaluate(run, t);
+      if (outcome == TrialOutcome::too_many_moved) continue;
       const double delta = t.f - run.f;
       if (!metropolis_accepts(delta, temperature, 0.0, run.random_state)) {
-        restore_water_radii(run, t);
+        reject_trial(run, t);
       } else {
         ++successes;
         accept(run, t);

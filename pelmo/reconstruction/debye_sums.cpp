@@ -18,10 +18,12 @@ double distance(const double* a, const double* b) {
 
 // Adds p(i)·(w_new·T(i·c_new) − w_old·T(i·c_old)) at every knot.
 void add_pair_change(const DebyeTables& t, const std::vector<double>& p, double w_new, int c_new,
-                     double w_old, int c_old, std::span<double> result) {
-  const double* sinc = t.sinc.value.data();
+                     double w_old, int c_old, double* result) {
+  const double* row_new = t.row(c_new);
+  const double* row_old = t.row(c_old);
+  const double* product = p.data();
   for (int i = 0; i < t.knots; ++i) {
-    result[i] += p[i] * (w_new * sinc[i * c_new] - w_old * sinc[i * c_old]);
+    result[i] += product[i] * (w_new * row_new[i] - w_old * row_old[i]);
   }
 }
 
@@ -42,6 +44,10 @@ DebyeTables debyetab(double x_max, std::span<const double> grid_s,
   t.max_bin = (sinc_points - 1) / (knots - 1);
   t.sinc = sinc_table(x_max);
   t.product = type_pair_products(knots, water_ff, residue_ff);
+  t.by_bin.resize(static_cast<std::size_t>(t.max_bin + 1) * knots);
+  for (int c = 0; c <= t.max_bin; ++c) {
+    for (int i = 0; i < knots; ++i) t.by_bin[static_cast<std::size_t>(c) * knots + i] = t.sinc.value[i * c];
+  }
   return t;
 }
 
@@ -55,7 +61,6 @@ double debyehist(const BeadSet& beads, const DebyeTables& t, std::vector<double>
     weight[e] = beads.type[e] == water_type ? beads.radius[e] * beads.radius[e] : 1.0;
   }
   double largest = 0.0;
-  const double* sinc = t.sinc.value.data();
   for (int e = 0; e < n; ++e) {
     const double we = weight[e];
     const std::vector<double>& pee = t.pair_product(beads.type[e], beads.type[e]);
@@ -67,7 +72,8 @@ double debyehist(const BeadSet& beads, const DebyeTables& t, std::vector<double>
       const int c = t.bin_of(d);
       const double w = we * weight[l];
       const std::vector<double>& p = t.pair_product(beads.type[e], beads.type[l]);
-      for (int i = 0; i < nk; ++i) cross[i] += w * p[i] * sinc[i * c];
+      const double* row = t.row(c);
+      for (int i = 0; i < nk; ++i) cross[i] += w * p[i] * row[i];
     }
   }
   for (int i = 0; i < nk; ++i) intensity[i] = 0.5 * self[i] + cross[i];
@@ -118,7 +124,7 @@ void debyeupd(const BeadSet& beads, const DebyeTables& t, std::span<const double
       // A pair that keeps its bin and weight adds exactly nothing.
       if (c_old == c_new && w_old == w_new) continue;
       add_pair_change(t, t.pair_product(beads.type[o], beads.type[a]), w_new, c_new, w_old, c_old,
-                      trial);
+                      trial.data());
     }
   }
 }

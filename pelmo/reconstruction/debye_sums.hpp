@@ -22,8 +22,13 @@ struct DebyeTables {
   int max_bin = 0;         // Cmax = 499999 div (knots − 1)
   SincTable sinc;
   TypePairProducts product;  // rows of the type pairs (0,0), (1,0), (1,1)
+  // The same values row by row: row C holds T(i·C) for the knots i = 0..knots − 1, so that the
+  // sums of one pair read one contiguous row instead of knots scattered table entries.
+  std::vector<double> by_bin;
   // The bin of a distance (Å).
   int bin_of(double d) const;
+  // The row of a bin.
+  const double* row(int bin) const { return by_bin.data() + static_cast<std::size_t>(bin) * knots; }
   // The product row of two bead types.
   const std::vector<double>& pair_product(int a, int b) const { return product[a + b]; }
 };

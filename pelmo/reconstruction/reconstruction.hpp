@@ -198,6 +198,13 @@ void set_up_goal(Run& run);
 void ask_schedule(Run& run);
 // Anneals; writes the files after every step.
 void anneal(Run& run);
+// How a trial move ended: evaluated, no valid move in the bounded draws, or a move list past
+// its limit (rejected after the warning).
+enum class TrialOutcome { evaluated, no_move, too_many_moved };
+// One trial: the program's move, the mates, the changed waters and the goal of the result.
+TrialOutcome propose_trial(Run& run, Trial& trial);
+// Leaves the model as it was before an evaluated trial (the waters' radii).
+void reject_trial(Run& run, const Trial& trial);
 // The model file and the fit file of the best model, at temperature T.
 void write_step_files(Run& run, double temperature, int step, int successes);
 // The raw-data fit and its file; the final chi.

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "bead_models.hpp"
+#include "reconstruction_bead_models.hpp"
 #include "debye_sums.hpp"
 #include "residue_penalties.hpp"
 #include "subprocess.hpp"

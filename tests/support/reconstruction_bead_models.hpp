@@ -47,7 +47,7 @@ struct BeadModel {
   int residues = 0, waters = 0;
   std::vector<double> xyz, radius;
   std::vector<int> type;
-  std::vector<double> grid, ff_water, ff_residue;
+  std::vector<double> grid, ff_water, ff_residue, ff_norm;
   std::vector<std::array<double, 3>> directions;
   BeadSet beads() const { return {xyz, radius, type}; }
 };
@@ -91,6 +91,8 @@ inline BeadModel bead_model(std::vector<double> residue_xyz, int water_order, in
   m.ff_residue.assign(knots, 0.0);
   regrid(residue_grid_points, table_s, curves.column(residue_curve_count + 1), knots, m.grid,
          m.ff_residue);
+  m.ff_norm.assign(knots, 0.0);
+  regrid(residue_grid_points, table_s, normalising, knots, m.grid, m.ff_norm);
   m.ff_water.assign(knots, 37.69911184307752 * 0.03 / m.waters);
   return m;
 }
