@@ -16,21 +16,10 @@ double distance(const double* a, const double* b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Adds p(i)·(w_new·T(i·c_new) − w_old·T(i·c_old)) at every knot.
-void add_pair_change(const DebyeTables& t, const std::vector<double>& p, double w_new, int c_new,
-                     double w_old, int c_old, double* result) {
-  const double* row_new = t.row(c_new);
-  const double* row_old = t.row(c_old);
-  const double* product = p.data();
-  for (int i = 0; i < t.knots; ++i) {
-    result[i] += product[i] * (w_new * row_new[i] - w_old * row_old[i]);
-  }
-}
-
 }  // namespace
 
 int DebyeTables::bin_of(double d) const {
-  const double c = std::trunc(d * knot_step / sinc.step + 0.5);
+  const double c = std::trunc(d * bin_scale + 0.5);
   return c >= max_bin ? max_bin : static_cast<int>(c);
 }
 
@@ -43,6 +32,7 @@ DebyeTables debyetab(double x_max, std::span<const double> grid_s,
   t.knot_step = (grid_s[knots - 1] - grid_s[0]) / (knots - 1);
   t.max_bin = (sinc_points - 1) / (knots - 1);
   t.sinc = sinc_table(x_max);
+  t.bin_scale = t.knot_step / t.sinc.step;
   t.product = type_pair_products(knots, water_ff, residue_ff);
   t.by_bin.resize(static_cast<std::size_t>(t.max_bin + 1) * knots);
   for (int c = 0; c <= t.max_bin; ++c) {
@@ -80,6 +70,28 @@ double debyehist(const BeadSet& beads, const DebyeTables& t, std::vector<double>
   return largest;
 }
 
+namespace {
+
+// One pair of a moved bead whose term changes: its rows and weights; the type-pair row of its
+// form-factor product is applied once per moved bead to the sum of its pairs of that row.
+struct PairTerm {
+  int product_row;
+  const double* row_new;
+  const double* row_old;
+  double w_new, w_old;
+};
+
+// Fetches the rows of a pair ahead of their use; the rows lie at random places of the table, so
+// the sums of a moved bead wait on memory unless the next pairs' rows are on their way.
+void prefetch_rows(const PairTerm& p, int knots) {
+  for (int i = 0; i < knots; i += 8) {
+    __builtin_prefetch(p.row_new + i);
+    __builtin_prefetch(p.row_old + i);
+  }
+}
+
+}  // namespace
+
 void debyeupd(const BeadSet& beads, const DebyeTables& t, std::span<const double> distances,
               std::span<const double> intensity, std::span<const int> moved,
               std::span<const double> new_xyz, std::vector<ChangedDistance>& changed,
@@ -99,6 +111,11 @@ void debyeupd(const BeadSet& beads, const DebyeTables& t, std::span<const double
   auto new_weight = [&](int b) {
     return beads.type[b] == water_type ? beads.radius[b] * beads.radius[b] : 1.0;
   };
+  std::vector<PairTerm> terms;
+  terms.reserve(n);
+  std::array<std::vector<double>, 3> sums;
+  for (auto& row : sums) row.assign(nk, 0.0);
+  constexpr std::size_t ahead = 4;
   for (std::size_t q = 0; q < moved.size(); ++q) {
     const int o = moved[q];
     const double* x_new = &new_xyz[3 * q];
@@ -110,6 +127,7 @@ void debyeupd(const BeadSet& beads, const DebyeTables& t, std::span<const double
       const std::vector<double>& p00 = t.pair_product(water_type, water_type);
       for (int i = 0; i < nk; ++i) trial[i] += 0.5 * (r4_new - r4_old) * p00[i];
     }
+    terms.clear();
     for (int a = 0; a < n; ++a) {
       if (a == o) continue;
       const int at = position.empty() ? -1 : position[a];
@@ -123,8 +141,19 @@ void debyeupd(const BeadSet& beads, const DebyeTables& t, std::span<const double
       const int c_old = t.bin_of(distances[index]), c_new = t.bin_of(d_new);
       // A pair that keeps its bin and weight adds exactly nothing.
       if (c_old == c_new && w_old == w_new) continue;
-      add_pair_change(t, t.pair_product(beads.type[o], beads.type[a]), w_new, c_new, w_old, c_old,
-                      trial.data());
+      terms.push_back({beads.type[o] + beads.type[a], t.row(c_new), t.row(c_old), w_new, w_old});
+    }
+    for (auto& row : sums) std::fill(row.begin(), row.begin() + nk, 0.0);
+    for (std::size_t k = 0; k < std::min(ahead, terms.size()); ++k) prefetch_rows(terms[k], nk);
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+      if (k + ahead < terms.size()) prefetch_rows(terms[k + ahead], nk);
+      const PairTerm& p = terms[k];
+      double* sum = sums[p.product_row].data();
+      for (int i = 0; i < nk; ++i) sum[i] += p.w_new * p.row_new[i] - p.w_old * p.row_old[i];
+    }
+    for (int row = 0; row < 3; ++row) {
+      const std::vector<double>& product = t.product[row];
+      for (int i = 0; i < nk; ++i) trial[i] += product[i] * sums[row][i];
     }
   }
 }

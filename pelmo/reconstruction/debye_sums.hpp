@@ -20,6 +20,7 @@ struct DebyeTables {
   int knots = 0;
   double knot_step = 0.0;  // Δs, 1/Å
   int max_bin = 0;         // Cmax = 499999 div (knots − 1)
+  double bin_scale = 0.0;  // Δs/δx, bins per Å
   SincTable sinc;
   TypePairProducts product;  // rows of the type pairs (0,0), (1,0), (1,1)
   // The same values row by row: row C holds T(i·C) for the knots i = 0..knots − 1, so that the

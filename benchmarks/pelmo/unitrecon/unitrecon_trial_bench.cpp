@@ -62,11 +62,11 @@ struct PreparedRun {
               << '\n';
       }
     }
-    std::vector<std::string> a(34, "");
-    a[0] = "E", a[1] = "bench.log", a[2] = "dimer.out", a[3] = "benchmark", a[6] = "50";
-    a[7] = "known.pdb", a[9] = "P2", a[10] = "15";
-    std::string answers;
-    for (const std::string& line : a) answers += line + "\n";
+    // Expert mode: log, input, description, 50 knots, the known part, P2, 15 loop residues,
+    // every other answer the default.
+    const std::string answers =
+        "E\nbench.log\ndimer.out\nbenchmark\n\n\n50\nknown.pdb\n\nP2\n15\n" +
+        std::string(23, '\n');
     std::istringstream in(answers);
     std::ostringstream out;
     fill_sysinf();

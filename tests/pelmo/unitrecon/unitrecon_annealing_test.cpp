@@ -118,6 +118,30 @@ TEST_F(UnitreconAnnealing, IncrementalEqualsFullAfterRandomMoves) {
   }
 }
 
+// A move whose list of changed beads passes the limit is rejected after the warning: the model
+// keeps its state, and such trials are not evaluated.
+TEST_F(UnitreconAnnealing, MoveListPastItsLimitIsRejected) {
+  reconstruction::ReconstructionProgram narrow = unitrecon_program();
+  narrow.max_moved = 3;
+  ExpertAnswers a;
+  a[11] = "6";
+  a[28] = "0.01";
+  a[31] = "200";
+  a[32] = "200";
+  a[33] = "0";
+  a[34] = "1";
+  auto run = std::make_unique<RunState>();
+  fill_sysinf();
+  const auto r = pelmo::testing::run_with_answers(a.text(), [&] {
+    reconstruction::set_up_run(narrow, pelmo::testing::fixed_clock(), *run);
+    reconstruction::anneal(*run);
+  });
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find(" - Warning: nUpd1 exceeds NUPDMAX\n"), std::string::npos);
+  EXPECT_LT(run->evaluations, 200);
+  expect_current_equals_full(*run);
+}
+
 // The model file of a run read back: residues up to the first water, the fixed ones of the
 // known part kept with no new loop.
 TEST_F(UnitreconAnnealing, ModelFileReadsBack) {
