@@ -53,22 +53,47 @@ bool starts_with(std::string_view text, std::string_view head) {
   return text.substr(0, std::min(head.size(), text.size())) == head;
 }
 
+// The coordinates of a record (columns 31-54, 3F8.3); a field that does not read as a finite
+// number stops the program with the rule's message.
+void read_coordinates(const std::string& record, const std::string& line,
+                      std::string_view error_format, double (&x)[3]) {
+  if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
+          0 ||
+      !std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) {
+    stop_reading(error_format, line);
+  }
+}
+
+// The flag fields of a record (columns 67-78): core or fixed flag, current index or graph flag,
+// list length and its digits.
+struct FlagFields {
+  int k = 0, b = 0, c = 0;
+  int d[5] = {0, 0, 0, 0, 0};
+};
+FlagFields read_flag_fields(const std::string& record, const std::string& line) {
+  FlagFields f;
+  if (read_formatted(std::string_view(record).substr(66, 12), "( I2, 1X, I1, 1X, 6I1 )",
+                     {&f.k, &f.b, &f.c, &f.d[0], &f.d[1], &f.d[2], &f.d[3], &f.d[4]}) != 0) {
+    stop_reading(line_error, line);
+  }
+  return f;
+}
+
+void append_atom(DummyAtomModel& m, const double (&x)[3], int k, int b, int c,
+                 const PhaseList& list) {
+  m.xyz.insert(m.xyz.end(), x, x + 3);
+  m.core.push_back(k);
+  m.current.push_back(b);
+  m.allowed.push_back(c);
+  m.phases.push_back(list);
+  ++m.count;
+}
+
 void read_atom(const std::string& line, DummyAtomModel& m) {
   const std::string record = padded_text(line, 78);
   double x[3];
-  if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
-      0) {
-    stop_reading(xyz_error, line);
-  }
-  if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) {
-    stop_reading(xyz_error, line);
-  }
-  int k = 0, b = 0, c = 0;
-  int d[5] = {0, 0, 0, 0, 0};
-  if (read_formatted(std::string_view(record).substr(66, 12), "( I2, 1X, I1, 1X, 6I1 )",
-                     {&k, &b, &c, &d[0], &d[1], &d[2], &d[3], &d[4]}) != 0) {
-    stop_reading(line_error, line);
-  }
+  read_coordinates(record, line, xyz_error, x);
+  auto [k, b, c, d] = read_flag_fields(record, line);
   if (c < 0 || c > 5 || b < 0 || b > std::max(c, 0)) stop_reading(line_error, line);
   // A list needs a current entry, and its codes must name phases 0..4: anything else would
   // index past the phase names when the model is written or its amplitudes are formed.
@@ -84,12 +109,7 @@ void read_atom(const std::string& line, DummyAtomModel& m) {
     k = 1, b = 1, c = 1;
     list[0] = 1;
   }
-  m.xyz.insert(m.xyz.end(), x, x + 3);
-  m.core.push_back(k);
-  m.current.push_back(b);
-  m.allowed.push_back(c);
-  m.phases.push_back(list);
-  ++m.count;
+  append_atom(m, x, k, b, c, list);
 }
 
 bool is_residue_record(const std::string& line) {
@@ -101,29 +121,15 @@ bool is_residue_record(const std::string& line) {
 void read_residue(const std::string& line, DummyAtomModel& m) {
   const std::string record = padded_text(line, 78);
   double x[3];
-  if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
-          0 ||
-      !std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) {
-    stop_reading(residue_xyz_error, line);
-  }
-  int k = 0, b = 0, c = 0;
-  int d[5] = {0, 0, 0, 0, 0};
-  if (read_formatted(std::string_view(record).substr(66, 12), "( I2, 1X, I1, 1X, 6I1 )",
-                     {&k, &b, &c, &d[0], &d[1], &d[2], &d[3], &d[4]}) != 0) {
-    stop_reading(line_error, line);
-  }
+  read_coordinates(record, line, residue_xyz_error, x);
+  const auto [k, b, c, d] = read_flag_fields(record, line);
   if (b < 0 || b > max_residue_digit || c < 0 || c > 5) stop_reading(line_error, line);
   PhaseList list{};
   for (int i = 0; i < c; ++i) {
     if (d[i] < 0 || d[i] > max_residue_digit) stop_reading(line_error, line);
     list[i] = d[i];
   }
-  m.xyz.insert(m.xyz.end(), x, x + 3);
-  m.core.push_back(k);
-  m.current.push_back(b);
-  m.allowed.push_back(c);
-  m.phases.push_back(list);
-  ++m.count;
+  append_atom(m, x, k, b, c, list);
 }
 
 // The packing radius of a header line of the dummy-residue rule: the word after its last blank.

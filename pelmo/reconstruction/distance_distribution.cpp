@@ -18,11 +18,6 @@ constexpr int min_rows = 10;
 constexpr const char* too_few_rows = " ERROR: Number of data points too small";
 constexpr const char* few_points = " ** WARNING: number of points is too small **";
 
-void real_to_both(std::string_view caption, double value) {
-  outdnum(screen, caption, value);
-  outdnum(log_unit, caption, value);
-}
-
 // Question 5: 1 (1/Å) or 2 (1/nm); other answers are asked again.
 int ask_unit(double dmax) {
   const int offered = dmax <= 30.0 ? 2 : 1;

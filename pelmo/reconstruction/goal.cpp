@@ -14,11 +14,6 @@ namespace {
 constexpr const char* log_scale_text = " *** Minimization in logarithmic scale ***";
 constexpr const char* wrong_scheme = "iWei is incorrect";
 
-void real_to_both(std::string_view caption, double value) {
-  outdnum(screen, caption, value);
-  outdnum(log_unit, caption, value);
-}
-
 // The target at a point, clipped at eps where it is not positive (weights and logarithms).
 double clipped(const Run& run, int k) { return std::max(run.target[k], run.eps); }
 

@@ -25,35 +25,13 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr const char* waters_impossible = " Fatal error -- Unable to generate waters";
 
-std::string upper(std::string_view text) {
-  std::string out(significant_part(text));
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-void int_to_both(std::string_view caption, int value) {
-  outinum(screen, caption, value);
-  outinum(log_unit, caption, value);
-}
-void real_to_both(std::string_view caption, double value) {
-  outdnum(screen, caption, value);
-  outdnum(log_unit, caption, value);
-}
-
-bool open_existing(const std::string& name) {
-  OpenSpec spec;
-  spec.status = FileStatus::existing;
-  spec.read_only = true;
-  return open_unit(file_unit, name, spec) == 0;
-}
-
 // Steps 1 and 2: the residues of the file up to its first water (graph flag 1).
 void read_known(Run& run) {
   for (;;) {
     std::string name(12, ' ');
     asknam("Initial DAM", "pdb", name);
     name = std::string(significant_part(name));
-    if (!name.empty() && open_existing(name)) {
+    if (!name.empty() && open_for_reading(name)) {
       run.known = name;
       break;
     }
@@ -100,7 +78,7 @@ void ask_symmetry(Run& run) {
     askans("Symmetry Pn (n=1...6) or Pnm (m=1,2)", "P1", answer);
     const int positions = equivalent_positions_of(answer);
     if (positions == 0) continue;
-    run.symmetry = upper(answer.substr(0, 4));
+    run.symmetry = upper_word(answer.substr(0, 4));
     run.nsym = positions;
     break;
   }
@@ -178,7 +156,7 @@ void form_factors(Run& run, double contrast) {
 }  // namespace
 
 int equivalent_positions_of(std::string_view answer) {
-  std::string a = upper(answer);
+  std::string a = upper_word(answer);
   a.resize(4, ' ');
   if (a[0] != 'P') return 0;
   const int n = r02c2d1(a[1]), m = r02c2d1(a[2]);

@@ -175,8 +175,14 @@ void set_up_run(const ReconstructionProgram& program, const Options& options, Ru
 void finish(Run& run);
 
 // Steps of the run that the tests and the programs' own parts call.
-// Screen and log lines.
+// Screen and log lines, and captions on both.
 void to_screen(std::string_view text);
+void int_to_both(std::string_view caption, int value);
+void real_to_both(std::string_view caption, double value);
+// Opens an existing file for reading on the data unit; false when it cannot be opened.
+bool open_for_reading(const std::string& name);
+// The significant part of an answer in upper case.
+std::string upper_word(std::string_view text);
 void to_log(std::string_view text);
 void to_both(std::string_view text);
 // Asks an integer or a real in Expert mode, shows it as a caption in User mode; logs it with

@@ -2,6 +2,7 @@
 // project description and seed (repeated while the input file does not serve), then the
 // set-up, the goal, the annealing and the finish.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
 
@@ -29,19 +30,6 @@ constexpr const char* description_ended =
     " ** ERROR: end of input while reading the project description";
 constexpr const char* output_replaces_input = " ** ERROR: output file would replace the input file ";
 
-std::string upper(std::string_view text) {
-  std::string out(significant_part(text));
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool open_existing(const std::string& name) {
-  OpenSpec spec;
-  spec.status = FileStatus::existing;
-  spec.read_only = true;
-  return open_unit(file_unit, name, spec) == 0;
-}
-
 // The first words of every log of the program: a file that begins otherwise is not replaced.
 std::string log_head(const Run& run) { return "  === " + run.program->tag + " started at"; }
 
@@ -56,7 +44,7 @@ void banner(const Run& run) {
 void ask_mode_and_log(Run& run) {
   std::string answer(8, ' ');
   askans("Computation mode (User or Expert)", "User", answer);
-  const std::string word = upper(answer);
+  const std::string word = upper_word(answer);
   run.expert = !word.empty() && word[0] == 'E';
   run.mode_word = run.expert ? "Expert" : "User";
   run.mode_word.resize(8, ' ');
@@ -81,7 +69,7 @@ void ask_input(Run& run) {
       asknam("Input data, PDIS output file name ", "out", name);
       name = std::string(significant_part(name));
     }
-    if (!name.empty() && open_existing(name)) {
+    if (!name.empty() && open_for_reading(name)) {
       run.input = name;
       return;
     }
@@ -149,6 +137,29 @@ std::vector<std::string> reconstruction_banner(std::string_view first_line,
 }
 
 void to_screen(std::string_view text) { write_formatted(screen, "(A)", {text}); }
+
+void int_to_both(std::string_view caption, int value) {
+  outinum(screen, caption, value);
+  outinum(log_unit, caption, value);
+}
+
+void real_to_both(std::string_view caption, double value) {
+  outdnum(screen, caption, value);
+  outdnum(log_unit, caption, value);
+}
+
+bool open_for_reading(const std::string& name) {
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  return open_unit(file_unit, name, spec) == 0;
+}
+
+std::string upper_word(std::string_view text) {
+  std::string out(significant_part(text));
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
 void to_log(std::string_view text) { write_formatted(log_unit, "(A)", {text}); }
 void to_both(std::string_view text) {
   to_screen(text);

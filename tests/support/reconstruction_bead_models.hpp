@@ -12,25 +12,13 @@
 #include <vector>
 
 #include "debye_sums.hpp"
+#include "reconstruction_runs.hpp"            // for lysozyme_ca
 #include "sasdata/curve_conditioning.hpp"    // for regrid
 #include "sasdata/geometry.hpp"              // for agrid, car2sph, water_directions
 #include "sasdata/residue_form_factors.hpp"  // for fftable
 #include "sasdata/search_volumes.hpp"        // for dirshape2
 
 namespace pelmo::reconstruction::test {
-
-// The C-alpha positions of examples/lysozyme.pdb (129 residues), 3 per residue, in Å.
-inline std::vector<double> lysozyme_trace() {
-  std::ifstream in(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
-  std::vector<double> xyz;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("ATOM", 0) == 0 && line.size() > 54 && line.substr(12, 4) == " CA ") {
-      for (int c = 0; c < 3; ++c) xyz.push_back(std::stod(line.substr(30 + 8 * c, 8)));
-    }
-  }
-  return xyz;
-}
 
 // Points moved so that their mean lies at the origin.
 inline void centre(std::vector<double>& xyz) {

@@ -4,14 +4,17 @@
 // dialogue in User or Expert mode.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console_capture.hpp"     // for run_with_answers
 #include "pdis_out_fixtures.hpp"   // for cloud_fixture, write_pdis_out
+#include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "reconstruction.hpp"      // for run_reconstruction, Options
 #include "sys/format.hpp"          // for format_text
 #include "sys/sysinf.hpp"          // for fill_sysinf
@@ -111,6 +114,51 @@ inline std::string text_of_file(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A test's own folder with the lysozyme curve (curve.out) and the first 40 residues of the
+// trace as the known structure (known.pdb).
+class ReconstructionRunDirectory : public ProgramRunDirectory {
+ protected:
+  ReconstructionRunDirectory() : ProgramRunDirectory("") {}
+  void SetUp() override {
+    ProgramRunDirectory::SetUp();
+    test::write_pdis_out("curve.out", lysozyme_curve());
+    std::vector<double> trace = lysozyme_ca();
+    trace.resize(3 * 40);
+    write_ca_file("known.pdb", trace);
+  }
+};
+
+// A run in this process: set up and annealed, and finished when asked; its state, exit status,
+// screen and run time.
+struct InProcessRun {
+  std::unique_ptr<reconstruction::Run> run = std::make_unique<reconstruction::Run>();
+  int status = -1;
+  std::string screen;
+  double seconds = 0;
+};
+inline InProcessRun run_in_process(const reconstruction::ReconstructionProgram& program,
+                                   const std::string& answers, bool finish = false) {
+  InProcessRun r;
+  fill_sysinf();
+  const auto start = std::chrono::steady_clock::now();
+  const ConsoleRun console = run_with_answers(answers, [&] {
+    reconstruction::set_up_run(program, fixed_clock(), *r.run);
+    reconstruction::anneal(*r.run);
+    if (finish) reconstruction::finish(*r.run);
+  });
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.status = console.status;
+  r.screen = console.screen;
+  return r;
+}
+
+// The number of the last caption line of the screen that starts with the caption.
+inline double caption_value(const std::string& screen, const std::string& caption) {
+  const std::size_t at = screen.rfind(caption);
+  if (at == std::string::npos) return -1;
+  return std::stod(screen.substr(screen.find(": ", at) + 2));
 }
 
 // True when the screen shows the question: its text, the dots and the default in "< >".

@@ -56,7 +56,7 @@ TEST(DebyeSums, OneAndTwoResidues) {
 // the updated intensity equals the full sum of the moved model, and the updated histogram
 // state the full one.
 TEST(DebyeSums, UpdateEqualsFullAfterRandomMoves) {
-  std::vector<double> trace = lysozyme_trace();
+  std::vector<double> trace = pelmo::testing::lysozyme_ca();
   centre(trace);
   trace.resize(3 * 60);
   BeadModel m = bead_model(trace, 8, 40, 0.35);
@@ -126,7 +126,7 @@ TEST(DebyeSums, UpdateEqualsFullAfterRandomMoves) {
 
 // Moving a residue and moving it back restores the intensity; two moved partners make one pair.
 TEST(DebyeSums, MoveAndBackAndPartnersOnce) {
-  std::vector<double> trace = lysozyme_trace();
+  std::vector<double> trace = pelmo::testing::lysozyme_ca();
   centre(trace);
   trace.resize(3 * 20);
   BeadModel m = bead_model(trace, 5, 30, 0.3);
@@ -155,7 +155,7 @@ TEST(DebyeSums, MoveAndBackAndPartnersOnce) {
 // of the same beads, weights and form factors in numpy.
 TEST(DebyeSums, FullSumAgainstNumpy) {
   namespace fs = std::filesystem;
-  std::vector<double> trace = lysozyme_trace();
+  std::vector<double> trace = pelmo::testing::lysozyme_ca();
   centre(trace);
   BeadModel m = bead_model(trace, 10, 50, 0.4);
   const DebyeTables t = tables_of(m, 25.0);

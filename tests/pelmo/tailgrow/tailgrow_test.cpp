@@ -97,31 +97,18 @@ TEST(TailgrowSprings, UpdateEqualsFull) {
   EXPECT_DOUBLE_EQ(spring_scale(8, false, 50.0), 625.0);
 }
 
-class TailgrowRun : public pelmo::testing::ProgramRunDirectory {
+class TailgrowRun : public pelmo::testing::ReconstructionRunDirectory {
  protected:
-  TailgrowRun() : ProgramRunDirectory("") {}
-  void SetUp() override {
-    ProgramRunDirectory::SetUp();
-    test::write_pdis_out("curve.out", pelmo::testing::lysozyme_curve());
-    std::vector<double> trace = pelmo::testing::lysozyme_ca();
-    trace.resize(3 * 40);
-    pelmo::testing::write_ca_file("known.pdb", trace);
-  }
   std::unique_ptr<RunState> anneal(ExpertAnswers a, int iterations, int steps) {
     a[28] = "0.01";
     a[31] = std::to_string(iterations);
     a[32] = std::to_string(iterations);
     a[33] = "0";
     a[34] = std::to_string(steps);
-    auto run = std::make_unique<RunState>();
-    fill_sysinf();
-    const auto r = pelmo::testing::run_with_answers(a.text(), [&] {
-      reconstruction::set_up_run(tailgrow_program(), pelmo::testing::fixed_clock(), *run);
-      reconstruction::anneal(*run);
-    });
+    auto r = pelmo::testing::run_in_process(tailgrow_program(), a.text());
     status_ = r.status;
     screen_ = r.screen;
-    return run;
+    return std::move(r.run);
   }
   int status_ = -1;
   std::string screen_;

@@ -19,20 +19,12 @@ namespace {
 using pelmo::testing::ExpertAnswers;
 using RunState = reconstruction::Run;
 
-class UnitreconAnnealing : public pelmo::testing::ProgramRunDirectory {
+class UnitreconAnnealing : public pelmo::testing::ReconstructionRunDirectory {
  protected:
-  UnitreconAnnealing() : ProgramRunDirectory("") {}
-  void SetUp() override {
-    ProgramRunDirectory::SetUp();
-    test::write_pdis_out("curve.out", pelmo::testing::lysozyme_curve());
-    std::vector<double> trace = pelmo::testing::lysozyme_ca();
-    trace.resize(3 * 40);
-    pelmo::testing::write_ca_file("known.pdb", trace);
-  }
   // Sets up and anneals one step of `iterations` trials.
   std::unique_ptr<RunState> anneal_step(const std::string& symmetry, const std::string& loop,
-                                   const std::string& moved, int iterations,
-                                   const std::string& known = "known.pdb") {
+                                        const std::string& moved, int iterations,
+                                        const std::string& known = "known.pdb") {
     ExpertAnswers a;
     a[8] = known;
     a[10] = symmetry;
@@ -43,17 +35,10 @@ class UnitreconAnnealing : public pelmo::testing::ProgramRunDirectory {
     a[32] = std::to_string(iterations);
     a[33] = "0";
     a[34] = "1";
-    auto run = std::make_unique<RunState>();
-    fill_sysinf();
-    const auto r = pelmo::testing::run_with_answers(a.text(), [&] {
-      reconstruction::set_up_run(unitrecon_program(), pelmo::testing::fixed_clock(), *run);
-      reconstruction::anneal(*run);
-    });
+    auto r = pelmo::testing::run_in_process(unitrecon_program(), a.text());
     EXPECT_EQ(r.status, 0) << r.screen;
-    screen_ = r.screen;
-    return run;
+    return std::move(r.run);
   }
-  std::string screen_;
 };
 
 // Every incremental quantity of the current model against its full computation.
@@ -130,12 +115,8 @@ TEST_F(UnitreconAnnealing, MoveListPastItsLimitIsRejected) {
   a[32] = "200";
   a[33] = "0";
   a[34] = "1";
-  auto run = std::make_unique<RunState>();
-  fill_sysinf();
-  const auto r = pelmo::testing::run_with_answers(a.text(), [&] {
-    reconstruction::set_up_run(narrow, pelmo::testing::fixed_clock(), *run);
-    reconstruction::anneal(*run);
-  });
+  auto r = pelmo::testing::run_in_process(narrow, a.text());
+  RunState* run = r.run.get();
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_NE(r.screen.find(" - Warning: nUpd1 exceeds NUPDMAX\n"), std::string::npos);
   EXPECT_LT(run->evaluations, 200);

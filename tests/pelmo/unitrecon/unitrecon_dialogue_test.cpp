@@ -21,16 +21,8 @@ using pelmo::testing::ExpertAnswers;
 using pelmo::testing::times_asked;
 using pelmo::testing::UserAnswers;
 
-class UnitreconDialogue : public pelmo::testing::ProgramRunDirectory {
+class UnitreconDialogue : public pelmo::testing::ReconstructionRunDirectory {
  protected:
-  UnitreconDialogue() : ProgramRunDirectory("") {}
-  void SetUp() override {
-    ProgramRunDirectory::SetUp();
-    test::write_pdis_out("curve.out", pelmo::testing::lysozyme_curve());
-    std::vector<double> trace = pelmo::testing::lysozyme_ca();
-    trace.resize(3 * 40);
-    pelmo::testing::write_ca_file("known.pdb", trace);
-  }
   pelmo::testing::ConsoleRun run(const std::string& answers) {
     return pelmo::testing::run_reconstruction_with(unitrecon_program(), answers);
   }
