@@ -126,6 +126,7 @@ void set_up_goal(Run& run) {
   const int unit = run.residues / run.nsym;
   cenupd(unit, run.nloop, run.xyz, cenupd_full, {}, {}, run.rg0, run.gyration, run.per);
   real_to_both("Peripheral penalty value ", run.per);
+  if (!run.expert) outinum(screen, "Weight: 0=s^2,1=const at s<MaxPor,2=aver", run.iwei);
   for (;;) {
     int iwei = run.iwei;
     if (run.expert) askinum("Weight: 0=s^2,1=const at s<MaxPor,2=aver", iwei);
@@ -142,8 +143,10 @@ void set_up_goal(Run& run) {
   char fixed = 'N';
   if (run.expert) {
     askyon("Fix the scale factor ", "N", fixed);
-    outcstr(log_unit, "Scale factor fixed (Y=Yes, N=No) ", std::string(1, fixed));
+  } else {
+    outcstr(screen, "Fix the scale factor ", "N");
   }
+  outcstr(log_unit, "Scale factor fixed (Y=Yes, N=No) ", std::string(1, fixed));
   run.scale_fixed = fixed == 'Y';
   run.r2 = r_squared(run, run.scale, run.intensity);
   real_to_both("Initial R^2 factor ", run.r2);

@@ -28,12 +28,11 @@ void open_output(const std::string& name) {
 }
 
 // One bead record: serial and residue number k, the flags and digits as they stand.
-void write_bead(const Run& run, const char* format, int k, const char* name, const double* x,
-                int fixed, int graph, int count, const PhaseList& digits) {
+void write_bead(const char* format, int k, const char* name, const double* x, int fixed,
+                int graph, int count, const PhaseList& digits) {
   std::vector<FormatValue> values = {k, name, k, x[0], x[1], x[2], 1.0, 20.0, fixed, graph, count};
   for (int c = 0; c < count; ++c) values.emplace_back(digits[c]);
   write_formatted(file_unit, format, values);
-  (void)run;
 }
 
 void write_model_file(const Run& run, double temperature, int step, int successes) {
@@ -56,13 +55,13 @@ void write_model_file(const Run& run, double temperature, int step, int successe
   write_formatted(file_unit, "( A, 3F9.4)", {" Current DRM center :  ", c[0], c[1], c[2]});
   const DummyAtomModel& f = run.flags;
   for (int i = 0; i < run.residues; ++i) {
-    write_bead(run, dummy_atom_record_format, i + 1, "CA", &b.xyz[3 * i], f.core[i], f.current[i],
+    write_bead(dummy_atom_record_format, i + 1, "CA", &b.xyz[3 * i], f.core[i], f.current[i],
                f.allowed[i], f.phases[i]);
   }
   const PhaseList water_digits{0, 1};
   for (int j = 0; j < run.waters; ++j) {
     const int k = run.residues + j;
-    write_bead(run, water_record_format, k + 1, "H ", &b.xyz[3 * k], 0, 1, 2, water_digits);
+    write_bead(water_record_format, k + 1, "H ", &b.xyz[3 * k], 0, 1, 2, water_digits);
   }
   close_unit(file_unit);
 }
