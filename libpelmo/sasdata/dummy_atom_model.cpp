@@ -3,7 +3,9 @@
 // list's digits; "END   ", a dashed line and the packing-radius caption close it.
 #include "sasdata/dummy_atom_model.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "sys/captions.hpp"     // for outdnum
@@ -132,33 +134,56 @@ void read_residue(const std::string& line, DummyAtomModel& m) {
   append_atom(m, x, k, b, c, list);
 }
 
-// The packing radius of a header line of the dummy-residue rule: the word after its last blank.
-void read_residue_header(const std::string& line, DummyAtomModel& m) {
-  for (std::string_view head : residue_radius_heads) {
-    if (!starts_with(line, head)) continue;
-    const std::string_view text = significant_part(line);
-    const std::size_t blank = text.find_last_of(' ');
-    int status = 0;
-    m.packing_radius =
-        r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1), status);
-    return;
-  }
+// The packing radius of a header line: the word after its last blank.
+void read_packing_radius(const std::string& line, DummyAtomModel& m) {
+  const std::string_view text = significant_part(line);
+  const std::size_t blank = text.find_last_of(' ');
+  int status = 0;
+  m.packing_radius = r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1), status);
 }
 
-void read_residue_model(int unit, int capacity, DummyAtomModel& m) {
+// What a rule reads: which lines are records, how a record is read, which other lines name
+// the packing radius, and the text when the capacity is reached.
+struct RecordRule {
+  bool (*is_record)(const std::string& line);
+  void (*read_record)(const std::string& line, DummyAtomModel& m);
+  bool (*is_radius_line)(const std::string& line);
+  const char* truncated;
+  bool left_justified;  // every line is left-justified before it is looked at
+};
+
+bool is_atom_record(const std::string& line) {
+  return starts_with(line, "ATOM") || starts_with(line, "HETATM");
+}
+
+bool is_atom_radius_line(const std::string& line) {
+  return starts_with(line, "Atomic radius") || starts_with(line, "DAM packing radius") ||
+         starts_with(line, "Packing radius");
+}
+
+bool is_residue_radius_line(const std::string& line) {
+  return std::any_of(std::begin(residue_radius_heads), std::end(residue_radius_heads),
+                     [&](std::string_view head) { return starts_with(line, head); });
+}
+
+void read_records(int unit, int capacity, const RecordRule& rule, DummyAtomModel& m) {
   m = DummyAtomModel{};
   std::string line;
   while (true) {
     const int io = read_line(unit, line);
     if (io == io_end_of_file) break;
     if (io != 0) stop_reading(line_error, line);
-    if (!is_residue_record(line)) {
-      read_residue_header(line, m);
+    if (rule.left_justified) {
+      int length = 0;
+      r02trim(line, length);
+    }
+    if (!rule.is_record(line)) {
+      if (rule.is_radius_line(line)) read_packing_radius(line, m);
       continue;
     }
-    read_residue(line, m);
+    rule.read_record(line, m);
     if (m.count >= capacity) {
-      write_line(console_output_unit, too_many_residues);
+      write_line(console_output_unit, rule.truncated);
       break;
     }
   }
@@ -175,34 +200,6 @@ void finish_reading(DummyAtomModel& m) {
     double d2 = 0;
     for (int c = 0; c < 3; ++c) d2 += std::pow(m.xyz[3 * i + c] - m.centre[c], 2);
     m.max_radius = std::max(m.max_radius, std::sqrt(d2));
-  }
-}
-
-void read_model(int unit, int capacity, DummyAtomModel& m) {
-  m = DummyAtomModel{};
-  std::string line;
-  while (true) {
-    const int io = read_line(unit, line);
-    if (io == io_end_of_file) break;
-    if (io != 0) stop_reading(line_error, line);
-    int length = 0;
-    r02trim(line, length);
-    if (!starts_with(line, "ATOM") && !starts_with(line, "HETATM")) {
-      if (starts_with(line, "Atomic radius") || starts_with(line, "DAM packing radius") ||
-          starts_with(line, "Packing radius")) {
-        const std::string_view text = significant_part(line);
-        const std::size_t blank = text.find_last_of(' ');
-        int status = 0;
-        m.packing_radius =
-            r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1), status);
-      }
-      continue;
-    }
-    read_atom(line, m);
-    if (m.count >= capacity) {
-      write_line(console_output_unit, too_many);
-      break;
-    }
   }
 }
 
@@ -251,11 +248,12 @@ int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& mode
            DummyRecordRule rule) {
   const std::string word = case_converted(significant_part(action), 1);
   if (word == "READ") {
-    if (rule == DummyRecordRule::dummy_residues) {
-      read_residue_model(unit, capacity, model);
-    } else {
-      read_model(unit, capacity, model);
-    }
+    static constexpr RecordRule atoms{is_atom_record, read_atom, is_atom_radius_line, too_many,
+                                      true};
+    static constexpr RecordRule residues{is_residue_record, read_residue, is_residue_radius_line,
+                                         too_many_residues, false};
+    read_records(unit, capacity, rule == DummyRecordRule::dummy_residues ? residues : atoms,
+                 model);
     finish_reading(model);
   } else if (word == "WRITE") {
     write_model(unit, model);
