@@ -248,3 +248,63 @@ TEST_F(UnitreconDialogue, StopsTheProgramAdds) {
 
 }  // namespace
 }  // namespace pelmo::unitrecon
+
+namespace pelmo::unitrecon {
+namespace {
+
+// The real executables, started in their own folder: the end of the input at a question is a
+// normal end, a fatal stop exits 1 with its message.
+class ReconstructionPrograms : public pelmo::testing::ProgramRunDirectory {
+ protected:
+  ReconstructionPrograms() : ProgramRunDirectory("") {}
+  void SetUp() override {
+    ProgramRunDirectory::SetUp();
+    test::write_pdis_out("curve.out", pelmo::testing::lysozyme_curve());
+    std::vector<double> trace = pelmo::testing::lysozyme_ca();
+    trace.resize(3 * 40);
+    pelmo::testing::write_ca_file("known.pdb", trace);
+    std::ofstream("empty.pdb") << "HEADER    NO RESIDUES\n";
+  }
+  pelmo::testing::ProcessRun start(const std::string& program, const std::string& answers) {
+    return pelmo::testing::run_process(std::string(PELMO_PROGRAM_DIR) + "/" + program, {},
+                                       {answers});
+  }
+};
+
+TEST_F(ReconstructionPrograms, ExitStatuses) {
+  struct Case {
+    const char* program;
+    std::string answers;
+    int status;
+    const char* text;
+  };
+  UserAnswers up_to_rg;
+  std::string partial = up_to_rg.text();
+  partial.resize(partial.size() - 1);
+  UserAnswers empty;
+  empty.known = "empty.pdb";
+  // tailgrow keeps its own log: a log of another program is not replaced.
+  UserAnswers tail = up_to_rg;
+  tail.log = "tail.log";
+  tail.contacts = {"0"};
+  std::string tail_partial = tail.text();
+  tail_partial.resize(tail_partial.size() - 1);
+  UserAnswers tail_empty = empty;
+  tail_empty.log = "tail.log";
+  const Case cases[] = {
+      {"unitrecon", partial, 0, "  ====== UNITRECON06 started on "},
+      {"unitrecon", empty.text(), 1, " LOADAM --E- : Wrong file, no atoms read "},
+      {"unitrecon", "\nrun.log\ncurve.out\n", 1, "end of input while reading the project"},
+      {"tailgrow", tail_partial, 0, "  ====== TAILGROW01 started on "},
+      {"tailgrow", tail_empty.text(), 1, " LOADAM --E- : Wrong file, no atoms read "},
+      {"tailgrow", up_to_rg.text(), 0, "Error -- the file run.log exists and is not a log of this"},
+  };
+  for (const Case& c : cases) {
+    const auto r = start(c.program, c.answers);
+    EXPECT_EQ(r.exit_status, c.status) << c.program << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.text), std::string::npos) << c.program << "\n" << r.output;
+  }
+}
+
+}  // namespace
+}  // namespace pelmo::unitrecon
