@@ -157,15 +157,29 @@ bool loopmove(Run& run, Trial& t) {
   t.moved.clear();
   t.xyz.clear();
   std::vector<int> chosen;  // 1-based
+  auto selectable = [&](int m) {
+    return run.flags.core[m - 1] <= 0 &&
+           std::none_of(chosen.begin(), chosen.end(),
+                        [m](int other) { return std::abs(m - other) <= 1; });
+  };
   for (int q = 0; q < k; ++q) {
+    // The residues chosen so far may leave none for this move (the middle one of a chain of
+    // three, for two moves): the selection starts again, within the same bound of draws.
+    bool any = false;
+    for (int m = unit - n + 1; m <= unit && !any; ++m) any = selectable(m);
+    if (!any) {
+      chosen.clear();
+      t.moved.clear();
+      t.xyz.clear();
+      q = -1;
+      continue;
+    }
     int m = 0, p = 0;
     for (;;) {
       if (++draws > limit) return false;
       p = static_cast<int>(ran1(run.random_state) * n) + 1;
       m = unit - n + p;
-      const bool near_chosen = std::any_of(chosen.begin(), chosen.end(),
-                                           [m](int other) { return std::abs(m - other) <= 1; });
-      if (run.flags.core[m - 1] <= 0 && !near_chosen) break;
+      if (selectable(m)) break;
     }
     const double r = ran1(run.random_state);
     int anchor = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "num/random.hpp"  // for start_random_sequence
 #include "program_run_directory.hpp"
 #include "reconstruction_runs.hpp"
 #include "tailgrow.hpp"
@@ -95,6 +96,65 @@ TEST(TailgrowSprings, UpdateEqualsFull) {
   }
   EXPECT_NEAR(spring_scale(8, true, 50.0), 16 * std::pow(8.0f, 0.667f), 1e-6);
   EXPECT_DOUBLE_EQ(spring_scale(8, false, 50.0), 625.0);
+}
+
+// A unit of 3 known residues and a chain of 3 (residues 4..6), the chain tied to residue 3
+// and, when asked, to residue 1.
+std::unique_ptr<RunState> short_chain(int c2, double search_radius) {
+  auto run = std::make_unique<RunState>();
+  run->residues = 6;
+  run->nsym = 1;
+  run->nloop = 3;
+  run->contact1 = 3;
+  run->contact2 = c2;
+  run->moves = chain_directions();
+  run->flags.resize(6);
+  for (int i = 0; i < 6; ++i) {
+    run->xyz.insert(run->xyz.end(), {3.8 * i, 0.0, 0.0});
+    run->flags.core[i] = i < 3 ? 1 : 0;
+  }
+  run->rsv = search_radius;
+  run->schedule.moved = 2;
+  start_random_sequence(134507, run->random_state);
+  return run;
+}
+
+// With k = 2 and a chain of 3 only the first and the last residue move together, each 3.8 Å
+// from its contact or its neighbour in the chain; no place inside the sphere ends the draws.
+TEST(TailgrowMoves, AlongTheChain) {
+  for (int c2 : {0, 1}) {
+    auto run = short_chain(c2, 40.0);
+    reconstruction::Trial t;
+    int on_second_contact = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+      ASSERT_TRUE(loopmove(*run, t));
+      ASSERT_EQ(t.moved.size(), 2u);
+      EXPECT_EQ(std::min(t.moved[0], t.moved[1]), 3);
+      EXPECT_EQ(std::max(t.moved[0], t.moved[1]), 5);
+      for (int q = 0; q < 2; ++q) {
+        const double* x = &t.xyz[3 * q];
+        const std::vector<int> anchors =
+            t.moved[q] == 3 ? std::vector<int>{2, 4} : std::vector<int>{4, c2 == 1 ? 0 : 4};
+        bool linked = false;
+        for (int a : anchors) {
+          double d2 = 0;
+          for (int c = 0; c < 3; ++c) d2 += std::pow(x[c] - run->xyz[3 * a + c], 2);
+          const bool here = std::abs(std::sqrt(d2) - 3.8) < 1e-9;
+          linked |= here;
+          if (here && a == 0) ++on_second_contact;
+        }
+        EXPECT_TRUE(linked) << "residue " << t.moved[q] + 1;
+      }
+    }
+    if (c2 == 0) {
+      EXPECT_EQ(on_second_contact, 0);
+    } else {
+      EXPECT_GT(on_second_contact, 0) << "the last residue hangs on the second contact too";
+    }
+  }
+  auto far = short_chain(0, 1.0);
+  reconstruction::Trial t;
+  EXPECT_FALSE(loopmove(*far, t));
 }
 
 class TailgrowRun : public pelmo::testing::ReconstructionRunDirectory {
