@@ -157,6 +157,30 @@ TEST(TailgrowMoves, AlongTheChain) {
   EXPECT_FALSE(loopmove(*far, t));
 }
 
+// A chain of one residue hangs on its contacts: the first, or the second for a draw above 0.5.
+TEST(TailgrowMoves, OneResidueChain) {
+  auto run = short_chain(1, 40.0);
+  run->residues = 4;
+  run->nloop = 1;
+  run->schedule.moved = 1;
+  reconstruction::Trial t;
+  int on_first = 0, on_second = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    ASSERT_TRUE(loopmove(*run, t));
+    ASSERT_EQ(t.moved, (std::vector<int>{3}));
+    auto at = [&](int a) {
+      double d2 = 0;
+      for (int c = 0; c < 3; ++c) d2 += std::pow(t.xyz[c] - run->xyz[3 * a + c], 2);
+      return std::abs(std::sqrt(d2) - 3.8) < 1e-9;
+    };
+    on_first += at(2);
+    on_second += at(0);
+  }
+  EXPECT_GT(on_first, 0);
+  EXPECT_GT(on_second, 0);
+  EXPECT_EQ(on_first + on_second, 200);
+}
+
 class TailgrowRun : public pelmo::testing::ReconstructionRunDirectory {
  protected:
   std::unique_ptr<RunState> anneal(ExpertAnswers a, int iterations, int steps) {
