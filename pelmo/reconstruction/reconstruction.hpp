@@ -116,7 +116,7 @@ struct Run {
   bool expert = false;
   std::string mode_word, log_name, identificator, description, input, known;
   std::int32_t random_state = 0;
-  // The curve (16.102): the table in 1/Å, the grid and the regularised intensity on it.
+  // The curve: the table in 1/Å, the grid and the regularised intensity on it.
   PdisOutRun out;
   int rows = 0, used = 0, knots = 0, unit_code = 1;
   double dmax = 0, rg = 0, shannon = 0;
