@@ -84,10 +84,15 @@ struct PairTerm {
 // Fetches the rows of a pair ahead of their use; the rows lie at random places of the table, so
 // the sums of a moved bead wait on memory unless the next pairs' rows are on their way.
 void prefetch_rows(const PairTerm& p, int knots) {
+#if defined(__GNUC__)
   for (int i = 0; i < knots; i += 8) {
     __builtin_prefetch(p.row_new + i);
     __builtin_prefetch(p.row_old + i);
   }
+#else
+  (void)p;
+  (void)knots;
+#endif
 }
 
 }  // namespace
