@@ -3,7 +3,9 @@
 // list's digits; "END   ", a dashed line and the packing-radius caption close it.
 #include "sasdata/dummy_atom_model.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "sys/captions.hpp"     // for outdnum
@@ -40,27 +42,60 @@ constexpr const char* write_error = " LOADAM ---E- Error writing the model file.
 constexpr std::string_view line_error = "(/' LOADAM: Error reading string :',//,1X,A54,//)";
 constexpr std::string_view xyz_error =
     "(/' LOADAM: Error reading (X,Y,Z) in string:',//,1X,A54,//)";
+// The texts and header lines of the dummy-residue rule.
+constexpr const char* too_many_residues = " LOADAM -W- : too many atoms, input truncated";
+constexpr std::string_view residue_xyz_error =
+    "(/' LOADAM: Error reading (X,Y,Z) in string :',//,1X,A54,//)";
+constexpr std::string_view residue_radius_heads[] = {" Atomic radius, dense packing",
+                                                     " DAM packing radius"};
+// Graph flags and digits of a dummy residue: single digits.
+constexpr int max_residue_digit = 9;
 
 bool starts_with(std::string_view text, std::string_view head) {
   return text.substr(0, std::min(head.size(), text.size())) == head;
 }
 
+// The coordinates of a record (columns 31-54, 3F8.3); a field that does not read as a finite
+// number stops the program with the rule's message.
+void read_coordinates(const std::string& record, const std::string& line,
+                      std::string_view error_format, double (&x)[3]) {
+  if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
+          0 ||
+      !std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) {
+    stop_reading(error_format, line);
+  }
+}
+
+// The flag fields of a record (columns 67-78): core or fixed flag, current index or graph flag,
+// list length and its digits.
+struct FlagFields {
+  int k = 0, b = 0, c = 0;
+  int d[5] = {0, 0, 0, 0, 0};
+};
+FlagFields read_flag_fields(const std::string& record, const std::string& line) {
+  FlagFields f;
+  if (read_formatted(std::string_view(record).substr(66, 12), "( I2, 1X, I1, 1X, 6I1 )",
+                     {&f.k, &f.b, &f.c, &f.d[0], &f.d[1], &f.d[2], &f.d[3], &f.d[4]}) != 0) {
+    stop_reading(line_error, line);
+  }
+  return f;
+}
+
+void append_atom(DummyAtomModel& m, const double (&x)[3], int k, int b, int c,
+                 const PhaseList& list) {
+  m.xyz.insert(m.xyz.end(), x, x + 3);
+  m.core.push_back(k);
+  m.current.push_back(b);
+  m.allowed.push_back(c);
+  m.phases.push_back(list);
+  ++m.count;
+}
+
 void read_atom(const std::string& line, DummyAtomModel& m) {
   const std::string record = padded_text(line, 78);
   double x[3];
-  if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
-      0) {
-    stop_reading(xyz_error, line);
-  }
-  if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) {
-    stop_reading(xyz_error, line);
-  }
-  int k = 0, b = 0, c = 0;
-  int d[5] = {0, 0, 0, 0, 0};
-  if (read_formatted(std::string_view(record).substr(66, 12), "( I2, 1X, I1, 1X, 6I1 )",
-                     {&k, &b, &c, &d[0], &d[1], &d[2], &d[3], &d[4]}) != 0) {
-    stop_reading(line_error, line);
-  }
+  read_coordinates(record, line, xyz_error, x);
+  auto [k, b, c, d] = read_flag_fields(record, line);
   if (c < 0 || c > 5 || b < 0 || b > std::max(c, 0)) stop_reading(line_error, line);
   // A list needs a current entry, and its codes must name phases 0..4: anything else would
   // index past the phase names when the model is written or its amplitudes are formed.
@@ -76,40 +111,86 @@ void read_atom(const std::string& line, DummyAtomModel& m) {
     k = 1, b = 1, c = 1;
     list[0] = 1;
   }
-  m.xyz.insert(m.xyz.end(), x, x + 3);
-  m.core.push_back(k);
-  m.current.push_back(b);
-  m.allowed.push_back(c);
-  m.phases.push_back(list);
-  ++m.count;
+  append_atom(m, x, k, b, c, list);
 }
 
-void read_model(int unit, int capacity, DummyAtomModel& m) {
+bool is_residue_record(const std::string& line) {
+  return (starts_with(line, "ATOM") || starts_with(line, "HETATM")) && line.size() >= 15 &&
+         line.substr(13, 2) == "CA";
+}
+
+// A CA record: coordinates, then fixed flag, graph flag, digit count and digits as they stand.
+void read_residue(const std::string& line, DummyAtomModel& m) {
+  const std::string record = padded_text(line, 78);
+  double x[3];
+  read_coordinates(record, line, residue_xyz_error, x);
+  const auto [k, b, c, d] = read_flag_fields(record, line);
+  if (b < 0 || b > max_residue_digit || c < 0 || c > 5) stop_reading(line_error, line);
+  PhaseList list{};
+  for (int i = 0; i < c; ++i) {
+    if (d[i] < 0 || d[i] > max_residue_digit) stop_reading(line_error, line);
+    list[i] = d[i];
+  }
+  append_atom(m, x, k, b, c, list);
+}
+
+// The packing radius of a header line: the word after its last blank.
+void read_packing_radius(const std::string& line, DummyAtomModel& m) {
+  const std::string_view text = significant_part(line);
+  const std::size_t blank = text.find_last_of(' ');
+  int status = 0;
+  m.packing_radius = r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1), status);
+}
+
+// What a rule reads: which lines are records, how a record is read, which other lines name
+// the packing radius, and the text when the capacity is reached.
+struct RecordRule {
+  bool (*is_record)(const std::string& line);
+  void (*read_record)(const std::string& line, DummyAtomModel& m);
+  bool (*is_radius_line)(const std::string& line);
+  const char* truncated;
+  bool left_justified;  // every line is left-justified before it is looked at
+};
+
+bool is_atom_record(const std::string& line) {
+  return starts_with(line, "ATOM") || starts_with(line, "HETATM");
+}
+
+bool is_atom_radius_line(const std::string& line) {
+  return starts_with(line, "Atomic radius") || starts_with(line, "DAM packing radius") ||
+         starts_with(line, "Packing radius");
+}
+
+bool is_residue_radius_line(const std::string& line) {
+  return std::any_of(std::begin(residue_radius_heads), std::end(residue_radius_heads),
+                     [&](std::string_view head) { return starts_with(line, head); });
+}
+
+void read_records(int unit, int capacity, const RecordRule& rule, DummyAtomModel& m) {
   m = DummyAtomModel{};
   std::string line;
   while (true) {
     const int io = read_line(unit, line);
     if (io == io_end_of_file) break;
     if (io != 0) stop_reading(line_error, line);
-    int length = 0;
-    r02trim(line, length);
-    if (!starts_with(line, "ATOM") && !starts_with(line, "HETATM")) {
-      if (starts_with(line, "Atomic radius") || starts_with(line, "DAM packing radius") ||
-          starts_with(line, "Packing radius")) {
-        const std::string_view text = significant_part(line);
-        const std::size_t blank = text.find_last_of(' ');
-        int status = 0;
-        m.packing_radius =
-            r02c2r1(text.substr(blank == std::string_view::npos ? 0 : blank + 1), status);
-      }
+    if (rule.left_justified) {
+      int length = 0;
+      r02trim(line, length);
+    }
+    if (!rule.is_record(line)) {
+      if (rule.is_radius_line(line)) read_packing_radius(line, m);
       continue;
     }
-    read_atom(line, m);
+    rule.read_record(line, m);
     if (m.count >= capacity) {
-      write_line(console_output_unit, too_many);
+      write_line(console_output_unit, rule.truncated);
       break;
     }
   }
+}
+
+// Centre and radius of the model read; no atom stops the program, no packing radius warns.
+void finish_reading(DummyAtomModel& m) {
   if (m.count == 0) fail(no_atoms);
   if (m.packing_radius <= 0) write_line(console_output_unit, no_radius);
   for (int i = 0; i < m.count; ++i) {
@@ -163,10 +244,17 @@ void write_model(int unit, const DummyAtomModel& m) {
 
 }  // namespace
 
-int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& model) {
+int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& model,
+           DummyRecordRule rule) {
   const std::string word = case_converted(significant_part(action), 1);
   if (word == "READ") {
-    read_model(unit, capacity, model);
+    static constexpr RecordRule atoms{is_atom_record, read_atom, is_atom_radius_line, too_many,
+                                      true};
+    static constexpr RecordRule residues{is_residue_record, read_residue, is_residue_radius_line,
+                                         too_many_residues, false};
+    read_records(unit, capacity, rule == DummyRecordRule::dummy_residues ? residues : atoms,
+                 model);
+    finish_reading(model);
   } else if (word == "WRITE") {
     write_model(unit, model);
   } else {

@@ -36,10 +36,16 @@ struct DummyAtomModel {
 // Statuses of loadam besides reading and writing: an action other than "READ" or "WRITE".
 inline constexpr int dam_wrong_action = -1;
 
+// What loadam reads from a file: every ATOM or HETATM record as a dummy atom, or only the CA
+// records as dummy residues (the reconstruction programs' rule: blank flag and digit fields
+// give fixed flag 0, graph flag 0 and no digits; its own header lines and message texts).
+enum class DummyRecordRule { dummy_atoms, dummy_residues };
+
 // Reads (up to the capacity) or writes the model file open on the unit; the action is upper-
 // cased first. A plain PDB file without phase fields gives every atom one phase (code 1,
 // index 1) and core 1, so that the model can be written back. Returns 0, or dam_wrong_action
 // after " LOADAM ---E- called with wrong action.".
-int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& model);
+int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& model,
+           DummyRecordRule rule = DummyRecordRule::dummy_atoms);
 
 }  // namespace pelmo

@@ -31,6 +31,12 @@ struct DirectionGrid {
 // The Fibonacci grid of order 18 (4182 directions) that random Cα chains draw their steps from.
 DirectionGrid chain_directions();
 
+// Highest order of a dummy-water grid.
+inline constexpr int max_water_order = 18;
+// The default water-grid order of a dummy-residue model of N residues: the smallest n (at most
+// 18) with F_n < N ≤ F_{n+1} (F_1 = 1, F_2 = 2, ...), the largest n with F_n < N; 0 for N ≤ 1.
+int default_water_order(int residues);
+
 // The angular tables filled by agrid.
 struct AngularTables {
   int count = 0;  // number of directions
@@ -48,6 +54,8 @@ struct AngularTables {
 
 // Makes the grid of the given order and fills the angular tables for orders 0..max_order.
 void agrid(int max_order, int grid_order);
+// Unit vectors of the directions of the last agrid (one dummy water each).
+std::vector<std::array<double, 3>> water_directions();
 // The tables of the last agrid (empty before the first call).
 const AngularTables& angular_tables();
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "sys/captions.hpp"     // for outdnum, outinum
+#include "sys/captions.hpp"     // for outcstr, outdnum, outinum
 #include "sys/format.hpp"       // for read_formatted, write_formatted
 #include "sys/number_text.hpp"  // for r02c2r1
 #include "sys/line_input.hpp"   // for read_record
@@ -47,6 +47,17 @@ void both_real(int log_unit, std::string_view caption, double value) {
   if (log_unit > 0) outdnum(log_unit, caption, value);
 }
 
+// A text value after its caption: joined to it, or as a caption line.
+void both_text(int log_unit, const PdisOutCaptions& captions, std::string_view caption,
+               const std::string& value) {
+  if (!captions.text_captions) {
+    both(log_unit, std::string(caption) + value);
+    return;
+  }
+  outcstr(6, caption, value);
+  if (log_unit > 0) outcstr(log_unit, caption, value);
+}
+
 // One row of five E12.4 fields; false at a field that is not a number.
 bool read_row(std::string_view line, double (&v)[5]) {
   return read_formatted(line, "(5E12.4)", {&v[0], &v[1], &v[2], &v[3], &v[4]}) == 0;
@@ -55,7 +66,8 @@ bool read_row(std::string_view line, double (&v)[5]) {
 }  // namespace
 
 PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
-                               const PdisOutCaptions& captions, int log_unit) {
+                               const PdisOutCaptions& captions, int log_unit,
+                               PdisDistanceHeading heading) {
   std::vector<std::string> lines;
   lines.reserve(all_lines.size());
   for (const std::string& line : all_lines) lines.push_back(line.substr(0, record_width));
@@ -74,10 +86,10 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
     const std::string& line = lines[k];
     if (begins(line, pdis_input_marker)) {
       run.raw_file = columns(line, 31, 78, 50);
-      both(log_unit, std::string(captions.raw_file) + run.raw_file);
+      both_text(log_unit, captions, captions.raw_file, run.raw_file);
     } else if (begins(line, pdis_title_marker)) {
       run.title = columns(line, 13, 78, 70);
-      both(log_unit, std::string(captions.title) + run.title);
+      both_text(log_unit, captions, captions.title, run.title);
     } else if (begins(line, pdis_range_marker)) {
       run.dmax = real_in_columns(line, 48, 56);
       both_real(log_unit, captions.dmax, run.dmax);
@@ -100,7 +112,12 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
   }
   outinum(6, captions.points, static_cast<int>(run.s.size()));
   if (log_unit > 0) outinum(log_unit, captions.points, static_cast<int>(run.s.size()));
-  for (; k < lines.size() && !begins(lines[k], pdis_distance_marker); ++k) {
+  auto is_heading = [heading](const std::string& line) {
+    return heading == PdisDistanceHeading::p_of_r
+               ? line.size() >= 22 && line.compare(18, 4, "P(R)") == 0
+               : begins(line, pdis_distance_marker);
+  };
+  for (; k < lines.size() && !is_heading(lines[k]); ++k) {
   }
   if (k + 1 >= lines.size()) {
     run.status = PdisOutStatus::no_distribution;
@@ -116,12 +133,13 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
   return run;
 }
 
-PdisOutRun read_pdis_out(int unit, const PdisOutCaptions& captions, int log_unit) {
+PdisOutRun read_pdis_out(int unit, const PdisOutCaptions& captions, int log_unit,
+                         PdisDistanceHeading heading) {
   rewind_unit(unit);
   std::vector<std::string> lines;
   std::string line;
   while (read_record(unit, line) == io_success) lines.push_back(line);
-  return read_pdis_out_lines(lines, captions, log_unit);
+  return read_pdis_out_lines(lines, captions, log_unit, heading);
 }
 
 }  // namespace pelmo

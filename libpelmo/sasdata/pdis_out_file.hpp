@@ -31,6 +31,9 @@ struct PdisOutCaptions {
   std::string_view alpha = " Solution at Alpha = ";
   std::string_view rg = "Radius of gyration read         ";
   std::string_view points = "Number of PDIS data points ";
+  // Whether the raw file name and the title are caption lines (value from column 60) instead
+  // of the caption text followed by the value.
+  bool text_captions = false;
 };
 
 // How far the reading of the last run got.
@@ -51,12 +54,19 @@ struct PdisOutRun {
   std::vector<double> r, p;
 };
 
+// How the heading of the distance-distribution table is found: a line that begins with
+// "       R ", or one with "P(R)" in columns 19 to 22 (the reconstruction programs' rule, which
+// takes only a p(r) table).
+enum class PdisDistanceHeading { r_column, p_of_r };
+
 // Reads the last run of the text lines of a .out file; prints the captions for the header
 // values and the row count on the screen and on log_unit (none when log_unit is 0).
 PdisOutRun read_pdis_out_lines(const std::vector<std::string>& lines,
-                               const PdisOutCaptions& captions, int log_unit);
+                               const PdisOutCaptions& captions, int log_unit,
+                               PdisDistanceHeading heading = PdisDistanceHeading::r_column);
 // Reads the whole file open on the unit (from its start), then as read_pdis_out_lines; the
 // unit stays open.
-PdisOutRun read_pdis_out(int unit, const PdisOutCaptions& captions, int log_unit);
+PdisOutRun read_pdis_out(int unit, const PdisOutCaptions& captions, int log_unit,
+                         PdisDistanceHeading heading = PdisDistanceHeading::r_column);
 
 }  // namespace pelmo

@@ -122,6 +122,12 @@ std::string project_identificator(std::string_view log_name) {
   return name.substr(0, static_cast<std::size_t>(std::max(length, 0)));
 }
 
+std::string project_prefix(std::string_view log_name) {
+  const std::string_view name = significant_part(log_name);
+  const int length = std::clamp(static_cast<int>(name.size()) - 4, 0, 6);
+  return std::string(name.substr(0, length));
+}
+
 std::string log_name_of_key(std::string_view value) {
   std::string name(value);
   if (name.find('.') == std::string::npos) name += ".log";

@@ -63,10 +63,6 @@ void expert_real(const ChainRun& run, std::string_view caption, double& value) {
   outdnum(log_unit, caption, value);
 }
 
-std::string project_prefix(const std::string& log_name) {
-  const int length = std::clamp(static_cast<int>(log_name.size()) - 4, 0, 6);
-  return log_name.substr(0, length);
-}
 
 int default_knots(double nsh) { return std::min(static_cast<int>(2 * nsh + 0.5), max_knots); }
 

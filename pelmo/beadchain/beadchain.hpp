@@ -125,9 +125,6 @@ bool settings_from_command_line(const std::vector<std::string>& arguments, Setti
 void set_up_run(ChainRun& run);
 void anneal_and_write(ChainRun& run);
 
-// The project identificator: the leading characters of the log name, its length minus 4,
-// limited to 0..6.
-std::string project_prefix(const std::string& log_name);
 // The knot count of nsh Shannon channels: min(int(2·nsh + 0.5), 256).
 int default_knots(double nsh);
 

@@ -4,33 +4,15 @@
 // sum; full and updated from the changed pairs of a move.
 #pragma once
 
-#include <array>
 #include <span>
 #include <vector>
 
 #include "residue_scattering.hpp"            // for PairBins, ChangedPair, DebyeTables
+#include "sasdata/chain_histogram.hpp"       // for ChainState, chain_pair_change
 #include "sasdata/dummy_atom_contacts.hpp"   // for NeighbourTable
 #include "sasdata/dummy_atom_model.hpp"      // for DummyAtomModel
 
 namespace pelmo::beadchain {
-
-// Distance shells of 1 Å up to 10 Å; neighbours are the residues in the first four.
-inline constexpr int chain_shells = 10;
-inline constexpr int neighbour_shells = 4;
-inline constexpr double chain_bond_length = 3.8;  // Å, C-alpha to C-alpha
-
-// Expected counts per shell (single-precision values of a protein chain) and shell weights.
-inline constexpr std::array<double, chain_shells> expected_shell_counts = {
-    0.0, 0.0, 0.0, 1.9844961, 0.4961240, 3.1162791, 2.2945735, 1.7829458, 3.6744187, 3.8914728};
-double shell_weight(int shell);  // shell 0-based
-
-// Per-residue chain state and its totals.
-struct ChainState {
-  std::vector<std::array<int, chain_shells>> shell_count;
-  NeighbourTable neighbours;  // 1-based residue numbers
-  std::vector<double> histogram, bond;
-  double his = 0.0, bnd = 0.0;
-};
 
 // Full chain penalties of the first n points (the residues).
 void drmchainpen(int n, const PairBins& bins, const DebyeTables& tables, ChainState& state);

@@ -20,27 +20,6 @@ MoveGrid make_move_grid() {
   return g;
 }
 
-int default_water_order(int residues) {
-  if (residues <= 1) return 0;
-  int previous = 1, current = 2;  // F_1, F_2
-  for (int n = 1; n < max_water_order; ++n) {
-    if (previous < residues && residues <= current) return n;
-    const int next = previous + current;
-    previous = current;
-    current = next;
-  }
-  return max_water_order;
-}
-
-std::vector<std::array<double, 3>> water_directions() {
-  const AngularTables& t = angular_tables();
-  std::vector<std::array<double, 3>> u(t.count);
-  for (int k = 0; k < t.count; ++k) {
-    u[k] = {t.sin_theta[k] * t.cos_phi[k], t.sin_theta[k] * t.sin_phi[k], t.cos_theta[k]};
-  }
-  return u;
-}
-
 void drmrand(int n, std::vector<std::array<double, 3>>& xyz, double r0, const MoveGrid& grid,
              std::int32_t& random_state) {
   std::vector<double> flat;

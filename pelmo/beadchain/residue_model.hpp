@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "residue_scattering.hpp"       // for ResiduePoints
+#include "sasdata/geometry.hpp"         // for default_water_order, water_directions
 #include "sasdata/search_volumes.hpp"   // for BeadEnvelope
 
 namespace pelmo::beadchain {
@@ -19,7 +20,6 @@ inline constexpr int max_moved_points = 4000;   // points of one trial move
 inline constexpr double residue_packing_radius = 1.9;  // Å
 inline constexpr double shell_distance = 5.0;          // M, Å
 inline constexpr int move_grid_order = 18;             // 4182 directions
-inline constexpr int max_water_order = 18;
 
 // The move grid: θ and φ of the directions.
 struct MoveGrid {
@@ -27,13 +27,6 @@ struct MoveGrid {
   std::vector<double> theta, phi;
 };
 MoveGrid make_move_grid();
-
-// The default water-grid order: the smallest n (at most 18) with F_n < N ≤ F_{n+1}
-// (F_1 = 1, F_2 = 2, ...); 0 for N ≤ 1.
-int default_water_order(int residues);
-
-// Unit vectors of the water grid (the last agrid or fibangles).
-std::vector<std::array<double, 3>> water_directions();
 
 // Random start of n residues: radius √(5/3)·R0·√u along a random move-grid direction.
 void drmrand(int n, std::vector<std::array<double, 3>>& xyz, double r0, const MoveGrid& grid,

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
-#include "num/bessel.hpp"  // for sinxx
 #include "sys/format.hpp"  // for write_formatted
 #include "sys/units.hpp"   // for the console unit
 
@@ -54,17 +54,12 @@ DebyeTables sinctab(double x_max, int knots, std::span<const double> knot_s,
   assert(knots >= 2 && knots <= max_knots);
   DebyeTables t;
   t.knots = knots;
-  t.sinc_step = x_max / (sinc_points - 1);
-  t.sinc.resize(sinc_points);
-  for (int j = 0; j < sinc_points; ++j) t.sinc[j] = sinxx(j * t.sinc_step);
+  SincTable sinc = sinc_table(x_max);
+  t.sinc_step = sinc.step;
+  t.sinc = std::move(sinc.value);
   t.knot_step = (knot_s[knots - 1] - knot_s[0]) / (knots - 1);
   t.max_stride = (sinc_points - 1) / (knots - 1);
-  for (auto& row : t.product) row.assign(knots, 0.0);
-  for (int k = 0; k < knots; ++k) {
-    t.product[0][k] = 2 * water_ff[k] * water_ff[k];
-    t.product[1][k] = 2 * residue_ff[k] * water_ff[k];
-    t.product[2][k] = 2 * residue_ff[k] * residue_ff[k];
-  }
+  t.product = type_pair_products(knots, water_ff, residue_ff);
   t.bin_width = x_max / (1023.0 * knot_s[knots - 1]);
   t.stride.resize(distance_bins);
   for (int b = 0; b < distance_bins; ++b) {

@@ -9,15 +9,13 @@
 #include <span>
 #include <vector>
 
+#include "sasdata/debye_tables.hpp"  // for sinc_points, water_type, TypePairProducts
+
 namespace pelmo::beadchain {
 
 // Sizes of the tables.
 inline constexpr int max_knots = 256;
-inline constexpr int sinc_points = 500000;
 inline constexpr int distance_bins = 1024;
-// Point types: a dummy water and a dummy residue.
-inline constexpr int water_type = 0;
-inline constexpr int residue_type = 1;
 
 // The points of a model: residues first, then the waters. Positions in Å; the polar radius of
 // a water is its shell radius (its weight is its square).
@@ -36,7 +34,7 @@ struct DebyeTables {
   int max_stride = 0;      // t_max
   double bin_width = 0.0;  // h, Å
   std::vector<double> sinc;                           // sinc(j·δx), j = 0..499999
-  std::array<std::vector<double>, 3> product;         // 2 f_a f_b per knot: (0,0), (1,0), (1,1)
+  TypePairProducts product;                           // 2 f_a f_b per knot: (0,0), (1,0), (1,1)
   std::vector<int> stride;                            // per bin (0-based)
   bool clamp_warned = false;
   // The product row of two types.

@@ -41,11 +41,12 @@ DummyAtomModel two_phase_model(const std::vector<double>& xyz, double r) {
   return m;
 }
 
-int model_io(std::string_view action, const std::string& name, DummyAtomModel& m, int capacity) {
+int model_io(std::string_view action, const std::string& name, DummyAtomModel& m, int capacity,
+             DummyRecordRule rule = DummyRecordRule::dummy_atoms) {
   OpenSpec spec;
   spec.status = action == "WRITE" ? FileStatus::replace : FileStatus::existing;
   EXPECT_EQ(open_unit(41, name, spec), 0);
-  const int status = loadam(action, 41, capacity, m);
+  const int status = loadam(action, 41, capacity, m, rule);
   close_unit(41);
   return status;
 }
@@ -106,6 +107,39 @@ TEST(LoaDam, FileRoundTripAndPlainPdb) {
   Capture capture;
   EXPECT_EQ(model_io("DELETE", "model.pdb", back, 10), dam_wrong_action);
   EXPECT_EQ(capture.out.str(), " LOADAM ---E- called with wrong action.\n");
+}
+
+// The dummy-residue rule: only CA records (ATOM or HETATM), blank flag fields as 0 and no
+// digits, flags and digits as they stand, its header lines and its truncation text.
+TEST(LoaDam, DummyResidueRule) {
+  std::ofstream("residues.pdb")
+      << " DAM packing radius ..................................... : 1.900\n"
+         "ATOM      1  N   ALA A   1       9.000   9.000   9.000\n"
+         "ATOM      2  CA  ALA A   1       1.000   2.000   3.000\n"
+         "HETATM    3  CA  ASP    1       -1.000   0.500   0.000  1.00 20.00 1 2 201\n"
+         "ATOM      4  H   WAT    1        5.000   5.000   5.000  1.00 20.00 0 1 201\n"
+         "ATOM      5  CA  ASP    2        0.000   0.000   0.000  1.00 20.00 0 7 3905\n";
+  DummyAtomModel m;
+  {
+    Capture capture;
+    model_io("READ", "residues.pdb", m, 10, DummyRecordRule::dummy_residues);
+    EXPECT_EQ(capture.out.str(), "");
+  }
+  ASSERT_EQ(m.count, 3);
+  EXPECT_EQ(m.xyz[0], 1.0);
+  EXPECT_EQ(m.core, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(m.current, (std::vector<int>{0, 2, 7}));
+  EXPECT_EQ(m.allowed, (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(m.phases[1][1], 1);
+  EXPECT_EQ(m.phases[2][1], 0);
+  EXPECT_EQ(m.phases[2][2], 5);
+  EXPECT_EQ(m.packing_radius, 1.9);
+  Capture capture;
+  model_io("READ", "residues.pdb", m, 2, DummyRecordRule::dummy_residues);
+  EXPECT_EQ(capture.out.str(), " LOADAM -W- : too many atoms, input truncated\n");
+  EXPECT_EQ(m.count, 2);
+  std::ofstream("bad.pdb") << "ATOM      2  CA  ALA A   1       1.000   x.000   3.000\n";
+  EXPECT_THROW(model_io("READ", "bad.pdb", m, 10, DummyRecordRule::dummy_residues), Failure);
 }
 
 TEST(LoaDam, PhaseFieldsThatNameNoPhaseStop) {

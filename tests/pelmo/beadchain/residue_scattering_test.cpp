@@ -227,7 +227,7 @@ TEST(Drmchainpen, HandComputedPairs) {
     expected += shell_weight(k) * (c - expected_shell_counts[k]) * (c - expected_shell_counts[k]);
   }
   EXPECT_NEAR(s.histogram[0], expected, 1e-12);
-  EXPECT_EQ(s.shell_count[2], (std::array<int, chain_shells>{}));
+  EXPECT_EQ(s.shell_count[2], (std::array<int, counted_shells>{}));
   m.points.xyz[2] = {0.5, 0, 0};
   drmint(m.points, m.tables, bins, intensity);
   drmchainpen(3, bins, m.tables, s);
