@@ -336,6 +336,21 @@ bool written(const std::string& path, int length, const std::vector<std::vector<
   return false;
 }
 
+// Stores the number of frames averaged as item 9 of the data entry, the header otherwise as
+// it stands.
+void update_header_count(const RunState& run, const DataSet& d, int averaged) {
+  auto lines = read_text_lines(run.set_path(d.header_name), 4096);
+  std::array<int, 10> items{};
+  SetHeader h;
+  if (lines && parse_set_header(*lines, h, false) == HeaderRead::done) {
+    items = h.data.items;
+    items[8] = averaged;
+    (*lines)[2] = entry_line(items);
+    if (write_text_lines(run.set_path(d.header_name), *lines)) return;
+  }
+  report(run, std::string(open_warning) + shown(d.header_name));
+}
+
 // Frames, fidelity, average and results of one prepared set.
 PhaseEnd reduce(RunState& run, DataSet& d) {
   const frames::ControlParameters& p = run.p;
@@ -463,6 +478,8 @@ PhaseEnd reduce(RunState& run, DataSet& d) {
       frames::frameconvsubave(run.report,
                               curve_of(run, d, 0, range_text(run) + ", Number of frames averaged = " + std::to_string(averaged)),
                               doubles(average.v, m), doubles(average.e, m), fidelity);
+    } else {
+      update_header_count(run, d, averaged);
     }
     return PhaseEnd::next;
   }

@@ -9,14 +9,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "kalep_set_files.hpp"         // for write_test_records
 #include "program_run_directory.hpp"   // for ProgramRunDirectory
+#include "raw_frame_sets.hpp"          // for draw_raw_measurement, write_raw_set
 #include "sasdata/legacy_frames.hpp"   // for read_kalep_record, read_kalep_header
 #include "text_files.hpp"              // for file_lines
 
@@ -26,67 +25,15 @@ namespace fs = std::filesystem;
 
 constexpr int channels = 1024;
 constexpr int frame_count = 10;
-constexpr double radius = 30.0;            // Å
-constexpr double q_step = 0.0005;          // Å⁻¹ per channel
+constexpr double radius = pelmo::testing::raw_sphere_radius;
+constexpr double q_step = pelmo::testing::raw_q_step;
 constexpr double two_pi = 2.0 * 3.1415926;  // the frame programs' 2π
 
-// Sphere form factor with a flat background, counts per monitor unit.
-double sphere_curve(int channel) {
-  const double x = q_step * channel * radius;
-  const double f = 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
-  return 10.0 * f * f + 0.01;
-}
-
-// A header line of ten items of eight columns.
-std::string items_line(std::vector<int> items) {
-  items.resize(10, 0);
-  std::string line;
-  char field[16];
-  for (int v : items) {
-    std::snprintf(field, sizeof field, "%8d", v);
-    line += field;
-  }
-  return line;
-}
-
-// A raw measurement: counts, monitors (record 1 of the calibration) and frame times (record 2).
-struct Measurement {
-  std::vector<std::vector<float>> counts;
-  std::vector<float> monitors, times;
-};
+using Measurement = pelmo::testing::RawMeasurement;
+using pelmo::testing::write_raw_set;
 
 Measurement draw_measurement(unsigned seed, double level, int frames, int scaled_frame) {
-  std::mt19937 random(seed);
-  Measurement m;
-  for (int j = 1; j <= frames; ++j) {
-    const float monitor = static_cast<float>(5000 + 10 * j);
-    std::vector<float> frame;
-    for (int c = 1; c <= channels; ++c) {
-      std::poisson_distribution<int> counts(monitor * level * sphere_curve(c));
-      double n = counts(random);
-      if (j == scaled_frame) n *= 1.3;
-      frame.push_back(static_cast<float>(n));
-    }
-    m.counts.push_back(frame);
-    m.monitors.push_back(monitor);
-    m.times.push_back(1000.0f);
-  }
-  return m;
-}
-
-// Writes a raw set (processing mark 1) with its data and calibration files.
-void write_raw_set(const std::string& header, const Measurement& m) {
-  std::string data = header, calibration = header;
-  data[5] = '1';
-  calibration[5] = '2';
-  const int frames = static_cast<int>(m.counts.size());
-  pelmo::testing::write_test_records(data, m.counts);
-  pelmo::testing::write_test_records(calibration, {m.monitors, m.times});
-  std::ofstream out(header);
-  out << "raw " << header << "\n\n"
-      << items_line({channels, frames, 1, 0, 1, 0, 0, 0, 0, 1}) << '\n' << data << '\n'
-      << items_line({frames, 2, 0, 0, 0, 0, 0, 0, 0, 0}) << '\n' << calibration << '\n'
-      << "trailing line\n";
+  return pelmo::testing::draw_raw_measurement(seed, level, frames, channels, scaled_frame);
 }
 
 // The normalised frame j as framered's normalisation makes it: N/M with σ = (N/M)·√(1/N + 1/M).
