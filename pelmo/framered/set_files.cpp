@@ -22,8 +22,26 @@ bool read_entry(const std::string& line, std::array<int, 10>& items) {
          io_success;
 }
 
-// The temporary name a file is written under before it takes its name.
-std::string temporary_beside(const std::string& path) { return path + ".framered-new"; }
+// Writes a file under a temporary name beside the path and renames it into place, so that the
+// old file stands until the new one is whole; false when either step fails.
+template <class Writer>
+bool write_beside_and_rename(const std::string& path, std::ios::openmode mode, Writer&& write) {
+  const std::string temporary = path + ".framered-new";
+  std::error_code ec;
+  {
+    std::ofstream out(temporary, mode | std::ios::out | std::ios::trunc);
+    if (!out) return false;
+    write(out);
+    if (!out.flush()) {
+      out.close();
+      std::filesystem::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) std::filesystem::remove(temporary, ec);
+  return !ec;
+}
 
 }  // namespace
 
@@ -84,44 +102,20 @@ std::optional<std::vector<std::vector<float>>> read_records(const std::string& p
 
 bool write_records(const std::string& path, int length,
                    const std::vector<std::vector<float>>& records) {
-  const std::string temporary = temporary_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+  return write_beside_and_rename(path, std::ios::binary, [&](std::ofstream& out) {
     for (const auto& r : records) {
       std::vector<float> record(r);
       record.resize(static_cast<std::size_t>(length), 0.0f);
       const std::vector<std::byte> bytes = kalep_record_bytes(record);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    if (!out.flush()) {
-      out.close();
-      std::filesystem::remove(temporary);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::filesystem::remove(temporary, ec);
-  return !ec;
+  });
 }
 
 bool write_text_lines(const std::string& path, const std::vector<std::string>& lines) {
-  const std::string temporary = temporary_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    if (!out) return false;
+  return write_beside_and_rename(path, {}, [&](std::ofstream& out) {
     for (const std::string& line : lines) out << line << '\n';
-    if (!out.flush()) {
-      out.close();
-      std::filesystem::remove(temporary);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::filesystem::remove(temporary, ec);
-  return !ec;
+  });
 }
 
 DataSetLine parse_data_set_line(std::string_view text) {

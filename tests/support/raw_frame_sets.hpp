@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "kalep_set_files.hpp"  // for write_test_records
+#include "sasdata/legacy_frames.hpp"  // for read_kalep_record
 
 namespace pelmo::testing {
 
@@ -80,6 +83,13 @@ inline void write_raw_set(const std::string& header, const RawMeasurement& m, in
       << raw_items_line({channels, frames, mark, 0, 1, 0, 0, 0, 0, 1}) << '\n' << data << '\n'
       << raw_items_line({frames, 2}) << '\n' << calibration << '\n';
   if (!six_lines) out << "trailing line\n";
+}
+
+// Record `record` of a result file of `length` values (a failed read is a test failure).
+inline std::vector<float> raw_record(const std::string& file, int length, int record) {
+  std::vector<float> values;
+  EXPECT_TRUE(read_kalep_record(7, file, length, record, values)) << file << " " << record;
+  return values;
 }
 
 }  // namespace pelmo::testing

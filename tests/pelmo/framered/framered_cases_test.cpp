@@ -14,6 +14,7 @@
 #include "kalep_set_files.hpp"        // for write_test_axis, write_test_header, write_test_records
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "raw_frame_sets.hpp"         // for draw_raw_measurement, write_raw_set
+#include "text_files.hpp"              // for file_contents
 #include "sasdata/legacy_frames.hpp"  // for read_kalep_header, read_kalep_record
 
 namespace {
@@ -37,19 +38,6 @@ RawMeasurement flat_measurement(int frames, float counts) {
     m.times.push_back(1000.0f);
   }
   return m;
-}
-
-std::string text_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<float> record_of(const std::string& file, int length, int record) {
-  std::vector<float> values;
-  EXPECT_TRUE(pelmo::read_kalep_record(7, file, length, record, values)) << file << " " << record;
-  return values;
 }
 
 pelmo::KalepEntry data_entry(const std::string& header) {
@@ -115,7 +103,7 @@ TEST_F(FrameredCases, StartUpEdges) {
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(has(r.output, "name:  Enter data reduction control file name: ")) << r.output;
   EXPECT_TRUE(has(r.output, " ERROR: log and control file must have different names \n"));
-  const std::string log = text_of("LOG1");
+  const std::string log = pelmo::testing::file_contents("LOG1");
   EXPECT_FALSE(has(log, " Scale factor: "));  // scale 1.0
   EXPECT_EQ(data_entry("A01000.S01").items[0], channels);  // packing 0 became 1
   // End of input at the control-file or the log question is a file error.
@@ -134,7 +122,7 @@ TEST_F(FrameredCases, TheControlFilesDirectoryBecomesTheWorkingDirectory) {
   EXPECT_EQ(r.exit_status, 0) << r.output;
   ASSERT_TRUE(fs::exists("RUN/LOG1"));
   EXPECT_FALSE(fs::exists("other/LOG1"));
-  EXPECT_TRUE(has(text_of("RUN/LOG1"), " Scale factor:  0.20000E+01\n"));
+  EXPECT_TRUE(has(pelmo::testing::file_contents("RUN/LOG1"), " Scale factor:  0.20000E+01\n"));
 }
 
 TEST_F(FrameredCases, TheLogOfAControlFileRunByteForByte) {
@@ -142,7 +130,7 @@ TEST_F(FrameredCases, TheLogOfAControlFileRunByteForByte) {
   write_control("CTRL1", line1(1, 64, 1, 1), line2("0.01", "KALEP"), {set_line("A01000.S01")});
   const auto r = run({}, "CTRL1\nLOG1\nA title\n\n");
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  std::string log = text_of("LOG1");
+  std::string log = pelmo::testing::file_contents("LOG1");
   ASSERT_GT(log.size(), 30u);
   log.replace(7, 10, "dd-mm-yyyy");
   log.replace(25, 5, "hh:mm");
@@ -195,7 +183,7 @@ TEST_F(FrameredCases, HeaderChecks) {
   EXPECT_EQ(data_entry("A02000.S01").items[1], 2);   // average and errors
   EXPECT_EQ(data_entry("A02000.S01").items[8], 1);
   EXPECT_EQ(data_entry("A03000.S01").items[1], 150);
-  EXPECT_EQ(record_of("A03003.S01", channels, 150).size(), static_cast<std::size_t>(channels));
+  EXPECT_EQ(pelmo::testing::raw_record("A03003.S01", channels, 150).size(), static_cast<std::size_t>(channels));
   EXPECT_TRUE(has(r.output, " WARNING: Error reading file: A04002.S01\n")) << r.output;
   EXPECT_TRUE(has(r.output, " FRAMERED --E- Not a plain file name: ../x\n")) << r.output;
   EXPECT_EQ(data_entry("A04000.S01").items[2], 1);  // untouched
@@ -222,7 +210,7 @@ TEST_F(FrameredCases, PackingFourGivesTheMeansOfEachGroup) {
   const int packed = (channels - 1) / 4;  // what joipts returns
   EXPECT_EQ(data_entry("A01000.S01").items[0], packed);
   for (int j = 1; j <= 3; ++j) {
-    const auto v = record_of("A01001.S01", packed, j);
+    const auto v = pelmo::testing::raw_record("A01001.S01", packed, j);
     const double monitor = m.monitors[static_cast<std::size_t>(j - 1)];
     for (int g = 0; g < packed; ++g) {
       double sum = 0;
@@ -266,10 +254,10 @@ TEST_F(FrameredCases, BackgroundLineForms) {
                  "A01000.S01 B01000.S01    x"});
   const auto r = run({}, "CTRL1\nLOG1\nbg\n\n");
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  const std::string log = text_of("LOG1");
+  const std::string log = pelmo::testing::file_contents("LOG1");
   for (int j = 1; j <= 10; ++j) {
-    const auto v = record_of("R01001.RES", channels, j);
-    const auto e = record_of("R01003.RES", channels, j);
+    const auto v = pelmo::testing::raw_record("R01001.RES", channels, j);
+    const auto e = pelmo::testing::raw_record("R01003.RES", channels, j);
     for (int c = 0; c < channels; ++c) {
       const double s = 100 + c + (j - 1), b = 0.5 * s;
       const double es = std::sqrt(s), eb = std::sqrt(b);
@@ -278,7 +266,7 @@ TEST_F(FrameredCases, BackgroundLineForms) {
                   std::sqrt(4.0 * es * es + 0.25 * eb * eb) / 4.0, 1e-5 * es);
     }
   }
-  EXPECT_TRUE(has(text_of("R01000.RES"), "    A01000.S01 - B01000.S01/CONC"));
+  EXPECT_TRUE(has(pelmo::testing::file_contents("R01000.RES"), "    A01000.S01 - B01000.S01/CONC"));
   EXPECT_TRUE(has(log, " File A01000.S01 and file C01000.S01 incompatible nr of frames\n")) << log;
   EXPECT_TRUE(fs::exists("A02000.SUP"));
   EXPECT_TRUE(has(log, " FRAMERED -W- Data-set line read only in part, skipped: A01000.S01 B01000.S01    x"));
@@ -301,7 +289,7 @@ TEST_F(FrameredCases, MaskAndResponseRanges) {
   const auto r = run({}, "CTRL1\n\n\n");
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(has(r.output, " First and last channel used:           10          60\n")) << r.output;
-  const auto v = record_of("A01001.S01", channels, 1);
+  const auto v = pelmo::testing::raw_record("A01001.S01", channels, 1);
   EXPECT_NEAR(v[19], 4.0f, 1e-5f);  // 400 counts / monitor 100 / response 1, sign kept
   EXPECT_EQ(v[20], 0.0f);           // masked
 }

@@ -70,25 +70,12 @@ void expected_average(const Measurement& m, int left_out, std::vector<double>& m
   }
 }
 
-std::vector<float> record_of(const std::string& file, int length, int record) {
-  std::vector<float> values;
-  EXPECT_TRUE(pelmo::read_kalep_record(7, file, length, record, values)) << file << " " << record;
-  return values;
-}
-
 // A control file: line 1 as given, line 2 from its fields, blank lines 3 and 4, line 5, sets.
 std::string control_text(const std::string& line1, const std::string& line2,
                          const std::string& line5, const std::vector<std::string>& sets) {
   std::string text = line1 + "\n" + line2 + "\n\n\n" + line5 + "\n";
   for (const auto& s : sets) text += s + "\n";
   return text;
-}
-
-std::string text_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class FrameredProgram : public pelmo::testing::ProgramRunDirectory {
@@ -116,7 +103,7 @@ TEST_F(FrameredProgram, TheBadFrameIsRefusedAndTheOthersAverageBackToTheCurve) {
       {"A01000.S01 B01000.S01     1.0         1.0         1.0                   "});
   const auto r = run({}, "CTRL1\nLOG1\nsphere test\n\n");
   ASSERT_EQ(r.exit_status, 0) << r.output << r.errors;
-  const std::string log = text_of("LOG1");
+  const std::string log = pelmo::testing::file_contents("LOG1");
   // Frame 4 alone is refused: its fidelity is below the threshold, all others above.
   const std::regex pair_re(R"(\s*(\d+)\s+(-?0\.\d+E[+-]\d+))");
   std::smatch match;
@@ -140,8 +127,8 @@ TEST_F(FrameredProgram, TheBadFrameIsRefusedAndTheOthersAverageBackToTheCurve) {
   // The average: record 1 values, record 2 errors, against the analytic mean of nine frames.
   std::vector<double> mean, sigma;
   expected_average(sample, 3, mean, sigma);
-  const auto average = record_of("A01001.S01", channels, 1);
-  const auto errors = record_of("A01001.S01", channels, 2);
+  const auto average = pelmo::testing::raw_record("A01001.S01", channels, 1);
+  const auto errors = pelmo::testing::raw_record("A01001.S01", channels, 2);
   std::vector<double> ratios;
   std::vector<double> v, e;
   normalised(sample, 0, v, e);
@@ -162,10 +149,10 @@ TEST_F(FrameredProgram, TheBadFrameIsRefusedAndTheOthersAverageBackToTheCurve) {
   EXPECT_EQ(header.data->items[2], -1);
   EXPECT_FALSE(fs::exists("A01002.S01"));  // the average-only set's calibration went
   // The background: (S − B) with the errors in quadrature, an averaged set of two records.
-  const auto b = record_of("B01001.S01", channels, 1);
-  const auto be = record_of("B01001.S01", channels, 2);
-  const auto sub = record_of("A01001.SUB", channels, 1);
-  const auto sube = record_of("A01001.SUB", channels, 2);
+  const auto b = pelmo::testing::raw_record("B01001.S01", channels, 1);
+  const auto be = pelmo::testing::raw_record("B01001.S01", channels, 2);
+  const auto sub = pelmo::testing::raw_record("A01001.SUB", channels, 1);
+  const auto sube = pelmo::testing::raw_record("A01001.SUB", channels, 2);
   for (int c = 0; c < channels; ++c) {
     const auto u = static_cast<std::size_t>(c);
     EXPECT_FLOAT_EQ(sub[u], average[u] - b[u]) << c + 1;
