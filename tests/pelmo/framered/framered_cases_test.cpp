@@ -308,3 +308,64 @@ TEST_F(FrameredCases, DataNewWritesCurvesOnlyWhereNoneExist) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameredCases, TheOffsetDropsTrailingFramesAndTheUsersWorkFilesStay) {
+  // Offset 0.01 per second, frame times 1000 ms: a frame whose monitor is at most 0.015 is
+  // dropped from the end, the monitors of the kept frames drop by 0.01.
+  RawMeasurement m = flat_measurement(3, 400.0f);
+  m.monitors = {100.0f, 0.012f, 0.012f};
+  write_raw_set("A01000.S01", m);
+  std::ofstream("work01.wrk") << "mine";
+  std::ofstream("work02.wrk") << "mine too";
+  write_control("CTRL1", "1 2 1 64 0 1 0 0 0 0.01 1.0 0 2 0", line2("0.0", "KALEP"),
+                {set_line("A01000.S01")});
+  const auto r = run({}, "CTRL1\n\n\n");
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, " OFFSET value per second is:")) << r.output;
+  EXPECT_EQ(data_entry("A01000.S01").items[1], 1);
+  const auto monitors = pelmo::testing::raw_record("A01002.S01", 1, 1);
+  EXPECT_NEAR(monitors[0], 99.99f, 1e-4f);
+  EXPECT_EQ(pelmo::testing::file_contents("work01.wrk"), "mine");
+  EXPECT_EQ(pelmo::testing::file_contents("work02.wrk"), "mine too");
+}
+
+TEST_F(FrameredCases, AFrameBelowItsCutIsWrittenAsZeros) {
+  RawMeasurement m = flat_measurement(3, 400.0f);
+  m.monitors = {100.0f, 0.012f, 100.0f};  // frame 2 below its cut, frame 3 above
+  write_raw_set("A01000.S01", m);
+  write_control("CTRL1", "1 2 1 64 0 1 0 0 0 0.01 1.0 0 1 0", line2("0.0", "KALEP"),
+                {set_line("A01000.S01")});
+  const auto r = run({}, "CTRL1\n\n\n");
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(pelmo::testing::raw_record("A01001.S01", channels, 2), std::vector<float>(channels, 0.0f));
+  EXPECT_EQ(pelmo::testing::raw_record("A01003.S01", channels, 2), std::vector<float>(channels, 0.0f));
+  EXPECT_NEAR(pelmo::testing::raw_record("A01001.S01", channels, 3)[0], 400.0f / 99.99f, 1e-3f);
+  EXPECT_TRUE(has(r.output, "    1  0.10000E+01    2 -0.10000E+01    3  0.10000E+01\n")) << r.output;
+}
+
+TEST_F(FrameredCases, SubdirectoriesThatCannotServe) {
+  write_raw_set("A01000.S01", small_measurement(2));
+  std::ofstream("SUBD") << "a file, not a folder";
+  write_control("CTRL1", line1(1, 64, 0, 1), line2("0.0", "KALEP", "SUBD"), {set_line("A01000.S01")});
+  auto r = run({}, "CTRL1\n\n\n");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, " FRAMERED -E- Cannot copy to the subdirectory: A01000.S01\n")) << r.output;
+  EXPECT_EQ(data_entry("A01000.S01").items[2], 1);
+  write_control("CTRL2", line1(1, 64, 0, 1), line2("0.0", "KALEP", "../up"), {set_line("A01000.S01")});
+  r = run({}, "CTRL2\n\n\n");
+  EXPECT_TRUE(has(r.output, " FRAMERED -E- Cannot make the subdirectory ../up\n")) << r.output;
+  EXPECT_FALSE(fs::exists("../up"));
+  // A subdirectory that serves gets exactly the set's files, and the results stay there.
+  std::ofstream("A01000.OTH") << "another set of the same three letters";
+  write_control("CTRL3", line1(1, 64, 0, 1), line2("0.0", "KALEP", "WORK"), {set_line("A01000.S01")});
+  r = run({}, "CTRL3\n\n\n");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(fs::exists("WORK/A01000.S01") && fs::exists("WORK/A01001.S01") && fs::exists("WORK/A01002.S01"));
+  EXPECT_FALSE(fs::exists("WORK/A01000.OTH"));
+  EXPECT_EQ(data_entry("WORK/A01000.S01").items[2], -1);
+  EXPECT_EQ(data_entry("A01000.S01").items[2], 1);
+}
+
+}  // namespace
