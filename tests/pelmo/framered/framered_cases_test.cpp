@@ -15,6 +15,7 @@
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "raw_frame_sets.hpp"         // for draw_raw_measurement, write_raw_set
 #include "text_files.hpp"              // for file_contents
+#include "sasdata/curve_files.hpp"    // for loadatf
 #include "sasdata/legacy_frames.hpp"  // for read_kalep_header, read_kalep_record
 
 namespace {
@@ -302,6 +303,18 @@ TEST_F(FrameredCases, DataNewWritesCurvesOnlyWhereNoneExist) {
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(fs::exists("A01000.dat"));
   EXPECT_EQ(data_entry("A01000.S01").items[2], 1);  // no KALEP rewrite
+  // The curve reads back as a curve of the suite: k = axis · 2 × 3.1415926, every channel.
+  std::string title;
+  std::vector<double> k(100), intensity(100), sigma(100);
+  int count = 0, columns = 0, status = 0;
+  pelmo::loadatf("READ", 41, "A01000.dat", title, k, intensity, sigma, 100, count, columns, 0,
+                 status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(count, channels);
+  EXPECT_EQ(columns, 3);
+  EXPECT_NEAR(k[9], (0.002 + 9 * 0.001) * 2 * 3.1415926, 1e-6);
+  EXPECT_GT(intensity[0], intensity[40]);
+  EXPECT_GT(sigma[0], 0.0);
   EXPECT_TRUE(has(r.output, "    Evaluated fidelity factors"));
   r = run({}, "CTRL1\n\n\n");
   EXPECT_FALSE(has(r.output, "    Evaluated fidelity factors")) << r.output;

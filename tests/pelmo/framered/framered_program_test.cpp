@@ -140,6 +140,17 @@ TEST_F(FrameredProgram, TheBadFrameIsRefusedAndTheOthersAverageBackToTheCurve) {
   }
   std::nth_element(ratios.begin(), ratios.begin() + channels / 2, ratios.end());
   EXPECT_NEAR(ratios[channels / 2], 1.0, 0.05);
+  // The library's frame reader takes the average-only set as values and errors.
+  {
+    std::string name = "A01000.S01", title;
+    std::vector<double> values(channels), value_errors(channels);
+    int frame = 0, frames = -1;
+    double normalisation = 0;
+    ASSERT_GE(pelmo::kalread(8, name, 1, channels, values, value_errors, title, frame, frames,
+                             normalisation), 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(values[100]), average[100]);
+    EXPECT_FLOAT_EQ(static_cast<float>(value_errors[100]), errors[100]);
+  }
   // The header says two records, the nine frames averaged and a negative processing mark.
   pelmo::KalepHeader header;
   ASSERT_TRUE(pelmo::read_kalep_header(7, "A01000.S01", header));
