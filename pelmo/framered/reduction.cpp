@@ -135,7 +135,9 @@ bool ascii_exists(const RunState& run, const DataSet& d) {
 std::pair<std::size_t, std::size_t> processing_range(const RunState& run, const DataSet& d) {
   const int n = std::min(d.channels - run.p.first_channel + 1,
                          run.p.last_channel - run.p.first_channel + 1);
-  return {static_cast<std::size_t>(run.p.first_channel - 1), static_cast<std::size_t>(std::max(n, 0))};
+  // A range past the set's channels is empty (it starts at the set's end).
+  const int start = std::clamp(run.p.first_channel - 1, 0, d.channels);
+  return {static_cast<std::size_t>(start), static_cast<std::size_t>(std::max(n, 0))};
 }
 
 std::span<float> part(std::vector<float>& v, std::pair<std::size_t, std::size_t> r) {
@@ -298,7 +300,9 @@ std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
     return std::nullopt;
   }
   const auto& c = d.header.calibration->items;
-  if (c[1] < run.p.time_channel || c[1] < run.p.ion_channel) {
+  // A negative channel names no record either.
+  if (c[1] < run.p.time_channel || c[1] < run.p.ion_channel || run.p.ion_channel < 0 ||
+      (run.time_correction && run.p.time_channel < 1)) {
     terminal(calibration_too_large);
     return PhaseEnd::stop;
   }

@@ -78,6 +78,32 @@ bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// A reduced frame set with its error file: frame j holds value(c, j) · scale, errors √value.
+template <class Value>
+void write_frame_set(const std::string& header, int frames, float scale, Value value) {
+  std::vector<std::vector<float>> v, e;
+  for (int j = 0; j < frames; ++j) {
+    std::vector<float> a, b;
+    for (int c = 0; c < channels; ++c) {
+      a.push_back(scale * static_cast<float>(value(c, j)));
+      b.push_back(std::sqrt(a.back()));
+    }
+    v.push_back(a);
+    e.push_back(b);
+  }
+  std::string d = header, c = header, er = header;
+  d[5] = '1';
+  c[5] = '2';
+  er[5] = '3';
+  pelmo::testing::write_test_records(d, v);
+  pelmo::testing::write_test_records(c, {std::vector<float>(static_cast<std::size_t>(frames), 1.0f)});
+  pelmo::testing::write_test_records(er, e);
+  pelmo::testing::write_test_header(header, "set", {{channels, frames, 0, 1, d}, {frames, 1, 0, 1, c}, {channels, frames, 0, 0, er}});
+}
+
+// Channel c, frame j of the background tests: 100 + c + j.
+double linear_frame(int c, int j) { return 100 + c + j; }
+
 class FrameredCases : public pelmo::testing::ProgramRunDirectory {
  protected:
   FrameredCases() : ProgramRunDirectory(std::string(PELMO_PROGRAM_DIR) + "/framered") {}
@@ -225,30 +251,10 @@ TEST_F(FrameredCases, PackingFourGivesTheMeansOfEachGroup) {
 
 TEST_F(FrameredCases, BackgroundLineForms) {
   // Reduced frame sets written straight: S of 10 frames, B of 10 and C of 8 frames.
-  const auto frame_set = [](const std::string& header, int frames, float scale) {
-    std::vector<std::vector<float>> v, e;
-    for (int j = 0; j < frames; ++j) {
-      std::vector<float> a, b;
-      for (int c = 0; c < channels; ++c) {
-        a.push_back(scale * static_cast<float>(100 + c + j));
-        b.push_back(std::sqrt(a.back()));
-      }
-      v.push_back(a);
-      e.push_back(b);
-    }
-    std::string d = header, c = header, er = header;
-    d[5] = '1';
-    c[5] = '2';
-    er[5] = '3';
-    pelmo::testing::write_test_records(d, v);
-    pelmo::testing::write_test_records(c, {std::vector<float>(static_cast<std::size_t>(frames), 1.0f)});
-    pelmo::testing::write_test_records(er, e);
-    pelmo::testing::write_test_header(header, "set", {{channels, frames, 0, 1, d}, {frames, 1, 0, 1, c}, {channels, frames, 0, 0, er}});
-  };
-  frame_set("A01000.S01", 10, 1.0f);
-  frame_set("B01000.S01", 10, 0.5f);
-  frame_set("C01000.S01", 8, 0.5f);
-  frame_set("A02000.TMP", 10, 1.0f);
+  write_frame_set("A01000.S01", 10, 1.0f, linear_frame);
+  write_frame_set("B01000.S01", 10, 0.5f, linear_frame);
+  write_frame_set("C01000.S01", 8, 0.5f, linear_frame);
+  write_frame_set("A02000.TMP", 10, 1.0f, linear_frame);
   write_control("CTRL1", line1(1, 64, 0, 1, 1.0, 1, 0, 1), line2("0.0", "KALEP"),
                 {set_line("A01000.S01", ' ', "B01000.S01", ' ', 4.0, 2.0, 0.5, "R01000.RES"),
                  set_line("A01000.S01", ' ', "C01000.S01"), set_line("A02000.TMP", ' ', "B01000.S01"),
@@ -379,6 +385,34 @@ TEST_F(FrameredCases, SubdirectoriesThatCannotServe) {
   EXPECT_FALSE(fs::exists("WORK/A01000.OTH"));
   EXPECT_EQ(data_entry("WORK/A01000.S01").items[2], -1);
   EXPECT_EQ(data_entry("A01000.S01").items[2], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameredCases, TheGuinierSeriesOfASubtractedFrameSet) {
+  // Guinier curves of Rg 20 Å over k = 0.001 c Å⁻¹ plus a flat background, three frames.
+  const auto guinier = [](int c, int j) {
+    const double k = 0.001 * (c + 1);
+    return 1000.0 * (1 + j) * std::exp(-k * k * 400.0 / 3.0) + 50.0;
+  };
+  write_frame_set("A12000.S01", 3, 1.0f, guinier);
+  write_frame_set("B12000.S01", 3, 1.0f, [](int, int) { return 50.0; });
+  char line5[80];
+  std::snprintf(line5, sizeof line5, "%5d%5d%5d%5d%5d%10.7f%5d%10.7f%-10s", 0, 2, 60, 0, 1,
+                0.001 / (2 * 3.1415926), channels, 0.064 / (2 * 3.1415926), "S00000.SAX");
+  write_control("CTRL1", "1 2 1 64 0 1 1 1 0 0.0 1.0 0 1 0", line2("0.0", "KALEP"),
+                {set_line("A12000.S01", ' ', "B12000.S01")}, "", "", line5);
+  const auto r = run({}, "CTRL1\nLOG1\nrg\n\n");
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::string log = pelmo::testing::file_contents("LOG1");
+  EXPECT_TRUE(has(log, " EOF reading command file ")) << log;  // the reduction was skipped
+  ASSERT_TRUE(fs::exists("A12000.IZR")) << log;
+  EXPECT_EQ(data_entry("A12000.IZR").items[0], 3);
+  const auto rg = pelmo::testing::raw_record("A12001.IZR", 3, 3);
+  for (float value : rg) EXPECT_NEAR(value, 20.0f, 0.4f);
+  EXPECT_TRUE(fs::exists("S00000.SAX"));  // the axis, written once
 }
 
 }  // namespace
