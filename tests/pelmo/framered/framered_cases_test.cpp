@@ -145,7 +145,7 @@ TEST_F(FrameredCases, TheControlFilesDirectoryBecomesTheWorkingDirectory) {
   fs::create_directory("RUN");
   fs::create_directory("other");
   write_control("RUN/CTRL1", line1(1, 64, 1, 1, 2.0), line2("0.0001", "KALEP"), {});
-  auto r = run({}, "RUN/CTRL1\nother/LOG1\nt\n\n");
+  auto r = run({}, "RUN\\CTRL1\nother/LOG1\nt\n\n");  // the suite's separator
   EXPECT_EQ(r.exit_status, 0) << r.output;
   ASSERT_TRUE(fs::exists("RUN/LOG1"));
   EXPECT_FALSE(fs::exists("other/LOG1"));
@@ -413,6 +413,34 @@ TEST_F(FrameredCases, TheGuinierSeriesOfASubtractedFrameSet) {
   const auto rg = pelmo::testing::raw_record("A12001.IZR", 3, 3);
   for (float value : rg) EXPECT_NEAR(value, 20.0f, 0.4f);
   EXPECT_TRUE(fs::exists("S00000.SAX"));  // the axis, written once
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameredCases, ReportLinesOfTheFrameLoopAndTheSubtraction) {
+  // A spike in channel 30 of frame 1, a reference frame past the set's end.
+  RawMeasurement m = flat_measurement(3, 400.0f);
+  m.counts[0][29] = 40000.0f;
+  write_raw_set("A01000.S01", m);
+  write_control("CTRL1", "1 2 1 64 0 5 0 0 1 0.0 1.0 0 1 0", "       0.0       0.0       5.0",
+                {set_line("A01000.S01")});
+  auto r = run({}, "CTRL1\n\n\n");
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "Warning: Reference frame     5> nr of frames    3 - used first frame \n"))
+      << r.output;
+  EXPECT_TRUE(has(r.output, " Frame No    1 :     1  bad points replaced\n")) << r.output;
+  EXPECT_NEAR(pelmo::testing::raw_record("A01001.S01", channels, 1)[29], 4.0f, 1e-4f);
+  // Negative channels of a subtraction made positive, with their count.
+  write_frame_set("S01000.S01", 2, 1.0f, [](int, int) { return 100.0; });
+  write_frame_set("T01000.S01", 2, 1.0f, [](int c, int) { return c >= 10 && c < 13 ? 300.0 : 50.0; });
+  write_control("CTRL2", line1(1, 64, 0, 1, 1.0, 1, 0, 1), line2("0.0", "KALEP"),
+                {set_line("S01000.S01", ' ', "T01000.S01")});
+  r = run({}, "CTRL2\n\n\n");
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "      3 -VE value(s) have been replaced by ABS-value(s)\n")) << r.output;
+  EXPECT_FLOAT_EQ(pelmo::testing::raw_record("S01001.SUB", channels, 1)[11], 200.0f);
 }
 
 }  // namespace
