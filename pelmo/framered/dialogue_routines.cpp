@@ -126,10 +126,13 @@ void askyes(int /*unit*/, bool& answer, bool& end_of_input) {
 bool intwo(std::string_view question, int& first, int& second) {
   int from = 0, to = 0;
   sigcha(question, from, to);
-  std::string text = " ";
-  if (to > 0) text += question.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
-  text.resize(std::max<std::size_t>(text.size() + 1, 37), ' ');
-  text += "<" + format_text("(i10,1x,i10)", {first, second}) + " >:";
+  // One blank, the significant question, blanks to column 37 (at least one), the defaults.
+  const std::string significant =
+      to > 0 ? std::string(question.substr(static_cast<std::size_t>(from - 1),
+                                            static_cast<std::size_t>(to - from + 1)))
+             : std::string();
+  const std::string text = padded_text(" " + significant, std::max<std::size_t>(significant.size() + 2, 37)) +
+                           format_text("('<',i10,1x,i10,' >:')", {first, second});
   std::string reply;
   while (true) {
     write_line(console_output_unit, text, false);

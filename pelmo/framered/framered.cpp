@@ -317,6 +317,8 @@ void log_only(const RunState& run, std::string_view text) {
 
 void terminal(std::string_view text) { write_line(console_output_unit, text); }
 
+std::string shown(std::string_view name) { return padded_text(name, 10); }
+
 int framered_body() {
   for (int i = 0; i < 3; ++i) terminal("");
   terminal(banner_manual);

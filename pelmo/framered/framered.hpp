@@ -35,6 +35,7 @@ inline constexpr std::string_view invalid_range_stop = " ERROR: Invalid range  "
 inline constexpr std::string_view open_warning = " WARNING: Error opening file: ";
 inline constexpr std::string_view read_warning = " WARNING: Error reading file: ";
 inline constexpr std::string_view press_enter = "Press Enter to continue";
+inline constexpr std::string_view now_processing = " Now processing file: ";
 
 // How a phase ended: on to the next, or a stop that goes to the end of run (exit status 1).
 enum class PhaseEnd { next, stop };
@@ -78,6 +79,8 @@ void report(const RunState& run, std::string_view text);
 void log_only(const RunState& run, std::string_view text);
 // Writes a line to the terminal.
 void terminal(std::string_view text);
+// A set name in its ten columns, as the messages show it.
+std::string shown(std::string_view name);
 
 // The response, the mask and the channel range (before the reduction phase).
 PhaseEnd load_response(RunState& run, const std::string& name);

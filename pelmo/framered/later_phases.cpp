@@ -19,6 +19,13 @@ namespace {
 inline constexpr std::string_view incomplete_line =
     " FRAMERED -W- Data-set line read only in part, skipped: ";
 
+inline constexpr std::string_view incompatible_channels = " incompatible nr of chan.";
+inline constexpr std::string_view incompatible_frames = " incompatible nr of frames";
+inline constexpr std::string_view background_caption = " Background subtraction ";
+inline constexpr std::string_view calculating_rg = " Calculating Rg  ";
+inline constexpr std::string_view control_file_end = " EOF reading command file ";
+
+// A control-file line that the phase needs could not be read (" File error ").
 struct ControlFileError {};
 
 // A set as the background phase reads it.
@@ -29,8 +36,6 @@ struct SubtractionSet {
   std::string error_file;
   std::vector<std::vector<float>> values, errors;
 };
-
-std::string shown(std::string_view name) { return padded_text(name, 10); }
 
 // Reads a set's header and records; false (with its message when one is due) skips the line.
 bool read_subtraction_set(const RunState& run, const std::string& name, bool sample,
@@ -98,11 +103,11 @@ void subtract_line(const RunState& run, const DataSetLine& l) {
   if (!read_subtraction_set(run, sample, true, s)) return;
   if (!read_subtraction_set(run, background, false, b)) return;
   if (s.channels != b.channels) {
-    report(run, " File " + sample + " and file " + background + " incompatible nr of chan.");
+    report(run, " File " + sample + " and file " + background + std::string(incompatible_channels));
     return;
   }
   if (b.frames != 2 && b.frames != s.frames) {
-    report(run, " File " + sample + " and file " + background + " incompatible nr of frames");
+    report(run, " File " + sample + " and file " + background + std::string(incompatible_frames));
     return;
   }
   std::string data = result, calibration = result, error = result;
@@ -195,7 +200,7 @@ int line_limit(const RunState& run) { return run.data_set_lines > 0 ? run.data_s
 
 PhaseEnd background_phase(RunState& run) {
   for (int i = 0; i < 3; ++i) report(run, "");
-  report(run, " Background subtraction ");
+  report(run, background_caption);
   report(run, "");
   report(run, "");
   try {
@@ -220,7 +225,7 @@ PhaseEnd background_phase(RunState& run) {
 }
 
 PhaseEnd rg_phase(RunState& run) {
-  write_list_directed(console_output_unit, {" Calculating Rg  "});
+  write_list_directed(console_output_unit, {calculating_rg});
   std::vector<std::string> start;
   try {
     start = reread_control_start(5);
@@ -245,7 +250,7 @@ PhaseEnd rg_phase(RunState& run) {
   for (int k = 0; k < line_limit(run); ++k) {
     std::string line;
     if (read_line(control_unit, line) != io_success) {
-      write_list_directed(run.report, {" EOF reading command file "});
+      write_list_directed(run.report, {control_file_end});
       return PhaseEnd::next;
     }
     const DataSetLine l = parse_data_set_line(line);
@@ -258,7 +263,7 @@ PhaseEnd rg_phase(RunState& run) {
       name.replace(7, 3, "SUB");
     }
     if (trimmed_text(l.background).size() != 10) continue;
-    terminal(" Now processing file: " + shown(name));
+    terminal(std::string(now_processing) + shown(name));
     frames::rgdet(run.report, name, points, first, last, run.axis, axis_built, axis_name,
                   axis_points, type, series);
   }

@@ -26,6 +26,12 @@ inline constexpr std::string_view no_calibration = " NO CALIBRATION DATA";
 inline constexpr std::string_view calibration_too_large =
     " Calibration channel (ion chamber or time) too large";
 inline constexpr std::string_view not_calibration = " Memory 2 is not calibration data ";
+inline constexpr std::string_view file_caption = " FILE: ";
+inline constexpr std::string_view processed_before = " will NOT be processed again ";
+inline constexpr std::string_view fidelity_caption = "    Evaluated fidelity factors";
+inline constexpr std::string_view averaged_caption = " Number of frames averaged ";
+inline constexpr std::string_view channels_used = " First and last channel used: ";
+inline constexpr std::string_view no_errors_output = " NO output of STATISTICAL ERRORS ";
 inline constexpr std::string_view create_failure = "Error: Failed to create file ";
 inline constexpr std::string_view copy_failure = " FRAMERED -E- Cannot copy to the subdirectory: ";
 inline constexpr std::string_view subdir_failure = " FRAMERED -E- Cannot make the subdirectory ";
@@ -37,8 +43,6 @@ struct FileErrorExit {};
 struct Frame {
   std::vector<float> v, e;
 };
-
-std::string shown(std::string_view name) { return padded_text(name, 10); }
 
 // The data set being reduced.
 struct DataSet {
@@ -264,7 +268,7 @@ std::optional<PhaseEnd> calibrate(RunState& run, DataSet& d) {
 
 // Reads and checks the header of a set; nullopt goes to the next set.
 std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
-  terminal(" Now processing file: " + shown(d.header_name));
+  terminal(std::string(now_processing) + shown(d.header_name));
   const auto lines = read_text_lines(run.set_path(d.header_name));
   if (!lines) {
     report(run, std::string(open_warning) + shown(d.header_name));
@@ -274,7 +278,7 @@ std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
   if (d.header.data.items[2] < 0) {
     report(run, "");
     report(run, "");
-    report(run, " FILE: " + shown(d.header_name) + " will NOT be processed again ");
+    report(run, std::string(file_caption) + shown(d.header_name) + std::string(processed_before));
     return std::nullopt;
   }
   d.channels = d.header.data.items[0];
@@ -283,7 +287,7 @@ std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
   d.accumulation = d.header.data.items[4] == 0 ? 1 : d.header.data.items[4];
   if (d.frames == 1) d.average_only = true;
   if (d.header.data.items[9] == 0) {
-    report(run, " FILE: " + shown(d.header_name) + std::string(no_calibration));
+    report(run, std::string(file_caption) + shown(d.header_name) + std::string(no_calibration));
     return std::nullopt;
   }
   if (parse_set_header(*lines, d.header) != HeaderRead::done || !d.header.calibration) {
@@ -322,7 +326,7 @@ std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
 
 // Writes the fidelity table.
 void fidelity_table(const RunState& run, const std::vector<float>& fidelity) {
-  write_list_directed(run.report, {"    Evaluated fidelity factors"});
+  write_list_directed(run.report, {fidelity_caption});
   std::vector<FormatValue> values;
   for (std::size_t k = 0; k < fidelity.size(); ++k) {
     values.emplace_back(static_cast<int>(k + 1));
@@ -377,7 +381,7 @@ PhaseEnd reduce(RunState& run, DataSet& d) {
   if (!quiet) {
     report(run, "");
     report(run, "");
-    report(run, " FILE: " + d.header.data.file);
+    report(run, std::string(file_caption) + d.header.data.file);
   }
   const std::size_t n = static_cast<std::size_t>(d.channels);
   const auto range = processing_range(run, d);
@@ -457,7 +461,7 @@ PhaseEnd reduce(RunState& run, DataSet& d) {
   if (!quiet) fidelity_table(run, fidelity);
   const int packed = packed_count(run, d.channels);
   if (d.average_only) {
-    if (!quiet) write_list_directed(run.report, {" Number of frames averaged ", averaged});
+    if (!quiet) write_list_directed(run.report, {averaged_caption, averaged});
     if (run.has_response()) {
       frames::arftwo(part(average.v, range), part(average.e, range), '/', part(run.response, range),
                      part(run.response_errors, range), part(average.v, range), part(average.e, range));
@@ -590,8 +594,8 @@ void settle_channel_range(RunState& run) {
       : mask_range;
   p.first_channel = std::max(mask_range.first, response_range.first);
   p.last_channel = std::min(mask_range.second, response_range.second);
-  write_list_directed(console_output_unit, {" First and last channel used: ", p.first_channel, p.last_channel});
-  if (!run.errors_wanted()) terminal(" NO output of STATISTICAL ERRORS ");
+  write_list_directed(console_output_unit, {channels_used, p.first_channel, p.last_channel});
+  if (!run.errors_wanted()) terminal(no_errors_output);
 }
 
 PhaseEnd reduction_phase(RunState& run) {
