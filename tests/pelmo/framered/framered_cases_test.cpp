@@ -133,12 +133,21 @@ TEST_F(FrameredCases, StartUpEdges) {
   const std::string log = pelmo::testing::file_contents("LOG1");
   EXPECT_FALSE(has(log, " Scale factor: "));  // scale 1.0
   EXPECT_EQ(data_entry("A01000.S01").items[0], channels);  // packing 0 became 1
-  // End of input at the control-file or the log question is a file error.
+  // End of input at the control-file or the log question is a file error; at the title
+  // question too, written into the log.
   for (const char* answers : {"", "CTRL1\n"}) {
     r = run({}, answers);
     EXPECT_EQ(r.exit_status, 1) << answers;
     EXPECT_TRUE(has(r.output, " File error \n")) << r.output;
   }
+  r = run({}, "CTRL1\nLOG2\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(has(pelmo::testing::file_contents("LOG2"), " File error \n"));
+  // A line 1 that does not read as numbers.
+  write_control("CTRL1", "1 2 x", line2("0.0001", ""), {set_line("A01000.S01")});
+  r = run({}, "CTRL1\n\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(has(r.output, " File error \n")) << r.output;
 }
 
 TEST_F(FrameredCases, TheControlFilesDirectoryBecomesTheWorkingDirectory) {
