@@ -1,0 +1,135 @@
+// Header parsing and the record files of framered's data sets. Record files are 4-byte
+// little-endian reals; their sizes are checked before anything is read or allocated.
+#include "set_files.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "sasdata/legacy_frames.hpp"  // for kalep_record_bytes, kalep_record_values
+#include "sys/fixed_text.hpp"         // for padded_text, trimmed_text
+#include "sys/format.hpp"             // for format_text, read_formatted
+#include "sys/units.hpp"              // for io_success
+
+namespace pelmo::framered {
+
+namespace {
+
+// The ten items of an entry line; false when they do not convert.
+bool read_entry(const std::string& line, std::array<int, 10>& items) {
+  auto& i = items;
+  return read_formatted(padded_text(line, 80), "(10i8)",
+                        {&i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8], &i[9]}) ==
+         io_success;
+}
+
+// Writes a file under a temporary name beside the path and renames it into place, so that the
+// old file stands until the new one is whole; false when either step fails.
+template <class Writer>
+bool write_beside_and_rename(const std::string& path, std::ios::openmode mode, Writer&& write) {
+  const std::string temporary = path + ".framered-new";
+  std::error_code ec;
+  {
+    std::ofstream out(temporary, mode | std::ios::out | std::ios::trunc);
+    if (!out) return false;
+    write(out);
+    if (!out.flush()) {
+      out.close();
+      std::filesystem::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) std::filesystem::remove(temporary, ec);
+  return !ec;
+}
+
+}  // namespace
+
+HeaderRead parse_set_header(const std::vector<std::string>& lines, SetHeader& h,
+                            bool with_calibration) {
+  if (lines.size() < 4) return HeaderRead::unreadable;
+  h.title = padded_text(lines[0], 80);
+  h.second_line = padded_text(lines[1], 80);
+  if (!read_entry(lines[2], h.data.items)) return HeaderRead::unreadable;
+  h.data.file = std::string(trimmed_text(lines[3]));
+  if (h.data.items[9] == 0 || !with_calibration) return HeaderRead::done;
+  if (lines.size() < 6) return HeaderRead::unreadable;
+  SetEntry calibration;
+  if (!read_entry(lines[4], calibration.items)) return HeaderRead::unreadable;
+  calibration.file = std::string(trimmed_text(lines[5]));
+  h.calibration = calibration;
+  if (lines.size() >= 7) h.trailing_line = padded_text(lines[6], 80);
+  return HeaderRead::done;
+}
+
+std::optional<std::vector<std::string>> read_text_lines(const std::string& path,
+                                                        std::size_t limit) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < limit && std::getline(in, line)) {
+    if (line.size() > 256) line.resize(256);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string entry_line(const std::array<int, 10>& i) {
+  return format_text("(10i8)", {i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9]});
+}
+
+std::optional<std::vector<std::vector<float>>> read_records(const std::string& path, int length,
+                                                            int count) {
+  if (length < 1 || count < 0) return std::nullopt;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  const auto wanted = static_cast<std::uintmax_t>(length) * 4u * static_cast<std::uintmax_t>(count);
+  if (ec || size < wanted) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::vector<float>> records;
+  std::vector<std::byte> bytes(static_cast<std::size_t>(length) * 4);
+  for (int r = 0; r < count; ++r) {
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+      return std::nullopt;
+    }
+    records.push_back(kalep_record_values(bytes));
+  }
+  return records;
+}
+
+bool write_records(const std::string& path, int length,
+                   const std::vector<std::vector<float>>& records) {
+  return write_beside_and_rename(path, std::ios::binary, [&](std::ofstream& out) {
+    for (const auto& r : records) {
+      std::vector<float> record(r);
+      record.resize(static_cast<std::size_t>(length), 0.0f);
+      const std::vector<std::byte> bytes = kalep_record_bytes(record);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+  });
+}
+
+bool write_text_lines(const std::string& path, const std::vector<std::string>& lines) {
+  return write_beside_and_rename(path, {}, [&](std::ofstream& out) {
+    for (const std::string& line : lines) out << line << '\n';
+  });
+}
+
+DataSetLine parse_data_set_line(std::string_view text) {
+  const std::string line = padded_text(text, 68);
+  DataSetLine d;
+  d.sample = line.substr(0, 10);
+  d.sample_flag = line[10];
+  d.background = line.substr(11, 10);
+  d.background_flag = line[21];
+  d.result = line.substr(58, 10);
+  d.complete = read_formatted(line.substr(22, 36), "(3f12.0)",
+                              {&d.concentration, &d.sample_factor, &d.background_factor}) ==
+               io_success;
+  return d;
+}
+
+}  // namespace pelmo::framered
