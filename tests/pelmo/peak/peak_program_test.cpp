@@ -1,0 +1,109 @@
+// The real peak run from scripts offscreen on a silver behenate frame: load by command line,
+// Select with mouse steps, Save Par twice, Save Fit, Show Par, the scale marks, the box of a
+// missing frame, Exit with status 0.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "behenate_frame.hpp"
+#include "subprocess.hpp"
+#include "window_build_runs.hpp"
+
+namespace pelmo::peak {
+namespace {
+
+namespace fs = std::filesystem;
+using pelmo::testing::ProcessRun;
+using pelmo::testing::run_process;
+using pelmo::testing::trace_lines;
+
+std::vector<std::string> lines_of(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class PeakProgramRun : public pelmo::testing::WindowBuildRun {
+ protected:
+  void SetUp() override {
+    WindowBuildRun::SetUp();
+    environment_->unset("PELMO_WINDOW_CONSOLE");
+    fs::current_path(dir());
+    write_behenate_set("AGB000.DAT", "AGB001.DAT", 512.3, 90.0, 3.0);
+  }
+  void TearDown() override {
+    fs::current_path(dir().parent_path());
+    WindowBuildRun::TearDown();
+  }
+  ProcessRun run_peak(const std::vector<std::string>& arguments) {
+    return run_process(program_path("peak"), arguments, {""});
+  }
+  // The window pixel of a channel on the drawn view (from the trace of a first run).
+  int pixel_of(double channel) const { return static_cast<int>((channel - left_) / (right_ - left_) * width_); }
+  void read_view(const std::string& trace_text) {
+    const auto views = trace_lines(trace_text, "view world");
+    ASSERT_FALSE(views.empty()) << trace_text;
+    std::istringstream in(views.back().substr(10));
+    in >> left_ >> right_;
+    const auto graphics = trace_lines(trace_text, "open-graphics 15");
+    ASSERT_FALSE(graphics.empty());
+    const std::string& g = graphics.back();
+    const std::size_t size = g.rfind("\" ") + 2;
+    width_ = std::stoi(g.substr(size));
+  }
+  double left_ = 0, right_ = 1;
+  int width_ = 0;
+};
+
+TEST_F(PeakProgramRun, SelectFitAndSaveOnAFrame) {
+  // The first run shows the view and ends at the key loop (end of input, status 0).
+  ProcessRun run = run_peak({"AGB001.DAT"});
+  ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
+  EXPECT_FALSE(fs::exists("rawaxis.dat"));
+  EXPECT_TRUE(trace_lines(trace(), "end of input at the key wait of unit 15").size() == 1) << trace();
+  read_view(trace());
+  std::string steps = "menu \"Select\"\n";
+  for (double at : {602.3, 692.3}) {
+    for (double end : {at - 12.5, at + 12.5}) {
+      const std::string px = std::to_string(pixel_of(end));
+      steps += "mouse 15 move " + px + " 300\nmouse 15 left-down " + px + " 300\n";
+    }
+  }
+  steps += "mouse 15 move 20 20\nmouse 15 right-down 20 20\n"
+           "menu \"Parameters\" \"Save Par\"\nmenu \"Parameters\" \"Save Par\"\n"
+           "menu \"Parameters\" \"Save Fit\"\nmenu \"Parameters\" \"Show Par\"\nkey Enter\n"
+           "menu \"Options\" \"Abs Scale\"\nmenu \"File\" \"Exit\"\n";
+  script(steps);
+  run = run_peak({"AGB001.DAT"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  const auto table = lines_of("rawaxis.out");
+  ASSERT_EQ(table.size(), 32u);  // two identical tables appended
+  EXPECT_EQ(std::vector<std::string>(table.begin(), table.begin() + 16),
+            std::vector<std::string>(table.begin() + 16, table.end()));
+  EXPECT_EQ(table[2].substr(25), "         1         2");
+  std::istringstream positions(table[8].substr(25));
+  double first = 0, second = 0;
+  positions >> first >> second;
+  // The fit runs on the logarithms shown (log scale): the peaks stay within half a channel.
+  EXPECT_NEAR(first, 602.3, 0.5) << table[3] << "\n" << table[4];
+  EXPECT_NEAR(second, 692.3, 0.5);
+  const auto fit = lines_of("rawaxis.fit");
+  ASSERT_EQ(fit.size(), 1025u);
+  EXPECT_NE(fit[0].find("2   fit curves (Log scale)"), std::string::npos) << fit[0];
+  EXPECT_EQ(trace_lines(trace(), "menu-state \"Options\" \"Abs Scale\" enabled checked").size(), 1u);
+  EXPECT_EQ(trace_lines(trace(), "menu-state \"Options\" \"Log Scale\" enabled").size(), 1u);
+  EXPECT_EQ(trace_lines(trace(), "mouse-unregister 15 65").size(), 1u);
+}
+
+TEST_F(PeakProgramRun, MissingFrameShowsTheBoxAndTheEmptyWindow) {
+  script("expect-box \"PEAK\" \" PEAK -E- No data found\"\nbox -> ok\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_peak({"missing.dat"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  EXPECT_EQ(trace_lines(trace(), "expect-box \"PEAK\" matched").size(), 1u) << trace();
+}
+
+}  // namespace
+}  // namespace pelmo::peak
