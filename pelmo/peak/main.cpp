@@ -1,6 +1,9 @@
 // peak: one detector frame or curve in a graphics window, fitting ranges marked with the
 // mouse, a Gaussian on a line fitted to each, and the parameter and fit files.
+#include <array>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,12 +12,15 @@
 #include "peak_fit.hpp"
 #include "plot/plot.hpp"
 #include "plot/windows/window_plot.hpp"  // for palette_colour
+#include "qw/dialog.hpp"
 #include "qw/layer.hpp"
 #include "sasdata/curve_files.hpp"        // for loadatf
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "sasdata/legacy_frames.hpp"       // for kalread
 #include "suite/window_program.hpp"
 #include "sys/format.hpp"
+#include "sys/number_format.hpp"  // for r02r2c3, r02i2c1
+#include "sys/number_text.hpp"    // for r02c2r1, r02c2i1
 #include "sys/units.hpp"
 
 namespace pelmo::peak {
@@ -47,6 +53,18 @@ struct PeakRun {
   double clickx = 0, clicky = 0, first_x = 0;
   RangeIndices indices;
   int options_menu = -1;
+  // Raw points of the loaded data, the input of the axis calibration.
+  int nchan = loader_capacity;
+  std::vector<double> chanax, rawint;
+  int ich1 = 1, ich2 = 1024;
+  // The calibration state of the MakeAxis dialog.
+  std::array<double, calibration_peaks> calpos{}, calcor{};
+  std::array<int, calibration_peaks> calord{1, 2, 3, 4, 5};
+  double userspac = 10.0;
+  std::string axfile = "saxis.dat";
+  std::optional<qw::ScreenPlace> dlgrect;
+  // The text buffers of the dialog's seventeen fields, by control.
+  std::map<int, std::string> field_text;
 };
 
 PeakRun& run_state() {
@@ -149,7 +167,12 @@ void read_curve(PeakRun& r, const std::string& name) {
   std::vector<double> x(most_points), y(most_points), e(most_points);
   int count = loader_capacity, columns = 0, status = 0;
   std::string title(80, ' ');
+  // The plain pass is given the capacity: the count of an earlier load would cut the raw points.
   loadatf("READ", 2, name, title, x, y, e, loader_capacity, count, columns, 2, status);
+  r.nchan = std::max(count, 0);
+  r.chanax.assign(x.begin(), x.begin() + r.nchan);
+  r.rawint.assign(y.begin(), y.begin() + r.nchan);
+  say(list_directed_text({r.nchan}));
   int points = 0;
   loadatf("READ SAS", 2, name, title, x, y, e, loader_capacity, points, columns, 2, status);
   points = std::max(points, 0);
@@ -174,13 +197,15 @@ void load_frame(PeakRun& r) {
   }
   r.fname = raw_axis_name;
   read_curve(r, std::string(raw_axis_name));
+  r.ich1 = 1, r.ich2 = 1024;
+  for (int ch = 1; ch <= r.nchan; ++ch) r.chanax[ch - 1] = ch;
   std::filesystem::remove(raw_axis_name);
   show_loaded(r);
 }
 
 // The range selection: mouse moves show the read-out and consume clicks, left presses mark
 // them, the right press ends it.
-void select_ranges(PeakRun& r) {
+void select_ranges(PeakRun& r, int most) {
   const auto click = [&r](const qw::MouseEvent& e) {
     const auto [x, y] = world_of(r, e.x, e.y);
     r.clickx = x, r.clicky = y;
@@ -192,7 +217,7 @@ void select_ranges(PeakRun& r) {
     qw::draw_line(graphics_unit, all, cx - 10, cy, cx + 10, cy, green, 0xFFFF);
     qw::draw_line(graphics_unit, all, cx, cy - 10, cx, cy + 10, green, 0xFFFF);
   };
-  const auto pick = [&r, click](const qw::MouseEvent& e) {
+  const auto pick = [&r, click, most](const qw::MouseEvent& e) {
     if (r.nclick % 2 == 1) {
       text_at(300, 100, first_point_hint, white);
       text_at(300, 120, evaluate_hint, white);
@@ -220,8 +245,8 @@ void select_ranges(PeakRun& r) {
       r.first_x = r.clickx;
     } else if (r.ipick == 2) {
       r.ipick = 0;
-      if (static_cast<int>(r.ranges.size()) >= most_ranges) {
-        say(" PEAK -W- At most " + std::to_string(most_ranges) + " ranges; the range is refused");
+      if (static_cast<int>(r.ranges.size()) >= most) {
+        say(" PEAK -W- At most " + std::to_string(most) + " ranges; the range is refused");
         return;
       }
       r.indices = pick_range(r.xdat, r.first_x, r.clickx, r.indices);
@@ -238,8 +263,23 @@ void select_ranges(PeakRun& r) {
   qw::unregister_mouse_event(graphics_unit, qw::mouse_left_down | qw::mouse_move);
 }
 
-void menu_select(PeakRun& r) {
-  select_ranges(r);
+// Writes the start curve of a range to "aaa.dat" (the fit from the menu).
+void write_start_curve(const PeakRange& range) {
+  std::ofstream out("aaa.dat");
+  PeakParameters start = range.start;
+  start[4] = std::abs(start[4]);
+  for (double s : range.s) out << list_directed_text({s, peak_model(start, s)}) << '\n';
+}
+
+// A number of a plot label: one digit before the point, three after, exponent form.
+std::string label_number(double value) {
+  int length = 200, status = 0;
+  return r02r2c2(value, 1, 3, length, 1, 1, status, 256);
+}
+
+// Fits every range of the table (the earlier ones again, on their model values) and labels
+// each; false when a range was too short or too long, after the message and the redraw.
+bool fit_selected(PeakRun& r, bool for_axis) {
   for (std::size_t a = 0; a < r.ranges.size(); ++a) {
     PeakRange& range = r.ranges[a];
     const int n = static_cast<int>(range.s.size());
@@ -252,7 +292,12 @@ void menu_select(PeakRun& r) {
       r.nclick = r.ipick = 0;
       qw::wait_on_mouse_event(graphics_unit, qw::mouse_left_down);
       draw_view(r, "", "", r.izoom == 0);
-      return;
+      return false;
+    }
+    if (!for_axis) {
+      std::size_t u = 0;
+      range.start = start_values(range.s, range.y, u);
+      write_start_curve(range);
     }
     text_at(300, 100, "Minimizing -  Please  Wait", 0);
     const int code = fit_range(range, r.iscale == 1);
@@ -263,7 +308,29 @@ void menu_select(PeakRun& r) {
     attrib(1, 10);
     curve(n, range.s, range.y, "+", 1);
     attrib(1, 0);
+    if (for_axis && a < calibration_peaks) r.calpos[a] = range.parameters[3];
+    const double width = std::abs(range.parameters[4]);
+    double dx = (r.xmax - r.xmin) / 20, dy = (r.ymax - r.ymin) / 40;
+    if (r.izoom == 1) dx = (r.vxmax - r.vxmin) / 70, dy = (r.vymax - r.vymin) / 70;
+    const double su = range.s[range.maximum_index], iu = range.y[range.maximum_index];
+    const auto label = [&](double x, double y, const std::string& text) {
+      move_w(0, x, y, 0);
+      const auto [px, py] = window_plot()->viewport_pixel(x, y);
+      text_at(px, py, text.substr(0, 60), 0);
+    };
+    label(su - dx, iu + 2 * dy, "Spacing  = " + label_number(two_pi / std::abs(range.parameters[3])));
+    label(su - dx, iu + dy, "Width  = " + label_number(width));
   }
+  text_at(200, 50, "Xpos =              ", white);
+  text_at(400, 50, "Ypos =              ", white);
+  text_at(300, 100, first_point_hint, white);
+  text_at(300, 120, evaluate_hint, white);
+  return true;
+}
+
+void menu_select(PeakRun& r) {
+  select_ranges(r, most_ranges);
+  fit_selected(r, false);
 }
 
 void save_parameters(PeakRun& r) {
@@ -291,6 +358,198 @@ void show_parameters(PeakRun& r) {
   }
 }
 
+// The MakeAxis dialog.
+inline constexpr int axis_dialog = 101;
+inline constexpr std::array<int, calibration_peaks> position_edits = {1001, 1006, 1007, 1008, 1009};
+inline constexpr std::array<int, calibration_peaks> order_edits = {1011, 1012, 1013, 1014, 1015};
+inline constexpr std::array<int, calibration_peaks> order_spins = {1016, 1017, 1018, 1019, 1020};
+inline constexpr std::array<int, calibration_peaks> correction_edits = {1113, 1114, 1115, 1116, 1117};
+inline constexpr std::array<int, calibration_peaks> select_buttons = {1000, 1002, 1003, 1004, 1005};
+inline constexpr int spacing_edit = 1026, file_edit = 1112, cancel_button = 1027, clear_button = 1028;
+inline constexpr std::string_view missing_resource_text = "error: resource no555555555555t found";
+
+// A calibration standard: its button, label, spacing in nm and the ending of the report.
+struct Standard {
+  int button;
+  const char* label;
+  double spacing;  // 0: the user's spacing
+  const char* ending;
+};
+inline constexpr std::array<Standard, 5> standards = {{
+    {1021, "Collagen (65 nm)", 64.0, " was made from collagen data (spacing 64 nm)"},
+    {1022, "Collagen (67 nm)", 67.0, " was made from collagen data (spacing 67 nm)"},
+    {1023, "Tripalmitin (4.06 nm)", 4.05, " was made from tripalmitin data (spacing 4.05 nm)"},
+    {1024, "Ag-behenate", 5.838, " was made from Ag-benehalte data (spacing 5.83 nm)"},
+    {1025, "User defined", 0.0, " was made for data with user-defined spacing"},
+}};
+
+qw::DialogTemplate axis_dialog_template() {
+  using qw::ControlKind;
+  qw::DialogTemplate d{axis_dialog, "Dialog", {200, 100, 308, 219}, {}};
+  auto add = [&d](int id, ControlKind kind, std::string text, qw::DialogPlace place) {
+    d.controls.push_back({id, kind, std::move(text), place});
+  };
+  const int button_y[5] = {3, 26, 49, 73, 96}, edit_y[5] = {2, 24, 46, 72, 96};
+  const int static1_y[5] = {5, 27, 50, 75, 98}, correction_y[5] = {2, 26, 48, 73, 96};
+  const int static2_y[5] = {3, 26, 49, 72, 98}, order_y[5] = {0, 23, 48, 73, 96};
+  const int spin_y[5] = {0, 22, 48, 72, 96};
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i + 1);
+    add(select_buttons[i], ControlKind::button, "Select Peak " + n, {7, button_y[i], 50, 14});
+    add(position_edits[i], ControlKind::edit, "", {73, edit_y[i], 40, 14});
+    add(-1, ControlKind::label, "Correction peak" + n, {121, static1_y[i], 52, 8});
+    add(correction_edits[i], ControlKind::edit, "", {176, correction_y[i], 30, 13});
+    add(-1, ControlKind::label, "Order for peak " + n, {221, static2_y[i], 49, 8});
+    add(order_edits[i], ControlKind::edit, "", {i == 0 ? 273 : 274, order_y[i], 19, 14});
+    add(order_spins[i], ControlKind::spinner, "", {293, spin_y[i], 8, 14});
+  }
+  add(-1, ControlKind::label, "Output file name", {27, 123, 49, 8});
+  add(file_edit, ControlKind::edit, "", {89, 121, 70, 14});
+  const qw::DialogPlace standard_places[5] = {
+      {7, 151, 58, 14}, {73, 150, 58, 14}, {7, 172, 58, 14}, {72, 172, 58, 14}, {251, 148, 50, 14}};
+  for (int i = 0; i < 5; ++i)
+    add(standards[i].button, ControlKind::button, standards[i].label, standard_places[i]);
+  add(-1, ControlKind::label, "Spacing (nm)", {147, 174, 41, 8});
+  add(spacing_edit, ControlKind::edit, "", {261, 170, 40, 14});
+  add(cancel_button, ControlKind::button, "Cancel", {41, 198, 50, 14});
+  add(clear_button, ControlKind::button, "Clear", {117, 198, 50, 14});
+  return d;
+}
+
+// The first list-directed item of a text: a token up to a blank, comma or slash, or a quoted
+// string; nothing when the text is blank or the item is empty.
+std::optional<std::string> first_item(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return std::nullopt;
+  if (text[start] == '\'' || text[start] == '"') {
+    const std::size_t close = text.find(text[start], start + 1);
+    return std::string(text.substr(start + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                             : close - start - 1));
+  }
+  const std::size_t end = text.find_first_of(" ,/", start);
+  std::string item(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  if (item.empty()) return std::nullopt;
+  return item;
+}
+
+// Reads the seventeen fields back into the calibration state.
+void read_fields(PeakRun& r) {
+  const auto read = [&r](int id) -> const std::string& {
+    if (auto item = first_item(qw::dialog_text(axis_dialog, id))) r.field_text[id] = *item;
+    return r.field_text[id];
+  };
+  int status = 0;
+  for (int i = 0; i < 5; ++i) r.calpos[i] = r02c2r1(read(position_edits[i]), status);
+  for (int i = 0; i < 5; ++i) r.calord[i] = r02c2i1(read(order_edits[i]), status);
+  r.userspac = r02c2r1(read(spacing_edit), status);
+  r.axfile = read(file_edit);
+  for (int i = 0; i < 5; ++i) r.calcor[i] = r02c2r1(read(correction_edits[i]), status);
+}
+
+std::string real_field(double value) {
+  int length = 40, status = 1;
+  return r02r2c3(value, length, 1, status, 40);
+}
+
+void run_axis_dialog(PeakRun& r);
+
+void fit_peaks(PeakRun& r) {
+  read_fields(r);
+  r.dlgrect = qw::dialog_place(axis_dialog);
+  qw::dialog_close(axis_dialog);
+  select_ranges(r, calibration_peaks);
+  if (!fit_selected(r, true)) return;
+  run_axis_dialog(r);
+}
+
+void write_axis(PeakRun& r, const Standard& standard) {
+  read_fields(r);
+  const double spacing = standard.spacing > 0 ? standard.spacing : r.userspac;
+  qw::dialog_close(axis_dialog);
+  const std::string name = r.axfile.substr(0, r.axfile.find_last_not_of(' ') + 1);
+  if (name.empty()) {
+    qw::ok_cancel_box(" PEAK -E- Cannot write the angular axis file " + name, "AXIS");
+    return;
+  }
+  const int count = static_cast<int>(r.ranges.size());
+  const auto line = calibration_line(r.calpos, r.calcor, r.calord, spacing, count);
+  if (!line) {
+    qw::ok_cancel_box(" PEAK -E- At least 2 fitted peaks are needed for the axis", "AXIS");
+    return;
+  }
+  std::ofstream out(name);
+  const int points = std::min<int>(r.nchan - r.ich1 + 1, static_cast<int>(r.chanax.size()));
+  for (int k = 0; k < points && out; ++k) out << axis_file_line(r.chanax[k], *line) << '\n';
+  out.close();
+  if (!out) {
+    qw::ok_cancel_box(" PEAK -E- Cannot write the angular axis file " + name, "AXIS");
+    return;
+  }
+  qw::ok_cancel_box(("The angulax axis file " + name + standard.ending).substr(0, 128), "AXIS");
+}
+
+void clear_axis(PeakRun& r) {
+  r.axfile.clear();
+  r.userspac = 0;
+  r.calord = {1, 2, 3, 4, 5};
+  r.calpos = {};
+  r.calcor = {};
+  r.dlgrect = qw::dialog_place(axis_dialog);
+  qw::dialog_close(axis_dialog);
+  run_axis_dialog(r);
+}
+
+void run_axis_dialog(PeakRun& r) {
+  qw::add_dialog_template(axis_dialog_template());
+  if (!qw::dialog_init(axis_dialog)) {
+    say(list_directed_text({missing_resource_text}));
+    return;
+  }
+  for (int i = 0; i < 5; ++i) {
+    qw::dialog_set_range(axis_dialog, order_spins[i], 1, 50);
+    qw::dialog_set_position(axis_dialog, order_spins[i], r.calord[i]);
+  }
+  say(list_directed_text({"PeakPos(1)", r.calpos[0]}));
+  for (int i = 0; i < 5; ++i) {
+    r.field_text[position_edits[i]] = real_field(r.calpos[i]);
+    r.field_text[correction_edits[i]] = real_field(r.calcor[i]);
+    std::string order(40, ' ');
+    int length = 0, status = 0;
+    r02i2c1(r.calord[i], order, length, status);
+    r.field_text[order_edits[i]] = order;
+  }
+  r.field_text[spacing_edit] = real_field(r.userspac);
+  r.field_text[file_edit] = r.axfile;
+  for (const auto& [id, text] : r.field_text) qw::dialog_set_text(axis_dialog, id, text);
+  for (int id : select_buttons)
+    qw::dialog_set_handler(axis_dialog, id, [&r](int, int, qw::CallbackKind) { fit_peaks(r); });
+  for (const Standard& standard : standards)
+    qw::dialog_set_handler(axis_dialog, standard.button,
+                           [&r, &standard](int, int, qw::CallbackKind) { write_axis(r, standard); });
+  qw::dialog_set_handler(axis_dialog, cancel_button, [&r](int, int, qw::CallbackKind kind) {
+    read_fields(r);
+    if (kind == qw::CallbackKind::clicked) {
+      r.dlgrect = qw::dialog_place(axis_dialog);
+      qw::dialog_close(axis_dialog);
+    }
+  });
+  qw::dialog_set_handler(axis_dialog, clear_button,
+                         [&r](int, int, qw::CallbackKind) { clear_axis(r); });
+  for (int i = 0; i < 5; ++i) {
+    qw::dialog_set_handler(axis_dialog, order_spins[i], [&r, i](int, int control, qw::CallbackKind kind) {
+      if (kind != qw::CallbackKind::change) return;
+      const int v = qw::dialog_position(axis_dialog, control);
+      r.calord[i] = v;
+      qw::dialog_set_text(axis_dialog, order_edits[i], format_text("(I4)", {v}) + " ");
+    });
+  }
+  qw::dialog_set_handler(axis_dialog, axis_dialog, [&r](int, int, qw::CallbackKind kind) {
+    if (kind == qw::CallbackKind::init && r.dlgrect && (r.dlgrect->width != 0 || r.dlgrect->height != 0))
+      qw::dialog_move(axis_dialog, *r.dlgrect);
+  });
+  qw::dialog_show_modeless(axis_dialog, qw::DialogOwner::frame);
+}
+
 bool build_menus() {
   PeakRun& r = run_state();
   qw::add_menu("File", {{"Load file", [] {}}, {"Copy", {}}, {"Save screen", {}},
@@ -304,7 +563,10 @@ bool build_menus() {
   qw::add_menu("Parameters", {{"Save Par", [&r] { save_parameters(r); }},
                               {"Show Par", [&r] { show_parameters(r); }},
                               {"Save Fit", [&r] { save_fit(r); }}});
-  qw::add_menu_action("MakeAxis", [] {});
+  qw::add_menu_action("MakeAxis", [&r] {
+    qw::activate_window(graphics_unit);
+    run_axis_dialog(r);
+  });
   qw::add_menu_action("Help", [] {});
   return true;
 }

@@ -105,5 +105,43 @@ TEST_F(PeakProgramRun, MissingFrameShowsTheBoxAndTheEmptyWindow) {
   EXPECT_EQ(trace_lines(trace(), "expect-box \"PEAK\" matched").size(), 1u) << trace();
 }
 
+TEST_F(PeakProgramRun, MakeAxisFromFittedBehenatePeaks) {
+  ProcessRun run = run_peak({"AGB001.DAT"});
+  ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
+  read_view(trace());
+  std::string steps = "menu \"Options\" \"Abs Scale\"\nmenu \"MakeAxis\"\nspin \"1016\" 50\n"
+                      "set \"1011\" \"1\"\nclick \"1000\"\n";
+  for (double at : {602.3, 692.3, 782.3}) {
+    for (double end : {at - 12.5, at + 12.5}) {
+      const std::string px = std::to_string(pixel_of(end));
+      steps += "mouse 15 move " + px + " 300\nmouse 15 left-down " + px + " 300\n";
+    }
+  }
+  steps += "mouse 15 move 20 20\nmouse 15 right-down 20 20\nset \"1012\" \"2\"\nclick \"1024\"\n"
+           "expect-box \"AXIS\" \"The angulax axis file saxis.dat was made from Ag-benehalte data "
+           "(spacing 5.83 nm)\"\nbox -> ok\n"
+           "menu \"MakeAxis\"\nclick \"1028\"\nclick \"1025\"\nbox -> ok\n"
+           "menu \"MakeAxis\"\nclick \"1027\"\nmenu \"File\" \"Exit\"\n";
+  script(steps);
+  run = run_peak({"AGB001.DAT"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  const auto axis = lines_of("saxis.dat");
+  ASSERT_EQ(axis.size(), 1024u);
+  EXPECT_EQ(axis[0].size(), 29u);
+  for (int n = 1; n <= 3; ++n) {
+    const double channel = 512.3 + 90.0 * n;
+    // The axis at the fitted peaks: 2πn/5.838 nm⁻¹ (linear between the file's channels).
+    const int k = static_cast<int>(channel);
+    const double s0 = std::stod(axis[k - 1].substr(15)), s1 = std::stod(axis[k].substr(15));
+    const double s = s0 + (s1 - s0) * (channel - k);
+    EXPECT_NEAR(s / (6.283185307179586 * n / 5.838), 1.0, 2e-4) << n;
+  }
+  // Clear leaves a blank file name: the user-defined axis gets the box, no file.
+  EXPECT_EQ(trace_lines(trace(), "box \"AXIS\" \" PEAK -E- Cannot write the angular axis file \"").size(), 1u)
+      << trace();
+  // The spin at 50 wrote its order into the edit, which the step then set back to 1.
+  EXPECT_EQ(trace_lines(trace(), "handler 101 1016 change").size(), 1u) << trace();
+}
+
 }  // namespace
 }  // namespace pelmo::peak
