@@ -2,6 +2,7 @@
 // mouse, a Gaussian on a line fitted to each, and the parameter and fit files.
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "sasdata/legacy_frames.hpp"       // for kalread
 #include "suite/window_program.hpp"
+#include "sys/window_services.hpp"  // for mapped_path
 #include "sys/format.hpp"
 #include "sys/number_format.hpp"  // for r02r2c3, r02i2c1
 #include "sys/number_text.hpp"    // for r02c2r1, r02c2i1
@@ -550,6 +552,61 @@ void run_axis_dialog(PeakRun& r) {
   qw::dialog_show_modeless(axis_dialog, qw::DialogOwner::frame);
 }
 
+// The help window: the section "HELP" of the suite's help text for the axis.
+inline constexpr int help_unit = 17;
+inline constexpr std::string_view help_marker = "%%%";
+inline constexpr std::string_view help_section = "HELP";
+inline constexpr std::string_view continue_prompt = " Press ENTER to continue";
+inline constexpr std::string_view no_help_text = "Cannot find help file";
+inline constexpr int help_page_lines = 250;
+
+// "$PELMO" (trailing blanks dropped) followed by "Doc\axis\axis.txt", as a path here.
+std::string help_file_name() {
+  const char* suite = std::getenv("PELMO");
+  std::string name = suite ? suite : "";
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
+  return mapped_path(name + "Doc\\axis\\axis.txt");
+}
+
+void open_help_window() {
+  const qw::Size frame = qw::frame_size();
+  const int c = frame.width / 8 - 1, rows = frame.height / 16 - 2;
+  qw::open_text_window(help_unit, "Help Window", c / 2 - 15, 0, c / 2 + 15, rows);
+  qw::set_text_buffer(help_unit, 82, 300);
+  qw::activate_window(help_unit);
+}
+
+void menu_help() {
+  open_help_window();
+  std::ifstream in(help_file_name());
+  std::string line;
+  bool found = false;
+  while (in && std::getline(in, line)) {
+    if (line.compare(0, 3, help_marker) == 0 && line.compare(3, 4, help_section) == 0) {
+      found = true;
+      break;
+    }
+  }
+  int written = 0;
+  while (found && std::getline(in, line)) {
+    if (line.compare(0, 3, help_marker) == 0) {
+      qw::write_text(help_unit, std::string(continue_prompt) + "\n");
+      int key = qw::wait_key(help_unit);
+      if (key == 224) key = qw::wait_key(help_unit);
+      if (key == 13) qw::activate_window(graphics_unit);
+      return;
+    }
+    qw::write_text(help_unit, " " + line.substr(0, 80) + "\n");
+    if (++written % help_page_lines == 0) {
+      qw::write_text(help_unit, std::string(continue_prompt) + "\n");
+      qw::wait_key(help_unit);
+    }
+  }
+  // No file, no section or a section without its end: the window goes, the box says so.
+  qw::close_window(help_unit);
+  qw::ok_cancel_box(no_help_text, " PEAK ");
+}
+
 bool build_menus() {
   PeakRun& r = run_state();
   qw::add_menu("File", {{"Load file", [] {}}, {"Copy", {}}, {"Save screen", {}},
@@ -567,7 +624,7 @@ bool build_menus() {
     qw::activate_window(graphics_unit);
     run_axis_dialog(r);
   });
-  qw::add_menu_action("Help", [] {});
+  qw::add_menu_action("Help", [] { menu_help(); });
   return true;
 }
 

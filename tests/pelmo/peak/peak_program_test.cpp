@@ -143,5 +143,32 @@ TEST_F(PeakProgramRun, MakeAxisFromFittedBehenatePeaks) {
   EXPECT_EQ(trace_lines(trace(), "handler 101 1016 change").size(), 1u) << trace();
 }
 
+// The help section pages at 250 and 500 lines and once more at its end; a marker with a digit
+// after the name opens it, one with a blank before the name does not, and without a file
+// the box tells it.
+TEST_F(PeakProgramRun, HelpPagesAndItsFailures) {
+  const fs::path suite = dir() / "suite";
+  fs::create_directories(suite / "Doc" / "axis");
+  environment_->set("PELMO", (suite.string() + "/").c_str());
+  std::string text = "before\n%%% HELP\nnot this\n%%%HELP2\n";
+  for (int i = 1; i <= 600; ++i) text += "help line " + std::to_string(i) + "\n";
+  text += "%%%NEXT\nafter\n";
+  std::ofstream(suite / "Doc" / "axis" / "axis.txt") << text;
+  script("menu \"Help\"\nkey Enter\nkey Enter\nkey Enter\nmenu \"File\" \"Exit\"\n");
+  ProcessRun run = run_peak({});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  EXPECT_EQ(trace_lines(trace(), "wait key 17").size(), 3u) << trace();
+  EXPECT_EQ(trace_lines(trace(), "|  help line 600").size(), 1u);
+  EXPECT_EQ(trace_lines(trace(), "|  not this").size(), 0u);
+  // The window keeps the last 300 lines: the pause after line 250 has scrolled out of it.
+  EXPECT_EQ(trace_lines(trace(), "| " + std::string(" Press ENTER to continue")).size(), 2u);
+  fs::remove(suite / "Doc" / "axis" / "axis.txt");
+  script("menu \"Help\"\nexpect-box \" PEAK \" \"Cannot find help file\"\nbox -> ok\n"
+         "menu \"File\" \"Exit\"\n");
+  run = run_peak({});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  EXPECT_EQ(trace_lines(trace(), "expect-box \" PEAK \" matched").size(), 1u) << trace();
+}
+
 }  // namespace
 }  // namespace pelmo::peak
