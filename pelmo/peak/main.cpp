@@ -20,6 +20,7 @@
 #include "sasdata/legacy_frames.hpp"       // for kalread
 #include "suite/window_program.hpp"
 #include "sys/window_services.hpp"  // for mapped_path
+#include "sys/file_dialog.hpp"  // for asknamqw
 #include "sys/format.hpp"
 #include "sys/number_format.hpp"  // for r02r2c3, r02i2c1
 #include "sys/number_text.hpp"    // for r02c2r1, r02c2i1
@@ -202,6 +203,29 @@ void load_frame(PeakRun& r) {
   r.ich1 = 1, r.ich2 = 1024;
   for (int ch = 1; ch <= r.nchan; ++ch) r.chanax[ch - 1] = ch;
   std::filesystem::remove(raw_axis_name);
+  show_loaded(r);
+}
+
+inline constexpr std::string_view curve_filter =
+    "ALL files (*.*),*.*;Dat files (*.dat),*.dat;Txt files (*.txt),*.txt";
+
+// File/Load file: an ASCII curve chosen in the file dialog, in its own directory.
+void menu_load_file(PeakRun& r) {
+  qw::activate_window(graphics_unit);
+  std::string directory(256, ' '), name(256, ' ');
+  asknamqw(2, "PEAK", " ", curve_filter, "OLD", directory, name, WorkDirectoryRule::short_suite);
+  const std::string chosen = name.substr(0, name.find_last_not_of(' ') + 1);
+  if (chosen.empty()) return;
+  const std::string folder = directory.substr(0, directory.find_last_not_of(' ') + 1);
+  std::error_code ignored;
+  std::filesystem::current_path(folder, ignored);
+  r.fpath = folder + "\\" + chosen;
+  // The parameter and fit files are named after the data file from now on.
+  r.fname = chosen;
+  read_curve(r, chosen);
+  say(list_directed_text({r.nchan}));
+  r.ich1 = 1;
+  r.ich2 = static_cast<int>(r.xdat.size());
   show_loaded(r);
 }
 
@@ -609,7 +633,7 @@ void menu_help() {
 
 bool build_menus() {
   PeakRun& r = run_state();
-  qw::add_menu("File", {{"Load file", [] {}}, {"Copy", {}}, {"Save screen", {}},
+  qw::add_menu("File", {{"Load file", [&r] { menu_load_file(r); }}, {"Copy", {}}, {"Save screen", {}},
                         {"Select all", {}}, {"Select graphics", {}}, {"Select text", {}},
                         {"Print", {}}, {"Exit", [] { qw::end_program(0); }}});
   r.options_menu = qw::add_menu("Options", {{"Log Scale", [&r] { rescale(r, 1); }},

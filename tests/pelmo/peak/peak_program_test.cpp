@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "behenate_frame.hpp"
 #include "subprocess.hpp"
 #include "window_build_runs.hpp"
@@ -168,6 +170,35 @@ TEST_F(PeakProgramRun, HelpPagesAndItsFailures) {
   run = run_peak({});
   EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
   EXPECT_EQ(trace_lines(trace(), "expect-box \" PEAK \" matched").size(), 1u) << trace();
+}
+
+// File/Load file: a two-column curve in another folder (errors estimated, the folder becomes
+// the current one, the output files named after the curve); an empty file gets the box.
+TEST_F(PeakProgramRun, LoadByDialogAndAnEmptyFile) {
+  // peak keeps 20 characters of $PELMO: a short suite folder of this test's own.
+  const fs::path suite = "/tmp/pk" + std::to_string(getpid()), data = dir() / "data";
+  fs::create_directories(suite);
+  fs::create_directories(data);
+  environment_->set("PELMO", (suite.string() + "/").c_str());
+  {
+    std::ofstream curve(data / "ring.dat");
+    curve << "A ring\n";
+    for (int k = 1; k <= 200; ++k)
+      curve << k * 0.01 << " " << 10 + 1000 * std::exp(-(k - 100.0) * (k - 100.0) / 50.0) << "\n";
+  }
+  std::ofstream(data / "empty.dat").close();
+  script("menu \"File\" \"Load file\"\nfile -> " + (data / "ring.dat").string() +
+         "\nmenu \"Parameters\" \"Save Fit\"\nmenu \"File\" \"Load file\"\nfile -> " +
+         (data / "empty.dat").string() +
+         "\nexpect-box \"PEAK\" \" PEAK -E- No data found\"\nbox -> cancel\n"
+         "menu \"File\" \"Load file\"\nfile -> cancel\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_peak({});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  EXPECT_TRUE(fs::exists(data / "ring.fit")) << trace();
+  EXPECT_EQ(lines_of(data / "ring.fit").size(), 201u);
+  EXPECT_EQ(lines_of(suite / "PEAK.ini"), std::vector<std::string>{(data.string() + "/")});
+  EXPECT_EQ(trace_lines(trace(), "expect-box \"PEAK\" matched").size(), 1u);
+  fs::remove_all(suite);
 }
 
 }  // namespace
