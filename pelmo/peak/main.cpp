@@ -206,6 +206,50 @@ void load_frame(PeakRun& r) {
   show_loaded(r);
 }
 
+// The dotted rectangle from the first zoom corner to the pointer: every second pixel of its
+// edges inside the window in colour 13, shown for a tenth of a second, then the saved colours
+// put back.
+void rubber_band(const PeakRun& r, int px1, int py1, int px2, int py2) {
+  std::vector<qw::Pixel> saved, band;
+  const unsigned colour = palette_colour(13);
+  const auto take = [&](int x, int y) {
+    if (const auto old = qw::pixel(graphics_unit, x, y)) {
+      saved.push_back({x, y, *old});
+      band.push_back({x, y, colour});
+    }
+  };
+  if (px1 <= px2)
+    for (int x = px1; x <= px2; x += 2) take(x, py1), take(x, py2);
+  if (py1 <= py2)
+    for (int y = py1; y <= py2; y += 2) take(px1, y), take(px2, y);
+  const qw::Rect all{0, 0, r.nxpix - 1, r.nypix - 1};
+  qw::set_pixels(graphics_unit, all, band);
+  qw::sleep_hundredths(10);
+  qw::set_pixels(graphics_unit, all, saved);
+}
+
+// Options/Zoom: a left double-click for the upper left corner, the rubber band while the mouse
+// moves, a right press for the lower right one.
+void menu_zoom(PeakRun& r) {
+  r.izoom = 1;
+  qw::activate_window(graphics_unit);
+  const qw::MouseEvent first = qw::wait_on_mouse_event(graphics_unit, qw::mouse_left_double);
+  const auto [zx1, zy1] = world_of(r, first.x, first.y);
+  qw::register_mouse_event(graphics_unit, qw::mouse_move, [&r, first](const qw::MouseEvent& e) {
+    rubber_band(r, first.x, first.y, e.x, e.y);
+  });
+  const qw::MouseEvent second = qw::wait_on_mouse_event(graphics_unit, qw::mouse_right_down);
+  qw::unregister_mouse_event(graphics_unit, qw::mouse_move);
+  const auto [zx2, zy2] = world_of(r, second.x, second.y);
+  // Corners in any order make the same view; a side of zero width keeps the previous view.
+  if (zx1 != zx2 && zy1 != zy2) {
+    r.vxmin = std::min(zx1, zx2), r.vxmax = std::max(zx1, zx2);
+    r.vymin = std::min(zy1, zy2), r.vymax = std::max(zy1, zy2);
+  }
+  draw_view(r, "", "Data file   " + r.fname, false);
+  wrtext("+ ( 1)", 6, 5, 13);
+}
+
 inline constexpr std::string_view curve_filter =
     "ALL files (*.*),*.*;Dat files (*.dat),*.dat;Txt files (*.txt),*.txt";
 
@@ -638,7 +682,7 @@ bool build_menus() {
                         {"Print", {}}, {"Exit", [] { qw::end_program(0); }}});
   r.options_menu = qw::add_menu("Options", {{"Log Scale", [&r] { rescale(r, 1); }},
                                             {"Abs Scale", [&r] { rescale(r, 2); }},
-                                            {"Zoom", [] {}}});
+                                            {"Zoom", [&r] { menu_zoom(r); }}});
   qw::add_menu_action("Select", [&r] { menu_select(r); });
   qw::add_menu_action("Reset", [&r] { redraw(r); });
   qw::add_menu("Parameters", {{"Save Par", [&r] { save_parameters(r); }},

@@ -201,5 +201,39 @@ TEST_F(PeakProgramRun, LoadByDialogAndAnEmptyFile) {
   fs::remove_all(suite);
 }
 
+// Zoom with reversed corners shows the same view as in order (the band drawn while the
+// mouse moves); a 4-point range then gets the short-range message and empties the table;
+// Reset and Esc redraw the full view.
+TEST_F(PeakProgramRun, ZoomAndAShortRange) {
+  ProcessRun run = run_peak({"AGB001.DAT"});
+  ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
+  read_view(trace());
+  const std::string a = std::to_string(pixel_of(560)), b = std::to_string(pixel_of(660));
+  const std::string beyond = std::to_string(pixel_of(680));
+  script("menu \"Options\" \"Zoom\"\nmouse 15 left-double " + b + " 500\nmouse 15 move " + beyond +
+         " 520\nmouse 15 right-down " + a + " 100\nmenu \"Select\"\nmouse 15 move 5 5\n"
+         "mouse 15 left-down 5 5\nmouse 15 move 5 5\nmouse 15 left-down 6 5\nmouse 15 move 6 5\n"
+         "mouse 15 right-down 6 5\nmouse 15 left-down 6 5\nmenu \"Reset\"\nkey Escape\n"
+         "menu \"File\" \"Exit\"\n");
+  run = run_peak({"AGB001.DAT"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  const auto views = trace_lines(trace(), "view world");
+  ASSERT_GE(views.size(), 3u) << trace();
+  std::istringstream zoomed(views[1].substr(10));
+  double left = 0, right = 0;
+  zoomed >> left >> right;
+  EXPECT_LT(left, 560.0);
+  EXPECT_GT(left, 500.0);
+  EXPECT_GT(right, 660.0);
+  EXPECT_LT(right, 720.0);
+  EXPECT_GE(trace_lines(trace(), "draw 15 pixels").size(), 2u);  // the band and its restore
+  const auto texts = trace_lines(trace(), "draw 15 text");
+  bool short_message = false;
+  for (const std::string& t : texts)
+    short_message |= t.find("You selected less than 5 points, please reselect") != std::string::npos;
+  EXPECT_TRUE(short_message) << trace();
+  EXPECT_EQ(views.back(), views.front());
+}
+
 }  // namespace
 }  // namespace pelmo::peak
