@@ -590,7 +590,13 @@ void run_axis_dialog(PeakRun& r) {
   }
   r.field_text[spacing_edit] = real_field(r.userspac);
   r.field_text[file_edit] = r.axfile;
-  for (const auto& [id, text] : r.field_text) qw::dialog_set_text(axis_dialog, id, text);
+  // The edits show their texts without the blanks that fill the buffers.
+  for (const auto& [id, text] : r.field_text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    qw::dialog_set_text(axis_dialog, id,
+                        first == std::string::npos ? std::string()
+                                                   : text.substr(first, text.find_last_not_of(' ') - first + 1));
+  }
   for (int id : select_buttons)
     qw::dialog_set_handler(axis_dialog, id, [&r](int, int, qw::CallbackKind) { fit_peaks(r); });
   for (const Standard& standard : standards)

@@ -235,5 +235,24 @@ TEST_F(PeakProgramRun, ZoomAndAShortRange) {
   EXPECT_EQ(views.back(), views.front());
 }
 
+// On an X server: the frame with the fitted ring peaks and their labels, and the MakeAxis
+// dialog after the fit. The first run shows the view, to place the picks.
+TEST_F(PeakProgramRun, ScreenshotsOfTheFittedFrameAndTheDialog) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  take_screenshot("peak", 211, "peak_view.png", "snapshot screen @shot\n", "", {"AGB001.DAT"});
+  read_view(trace());
+  std::string steps = "menu \"Options\" \"Abs Scale\"\nmenu \"MakeAxis\"\nclick \"1000\"\n";
+  for (double at : {422.3, 602.3, 692.3}) {
+    for (double end : {at - 12.5, at + 12.5}) {
+      const std::string px = std::to_string(pixel_of(end));
+      steps += "mouse 15 move " + px + " 300\nmouse 15 left-down " + px + " 300\n";
+    }
+  }
+  steps += "mouse 15 move 20 20\nmouse 15 right-down 20 20\nsnapshot screen @shot\n"
+           "click \"1027\"\nmenu \"File\" \"Exit\"\n";
+  take_screenshot("peak", 213, "peak_fit_and_makeaxis.png", steps, "", {"AGB001.DAT"});
+  EXPECT_EQ(trace_lines(trace(), "dialog-open 101").size(), 2u) << trace();
+}
+
 }  // namespace
 }  // namespace pelmo::peak
