@@ -92,6 +92,78 @@ void set_scale_marks(PeakRun& r) {
   qw::set_menu_state(r.options_menu, 1, true, r.iscale != 1);
 }
 
+// A text without its blanks around.
+std::string trimmed_copy(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The frame of the view: bottom and left axes with inward ticks and labels, the top and right
+// lines with matching ticks, the titles with their power-of-ten suffix.
+void plotdata(const PeakRun& r, std::string_view x_title, std::string_view y_title) {
+  WindowPlot& plot = *window_plot();
+  const auto pixel = [&plot](double x, double y) {
+    const auto [vx, vy] = plot.viewport_pixel(x, y);
+    return std::pair{plot.viewport().left + vx, plot.viewport().top + vy};
+  };
+  const double x0 = r.vxmin, x1 = r.vxmax, y0 = r.vymin, y1 = r.vymax;
+  attrib(1, 0);
+  const auto titled = [](std::string_view title, int e) {
+    std::string text = trimmed_copy(title).substr(0, 50);
+    if (std::abs(e) > 2) text += "*E" + std::to_string(e);
+    return text;
+  };
+  const auto label = [](const AxisTicks& t, double value) {
+    return trimmed_copy(format_text(t.format, {value}));
+  };
+  // x axis.
+  const int ex = axis_exponent(x0, x1);
+  move_w(0, x0, y0, 0);
+  move_w(0, x1, y0, 1);
+  {
+    const auto [px, py] = pixel(x1, y0);
+    text_at(px - 15 * r.chw, py + 2 * r.chh, titled(x_title, ex), 0);
+  }
+  move_w(0, x0, y1, 0);
+  move_w(0, x1, y1, 1);
+  double px10 = static_cast<float>(std::pow(10.0, ex));
+  double a = x0 / px10, b = x1 / px10;
+  const AxisTicks xt = axisscale(a, b, ex);
+  for (double tick : xt.ticks) {
+    const double t = tick * px10;
+    move_w(0, t, y0, 0);
+    move(1, 0, -r.chh, 1);
+    const auto [px, py] = pixel(t, y0);
+    text_at(px - r.chw * (xt.width - xt.decimals - 2), py + r.chh / 2,
+            label(xt, std::abs(ex) > 2 ? t / px10 : t), 0);
+    move_w(0, t, y1, 0);
+    move(1, 0, r.chh, 1);
+  }
+  // y axis.
+  const int ey = axis_exponent(y0, y1);
+  move_w(0, x0, y0, 0);
+  move_w(0, x0, y1, 1);
+  {
+    const auto [px, py] = pixel(x0, y1);
+    text_at(px + r.chw, py - 2 * r.chh, titled(y_title, ey), 0);
+  }
+  move_w(0, x1, y0, 0);
+  move_w(0, x1, y1, 1);
+  const double py10 = static_cast<float>(std::pow(10.0, ey));
+  a = y0 / py10, b = y1 / py10;
+  const AxisTicks yt = axisscale(a, b, ey);
+  for (double tick : yt.ticks) {
+    const double t = tick * py10;
+    move_w(0, x0, t, 0);
+    move(1, r.chh, 0, 1);
+    const auto [px, py] = pixel(x0, t);
+    text_at(px - r.chw * yt.width, py, label(yt, std::abs(ey) > 2 ? t / py10 : t), 0);
+    move_w(0, x1, t, 0);
+    move(1, -r.chh, 0, 1);
+  }
+}
+
 // The view drawing sequence: extent widened when flat, margins for the labels, the axes, the
 // header lines and the curve in colour 13.
 void draw_view(PeakRun& r, const std::string& line1, const std::string& line2, bool full) {
@@ -119,8 +191,7 @@ void draw_view(PeakRun& r, const std::string& line1, const std::string& line2, b
   r.wleft = r.vxmin - dx, r.wright = r.vxmax + dx, r.wbottom = r.vymin - dy, r.wtop = r.vymax + dy;
   qw::trace_line(format_text("(A,4(1X,G17.10))", {"view world", r.wleft, r.wright, r.wbottom, r.wtop}));
   reglim(0, 0, 1, 1, frame_without_margins, r.wleft, r.wright, r.wbottom, r.wtop);
-  attrib(1, 0);
-  axes("X", 0, r.vymin, axis_mirrored, r.iscale == 1 ? "LOG Y" : "Y", 0, r.vxmin, axis_mirrored);
+  plotdata(r, "X", r.iscale == 1 ? "LOG Y" : "Y");
   const int columns = r.nxpix / 8;
   for (const auto& [row, text] : {std::pair{0, line1}, std::pair{1, line2}}) {
     const int column = std::max((columns - static_cast<int>(text.size())) / 2, 1);
@@ -702,6 +773,26 @@ bool build_menus() {
   return true;
 }
 
+// The font files: the three places in order, else a directory the user types; the window
+// layer draws with the system's fonts, which it has registered itself.
+void register_font_files() {
+  for (const char* pattern : {"c:\\f32\\lib\\*.fon", "c:\\*.fon", "*.fon"})
+    if (qw::register_fonts(pattern) > 0) return;
+  write_line(console_output_unit, " There are no .FON files either in current directory,", false);
+  write_line(console_output_unit, "/or in the c:\\ or c:\\f32\\lib\\ directories.", false);
+  write_line(console_output_unit, "/Enter directory for .FON files ([CR] for none):", false);
+  std::string answer;
+  if (read_line(console_input_unit, answer) != 0) answer.clear();
+  answer = answer.substr(0, 40);
+  answer = answer.substr(0, answer.find(' ')) + "*.FON";
+  if (qw::register_fonts(answer) > 0) {
+    say(" OK, font files have been found");
+  } else {
+    write_line(console_output_unit, " Warning: no font files found --- no text will appear", false);
+  }
+  qw::clear_window(graphics_unit, white);
+}
+
 int peak_main(int argc, char** argv) {
   PeakRun& r = run_state();
   std::error_code ignored;
@@ -712,9 +803,12 @@ int peak_main(int argc, char** argv) {
   opengr("FULL", "UPLEFT");
   const PixelSize got = window_plot() ? window_plot()->window_size() : PixelSize{};
   r.nxpix = got.width, r.nypix = got.height;
-  if (const auto cell = qw::select_font(graphics_unit, "h14w10f")) {
-    r.chh = cell->height, r.chw = cell->average_width;
-  }
+  register_font_files();
+  // "h14w10f", its raster and vector fall-backs; 12 by 9 when none can be measured.
+  std::optional<qw::FontCell> cell;
+  for (const char* font : {"h14w10f", "h14w10r", "h14w10v"})
+    if ((cell = qw::select_font(graphics_unit, font))) break;
+  r.chh = cell ? cell->height : 12, r.chw = cell ? cell->average_width : 9;
   qw::activate_window(graphics_unit);
   if (argc > 1) {
     r.fname = argv[1];

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "num/interpolation.hpp"     // for trap
-#include "num/machine_constants.hpp"  // for x02rmdc
 #include "num/nl2sol.hpp"
 #include "num/sorting.hpp"  // for minmax
+#include "plot/windows/tick_marks.hpp"  // for j06rtic
 #include "sys/format.hpp"
 
 namespace pelmo::peak {
@@ -18,43 +18,17 @@ namespace {
 double truncated(double v) { return std::trunc(v); }
 
 // The quotient of a span by its step, guarded against the last bit of a sum of steps (1.0 /
-// 0.2 may come out as 4.999...): the tick count is a whole number of steps.
+// 0.2 may come out as 4.999...): the label count is a whole number of steps.
 double whole_steps(double span, double step) { return std::trunc(span / step + 1e-9); }
 
 }  // namespace
 
-int axis_exponent(double low, double high) {
-  return static_cast<int>(
-      truncated(std::max(std::log10(std::abs(high) + 1e-30), std::log10(std::abs(low) + 1e-30))));
-}
-
 AxisTicks axisscale(double& a, double& b, int iexp) {
-  static const double c = 1.0 - x02rmdc(2);
+  // The tick step and the first and last ticks are those of the window back end's j06rtic;
+  // the label format below is peak's own (whole labels for steps of ten and more).
   AxisTicks out;
-  const double span = b - a;
-  const double l = std::log10(span);
-  int n = static_cast<int>(truncated(l));
-  if (l < 0) n -= 1;
-  const double f = std::pow(10.0, l - n);
-  double s0 = 0.2;
-  if (f < 1.2 * c) {
-    s0 = 0.2;
-  } else if (f < 3.0 * c) {
-    s0 = 0.5;
-  } else {
-    n += 1;
-    s0 = f < 6.0 * c ? 0.1 : 0.2;
-  }
-  const double step = s0 * std::pow(10.0, n);
-  const double tol = 0.99 * step;
-  double q = a / step;
-  if (q - truncated(q) > 0) q += 1;
-  double first = truncated(q) * step;
-  if (first - a > tol) first -= step;
-  double last = truncated(b / step) * step;
-  if (b - last > tol) last += step;
-  const int count = static_cast<int>(whole_steps(last - first, step)) + 1;
-  for (int i = 0; i < count && i < 30; ++i) out.ticks.push_back(first + i * step);
+  const TickStep step = j06rtic(a, b);
+  for (int i = 0; i < step.count && i < 30; ++i) out.ticks.push_back(step.first + i * step.step);
 
   const double scale = static_cast<float>(std::pow(10.0, iexp));
   a *= scale;

@@ -34,8 +34,6 @@ struct AxisTicks {
 // The nice ticks of a..b (a < b) and the label format for the axis exponent iexp; a and b are
 // multiplied by 10^iexp in single precision in place, as the plot routine relies on.
 AxisTicks axisscale(double& a, double& b, int iexp);
-// The decimal exponent of an axis: trunc of the larger log10 of |limit| + 1e-30.
-int axis_exponent(double low, double high);
 
 // The curve points of a range: 1-based indices first..last of the curve's abscissae.
 struct RangeIndices {

@@ -13,6 +13,7 @@
 
 #include "behenate_frame.hpp"
 #include "peak_fit.hpp"
+#include "plot/windows/window_plot.hpp"  // for axis_exponent
 #include "program_run_directory.hpp"
 #include "sasdata/legacy_frames.hpp"
 #include "sys/format.hpp"

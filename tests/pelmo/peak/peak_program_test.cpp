@@ -56,6 +56,17 @@ class PeakProgramRun : public pelmo::testing::WindowBuildRun {
     const std::size_t size = g.rfind("\" ") + 2;
     width_ = std::stoi(g.substr(size));
   }
+  // Mouse steps that mark a range half a channel beyond four σ on either side of each peak.
+  std::string pick_steps(std::initializer_list<double> peaks) const {
+    std::string steps;
+    for (double at : peaks) {
+      for (double end : {at - 12.5, at + 12.5}) {
+        const std::string px = std::to_string(pixel_of(end));
+        steps += "mouse 15 move " + px + " 300\nmouse 15 left-down " + px + " 300\n";
+      }
+    }
+    return steps;
+  }
   double left_ = 0, right_ = 1;
   int width_ = 0;
 };
@@ -68,12 +79,7 @@ TEST_F(PeakProgramRun, SelectFitAndSaveOnAFrame) {
   EXPECT_TRUE(trace_lines(trace(), "end of input at the key wait of unit 15").size() == 1) << trace();
   read_view(trace());
   std::string steps = "menu \"Select\"\n";
-  for (double at : {602.3, 692.3}) {
-    for (double end : {at - 12.5, at + 12.5}) {
-      const std::string px = std::to_string(pixel_of(end));
-      steps += "mouse 15 move " + px + " 300\nmouse 15 left-down " + px + " 300\n";
-    }
-  }
+  steps += pick_steps({602.3, 692.3});
   steps += "mouse 15 move 20 20\nmouse 15 right-down 20 20\n"
            "menu \"Parameters\" \"Save Par\"\nmenu \"Parameters\" \"Save Par\"\n"
            "menu \"Parameters\" \"Save Fit\"\nmenu \"Parameters\" \"Show Par\"\nkey Enter\n"
@@ -113,12 +119,7 @@ TEST_F(PeakProgramRun, MakeAxisFromFittedBehenatePeaks) {
   read_view(trace());
   std::string steps = "menu \"Options\" \"Abs Scale\"\nmenu \"MakeAxis\"\nspin \"1016\" 50\n"
                       "set \"1011\" \"1\"\nclick \"1000\"\n";
-  for (double at : {602.3, 692.3, 782.3}) {
-    for (double end : {at - 12.5, at + 12.5}) {
-      const std::string px = std::to_string(pixel_of(end));
-      steps += "mouse 15 move " + px + " 300\nmouse 15 left-down " + px + " 300\n";
-    }
-  }
+  steps += pick_steps({602.3, 692.3, 782.3});
   steps += "mouse 15 move 20 20\nmouse 15 right-down 20 20\nset \"1012\" \"2\"\nclick \"1024\"\n"
            "expect-box \"AXIS\" \"The angulax axis file saxis.dat was made from Ag-benehalte data "
            "(spacing 5.83 nm)\"\nbox -> ok\n"
@@ -242,12 +243,7 @@ TEST_F(PeakProgramRun, ScreenshotsOfTheFittedFrameAndTheDialog) {
   take_screenshot("peak", 211, "peak_view.png", "snapshot screen @shot\n", "", {"AGB001.DAT"});
   read_view(trace());
   std::string steps = "menu \"Options\" \"Abs Scale\"\nmenu \"MakeAxis\"\nclick \"1000\"\n";
-  for (double at : {422.3, 602.3, 692.3}) {
-    for (double end : {at - 12.5, at + 12.5}) {
-      const std::string px = std::to_string(pixel_of(end));
-      steps += "mouse 15 move " + px + " 300\nmouse 15 left-down " + px + " 300\n";
-    }
-  }
+  steps += pick_steps({422.3, 602.3, 692.3});
   steps += "mouse 15 move 20 20\nmouse 15 right-down 20 20\nsnapshot screen @shot\n"
            "click \"1027\"\nmenu \"File\" \"Exit\"\n";
   take_screenshot("peak", 213, "peak_fit_and_makeaxis.png", steps, "", {"AGB001.DAT"});
