@@ -211,29 +211,39 @@ TEST_F(PeakProgramRun, ZoomAndAShortRange) {
   read_view(trace());
   const std::string a = std::to_string(pixel_of(560)), b = std::to_string(pixel_of(660));
   const std::string beyond = std::to_string(pixel_of(680));
-  script("menu \"Options\" \"Zoom\"\nmouse 15 left-double " + b + " 500\nmouse 15 move " + beyond +
-         " 520\nmouse 15 right-down " + a + " 100\nmenu \"Select\"\nmouse 15 move 5 5\n"
-         "mouse 15 left-down 5 5\nmouse 15 move 5 5\nmouse 15 left-down 6 5\nmouse 15 move 6 5\n"
-         "mouse 15 right-down 6 5\nmouse 15 left-down 6 5\nmenu \"Reset\"\nkey Escape\n"
-         "menu \"File\" \"Exit\"\n");
+  const std::string zoom = "menu \"Options\" \"Zoom\"\nmouse 15 left-double " + b +
+                           " 500\nmouse 15 move " + beyond + " 520\nmouse 15 right-down " + a +
+                           " 100\n";
+  script(zoom);
+  run = run_peak({"AGB001.DAT"});
+  ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
+  const auto views = trace_lines(trace(), "view world");
+  ASSERT_EQ(views.size(), 2u) << trace();
+  EXPECT_GE(trace_lines(trace(), "draw 15 pixels").size(), 2u);  // the band and its restore
+  read_view(trace());
+  EXPECT_LT(left_, 560.0);
+  EXPECT_GT(left_, 500.0);
+  EXPECT_GT(right_, 660.0);
+  EXPECT_LT(right_, 720.0);
+  // On the zoomed view (about 12 pixels a channel) a range of channels 601 to 604.
+  script(zoom + "menu \"Select\"\n" +
+         "mouse 15 move " + std::to_string(pixel_of(600.5)) + " 300\nmouse 15 left-down " +
+         std::to_string(pixel_of(600.5)) + " 300\nmouse 15 move " + std::to_string(pixel_of(604.5)) +
+         " 300\nmouse 15 left-down " + std::to_string(pixel_of(604.5)) + " 300\nmouse 15 move 5 5\n"
+         "mouse 15 right-down 5 5\nmouse 15 left-down 5 5\nmenu \"Parameters\" \"Save Par\"\n"
+         "menu \"Reset\"\nkey Escape\nmenu \"File\" \"Exit\"\n");
   run = run_peak({"AGB001.DAT"});
   EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
-  const auto views = trace_lines(trace(), "view world");
-  ASSERT_GE(views.size(), 3u) << trace();
-  std::istringstream zoomed(views[1].substr(10));
-  double left = 0, right = 0;
-  zoomed >> left >> right;
-  EXPECT_LT(left, 560.0);
-  EXPECT_GT(left, 500.0);
-  EXPECT_GT(right, 660.0);
-  EXPECT_LT(right, 720.0);
-  EXPECT_GE(trace_lines(trace(), "draw 15 pixels").size(), 2u);  // the band and its restore
-  const auto texts = trace_lines(trace(), "draw 15 text");
   bool short_message = false;
-  for (const std::string& t : texts)
+  for (const std::string& t : trace_lines(trace(), "draw 15 text"))
     short_message |= t.find("You selected less than 5 points, please reselect") != std::string::npos;
   EXPECT_TRUE(short_message) << trace();
-  EXPECT_EQ(views.back(), views.front());
+  // The table was emptied: Save Par writes labels only.
+  const auto table = lines_of("rawaxis.out");
+  ASSERT_EQ(table.size(), 16u);
+  EXPECT_EQ(table[2], "Peak numbers             ");
+  const auto all_views = trace_lines(trace(), "view world");
+  EXPECT_EQ(all_views.back(), all_views.front());  // Reset and Esc: the full view again
 }
 
 // On an X server: the frame with the fitted ring peaks and their labels, and the MakeAxis
