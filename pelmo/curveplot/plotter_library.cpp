@@ -6,6 +6,7 @@
 
 #include "num/machine_constants.hpp"  // for x02rmdc
 #include "sys/file_spec.hpp"           // for r02pfs, r02cfs
+#include "sys/fixed_text.hpp"          // for significant_length
 #include "sys/messages.hpp"            // for i05mes
 #include "sys/number_format.hpp"       // for r02r2c1
 
@@ -92,8 +93,7 @@ void r02ckfs(std::string& spec, std::string_view fs_word, int& status) {
 
 int r02t2s1(std::string& text, int t) {
   const int declared = static_cast<int>(text.size());
-  const std::size_t last = text.find_last_not_of(' ');
-  int length = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+  int length = static_cast<int>(significant_length(text));
   if (length == declared || t < 1) t = 1;
   const std::string before = text.substr(0, static_cast<std::size_t>(length));
   std::string out;

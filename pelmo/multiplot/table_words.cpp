@@ -1,7 +1,8 @@
 // The word routines of multiplot's table reader.
 #include "table_words.hpp"
 
-#include "sys/units.hpp"  // for say
+#include "sys/fixed_text.hpp"  // for is_blank_char, significant_length
+#include "sys/units.hpp"       // for say
 
 namespace pelmo::multiplot {
 
@@ -13,19 +14,14 @@ inline constexpr std::string_view first_call_correction =
     "             with the given line. Corrected.";
 
 // NUL and the control characters TAB to CR count as blanks.
-char as_blank(char c) { return c == '\0' || (c >= '\t' && c <= '\r') ? ' ' : c; }
+char as_blank(char c) { return is_blank_char(c) ? ' ' : c; }
 
-// The length of a text without trailing blanks (NUL and the control blanks included).
-int significant_length(std::string_view text) {
-  int n = static_cast<int>(text.size());
-  while (n > 0 && as_blank(text[n - 1]) == ' ') --n;
-  return n;
-}
+int length_of(std::string_view text) { return static_cast<int>(significant_length(text)); }
 
 }  // namespace
 
 int r02wordcount(std::string_view text, std::string_view delimiters) {
-  const int n = significant_length(text);
+  const int n = length_of(text);
   if (n == 0) return 0;
   std::string set(delimiters.substr(0, 32));
   set.resize(32, ' ');
@@ -49,7 +45,7 @@ bool r02tnw2(std::string_view text, std::string_view delimiters, std::string& wo
   // delimiters last seen on the line.
   static bool first_call = true;
   static char older = ' ', newer = ' ';
-  std::string set(delimiters.substr(0, static_cast<std::size_t>(significant_length(delimiters.substr(0, 64)))));
+  std::string set(delimiters.substr(0, significant_length(delimiters.substr(0, 64))));
   if (set.empty()) set.push_back(' ');
   const bool blank_delimits = set.find(' ') != std::string::npos;
   word_length = 0;
@@ -79,7 +75,7 @@ bool r02tnw2(std::string_view text, std::string_view delimiters, std::string& wo
   };
   if (code == word_new_line) {
     count = 0, position = 0, start = 0;
-    length = significant_length(text);
+    length = length_of(text);
     older = newer = ' ';
     if (length == 0) {
       status = -1;

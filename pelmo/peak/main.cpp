@@ -21,6 +21,7 @@
 #include "suite/window_program.hpp"
 #include "sys/window_services.hpp"  // for mapped_path
 #include "sys/file_dialog.hpp"  // for asknamqw
+#include "sys/fixed_text.hpp"   // for trimmed_text, significant_text
 #include "sys/format.hpp"
 #include "sys/number_format.hpp"  // for r02r2c3, r02i2c1
 #include "sys/number_text.hpp"    // for r02c2r1, r02c2i1
@@ -37,6 +38,8 @@ inline constexpr std::string_view second_point_hint = "Select Second Point - Lef
 inline constexpr std::string_view evaluate_hint = "Evaluate Fitting  - Right Button";
 inline constexpr int graphics_unit = 15;
 inline constexpr unsigned white = 0xFFFFFF;
+
+std::string trimmed(std::string_view text) { return std::string(trimmed_text(text)); }
 
 // The state of one run of peak.
 struct PeakRun {
@@ -92,13 +95,6 @@ void set_scale_marks(PeakRun& r) {
   qw::set_menu_state(r.options_menu, 1, true, r.iscale != 1);
 }
 
-// A text without its blanks around.
-std::string trimmed_copy(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // The frame of the view: bottom and left axes with inward ticks and labels, the top and right
 // lines with matching ticks, the titles with their power-of-ten suffix.
 void plotdata(const PeakRun& r, std::string_view x_title, std::string_view y_title) {
@@ -110,12 +106,12 @@ void plotdata(const PeakRun& r, std::string_view x_title, std::string_view y_tit
   const double x0 = r.vxmin, x1 = r.vxmax, y0 = r.vymin, y1 = r.vymax;
   attrib(1, 0);
   const auto titled = [](std::string_view title, int e) {
-    std::string text = trimmed_copy(title).substr(0, 50);
+    std::string text = trimmed(title).substr(0, 50);
     if (std::abs(e) > 2) text += "*E" + std::to_string(e);
     return text;
   };
   const auto label = [](const AxisTicks& t, double value) {
-    return trimmed_copy(format_text(t.format, {value}));
+    return trimmed(format_text(t.format, {value}));
   };
   // x axis.
   const int ex = axis_exponent(x0, x1);
@@ -253,7 +249,7 @@ void read_curve(PeakRun& r, const std::string& name) {
   if (columns < 3 && points > 0) errest(points, x, y, e);
   r.xdat.assign(x.begin(), x.begin() + points);
   r.ydat.assign(y.begin(), y.begin() + points);
-  r.title = title.substr(0, title.find_last_not_of(' ') + 1);
+  r.title = significant_text(title);
 }
 
 // A frame set named on the command line, through the temporary listing "rawaxis.dat".
@@ -329,9 +325,9 @@ void menu_load_file(PeakRun& r) {
   qw::activate_window(graphics_unit);
   std::string directory(256, ' '), name(256, ' ');
   asknamqw(2, "PEAK", " ", curve_filter, "OLD", directory, name, WorkDirectoryRule::short_suite);
-  const std::string chosen = name.substr(0, name.find_last_not_of(' ') + 1);
+  const std::string chosen = significant_text(name);
   if (chosen.empty()) return;
-  const std::string folder = directory.substr(0, directory.find_last_not_of(' ') + 1);
+  const std::string folder = significant_text(directory);
   std::error_code ignored;
   std::filesystem::current_path(folder, ignored);
   r.fpath = folder + "\\" + chosen;
@@ -607,7 +603,7 @@ void write_axis(PeakRun& r, const Standard& standard) {
   read_fields(r);
   const double spacing = standard.spacing > 0 ? standard.spacing : r.userspac;
   qw::dialog_close(axis_dialog);
-  const std::string name = r.axfile.substr(0, r.axfile.find_last_not_of(' ') + 1);
+  const std::string name = significant_text(r.axfile);
   if (name.empty()) {
     qw::ok_cancel_box(" PEAK -E- Cannot write the angular axis file " + name, "AXIS");
     return;
@@ -662,12 +658,7 @@ void run_axis_dialog(PeakRun& r) {
   r.field_text[spacing_edit] = real_field(r.userspac);
   r.field_text[file_edit] = r.axfile;
   // The edits show their texts without the blanks that fill the buffers.
-  for (const auto& [id, text] : r.field_text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    qw::dialog_set_text(axis_dialog, id,
-                        first == std::string::npos ? std::string()
-                                                   : text.substr(first, text.find_last_not_of(' ') - first + 1));
-  }
+  for (const auto& [id, text] : r.field_text) qw::dialog_set_text(axis_dialog, id, trimmed_text(text));
   for (int id : select_buttons)
     qw::dialog_set_handler(axis_dialog, id, [&r](int, int, qw::CallbackKind) { fit_peaks(r); });
   for (const Standard& standard : standards)
@@ -708,9 +699,7 @@ inline constexpr int help_page_lines = 250;
 // "$PELMO" (trailing blanks dropped) followed by "Doc\axis\axis.txt", as a path here.
 std::string help_file_name() {
   const char* suite = std::getenv("PELMO");
-  std::string name = suite ? suite : "";
-  name = name.substr(0, name.find_last_not_of(' ') + 1);
-  return mapped_path(name + "Doc\\axis\\axis.txt");
+  return mapped_path(significant_text(suite ? suite : "") + "Doc\\axis\\axis.txt");
 }
 
 void open_help_window() {

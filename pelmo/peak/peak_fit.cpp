@@ -9,6 +9,7 @@
 #include "num/nl2sol.hpp"
 #include "num/sorting.hpp"  // for minmax
 #include "plot/windows/tick_marks.hpp"  // for j06rtic
+#include "sys/fixed_text.hpp"  // for padded_text, is_blank_char
 #include "sys/format.hpp"
 
 namespace pelmo::peak {
@@ -209,17 +210,11 @@ DerivedQuantities derived_quantities(double wavelength, double position, double 
 
 namespace {
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
 // A labelled record of ten values a line; further values continue under a blank label.
 template <typename Value>
 void labelled_records(std::vector<std::string>& out, std::string_view label,
                       const std::vector<Value>& values, std::string_view field) {
-  std::string line = padded(label, 25);
+  std::string line = padded_text(label, 25);
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0 && i % 10 == 0) {
       out.push_back(line);
@@ -235,8 +230,8 @@ void labelled_records(std::vector<std::string>& out, std::string_view label,
 std::vector<std::string> parameter_table(std::string_view data_file, int scale,
                                          std::span<const PeakRange> ranges, double wavelength) {
   std::vector<std::string> out;
-  out.push_back("     Data file  " + padded(data_file, 80));
-  out.push_back(padded(scale == 1 ? "Logarithmic scale " : "Absolute scale ", 60));
+  out.push_back("     Data file  " + padded_text(data_file, 80));
+  out.push_back(padded_text(scale == 1 ? "Logarithmic scale " : "Absolute scale ", 60));
   std::vector<int> numbers;
   std::vector<double> rows[12];
   for (std::size_t a = 0; a < ranges.size(); ++a) {
@@ -263,8 +258,7 @@ std::string output_file_name(std::string_view data_file, std::size_t kept, std::
   std::string name(data_file.substr(0, kept));
   std::size_t last = 0;  // the count up to the last significant character
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const unsigned char ch = static_cast<unsigned char>(name[i]);
-    if (!(ch == ' ' || ch == 0 || (ch >= 9 && ch <= 13))) last = i + 1;
+    if (!is_blank_char(name[i])) last = i + 1;
   }
   name.resize(last);
   // Fewer than three significant characters: the replacement would write before the name.
