@@ -130,9 +130,11 @@ std::pair<std::string, std::string> split_chosen_path(std::string_view path) {
 std::string work_directory_file(std::string_view program_word, WorkDirectoryRule rule) {
   constexpr std::string_view windows_suite = "C:\\PELMO\\";
   std::string suite = std::string(windows_suite);
-  if (rule == WorkDirectoryRule::program) {
+  if (rule == WorkDirectoryRule::program || rule == WorkDirectoryRule::short_suite) {
     const char* pelmo = std::getenv("PELMO");
-    const std::string_view value = significant_part(pelmo ? std::string_view(pelmo) : "");
+    std::string_view value = pelmo ? std::string_view(pelmo) : "";
+    if (rule == WorkDirectoryRule::short_suite) value = value.substr(0, short_suite_length);
+    value = significant_part(value);
     if (!trimmed_text(value).empty()) suite = std::string(value);
   }
   return mapped_path(suite + "\\" + std::string(trimmed_text(program_word)) + ".ini");
@@ -154,6 +156,8 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   const bool once_set = once.flag == -1 && !once_directory.empty();
 
   bool entered = false;
+  // Status unknown: a missing file is created (empty, so that nothing is read from it).
+  if (rule == WorkDirectoryRule::short_suite && !fs::exists(ini_file)) std::ofstream{ini_file};
   if (const std::optional<std::string> last = read_last_directory(ini_file)) {
     assign_fixed(directory, *last);
     entered = (once_set && change_directory(once_directory)) ||

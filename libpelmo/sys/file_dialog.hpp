@@ -29,8 +29,13 @@ inline constexpr std::size_t dialog_path_length = 512;
 
 // Where the work-directory file lives. program: the suite directory $PELMO (trailing blanks
 // dropped; "C:\PELMO\" when blank), which must exist. desk: always "C:\PELMO\" (the
-// variable not consulted), created when missing before the save.
-enum class WorkDirectoryRule { program, desk };
+// variable not consulted), created when missing before the save. short_suite (peak): $PELMO
+// cut to its first 20 characters, the file opened with status unknown (created empty when
+// missing, in a suite directory that exists).
+enum class WorkDirectoryRule { program, desk, short_suite };
+
+// Characters of $PELMO the short_suite rule keeps.
+inline constexpr std::size_t short_suite_length = 20;
 
 // The one-shot start directory: with flag −1 and a non-blank text the next dialog starts there
 // once (a remembered directory is then entered only when that one cannot be) and the flag

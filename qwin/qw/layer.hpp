@@ -155,6 +155,43 @@ int register_fonts(std::string_view pattern);
 // measure. Nothing for a string without a height.
 std::optional<FontCell> select_font(int unit, std::string_view options);
 
+// Mouse events of a window as flags (the values of the window library's mouse events).
+inline constexpr unsigned mouse_left_down = 1;
+inline constexpr unsigned mouse_left_up = 2;
+inline constexpr unsigned mouse_left_double = 4;
+inline constexpr unsigned mouse_right_down = 8;
+inline constexpr unsigned mouse_right_up = 16;
+inline constexpr unsigned mouse_right_double = 32;
+inline constexpr unsigned mouse_move = 64;
+// Key-state flags of a mouse event: the buttons held.
+inline constexpr unsigned mouse_state_left = 1;
+inline constexpr unsigned mouse_state_right = 2;
+
+// One mouse event: the unit, one event flag, the buttons held and the window pixel.
+struct MouseEvent {
+  int unit = 0;
+  unsigned event = 0;
+  unsigned key_state = 0;
+  int x = 0;
+  int y = 0;
+};
+using MouseHandler = std::function<void(const MouseEvent&)>;
+// Registers a handler for the events of a unit (flags or-ed); it replaces the handler those
+// events had. Handlers run one at a time: while the program waits for a mouse event, on the
+// waiting thread before the wait returns; otherwise on the GUI thread.
+void register_mouse_event(int unit, unsigned events, MouseHandler handler);
+// Removes the handlers of the events (flags or-ed) of a unit.
+void unregister_mouse_event(int unit, unsigned events);
+// Waits for one of the events (flags or-ed) on a unit; the handlers of every event that
+// arrives meanwhile run first, the awaited one's included.
+MouseEvent wait_on_mouse_event(int unit, unsigned events);
+// The script and trace name of an event flag ("left-down", "move", ...), and back (0 for
+// none).
+std::string_view mouse_event_name(unsigned event);
+unsigned mouse_event_flag(std::string_view name);
+// Waits for hundredths of a second of clock time; what was drawn is shown first.
+void sleep_hundredths(int hundredths);
+
 // Boxes: OK, and OK/Cancel (true for OK).
 void message_box(std::string_view text, std::string_view caption);
 bool ok_cancel_box(std::string_view text, std::string_view caption);

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "qw/keys.hpp"   // for extended_key
-#include "qw/layer.hpp"  // for ScriptError
+#include "qw/layer.hpp"  // for ScriptError, mouse_event_flag
 
 namespace qw {
 
@@ -89,6 +89,13 @@ bool parse_step(const std::vector<std::string>& w, Step& step) {
     step.texts = {w[1]};
     step.numbers.resize(2);
     return parse_number(w[2], step.numbers[0]) && parse_number(w[3], step.numbers[1]);
+  }
+  if (verb == "mouse" && w.size() == 5) {
+    step.kind = Kind::mouse;
+    step.texts = {w[2]};
+    step.numbers.resize(3);
+    return mouse_event_flag(w[2]) != 0 && parse_number(w[1], step.numbers[0]) &&
+           parse_number(w[3], step.numbers[1]) && parse_number(w[4], step.numbers[2]);
   }
   if (verb == "box" && w.size() == 3 && w[1] == "->" && (w[2] == "ok" || w[2] == "cancel")) {
     step.kind = Kind::box;

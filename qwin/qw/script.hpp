@@ -16,6 +16,9 @@
 //                                     takes a spinner's position)
 //   spin "14099" up|down|<position>   steps or sets a spinner of the innermost dialog
 //   move-dialog "106" x y             moves dialog 106 to the screen pixel x, y
+//   mouse 15 left-down x y            a mouse event (left-down, left-up, left-double,
+//                                     right-down, right-up, right-double, move) at a pixel
+//                                     of unit 15, to the innermost mouse wait
 // Blank lines and lines starting with "#" are skipped.
 #pragma once
 
@@ -28,7 +31,7 @@ namespace qw {
 struct Step {
   enum class Kind {
     key, line, menu, box, file, expect_box, snapshot, click, set, check, tab, close, spin,
-    move_dialog
+    move_dialog, mouse
   };
   Kind kind = Kind::key;
   int line_number = 0;
@@ -36,9 +39,9 @@ struct Step {
   int key = 0;                     // key: character code (an extended key: its prefix)
   int second_key = -1;             // an extended key's code
   std::string key_name;            // the key as the script names it
-  std::vector<int> numbers;        // spin position; move-dialog x and y
+  std::vector<int> numbers;        // spin position; move-dialog x and y; mouse unit, x, y
   std::vector<std::string> texts;  // line text; menu and item; box caption and text;
-                                   // file path; snapshot target and file
+                                   // file path; snapshot target and file; mouse event
   bool accept = true;              // box -> ok, file -> path (false: cancel)
   bool read_only = false;          // file -> path readonly
 };

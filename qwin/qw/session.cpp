@@ -100,6 +100,7 @@ std::string Wait::description() const {
     case Kind::file: return "the file dialog";
     case Kind::form: return "the window " + trace_quoted(caption);
     case Kind::dialog: return "the dialog " + std::to_string(unit) + " " + trace_quoted(caption);
+    case Kind::mouse: return "the mouse wait of unit " + std::to_string(unit);
   }
   return "a wait";
 }
@@ -323,6 +324,37 @@ void Session::deliver_kept_key() {
   answer(*read);
 }
 
+bool Session::deliver_mouse(const MouseEvent& event) {
+  trace("mouse " + std::to_string(event.unit) + " " + std::string(mouse_event_name(event.event)) +
+        " " + std::to_string(event.x) + "," + std::to_string(event.y));
+  Wait* wait = innermost_wait();
+  if (wait && wait->kind == Wait::Kind::mouse && wait->unit == event.unit) {
+    wait->mouse = event;
+    answer(*wait);
+    return true;
+  }
+  run_mouse_handler(event);
+  return false;
+}
+
+void Session::run_mouse_handler(const MouseEvent& event) {
+  MouseHandler handler;
+  {
+    std::lock_guard<std::mutex> guard(mouse_lock);
+    const auto it = mouse_handlers.find({event.unit, event.event});
+    if (it == mouse_handlers.end()) return;
+    handler = it->second;
+  }
+  ++handlers_running;
+  try {
+    handler(event);
+  } catch (...) {
+    --handlers_running;
+    throw;
+  }
+  --handlers_running;
+}
+
 void Session::post(const std::function<void()>& function) {
   ++pending_calls_;
   QMetaObject::invokeMethod(
@@ -461,6 +493,21 @@ void Session::run_step(const Step& step) {
       return;
     }
     case Kind::snapshot: snapshot(step.texts[0], step.texts[1]); return;
+    case Kind::mouse: {
+      if (!wait || wait->kind != Wait::Kind::mouse)
+        return give_up(where + "no mouse wait; the program waits for " + waiting);
+      MouseEvent event;
+      event.unit = step.numbers[0];
+      event.event = mouse_event_flag(step.texts[0]);
+      event.x = step.numbers[1];
+      event.y = step.numbers[2];
+      event.key_state = (event.event & (mouse_left_down | mouse_left_double)) ? mouse_state_left
+                        : (event.event & (mouse_right_down | mouse_right_double))
+                            ? mouse_state_right
+                            : 0;
+      deliver_mouse(event);
+      return;
+    }
     case Kind::spin:
     case Kind::move_dialog: {
       const std::string error = detail::run_dialog_step(step);
@@ -584,7 +631,7 @@ void Session::on_tick() {
     if (main_loop_) main_loop_->quit();
     return;
   }
-  const bool idle = program_started_ && pending_calls_ == 0 && !given_up_ &&
+  const bool idle = program_started_ && pending_calls_ == 0 && handlers_running == 0 && !given_up_ &&
                     (program_wait_ != nullptr || !gui_waits_.empty());
   if (!idle) {
     idle_since_.reset();
@@ -606,6 +653,14 @@ void Session::on_tick() {
     return;
   }
   if (scripted_ || unattended_) {
+    // A key wait with nothing left to answer it is a pause ("Press CR to ..."): end of input
+    // at a question ends the run normally, and no pause may block an unattended run.
+    if (Wait* read = innermost_read(); read && read == innermost_wait() &&
+                                       read->kind == Wait::Kind::key) {
+      trace("end of input at " + read->description());
+      give_up("", 0);
+      return;
+    }
     give_up("No window script step answers " + innermost_wait()->description());
     return;
   }

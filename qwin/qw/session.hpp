@@ -58,7 +58,7 @@ struct Unit {
 
 // A blocking call waiting for its answer.
 struct Wait {
-  enum class Kind { key, line, box, ok_cancel, file, form, dialog };
+  enum class Kind { key, line, box, ok_cancel, file, form, dialog, mouse };
   Kind kind = Kind::key;
   int unit = 0;
   std::string caption, text;  // boxes
@@ -72,6 +72,8 @@ struct Wait {
   std::string line;
   bool accepted = false;
   std::optional<FileAnswer> file;
+  unsigned mouse_events = 0;  // a mouse wait: the events it waits for
+  MouseEvent mouse;           // a mouse wait: the event that answered it
   QPointer<QWidget> widget;  // the real box or dialog, when one is shown
   std::string description() const;
 };
@@ -100,6 +102,17 @@ class Session {
   bool key_wait_pending() { return innermost_read() && innermost_read()->kind == Wait::Kind::key; }
   // The code of an extended key whose prefix a key wait took, if one is kept.
   std::optional<int> take_kept_key();
+  // A mouse event of a unit: to the innermost mouse wait when there is one (true), else to
+  // the unit's handlers on this (the GUI) thread (false).
+  bool deliver_mouse(const MouseEvent& event);
+  // Runs the handler registered for the event, if any.
+  void run_mouse_handler(const MouseEvent& event);
+  // Mouse handlers by unit and event flag.
+  std::mutex mouse_lock;
+  std::map<std::pair<int, unsigned>, MouseHandler> mouse_handlers;
+  // Handlers running: the session is not idle meanwhile, though a handler's clock wait lets
+  // the event loop run.
+  std::atomic<int> handlers_running{0};
   // Runs a function from the event loop (GUI thread); the script waits for it.
   void post(const std::function<void()>& function);
   void answer(Wait& wait);

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -23,6 +24,7 @@ constexpr int cell_height = 16;
 UnitView::UnitView(Unit& unit, QWidget* parent) : QWidget(parent), unit_(&unit) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
 }
 
 void UnitView::paintEvent(QPaintEvent*) {
@@ -112,5 +114,32 @@ void UnitView::wheelEvent(QWheelEvent* event) {
   }
   update();
 }
+
+void UnitView::pass_mouse(QMouseEvent* event, unsigned left, unsigned right) {
+  unsigned flag = 0;
+  if (event->button() == Qt::LeftButton) flag = left;
+  if (event->button() == Qt::RightButton) flag = right;
+  if (left == mouse_move) flag = mouse_move;
+  if (flag == 0) return;
+  MouseEvent mouse;
+  mouse.unit = unit_->number;
+  mouse.event = flag;
+  mouse.x = static_cast<int>(event->position().x());
+  mouse.y = static_cast<int>(event->position().y());
+  if (event->buttons() & Qt::LeftButton) mouse.key_state |= mouse_state_left;
+  if (event->buttons() & Qt::RightButton) mouse.key_state |= mouse_state_right;
+  session().deliver_mouse(mouse);
+}
+
+void UnitView::mousePressEvent(QMouseEvent* event) {
+  pass_mouse(event, mouse_left_down, mouse_right_down);
+}
+void UnitView::mouseReleaseEvent(QMouseEvent* event) {
+  pass_mouse(event, mouse_left_up, mouse_right_up);
+}
+void UnitView::mouseDoubleClickEvent(QMouseEvent* event) {
+  pass_mouse(event, mouse_left_double, mouse_right_double);
+}
+void UnitView::mouseMoveEvent(QMouseEvent* event) { pass_mouse(event, mouse_move, mouse_move); }
 
 }  // namespace qw

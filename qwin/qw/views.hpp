@@ -17,8 +17,14 @@ class UnitView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   // The wheel scrolls a text window's place through its buffer, three lines a notch.
   void wheelEvent(QWheelEvent* event) override;
+  // Presses, releases, double-clicks and moves go to the layer as mouse events of the unit.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  void pass_mouse(QMouseEvent* event, unsigned left, unsigned right);
   Unit* unit_;
 };
 

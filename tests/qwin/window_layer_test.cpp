@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -239,6 +240,76 @@ TEST(WindowLayer, RealBoxAndFileDialogClickedWithQTest) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->path, chosen);
   std::filesystem::remove_all(dir);
+}
+
+// Mouse handlers run before the wait that the event answers returns, in the order of the
+// events; an unregistered event runs nothing; a wait skips the events it does not wait for.
+TEST(WindowMouse, HandlersRunBeforeWaitsInOrder) {
+  std::vector<std::string> seen;
+  qw::MouseEvent awaited;
+  const auto run = run_session(
+      "mouse 15 move 10 20\nmouse 15 left-down 11 21\nmouse 15 move 12 22\n"
+      "mouse 15 left-double 13 23\nmouse 15 right-down 14 24\n",
+      [&] {
+        qw::open_graphics_window(15, "Graphics Window", 64, 48, 0, 0);
+        qw::register_mouse_event(15, qw::mouse_move | qw::mouse_left_down,
+                                 [&](const qw::MouseEvent& e) {
+                                   seen.push_back(std::string(qw::mouse_event_name(e.event)) + " " +
+                                                  std::to_string(e.x) + "," + std::to_string(e.y));
+                                 });
+        qw::wait_on_mouse_event(15, qw::mouse_left_down);
+        seen.push_back("left wait returned");
+        qw::unregister_mouse_event(15, qw::mouse_move);
+        qw::wait_on_mouse_event(15, qw::mouse_left_double);
+        awaited = qw::wait_on_mouse_event(15, qw::mouse_right_down);
+      });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(seen, (std::vector<std::string>{"move 10,20", "left-down 11,21", "left wait returned"}));
+  EXPECT_EQ(awaited.x, 14);
+  EXPECT_EQ(awaited.y, 24);
+  EXPECT_EQ(awaited.key_state, qw::mouse_state_right);
+  EXPECT_TRUE(run.has("mouse 15 move 12,22"));
+  EXPECT_TRUE(run.has("mouse-unregister 15 64"));
+}
+
+// A mouse step with no mouse wait ends the run like any unanswered step; mouse lines parse
+// with a unit, one of the seven events and a pixel, and are refused otherwise.
+TEST(WindowMouse, StepsParseAndNeedAWait) {
+  const auto steps = qw::parse_script("mouse 15 right-up 3 4\n");
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].numbers, (std::vector<int>{15, 3, 4}));
+  for (const char* bad : {"mouse 15 middle-down 1 2\n", "mouse 15 move 1\n", "mouse x move 1 2\n"})
+    EXPECT_THROW(qw::parse_script(bad), qw::ScriptError) << bad;
+  const auto run = run_session("mouse 15 move 1 2\n", [] { qw::wait_key(15); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.has("give-up: Window script line 1 (mouse 15 move 1 2): no mouse wait; the "
+                      "program waits for the key wait of unit 15"))
+      << run.trace;
+}
+
+// A pause for a key ("Press CR to terminate the program") that no step answers is end of
+// input: the run ends with status 0, after what the program did before it; the program's
+// code after the pause does not run.
+TEST(WindowLayer, KeyWaitAtTheEndOfTheScriptEndsNormally) {
+  bool after = false;
+  const auto run = run_session("", [&] {
+    qw::open_text_window(6, "Command Window", 0, 0, 40, 10);
+    qw::write_text(6, " Press CR to terminate the program");
+    qw::wait_key(6);
+    after = true;
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_FALSE(after);
+  EXPECT_TRUE(run.has("end of input at the key wait of unit 6")) << run.trace;
+  EXPECT_TRUE(run.has("exit 0"));
+}
+
+// A clock wait shows what was drawn and lasts at least its time.
+TEST(WindowLayer, ClockWaitInHundredths) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = run_session("", [] { qw::sleep_hundredths(15); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
 }
 
 }  // namespace

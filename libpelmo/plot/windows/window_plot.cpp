@@ -31,12 +31,6 @@ bool finite_point(double x, double y) { return std::isfinite(x) && std::isfinite
 // Texts are used without their leading and trailing blanks.
 std::string trimmed(std::string_view text) { return std::string(trimmed_text(text)); }
 
-// The decimal exponent of the larger end of an axis, truncated toward zero.
-int axis_exponent(double low, double high) {
-  return static_cast<int>(
-      std::max(std::log10(std::fabs(low) + 1e-30), std::log10(std::fabs(high) + 1e-30)));
-}
-
 // An axis title without blanks around, at most 50 characters, with "*E" and the exponent
 // when it is 3 or more in size.
 std::string axis_title(std::string_view title, int exponent) {
@@ -53,6 +47,11 @@ std::string label_text(double value, const std::string& format) {
 }
 
 }  // namespace
+
+int axis_exponent(double low, double high) {
+  return static_cast<int>(
+      std::max(std::log10(std::fabs(low) + 1e-30), std::log10(std::fabs(high) + 1e-30)));
+}
 
 unsigned palette_colour(int index) {
   static constexpr std::array<unsigned, 16> palette = {

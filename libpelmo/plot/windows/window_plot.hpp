@@ -36,6 +36,10 @@ unsigned palette_colour(int index);
 // nothing when the string gives neither.
 std::optional<PixelSize> font_cell(std::string_view options);
 
+// The decimal exponent of the larger end of an axis (log10 of |limit| + 1e-30), truncated
+// toward zero: the "*E" suffix of the axis titles.
+int axis_exponent(double low, double high);
+
 // The window size opengr gives a size word on an available size W by H.
 PixelSize graphics_window_size(std::string_view size_word, PixelSize available);
 // The place (x, y) in text cells opengr gives a position word.

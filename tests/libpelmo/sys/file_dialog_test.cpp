@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "scoped_variable.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -28,6 +29,18 @@ TEST(FileDialog, ConsoleFormReturnsBlankNames) {
   EXPECT_EQ(out.str(), "");  // no prompt, no warning
   EXPECT_EQ(in.tellg(), 0);  // no typed answer taken
   EXPECT_FALSE(std::filesystem::exists("curvedesk.ini"));
+}
+
+// The work-directory file of each rule: $PELMO whole for programs, cut to 20 characters for
+// peak's short rule, never consulted by the desk.
+TEST(FileDialog, WorkDirectoryFileOfEachRule) {
+  testing::ScopedVariable pelmo("PELMO");
+  pelmo.set("/tmp/a-suite-longer-than-twenty/");
+  EXPECT_EQ(work_directory_file("PEAK", WorkDirectoryRule::program),
+            "/tmp/a-suite-longer-than-twenty//PEAK.ini");
+  EXPECT_EQ(work_directory_file(" PEAK ", WorkDirectoryRule::short_suite), "/tmp/a-suite-longer-/PEAK.ini");
+  pelmo.set("/tmp/short/");
+  EXPECT_EQ(work_directory_file("PEAK", WorkDirectoryRule::short_suite), "/tmp/short//PEAK.ini");
 }
 
 }  // namespace
