@@ -12,26 +12,41 @@ namespace {
 using namespace pelmo::fuzz;
 using Kind = qw::Step::Kind;
 
-std::size_t texts_of(Kind kind, bool accept) {
-  switch (kind) {
+// The texts and numbers a step of each kind carries: {texts, numbers}.
+struct Carried {
+  std::size_t texts, numbers;
+};
+
+bool carries_its_kind(const qw::Step& step) {
+  const auto is = [&step](Carried c) {
+    return step.texts.size() == c.texts && step.numbers.size() == c.numbers;
+  };
+  switch (step.kind) {
     case Kind::key:
     case Kind::box:
-      return 0;
+      return is({0, 0});
     case Kind::line:
     case Kind::click:
     case Kind::close:
     case Kind::check:
-      return 1;
+      return is({1, 0});
     case Kind::file:
-      return accept ? 1 : 0;
-    case Kind::menu:
+      return is({step.accept ? 1u : 0u, 0});
+    case Kind::menu:  // a top-level item that acts itself, or a menu and its item
+      return is({1, 0}) || is({2, 0});
     case Kind::expect_box:
     case Kind::snapshot:
     case Kind::set:
     case Kind::tab:
-      return 2;
+      return is({2, 0});
+    case Kind::spin:  // up or down, or a position
+      return is({2, 0}) || is({2, 1});
+    case Kind::move_dialog:
+      return is({1, 2});
+    case Kind::mouse:
+      return is({1, 3});
   }
-  return 99;
+  return false;
 }
 
 }  // namespace
@@ -49,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const qw::Step& step : steps) {
     PELMO_FUZZ_CHECK(step.line_number > previous && step.line_number <= lines);
     previous = step.line_number;
-    PELMO_FUZZ_CHECK(step.texts.size() == texts_of(step.kind, step.accept));
+    PELMO_FUZZ_CHECK(carries_its_kind(step));
     if (step.kind == Kind::key) PELMO_FUZZ_CHECK(step.key >= 0 && step.key <= 255);
   }
   return 0;
