@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "bench_windows.hpp"            // for opengraph
 #include "pdb_bodies.hpp"               // for bench_box
 #include "placement.hpp"                // for applyall, rotategroup, shiftgroup
 #include "plot/windows/window_plot.hpp"  // for palette_colour
@@ -277,6 +278,38 @@ void select_body(Bench& bench, int n) {
   }
 }
 
+// The drawing that follows a zoom: the light redraw without reading the background, with the
+// group's bodies solid and the label never "G", on the view of scenesize.
+void draw_after_zoom(Bench& bench) {
+  Scene& scene = bench.scene;
+  spanslots(scene);
+  applyall(bench);
+  clearview(bench.graphics);
+  setview(scene, bench.graphics, scene.scenesize);
+  colour_and_label(bench, false, true, false);
+  scene_fonts_and_grid(bench, scene.scenesize, static_cast<float>(scene.gridstep));
+  draw_bodies(bench, true, false);
+  bench.graphics.activate();
+}
+
+void zoom_command(Bench& bench, KeyLoop& loop, bool in, const std::function<int()>& read_key,
+                  const LoopHooks& hooks) {
+  Scene& scene = bench.scene;
+  for (int b = 1; b <= body_slots; ++b)
+    if (scene.drawmode[b] == sphere_drawing) scene.drawmode[b] = circle_drawing;
+  zoom_step(scene, in);
+  bench.graphics.activate();
+  opengraph(bench);
+  bench.graphics.activate();
+  scene.iactive = scene.ibodypanel;
+  scene.ilabelgap = static_cast<std::int16_t>(scene.labelgap);
+  scene.scenesized = scene.scenesize;
+  if (scene.iactive == 0) scene.iactive = scene.whole_scene();
+  if (scene.nbody >= 1) draw_after_zoom(bench);
+  bench.graphics.activate();
+  interact(bench, loop, read_key, hooks);
+}
+
 void select_whole_scene(Scene& scene) {
   scene.groupcentrebody = scene.groupcentreres = 0;
   for (int b = 1; b <= scene.nbody; ++b) {
@@ -473,6 +506,16 @@ void interact(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
     scene.extkey = 0;
     if (!act_on_word(bench, loop, word, read_key, hooks)) return;
   }
+}
+
+void zoomin(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
+            const LoopHooks& hooks) {
+  zoom_command(bench, loop, true, read_key, hooks);
+}
+
+void zoomout(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
+             const LoopHooks& hooks) {
+  zoom_command(bench, loop, false, read_key, hooks);
 }
 
 void zoom_step(Scene& scene, bool in) {

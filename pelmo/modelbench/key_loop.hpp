@@ -73,5 +73,12 @@ int group_members(const Scene& scene);
 // One zoom step of the factors: in multiplies each factor not above 1.0 by 1.1, out each not
 // below 0.2 by 0.9.
 void zoom_step(Scene& scene, bool in);
+// The commands Zoom In and Zoom Out: filled atomic bodies back to the plain style, one zoom
+// step, the window re-created at the new size (opengraph), the scene drawn when it has a body,
+// then the key loop on read_key until it returns.
+void zoomin(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
+            const LoopHooks& hooks = {});
+void zoomout(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
+             const LoopHooks& hooks = {});
 
 }  // namespace pelmo::modelbench
