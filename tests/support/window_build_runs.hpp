@@ -119,9 +119,10 @@ class WindowBuildRun : public ::testing::Test {
   // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
   // `display`, so that tests started at once do not take the same one) whose script takes a
   // screenshot ("@shot" in the script) into build/screenshots/<shot>; checks that the run
-  // ends normally with the picture saved.
+  // ends normally with the picture saved. The program gets the arguments after its name.
   void take_screenshot(const std::string& program, int display, const std::string& shot,
-                       const std::string& script_text, const std::string& input) {
+                       const std::string& script_text, const std::string& input,
+                       const std::vector<std::string>& arguments = {}) {
     namespace fs = std::filesystem;
     const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
     fs::create_directories(shots);
@@ -133,10 +134,10 @@ class WindowBuildRun : public ::testing::Test {
     script(text);
     environment_->set("QT_QPA_PLATFORM", "xcb");
     environment_->unset("PELMO_WINDOW_SCREEN");
-    const ProcessRun run = run_process(
-        "/usr/bin/xvfb-run",
-        {"-a", "-n", std::to_string(display), "-s", "-screen 0 1280x1024x24", program_path(program)},
-        {input});
+    std::vector<std::string> words = {"-a", "-n", std::to_string(display), "-s",
+                                      "-screen 0 1280x1024x24", program_path(program)};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const ProcessRun run = run_process("/usr/bin/xvfb-run", words, {input});
     EXPECT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + path.string() + "\" saved").size(), 1u)
         << trace();
