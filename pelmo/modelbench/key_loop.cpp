@@ -294,6 +294,13 @@ void draw_after_zoom(Bench& bench) {
 
 void zoom_command(Bench& bench, KeyLoop& loop, bool in, const std::function<int()>& read_key,
                   const LoopHooks& hooks) {
+  zoom_view(bench, in);
+  interact(bench, loop, read_key, hooks);
+}
+
+}  // namespace
+
+void zoom_view(Bench& bench, bool in) {
   Scene& scene = bench.scene;
   for (int b = 1; b <= body_slots; ++b)
     if (scene.drawmode[b] == sphere_drawing) scene.drawmode[b] = circle_drawing;
@@ -307,8 +314,9 @@ void zoom_command(Bench& bench, KeyLoop& loop, bool in, const std::function<int(
   if (scene.iactive == 0) scene.iactive = scene.whole_scene();
   if (scene.nbody >= 1) draw_after_zoom(bench);
   bench.graphics.activate();
-  interact(bench, loop, read_key, hooks);
 }
+
+namespace {
 
 void select_whole_scene(Scene& scene) {
   scene.groupcentrebody = scene.groupcentreres = 0;
@@ -496,6 +504,11 @@ void interact(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
   loop_start(bench, loop);
   while (true) {
     int c = read_key();
+    if (c == command_done_code) {
+      // A menu command ran in the key wait and redrew; the loop starts afresh on its scene.
+      loop_start(bench, loop);
+      continue;
+    }
     while (c == function_key_prefix || c == direction_key_prefix) {
       scene.extkey = 1;
       c = read_key();

@@ -73,6 +73,11 @@ int group_members(const Scene& scene);
 // One zoom step of the factors: in multiplies each factor not above 1.0 by 1.1, out each not
 // below 0.2 by 0.9.
 void zoom_step(Scene& scene, bool in);
+// What the key wait returns after it ran a menu command: the loop runs its loop start again.
+inline constexpr int command_done_code = 256;
+// One zoom of the menus: filled atomic bodies back to the plain style, one zoom step, the
+// window re-created at the new size (opengraph) and the scene drawn when it has a body.
+void zoom_view(Bench& bench, bool in);
 // The commands Zoom In and Zoom Out: filled atomic bodies back to the plain style, one zoom
 // step, the window re-created at the new size (opengraph), the scene drawn when it has a body,
 // then the key loop on read_key until it returns.

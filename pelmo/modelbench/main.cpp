@@ -1,19 +1,30 @@
-// modelbench: the model bench, a window program that places bodies by hand with its keys.
+// modelbench: the model bench, a window program that places bodies by hand with its keys and
+// menus.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench.hpp"
+#include "bench_menus.hpp"           // for initialsettings
 #include "startup.hpp"               // for modelbench
 #include "suite/window_program.hpp"  // for window_main
 #include "sys/command_line.hpp"      // for set_command_arguments
 
 int main(int argc, char** argv) {
+  using namespace pelmo::modelbench;
   pelmo::set_command_arguments(argc, argv);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return pelmo::window_main(argc, argv, [&] {
-    using namespace pelmo::modelbench;
-    pelmo::WindowServices& services = *pelmo::window_services();
-    Bench bench(services);
-    return modelbench(bench, arguments, [&] { return services.wait_key(model_unit); });
-  });
+  // The bench is made with the menu bar, when the window services exist; the main routine
+  // then runs on it.
+  std::optional<Bench> bench;
+  return pelmo::window_main(
+      argc, argv,
+      [&] {
+        pelmo::WindowServices& services = bench->graphics.services();
+        return modelbench(*bench, arguments, [&] { return services.wait_key(model_unit); });
+      },
+      [&] {
+        bench.emplace(*pelmo::window_services());
+        return initialsettings(*bench);
+      });
 }
