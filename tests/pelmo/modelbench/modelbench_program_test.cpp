@@ -72,6 +72,32 @@ TEST_F(BenchProgramRun, MissingSurfaceFileStopsTheStartUp) {
   EXPECT_EQ(trace_lines(trace(), "exit 1").size(), 1u);
 }
 
+// The menus: the twelve titles, and a session through them ending with Exit.
+TEST_F(BenchProgramRun, MenuSessionEndsWithExit) {
+  write_bodies();
+  script("menu \"Add body\"\nfile -> " + (dir() / "fragment.pdb").string() +
+         "\nmenu \"Remove body\"\nmenu \"Modelling\" \"Homodimer\"\n"
+         "menu \"M&ultimer\" \"P3   Symmetry\"\nkey F4\nkey F1\nmenu \"Commands\" \"Hide text\"\n"
+         "menu \"Re&set\"\nmenu \"Zoom &Out\"\nmenu \"File\" \"Clear \"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_bench({"lysozyme.pdb"});
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  std::vector<std::string> titles;
+  for (const std::string& line : trace_lines(text, "menu \""))
+    if (line.find("\":") != std::string::npos || line.find("acts itself") != std::string::npos)
+      titles.push_back(line.substr(5, line.find('"', 6) - 4));
+  EXPECT_EQ(titles, (std::vector<std::string>{"\"File\"", "\"Add body\"", "\"Remove body\"",
+                                              "\"Modelling\"", "\"M&ultimer\"", "\"Commands\"",
+                                              "\"Zoom &In\"", "\"Zoom &Out\"", "\"Re&set\"",
+                                              "\"A&ctive body\"", "\"Help\"", "\"Version 2.3\""}));
+  EXPECT_EQ(trace_lines(text, "menu \"File\": \"Copy\" \"Print\" \"Save screen\" \"Select all\" "
+                              "\"Select graphics\" \"Select text\" \"Clear \" \"Exit\"").size(), 1u);
+  // Each command ran on the program thread inside the key wait.
+  EXPECT_EQ(trace_lines(text, "command on the program thread, unit 12").size(), 9u);
+  EXPECT_EQ(trace_lines(text, "open-graphics 12 \" - GRAPH - \" 608x455 at 0,0").size(), 1u) << text;  // 0.715 · 0.9 of the frame
+  EXPECT_EQ(trace_lines(text, "exit 0").size(), 1u);
+}
+
 // Lysozyme as shaded spheres (body 1 selected, F3, then P), the fragment as a dotted trace,
 // the corner label "1".
 TEST_F(BenchProgramRun, SceneScreenshotOnAnXServer) {
