@@ -6,6 +6,7 @@
 
 #include "bench.hpp"
 #include "bench_menus.hpp"           // for initialsettings
+#include "panels.hpp"                // for hotkeyspanel, infopanel
 #include "startup.hpp"               // for modelbench
 #include "suite/window_program.hpp"  // for window_main
 #include "sys/command_line.hpp"      // for set_command_arguments
@@ -21,7 +22,13 @@ int main(int argc, char** argv) {
       argc, argv,
       [&] {
         pelmo::WindowServices& services = bench->graphics.services();
-        return modelbench(*bench, arguments, [&] { return services.wait_key(model_unit); });
+        LoopHooks hooks;
+        hooks.hotkeys_panel = [&] { hotkeyspanel(*bench); };
+        hooks.info_panel = [&] {
+          double alpha = 0, beta = 0, gamma = 0;
+          infopanel(*bench, alpha, beta, gamma);
+        };
+        return modelbench(*bench, arguments, [&] { return services.wait_key(model_unit); }, hooks);
       },
       [&] {
         bench.emplace(*pelmo::window_services());

@@ -13,7 +13,7 @@
 #include "placement.hpp"            // for applyall, resetfreemats, resetpending
 #include "plot/windows/window_plot.hpp"  // for palette_colour
 #include "rendering.hpp"            // for phrbvi
-#include "surface_bodies.hpp"       // for loadsld
+#include "surface_bodies.hpp"       // for loadsld, loadflm
 #include "sys/failure.hpp"          // for fail
 #include "sys/fixed_text.hpp"       // for significant_part, padded_text
 #include "sys/window_services.hpp"  // for mapped_path
@@ -106,6 +106,8 @@ bool load_body_file(Bench& bench, std::string_view name, int& status) {
       loadsld(bench, name, status);
       return true;
     case BodyKind::shape:
+      loadflm(bench, name, status);
+      return true;
     case BodyKind::none:
       break;
   }

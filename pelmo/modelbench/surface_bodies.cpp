@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "pdb_bodies.hpp"           // for bench_box, register_body, too_many_bodies_text
 #include "sys/fixed_text.hpp"       // for padded_text, significant_part
+#include "sys/shell.hpp"            // for run_program_vector
 #include "sys/units.hpp"            // for say
 #include "sys/window_services.hpp"  // for mapped_path
 
@@ -253,6 +255,34 @@ void loadsld(Bench& bench, std::string_view name, int& status) {
     return refuse(read);
   append_body(scene, n, body, topology);
   register_body(bench, 0, body.size);
+}
+
+std::string converted_body_name(std::string_view shape_file) {
+  const std::string_view trimmed = significant_part(shape_file);
+  return std::string(trimmed.substr(0, trimmed.size() > 4 ? trimmed.size() - 4 : 0)) + ".sld";
+}
+
+void loadflm(Bench& bench, std::string_view name, int& status) {
+  status = 0;
+  Scene& scene = bench.scene;
+  const std::string shape(significant_part(name.substr(0, std::min(name.size(), surface_name_length))));
+  scene.suitedir = suite_directory();
+  // The program and the file name are two words of the argument vector: no shell splits or
+  // reads either.
+  std::string reason;
+  run_program_vector({scene.suitedir + flm_converter, shape}, reason);
+  const std::string body = converted_body_name(shape);
+  std::error_code error;
+  if (!std::filesystem::exists(body, error)) {
+    bench_box(bench, flm_no_body_text);
+    return;
+  }
+  if (scene.nbody > most_bodies - 1) {
+    bench_box(bench, too_many_bodies_text);
+    scene.iactive = scene.nbody + 2;
+    return;
+  }
+  loadsld(bench, body, status);
 }
 
 }  // namespace pelmo::modelbench

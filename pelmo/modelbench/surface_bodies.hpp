@@ -74,4 +74,16 @@ SurfaceRead read_topology_stream(std::istream& in, int n, const StoreRoom& room,
 // written to the text window, 2 when a store would overflow.
 void loadsld(Bench& bench, std::string_view name, int& status);
 
+// The box of a shape file that left no body file.
+inline constexpr const char* flm_no_body_text = "Bad SLD format ";
+// The conversion program of the suite directory.
+inline constexpr const char* flm_converter = "flmconv";
+// The body file a shape file's conversion leaves: the path less its last 4 characters and
+// ".sld" (whatever the case of the extension).
+std::string converted_body_name(std::string_view shape_file);
+// Loads a shape file (its first 100 characters) as a surface body: the suite directory's
+// flmconv started on it with an argument vector and waited for (its status not used), then the
+// body file it left loaded as loadsld does; none: box "Bad SLD format ", status 0.
+void loadflm(Bench& bench, std::string_view name, int& status);
+
 }  // namespace pelmo::modelbench

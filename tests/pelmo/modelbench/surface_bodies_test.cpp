@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "console_capture.hpp"
@@ -194,6 +197,72 @@ TEST_F(SurfaceLoad, StoreLimits) {
     TopologyStream t;
     EXPECT_EQ(read_topology_stream(in, 8, r, t), l.expected) << l.room;
   }
+}
+
+}  // namespace
+}  // namespace pelmo::modelbench
+
+namespace pelmo::modelbench {
+namespace {
+
+TEST(BenchShapes, ConvertedBodyNames) {
+  EXPECT_EQ(converted_body_name("dir/x.flm"), "dir/x.sld");
+  EXPECT_EQ(converted_body_name("dir/x.FLM  "), "dir/x.sld");
+  EXPECT_EQ(converted_body_name(".flm"), ".sld");
+}
+
+// A suite directory with a stub flmconv that leaves a cube's body file next to the shape.
+struct ShapeLoad : SurfaceLoad {
+  std::optional<std::string> old_pelmo;
+  void SetUp() override {
+    SurfaceLoad::SetUp();
+    fs::create_directories(folder / "suite");
+    if (const char* old = std::getenv("PELMO")) old_pelmo = old;
+    setenv("PELMO", (folder / "suite").c_str(), 1);
+    const auto shape = cube(3.0);
+    testing::write_body_file(path("suite/template.sld"), shape, path("cube.ph"), 9.0f, {0, 0, 0});
+    testing::write_bytes(path("cube.ph"), topology_bytes(topology_of(shape)));
+    std::ofstream(path("shape.flm")) << "coefficients\n";
+  }
+  void TearDown() override {
+    if (old_pelmo) {
+      setenv("PELMO", old_pelmo->c_str(), 1);
+    } else {
+      unsetenv("PELMO");
+    }
+    SurfaceLoad::TearDown();
+  }
+  void install_stub() {
+    const std::string stub = path("suite/flmconv");
+    std::ofstream(stub) << "#!/bin/sh\ncp \"$(dirname \"$0\")/template.sld\" \"${1%.*}.sld\"\n";
+    fs::permissions(stub, fs::perms::owner_all);
+  }
+  int load_shape(const std::string& file) {
+    int status = -1;
+    pelmo::testing::console_text_of([&] { loadflm(bench, file, status); });
+    return status;
+  }
+};
+
+TEST_F(ShapeLoad, StubConversionLoadsTheShape) {
+  install_stub();
+  EXPECT_EQ(load_shape(path("shape.flm")), 0);
+  EXPECT_EQ(bench.scene.nbody, 1);
+  EXPECT_EQ(bench.scene.ispdb[1], 0);
+  EXPECT_EQ(bench.scene.lastpnt[1], 8);
+  EXPECT_TRUE(services.boxes.empty());
+  EXPECT_TRUE(fs::exists(path("shape.sld")));
+}
+
+TEST_F(ShapeLoad, WithoutTheConverterOnlyAnOlderBodyFileLoads) {
+  EXPECT_EQ(load_shape(path("shape.flm")), 0);
+  EXPECT_EQ(services.boxes, std::vector<std::string>{"Bad SLD format "});
+  EXPECT_EQ(bench.scene.nbody, 0);
+  services.boxes.clear();
+  fs::copy_file(path("suite/template.sld"), path("shape.sld"));
+  EXPECT_EQ(load_shape(path("shape.FLM")), 0);
+  EXPECT_TRUE(services.boxes.empty());
+  EXPECT_EQ(bench.scene.nbody, 1);
 }
 
 }  // namespace
