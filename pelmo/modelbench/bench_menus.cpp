@@ -1,5 +1,5 @@
 // The menu bar. The panels of the fit drivers (Heterodimer, MultiBody, Parameters,
-// Transformations, Active body), Save pdb, Align pdb and the help sections are bound to
+// Transformations, Active body), Save pdb and Align pdb are bound to
 // commands that set the fields their items set and open nothing yet.
 #include "bench_menus.hpp"
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_help.hpp"     // for show_help_section, help_items
 #include "body_commands.hpp"  // for menuaddbody, menuclear, ...
 #include "key_loop.hpp"       // for zoom_view, command_done_code
 #include "qw/layer.hpp"       // for add_menu, add_menu_action, on_program_thread
@@ -64,11 +65,10 @@ bool initialsettings(Bench& bench) {
   qw::add_menu_action("Re&set", command(bench, menureset));
   qw::add_menu_action("A&ctive body", command([&bench] { set_fit_panel(bench, 1, 1); }));
   std::vector<qw::MenuEntry> help;
-  for (const char* item : {"About", "I/O Commands", "Modelling", "Hot keys", "Information panel",
-                           "Parameter panel", "Tranformations", "Zooming", "Troubleshooting"})
-    help.push_back({item, command(nothing)});
+  for (const HelpItem& item : help_items)
+    help.push_back({item.item, command([&bench, title = item.title] { show_help_section(bench, title); })});
   qw::add_menu("Help", std::move(help));
-  qw::add_menu_action("Version 2.3", command(nothing));
+  qw::add_menu_action("Version 2.3", command([&bench] { show_help_section(bench, "ABOUT"); }));
   return true;
 }
 

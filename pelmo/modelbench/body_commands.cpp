@@ -11,7 +11,7 @@
 #include "placement.hpp"                 // for applyall, applybody, mat4unit
 #include "plot/windows/window_plot.hpp"  // for palette_colour
 #include "rendering.hpp"                 // for phrbvi
-#include "startup.hpp"                   // for load_body_file, amplitude_stem, load_error_text
+#include "startup.hpp"                   // for load_body_file, amplitude_stem, empty_scene
 #include "sys/failure.hpp"               // for fail
 #include "sys/file_dialog.hpp"           // for asknamqw
 #include "sys/fixed_text.hpp"            // for significant_part, padded_text
@@ -39,21 +39,6 @@ FileDialogStyle bench_dialog_style() {
   style.joined_descriptions = true;
   style.indented_read_only_line = false;
   return style;
-}
-
-// The bodies drawn solid (the whole scene, the group, a single body) or dotted.
-void draw_every_body(Bench& bench) {
-  Scene& scene = bench.scene;
-  const int remembered = scene.iactive;
-  for (int k = 1; k <= scene.nbody; ++k) {
-    if (scene.iactive == scene.whole_scene() || scene.ingroup[k] == 1 || scene.nbody == 1) {
-      solidlines(bench.graphics);
-    } else {
-      dottedlines(bench.graphics);
-    }
-    phrbvi(bench, scene.sldtype, scene.drawmode2, k);
-  }
-  scene.iactive = remembered;
 }
 
 // x := t0 + Rᵀ·(x − t) in double precision, for an entry of the atom store.
@@ -122,7 +107,7 @@ void redraw_bodies(Bench& bench, float size, bool read_background) {
   g.move_to_pixel(0, 0);
   g.text(std::to_string(shown ? scene.ibodypanel : 0));
   g.select_font(scene_font);
-  draw_every_body(bench);
+  draw_every_body(bench, true, false);
 }
 
 void loadbody(Bench& bench) {
@@ -287,14 +272,7 @@ void menureset(Bench& bench) {
   }
   scene.iactive = scene.ibodypanel == 0 ? scene.whole_scene() : scene.ibodypanel;
   scene.ilabelgap = static_cast<std::int16_t>(scene.labelgap);
-  if (scene.nbody == 0) {
-    scene.scenesize = 0.1f;
-    for (int b = 1; b <= body_slots; ++b) scene.facesign[b] = 1;
-    initdraw(scene, bench.graphics, 1.0f);
-    clearbodies(scene);
-    resetfreemats(scene);
-    resetpending(scene);
-  }
+  if (scene.nbody == 0) empty_scene(bench);
   bench.graphics.activate();
   for (int b = 1; b <= scene.nbody; ++b)
     if (scene.drawmode[b] == sphere_drawing) scene.drawmode[b] = circle_drawing;
@@ -303,16 +281,7 @@ void menureset(Bench& bench) {
   setview(scene, bench.graphics, scene.scenesize);
   if (scene.gridmode == 1)
     drawgrid(scene, bench.graphics, scene.scenesize, static_cast<float>(scene.gridstep));
-  const int remembered = scene.iactive;
-  for (int b = 1; b <= scene.nbody; ++b) {
-    if (remembered == scene.whole_scene() || b == remembered) {
-      solidlines(bench.graphics);
-    } else {
-      dottedlines(bench.graphics);
-    }
-    phrbvi(bench, scene.sldtype, scene.drawmode2, b);
-  }
-  scene.iactive = remembered;
+  draw_every_body(bench, false, false);
 }
 
 void menuhidetext(Bench& bench) {

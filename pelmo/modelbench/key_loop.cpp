@@ -113,25 +113,6 @@ void scene_fonts_and_grid(Bench& bench, float e, float s) {
   if (bench.scene.gridmode == 1) drawgrid(bench.scene, bench.graphics, e, s);
 }
 
-// Every body, the active ones (or the group) solid and the others dotted.
-void draw_bodies(Bench& bench, bool group_solid, bool atomic_only) {
-  Scene& scene = bench.scene;
-  const int remembered = scene.iactive;
-  for (int b = 1; b <= scene.nbody; ++b) {
-    const bool solid = whole_scene_active(scene) ||
-                       (group_solid ? scene.ingroup[b] == 1 || scene.nbody == 1
-                                    : b == scene.iactive);
-    if (solid) {
-      solidlines(bench.graphics);
-    } else {
-      dottedlines(bench.graphics);
-    }
-    if (atomic_only && scene.ispdb[b] != 1) continue;
-    phrbvi(bench, scene.sldtype, scene.drawmode2, b);
-  }
-  scene.iactive = remembered;
-}
-
 void filled_drawing(Bench& bench, KeyLoop& loop) {
   Scene& scene = bench.scene;
   if (whole_scene_active(scene)) {
@@ -195,7 +176,7 @@ void filled_atomic_bodies(Bench& bench, KeyLoop& loop) {
   });
   colour_and_label(bench, false, false, false);
   scene_fonts_and_grid(bench, loop.v, loop.g);
-  draw_bodies(bench, false, true);
+  draw_every_body(bench, false, true);
 }
 
 void grid_toggle(Bench& bench, KeyLoop& loop) {
@@ -209,7 +190,7 @@ void grid_toggle(Bench& bench, KeyLoop& loop) {
   setview(scene, bench.graphics, loop.v);
   colour_and_label(bench, false, true, false);
   scene_fonts_and_grid(bench, loop.v, loop.g);
-  draw_bodies(bench, false, false);
+  draw_every_body(bench, false, false);
 }
 
 // The increment prompt; true when a value was read and stored.
@@ -288,7 +269,7 @@ void draw_after_zoom(Bench& bench) {
   setview(scene, bench.graphics, scene.scenesize);
   colour_and_label(bench, false, true, false);
   scene_fonts_and_grid(bench, scene.scenesize, static_cast<float>(scene.gridstep));
-  draw_bodies(bench, true, false);
+  draw_every_body(bench, true, false);
   bench.graphics.activate();
 }
 
@@ -381,7 +362,7 @@ void light_redraw(Bench& bench, KeyLoop& loop) {
   setview(scene, bench.graphics, loop.v);
   colour_and_label(bench, true, true, true);
   scene_fonts_and_grid(bench, loop.v, loop.g);
-  draw_bodies(bench, true, false);
+  draw_every_body(bench, true, false);
   bench.graphics.activate();
 }
 
@@ -519,6 +500,24 @@ void interact(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
     scene.extkey = 0;
     if (!act_on_word(bench, loop, word, read_key, hooks)) return;
   }
+}
+
+void draw_every_body(Bench& bench, bool group_solid, bool atomic_only) {
+  Scene& scene = bench.scene;
+  const int remembered = scene.iactive;
+  for (int b = 1; b <= scene.nbody; ++b) {
+    const bool solid = whole_scene_active(scene) ||
+                       (group_solid ? scene.ingroup[b] == 1 || scene.nbody == 1
+                                    : b == scene.iactive);
+    if (solid) {
+      solidlines(bench.graphics);
+    } else {
+      dottedlines(bench.graphics);
+    }
+    if (atomic_only && scene.ispdb[b] != 1) continue;
+    phrbvi(bench, scene.sldtype, scene.drawmode2, b);
+  }
+  scene.iactive = remembered;
 }
 
 void zoomin(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,

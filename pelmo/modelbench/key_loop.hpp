@@ -67,6 +67,10 @@ void full_redraw(Bench& bench, KeyLoop& loop);
 void light_redraw(Bench& bench, KeyLoop& loop);
 // The corner label: "G" for a proper group (when allowed), else the body number or "0".
 std::string corner_label(const Scene& scene, bool group_allowed);
+// Draws every body: solid in the whole scene and for the active body (group_solid: for the
+// group's members, and a single body), dotted otherwise; atomic_only leaves surface bodies
+// out. iactive is the same afterwards.
+void draw_every_body(Bench& bench, bool group_solid, bool atomic_only);
 // The number of loaded bodies in the active group.
 int group_members(const Scene& scene);
 

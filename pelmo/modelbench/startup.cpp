@@ -12,7 +12,6 @@
 #include "pdb_bodies.hpp"           // for loadpdb
 #include "placement.hpp"            // for applyall, resetfreemats, resetpending
 #include "plot/windows/window_plot.hpp"  // for palette_colour
-#include "rendering.hpp"            // for phrbvi
 #include "surface_bodies.hpp"       // for loadsld, loadflm
 #include "sys/failure.hpp"          // for fail
 #include "sys/fixed_text.hpp"       // for significant_part, padded_text
@@ -61,16 +60,7 @@ void first_drawing(Bench& bench) {
   g.select_font(scene_font);
   const ColouredPixel marks[] = {{1, 1, g.colour()}, {2, 2, g.colour()}};
   g.put_pixels(marks);
-  const int remembered = scene.iactive;
-  for (int b = 1; b <= scene.nbody; ++b) {
-    if (scene.iactive == scene.whole_scene() || scene.ingroup[b] == 1 || scene.nbody == 1) {
-      solidlines(g);
-    } else {
-      dottedlines(g);
-    }
-    phrbvi(bench, scene.sldtype, scene.drawmode2, b);
-  }
-  scene.iactive = remembered;
+  draw_every_body(bench, true, false);
 }
 
 void load_arguments(Bench& bench, const std::vector<std::string>& arguments) {
@@ -130,11 +120,8 @@ void write_work_directory_file() {
   std::ofstream(path) << directory << '\n';
 }
 
-int modelbench(Bench& bench, const std::vector<std::string>& arguments,
-               const std::function<int()>& read_key, const LoopHooks& hooks) {
+void empty_scene(Bench& bench) {
   Scene& scene = bench.scene;
-  set_start_values(scene);
-  open3dwindow(bench);
   scene.scenesize = 0.1f;
   for (int b = 1; b <= body_slots; ++b) scene.facesign[b] = 1;
   scene.nbody = 0;
@@ -142,6 +129,14 @@ int modelbench(Bench& bench, const std::vector<std::string>& arguments,
   clearbodies(scene);
   resetfreemats(scene);
   resetpending(scene);
+}
+
+int modelbench(Bench& bench, const std::vector<std::string>& arguments,
+               const std::function<int()>& read_key, const LoopHooks& hooks) {
+  Scene& scene = bench.scene;
+  set_start_values(scene);
+  open3dwindow(bench);
+  empty_scene(bench);
   scene.sldtype = 2;
   scene.drawmode2 = 2;
   scene.iactive = scene.whole_scene();

@@ -31,6 +31,10 @@ std::string amplitude_stem(std::string_view name);
 // Writes the work-directory file: the current directory ending in "/", the old file deleted.
 void write_work_directory_file();
 
+// The empty scene of the start-up: scenesize 0.1, every facesign 1, no body, the view of
+// half-height 1 cleared, the store ends, the free slots' matrices and the pending motions reset.
+void empty_scene(Bench& bench);
+
 // The start-up and the bench's run on the command-line arguments (the program's name left
 // out), keys from read_key; returns the exit status (0 when the key loop returns). A loader's
 // text-window failure stops the program with "MONIT: Load error" and status 1.
