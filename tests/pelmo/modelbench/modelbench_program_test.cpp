@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "subprocess.hpp"
+#include "surface_files.hpp"
 #include "window_build_runs.hpp"
 
 namespace pelmo::modelbench {
@@ -75,9 +76,13 @@ TEST_F(BenchProgramRun, MissingSurfaceFileStopsTheStartUp) {
 // The menus: the twelve titles, and a session through them ending with Exit.
 TEST_F(BenchProgramRun, MenuSessionEndsWithExit) {
   write_bodies();
+  fs::create_directories(dir() / "suite" / "Doc" / "Modelbench");
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "pelmo/modelbench/modelbench.txt",
+                dir() / "suite" / "Doc" / "Modelbench" / "modelbench.txt");
   script("menu \"Add body\"\nfile -> " + (dir() / "fragment.pdb").string() +
          "\nmenu \"Remove body\"\nmenu \"Modelling\" \"Homodimer\"\n"
-         "menu \"M&ultimer\" \"P3   Symmetry\"\nkey F4\nkey F1\nmenu \"Commands\" \"Hide text\"\n"
+         "menu \"M&ultimer\" \"P3   Symmetry\"\nkey F4\nkey F1\nmenu \"Help\" \"Hot keys\"\n"
+         "menu \"Commands\" \"Hide text\"\n"
          "menu \"Re&set\"\nmenu \"Zoom &Out\"\nmenu \"File\" \"Clear \"\nmenu \"File\" \"Exit\"\n");
   const ProcessRun run = run_bench({"lysozyme.pdb"});
   const std::string text = trace();
@@ -93,9 +98,33 @@ TEST_F(BenchProgramRun, MenuSessionEndsWithExit) {
   EXPECT_EQ(trace_lines(text, "menu \"File\": \"Copy\" \"Print\" \"Save screen\" \"Select all\" "
                               "\"Select graphics\" \"Select text\" \"Clear \" \"Exit\"").size(), 1u);
   // Each command ran on the program thread inside the key wait.
-  EXPECT_EQ(trace_lines(text, "command on the program thread, unit 12").size(), 9u);
+  EXPECT_EQ(trace_lines(text, "command on the program thread, unit 12").size(), 10u);
+  // The panels and the help section, then Hide text closed both windows.
+  EXPECT_EQ(trace_lines(text, "open-text 6 ").size(), 1u);
+  EXPECT_EQ(trace_lines(text, "open-text 17 \"Help Window\"").size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "close 6").size(), 1u);
+  EXPECT_EQ(trace_lines(text, "close 17").size(), 1u);
+  EXPECT_EQ(trace_lines(text, "box ").size(), 0u);
   EXPECT_EQ(trace_lines(text, "open-graphics 12 \" - GRAPH - \" 608x455 at 0,0").size(), 1u) << text;  // 0.715 · 0.9 of the frame
   EXPECT_EQ(trace_lines(text, "exit 0").size(), 1u);
+}
+
+// The menus and the information window of three bodies (lysozyme, an icosphere, the
+// fragment) with the P3 mates, the icosphere smooth-filled.
+TEST_F(BenchProgramRun, MenusScreenshotOnAnXServer) {
+  write_bodies();
+  const auto sphere = testing::icosphere(12.0, {-25.0, 10.0, 0.0});
+  testing::write_body_file((dir() / "sphere.sld").string(), sphere, (dir() / "sphere.ph").string(),
+                           48.0f, {-25.0f, 10.0f, 0.0f});
+  testing::write_bytes((dir() / "sphere.ph").string(),
+                       testing::topology_bytes(testing::topology_of(sphere)));
+  const fs::path here = fs::current_path();
+  fs::current_path(dir());
+  take_screenshot("modelbench", 242, "modelbench-menus.png",
+                  "menu \"M&ultimer\" \"P3   Symmetry\"\nkey F4\nkey 2\nkey s\n"
+                  "snapshot screen @shot\nkey 255\n",
+                  "", {"lysozyme.pdb", "sphere.sld", "fragment.pdb"});
+  fs::current_path(here);
 }
 
 // Lysozyme as shaded spheres (body 1 selected, F3, then P), the fragment as a dotted trace,

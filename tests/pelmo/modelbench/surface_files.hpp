@@ -3,7 +3,9 @@
 // numbers from 1), with its edges, face pointers and vertex tables built here; and a cube.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -110,6 +112,40 @@ inline SurfaceShape cube(double r = 1.0, std::array<double, 3> c = {0, 0, 0}) {
   for (int k = 0; k < 8; ++k)
     s.vertices.push_back({c[0] + (k & 1 ? r : -r), c[1] + (k & 2 ? r : -r), c[2] + (k & 4 ? r : -r)});
   s.faces = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+  return s;
+}
+
+// An icosphere of radius r about c: the icosahedron with each triangle split into four, the
+// new vertices pushed out to the sphere (42 vertices, 80 faces).
+inline SurfaceShape icosphere(double r, std::array<double, 3> c = {0, 0, 0}) {
+  const double t = (1.0 + std::sqrt(5.0)) / 2.0;
+  std::vector<std::array<double, 3>> v = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0},
+                                          {0, -1, t}, {0, 1, t},  {0, -1, -t}, {0, 1, -t},
+                                          {t, 0, -1}, {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                       {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                       {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                       {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+  std::map<std::pair<int, int>, int> middles;
+  auto middle = [&](int a, int b) {
+    const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+    if (auto it = middles.find(key); it != middles.end()) return it->second;
+    const auto& p = v[static_cast<std::size_t>(a)];
+    const auto& q = v[static_cast<std::size_t>(b)];
+    v.push_back({(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2});
+    return middles[key] = static_cast<int>(v.size()) - 1;
+  };
+  SurfaceShape s;
+  for (const auto& tri : f) {
+    const int ab = middle(tri[0], tri[1]), bc = middle(tri[1], tri[2]), ca = middle(tri[2], tri[0]);
+    for (const std::array<int, 3>& g : {std::array<int, 3>{tri[0], ab, ca}, {tri[1], bc, ab},
+                                        {tri[2], ca, bc}, {ab, bc, ca}})
+      s.faces.push_back({g[0] + 1, g[1] + 1, g[2] + 1});
+  }
+  for (const auto& p : v) {
+    const double n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    s.vertices.push_back({c[0] + r * p[0] / n, c[1] + r * p[1] / n, c[2] + r * p[2] / n});
+  }
   return s;
 }
 
