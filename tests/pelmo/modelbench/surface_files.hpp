@@ -19,7 +19,7 @@ namespace pelmo::modelbench::testing {
 
 struct SurfaceShape {
   std::vector<std::array<double, 3>> vertices;
-  std::vector<std::vector<int>> faces;  // vertex numbers from 1, counter-clockwise outside
+  std::vector<std::vector<int>> faces;  // vertex numbers from 1
 };
 
 // The topology of a closed shape as the topology file holds it, local numbers from 1.
@@ -116,8 +116,9 @@ inline SurfaceShape cube(double r = 1.0, std::array<double, 3> c = {0, 0, 0}) {
 }
 
 // An icosphere of radius r about c: the icosahedron with each triangle split into four, the
-// new vertices pushed out to the sphere (42 vertices, 80 faces).
-inline SurfaceShape icosphere(double r, std::array<double, 3> c = {0, 0, 0}) {
+// new vertices pushed out to the sphere, `levels` times (once: 42 vertices and 80 faces; twice:
+// 162 and 320).
+inline SurfaceShape icosphere(double r, std::array<double, 3> c = {0, 0, 0}, int levels = 1) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
   std::vector<std::array<double, 3>> v = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0},
                                           {0, -1, t}, {0, 1, t},  {0, -1, -t}, {0, 1, -t},
@@ -135,17 +136,24 @@ inline SurfaceShape icosphere(double r, std::array<double, 3> c = {0, 0, 0}) {
     v.push_back({(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2});
     return middles[key] = static_cast<int>(v.size()) - 1;
   };
-  SurfaceShape s;
-  for (const auto& tri : f) {
-    const int ab = middle(tri[0], tri[1]), bc = middle(tri[1], tri[2]), ca = middle(tri[2], tri[0]);
-    for (const std::array<int, 3>& g : {std::array<int, 3>{tri[0], ab, ca}, {tri[1], bc, ab},
-                                        {tri[2], ca, bc}, {ab, bc, ca}})
-      s.faces.push_back({g[0] + 1, g[1] + 1, g[2] + 1});
-  }
-  for (const auto& p : v) {
+  auto on_sphere = [](std::array<double, 3> p) {
     const double n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    s.vertices.push_back({c[0] + r * p[0] / n, c[1] + r * p[1] / n, c[2] + r * p[2] / n});
+    return std::array<double, 3>{p[0] / n, p[1] / n, p[2] / n};
+  };
+  for (auto& p : v) p = on_sphere(p);
+  for (int level = 0; level < levels; ++level) {
+    std::vector<std::array<int, 3>> finer;
+    for (const auto& tri : f) {
+      const int ab = middle(tri[0], tri[1]), bc = middle(tri[1], tri[2]), ca = middle(tri[2], tri[0]);
+      finer.insert(finer.end(), {{tri[0], ab, ca}, {tri[1], bc, ab}, {tri[2], ca, bc}, {ab, bc, ca}});
+    }
+    f = std::move(finer);
+    for (auto& p : v) p = on_sphere(p);
   }
+  SurfaceShape s;
+  // Clockwise seen from outside, as the bench's files run: its normals then face out.
+  for (const auto& g : f) s.faces.push_back({g[0] + 1, g[2] + 1, g[1] + 1});
+  for (const auto& p : v) s.vertices.push_back({c[0] + r * p[0], c[1] + r * p[1], c[2] + r * p[2]});
   return s;
 }
 
