@@ -2,7 +2,8 @@
 // and shifted with the keys, then the whole scene turned; trace_numpy.py reads the PDB files
 // itself, turns the CA atoms with numpy as the keys compose the motions, checks the bodies'
 // Euler angles and shifts against the z-y-z rotation about the reader's centre, projects the
-// atoms with the view's mapping and finds every traced segment in the draw log within a pixel.
+// atoms with the view's mapping and finds every traced segment in the draw log within a pixel;
+// the information panel's centres and angles are checked against the numpy motions as well.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -12,6 +13,7 @@
 
 #include "../../qwin/window_session.hpp"  // for run_session
 #include "key_loop.hpp"
+#include "panels.hpp"
 #include "startup.hpp"
 #include "placement.hpp"
 #include "subprocess.hpp"
@@ -64,6 +66,8 @@ TEST(BenchTraceTruth, KeyMotionsAndTheDrawnTraceAgreeWithNumpy) {
       out << alpha << ' ' << beta << ' ' << gamma << ' ' << at(s.bodymat[b], 1, 4) << ' '
           << at(s.bodymat[b], 2, 4) << ' ' << at(s.bodymat[b], 3, 4) << '\n';
     }
+    // The information panel's lines of the two bodies.
+    for (int b = 1; b <= 2; ++b) out << body_line(s, b) << '\n';
   });
   ASSERT_EQ(run.status, 0);
   const std::string trace = (folder / "trace.txt").string();
