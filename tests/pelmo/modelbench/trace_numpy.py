@@ -11,7 +11,9 @@ It then checks
     R = Rz(-a) Ry(-b) Rz(-g) of the suite's z-y-z convention, gives the moved atoms;
   - every segment of consecutive CA atoms closer than 5 A is drawn: a line of the last redraw
     in the draw log has both ends within one pixel of the projected atoms (window coordinates
-    +-v W/H across and +-v up, corners on the outer pixel centres, rounded).
+    +-v W/H across and +-v up, corners on the outer pixel centres, rounded);
+  - the information panel's lines: x, y, z the numpy-moved reader centre within 0.01 A, Alpha,
+    Beta, Gamma the truncated degrees of the numpy rotation's z-y-z angles within 1.
 Usage: trace_numpy.py parameters.txt trace.txt ; exit status 0 when all agree.
 """
 import re
