@@ -79,7 +79,17 @@ TEST_F(BenchProgramRun, MenuSessionEndsWithExit) {
   fs::create_directories(dir() / "suite" / "Doc" / "Modelbench");
   fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "pelmo/modelbench/modelbench.txt",
                 dir() / "suite" / "Doc" / "Modelbench" / "modelbench.txt");
+  // A stub flmconv in the suite directory leaves a cube's body file beside the shape file.
+  const auto cube = testing::cube(4.0);
+  testing::write_body_file((dir() / "suite" / "template.sld").string(), cube,
+                           (dir() / "cube.ph").string(), 16.0f, {0, 0, 0});
+  testing::write_bytes((dir() / "cube.ph").string(), testing::topology_bytes(testing::topology_of(cube)));
+  std::ofstream(dir() / "suite" / "flmconv")
+      << "#!/bin/sh\ncp \"$(dirname \"$0\")/template.sld\" \"${1%.*}.sld\"\n";
+  fs::permissions(dir() / "suite" / "flmconv", fs::perms::owner_all);
+  std::ofstream(dir() / "shape.flm") << "coefficients\n";
   script("menu \"Add body\"\nfile -> " + (dir() / "fragment.pdb").string() +
+         "\nmenu \"Add body\"\nfile -> " + (dir() / "shape.flm").string() +
          "\nmenu \"Remove body\"\nmenu \"Modelling\" \"Homodimer\"\n"
          "menu \"M&ultimer\" \"P3   Symmetry\"\nkey F4\nkey F1\nmenu \"Help\" \"Hot keys\"\n"
          "menu \"Commands\" \"Hide text\"\n"
@@ -98,7 +108,9 @@ TEST_F(BenchProgramRun, MenuSessionEndsWithExit) {
   EXPECT_EQ(trace_lines(text, "menu \"File\": \"Copy\" \"Print\" \"Save screen\" \"Select all\" "
                               "\"Select graphics\" \"Select text\" \"Clear \" \"Exit\"").size(), 1u);
   // Each command ran on the program thread inside the key wait.
-  EXPECT_EQ(trace_lines(text, "command on the program thread, unit 12").size(), 10u);
+  EXPECT_EQ(trace_lines(text, "command on the program thread, unit 12").size(), 11u);
+  // The shape was converted and loaded: its body file stands beside it.
+  EXPECT_TRUE(fs::exists(dir() / "shape.sld"));
   // The panels and the help section, then Hide text closed both windows.
   EXPECT_EQ(trace_lines(text, "open-text 6 ").size(), 1u);
   EXPECT_EQ(trace_lines(text, "open-text 17 \"Help Window\"").size(), 1u) << text;
