@@ -14,6 +14,7 @@
 
 #include "../../../tests/pelmo/modelbench/surface_files.hpp"  // for topology_of, topology_bytes
 #include "../../support/window_benchmarks.hpp"
+#include "bench_window.hpp"
 #include "bench.hpp"
 #include "key_loop.hpp"
 #include "mates.hpp"
@@ -27,21 +28,7 @@ namespace {
 using namespace pelmo::modelbench;
 namespace testing = pelmo::modelbench::testing;
 
-constexpr int window_width = 844, window_height = 675;
-constexpr int frame_width = 1181, frame_height = 945;
-
-std::unique_ptr<Bench> open_bench() {
-  pelmo::WindowServices& services = *pelmo::window_services();
-  auto bench = std::make_unique<Bench>(services);
-  set_start_values(bench->scene);
-  clearbodies(bench->scene);
-  bench->scene.framew = frame_width;
-  bench->scene.frameh = frame_height;
-  bench->graphics.attach(services.open_graphics_window(model_unit, " - GRAPH - ", window_width,
-                                                       window_height, 0, 0));
-  initdraw(bench->scene, bench->graphics, 1.0f);
-  return bench;
-}
+using benchmarks::open_bench;
 
 // A sphere of radius r of 49 rings of 104 vertices and the two poles, faces clockwise seen from
 // outside as the bench's files run.
