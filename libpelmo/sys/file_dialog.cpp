@@ -99,7 +99,7 @@ OneShotDirectory& asknamqw_start_directory() {
   return once;
 }
 
-std::vector<std::string> dialog_filters(std::string_view filter) {
+std::vector<std::string> dialog_filters(std::string_view filter, bool joined_descriptions) {
   std::vector<std::string> items;
   std::string item;
   int depth = 0;
@@ -118,6 +118,15 @@ std::vector<std::string> dialog_filters(std::string_view filter) {
     }
   }
   finish();
+  if (joined_descriptions) {
+    // Patterns hold no bracket: only descriptions change.
+    for (std::string& item : items) {
+      const std::size_t bracket = item.find('(');
+      if (bracket == std::string::npos) continue;
+      item = std::string(significant_part(std::string_view(item).substr(0, bracket))) +
+             item.substr(bracket);
+    }
+  }
   return items;
 }
 
@@ -142,7 +151,7 @@ std::string work_directory_file(std::string_view program_word, WorkDirectoryRule
 
 void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prompt,
               std::string_view filter, std::string_view /*status_word*/, std::string& directory,
-              std::string& file_name, WorkDirectoryRule rule) {
+              std::string& file_name, WorkDirectoryRule rule, const FileDialogStyle& style) {
   WindowServices* services = window_services();
   if (!services) {
     std::fill(directory.begin(), directory.end(), ' ');
@@ -169,7 +178,7 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   }
   if (with_prompt) {
     say("");
-    say(" " + std::string(trimmed_text(prompt)));
+    say(std::string(" ").append(trimmed_text(prompt)));
     say("");
   }
   const std::string start_directory = start_directory_of(directory);
@@ -178,7 +187,7 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
 
   FileDialogRequest request;
   request.title = std::string(prompt);
-  request.filters = dialog_filters(filter);
+  request.filters = dialog_filters(filter, style.joined_descriptions);
   if (once_set) {
     request.initial_directory = mapped_path(once_directory);
     once.flag = 0;
@@ -187,13 +196,14 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
         start_directory.empty() ? fs::current_path().string() : mapped_path(start_directory);
   }
   request.initial_selection = previous_selection();
-  request.default_extension = "txt";
+  request.default_extension = style.default_extension;
   const std::optional<FileChoice> choice = services->open_file_dialog(request);
   if (!choice) return;
   std::string path = choice->path.substr(0, choice->path.find('\0'));
   path.resize(std::min(path.size(), dialog_path_length));
   previous_selection() = path;
-  if (choice->read_only) say(" " + std::string(read_only_text));
+  if (choice->read_only)
+    say(std::string(style.indented_read_only_line ? " " : "").append(read_only_text));
   const auto [chosen_directory, chosen_name] = split_chosen_path(path);
   if (!fits(directory, chosen_directory) || !fits(file_name, chosen_name)) {
     std::fill(directory.begin(), directory.end(), ' ');

@@ -37,6 +37,16 @@ enum class WorkDirectoryRule { program, desk, short_suite };
 // Characters of $PELMO the short_suite rule keeps.
 inline constexpr std::size_t short_suite_length = 20;
 
+// How a program's dialog differs from the suite's: the default extension, the display text of
+// a filter ("PDB files (*.pdb)" as given, or joined as "PDB files(*.pdb)": the description
+// without its blanks before the bracket) and the read-only line (with its leading blank or
+// without it).
+struct FileDialogStyle {
+  std::string default_extension = "txt";
+  bool joined_descriptions = false;
+  bool indented_read_only_line = true;
+};
+
 // The one-shot start directory: with flag −1 and a non-blank text the next dialog starts there
 // once (a remembered directory is then entered only when that one cannot be) and the flag
 // becomes 0. Programs set a blank text and flag 0 at start-up.
@@ -48,8 +58,9 @@ struct OneShotDirectory {
 OneShotDirectory& asknamqw_start_directory();
 
 // The dialog's filter list from the caller's text: items split at "," and ";" outside
-// parentheses, blank items dropped; they alternate description and pattern.
-std::vector<std::string> dialog_filters(std::string_view filter);
+// parentheses, blank items dropped; they alternate description and pattern. Joined
+// descriptions lose the blanks before their bracket.
+std::vector<std::string> dialog_filters(std::string_view filter, bool joined_descriptions = false);
 // A chosen path split after its last "/" (or "\"): directory with its separator, file name.
 std::pair<std::string, std::string> split_chosen_path(std::string_view path);
 // The work-directory file of a program word: the suite directory of the rule, "\", the word
@@ -63,6 +74,7 @@ std::string work_directory_file(std::string_view program_word,
 // (keeping their lengths) and does nothing else.
 void asknamqw(int unit, std::string_view program_word, std::string_view prompt,
               std::string_view filter, std::string_view status_word, std::string& directory,
-              std::string& file_name, WorkDirectoryRule rule = WorkDirectoryRule::program);
+              std::string& file_name, WorkDirectoryRule rule = WorkDirectoryRule::program,
+              const FileDialogStyle& style = {});
 
 }  // namespace pelmo

@@ -82,6 +82,11 @@ class WindowServices {
   virtual bool read_line(int unit, std::string& line) = 0;
   // Scrolls a text window by one line.
   virtual void scroll_window(int unit) = 0;
+  // Gives a text window a scrollable buffer of columns by rows (services without one keep
+  // the window's place as its buffer).
+  virtual void set_text_buffer(int unit, int columns, int rows) {
+    (void)unit, (void)columns, (void)rows;
+  }
 
   // Graphics windows of the given pixel size, placed at a text cell of the frame; the size
   // the window got.
@@ -101,6 +106,18 @@ class WindowServices {
                          PixelSize cell, unsigned rgb) = 0;
   // Sets many pixels in one call.
   virtual void set_pixels(int unit, const PixelRect& clip, std::span<const ColouredPixel> pixels) = 0;
+  // Registers the font files of a pattern: their number, negative for none (services that
+  // draw with fonts of their own have them always).
+  virtual int register_fonts(std::string_view pattern) {
+    (void)pattern;
+    return 1;
+  }
+  // Selects a graphics window's font by an option text ("t'face'h24w12e"); the chosen font's
+  // cell, nothing when refused (services without fonts refuse every text).
+  virtual std::optional<PixelSize> select_font(int unit, std::string_view options) {
+    (void)unit, (void)options;
+    return std::nullopt;
+  }
 
   // Every kind of window: clear to a colour (0xRRGGBB), bring to front and focus, wait for one
   // key (its character code, 13 for Enter), close.

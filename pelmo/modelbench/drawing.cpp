@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <tuple>
 
 #include "num/sorting.hpp"               // for sort2, sort3
-#include "plot/windows/window_plot.hpp"  // for palette_colour, font_cell
+#include "plot/windows/window_plot.hpp"  // for palette_colour
 
 namespace pelmo::modelbench {
 
@@ -31,21 +32,6 @@ int channel(double f, double value) { return static_cast<int>(f * value) & 0xFF;
 // Reduces a stored code above 10 by 10, as the colour routines do to the variable passed.
 void reduce_code(int& code) {
   if (code > 10) code -= 10;
-}
-
-// The window's corner label and prompts name a face in quotes ("t'Times New Roman'h24w12e"):
-// the cell's letters are read outside the quotes.
-PixelSize cell_of_option(std::string_view options, PixelSize fallback) {
-  std::string letters;
-  bool quoted = false;
-  for (char c : options) {
-    if (c == '\'') {
-      quoted = !quoted;
-    } else if (!quoted) {
-      letters += c;
-    }
-  }
-  return font_cell(letters).value_or(fallback);
 }
 
 // edgex: the x of an edge at pixel row y, in single precision, truncated toward zero.
@@ -143,7 +129,9 @@ void Graphics::text(std::string_view text) {
   services_->draw_text(unit_, clip(), pen_x_, pen_y_, text, cell_, rgb_);
 }
 
-void Graphics::select_font(std::string_view options) { cell_ = cell_of_option(options, cell_); }
+void Graphics::select_font(std::string_view options) {
+  if (const std::optional<PixelSize> cell = services_->select_font(unit_, options)) cell_ = *cell;
+}
 
 void Graphics::clear() { services_->clear_window(unit_, palette_colour(background_)); }
 

@@ -75,7 +75,8 @@ class Graphics {
   void put_pixels(std::span<const ColouredPixel> pixels);
   // Text with its upper-left corner at the current position, in the current colour.
   void text(std::string_view text);
-  // Selects a font by its option text; its cell (the fallback when the text gives none).
+  // Selects the window's font by its option text on the layer; its cell is the chosen font's
+  // measure (the previous cell when the layer selects none).
   void select_font(std::string_view options);
   PixelSize cell() const { return cell_; }
   // Clears the window to the background colour.

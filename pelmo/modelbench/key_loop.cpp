@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "bench_windows.hpp"            // for opengraph
 #include "pdb_bodies.hpp"               // for bench_box
 #include "placement.hpp"                // for applyall, rotategroup, shiftgroup
 #include "plot/windows/window_plot.hpp"  // for palette_colour
@@ -112,25 +113,6 @@ void scene_fonts_and_grid(Bench& bench, float e, float s) {
   if (bench.scene.gridmode == 1) drawgrid(bench.scene, bench.graphics, e, s);
 }
 
-// Every body, the active ones (or the group) solid and the others dotted.
-void draw_bodies(Bench& bench, bool group_solid, bool atomic_only) {
-  Scene& scene = bench.scene;
-  const int remembered = scene.iactive;
-  for (int b = 1; b <= scene.nbody; ++b) {
-    const bool solid = whole_scene_active(scene) ||
-                       (group_solid ? scene.ingroup[b] == 1 || scene.nbody == 1
-                                    : b == scene.iactive);
-    if (solid) {
-      solidlines(bench.graphics);
-    } else {
-      dottedlines(bench.graphics);
-    }
-    if (atomic_only && scene.ispdb[b] != 1) continue;
-    phrbvi(bench, scene.sldtype, scene.drawmode2, b);
-  }
-  scene.iactive = remembered;
-}
-
 void filled_drawing(Bench& bench, KeyLoop& loop) {
   Scene& scene = bench.scene;
   if (whole_scene_active(scene)) {
@@ -194,7 +176,7 @@ void filled_atomic_bodies(Bench& bench, KeyLoop& loop) {
   });
   colour_and_label(bench, false, false, false);
   scene_fonts_and_grid(bench, loop.v, loop.g);
-  draw_bodies(bench, false, true);
+  draw_every_body(bench, false, true);
 }
 
 void grid_toggle(Bench& bench, KeyLoop& loop) {
@@ -208,7 +190,7 @@ void grid_toggle(Bench& bench, KeyLoop& loop) {
   setview(scene, bench.graphics, loop.v);
   colour_and_label(bench, false, true, false);
   scene_fonts_and_grid(bench, loop.v, loop.g);
-  draw_bodies(bench, false, false);
+  draw_every_body(bench, false, false);
 }
 
 // The increment prompt; true when a value was read and stored.
@@ -277,6 +259,46 @@ void select_body(Bench& bench, int n) {
   }
 }
 
+// The drawing that follows a zoom: the light redraw without reading the background, with the
+// group's bodies solid and the label never "G", on the view of scenesize.
+void draw_after_zoom(Bench& bench) {
+  Scene& scene = bench.scene;
+  spanslots(scene);
+  applyall(bench);
+  clearview(bench.graphics);
+  setview(scene, bench.graphics, scene.scenesize);
+  colour_and_label(bench, false, true, false);
+  scene_fonts_and_grid(bench, scene.scenesize, static_cast<float>(scene.gridstep));
+  draw_every_body(bench, true, false);
+  bench.graphics.activate();
+}
+
+void zoom_command(Bench& bench, KeyLoop& loop, bool in, const std::function<int()>& read_key,
+                  const LoopHooks& hooks) {
+  zoom_view(bench, in);
+  interact(bench, loop, read_key, hooks);
+}
+
+}  // namespace
+
+void zoom_view(Bench& bench, bool in) {
+  Scene& scene = bench.scene;
+  for (int b = 1; b <= body_slots; ++b)
+    if (scene.drawmode[b] == sphere_drawing) scene.drawmode[b] = circle_drawing;
+  zoom_step(scene, in);
+  bench.graphics.activate();
+  opengraph(bench);
+  bench.graphics.activate();
+  scene.iactive = scene.ibodypanel;
+  scene.ilabelgap = static_cast<std::int16_t>(scene.labelgap);
+  scene.scenesized = scene.scenesize;
+  if (scene.iactive == 0) scene.iactive = scene.whole_scene();
+  if (scene.nbody >= 1) draw_after_zoom(bench);
+  bench.graphics.activate();
+}
+
+namespace {
+
 void select_whole_scene(Scene& scene) {
   scene.groupcentrebody = scene.groupcentreres = 0;
   for (int b = 1; b <= scene.nbody; ++b) {
@@ -340,7 +362,7 @@ void light_redraw(Bench& bench, KeyLoop& loop) {
   setview(scene, bench.graphics, loop.v);
   colour_and_label(bench, true, true, true);
   scene_fonts_and_grid(bench, loop.v, loop.g);
-  draw_bodies(bench, true, false);
+  draw_every_body(bench, true, false);
   bench.graphics.activate();
 }
 
@@ -463,6 +485,11 @@ void interact(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
   loop_start(bench, loop);
   while (true) {
     int c = read_key();
+    if (c == command_done_code) {
+      // A menu command ran in the key wait and redrew; the loop starts afresh on its scene.
+      loop_start(bench, loop);
+      continue;
+    }
     while (c == function_key_prefix || c == direction_key_prefix) {
       scene.extkey = 1;
       c = read_key();
@@ -473,6 +500,34 @@ void interact(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
     scene.extkey = 0;
     if (!act_on_word(bench, loop, word, read_key, hooks)) return;
   }
+}
+
+void draw_every_body(Bench& bench, bool group_solid, bool atomic_only) {
+  Scene& scene = bench.scene;
+  const int remembered = scene.iactive;
+  for (int b = 1; b <= scene.nbody; ++b) {
+    const bool solid = whole_scene_active(scene) ||
+                       (group_solid ? scene.ingroup[b] == 1 || scene.nbody == 1
+                                    : b == scene.iactive);
+    if (solid) {
+      solidlines(bench.graphics);
+    } else {
+      dottedlines(bench.graphics);
+    }
+    if (atomic_only && scene.ispdb[b] != 1) continue;
+    phrbvi(bench, scene.sldtype, scene.drawmode2, b);
+  }
+  scene.iactive = remembered;
+}
+
+void zoomin(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
+            const LoopHooks& hooks) {
+  zoom_command(bench, loop, true, read_key, hooks);
+}
+
+void zoomout(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
+             const LoopHooks& hooks) {
+  zoom_command(bench, loop, false, read_key, hooks);
 }
 
 void zoom_step(Scene& scene, bool in) {

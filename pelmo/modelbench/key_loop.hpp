@@ -67,11 +67,27 @@ void full_redraw(Bench& bench, KeyLoop& loop);
 void light_redraw(Bench& bench, KeyLoop& loop);
 // The corner label: "G" for a proper group (when allowed), else the body number or "0".
 std::string corner_label(const Scene& scene, bool group_allowed);
+// Draws every body: solid in the whole scene and for the active body (group_solid: for the
+// group's members, and a single body), dotted otherwise; atomic_only leaves surface bodies
+// out. iactive is the same afterwards.
+void draw_every_body(Bench& bench, bool group_solid, bool atomic_only);
 // The number of loaded bodies in the active group.
 int group_members(const Scene& scene);
 
 // One zoom step of the factors: in multiplies each factor not above 1.0 by 1.1, out each not
 // below 0.2 by 0.9.
 void zoom_step(Scene& scene, bool in);
+// What the key wait returns after it ran a menu command: the loop runs its loop start again.
+inline constexpr int command_done_code = 256;
+// One zoom of the menus: filled atomic bodies back to the plain style, one zoom step, the
+// window re-created at the new size (opengraph) and the scene drawn when it has a body.
+void zoom_view(Bench& bench, bool in);
+// The commands Zoom In and Zoom Out: filled atomic bodies back to the plain style, one zoom
+// step, the window re-created at the new size (opengraph), the scene drawn when it has a body,
+// then the key loop on read_key until it returns.
+void zoomin(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
+            const LoopHooks& hooks = {});
+void zoomout(Bench& bench, KeyLoop& loop, const std::function<int()>& read_key,
+             const LoopHooks& hooks = {});
 
 }  // namespace pelmo::modelbench

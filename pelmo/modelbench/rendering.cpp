@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "mates.hpp"        // for build_homodimer, build_symmetry_mates
 #include "num/sorting.hpp"  // for indexx
 #include "sys/failure.hpp"  // for fail
 
@@ -190,6 +191,8 @@ void phrbvi(Bench& bench, int mode, int, int b) {
   Scene& scene = bench.scene;
   bench.scratch.claimed.clear();
   scene.curbody = static_cast<std::int16_t>(b);
+  if (b == 1 && scene.matemode == homodimer_mates) build_homodimer(scene);
+  if (b == scene.nsymbase && scene.matemode == symmetry_mates) build_symmetry_mates(scene);
   if (scene.showextra == 1) setcolourcode(bench.graphics, scene.bodycolour[b]);
   if (scene.ispdb[b] == 0) {
     draw_wire_frame(bench, mode, b);

@@ -490,9 +490,23 @@ int wait_key(int unit_number) {
     s.trace("key " + std::to_string(*kept) + " -> unit " + std::to_string(unit_number) + " kept");
     return *kept;
   }
+  const bool program_thread = !s.on_gui_thread();
+  auto run_posted = [&]() -> bool {
+    std::optional<std::function<void()>> command = program_thread ? s.take_command() : std::nullopt;
+    if (!command) return false;
+    s.trace("command on the program thread, unit " + std::to_string(unit_number));
+    (*command)();
+    return true;
+  };
+  if (run_posted()) return command_key;
   s.trace("wait key " + std::to_string(unit_number));
   s.wait_for(wait);
+  if (wait.key == command_key && run_posted()) return command_key;
   return wait.key;
+}
+
+std::function<void()> on_program_thread(std::function<void()> command) {
+  return [command = std::move(command)] { session().post_command(command); };
 }
 
 void close_window(int unit_number) {

@@ -136,7 +136,15 @@ std::optional<unsigned> pixel(int unit, int x, int y);
 
 void clear_window(int unit, unsigned rgb);
 void activate_window(int unit);
+// What a key wait of the program thread returns after it ran a menu command posted to it.
+inline constexpr int command_key = 256;
+// Waits for a key. On the program thread a menu command made by on_program_thread that was
+// chosen before or during the wait runs there first, and the wait returns command_key.
 int wait_key(int unit);
+// A menu command that runs on the program thread: chosen, it is queued there and the program
+// thread's key wait (now, or its next one) runs it and returns command_key, so a program whose
+// one key loop owns its state never has a command run beside it.
+std::function<void()> on_program_thread(std::function<void()> command);
 void close_window(int unit);
 
 // A font's cell: pixel height and average character width.

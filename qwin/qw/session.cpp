@@ -355,6 +355,27 @@ void Session::run_mouse_handler(const MouseEvent& event) {
   --handlers_running;
 }
 
+void Session::post_command(std::function<void()> command) {
+  Wait* woken = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(wait_lock_);
+    commands_.push_back(std::move(command));
+    if (program_wait_ && program_wait_->kind == Wait::Kind::key) {
+      woken = program_wait_;
+      woken->key = command_key;
+    }
+  }
+  if (woken) answer(*woken);
+}
+
+std::optional<std::function<void()>> Session::take_command() {
+  std::lock_guard<std::mutex> guard(wait_lock_);
+  if (commands_.empty()) return std::nullopt;
+  std::function<void()> command = std::move(commands_.front());
+  commands_.pop_front();
+  return command;
+}
+
 void Session::post(const std::function<void()>& function) {
   ++pending_calls_;
   QMetaObject::invokeMethod(

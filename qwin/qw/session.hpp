@@ -115,6 +115,11 @@ class Session {
   std::atomic<int> handlers_running{0};
   // Runs a function from the event loop (GUI thread); the script waits for it.
   void post(const std::function<void()>& function);
+  // Queues a menu command for the program thread and wakes its key wait, if it waits for a
+  // key, with command_key.
+  void post_command(std::function<void()> command);
+  // The next queued menu command of the program thread.
+  std::optional<std::function<void()>> take_command();
   void answer(Wait& wait);
   void request_exit(int status = 0);
   // Forms whose named widgets the script reaches; each is traced when it closes.
@@ -143,6 +148,7 @@ class Session {
   std::unique_ptr<DialogBook> dialog_book = std::make_unique<DialogBook>();
 
  private:
+  std::deque<std::function<void()>> commands_;  // under wait_lock_
   void on_tick();
   // Gives a kept extended-key code to a key wait that was already waiting.
   void deliver_kept_key();

@@ -123,6 +123,15 @@ void QwServices::set_pixels(int unit, const PixelRect& clip,
     buffer[i] = {pixels[i].x, pixels[i].y, pixels[i].rgb};
   qw::set_pixels(unit, rect_of(clip), buffer);
 }
+int QwServices::register_fonts(std::string_view pattern) { return qw::register_fonts(pattern); }
+std::optional<PixelSize> QwServices::select_font(int unit, std::string_view options) {
+  const std::optional<qw::FontCell> cell = qw::select_font(unit, options);
+  if (!cell) return std::nullopt;
+  return PixelSize{cell->average_width, cell->height};
+}
+void QwServices::set_text_buffer(int unit, int columns, int rows) {
+  qw::set_text_buffer(unit, columns, rows);
+}
 void QwServices::clear_window(int unit, unsigned rgb) { qw::clear_window(unit, rgb); }
 void QwServices::activate_window(int unit) { qw::activate_window(unit); }
 int QwServices::wait_key(int unit) {

@@ -23,6 +23,7 @@ class QwServices : public WindowServices {
   void write_text(int unit, std::string_view text) override;
   bool read_line(int unit, std::string& line) override;
   void scroll_window(int unit) override;
+  void set_text_buffer(int unit, int columns, int rows) override;
   PixelSize open_graphics_window(int unit, std::string_view title, int width, int height,
                                  int left_column, int top_row) override;
   void draw_line(int unit, const PixelRect& clip, int x0, int y0, int x1, int y1, unsigned rgb,
@@ -34,6 +35,8 @@ class QwServices : public WindowServices {
   void draw_text(int unit, const PixelRect& clip, int x, int y, std::string_view text,
                  PixelSize cell, unsigned rgb) override;
   void set_pixels(int unit, const PixelRect& clip, std::span<const ColouredPixel> pixels) override;
+  int register_fonts(std::string_view pattern) override;
+  std::optional<PixelSize> select_font(int unit, std::string_view options) override;
   void clear_window(int unit, unsigned rgb) override;
   void activate_window(int unit) override;
   int wait_key(int unit) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,25 @@ TEST(WindowMenus, TopLevelItemsActAndWholeMenusGrey) {
   EXPECT_TRUE(run.has("menu-state \"Help\" enabled"));
   EXPECT_TRUE(run.has("give-up: Window script line 4 (menu \"Peak\"): the menu is grey")) << run.trace;
   EXPECT_EQ(run.status, 1);
+}
+
+// Commands posted to the program thread run inside its key wait, on that thread, and the
+// wait returns command_key; one chosen while the program was busy runs at its next key wait.
+TEST(WindowMenus, CommandsPostedToTheProgramThreadRunInItsKeyWait) {
+  std::vector<int> keys;
+  std::vector<bool> on_program_thread;
+  std::thread::id program;
+  const auto run = run_session("menu \"Add\"\nkey a\nmenu \"Bench\" \"Item\"\nkey 255\n", [&] {
+    program = std::this_thread::get_id();
+    auto note = [&] { on_program_thread.push_back(std::this_thread::get_id() == program); };
+    qw::add_menu_action("Add", qw::on_program_thread(note));
+    qw::add_menu("Bench", {{"Item", qw::on_program_thread(note)}});
+    for (int key = 0; key != 255;) keys.push_back(key = qw::wait_key(12));
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(keys, (std::vector<int>{qw::command_key, 'a', qw::command_key, 255}));
+  EXPECT_EQ(on_program_thread, (std::vector<bool>{true, true}));
+  EXPECT_EQ(run.lines("command on the program thread, unit 12").size(), 2u);
 }
 
 TEST(WindowMenus, ClosingTheFrameEndsWithStatusZero) {

@@ -470,6 +470,40 @@ TEST(FileDialog, FilterListAndPathSplit) {
             (std::pair<std::string, std::string>{"/data/run1/", "curve.dat"}));
 }
 
+// The model bench's style: joined display texts, default extension "pdb" and the read-only
+// line without its leading blank.
+TEST(FileDialog, ProgramStyleOfTheDialog) {
+  EXPECT_EQ(dialog_filters("PDB files (*.pdb),*.pdb;All files (*.*),*.*;", true),
+            (std::vector<std::string>{"PDB files(*.pdb)", "*.pdb", "All files(*.*)", "*.*"}));
+  const fs::path base = fs::current_path() / "dialog_style";
+  fs::create_directories(base / "data");
+  std::ofstream(base / "data" / "a.pdb") << "ATOM\n";
+  const char* old = std::getenv("PELMO");
+  const std::string pelmo_before = old ? old : "";
+  setenv("PELMO", base.c_str(), 1);
+  const fs::path here = fs::current_path();
+  std::string name(256, ' ');
+  const auto session = run_session("file -> " + (base / "data" / "a.pdb").string() + " readonly\n", [&] {
+    std::string directory(256, ' ');
+    FileDialogStyle style;
+    style.default_extension = "pdb";
+    style.joined_descriptions = true;
+    style.indented_read_only_line = false;
+    asknamqw(2, "modelbench", " ", "PDB files (*.pdb),*.pdb;", "UNKNOWN", directory, name,
+             WorkDirectoryRule::program, style);
+  });
+  fs::current_path(here);
+  if (old) setenv("PELMO", pelmo_before.c_str(), 1); else unsetenv("PELMO");
+  EXPECT_EQ(session.status, 0) << session.trace;
+  EXPECT_EQ(std::string(trimmed_text(name)), "a.pdb");
+  const auto dialogs = session.lines("file-dialog filters \"PDB files(*.pdb)\" \"*.pdb\" ");
+  ASSERT_EQ(dialogs.size(), 1u) << session.trace;
+  EXPECT_NE(dialogs[0].find(" extension \"pdb\""), std::string::npos) << dialogs[0];
+  // The trace writes a text line after "| ": no blank of its own.
+  EXPECT_NE(session.trace.find("\n| Readonly was requested\n"), std::string::npos) << session.trace;
+  fs::remove_all(base);
+}
+
 TEST(FileDialog, ConsoleFormBlanksBothNames) {
   ASSERT_EQ(window_services(), nullptr);
   std::string directory = "x/", name = "y.dat";

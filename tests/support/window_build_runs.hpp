@@ -119,7 +119,7 @@ class WindowBuildRun : public ::testing::Test {
   // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
   // `display`, so that tests started at once do not take the same one) whose script takes a
   // screenshot ("@shot" in the script) into build/screenshots/<shot>; checks that the run
-  // ends normally with the picture saved.
+  // ends normally with the picture saved. The program gets the arguments after its name.
   void take_screenshot(const std::string& program, int display, const std::string& shot,
                        const std::string& script_text, const std::string& input,
                        const std::vector<std::string>& arguments = {}) {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "../../support/window_benchmarks.hpp"
+#include "bench_window.hpp"
 #include "bench.hpp"
 #include "key_loop.hpp"
 #include "pdb_bodies.hpp"
@@ -20,20 +21,8 @@ namespace {
 
 using namespace pelmo::modelbench;
 
-constexpr int window_width = 844, window_height = 675;
-constexpr int frame_width = 1181, frame_height = 945;
-
-std::unique_ptr<Bench> open_bench() {
-  pelmo::WindowServices& services = *pelmo::window_services();
-  auto bench = std::make_unique<Bench>(services);
-  set_start_values(bench->scene);
-  bench->scene.framew = frame_width;
-  bench->scene.frameh = frame_height;
-  bench->graphics.attach(services.open_graphics_window(model_unit, " - GRAPH - ", window_width,
-                                                       window_height, 0, 0));
-  initdraw(bench->scene, bench->graphics, 1.0f);
-  return bench;
-}
+using benchmarks::open_bench;
+using benchmarks::window_height;
 
 // A chain of n CA-like atoms 3.8 Å apart, a random walk kept within a box of ±half Å.
 std::vector<Vec3> random_chain(int n, float half, std::mt19937& generator) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "recording_window_services.hpp"
+#include "rendering.hpp"
 #include "scene_fixtures.hpp"
 
 namespace pelmo::modelbench {
@@ -105,10 +106,13 @@ TEST_F(KeyLoopTest, DirectionKeysTurnByTheAngularStep) {
 }
 
 TEST_F(KeyLoopTest, HomodimerCopyModeMovesTheWholeSceneOnlyVertically) {
-  three_bodies();
+  // Body 1 and its homodimer copy, as the Homodimer command leaves them.
+  add_atomic_body(bench, {{-20, 3, 0}, {-20, -3, 0}}, {-20, 0, 0}, 10.0f);
   bench.scene.matemode = homodimer_mates;
+  phrbvi(bench, 2, 2, 1);
+  ASSERT_EQ(bench.scene.nbody, 2);
   bench.scene.ibodypanel = 0;  // the whole scene
-  for (int b = 1; b <= 3; ++b) bench.scene.ingroup[b] = 1;
+  for (int b = 1; b <= 2; ++b) bench.scene.ingroup[b] = 1;
   const Vec3 before = atom(1);
   press({224, up, 224, down, 'x', 'z', 224, ctrl_right, 224, ctrl_left});
   EXPECT_EQ(atom(1), before);

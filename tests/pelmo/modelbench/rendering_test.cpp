@@ -121,9 +121,13 @@ TEST(BenchLabels, OrdinalsInTheTraceAndAtEachSphere) {
   }, square_window);
   const auto texts = draws(run, "text");
   ASSERT_EQ(texts.size(), 20u);
-  // The trace labels atoms 1..10 in order, at (px + 3, py − 3) in the 8 × 12 cell.
-  EXPECT_EQ(texts[8], "draw 12 text 77,47 cell 8x12 #C800C8 \"9    \"");
-  EXPECT_EQ(texts[9], "draw 12 text 85,47 cell 8x12 #C800C8 \"10   \"");
+  // The trace labels atoms 1..10 in order, at (px + 3, py − 3), in the cell of the font the
+  // layer chose for the label's option text.
+  const auto fonts = run.lines("font 12 \"h12w8r\" -> ");
+  ASSERT_FALSE(fonts.empty());
+  const std::string cell = fonts.front().substr(fonts.front().rfind(' ') + 1);
+  EXPECT_EQ(texts[8], "draw 12 text 77,47 cell " + cell + " #C800C8 \"9    \"");
+  EXPECT_EQ(texts[9], "draw 12 text 85,47 cell " + cell + " #C800C8 \"10   \"");
   // The spheres are visited nearest first; each label names the atom it stands at.
   for (std::size_t k = 10; k < 20; ++k) {
     const std::string& t = texts[k];

@@ -11,7 +11,9 @@ It then checks
     R = Rz(-a) Ry(-b) Rz(-g) of the suite's z-y-z convention, gives the moved atoms;
   - every segment of consecutive CA atoms closer than 5 A is drawn: a line of the last redraw
     in the draw log has both ends within one pixel of the projected atoms (window coordinates
-    +-v W/H across and +-v up, corners on the outer pixel centres, rounded).
+    +-v W/H across and +-v up, corners on the outer pixel centres, rounded);
+  - the information panel's lines: x, y, z the numpy-moved reader centre within 0.01 A, Alpha,
+    Beta, Gamma the truncated degrees of the numpy rotation's z-y-z angles within 1.
 Usage: trace_numpy.py parameters.txt trace.txt ; exit status 0 when all agree.
 """
 import re
@@ -57,6 +59,7 @@ def main(parameters_path, trace_path):
     paths = lines[0:2]
     w, h, viewpixw, viewpixh, v, angstep, spacestep = (float(x) for x in lines[2].split())
     reported = [np.array([float(x) for x in lines[3 + k].split()]) for k in range(2)]
+    panel = lines[5:7]
 
     bodies = [read_pdb(p) for p in paths]
     # Positions and placements: atoms, centre (the rotation centre of a body's own turns).
@@ -90,6 +93,25 @@ def main(parameters_path, trace_path):
         error = np.abs(moved - atoms[k]).max()
         if error > 2e-3:
             failures.append("body %d: placement off by %.4g A" % (k + 1, error))
+
+    # The information panel, (1X,A16,3F7.2,4I5,I8): x, y, z the moved reader centre, Alpha,
+    # Beta, Gamma the truncated degrees of the rotation's z-y-z angles.
+    for k in range(2):
+        line = panel[k]
+        xyz = np.array([float(line[17 + 7 * j:24 + 7 * j]) for j in range(3)])
+        angles = [int(line[38 + 5 * j:43 + 5 * j]) for j in range(3)]
+        if np.abs(xyz - centres[k]).max() > 0.01:
+            failures.append("body %d: panel centre %s, numpy %s" % (k + 1, xyz, centres[k]))
+        r = rotations[k]
+        b = np.arccos(np.clip(r[2, 2], -1, 1))
+        a = np.arctan2(r[1, 2], -r[0, 2]) % (2 * np.pi)
+        g = np.arctan2(r[2, 1], r[2, 0]) % (2 * np.pi)
+        if np.abs(euler_matrix(a, b, g) - r).max() > 1e-5:  # r is composed in single precision
+            failures.append("body %d: the z-y-z angles of numpy do not rebuild the rotation: %g" % (k + 1, np.abs(euler_matrix(a, b, g) - r).max()))
+        for name, shown, angle in zip(("Alpha", "Beta", "Gamma"), angles, (a, b, g)):
+            difference = (shown - np.trunc(np.degrees(angle))) % 360
+            if min(difference, 360 - difference) > 1:
+                failures.append("body %d: panel %s %d, numpy %.3f" % (k + 1, name, shown, np.degrees(angle)))
 
     # The last redraw: the lines after the last clear of unit 12.
     with open(trace_path) as f:

@@ -1,8 +1,9 @@
-// The bench's trace against numpy: lysozyme and a fragment of it loaded, body 2 turned and
-// shifted with the keys, then the whole scene turned; trace_numpy.py reads the PDB files
+// The bench's trace against numpy: the start-up on lysozyme and a fragment of it, body 2 turned
+// and shifted with the keys, then the whole scene turned; trace_numpy.py reads the PDB files
 // itself, turns the CA atoms with numpy as the keys compose the motions, checks the bodies'
 // Euler angles and shifts against the z-y-z rotation about the reader's centre, projects the
-// atoms with the view's mapping and finds every traced segment in the draw log within a pixel.
+// atoms with the view's mapping and finds every traced segment in the draw log within a pixel;
+// the information panel's centres and angles are checked against the numpy motions as well.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -10,9 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "bench_session.hpp"
+#include "../../qwin/window_session.hpp"  // for run_session
 #include "key_loop.hpp"
-#include "pdb_bodies.hpp"
+#include "panels.hpp"
+#include "startup.hpp"
 #include "placement.hpp"
 #include "subprocess.hpp"
 
@@ -38,40 +40,35 @@ TEST(BenchTraceTruth, KeyMotionsAndTheDrawnTraceAgreeWithNumpy) {
   const std::string fragment = (folder / "fragment.pdb").string();
   write_fragment(lysozyme, fragment);
   const std::string parameters = (folder / "parameters.txt").string();
-  // The frame of a 1024 × 768 screen and the three-dimensional window at its first zoom size.
-  const testing::BenchWindow window{675, 506, 945, 708};
-  const auto run = testing::bench_session("", [&](Bench& bench) {
-    Scene& s = bench.scene;
-    int status = 0;
-    loadpdb(bench, lysozyme, status);
-    loadpdb(bench, fragment, status);
-    ASSERT_EQ(s.nbody, 2);
-    // As the start-up leaves it with two files: body 2 active and in the group.
-    s.spacestep = static_cast<int>(2 * s.scenesize / 100) + 1;
-    s.ibodypanel = 2;
-    s.iactive = 2;
-    s.ingroup[2] = 1;
-    const std::vector<int> codes = {'2', 224, 72, 224, 72, 224, 72, 224, 116, 224, 116,
-                                    '0', 224, 75, loop_end_code};
-    std::deque<int> keys(codes.begin(), codes.end());
-    KeyLoop loop;
-    interact(bench, loop, [&] {
+  // The bench's own start-up on the two files (a 1024 × 768 screen: the frame 945 × 708, the
+  // three-dimensional window at its first zoom size), then the keys.
+  const std::vector<int> codes = {'2', 224, 72, 224, 72, 224, 72, 224, 116, 224, 116,
+                                  '0', 224, 75, loop_end_code};
+  std::deque<int> keys(codes.begin(), codes.end());
+  const auto run = pelmo::testing::run_session("", [&] {
+    Bench bench(*window_services());
+    modelbench(bench, {lysozyme, fragment}, [&] {
       const int c = keys.front();
       keys.pop_front();
       return c;
     });
+    const Scene& s = bench.scene;
+    ASSERT_EQ(s.nbody, 2);
+    const PixelSize window = bench.graphics.size();
     std::ofstream out(parameters);
     out.precision(9);
     out << lysozyme << '\n' << fragment << '\n';
     out << window.width << ' ' << window.height << ' ' << s.viewpixw << ' ' << s.viewpixh << ' '
-        << loop.v << ' ' << s.angstep << ' ' << s.spacestep << '\n';
+        << s.scenesize << ' ' << s.angstep << ' ' << s.spacestep << '\n';
     for (int b = 1; b <= 2; ++b) {
       double alpha = 0, beta = 0, gamma = 0;
-      matrixtoeuler(s, alpha, beta, gamma, b);
+      matrixtoeuler(bench.scene, alpha, beta, gamma, b);
       out << alpha << ' ' << beta << ' ' << gamma << ' ' << at(s.bodymat[b], 1, 4) << ' '
           << at(s.bodymat[b], 2, 4) << ' ' << at(s.bodymat[b], 3, 4) << '\n';
     }
-  }, window);
+    // The information panel's lines of the two bodies.
+    for (int b = 1; b <= 2; ++b) out << body_line(s, b) << '\n';
+  });
   ASSERT_EQ(run.status, 0);
   const std::string trace = (folder / "trace.txt").string();
   std::ofstream(trace) << run.trace;

@@ -1,0 +1,75 @@
+// The menu bar. The panels of the fit drivers (Heterodimer, MultiBody, Parameters,
+// Transformations, Active body), Save pdb and Align pdb are bound to
+// commands that set the fields their items set and open nothing yet.
+#include "bench_menus.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_help.hpp"     // for show_help_section, help_items
+#include "body_commands.hpp"  // for menuaddbody, menuclear, ...
+#include "key_loop.hpp"       // for zoom_view, command_done_code
+#include "qw/layer.hpp"       // for add_menu, add_menu_action, on_program_thread
+
+namespace pelmo::modelbench {
+
+static_assert(command_done_code == qw::command_key);
+
+namespace {
+
+// A command of the bench, run on the program thread.
+std::function<void()> command(Bench& bench, void (*routine)(Bench&)) {
+  return qw::on_program_thread([&bench, routine] { routine(bench); });
+}
+
+std::function<void()> command(std::function<void()> routine) {
+  return qw::on_program_thread(std::move(routine));
+}
+
+void set_fit_panel(Bench& bench, int dlgkind, int fitmode) {
+  bench.scene.dlgkind = dlgkind;
+  if (fitmode > 0) bench.scene.fitmode = fitmode;
+}
+
+}  // namespace
+
+bool initialsettings(Bench& bench) {
+  const qw::Size largest = qw::largest_frame_size();
+  qw::set_frame_geometry(0, 0, largest.width, largest.height);
+  auto nothing = [] {};
+  qw::add_menu("File", {{"Copy", {}},
+                        {"Print", {}},
+                        {"Save screen", {}},
+                        {"Select all", {}},
+                        {"Select graphics", {}},
+                        {"Select text", {}},
+                        {"Clear ", command(bench, menuclear)},
+                        {"Exit", command([&bench] { bench.graphics.services().end_program(0); })}});
+  qw::add_menu_action("Add body", command(bench, menuaddbody));
+  qw::add_menu_action("Remove body", command(bench, menuremovebody));
+  qw::add_menu("Modelling", {{"Heterodimer", command([&bench] { set_fit_panel(bench, 1, 1); })},
+                             {"Homodimer", command(bench, menuhomodimer)},
+                             {"MultiBody", command(nothing)}});
+  std::vector<qw::MenuEntry> symmetry;
+  for (const SymmetryItem& item : symmetry_items)
+    symmetry.push_back({item.text, command([&bench, symbol = item.symbol] { menusymmetry(bench, symbol); })});
+  qw::add_menu(symmetry_title, std::move(symmetry));
+  qw::add_menu("Commands", {{"Parameters", command([&bench] { set_fit_panel(bench, 2, 0); })},
+                            {"Transformations", command([&bench] { set_fit_panel(bench, 3, 0); })},
+                            {"Save pdb", command(nothing)},
+                            {"Align pdb", command(nothing)},
+                            {"Hide text", command(bench, menuhidetext)}});
+  qw::add_menu_action("Zoom &In", command([&bench] { zoom_view(bench, true); }));
+  qw::add_menu_action("Zoom &Out", command([&bench] { zoom_view(bench, false); }));
+  qw::add_menu_action("Re&set", command(bench, menureset));
+  qw::add_menu_action("A&ctive body", command([&bench] { set_fit_panel(bench, 1, 1); }));
+  std::vector<qw::MenuEntry> help;
+  for (const HelpItem& item : help_items)
+    help.push_back({item.item, command([&bench, title = item.title] { show_help_section(bench, title); })});
+  qw::add_menu("Help", std::move(help));
+  qw::add_menu_action("Version 2.3", command([&bench] { show_help_section(bench, "ABOUT"); }));
+  return true;
+}
+
+}  // namespace pelmo::modelbench
