@@ -1,8 +1,10 @@
 // The phase form factors against independent truth (sasmodels' orientation-averaged ellipsoid,
-// cylinder, core-shell sphere and sphere; scipy's adaptive quadrature of the polydisperse
+// cylinder, core-shell sphere and sphere, and its sticky hard spheres for the structure factor; scipy's adaptive quadrature of the polydisperse
 // core-shell integrand, all from data/form_factor_truth.py), the densities' normalisation and
 // degenerate cases, the small-argument switches, and the deviates.
 #include "phase_form_factors.hpp"
+
+#include "mixture_model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +73,7 @@ double normalised_deviation(const std::vector<double>& ours, const std::vector<d
 
 TEST(PhaseFormFactors, AgainstSasmodelsAndAdaptiveQuadrature) {
   const std::vector<TruthCurve> curves = truth_curves();
-  ASSERT_EQ(curves.size(), 15u);
+  ASSERT_EQ(curves.size(), 18u);
   for (const TruthCurve& c : curves) {
     ASSERT_EQ(c.intensities.size(), 200u) << c.name;
     PhaseParameters ph;
@@ -120,6 +122,14 @@ TEST(PhaseFormFactors, AgainstSasmodelsAndAdaptiveQuadrature) {
         worst = std::max(worst, std::fabs(ours_i - c.intensities[i]) / c.intensities[i]);
       }
       EXPECT_LT(worst, 1e-6) << ph.disttype << " " << ph.rmean << " " << ph.rwidth;
+    } else if (c.name == "sticky") {
+      std::vector<double> s(200);
+      for (std::size_t i = 0; i < 200; ++i) s[i] = q_of(i);
+      ASSERT_TRUE(sticky_hard_sphere(c.parameters[1], c.parameters[0], c.parameters[2], s, ours));
+      double worst = 0;
+      for (std::size_t i = 0; i < 200; ++i)
+        worst = std::max(worst, std::fabs(ours[i] - c.intensities[i]) / c.intensities[i]);
+      EXPECT_LT(worst, 1e-12) << c.parameters[0] << " " << c.parameters[1];
     } else {
       ADD_FAILURE() << "unknown curve " << c.name;
     }

@@ -1,5 +1,6 @@
 """Independent truth for bodymix's phase form factors: sasmodels' orientation-averaged
-ellipsoid, cylinder, core-shell sphere and sphere, and scipy's adaptive quadrature of the
+ellipsoid, cylinder, core-shell sphere and sphere, its sticky hard spheres (Baxter's limit,
+perturb 0), and scipy's adaptive quadrature of the
 polydisperse core-shell integrand, written as one table of curves.
 
 Usage: form_factor_truth.py OUTPUT. Each curve is one line: a name, its parameters and the
@@ -82,6 +83,9 @@ def main(path):
                                                     (2, 40.0, 4.0, 15.0, 2.0, 1.0), (1, 25.0, 7.5, 10.0, 0.5, 1.0)):
         rows.append(("polydisperse", (kind, mean, width, rcore, rhoin, rhoout),
                      polydisperse(kind, mean, width, rcore, rhoin, rhoout)))
+    for r, eta, tau in ((20.0, 0.1, 0.2), (35.0, 0.2, 0.5), (50.0, 0.3, 1.0)):
+        rows.append(("sticky", (r, eta, tau), curve("stickyhardsphere", radius_effective=r, volfraction=eta,
+                                                   perturb=0.0, stickiness=tau)))
     with open(path, "w") as out:
         for name, pars, values in rows:
             out.write(" ".join([name, str(len(pars))] + [repr(float(p)) for p in pars] +
