@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sys/fixed_text.hpp"     // for padded_text
 #include "sys/format.hpp"         // for write_list_directed
 #include "sys/keyword_match.hpp"  // for r02kwmatch
 #include "sys/strings.hpp"        // for r02case, case_upper
@@ -17,13 +18,6 @@ namespace pelmo::bodymix {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The text cut or blank-padded to the width.
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  out.resize(width, ' ');
-  return out;
-}
 
 // The second word of the buffer with "=" as the only separator, trailing blanks dropped.
 std::string value_after_equals(std::string_view buffer) {
@@ -46,9 +40,9 @@ bool equal_without_case(std::string_view a, std::string_view b) {
 
 std::string answer_file_name(std::span<const std::string> words) {
   if (words.empty()) return std::string(default_answer_file);
-  const std::array<std::string, 1> table = {padded(answer_switch_keyword, answer_name_length)};
+  const std::array<std::string, 1> table = {padded_text(answer_switch_keyword, answer_name_length)};
   for (const std::string& word : words) {
-    std::string buffer = padded(word.size() > 1 ? std::string_view(word).substr(1) : "",
+    std::string buffer = padded_text(word.size() > 1 ? std::string_view(word).substr(1) : "",
                                 switch_buffer_length);
     r02case(buffer, case_upper);
     write_list_directed(console_output_unit, {" -1- " + buffer});

@@ -2,8 +2,11 @@
 // answer.
 #include "bodymix_problem.hpp"
 
+#include <algorithm>
+
 #include "answer_stream.hpp"  // for answer_file_name, existing_answer_file, answer_unit
-#include "sys/format.hpp"     // for write_list_directed
+#include "sys/fixed_text.hpp"  // for padded_text
+#include "sys/format.hpp"      // for write_list_directed
 #include "sys/sysinf.hpp"     // for fill_sysinf_dos
 #include "sys/units.hpp"      // for open_unit, console_output_unit
 
@@ -29,9 +32,8 @@ void BodymixProblem::userg(quarn::DataSet&, std::span<const double>, double, std
 
 void BodymixProblem::choose_answer_source(const quarn::DataSet& data) {
   answer_name_ = answer_file_name(data.settings.switches);
-  std::string printed = answer_name_;
-  printed.resize(std::max(printed.size(), answer_name_length), ' ');
-  write_list_directed(console_output_unit, {printed});
+  write_list_directed(console_output_unit,
+                      {padded_text(answer_name_, std::max(answer_name_.size(), answer_name_length))});
   const std::string file = existing_answer_file(answer_name_);
   OpenSpec spec;
   spec.read_only = true;
