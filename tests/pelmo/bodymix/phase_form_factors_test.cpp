@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -86,8 +87,9 @@ TEST(PhaseFormFactors, AgainstSasmodelsAndAdaptiveQuadrature) {
         int status = 0;
         ours[i] = gaussint(0, 0.0, 1.0, 64, [&ph](double x) { return ellamp(ph, x); }, status);
       }
-      EXPECT_LT(normalised_deviation(ours, c.intensities, all), 1e-5) << c.parameters[0] << " "
-                                                                        << c.parameters[1];
+      const double worst = normalised_deviation(ours, c.intensities, all);
+      std::printf("ellipsoid %g %g: %.2g\n", c.parameters[0], c.parameters[1], worst);
+      EXPECT_LT(worst, 1e-5) << c.parameters[0] << " " << c.parameters[1];
     } else if (c.name == "cylinder") {
       const double r = c.parameters[0], l = c.parameters[1];
       for (std::size_t i = 0; i < 200; ++i) ours[i] = cylint2(ph, r, l, q_of(i));
@@ -95,7 +97,9 @@ TEST(PhaseFormFactors, AgainstSasmodelsAndAdaptiveQuadrature) {
       const auto resolved = [&](std::size_t i, double t) {
         return t > 1e-3 && q_of(i) * std::max(r, l / 2) <= 15;
       };
-      EXPECT_LT(normalised_deviation(ours, c.intensities, resolved), 1e-5) << r << " " << l;
+      const double worst = normalised_deviation(ours, c.intensities, resolved);
+      std::printf("cylinder %g %g: %.2g\n", r, l, worst);
+      EXPECT_LT(worst, 1e-5) << r << " " << l;
     } else if (c.name == "coreshell" || c.name == "sphere") {
       const double r = c.parameters[0];
       const double rc = c.name == "sphere" ? 0.0 : c.parameters[1];
@@ -105,7 +109,9 @@ TEST(PhaseFormFactors, AgainstSasmodelsAndAdaptiveQuadrature) {
         ph.s = q_of(i);
         ours[i] = cshamp(ph, r, rc);
       }
-      EXPECT_LT(normalised_deviation(ours, c.intensities, all), 1e-6) << c.name << " " << r;
+      const double worst = normalised_deviation(ours, c.intensities, all);
+      std::printf("%s %g %g: %.2g\n", c.name.c_str(), r, rc, worst);
+      EXPECT_LT(worst, 1e-6) << c.name << " " << r;
     } else if (c.name == "polydisperse") {
       ph.disttype = static_cast<int>(c.parameters[0]);
       ph.rmean = c.parameters[1], ph.rwidth = c.parameters[2], ph.rcore = c.parameters[3];
@@ -121,6 +127,7 @@ TEST(PhaseFormFactors, AgainstSasmodelsAndAdaptiveQuadrature) {
             gaussint(0, lo, hi, 64, [&ph](double r) { return coreshell(ph, r); }, status);
         worst = std::max(worst, std::fabs(ours_i - c.intensities[i]) / c.intensities[i]);
       }
+      std::printf("polydisperse %d %g %g: %.2g\n", ph.disttype, ph.rmean, ph.rwidth, worst);
       EXPECT_LT(worst, 1e-6) << ph.disttype << " " << ph.rmean << " " << ph.rwidth;
     } else if (c.name == "sticky") {
       std::vector<double> s(200);
@@ -129,6 +136,7 @@ TEST(PhaseFormFactors, AgainstSasmodelsAndAdaptiveQuadrature) {
       double worst = 0;
       for (std::size_t i = 0; i < 200; ++i)
         worst = std::max(worst, std::fabs(ours[i] - c.intensities[i]) / c.intensities[i]);
+      std::printf("sticky %g %g %g: %.2g\n", c.parameters[0], c.parameters[1], c.parameters[2], worst);
       EXPECT_LT(worst, 1e-12) << c.parameters[0] << " " << c.parameters[1];
     } else {
       ADD_FAILURE() << "unknown curve " << c.name;
