@@ -40,4 +40,35 @@ void gaussr2(double a, double b, int kind, int n, std::span<double> weights,
 void gaussr3(double a, double b, int kind, int n, std::span<double> weights,
              std::span<double> abscissae, int& error);
 
+// bodymix's names of the same rules, in its argument order (rule type or interval, then mode,
+// count, weights, nodes, status). The type-0 and default rules of gaussint are gaussleg's.
+
+// Integral of f by the rule of itype (0 Legendre, 1 rational, 2 Laguerre, 3 Hermite, any other
+// Legendre) with at most 64 points, f evaluated once per non-zero weight; ierr as gaussquad.
+inline double gaussint(int itype, double a, double b, int n,
+                       const std::function<double(double)>& f, int& ierr) {
+  return gaussquad(itype, a, b, n, f, ierr);
+}
+// Legendre nodes and weights over [a, b] (mode unused); ierr as gaussleg.
+inline void gausswt0(double a, double b, int mode, int n, std::span<double> w,
+                     std::span<double> x, int& ierr) {
+  gaussleg(a, b, mode, n, w, x, ierr);
+}
+// Rational half-line rule, finite end a, shape b; ierr as gaussr1.
+inline void gausswt1(double a, double b, int mode, int n, std::span<double> w,
+                     std::span<double> x, int& ierr) {
+  gaussr1(a, b, mode, n, w, x, ierr);
+}
+// Laguerre rule from a with decay b; mode 1 integrates f itself, another e^(−b·x)·f.
+inline void gausswt2(double a, double b, int mode, int n, std::span<double> w,
+                     std::span<double> x, int& ierr) {
+  gaussr2(a, b, mode, n, w, x, ierr);
+}
+// Hermite rule about a with concentration b; mode 1 integrates f itself, another
+// e^(−b·(x − a)²)·f.
+inline void gausswt3(double a, double b, int mode, int n, std::span<double> w,
+                     std::span<double> x, int& ierr) {
+  gaussr3(a, b, mode, n, w, x, ierr);
+}
+
 }  // namespace pelmo

@@ -110,5 +110,47 @@ TEST(GaussQuadrature, FlagCases) {
   EXPECT_NEAR(gaussquad(gauss_legendre, 0, 1, 7, power11, flag), 1.0 / 12, 1e-15);
 }
 
+// bodymix's entries: f is called once per node of the rule actually used, the 1-point rule
+// sits at the centre, the signed integral for a > b, status 1 before 2 for too many points,
+// positive Laguerre weights over (−∞, a], and the zero tail of a smaller stored rule.
+TEST(GaussQuadrature, BodymixEntries) {
+  struct Row {
+    int type;
+    double a, b;
+    int points;
+    int calls;  // nodes of the stored rule used (the largest order not above the request)
+    int status;
+  };
+  for (Row r : {
+           Row{0, 0, 1, 7, 6, 1}, Row{0, 0, 1, 8, 8, 0}, Row{0, 0, 1, 128, 64, 1},
+           Row{0, 0, 1, 0, 0, 1}, Row{0, 0, 1, -2, 0, 1}, Row{3, 0, 0, 8, 0, 2},
+           Row{3, 0, 0, 100, 0, 1}, Row{7, 0, 1, 12, 12, 0},
+       }) {
+    int calls = 0, status = -1;
+    gaussint(r.type, r.a, r.b, r.points, [&calls](double) { return ++calls, 1.0; }, status);
+    EXPECT_EQ(calls, r.calls) << r.type << " " << r.points;
+    EXPECT_EQ(status, r.status) << r.type << " " << r.points;
+  }
+  std::array<double, 7> w{}, x{};
+  int status = -1;
+  gausswt0(0, 1, 1, 1, w, x, status);
+  EXPECT_EQ(x[0], 0.5);
+  EXPECT_EQ(w[0], 1.0);
+  gausswt0(0, 1, 1, 7, w, x, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(w[6], 0.0);  // 7 asked, the 6-point rule: one trailing zero weight
+  EXPECT_GT(x[0], x[5]);  // nodes run from the b end to the a end
+  const auto cube = [](double v) { return v * v * v; };
+  EXPECT_NEAR(gaussint(0, 2, 0, 8, cube, status), -4.0, 1e-13);
+  gausswt2(1, -2, 1, 6, w, x, status);
+  for (int i = 0; i < 6; ++i) EXPECT_GT(w[i], 0) << i;
+  EXPECT_LT(x[5], 1.0);
+  // ∫ e^(2x) over (−∞, 1] = e²/2 with the decay folded in (mode 0).
+  gausswt2(1, -2, 0, 6, w, x, status);
+  double sum = 0;
+  for (int i = 0; i < 6; ++i) sum += w[i];
+  EXPECT_NEAR(sum, std::exp(2.0) / 2, 1e-12);
+}
+
 }  // namespace
 }  // namespace pelmo

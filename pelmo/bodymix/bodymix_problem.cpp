@@ -1,0 +1,43 @@
+// The user problem's entry: the set-up on the first call, the answer source, the gradient
+// answer.
+#include "bodymix_problem.hpp"
+
+#include <algorithm>
+
+#include "answer_stream.hpp"  // for answer_file_name, existing_answer_file, answer_unit
+#include "sys/fixed_text.hpp"  // for padded_text
+#include "sys/format.hpp"      // for write_list_directed
+#include "sys/sysinf.hpp"     // for fill_sysinf_dos
+#include "sys/units.hpp"      // for open_unit, console_output_unit
+
+namespace pelmo::bodymix {
+
+void fill_bodymix_sysinf() { fill_sysinf_dos(); }
+
+double BodymixProblem::userf(quarn::DataSet& data, std::span<double> /*x*/) {
+  fill_bodymix_sysinf();
+  if (data.stat(quarn::st::evaluations) == 0 && first_call_) {
+    choose_answer_source(data);
+    // The problem dialogue is not part of this build yet: the set-up declares no variables,
+    // so the package does nothing more with the problem.
+    first_call_ = false;
+  }
+  return 0.0;
+}
+
+void BodymixProblem::userg(quarn::DataSet&, std::span<const double>, double, std::span<double>,
+                           int& error_flag) {
+  error_flag = 1;
+}
+
+void BodymixProblem::choose_answer_source(const quarn::DataSet& data) {
+  answer_name_ = answer_file_name(data.settings.switches);
+  write_list_directed(console_output_unit,
+                      {padded_text(answer_name_, std::max(answer_name_.size(), answer_name_length))});
+  const std::string file = existing_answer_file(answer_name_);
+  OpenSpec spec;
+  spec.read_only = true;
+  answer_mode_ = !file.empty() && open_unit(answer_unit, file, spec) == io_success;
+}
+
+}  // namespace pelmo::bodymix

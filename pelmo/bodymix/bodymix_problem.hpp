@@ -1,0 +1,40 @@
+// bodymix as the optimisation package's user problem: the objective's first call (with no
+// evaluation made yet) chooses the answer source and runs the problem set-up once per process;
+// the analytic gradient is not available, so the package differentiates numerically.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "quarn/user_problem.hpp"
+
+namespace pelmo::bodymix {
+
+// Fills the system block as bodymix always has: "x86", "MS_DOS", hence "FAT32" and 80 × 25,
+// units 5 and 6.
+void fill_bodymix_sysinf();
+
+// The user problem of bodymix.
+class BodymixProblem : public quarn::UserProblem {
+ public:
+  // The objective at x; the set-up on the first call with a zero evaluation count.
+  double userf(quarn::DataSet& data, std::span<double> x) override;
+  // "Not available": error_flag 1, nothing else touched.
+  void userg(quarn::DataSet& data, std::span<const double> x, double f, std::span<double> g,
+             int& error_flag) override;
+
+  // The answer-file name chosen by the set-up (blank-padded to 128 characters when printed).
+  const std::string& answer_name() const { return answer_name_; }
+  // True when the answers come from the answer file on its unit.
+  bool answer_mode() const { return answer_mode_; }
+
+ private:
+  // Chooses the answer file or the terminal from the package's command-line words.
+  void choose_answer_source(const quarn::DataSet& data);
+
+  bool first_call_ = true;
+  bool answer_mode_ = false;
+  std::string answer_name_;
+};
+
+}  // namespace pelmo::bodymix
