@@ -82,7 +82,7 @@ TEST_F(DeskProgramRun, MenusProgramsHelpAndExit) {
                                           (dir() / "work").string() + "\nstdin /dev/null\nstdin bytes 0\n")
         << name;
   }
-  EXPECT_EQ(trace_lines(text, "not yet: Tools").size(), 1u);
+  EXPECT_EQ(trace_lines(text, "dialog-open 101 \"Data processing\" modeless").size(), 1u) << text;
   // The 600-line section paused after lines 250 and 500; the arrow key's prefix went on, its
   // code was left for the desk's own key wait.
   EXPECT_EQ(trace_lines(text, "wait key 17").size(), 2u);

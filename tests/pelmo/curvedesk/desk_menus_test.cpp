@@ -102,7 +102,7 @@ TEST(DeskCommands, NotYetExitAndHelp) {
         menu.top.command != DeskCommand::help_topic)
       run_command(run, windows, menu.top);
   EXPECT_EQ(windows.with("note not yet: "),
-            (std::vector<std::string>{"note not yet: Tools", "note not yet: Framestack",
+            (std::vector<std::string>{"note not yet: Framestack",
                                       "note not yet: Pdis", "note not yet: Mar2D",
                                       "note not yet: Detector", "note not yet: Fracfit",
                                       "note not yet: Bodymix", "note not yet: Factorview",
