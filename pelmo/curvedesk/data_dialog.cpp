@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "slot_files.hpp"           // for selectfile, headerview, load_row_curve
+#include "desk_plot.hpp"            // for plot, plot_range, plot2
 #include "sys/fixed_text.hpp"       // for trimmed_text
 #include "sys/number_format.hpp"    // for r02r2c3
 #include "sys/number_text.hpp"      // for r02c2i1, r02c2r1
@@ -186,6 +187,8 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
     case Action::header:
       headerview(state, windows, button.id == out_button ? result_row : button.id - 12200);
       return;
+    case Action::plot: plot(state, windows); return;
+    case Action::plot_range: plot_range(state, windows); return;
     case Action::finish: finishbutton(state, windows); return;
     case Action::clear: refresh(state, windows); return;
     case Action::active_toggle: activetoggle(state, windows); return;
@@ -409,11 +412,11 @@ void spindlg(DeskState& state, DeskWindows& windows, int spinner, DialogEvent ev
     }
   }
   switch (state.plot_mode) {
+    case 1: plot2(state, windows); return;
     case 3:
     case 4:
     case 5:
-      // The plot of the curves (mode 1) and the analyses redraw through routines of later
-      // work; the read-back of the analyses' modes stands already.
+      // The analyses redraw through routines of later work; their read-back stands already.
       read_back_rows(state, windows, true);
       return;
     default: return;
