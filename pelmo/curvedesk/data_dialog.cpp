@@ -8,6 +8,7 @@
 
 #include "slot_files.hpp"           // for selectfile, headerview, load_row_curve
 #include "desk_plot.hpp"            // for plot, plot_range, plot2
+#include "range_dialog.hpp"         // for rangebut
 #include "sys/fixed_text.hpp"       // for trimmed_text
 #include "sys/number_format.hpp"    // for r02r2c3
 #include "sys/number_text.hpp"      // for r02c2i1, r02c2r1
@@ -188,6 +189,7 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
       headerview(state, windows, button.id == out_button ? result_row : button.id - 12200);
       return;
     case Action::plot: plot(state, windows); return;
+    case Action::range: rangebut(state, windows); return;
     case Action::plot_range: plot_range(state, windows); return;
     case Action::finish: finishbutton(state, windows); return;
     case Action::clear: refresh(state, windows); return;

@@ -48,6 +48,7 @@ struct RangeSettings {
   int nend = 9999;
   int increment = 1;
   std::string increment_text;
+  DialogPlaceRecord place;  // where dialog 105 stood when a handler last closed it
 };
 
 // Distance distribution dialog (106).

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "data_dialog.hpp"       // for the Data processing dialog's numbers
+#include "range_dialog.hpp"      // for the Range parameters dialog's numbers
 #include "plot/plot.hpp"         // for opengr
 #include "qw/dialog.hpp"
 #include "qw/layer.hpp"
@@ -226,12 +227,46 @@ qw::DialogTemplate data_dialog_template() {
   return dialog;
 }
 
+// The Range parameters dialog: the two names, then five integer boxes each with its
+// spinner, and the four buttons.
+qw::DialogTemplate range_dialog_template() {
+  qw::DialogTemplate dialog{range_dialog, std::string(range_dialog_caption), {300, 160, 200, 150}, {}};
+  auto add = [&dialog](int id, ControlKind kind, std::string_view text, qw::DialogPlace place) {
+    dialog.controls.push_back({id, kind, std::string(text), place});
+  };
+  add(-1, ControlKind::label, "First File", {6, 8, 50, 9});
+  add(first_file_box, ControlKind::edit, "", {60, 6, 90, 12});
+  add(range_select_button, ControlKind::button, "Select", {154, 6, 40, 12});
+  add(-1, ControlKind::label, "Last  File", {6, 24, 50, 9});
+  add(last_file_box, ControlKind::edit, "", {60, 22, 90, 12});
+  const struct {
+    int box, spinner;
+    std::string_view label;
+  } integers[] = {{first_row_box, first_row_spinner, "First Row "},
+                  {range_units_box, range_units_spinner, "iUnits"},
+                  {range_nbeg_box, range_nbeg_spinner, "nBeg"},
+                  {range_nend_box, range_nend_spinner, "nEnd"},
+                  {increment_box, increment_spinner, "Number Increment"}};
+  int top = 40;
+  for (const auto& field : integers) {
+    add(-1, ControlKind::label, field.label, {6, top + 2, 60, 9});
+    add(field.box, ControlKind::edit, "", {70, top, 40, 12});
+    add(field.spinner, ControlKind::spinner, "", {110, top, 8, 12});
+    top += 16;
+  }
+  add(apply_button, ControlKind::button, "Apply", {6, 128, 44, 14});
+  add(range_clear_button, ControlKind::button, "Clear", {54, 128, 44, 14});
+  add(cancel_button, ControlKind::button, "Cancel", {102, 128, 44, 14});
+  return dialog;
+}
+
 }  // namespace
 
 bool initialsettings(DeskRun& run, LayerDeskWindows& windows) {
   const qw::Size largest = qw::largest_frame_size();
   qw::set_frame_geometry(0, 0, largest.width, largest.height);
   qw::add_dialog_template(data_dialog_template());
+  qw::add_dialog_template(range_dialog_template());
   windows.menu_indexes.clear();
   for (const DeskMenu& menu : desk_menu_bar()) {
     if (menu.items.empty()) {
