@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "slot_files.hpp"           // for selectfile, headerview, load_row_curve
+#include "desk_exports.hpp"         // for saxsplot
 #include "desk_plot.hpp"            // for plot, plot_range, plot2
 #include "range_dialog.hpp"         // for rangebut
 #include "sys/fixed_text.hpp"       // for trimmed_text
@@ -190,6 +191,7 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
       return;
     case Action::plot: plot(state, windows); return;
     case Action::range: rangebut(state, windows); return;
+    case Action::curveplot: saxsplot(state, windows); return;
     case Action::plot_range: plot_range(state, windows); return;
     case Action::finish: finishbutton(state, windows); return;
     case Action::clear: refresh(state, windows); return;
