@@ -186,7 +186,7 @@ qw::DialogTemplate data_dialog_template() {
   add(-1, ControlKind::label, "nBeg", {144, head_top, 32, 9});
   add(-1, ControlKind::label, "nEnd", {178, head_top, 32, 9});
   add(-1, ControlKind::label, "Conc", {212, head_top, 30, 9});
-  add(-1, ControlKind::label, "Multiplier", {244, head_top, 32, 9});
+  add(-1, ControlKind::label, "Multiplier", {244, head_top, 60, 9});
   for (int r = 1; r <= slot_rows; ++r) {
     const int top = first_row_top + (r - 1) * row_step;
     add(row_control(r, 7), ControlKind::check, "", {4, top, 10, row_height});
@@ -201,12 +201,12 @@ qw::DialogTemplate data_dialog_template() {
     add(row_control(r, 6), ControlKind::edit, "", {244, top, 30, row_height});
   }
   constexpr int range_top = first_row_top + slot_rows * row_step + 2;
-  add(sync_box, ControlKind::check, "Sync", {4, range_top, 30, row_height});
-  add(full_range_box, ControlKind::check, "Full range", {38, range_top, 48, row_height});
-  add(-1, ControlKind::label, "Range for plotting: from", {90, range_top + 2, 84, 9});
-  add(range_from_box, ControlKind::edit, "", {176, range_top, 30, row_height});
-  add(-1, ControlKind::label, "to", {210, range_top + 2, 10, 9});
-  add(range_to_box, ControlKind::edit, "", {222, range_top, 30, row_height});
+  add(sync_box, ControlKind::check, "Sync", {4, range_top, 36, row_height});
+  add(full_range_box, ControlKind::check, "Full range", {42, range_top, 56, row_height});
+  add(-1, ControlKind::label, "Range for plotting: from", {100, range_top + 2, 98, 9});
+  add(range_from_box, ControlKind::edit, "", {200, range_top, 30, row_height});
+  add(-1, ControlKind::label, "to", {234, range_top + 2, 10, 9});
+  add(range_to_box, ControlKind::edit, "", {246, range_top, 30, row_height});
   int operation = 0;
   for (const DataButton& button : data_buttons()) {
     if (button.action == DataButtonAction::select || button.action == DataButtonAction::header) {
