@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "slot_files.hpp"           // for selectfile, headerview, load_row_curve
+#include "data_operations.hpp"      // for average_button
 #include "desk_exports.hpp"         // for saxsplot
 #include "desk_plot.hpp"            // for plot, plot_range, plot2
 #include "range_dialog.hpp"         // for rangebut
@@ -189,6 +190,7 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
     case Action::header:
       headerview(state, windows, button.id == out_button ? result_row : button.id - 12200);
       return;
+    case Action::average: average_button(state, windows); return;
     case Action::plot: plot(state, windows); return;
     case Action::range: rangebut(state, windows); return;
     case Action::curveplot: saxsplot(state, windows); return;

@@ -1,0 +1,29 @@
+// The data operations behind the Data processing dialog's buttons, each a function on the
+// desk state that writes its result file and returns its messages and the replot it asks for;
+// and the dialog front that reads the dialog back, forwards and shows what they return.
+#pragma once
+
+#include "desk_state.hpp"    // for DeskState
+#include "desk_windows.hpp"  // for DeskWindows
+#include "result_files.hpp"  // for OperationOutcome
+
+namespace pelmo::curvedesk {
+
+inline constexpr std::string_view no_active_data_text = "No active data";
+inline constexpr std::string_view incorrect_points_text =
+    " ERROR -- incorrect # points in the   file!";
+inline constexpr std::string_view different_axes_text =
+    " WARNING -- different sample and buffer axes!";
+inline constexpr std::string_view not_enough_for_average_text =
+    "Not enough active data for averaging";
+inline constexpr std::string_view average_line = " Average: manipulation with data";
+inline constexpr std::string_view average_caption = "Averaged data";
+
+// The mean of the active rows 1 to 12, each times its Multiplier, errors in quadrature over N.
+OperationOutcome average(DeskState& state);
+
+// The dialog's "Average" button: the read-back, the operation, its messages, and on success
+// the replot of the active curves and a fresh dialog.
+void average_button(DeskState& state, DeskWindows& windows);
+
+}  // namespace pelmo::curvedesk

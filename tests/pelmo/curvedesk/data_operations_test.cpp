@@ -1,0 +1,177 @@
+// The data operations' shared frame (parameter lines, result names, the file and the output
+// row) and the averaging, checked against numpy on the measured lysozyme curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data_operations.hpp"
+#include "result_files.hpp"
+#include "sasdata/curve_files.hpp"
+#include "subprocess.hpp"
+
+namespace pelmo::curvedesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct OperationRun : ::testing::Test {
+  DeskState state;
+  fs::path start = fs::current_path();
+  void SetUp() override {
+    const fs::path own = start / ("op_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(own);
+    fs::current_path(own);
+    fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", "lys.dat");
+  }
+  void TearDown() override { fs::current_path(start); }
+  void row(int r, const std::string& name, double multiplier) {
+    SlotRow& slot = state.row(r);
+    slot.file_name = name;
+    slot.path = (fs::current_path() / name).string();
+    slot.active = true;
+    slot.multiplier = multiplier;
+  }
+  std::vector<std::string> texts(const OperationOutcome& outcome) {
+    std::vector<std::string> found;
+    for (const DeskMessage& m : outcome.messages) found.push_back(m.caption + ": " + m.text);
+    return found;
+  }
+};
+
+TEST(ParameterLine, SeventyEightColumnsInTheFormatLayer) {
+  SlotRow row;
+  row.file_name = "lysozyme_long_name.dat";
+  row.conc = 5.0;
+  row.multiplier = -1.0;  // E7.2 has no room for the sign
+  row.nbeg = 3;
+  row.nend = 430;
+  row.units = 2;
+  const std::string line = parameter_line(row);
+  EXPECT_EQ(line, "lysozyme_lon  Conc = .50E+01  Mult = *******  N1 =    3  N2 =  430  SCALE =  2");
+  EXPECT_EQ(line.size(), 78u);
+  EXPECT_EQ(parameter_line(row, std::string_view("ample/b.dat")).substr(0, 12), "ample/b.dat ");
+  EXPECT_EQ(data_line(0.0123457, -1.5, 0.0), "  0.123457E-01 -0.150000E+01  0.000000E+00");
+}
+
+TEST_F(OperationRun, ResultNames) {
+  constexpr ResultStyle style{"Avrag", 12, 8, 22, 256};
+  OperationOutcome outcome;
+  EXPECT_EQ(result_name(state, style, outcome), "Avrag00.dat");
+  for (const char* name : {"Avrag00.dat", "Avrag01.dat", "Avrag04.dat"}) std::ofstream(name) << "x\n";
+  EXPECT_EQ(result_name(state, style, outcome), "Avrag05.dat");  // gaps are not refilled
+  const struct {
+    std::string out, name;
+  } fields[] = {{"Subtr03.dat", "Avrag05.dat"}, {"Sample02.dat", "Avrag05.dat"},
+                {"result", "result.dat"},       {"result.txt", "result.txt"},
+                {"mylongresultname", "mylongresult"}};
+  for (const auto& f : fields) {
+    state.row(13).file_name = f.out;
+    EXPECT_EQ(result_name(state, style, outcome), f.name) << f.out;
+  }
+  EXPECT_TRUE(outcome.messages.empty());
+  state.row(13).file_name.clear();
+  std::ofstream("Avrag99.dat") << "x\n";
+  EXPECT_FALSE(result_name(state, style, outcome));
+  EXPECT_EQ(texts(outcome), std::vector<std::string>{"CURVEDESK: All result names Avrag00.dat to Avrag99.dat exist"});
+}
+
+// numpy's mean over three rows of the measured curve with multipliers 1, 2 and 0.5; the file
+// read back through the desk's loader gives its data lines and its header line count.
+TEST_F(OperationRun, AverageOfThreeRowsAgreesWithNumpy) {
+  row(2, "lys.dat", 1.0);
+  row(5, "lys.dat", 2.0);
+  row(9, "lys.dat", 0.5);
+  for (int r : {2, 5, 9}) {
+    state.row(r).nbeg = 10;
+    state.row(r).nend = 300;
+  }
+  const OperationOutcome outcome = average(state);
+  ASSERT_TRUE(outcome.messages.empty()) << texts(outcome)[0];
+  EXPECT_TRUE(outcome.replot);
+  const SlotRow& result = state.row(13);
+  EXPECT_EQ(result.file_name, "Avrag00.dat");
+  EXPECT_EQ(result.path, (fs::current_path() / "Avrag00.dat").string());
+  EXPECT_TRUE(result.active);
+  EXPECT_EQ(result.nend, 291);
+  const std::vector<std::string> lines = lines_of("Avrag00.dat");
+  EXPECT_EQ(lines[0], " Average of: lys.dat  lys.dat  lys.dat");
+  EXPECT_EQ(lines[1].substr(0, 21), "lys.dat       Conc = ");
+  EXPECT_EQ(lines[4 + 291], "--------" + state.row(2).path + std::string(22, '-'));
+  EXPECT_EQ(lines[4 + 292].size(), 256u);
+  EXPECT_EQ(lines[4 + 292].substr(0, 30), "Hen egg-white lysozyme, 8 mg/m");
+  std::vector<double> s(3000), i(3000), e(3000);
+  std::string title(256, ' ');
+  int count = 0, columns = 0, header = 0, status = 0;
+  loadatfmy("READ SAS", 2, "Avrag00.dat", title, s, i, e, 3000, count, columns, header, 0, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count, 291);
+  EXPECT_EQ(header, 4);
+  const std::string script =
+      "import numpy as np, sys\n"
+      "src = np.loadtxt('lys.dat', skiprows=2)[9:300]\n"
+      "got = np.loadtxt('Avrag00.dat', skiprows=4, max_rows=291)\n"
+      "m = np.array([1.0, 2.0, 0.5])\n"
+      "mean = np.mean([mj * src[:, 1] for mj in m], axis=0)\n"
+      "err = np.sqrt(np.sum([(mj * src[:, 2])**2 for mj in m], axis=0)) / 3\n"
+      "want = np.column_stack([src[:, 0], mean, err])\n"
+      "rel = np.max(np.abs(got - want) / np.abs(want))\n"
+      "sys.exit(0 if rel <= 5e-6 else 'error %g' % rel)\n";
+  const auto run = pelmo::testing::run_process("/usr/bin/python3", {"-c", script});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  // Two identical rows: σ/√2.
+  state = DeskState{};
+  row(1, "lys.dat", 1.0);
+  row(2, "lys.dat", 1.0);
+  ASSERT_TRUE(average(state).replot);
+  EXPECT_EQ(state.row(13).file_name, "Avrag01.dat");
+  const std::vector<std::string> two = lines_of("Avrag01.dat");
+  std::istringstream first(two[3]);
+  double s1, i1, e1;
+  first >> s1 >> i1 >> e1;
+  // To the six digits written.
+  EXPECT_NEAR(i1 / 1.04549242E-02, 1.0, 5e-6);
+  EXPECT_NEAR(e1 / (1.09741670E-03 / std::sqrt(2.0)), 1.0, 5e-6);
+}
+
+TEST_F(OperationRun, AverageFailuresInTheirOrder) {
+  EXPECT_EQ(texts(average(state)), std::vector<std::string>{"CURVEDESK: No active data"});
+  row(1, "gone.dat", 1.0);
+  EXPECT_EQ(texts(average(state)), std::vector<std::string>{"CURVEDESK: Fatal Error reading data"});
+  row(1, "lys.dat", 1.0);
+  EXPECT_EQ(texts(average(state)), std::vector<std::string>{"CURVEDESK: Not enough active data for averaging"});
+  row(3, "lys.dat", 1.0);
+  state.row(3).nend = 400;
+  EXPECT_EQ(texts(average(state)),
+            std::vector<std::string>{"CURVEDESK:  ERROR -- incorrect # points in the   file!"});
+  EXPECT_EQ(state.row(13).npts, 400);
+  state.row(3).nend = 9999;
+  state.row(3).nbeg = 2;
+  state.row(1).nend = 429;
+  EXPECT_EQ(texts(average(state)),
+            std::vector<std::string>{"CURVEDESK:  WARNING -- different sample and buffer axes!"});
+  state.row(3).nbeg = 500;  // beyond the points read
+  EXPECT_EQ(texts(average(state)), std::vector<std::string>{" CURVEDESK : No data found"});
+  // A result that cannot be written leaves the output row as it was.
+  state.row(3).nbeg = 1;
+  state.row(3).nend = 429;
+  fs::create_directories("taken.dat");
+  state.row(13).file_name = "taken.dat";
+  state.row(13).nend = 77;
+  EXPECT_EQ(texts(average(state)), std::vector<std::string>{"CURVEDESK:  Error writing output file"});
+  EXPECT_EQ(state.row(13).nend, 429);  // set by the reading step, as specified
+  EXPECT_FALSE(state.row(13).active);
+  EXPECT_TRUE(std::filesystem::is_directory("taken.dat"));
+}
+
+}  // namespace
+}  // namespace pelmo::curvedesk
