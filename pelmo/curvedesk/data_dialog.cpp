@@ -191,6 +191,7 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
       headerview(state, windows, button.id == out_button ? result_row : button.id - 12200);
       return;
     case Action::average: average_button(state, windows); return;
+    case Action::subtract: subtract_button(state, windows); return;
     case Action::plot: plot(state, windows); return;
     case Action::range: rangebut(state, windows); return;
     case Action::curveplot: saxsplot(state, windows); return;

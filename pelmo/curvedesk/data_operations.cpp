@@ -8,7 +8,10 @@
 #include "desk_plot.hpp"             // for plot2
 #include "sasdata/guinier_porod.hpp"  // for curvop2, aropcon
 #include "slot_files.hpp"            // for desk_caption, fatal_reading_text
+#include "num/machine_constants.hpp"  // for a01aneba
+#include "sys/clock.hpp"             // for datestr
 #include "sys/fixed_text.hpp"        // for trimmed_text
+#include "sys/format.hpp"            // for format_text
 
 namespace pelmo::curvedesk {
 
@@ -16,6 +19,31 @@ namespace {
 
 constexpr int input_rows = 12;
 constexpr ResultStyle average_style{"Avrag", 12, 8, 22, 256};
+constexpr ResultStyle subtract_style{"Subtr", 30, 10, 29, 80};
+// Sample and buffer ends may differ this much (1/Å).
+constexpr double axis_tolerance = 1e-5;
+constexpr std::size_t subtraction_title_length = 132;
+constexpr std::size_t subtraction_name_length = 15;
+
+// The subtraction's title: the date in columns 2 to 12, then from column 20
+// "(" sample " - " f " *" buffer ") / " c, cut to 132 characters.
+std::string subtraction_title(const SlotRow& sample, const SlotRow& buffer) {
+  std::string date(11, ' ');
+  datestr(date);
+  const auto name = [](const SlotRow& row) {
+    return std::string(trimmed_text(std::string_view(row.file_name).substr(
+        0, std::min(row.file_name.size(), subtraction_name_length))));
+  };
+  std::string title(1, ' ');
+  title += date;
+  title.resize(19, ' ');
+  for (const std::string& part : {std::string("("), name(sample), std::string(" - "),
+                                  format_text("(f5.3)", {buffer.multiplier}), std::string(" *"),
+                                  name(buffer), std::string(") / "), format_text("(f7.4)", {sample.conc})})
+    title += part;
+  if (title.size() > subtraction_title_length) title.resize(subtraction_title_length);
+  return title;
+}
 constexpr std::size_t title_length = 256;
 constexpr std::size_t title_names_from = 246;
 
@@ -99,7 +127,8 @@ OperationOutcome average(DeskState& state) {
             error);
     ++summed;
     title.resize(std::min(title.find_last_not_of(' ') + 1, title_names_from));
-    title += "  " + title_name(row);
+    title += "  ";
+    title += title_name(row);
     if (title.size() > title_length) title.resize(title_length);
     inputs.push_back(std::move(*curve));
   }
@@ -120,19 +149,120 @@ OperationOutcome average(DeskState& state) {
   return outcome;
 }
 
-void average_button(DeskState& state, DeskWindows& windows) {
+OperationOutcome subtract(DeskState& state) {
+  OperationOutcome outcome;
+  state.plot_title1 = std::string(subtract_caption);
+  state.plot_title2.clear();
+  const auto spaced = [&outcome](std::string_view text) {
+    outcome.messages.push_back({std::string(text), std::string(spaced_caption)});
+  };
+  int sample_row = 0;
+  for (int r = 1; r <= result_row && sample_row == 0; ++r)
+    if (state.row(r).active) sample_row = r;
+  if (sample_row == 0) {
+    fail(outcome, no_active_data_text);
+    return outcome;
+  }
+  // The division by the concentration is refused before anything is read.
+  const double c = state.row(sample_row).conc;
+  if (c == 0.0) {
+    spaced(zero_concentration_text);
+    return outcome;
+  }
+  std::optional<InputCurve> sample =
+      read_input_row(state, sample_row, wrong_sample_format_text, spaced_caption, outcome);
+  if (!sample) return outcome;
+  int buffer_row = 0;
+  for (int r = sample_row + 1; r <= result_row && buffer_row == 0; ++r)
+    if (state.row(r).active) buffer_row = r;
+  if (buffer_row == 0) {
+    fail(outcome, no_data_for_subtracting_text);
+    return outcome;
+  }
+  std::optional<InputCurve> buffer =
+      read_input_row(state, buffer_row, wrong_sample_format_text, spaced_caption, outcome);
+  if (!buffer) return outcome;
+  const SlotRow& s_row = state.row(sample_row);
+  const SlotRow& b_row = state.row(buffer_row);
+  if (s_row.npts != b_row.npts) {
+    spaced(different_points_text);
+    return outcome;
+  }
+  const auto s_at = [](const InputCurve& curve, int i) { return curve.s[static_cast<std::size_t>(i - 1)]; };
+  if (a01aneba(s_at(*sample, s_row.nbeg), s_at(*buffer, b_row.nbeg), axis_tolerance) ||
+      a01aneba(s_at(*sample, s_row.nend), s_at(*buffer, b_row.nend), axis_tolerance)) {
+    spaced(subtract_axes_text);
+    return outcome;
+  }
+  const double f = b_row.multiplier;
+  for (int k = 0; k < buffer->count; ++k) {
+    buffer->intensity[static_cast<std::size_t>(k)] *= f;
+    buffer->sigma[static_cast<std::size_t>(k)] *= f;
+  }
+  const auto points = static_cast<std::size_t>(s_row.npts);
+  const auto s_from = static_cast<std::size_t>(s_row.nbeg - 1);
+  const auto b_from = static_cast<std::size_t>(b_row.nbeg - 1);
+  std::vector<double> difference(points), error(points);
+  curvop2(static_cast<int>(points), std::span<const double>(sample->intensity).subspan(s_from, points),
+          std::span<const double>(sample->sigma).subspan(s_from, points), '-',
+          std::span<const double>(buffer->intensity).subspan(b_from, points),
+          std::span<const double>(buffer->sigma).subspan(b_from, points), difference, error);
+  int negative = 0;
+  for (double d : difference) negative += d < 0.0;
+  const std::optional<std::string> name = result_name(state, subtract_style, outcome);
+  if (!name) return outcome;
+  std::vector<std::string> parameters{parameter_line(s_row)};
+  const std::string& buffer_path = buffer->path;
+  const std::string tail = buffer_path.size() > 11 ? buffer_path.substr(buffer_path.size() - 11) : buffer_path;
+  parameters.push_back(parameter_line(b_row, std::string(12 - tail.size(), ' ') + tail));
+  std::vector<std::string> data;
+  for (std::size_t k = 0; k < points; ++k) {
+    // An exact zero writes the point before; the first point has none and is written as it is.
+    const std::size_t used = difference[k] == 0.0 && k > 0 ? k - 1 : k;
+    data.push_back(data_line(sample->s[s_from + k], difference[used] / c, error[used] / c));
+  }
+  const std::vector<InputCurve> inputs{std::move(*sample), std::move(*buffer)};
+  if (!write_result(state, subtract_style, *name, subtraction_title(s_row, b_row), parameters, data,
+                    inputs, outcome))
+    return outcome;
+  for (int r = 1; r < result_row; ++r) state.row(r).active = false;
+  state.row(sample_row).active = true;
+  state.row(buffer_row).active = true;
+  if (negative > static_cast<int>(points) / 2) {
+    outcome.warnings.push_back({std::string(too_many_negative_text), std::string(spaced_caption)});
+  }
+  outcome.replot = true;
+  return outcome;
+}
+
+namespace {
+
+// The start of every operation's button and, after the work, its messages, replot and
+// reopening.
+void run_operation(DeskState& state, DeskWindows& windows, std::string_view line,
+                   OperationOutcome (*operation)(DeskState&)) {
   read_back_rows(state, windows);
   windows.activate_window(command_unit);
-  windows.write_text(command_unit, std::string(average_line) + "\n");
+  windows.write_text(command_unit, std::string(line) + "\n");
   windows.scroll_window(command_unit);
   windows.activate_window(graphics_unit);
-  const OperationOutcome outcome = average(state);
+  const OperationOutcome outcome = operation(state);
   show(windows, outcome.messages);
   if (!outcome.replot) return;
   state.row(result_row).units = 1;
   plot2(state, windows);
   show(windows, outcome.warnings);
   reopen_dialog(state, windows);
+}
+
+}  // namespace
+
+void average_button(DeskState& state, DeskWindows& windows) {
+  run_operation(state, windows, average_line, average);
+}
+
+void subtract_button(DeskState& state, DeskWindows& windows) {
+  run_operation(state, windows, subtract_line, subtract);
 }
 
 }  // namespace pelmo::curvedesk

@@ -19,11 +19,29 @@ inline constexpr std::string_view not_enough_for_average_text =
 inline constexpr std::string_view average_line = " Average: manipulation with data";
 inline constexpr std::string_view average_caption = "Averaged data";
 
+inline constexpr std::string_view no_data_for_subtracting_text = "No active data for subtracting";
+inline constexpr std::string_view wrong_sample_format_text = "Wrong format of sample data file";
+inline constexpr std::string_view different_points_text =
+    " ERROR -- different # points of sample and buffer!";
+inline constexpr std::string_view subtract_axes_text = "WARNING -- different sample and buffer axes!";
+inline constexpr std::string_view too_many_negative_text =
+    " WARNING -- subtracted file contains too many negative values";
+inline constexpr std::string_view zero_concentration_text =
+    "Concentration (divide constant) must not be equal to zero";
+inline constexpr std::string_view subtract_line = " Subtract: manipulation with data";
+inline constexpr std::string_view subtract_caption = "Subtracted data";
+
 // The mean of the active rows 1 to 12, each times its Multiplier, errors in quadrature over N.
 OperationOutcome average(DeskState& state);
+
+// (sample − f·buffer) / c of the first two active rows (f the buffer's Multiplier, c the
+// sample's Conc), errors in quadrature; afterwards only the two and the result are active.
+OperationOutcome subtract(DeskState& state);
 
 // The dialog's "Average" button: the read-back, the operation, its messages, and on success
 // the replot of the active curves and a fresh dialog.
 void average_button(DeskState& state, DeskWindows& windows);
+// The dialog's "Subtract" button.
+void subtract_button(DeskState& state, DeskWindows& windows);
 
 }  // namespace pelmo::curvedesk

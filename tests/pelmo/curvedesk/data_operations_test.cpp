@@ -173,5 +173,100 @@ TEST_F(OperationRun, AverageFailuresInTheirOrder) {
   EXPECT_TRUE(std::filesystem::is_directory("taken.dat"));
 }
 
+// Lysozyme as the sample (Conc 8) against a buffer I = 0.2 + 0.01·s with 2 % errors written
+// by numpy, Multiplier 0.9; numpy's (I − 0.9·I_b)/8 and √(σ² + (0.9·σ_b)²)/8.
+TEST_F(OperationRun, SubtractAgreesWithNumpy) {
+  const std::string make_buffer =
+      "import numpy as np\n"
+      "s = np.loadtxt('lys.dat', skiprows=2)[:, 0]\n"
+      "i = 0.2 + 0.01 * s\n"
+      "np.savetxt('buf.dat', np.column_stack([s, i, 0.02 * i]), fmt='%.9e', header='buffer\\n s I e')\n";
+  ASSERT_EQ(pelmo::testing::run_process("/usr/bin/python3", {"-c", make_buffer}).exit_status, 0);
+  row(3, "lys.dat", 1.0);
+  state.row(3).conc = 8.0;
+  row(7, "buf.dat", 0.9);
+  row(9, "lys.dat", 1.0);  // a third active row: not used, inactive afterwards
+  const OperationOutcome outcome = subtract(state);
+  ASSERT_TRUE(outcome.messages.empty()) << texts(outcome)[0];
+  EXPECT_TRUE(outcome.replot);
+  EXPECT_EQ(state.row(13).file_name, "Subtr00.dat");
+  EXPECT_TRUE(state.row(3).active && state.row(7).active && state.row(13).active);
+  EXPECT_FALSE(state.row(9).active);
+  const std::vector<std::string> lines = lines_of("Subtr00.dat");
+  const std::string from_column_20 = "(lys.dat - 0.900 *buf.dat) /  8.0000";
+  EXPECT_EQ(lines[0].substr(19), from_column_20);
+  EXPECT_EQ(lines[0].size(), 19u + from_column_20.size());
+  const std::string tail = state.row(7).path.substr(state.row(7).path.size() - 11);
+  EXPECT_EQ(lines[2].substr(0, 12), " " + tail);
+  EXPECT_EQ(lines[3 + 430], std::string(10, '-') + state.row(3).path + std::string(29, '-'));
+  EXPECT_EQ(lines[3 + 431].size(), 80u);
+  const std::string script =
+      "import numpy as np, sys\n"
+      "a = np.loadtxt('lys.dat', skiprows=2)\n"
+      "b = np.loadtxt('buf.dat', skiprows=2)\n"
+      "got = np.loadtxt('Subtr00.dat', skiprows=3, max_rows=430)\n"
+      "want = np.column_stack([a[:, 0], (a[:, 1] - 0.9 * b[:, 1]) / 8,"
+      " np.sqrt(a[:, 2]**2 + (0.9 * b[:, 2])**2) / 8])\n"
+      "rel = np.max(np.abs(got - want) / np.abs(want))\n"
+      "sys.exit(0 if rel <= 5e-6 else 'error %g' % rel)\n";
+  const auto run = pelmo::testing::run_process("/usr/bin/python3", {"-c", script});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+}
+
+TEST_F(OperationRun, SubtractPointsZerosAndWarnings) {
+  // Nine points: sample 10 ± 0.3 against buffer 4 ± 0.4 (c = 2) gives 3 ± 0.25; the buffer
+  // equals the sample at points 1 and 3 (exact zeros) and exceeds it at points 5 to 9.
+  std::ofstream sample("smp.dat");
+  std::ofstream buffer("bfr.dat");
+  sample << "sample\n s I e\n";
+  buffer << "buffer\n s I e\n";
+  const double buffer_i[] = {10, 4, 10, 4, 11, 12, 13, 14, 15};
+  for (int k = 0; k < 9; ++k) {
+    sample << 0.01 * (k + 1) << " 10 0.3\n";
+    buffer << 0.01 * (k + 1) << " " << buffer_i[k] << " 0.4\n";
+  }
+  sample.close();
+  buffer.close();
+  row(1, "smp.dat", 7.0);  // the sample's own Multiplier is not applied
+  state.row(1).conc = 2.0;
+  row(2, "bfr.dat", 1.0);
+  OperationOutcome outcome = subtract(state);
+  ASSERT_TRUE(outcome.replot);
+  EXPECT_EQ(outcome.warnings.size(), 1u);  // 5 negative of 9
+  const std::vector<std::string> lines = lines_of("Subtr00.dat");
+  EXPECT_EQ(lines[3], data_line(0.01, 0.0, 0.25));          // first difference 0: itself
+  EXPECT_EQ(lines[4], data_line(0.02, 3.0, 0.25));
+  EXPECT_EQ(lines[5], data_line(0.03, 3.0, 0.25));          // a zero writes the point before
+  // Points 1 to 8: four negative differences are not more than half.
+  state.row(1).nend = 8;
+  state.row(2).nend = 8;
+  state.row(13).file_name.clear();
+  outcome = subtract(state);
+  EXPECT_TRUE(outcome.replot);
+  EXPECT_TRUE(outcome.warnings.empty());
+  EXPECT_EQ(state.row(13).file_name, "Subtr01.dat");
+}
+
+TEST_F(OperationRun, SubtractFailuresInTheirOrder) {
+  EXPECT_EQ(texts(subtract(state)), std::vector<std::string>{"CURVEDESK: No active data"});
+  row(1, "lys.dat", 1.0);
+  state.row(1).conc = 0.0;
+  EXPECT_EQ(texts(subtract(state)),
+            std::vector<std::string>{" CURVEDESK : Concentration (divide constant) must not be equal to zero"});
+  state.row(1).conc = 1.0;
+  row(1, "gone.dat", 1.0);
+  EXPECT_EQ(texts(subtract(state)), std::vector<std::string>{" CURVEDESK : Wrong format of sample data file"});
+  row(1, "lys.dat", 1.0);
+  EXPECT_EQ(texts(subtract(state)), std::vector<std::string>{"CURVEDESK: No active data for subtracting"});
+  row(13, "lys.dat", 1.0);  // row 13 serves as the buffer
+  state.row(13).nend = 400;
+  EXPECT_EQ(texts(subtract(state)),
+            std::vector<std::string>{" CURVEDESK :  ERROR -- different # points of sample and buffer!"});
+  state.row(13).nend = 430;
+  state.row(13).units = 2;  // s ten times smaller
+  EXPECT_EQ(texts(subtract(state)),
+            std::vector<std::string>{" CURVEDESK : WARNING -- different sample and buffer axes!"});
+}
+
 }  // namespace
 }  // namespace pelmo::curvedesk
