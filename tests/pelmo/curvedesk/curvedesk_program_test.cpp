@@ -202,6 +202,35 @@ TEST_F(DeskProgramRun, DataProcessingSession) {
   EXPECT_NE(text.find("|  Plot: view experimental data"), std::string::npos);
 }
 
+// Average and Subtract of the real desk on the measured lysozyme curve loaded twice (the
+// buffer at Multiplier 0.5): each result stands in row 13 and is replotted with its inputs.
+TEST_F(DeskProgramRun, AverageAndSubtractSession) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", data / "lysozyme.dat");
+  const std::string lysozyme = (data / "lysozyme.dat").string();
+  script("menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + lysozyme + "\"\n"
+         "click \"2009\"\nfile -> \"" + lysozyme + "\"\n"
+         "click \"1000\"\n"
+         "set \"2006\" \"0.5\"\n"
+         "click \"1021\"\n"
+         "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_TRUE(fs::exists(data / "Avrag00.dat"));
+  EXPECT_TRUE(fs::exists(data / "Subtr00.dat"));
+  EXPECT_EQ(count_lines(pelmo::testing::text_lines(text), "box "), 0u) << text;
+  EXPECT_NE(text.find("|  Average: manipulation with data\n|  Subtract: manipulation with data"),
+            std::string::npos);
+  // Each result in the output row of the next dialog, and drawn as the third legend line.
+  EXPECT_NE(text.find("control 101 13001 edit \"Avrag00.dat\""), std::string::npos) << text;
+  EXPECT_NE(text.find("control 101 13001 edit \"Subtr00.dat\""), std::string::npos);
+  EXPECT_NE(text.find("\"(3) Avrag00.dat"), std::string::npos);
+  EXPECT_NE(text.find("\"(3) Subtr00.dat"), std::string::npos);
+}
+
 // The Data processing dialog with both measured curves loaded and their log I plot, on an X
 // server.
 TEST_F(DeskProgramRun, DataProcessingScreenshot) {
