@@ -237,6 +237,67 @@ OperationOutcome subtract(DeskState& state) {
 
 namespace {
 
+// What tells the constant subtraction from the constant division.
+struct ConstantOperation {
+  std::string_view plot_title;
+  std::string_view line;
+  bool divides;
+  ResultStyle style;
+  std::string_view title;
+};
+constexpr ConstantOperation subtract_constant{"Subtract constant from data",
+                                              " Subtract constant: manipulation with data", false,
+                                              {"Subcst", 30, 12, 24, 80, 78},
+                                              " Subtract constant (Conc) from data "};
+constexpr ConstantOperation divide_constant{"Divide data by constant",
+                                            " Divide by constant: manipulation with data", true,
+                                            {"Divcst", 30, 9, 21, 80, 78},
+                                            "Data divided by constant (Conc) "};
+
+OperationOutcome with_constant(DeskState& state, const ConstantOperation& operation) {
+  OperationOutcome outcome;
+  state.plot_title1 = std::string(operation.plot_title);
+  state.plot_title2.clear();
+  int processed = 0;
+  for (int r = 1; r <= input_rows && processed == 0; ++r)
+    if (state.row(r).active) processed = r;
+  if (processed == 0) {
+    fail(outcome, no_active_data_text);
+    return outcome;
+  }
+  const double c = state.row(processed).conc;
+  if (operation.divides && c == 0.0) {
+    fail(outcome, zero_concentration_text);
+    return outcome;
+  }
+  std::optional<InputCurve> curve =
+      read_input_row(state, processed, wrong_sample_format_text, spaced_caption, outcome);
+  if (!curve) return outcome;
+  for (int k = 0; k < curve->count; ++k) {
+    double& intensity = curve->intensity[static_cast<std::size_t>(k)];
+    if (operation.divides) {
+      intensity /= c;
+      curve->sigma[static_cast<std::size_t>(k)] /= c;
+    } else {
+      intensity -= c;
+    }
+  }
+  const std::optional<std::string> name = result_name(state, operation.style, outcome);
+  if (!name) return outcome;
+  const SlotRow& row = state.row(processed);
+  const std::vector<std::string> parameters{parameter_line(row)};
+  std::vector<std::string> data;
+  for (int i = row.nbeg; i <= row.nend; ++i) {
+    const auto at = static_cast<std::size_t>(i - 1);
+    data.push_back(data_line(curve->s[at], curve->intensity[at], curve->sigma[at]));
+  }
+  const std::vector<InputCurve> inputs{std::move(*curve)};
+  if (!write_result(state, operation.style, *name, operation.title, parameters, data, inputs, outcome))
+    return outcome;
+  outcome.replot = true;
+  return outcome;
+}
+
 // The start of every operation's button and, after the work, its messages, replot and
 // reopening.
 void run_operation(DeskState& state, DeskWindows& windows, std::string_view line,
@@ -263,6 +324,17 @@ void average_button(DeskState& state, DeskWindows& windows) {
 
 void subtract_button(DeskState& state, DeskWindows& windows) {
   run_operation(state, windows, subtract_line, subtract);
+}
+
+OperationOutcome subcst(DeskState& state) { return with_constant(state, subtract_constant); }
+OperationOutcome divcst(DeskState& state) { return with_constant(state, divide_constant); }
+
+void subcst_button(DeskState& state, DeskWindows& windows) {
+  run_operation(state, windows, subtract_constant.line, subcst);
+}
+
+void divcst_button(DeskState& state, DeskWindows& windows) {
+  run_operation(state, windows, divide_constant.line, divcst);
 }
 
 }  // namespace pelmo::curvedesk

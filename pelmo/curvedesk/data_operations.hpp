@@ -38,10 +38,17 @@ OperationOutcome average(DeskState& state);
 // sample's Conc), errors in quadrature; afterwards only the two and the result are active.
 OperationOutcome subtract(DeskState& state);
 
+// The first active row's curve minus its Conc (σ unchanged), or divided by it (σ too).
+OperationOutcome subcst(DeskState& state);
+OperationOutcome divcst(DeskState& state);
+
 // The dialog's "Average" button: the read-back, the operation, its messages, and on success
 // the replot of the active curves and a fresh dialog.
 void average_button(DeskState& state, DeskWindows& windows);
 // The dialog's "Subtract" button.
 void subtract_button(DeskState& state, DeskWindows& windows);
+// The dialog's "Subcst" and "Divcst" buttons.
+void subcst_button(DeskState& state, DeskWindows& windows);
+void divcst_button(DeskState& state, DeskWindows& windows);
 
 }  // namespace pelmo::curvedesk

@@ -118,7 +118,11 @@ bool write_result(DeskState& state, const ResultStyle& style, const std::string&
     outcome.messages.push_back({std::string(error_writing_text), std::string(desk_caption)});
     return false;
   }
-  out << significant_part(title) << "\n";
+  if (style.title_width == 0) {
+    out << significant_part(title) << "\n";
+  } else {
+    out << fitted(title, style.title_width) << "\n";
+  }
   for (const std::string& line : parameter_lines) out << line << "\n";
   for (const std::string& line : data_lines) out << line << "\n";
   for (const InputCurve& input : inputs) {

@@ -42,6 +42,7 @@ struct ResultStyle {
   std::size_t name_length;  // a user's name is cut to it
   int dashes_before, dashes_after;
   std::size_t header_width;
+  std::size_t title_width = 0;  // 0: the title trimmed of trailing blanks; else filled to it
 };
 
 // An input curve read for an operation: s in unit code 1, I and σ as read (σ estimated for a

@@ -268,5 +268,48 @@ TEST_F(OperationRun, SubtractFailuresInTheirOrder) {
             std::vector<std::string>{" CURVEDESK : WARNING -- different sample and buffer axes!"});
 }
 
+// Both constant operations against numpy on lysozyme (Units 2, so s ten times smaller, and a
+// Multiplier that changes nothing); the rows after the first stay active.
+TEST_F(OperationRun, ConstantsAgreeWithNumpy) {
+  row(2, "lys.dat", 3.0);
+  state.row(2).units = 2;
+  state.row(2).conc = 0.002;
+  state.row(2).nbeg = 20;
+  row(5, "lys.dat", 1.0);
+  ASSERT_TRUE(subcst(state).replot);
+  EXPECT_EQ(state.row(13).file_name, "Subcst00.dat");
+  EXPECT_TRUE(state.row(5).active);
+  state.row(2).conc = 2.0;
+  ASSERT_TRUE(divcst(state).replot);
+  EXPECT_EQ(state.row(13).file_name, "Divcst00.dat");
+  EXPECT_EQ(state.row(13).nend, 411);
+  const std::vector<std::string> lines = lines_of("Divcst00.dat");
+  EXPECT_EQ(lines[0], "Data divided by constant (Conc) " + std::string(78 - 32, ' '));
+  EXPECT_EQ(lines[2 + 411], std::string(9, '-') + state.row(2).path + std::string(21, '-'));
+  EXPECT_EQ(lines_of("Subcst00.dat")[0].size(), 78u);
+  const std::string script =
+      "import numpy as np, sys\n"
+      "a = np.loadtxt('lys.dat', skiprows=2)[19:]\n"
+      "sub = np.loadtxt('Subcst00.dat', skiprows=2, max_rows=411)\n"
+      "div = np.loadtxt('Divcst00.dat', skiprows=2, max_rows=411)\n"
+      "w1 = np.column_stack([0.1 * a[:, 0], a[:, 1] - 0.002, a[:, 2]])\n"
+      "w2 = np.column_stack([0.1 * a[:, 0], a[:, 1] / 2, a[:, 2] / 2])\n"
+      "rel = max(np.max(np.abs(sub - w1) / np.abs(w1)), np.max(np.abs(div - w2) / np.abs(w2)))\n"
+      "sys.exit(0 if rel <= 5e-6 else 'error %g' % rel)\n";
+  const auto run = pelmo::testing::run_process("/usr/bin/python3", {"-c", script});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+}
+
+TEST_F(OperationRun, ConstantFailuresInTheirOrder) {
+  EXPECT_EQ(texts(subcst(state)), std::vector<std::string>{"CURVEDESK: No active data"});
+  EXPECT_EQ(texts(divcst(state)), std::vector<std::string>{"CURVEDESK: No active data"});
+  row(1, "gone.dat", 1.0);
+  state.row(1).conc = 0.0;
+  EXPECT_EQ(texts(divcst(state)),
+            std::vector<std::string>{"CURVEDESK: Concentration (divide constant) must not be equal to zero"});
+  EXPECT_EQ(texts(subcst(state)), std::vector<std::string>{" CURVEDESK : Wrong format of sample data file"});
+  EXPECT_FALSE(fs::exists("Subcst00.dat"));
+}
+
 }  // namespace
 }  // namespace pelmo::curvedesk
