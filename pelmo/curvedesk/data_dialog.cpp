@@ -150,6 +150,18 @@ bool capture_for_sync(DeskState& state, DeskWindows& windows, int r, SpunField f
   return captured;
 }
 
+// The nBeg or nEnd box of a row: its number, a 0 read as 1 or 9999, then the Sync capture.
+void read_point_box(DeskState& state, DeskWindows& windows, int r, int control, SpunField field,
+                    int before) {
+  SlotRow& row = state.row(r);
+  std::string& text = field == SpunField::nbeg ? row.nbeg_text : row.nend_text;
+  take_item(text, windows, control);
+  int& value = field_of(row, field);
+  value = integer_of(text);
+  if (value == 0) value = field == SpunField::nbeg ? 1 : points_high;
+  capture_for_sync(state, windows, r, field, before);
+}
+
 void read_back_column(DeskState& state, DeskWindows& windows, int r, int c, int control) {
   SlotRow& row = state.row(r);
   const int nbeg_before = row.nbeg;
@@ -161,16 +173,10 @@ void read_back_column(DeskState& state, DeskWindows& windows, int r, int c, int 
       row.units = integer_of(row.units_text);
       return;
     case 3:
-      take_item(row.nbeg_text, windows, control);
-      row.nbeg = integer_of(row.nbeg_text);
-      if (row.nbeg == 0) row.nbeg = 1;
-      capture_for_sync(state, windows, r, SpunField::nbeg, nbeg_before);
+      read_point_box(state, windows, r, control, SpunField::nbeg, nbeg_before);
       return;
     case 4:
-      take_item(row.nend_text, windows, control);
-      row.nend = integer_of(row.nend_text);
-      if (row.nend == 0) row.nend = points_high;
-      capture_for_sync(state, windows, r, SpunField::nend, nend_before);
+      read_point_box(state, windows, r, control, SpunField::nend, nend_before);
       return;
     case 5:
       take_item(row.conc_text, windows, control);

@@ -54,6 +54,13 @@ std::string title_name(const SlotRow& row) {
   return name;
 }
 
+// The first active row of from to last, 0 when none is.
+int first_active_row(const DeskState& state, int from, int last) {
+  for (int r = from; r <= last; ++r)
+    if (state.row(r).active) return r;
+  return 0;
+}
+
 void fail(OperationOutcome& outcome, std::string_view text) {
   outcome.messages.push_back({std::string(text), std::string(desk_caption)});
 }
@@ -156,9 +163,7 @@ OperationOutcome subtract(DeskState& state) {
   const auto spaced = [&outcome](std::string_view text) {
     outcome.messages.push_back({std::string(text), std::string(spaced_caption)});
   };
-  int sample_row = 0;
-  for (int r = 1; r <= result_row && sample_row == 0; ++r)
-    if (state.row(r).active) sample_row = r;
+  const int sample_row = first_active_row(state, 1, result_row);
   if (sample_row == 0) {
     fail(outcome, no_active_data_text);
     return outcome;
@@ -172,9 +177,7 @@ OperationOutcome subtract(DeskState& state) {
   std::optional<InputCurve> sample =
       read_input_row(state, sample_row, wrong_sample_format_text, spaced_caption, outcome);
   if (!sample) return outcome;
-  int buffer_row = 0;
-  for (int r = sample_row + 1; r <= result_row && buffer_row == 0; ++r)
-    if (state.row(r).active) buffer_row = r;
+  const int buffer_row = first_active_row(state, sample_row + 1, result_row);
   if (buffer_row == 0) {
     fail(outcome, no_data_for_subtracting_text);
     return outcome;
@@ -258,9 +261,7 @@ OperationOutcome with_constant(DeskState& state, const ConstantOperation& operat
   OperationOutcome outcome;
   state.plot_title1 = std::string(operation.plot_title);
   state.plot_title2.clear();
-  int processed = 0;
-  for (int r = 1; r <= input_rows && processed == 0; ++r)
-    if (state.row(r).active) processed = r;
+  const int processed = first_active_row(state, 1, input_rows);
   if (processed == 0) {
     fail(outcome, no_active_data_text);
     return outcome;
