@@ -1,6 +1,7 @@
 // The data operations and their dialog front.
 #include "data_operations.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "sasdata/guinier_porod.hpp"  // for curvop2, aropcon
 #include "slot_files.hpp"            // for desk_caption, fatal_reading_text
 #include "num/machine_constants.hpp"  // for a01aneba
+#include "plot/plot.hpp"             // for the division's own plot
 #include "sys/clock.hpp"             // for datestr
 #include "sys/fixed_text.hpp"        // for trimmed_text
 #include "sys/format.hpp"            // for format_text
@@ -25,9 +27,12 @@ constexpr double axis_tolerance = 1e-5;
 constexpr std::size_t subtraction_title_length = 132;
 constexpr std::size_t subtraction_name_length = 15;
 
-// The subtraction's title: the date in columns 2 to 12, then from column 20
-// "(" sample " - " f " *" buffer ") / " c, cut to 132 characters.
-std::string subtraction_title(const SlotRow& sample, const SlotRow& buffer) {
+constexpr ResultStyle divide_style{"Divide", 30, 13, 27, 80, 78};
+
+// The title of a two-curve operation: the date in columns 2 to 12, then from column 20
+// "(" sample operation f " *" buffer ") / " c, cut to 132 characters. The division's title
+// reads as the subtraction's with " / " for " - ".
+std::string two_curve_title(const SlotRow& sample, const SlotRow& buffer, std::string_view operation) {
   std::string date(11, ' ');
   datestr(date);
   const auto name = [](const SlotRow& row) {
@@ -37,7 +42,7 @@ std::string subtraction_title(const SlotRow& sample, const SlotRow& buffer) {
   std::string title(1, ' ');
   title += date;
   title.resize(19, ' ');
-  for (const std::string& part : {std::string("("), name(sample), std::string(" - "),
+  for (const std::string& part : {std::string("("), name(sample), std::string(operation),
                                   format_text("(f5.3)", {buffer.multiplier}), std::string(" *"),
                                   name(buffer), std::string(") / "), format_text("(f7.4)", {sample.conc})})
     title += part;
@@ -225,7 +230,7 @@ OperationOutcome subtract(DeskState& state) {
     data.push_back(data_line(sample->s[s_from + k], difference[used] / c, error[used] / c));
   }
   const std::vector<InputCurve> inputs{std::move(*sample), std::move(*buffer)};
-  if (!write_result(state, subtract_style, *name, subtraction_title(s_row, b_row), parameters, data,
+  if (!write_result(state, subtract_style, *name, two_curve_title(s_row, b_row, " - "), parameters, data,
                     inputs, outcome))
     return outcome;
   for (int r = 1; r < result_row; ++r) state.row(r).active = false;
@@ -238,7 +243,99 @@ OperationOutcome subtract(DeskState& state) {
   return outcome;
 }
 
+OperationOutcome divide(DeskState& state) {
+  OperationOutcome outcome;
+  state.plot_title1 = std::string(divide_caption);
+  state.plot_title2.clear();
+  const auto spaced = [&outcome](std::string_view text) {
+    outcome.messages.push_back({std::string(text), std::string(spaced_caption)});
+  };
+  const int sample_row = first_active_row(state, 1, input_rows);
+  if (sample_row == 0) {
+    fail(outcome, no_active_data_text);
+    return outcome;
+  }
+  std::optional<InputCurve> sample =
+      read_input_row(state, sample_row, wrong_sample_format_text, spaced_caption, outcome);
+  if (!sample) return outcome;
+  const int buffer_row = first_active_row(state, sample_row + 1, input_rows);
+  if (buffer_row == 0) {
+    fail(outcome, no_data_for_dividing_text);
+    return outcome;
+  }
+  std::optional<InputCurve> buffer =
+      read_input_row(state, buffer_row, wrong_sample_format_text, spaced_caption, outcome);
+  if (!buffer) return outcome;
+  const SlotRow& s_row = state.row(sample_row);
+  const SlotRow& b_row = state.row(buffer_row);
+  if (s_row.npts != b_row.npts) {
+    spaced(different_points_text);
+    return outcome;
+  }
+  const auto s_at = [](const InputCurve& curve, int i) { return curve.s[static_cast<std::size_t>(i - 1)]; };
+  if (!(s_at(*sample, s_row.nbeg) == s_at(*buffer, b_row.nbeg)) ||
+      !(s_at(*sample, s_row.nend) == s_at(*buffer, b_row.nend))) {
+    spaced(subtract_axes_text);
+    return outcome;
+  }
+  const double f = b_row.multiplier;
+  for (int k = 0; k < buffer->count; ++k) {
+    buffer->intensity[static_cast<std::size_t>(k)] *= f;
+    buffer->sigma[static_cast<std::size_t>(k)] *= f;
+  }
+  const auto points = static_cast<std::size_t>(s_row.npts);
+  const auto s_from = static_cast<std::size_t>(s_row.nbeg - 1);
+  const auto b_from = static_cast<std::size_t>(b_row.nbeg - 1);
+  std::vector<double> ratio(points), error(points);
+  curvop2(static_cast<int>(points), std::span<const double>(sample->intensity).subspan(s_from, points),
+          std::span<const double>(sample->sigma).subspan(s_from, points), '/',
+          std::span<const double>(buffer->intensity).subspan(b_from, points),
+          std::span<const double>(buffer->sigma).subspan(b_from, points), ratio, error);
+  const std::optional<std::string> name = result_name(state, divide_style, outcome);
+  if (!name) return outcome;
+  const std::vector<std::string> parameters{parameter_line(s_row), parameter_line(b_row)};
+  std::vector<std::string> data;
+  std::vector<double> x;
+  for (std::size_t k = 0; k < points; ++k) {
+    x.push_back(sample->s[s_from + k]);
+    data.push_back(data_line(x.back(), ratio[k], error[k]));
+  }
+  const std::string title = two_curve_title(s_row, b_row, " / ");
+  const std::string plot_title2 = std::string(significant_part(s_row.file_name)) + " divided by " +
+                                  std::string(significant_part(b_row.file_name));
+  const std::vector<InputCurve> inputs{std::move(*sample), std::move(*buffer)};
+  if (!write_result(state, divide_style, *name, title, parameters, data, inputs, outcome)) return outcome;
+  for (int r = 1; r < result_row; ++r) state.row(r).active = false;
+  state.plot_title2 = plot_title2;
+  outcome.own_plot_x = std::move(x);
+  outcome.own_plot_y = std::move(ratio);
+  return outcome;
+}
+
 namespace {
+
+// The ratio drawn alone: the limits of s and R, equal ones widened by a tenth.
+void draw_ratio(const DeskState& state, const std::vector<double>& x, const std::vector<double>& y) {
+  auto [x_low, x_high] = std::minmax_element(x.begin(), x.end());
+  auto [y_low, y_high] = std::minmax_element(y.begin(), y.end());
+  double xmin = *x_low, xmax = *x_high, ymin = *y_low, ymax = *y_high;
+  const auto widen = [](double& low, double& high) {
+    if (low != high) return;
+    const double v = low;
+    low = v - (std::abs(v) + 1e-20) / 10;
+    high = v + (std::abs(v) + 1e-20) / 10;
+  };
+  widen(xmin, xmax);
+  widen(ymin, ymax);
+  opengr(" ", " ");
+  reglim(0.05, 0.05, 0.85, 0.85, 0, xmin, xmax, ymin, ymax);
+  axes("S", 0.0, ymin, -1, "Ratio", 0.0, xmin, -1);
+  gtitle(state.plot_title1, 1);
+  gtitle(state.plot_title2, 2);
+  attrib(-1, 9);
+  curve(static_cast<int>(x.size()), x, y, "c", 1);
+  mkplot();
+}
 
 // What tells the constant subtraction from the constant division.
 struct ConstantOperation {
@@ -310,9 +407,14 @@ void run_operation(DeskState& state, DeskWindows& windows, std::string_view line
   windows.activate_window(graphics_unit);
   const OperationOutcome outcome = operation(state);
   show(windows, outcome.messages);
-  if (!outcome.replot) return;
+  const bool own_plot = !outcome.own_plot_x.empty();
+  if (!outcome.replot && !own_plot) return;
   state.row(result_row).units = 1;
-  plot2(state, windows);
+  if (own_plot) {
+    draw_ratio(state, outcome.own_plot_x, outcome.own_plot_y);
+  } else {
+    plot2(state, windows);
+  }
   show(windows, outcome.warnings);
   reopen_dialog(state, windows);
 }
@@ -325,6 +427,10 @@ void average_button(DeskState& state, DeskWindows& windows) {
 
 void subtract_button(DeskState& state, DeskWindows& windows) {
   run_operation(state, windows, subtract_line, subtract);
+}
+
+void divide_button(DeskState& state, DeskWindows& windows) {
+  run_operation(state, windows, divide_line, divide);
 }
 
 OperationOutcome subcst(DeskState& state) { return with_constant(state, subtract_constant); }

@@ -38,6 +38,14 @@ OperationOutcome average(DeskState& state);
 // sample's Conc), errors in quadrature; afterwards only the two and the result are active.
 OperationOutcome subtract(DeskState& state);
 
+inline constexpr std::string_view no_data_for_dividing_text = "No active data for dividing";
+inline constexpr std::string_view divide_line = " Divide: manipulation with data";
+inline constexpr std::string_view divide_caption = "Divided data";
+
+// The first active row of 1 to 12 divided by the next one times its Multiplier, errors
+// propagated; afterwards only the result is active and the ratio is drawn alone.
+OperationOutcome divide(DeskState& state);
+
 // The first active row's curve minus its Conc (σ unchanged), or divided by it (σ too).
 OperationOutcome subcst(DeskState& state);
 OperationOutcome divcst(DeskState& state);
@@ -47,6 +55,8 @@ OperationOutcome divcst(DeskState& state);
 void average_button(DeskState& state, DeskWindows& windows);
 // The dialog's "Subtract" button.
 void subtract_button(DeskState& state, DeskWindows& windows);
+// The dialog's "Divide" button.
+void divide_button(DeskState& state, DeskWindows& windows);
 // The dialog's "Subcst" and "Divcst" buttons.
 void subcst_button(DeskState& state, DeskWindows& windows);
 void divcst_button(DeskState& state, DeskWindows& windows);

@@ -27,6 +27,8 @@ struct OperationOutcome {
   std::vector<DeskMessage> messages;
   bool replot = false;
   std::vector<DeskMessage> warnings;
+  // A curve the operation draws itself instead of the replot of the active rows (its x, y).
+  std::vector<double> own_plot_x, own_plot_y;
 };
 
 // The ten tags of automatic result names, in the order the OUT name is tested against them.

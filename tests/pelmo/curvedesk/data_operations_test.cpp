@@ -311,5 +311,63 @@ TEST_F(OperationRun, ConstantFailuresInTheirOrder) {
   EXPECT_FALSE(fs::exists("Subcst00.dat"));
 }
 
+// Lysozyme divided by a numpy buffer that has four more leading points (its row from point
+// 5), Multiplier 0.9; a third active row is not used and all inputs end inactive.
+TEST_F(OperationRun, DivideAgreesWithNumpy) {
+  const std::string make_buffer =
+      "import numpy as np\n"
+      "s = np.loadtxt('lys.dat', skiprows=2)[:, 0]\n"
+      "s = np.concatenate([s[0] - 1e-4 * np.arange(4, 0, -1), s])\n"
+      "i = 0.2 + 0.01 * s\n"
+      "np.savetxt('buf.dat', np.column_stack([s, i, 0.02 * i]), fmt='%.9e', header='buffer\\n s I e')\n";
+  ASSERT_EQ(pelmo::testing::run_process("/usr/bin/python3", {"-c", make_buffer}).exit_status, 0);
+  row(1, "lys.dat", 4.0);  // the sample's Multiplier is not applied
+  state.row(1).conc = 8.0;
+  row(2, "buf.dat", 0.9);
+  state.row(2).nbeg = 5;
+  row(3, "lys.dat", 1.0);
+  const OperationOutcome outcome = divide(state);
+  ASSERT_TRUE(outcome.messages.empty()) << texts(outcome)[0];
+  EXPECT_EQ(outcome.own_plot_x.size(), 430u);
+  EXPECT_EQ(state.row(13).file_name, "Divide00.dat");
+  for (int r = 1; r <= 12; ++r) EXPECT_FALSE(state.row(r).active) << r;
+  EXPECT_TRUE(state.row(13).active);
+  EXPECT_EQ(state.plot_title2, "lys.dat divided by buf.dat");
+  const std::vector<std::string> lines = lines_of("Divide00.dat");
+  EXPECT_EQ(lines[0].size(), 78u);
+  EXPECT_EQ(lines[0].substr(19, 36), "(lys.dat / 0.900 *buf.dat) /  8.0000");
+  EXPECT_EQ(lines[3 + 430], std::string(13, '-') + state.row(1).path + std::string(27, '-'));
+  const std::string script =
+      "import numpy as np, sys\n"
+      "a = np.loadtxt('lys.dat', skiprows=2)\n"
+      "b = np.loadtxt('buf.dat', skiprows=2)[4:]\n"
+      "got = np.loadtxt('Divide00.dat', skiprows=3, max_rows=430)\n"
+      "r = a[:, 1] / (0.9 * b[:, 1])\n"
+      "e = np.abs(r) * np.sqrt((a[:, 2] / a[:, 1])**2 + (b[:, 2] / b[:, 1])**2)\n"
+      "want = np.column_stack([a[:, 0], r, e])\n"
+      "rel = np.max(np.abs(got - want) / np.abs(want))\n"
+      "sys.exit(0 if rel <= 5e-6 else 'error %g' % rel)\n";
+  const auto run = pelmo::testing::run_process("/usr/bin/python3", {"-c", script});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+}
+
+TEST_F(OperationRun, DivideFailuresInTheirOrder) {
+  EXPECT_EQ(texts(divide(state)), std::vector<std::string>{"CURVEDESK: No active data"});
+  row(1, "gone.dat", 1.0);
+  EXPECT_EQ(texts(divide(state)), std::vector<std::string>{" CURVEDESK : Wrong format of sample data file"});
+  row(1, "lys.dat", 1.0);
+  row(13, "lys.dat", 1.0);  // row 13 is no divisor
+  EXPECT_EQ(texts(divide(state)), std::vector<std::string>{"CURVEDESK: No active data for dividing"});
+  row(4, "lys.dat", 1.0);
+  state.row(4).nend = 100;
+  EXPECT_EQ(texts(divide(state)),
+            std::vector<std::string>{" CURVEDESK :  ERROR -- different # points of sample and buffer!"});
+  state.row(4).nend = 430;
+  state.row(4).units = 2;
+  EXPECT_EQ(texts(divide(state)),
+            std::vector<std::string>{" CURVEDESK : WARNING -- different sample and buffer axes!"});
+  EXPECT_FALSE(fs::exists("Divide00.dat"));
+}
+
 }  // namespace
 }  // namespace pelmo::curvedesk
