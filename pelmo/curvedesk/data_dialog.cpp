@@ -199,6 +199,7 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
     case Action::average: average_button(state, windows); return;
     case Action::subtract: subtract_button(state, windows); return;
     case Action::divide: divide_button(state, windows); return;
+    case Action::adjust: adjust_button(state, windows); return;
     case Action::subcst: subcst_button(state, windows); return;
     case Action::divcst: divcst_button(state, windows); return;
     case Action::plot: plot(state, windows); return;

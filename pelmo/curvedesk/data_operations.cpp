@@ -2,6 +2,7 @@
 #include "data_operations.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "desk_plot.hpp"             // for plot2
 #include "sasdata/guinier_porod.hpp"  // for curvop2, aropcon
 #include "slot_files.hpp"            // for desk_caption, fatal_reading_text
+#include "num/dense.hpp"             // for linlsq
 #include "num/machine_constants.hpp"  // for a01aneba
 #include "plot/plot.hpp"             // for the division's own plot
 #include "sys/clock.hpp"             // for datestr
@@ -27,7 +29,7 @@ constexpr double axis_tolerance = 1e-5;
 constexpr std::size_t subtraction_title_length = 132;
 constexpr std::size_t subtraction_name_length = 15;
 
-constexpr ResultStyle divide_style{"Divide", 30, 13, 27, 80, 78};
+constexpr ResultStyle divide_style{"Divide", 30, 13, 27, 80, 78, 14, 26};
 
 // The title of a two-curve operation: the date in columns 2 to 12, then from column 20
 // "(" sample operation f " *" buffer ") / " c, cut to 132 characters. The division's title
@@ -314,6 +316,57 @@ OperationOutcome divide(DeskState& state) {
 
 namespace {
 
+constexpr ResultStyle adjust_style{"Adjust", 40, 9, 21, 80, 0, 10, 21};
+constexpr std::size_t adjust_title_length = 132;
+
+// An adjusted input: its row's Multiplier on I and σ, then points nBeg to nEnd; nEnd and nPts
+// corrected before the status is looked at.
+std::optional<InputCurve> read_adjusted(DeskState& state, int r, std::string_view load_failure,
+                                        OperationOutcome& outcome) {
+  std::optional<InputCurve> curve = read_input_row(state, r, load_failure, desk_caption, outcome);
+  if (!curve) {
+    // The range refusal of the frame is this operation's own message.
+    for (DeskMessage& message : outcome.messages)
+      if (message.text == no_data_found_text) message = {std::string(adjust_no_data_text), std::string(desk_caption)};
+    return std::nullopt;
+  }
+  const double m = state.row(r).multiplier;
+  for (int k = 0; k < curve->count; ++k) {
+    curve->intensity[static_cast<std::size_t>(k)] *= m;
+    curve->sigma[static_cast<std::size_t>(k)] *= m;
+  }
+  return curve;
+}
+
+std::string value_text(double value) { return real_box_text(value); }
+
+// The adjustment's title: the date, "  Corrected curve ", the two names from columns 32 and
+// 45, then ": " and the two plot titles, 132 characters; written as columns 1 to 40, 41 to
+// 80 and the rest.
+std::string adjust_title(const DeskState& state, const SlotRow& first, const SlotRow& second) {
+  std::string title(11, ' ');
+  datestr(title);
+  title += "  Corrected curve ";
+  title.resize(adjust_title_length, ' ');
+  const auto name = [](const SlotRow& row) {
+    return std::string(significant_part(std::string_view(row.file_name).substr(0, std::min<std::size_t>(row.file_name.size(), 15))));
+  };
+  const std::string one = name(first), two = name(second);
+  title.replace(31, one.size(), one);
+  title.replace(44, two.size(), two);
+  std::string text(significant_part(title));
+  for (const std::string& part : {std::string(": "), std::string(significant_part(state.plot_title1)),
+                                  std::string(" "), std::string(significant_part(state.plot_title2))})
+    text += part;
+  text.resize(adjust_title_length, ' ');
+  std::string lines = text.substr(0, 40);
+  lines += "\n";
+  lines += text.substr(40, 40);
+  lines += "\n";
+  lines += significant_part(text.substr(80));
+  return lines;
+}
+
 // The ratio drawn alone: the limits of s and R, equal ones widened by a tenth.
 void draw_ratio(const DeskState& state, const std::vector<double>& x, const std::vector<double>& y) {
   auto [x_low, x_high] = std::minmax_element(x.begin(), x.end());
@@ -427,6 +480,74 @@ void average_button(DeskState& state, DeskWindows& windows) {
 
 void subtract_button(DeskState& state, DeskWindows& windows) {
   run_operation(state, windows, subtract_line, subtract);
+}
+
+OperationOutcome adjust(DeskState& state) {
+  OperationOutcome outcome;
+  const int first_row = first_active_row(state, 1, input_rows);
+  if (first_row == 0) {
+    fail(outcome, no_active_data_text);
+    return outcome;
+  }
+  std::optional<InputCurve> first = read_adjusted(state, first_row, reference_load_text, outcome);
+  if (!first) return outcome;
+  const int second_row = first_active_row(state, first_row + 1, input_rows);
+  if (second_row == 0) {
+    fail(outcome, no_second_curve_text);
+    return outcome;
+  }
+  std::optional<InputCurve> second = read_adjusted(state, second_row, second_load_text, outcome);
+  if (!second) return outcome;
+  const SlotRow& one = state.row(first_row);
+  const SlotRow& two = state.row(second_row);
+  if (one.npts != two.npts) {
+    fail(outcome, adjust_points_text);
+    return outcome;
+  }
+  const auto n = static_cast<std::size_t>(one.npts);
+  const auto from1 = static_cast<std::size_t>(one.nbeg - 1), from2 = static_cast<std::size_t>(two.nbeg - 1);
+  const std::span<const double> i1 = std::span<const double>(first->intensity).subspan(from1, n);
+  const std::span<const double> e1 = std::span<const double>(first->sigma).subspan(from1, n);
+  const std::span<const double> i2 = std::span<const double>(second->intensity).subspan(from2, n);
+  const std::span<const double> e2 = std::span<const double>(second->sigma).subspan(from2, n);
+  // The normal equations are singular for both: refused before the fit.
+  if (std::any_of(e1.begin(), e1.end(), [](double e) { return e == 0.0; })) {
+    fail(outcome, zero_first_error_text);
+    return outcome;
+  }
+  if (std::all_of(i2.begin(), i2.end(), [&i2](double v) { return v == i2[0]; })) {
+    fail(outcome, constant_second_text);
+    return outcome;
+  }
+  std::vector<double> design(i2.begin(), i2.end());
+  design.resize(2 * n, 1.0);
+  std::array<double, 2> c{}, sc{};
+  linlsq(2, static_cast<int>(n), static_cast<int>(n), design, i1, e1, c, sc);
+  const double a = c[0], b = c[1];
+  outcome.fitted = {a, sc[0], b, sc[1]};
+  std::vector<double> adjusted(n), error(n);
+  aropcon(static_cast<int>(n), i2, e2, '*', a, sc[0], adjusted, error);
+  aropcon(static_cast<int>(n), adjusted, error, '+', b, sc[1], adjusted, error);
+  state.plot_title1 = std::string(adjust_caption);
+  state.plot_title2 = "multiplied by " + value_text(a) + " minus " + value_text(b);
+  const std::string title = adjust_title(state, one, two);
+  const std::optional<std::string> name = result_name(state, adjust_style, outcome);
+  if (!name) return outcome;
+  std::vector<std::string> data;
+  for (std::size_t k = 0; k < n; ++k)
+    data.push_back(format_text("(3e12.4)", {first->s[from1 + k], adjusted[k], error[k]}));
+  const std::vector<InputCurve> inputs{std::move(*first), std::move(*second)};
+  if (!write_result(state, adjust_style, *name, title, {}, data, inputs, outcome)) {
+    // The adjustment names its result in the output row before it writes it.
+    register_result(state, *name, static_cast<int>(n));
+    return outcome;
+  }
+  outcome.replot = true;
+  return outcome;
+}
+
+void adjust_button(DeskState& state, DeskWindows& windows) {
+  run_operation(state, windows, adjust_line, adjust);
 }
 
 void divide_button(DeskState& state, DeskWindows& windows) {

@@ -46,6 +46,20 @@ inline constexpr std::string_view divide_caption = "Divided data";
 // propagated; afterwards only the result is active and the ratio is drawn alone.
 OperationOutcome divide(DeskState& state);
 
+inline constexpr std::string_view adjust_line = " Adjust: First curve fitted by second";
+inline constexpr std::string_view adjust_caption = "First Curve fitted by second";
+inline constexpr std::string_view reference_load_text = " Error loading reference curve";
+inline constexpr std::string_view second_load_text = " Error loading second curve";
+inline constexpr std::string_view adjust_no_data_text = " Adjust -E- No data found";
+inline constexpr std::string_view no_second_curve_text = "No active second curve data";
+inline constexpr std::string_view adjust_points_text = " Different number of points in files";
+inline constexpr std::string_view zero_first_error_text = " Adjust -E- Zero error in the first curve";
+inline constexpr std::string_view constant_second_text = " Adjust -E- Second curve is constant";
+
+// The second active curve fitted to the first, I1 ≈ a·I2 + b by weighted least squares, and
+// written as a·I2 + b on the first curve's abscissae.
+OperationOutcome adjust(DeskState& state);
+
 // The first active row's curve minus its Conc (σ unchanged), or divided by it (σ too).
 OperationOutcome subcst(DeskState& state);
 OperationOutcome divcst(DeskState& state);
@@ -57,6 +71,8 @@ void average_button(DeskState& state, DeskWindows& windows);
 void subtract_button(DeskState& state, DeskWindows& windows);
 // The dialog's "Divide" button.
 void divide_button(DeskState& state, DeskWindows& windows);
+// The dialog's "Adjust" button.
+void adjust_button(DeskState& state, DeskWindows& windows);
 // The dialog's "Subcst" and "Divcst" buttons.
 void subcst_button(DeskState& state, DeskWindows& windows);
 void divcst_button(DeskState& state, DeskWindows& windows);

@@ -125,9 +125,13 @@ bool write_result(DeskState& state, const ResultStyle& style, const std::string&
   }
   for (const std::string& line : parameter_lines) out << line << "\n";
   for (const std::string& line : data_lines) out << line << "\n";
-  for (const InputCurve& input : inputs) {
-    out << std::string(static_cast<std::size_t>(style.dashes_before), '-') << significant_part(input.path)
-        << std::string(static_cast<std::size_t>(style.dashes_after), '-') << "\n";
+  for (std::size_t j = 0; j < inputs.size(); ++j) {
+    const InputCurve& input = inputs[j];
+    const bool second = j == 1 && style.second_before != 0;
+    const int before = second ? style.second_before : style.dashes_before;
+    const int after = second ? style.second_after : style.dashes_after;
+    out << std::string(static_cast<std::size_t>(before), '-') << significant_part(input.path)
+        << std::string(static_cast<std::size_t>(after), '-') << "\n";
     std::ifstream in(input.path);
     std::string line;
     for (int i = 0; i < input.header_lines && std::getline(in, line); ++i) {
@@ -136,14 +140,20 @@ bool write_result(DeskState& state, const ResultStyle& style, const std::string&
     }
   }
   out.close();
+  register_result(state, name, static_cast<int>(data_lines.size()));
+  return true;
+}
+
+void register_result(DeskState& state, const std::string& name, int points) {
+  std::string directory = current_directory();
+  if (directory.empty() || directory.back() != '/') directory += '/';
   SlotRow& result = state.row(result_row);
   result.file_name = name;
-  result.path = path;
+  result.path = directory + name;
   result.active = true;
   result.nbeg = 1;
-  result.nend = static_cast<int>(data_lines.size());
-  result.npts = result.nend;
-  return true;
+  result.nend = points;
+  result.npts = points;
 }
 
 }  // namespace pelmo::curvedesk

@@ -29,6 +29,8 @@ struct OperationOutcome {
   std::vector<DeskMessage> warnings;
   // A curve the operation draws itself instead of the replot of the active rows (its x, y).
   std::vector<double> own_plot_x, own_plot_y;
+  // The parameters an operation fitted, with their errors (Adjust: a, σa, b, σb).
+  std::vector<double> fitted;
 };
 
 // The ten tags of automatic result names, in the order the OUT name is tested against them.
@@ -45,6 +47,8 @@ struct ResultStyle {
   int dashes_before, dashes_after;
   std::size_t header_width;
   std::size_t title_width = 0;  // 0: the title trimmed of trailing blanks; else filled to it
+  // The second input's separator dashes, where they differ (0: as the first's).
+  int second_before = 0, second_after = 0;
 };
 
 // An input curve read for an operation: s in unit code 1, I and σ as read (σ estimated for a
@@ -72,6 +76,10 @@ std::string data_line(double s, double intensity, double sigma);
 // when tag00 to tag99 all exist (the message then in outcome).
 std::optional<std::string> result_name(const DeskState& state, const ResultStyle& style,
                                        OperationOutcome& outcome);
+
+// Registers a result file of the current directory in the output row: its name and path,
+// active, points 1 to the count.
+void register_result(DeskState& state, const std::string& name, int points);
 
 // Writes the result file in the current directory and registers it in the output row
 // (nothing of it changes when the file cannot be opened; " Error writing output file").

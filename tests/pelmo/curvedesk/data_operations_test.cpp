@@ -337,6 +337,7 @@ TEST_F(OperationRun, DivideAgreesWithNumpy) {
   EXPECT_EQ(lines[0].size(), 78u);
   EXPECT_EQ(lines[0].substr(19, 36), "(lys.dat / 0.900 *buf.dat) /  8.0000");
   EXPECT_EQ(lines[3 + 430], std::string(13, '-') + state.row(1).path + std::string(27, '-'));
+  EXPECT_EQ(lines[3 + 433], std::string(14, '-') + state.row(2).path + std::string(26, '-'));
   const std::string script =
       "import numpy as np, sys\n"
       "a = np.loadtxt('lys.dat', skiprows=2)\n"
@@ -367,6 +368,77 @@ TEST_F(OperationRun, DivideFailuresInTheirOrder) {
   EXPECT_EQ(texts(divide(state)),
             std::vector<std::string>{" CURVEDESK : WARNING -- different sample and buffer axes!"});
   EXPECT_FALSE(fs::exists("Divide00.dat"));
+}
+
+// Curve 2 = 2·curve 1 + 0.3 (written by numpy from lysozyme, errors doubled): a = 0.5 and
+// b = −0.15, with errors equal to numpy's weighted least squares.
+TEST_F(OperationRun, AdjustAgreesWithNumpy) {
+  const std::string make_second =
+      "import numpy as np\n"
+      "a = np.loadtxt('lys.dat', skiprows=2)\n"
+      "np.savetxt('two.dat', np.column_stack([a[:, 0], 2 * a[:, 1] + 0.3, 2 * a[:, 2]]), fmt='%.17e',"
+      " header='second\\n s I e')\n"
+      "one = np.loadtxt('lys.dat', skiprows=2)\n"
+      "two = np.loadtxt('two.dat', skiprows=2)\n"
+      "A = np.column_stack([two[:, 1], np.ones(len(two))]) / one[:, 2:3]\n"
+      "y = one[:, 1] / one[:, 2]\n"
+      "c = np.linalg.solve(A.T @ A, A.T @ y)\n"
+      "cov = np.linalg.inv(A.T @ A)\n"
+      "open('fit.txt', 'w').write('%.17e %.17e %.17e %.17e' % (c[0], np.sqrt(cov[0, 0]), c[1], np.sqrt(cov[1, 1])))\n";
+  const auto made = pelmo::testing::run_process("/usr/bin/python3", {"-c", make_second});
+  ASSERT_EQ(made.exit_status, 0) << made.errors;
+  row(1, "lys.dat", 1.0);
+  row(4, "two.dat", 1.0);
+  const OperationOutcome outcome = adjust(state);
+  ASSERT_TRUE(outcome.messages.empty()) << texts(outcome)[0];
+  ASSERT_EQ(outcome.fitted.size(), 4u);
+  std::ifstream fit("fit.txt");
+  double want[4];
+  for (double& w : want) fit >> w;
+  EXPECT_NEAR(want[0], 0.5, 1e-9);
+  EXPECT_NEAR(want[2], -0.15, 1e-9);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(outcome.fitted[static_cast<std::size_t>(k)] / want[k], 1.0, 1e-9) << k;
+  EXPECT_EQ(state.row(13).file_name, "Adjust00.dat");
+  const std::vector<std::string> lines = lines_of("Adjust00.dat");
+  EXPECT_EQ(lines[0].size(), 40u);
+  EXPECT_EQ(lines[1].size(), 40u);
+  EXPECT_EQ(lines[0].substr(11, 18), "  Corrected curve ");
+  EXPECT_EQ(lines[0].substr(31), "lys.dat  ");
+  EXPECT_EQ(lines[1].substr(4, 10), "two.dat: F");
+  EXPECT_EQ(lines[3].size(), 36u);
+  EXPECT_EQ(state.plot_title2, "multiplied by 0.5000 minus -0.1500");
+  EXPECT_EQ(lines[3 + 430], std::string(9, '-') + state.row(1).path + std::string(21, '-'));
+  EXPECT_EQ(lines[3 + 433], std::string(10, '-') + state.row(4).path + std::string(21, '-'));
+}
+
+TEST_F(OperationRun, AdjustFailuresInTheirOrder) {
+  EXPECT_EQ(texts(adjust(state)), std::vector<std::string>{"CURVEDESK: No active data"});
+  row(1, "gone.dat", 1.0);
+  EXPECT_EQ(texts(adjust(state)), std::vector<std::string>{"CURVEDESK:  Error loading reference curve"});
+  row(1, "lys.dat", 1.0);
+  state.row(1).nbeg = 600;
+  EXPECT_EQ(texts(adjust(state)), std::vector<std::string>{"CURVEDESK:  Adjust -E- No data found"});
+  state.row(1).nbeg = 1;
+  EXPECT_EQ(texts(adjust(state)), std::vector<std::string>{"CURVEDESK: No active second curve data"});
+  row(2, "gone.dat", 1.0);
+  EXPECT_EQ(texts(adjust(state)), std::vector<std::string>{"CURVEDESK:  Error loading second curve"});
+  row(2, "lys.dat", 1.0);
+  state.row(2).nend = 100;
+  EXPECT_EQ(texts(adjust(state)), std::vector<std::string>{"CURVEDESK:  Different number of points in files"});
+  // Singular normal equations: a constant second curve, or a first curve whose errors a
+  // Multiplier of 0 makes zero.
+  std::ofstream flat("flat.dat");
+  flat << "flat\n s I e\n";
+  for (int k = 1; k <= 3; ++k) flat << 0.01 * k << " 5 0.1\n";
+  flat.close();
+  state = DeskState{};
+  row(1, "lys.dat", 1.0);
+  state.row(1).nend = 3;
+  row(2, "flat.dat", 1.0);
+  EXPECT_EQ(texts(adjust(state)), std::vector<std::string>{"CURVEDESK:  Adjust -E- Second curve is constant"});
+  state.row(1).multiplier = 0.0;
+  EXPECT_EQ(texts(adjust(state)), std::vector<std::string>{"CURVEDESK:  Adjust -E- Zero error in the first curve"});
+  EXPECT_FALSE(fs::exists("Adjust00.dat"));
 }
 
 }  // namespace
