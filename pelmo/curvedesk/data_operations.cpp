@@ -84,6 +84,82 @@ void show(DeskWindows& windows, const std::vector<DeskMessage>& messages) {
   for (const DeskMessage& message : messages) windows.ok_cancel_box(message.text, message.caption);
 }
 
+// A sample row and the next active row as its buffer, read, checked against each other and
+// the buffer times its Multiplier (the sample's is not applied).
+struct SampleAndBuffer {
+  int sample_row = 0, buffer_row = 0;
+  InputCurve sample, buffer;
+  std::size_t points = 0, sample_from = 0, buffer_from = 0;
+};
+
+// Both rows are looked for up to last_row; a tolerance below 0 asks for exactly equal ends.
+std::optional<SampleAndBuffer> sample_and_buffer(DeskState& state, int last_row,
+                                                 std::string_view no_buffer_text, double tolerance,
+                                                 bool needs_concentration, OperationOutcome& outcome) {
+  const auto spaced = [&outcome](std::string_view text) {
+    outcome.messages.push_back({std::string(text), std::string(spaced_caption)});
+  };
+  SampleAndBuffer pair;
+  pair.sample_row = first_active_row(state, 1, last_row);
+  if (pair.sample_row == 0) {
+    fail(outcome, no_active_data_text);
+    return std::nullopt;
+  }
+  // The division by the concentration is refused before anything is read.
+  if (needs_concentration && state.row(pair.sample_row).conc == 0.0) {
+    spaced(zero_concentration_text);
+    return std::nullopt;
+  }
+  std::optional<InputCurve> sample =
+      read_input_row(state, pair.sample_row, wrong_sample_format_text, spaced_caption, outcome);
+  if (!sample) return std::nullopt;
+  pair.buffer_row = first_active_row(state, pair.sample_row + 1, last_row);
+  if (pair.buffer_row == 0) {
+    fail(outcome, no_buffer_text);
+    return std::nullopt;
+  }
+  std::optional<InputCurve> buffer =
+      read_input_row(state, pair.buffer_row, wrong_sample_format_text, spaced_caption, outcome);
+  if (!buffer) return std::nullopt;
+  const SlotRow& s_row = state.row(pair.sample_row);
+  const SlotRow& b_row = state.row(pair.buffer_row);
+  if (s_row.npts != b_row.npts) {
+    spaced(different_points_text);
+    return std::nullopt;
+  }
+  const auto s_at = [](const InputCurve& curve, int i) { return curve.s[static_cast<std::size_t>(i - 1)]; };
+  // With a tolerance a not-a-number end does not count as different; exactly, it does.
+  const auto differ = [tolerance](double a, double b) {
+    return tolerance < 0.0 ? !(a == b) : a01aneba(a, b, tolerance);
+  };
+  if (differ(s_at(*sample, s_row.nbeg), s_at(*buffer, b_row.nbeg)) ||
+      differ(s_at(*sample, s_row.nend), s_at(*buffer, b_row.nend))) {
+    spaced(subtract_axes_text);
+    return std::nullopt;
+  }
+  const double f = b_row.multiplier;
+  for (int k = 0; k < buffer->count; ++k) {
+    buffer->intensity[static_cast<std::size_t>(k)] *= f;
+    buffer->sigma[static_cast<std::size_t>(k)] *= f;
+  }
+  pair.points = static_cast<std::size_t>(s_row.npts);
+  pair.sample_from = static_cast<std::size_t>(s_row.nbeg - 1);
+  pair.buffer_from = static_cast<std::size_t>(b_row.nbeg - 1);
+  pair.sample = std::move(*sample);
+  pair.buffer = std::move(*buffer);
+  return pair;
+}
+
+// Sample op buffer over the two ranges, point k against point k.
+void combine(const SampleAndBuffer& pair, char op, std::vector<double>& value, std::vector<double>& error) {
+  const auto part = [&pair](const std::vector<double>& values, std::size_t from) {
+    return std::span<const double>(values).subspan(from, pair.points);
+  };
+  curvop2(static_cast<int>(pair.points), part(pair.sample.intensity, pair.sample_from),
+          part(pair.sample.sigma, pair.sample_from), op, part(pair.buffer.intensity, pair.buffer_from),
+          part(pair.buffer.sigma, pair.buffer_from), value, error);
+}
+
 }  // namespace
 
 OperationOutcome average(DeskState& state) {
@@ -167,56 +243,18 @@ OperationOutcome subtract(DeskState& state) {
   OperationOutcome outcome;
   state.plot_title1 = std::string(subtract_caption);
   state.plot_title2.clear();
-  const auto spaced = [&outcome](std::string_view text) {
-    outcome.messages.push_back({std::string(text), std::string(spaced_caption)});
-  };
-  const int sample_row = first_active_row(state, 1, result_row);
-  if (sample_row == 0) {
-    fail(outcome, no_active_data_text);
-    return outcome;
-  }
-  // The division by the concentration is refused before anything is read.
-  const double c = state.row(sample_row).conc;
-  if (c == 0.0) {
-    spaced(zero_concentration_text);
-    return outcome;
-  }
-  std::optional<InputCurve> sample =
-      read_input_row(state, sample_row, wrong_sample_format_text, spaced_caption, outcome);
-  if (!sample) return outcome;
-  const int buffer_row = first_active_row(state, sample_row + 1, result_row);
-  if (buffer_row == 0) {
-    fail(outcome, no_data_for_subtracting_text);
-    return outcome;
-  }
-  std::optional<InputCurve> buffer =
-      read_input_row(state, buffer_row, wrong_sample_format_text, spaced_caption, outcome);
-  if (!buffer) return outcome;
-  const SlotRow& s_row = state.row(sample_row);
-  const SlotRow& b_row = state.row(buffer_row);
-  if (s_row.npts != b_row.npts) {
-    spaced(different_points_text);
-    return outcome;
-  }
-  const auto s_at = [](const InputCurve& curve, int i) { return curve.s[static_cast<std::size_t>(i - 1)]; };
-  if (a01aneba(s_at(*sample, s_row.nbeg), s_at(*buffer, b_row.nbeg), axis_tolerance) ||
-      a01aneba(s_at(*sample, s_row.nend), s_at(*buffer, b_row.nend), axis_tolerance)) {
-    spaced(subtract_axes_text);
-    return outcome;
-  }
-  const double f = b_row.multiplier;
-  for (int k = 0; k < buffer->count; ++k) {
-    buffer->intensity[static_cast<std::size_t>(k)] *= f;
-    buffer->sigma[static_cast<std::size_t>(k)] *= f;
-  }
-  const auto points = static_cast<std::size_t>(s_row.npts);
-  const auto s_from = static_cast<std::size_t>(s_row.nbeg - 1);
-  const auto b_from = static_cast<std::size_t>(b_row.nbeg - 1);
+  std::optional<SampleAndBuffer> pair =
+      sample_and_buffer(state, result_row, no_data_for_subtracting_text, axis_tolerance, true, outcome);
+  if (!pair) return outcome;
+  const SlotRow& s_row = state.row(pair->sample_row);
+  const SlotRow& b_row = state.row(pair->buffer_row);
+  const double c = s_row.conc;
+  const std::size_t points = pair->points;
+  const std::size_t s_from = pair->sample_from;
   std::vector<double> difference(points), error(points);
-  curvop2(static_cast<int>(points), std::span<const double>(sample->intensity).subspan(s_from, points),
-          std::span<const double>(sample->sigma).subspan(s_from, points), '-',
-          std::span<const double>(buffer->intensity).subspan(b_from, points),
-          std::span<const double>(buffer->sigma).subspan(b_from, points), difference, error);
+  combine(*pair, '-', difference, error);
+  InputCurve* sample = &pair->sample;
+  InputCurve* buffer = &pair->buffer;
   int negative = 0;
   for (double d : difference) negative += d < 0.0;
   const std::optional<std::string> name = result_name(state, subtract_style, outcome);
@@ -232,6 +270,7 @@ OperationOutcome subtract(DeskState& state) {
     data.push_back(data_line(sample->s[s_from + k], difference[used] / c, error[used] / c));
   }
   const std::vector<InputCurve> inputs{std::move(*sample), std::move(*buffer)};
+  const int sample_row = pair->sample_row, buffer_row = pair->buffer_row;
   if (!write_result(state, subtract_style, *name, two_curve_title(s_row, b_row, " - "), parameters, data,
                     inputs, outcome))
     return outcome;
@@ -249,50 +288,17 @@ OperationOutcome divide(DeskState& state) {
   OperationOutcome outcome;
   state.plot_title1 = std::string(divide_caption);
   state.plot_title2.clear();
-  const auto spaced = [&outcome](std::string_view text) {
-    outcome.messages.push_back({std::string(text), std::string(spaced_caption)});
-  };
-  const int sample_row = first_active_row(state, 1, input_rows);
-  if (sample_row == 0) {
-    fail(outcome, no_active_data_text);
-    return outcome;
-  }
-  std::optional<InputCurve> sample =
-      read_input_row(state, sample_row, wrong_sample_format_text, spaced_caption, outcome);
-  if (!sample) return outcome;
-  const int buffer_row = first_active_row(state, sample_row + 1, input_rows);
-  if (buffer_row == 0) {
-    fail(outcome, no_data_for_dividing_text);
-    return outcome;
-  }
-  std::optional<InputCurve> buffer =
-      read_input_row(state, buffer_row, wrong_sample_format_text, spaced_caption, outcome);
-  if (!buffer) return outcome;
-  const SlotRow& s_row = state.row(sample_row);
-  const SlotRow& b_row = state.row(buffer_row);
-  if (s_row.npts != b_row.npts) {
-    spaced(different_points_text);
-    return outcome;
-  }
-  const auto s_at = [](const InputCurve& curve, int i) { return curve.s[static_cast<std::size_t>(i - 1)]; };
-  if (!(s_at(*sample, s_row.nbeg) == s_at(*buffer, b_row.nbeg)) ||
-      !(s_at(*sample, s_row.nend) == s_at(*buffer, b_row.nend))) {
-    spaced(subtract_axes_text);
-    return outcome;
-  }
-  const double f = b_row.multiplier;
-  for (int k = 0; k < buffer->count; ++k) {
-    buffer->intensity[static_cast<std::size_t>(k)] *= f;
-    buffer->sigma[static_cast<std::size_t>(k)] *= f;
-  }
-  const auto points = static_cast<std::size_t>(s_row.npts);
-  const auto s_from = static_cast<std::size_t>(s_row.nbeg - 1);
-  const auto b_from = static_cast<std::size_t>(b_row.nbeg - 1);
+  std::optional<SampleAndBuffer> pair =
+      sample_and_buffer(state, input_rows, no_data_for_dividing_text, -1.0, false, outcome);
+  if (!pair) return outcome;
+  const SlotRow& s_row = state.row(pair->sample_row);
+  const SlotRow& b_row = state.row(pair->buffer_row);
+  const std::size_t points = pair->points;
+  const std::size_t s_from = pair->sample_from;
   std::vector<double> ratio(points), error(points);
-  curvop2(static_cast<int>(points), std::span<const double>(sample->intensity).subspan(s_from, points),
-          std::span<const double>(sample->sigma).subspan(s_from, points), '/',
-          std::span<const double>(buffer->intensity).subspan(b_from, points),
-          std::span<const double>(buffer->sigma).subspan(b_from, points), ratio, error);
+  combine(*pair, '/', ratio, error);
+  InputCurve* sample = &pair->sample;
+  InputCurve* buffer = &pair->buffer;
   const std::optional<std::string> name = result_name(state, divide_style, outcome);
   if (!name) return outcome;
   const std::vector<std::string> parameters{parameter_line(s_row), parameter_line(b_row)};
