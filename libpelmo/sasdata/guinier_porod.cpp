@@ -291,6 +291,39 @@ void porodfit(std::span<const double> intensity, std::span<const double> w,
   }
 }
 
+void curvop2(int n, std::span<const double> y1, std::span<const double> e1, char op,
+             std::span<const double> y2, std::span<const double> e2, std::span<double> y_out,
+             std::span<double> e_out) {
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const double a = y1[k], ea = e1[k], b = y2[k], eb = e2[k];  // the outputs may be inputs
+    double r = a, er = ea;
+    switch (op) {
+      case '+':
+      case '-':
+        r = op == '+' ? a + b : a - b;
+        er = std::sqrt(ea * ea + eb * eb);
+        break;
+      case '*':
+        r = a * b;
+        er = std::sqrt((a * eb) * (a * eb) + (b * ea) * (b * ea));
+        break;
+      case '/':
+        if (a == 0 || b == 0) {
+          r = 0;
+          break;
+        }
+        r = a / b;
+        er = std::abs(a / b) * std::sqrt((ea / a) * (ea / a) + (eb / b) * (eb / b));
+        break;
+      default:
+        break;
+    }
+    y_out[k] = r;
+    e_out[k] = er;
+  }
+}
+
 int aropcon(int n, std::span<const double> y, std::span<const double> sigma_y, char op, double c,
             double sigma_c, std::span<double> y_out, std::span<double> sigma_out) {
   const bool divide_by_zero = op == '/' && c == 0;

@@ -1,7 +1,7 @@
 // Overall parameters of a scattering curve: the Guinier estimate of Rg and I(0) for globular,
 // rod-like and flat particles (estrg), the Porod invariant and volume (invexp), the tail
 // constant of Porod's law against a reference curve (porcon) and as a background (porodfit),
-// a curve combined with a constant (aropcon), and the
+// a curve combined with a constant (aropcon) or point by point with another (curvop2), and the
 // intensity of a distance distribution (pr2int). The automatic Guinier interval search
 // `guinfit` is guinier/guinfit_entry.hpp, linked into the library.
 #pragma once
@@ -74,6 +74,14 @@ void porcon(std::span<const double> intensity, std::span<const double> m, std::s
 // accepted; 0 when accepted as fitted.
 void porodfit(std::span<const double> intensity, std::span<const double> w,
               std::span<const double> s, int n, double& k, int& status);
+
+// y' = y1 op y2 point by point for op "+", "-", "*", "/" with errors propagated in quadrature
+// (any other character copies y1 and e1); a division with a zero operand gives 0 with e1. The
+// outputs may be either input: each point's inputs are read before it is stored. n <= 0 does
+// nothing.
+void curvop2(int n, std::span<const double> y1, std::span<const double> e1, char op,
+             std::span<const double> y2, std::span<const double> e2, std::span<double> y_out,
+             std::span<double> e_out);
 
 // y' = y op c for op "+", "-", "*", "/" with propagated errors (any other character copies);
 // the outputs may be the inputs. "/" by c = 0 copies and returns aropcon_division_by_zero.

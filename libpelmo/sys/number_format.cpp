@@ -447,6 +447,20 @@ void r02i2c1(int n, std::string& text, int& length, int& status) {
   status = 0;
 }
 
+void r02i2c2(std::string& text, int n, int& length, int& status) {
+  const std::string digits = std::to_string(n);
+  if (digits.size() > text.size()) {
+    assign_fixed(text, "*");
+    length = 1;
+    status = -4;
+    i05mes("R02I2C2 --E- Unsufficient length of R02I2C2: " + std::to_string(text.size()));
+    return;
+  }
+  assign_fixed(text, digits);
+  length = static_cast<int>(digits.size());
+  status = 0;
+}
+
 char r02d2c1(int digit) {
   return (digit >= 0 && digit <= 9) ? static_cast<char>('0' + digit) : '*';
 }

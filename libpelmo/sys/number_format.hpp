@@ -55,6 +55,11 @@ std::string r02r2c3(double value, int& length, int format, int& status,
 // (always reported), -4 when the digits do not fit ("*").
 void r02i2c1(int n, std::string& text, int& length, int& status);
 
+// Writes n left-justified into the fixed-length text as r02i2c1 does; digits that do not fit
+// (or a text of length 0) give "*" (nothing for length 0), length 1, status -4 and the console
+// line "R02I2C2 --E- Unsufficient length of R02I2C2: " with the text's length.
+void r02i2c2(std::string& text, int n, int& length, int& status);
+
 // The character "0" to "9" of a digit value, "*" for anything else.
 char r02d2c1(int digit);
 

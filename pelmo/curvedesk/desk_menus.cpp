@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "data_dialog.hpp"       // for saxsanalysis
+#include "desk_exports.hpp"      // for factorview, saveall
 #include "desk_help.hpp"         // for show_help_topic, hquit
 #include "sys/fixed_text.hpp"    // for significant_part
 #include "sys/shell.hpp"         // for longest_command_line
@@ -128,8 +130,11 @@ void run_command(DeskRun& run, DeskWindows& windows, const DeskMenuItem& item) {
     case Command::peak:
     case Command::guinfit:
     case Command::axis:
-      start_program(item.command, run.state, windows, run.desk_directory, run.runner);
+      start_program(item.command, run.state, windows, run.state.desk_directory, run.state.runner);
       return;
+    case Command::tools: saxsanalysis(run.state, windows); return;
+    case Command::factorview: factorview(run.state, windows); return;
+    case Command::save_data: saveall(run.state, windows); return;
     case Command::help_topic:
       show_help_topic(windows, run.screen, run.help_path, item.help_key);
       return;

@@ -73,11 +73,6 @@ inline constexpr std::string_view command_too_long_text =
 inline constexpr std::string_view cannot_start_prefix = " CURVEDESK --E- ";
 inline constexpr std::string_view not_yet_prefix = "not yet: ";
 
-// Starts a program and waits; its exit status is not looked at. The runner takes the argument
-// vector and standard input's file and returns the reason when the program could not start
-// (naming the program), empty when it ran.
-using ProgramRunner =
-    std::function<std::string(const std::vector<std::string>& argv, const std::string& input)>;
 // Runs a program command: refuses a vector over 1024 characters in all with one line, starts
 // it with standard input /dev/null, writes one line naming it and the reason when it cannot
 // start; Peak and Guinfit make the graphics window active afterwards.
@@ -88,9 +83,7 @@ void start_program(DeskCommand command, DeskState& state, DeskWindows& windows,
 struct DeskRun {
   DeskState state;
   ScreenRecord screen;
-  std::string desk_directory;  // where the desk's own executable lies
   std::string help_path;       // the help file on this system
-  ProgramRunner runner;
 };
 
 // Runs the command of a menu item.

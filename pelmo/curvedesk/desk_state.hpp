@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelmo::curvedesk {
 
@@ -48,6 +50,7 @@ struct RangeSettings {
   int nend = 9999;
   int increment = 1;
   std::string increment_text;
+  DialogPlaceRecord place;  // where dialog 105 stood when a handler last closed it
 };
 
 // Distance distribution dialog (106).
@@ -167,6 +170,12 @@ struct BodyfitSettings {
   DialogPlaceRecord place;
 };
 
+// Starts a program and waits; its exit status is not looked at. The runner takes the argument
+// vector and standard input's file and returns the reason when the program could not start
+// (naming the program), empty when it ran.
+using ProgramRunner =
+    std::function<std::string(const std::vector<std::string>& argv, const std::string& input)>;
+
 struct DeskState {
   std::array<SlotRow, slot_rows> rows{};  // rows 1 to 13 at indices 0 to 12
   // Data processing dialog (101).
@@ -196,6 +205,10 @@ struct DeskState {
   BodyfitSettings bodyfit;
   // The last key the wait loop read.
   int last_key = 0;
+  // Where the desk's own executable lies (the programs it starts lie beside it), and how it
+  // starts them.
+  std::string desk_directory;
+  ProgramRunner runner;
 
   SlotRow& row(int number) { return rows[static_cast<std::size_t>(number - 1)]; }
   const SlotRow& row(int number) const { return rows[static_cast<std::size_t>(number - 1)]; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include "desk_menus.hpp"    // for DeskRun
 #include "desk_windows.hpp"  // for DeskWindows
@@ -32,14 +33,36 @@ class LayerDeskWindows : public DeskWindows {
   void open_plot() override;
   void note(std::string_view line) override;
   [[noreturn]] void end_program(int status) override;
+  void scroll_window(int unit) override;
+  void set_menu_enabled(int menu, bool enabled) override;
+  bool dialog_init(int number) override;
+  bool dialog_exists(int number) override;
+  void dialog_set_text(int number, int control, std::string_view text) override;
+  std::string dialog_text(int number, int control) override;
+  void dialog_set_position(int number, int control, int position) override;
+  void dialog_set_range(int number, int control, int low, int high) override;
+  int dialog_position(int number, int control) override;
+  void dialog_set_checked(int number, int control, bool checked) override;
+  bool dialog_checked(int number, int control) override;
+  void dialog_set_enabled(int number, int control, bool enabled) override;
+  void dialog_set_handler(int number, int control, DialogHandler handler) override;
+  void dialog_show_modeless(int number) override;
+  int dialog_show_modal(int number) override;
+  void dialog_close(int number) override;
+  std::optional<ScreenRect> dialog_place(int number) override;
+  void dialog_move(int number, const ScreenRect& place) override;
+  ChosenFile choose_file(std::string_view program_word, std::string_view filter) override;
+
+  // The layer's index of each menu of the bar, in the bar's order.
+  std::vector<int> menu_indexes;
 
  private:
   std::set<int> open_;
   int active_ = 0;
 };
 
-// The desk's start hook: the frame at its largest size and the menu bar, each item bound to
-// its command; true.
-bool initialsettings(DeskRun& run, DeskWindows& windows);
+// The desk's start hook: the frame at its largest size, the desk's dialogs in the layer's
+// table and the menu bar, each item bound to its command; true.
+bool initialsettings(DeskRun& run, LayerDeskWindows& windows);
 
 }  // namespace pelmo::curvedesk

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,27 @@ inline constexpr unsigned white_rgb = 0xFFFFFF;
 struct DeskFontCell {
   int height = 0;
   int width = 0;
+};
+
+// What made a dialog handler run: a box, check box or spinner changed, a push button was
+// clicked, or the dialog is being shown (the handler bound to the dialog's own number).
+enum class DialogEvent { change, clicked, init };
+// A dialog handler: the dialog's number, the control's number, the kind.
+using DialogHandler = std::function<void(int dialog, int control, DialogEvent event)>;
+
+// A dialog's place on the screen in pixels.
+struct ScreenRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A file chosen in the file-open dialog: its directory (ending in the separator) and its
+// bare name; both blank when the dialog was cancelled.
+struct ChosenFile {
+  std::string directory;
+  std::string name;
 };
 
 // What the desk needs of its windows. Units are the window library's unit numbers; places
@@ -49,6 +71,8 @@ class DeskWindows {
   // The unit made active last (0 before any).
   virtual int active_window() = 0;
   virtual void clear_window(int unit) = 0;
+  // Scrolls a text window down one line.
+  virtual void scroll_window(int unit) = 0;
   virtual void close_window(int unit) = 0;
   // A message box with OK and Cancel; the answer is not looked at.
   virtual void ok_cancel_box(std::string_view text, std::string_view caption) = 0;
@@ -58,6 +82,33 @@ class DeskWindows {
   virtual std::optional<DeskFontCell> select_font(std::string_view options) = 0;
   // Opens the plotting library's graphics window (opengr with two blank words).
   virtual void open_plot() = 0;
+  // Disables and greys a top-level menu of the bar by its position (from 0), or enables it.
+  virtual void set_menu_enabled(int menu, bool enabled) = 0;
+  // Dialogs of the desk's table by number and their controls by number, as the window
+  // layer's dialog module has them; a number the dialog lacks is ignored (reads give an empty
+  // text, 0 and false).
+  virtual bool dialog_init(int number) = 0;
+  virtual bool dialog_exists(int number) = 0;
+  virtual void dialog_set_text(int number, int control, std::string_view text) = 0;
+  virtual std::string dialog_text(int number, int control) = 0;
+  virtual void dialog_set_position(int number, int control, int position) = 0;
+  virtual void dialog_set_range(int number, int control, int low, int high) = 0;
+  virtual int dialog_position(int number, int control) = 0;
+  virtual void dialog_set_checked(int number, int control, bool checked) = 0;
+  virtual bool dialog_checked(int number, int control) = 0;
+  virtual void dialog_set_enabled(int number, int control, bool enabled) = 0;
+  // An empty handler unbinds; a push button without one closes its dialog.
+  virtual void dialog_set_handler(int number, int control, DialogHandler handler) = 0;
+  virtual void dialog_show_modeless(int number) = 0;
+  // Shows a dialog modal until it closes: the push button that closed it, 0 for a close.
+  virtual int dialog_show_modal(int number) = 0;
+  virtual void dialog_close(int number) = 0;
+  // Where a shown dialog stands (nothing when it is not shown); moving it there.
+  virtual std::optional<ScreenRect> dialog_place(int number) = 0;
+  virtual void dialog_move(int number, const ScreenRect& place) = 0;
+  // The file-open dialog that remembers the program word's last work directory (the chosen
+  // directory becomes the current one); blank names when cancelled.
+  virtual ChosenFile choose_file(std::string_view program_word, std::string_view filter) = 0;
   // Writes a line into the trace of the window session (nothing without one).
   virtual void note(std::string_view line) = 0;
   // Ends the program with the status.

@@ -11,9 +11,9 @@
 int main(int argc, char** argv) {
   using namespace pelmo::curvedesk;
   DeskRun run;
-  run.desk_directory =
+  run.state.desk_directory =
       std::filesystem::path(pelmo::own_executable(argc > 0 ? argv[0] : "curvedesk")).parent_path().string();
-  run.runner = [](const std::vector<std::string>& words, const std::string& input) {
+  run.state.runner = [](const std::vector<std::string>& words, const std::string& input) {
     std::string reason;
     pelmo::run_program_vector_input(words, input, reason);
     return reason;

@@ -652,7 +652,11 @@ void Session::on_tick() {
     if (main_loop_) main_loop_->quit();
     return;
   }
-  const bool idle = program_started_ && pending_calls_ == 0 && handlers_running == 0 && !given_up_ &&
+  // An answered wait of the GUI thread that has not returned yet still runs its caller (a
+  // dialog handler goes on after its file dialog): the next step waits for it, or it would
+  // find the dialog of before the handler's work.
+  const bool idle = program_started_ && pending_calls_ == 0 && handlers_running == 0 &&
+                    unwinding_gui_waits_ == 0 && !given_up_ &&
                     (program_wait_ != nullptr || !gui_waits_.empty());
   if (!idle) {
     idle_since_.reset();

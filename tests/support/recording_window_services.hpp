@@ -35,8 +35,19 @@ class RecordingServices : public WindowServices {
   void draw_line(int, const PixelRect&, int, int, int, int, unsigned, unsigned) override {
     ++lines;
   }
-  void draw_rectangle(int, const PixelRect&, const PixelRect&, unsigned, bool) override {}
-  void draw_ellipse(int, const PixelRect&, const PixelRect&, unsigned, bool) override {}
+  // Symbol boxes as drawn: the box, its colour, filled or not.
+  struct DrawnBox {
+    PixelRect box;
+    unsigned rgb = 0;
+    bool filled = false;
+  };
+  std::vector<DrawnBox> rectangles, ellipses;
+  void draw_rectangle(int, const PixelRect&, const PixelRect& box, unsigned rgb, bool filled) override {
+    rectangles.push_back({box, rgb, filled});
+  }
+  void draw_ellipse(int, const PixelRect&, const PixelRect& box, unsigned rgb, bool filled) override {
+    ellipses.push_back({box, rgb, filled});
+  }
   void draw_text(int, const PixelRect&, int, int, std::string_view text, PixelSize,
                  unsigned) override {
     texts.emplace_back(text);

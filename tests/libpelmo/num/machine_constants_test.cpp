@@ -322,6 +322,7 @@ TEST(LaterRevision, LaunderingForcedStores) {
   EXPECT_TRUE(a01aneba(1.0, 2.0, 0.5));
   EXPECT_FALSE(a01aneba(1.5, 2.0, 0.5));
   EXPECT_TRUE(a01aneba(2.6, 2.0, 0.5));
+  EXPECT_FALSE(a01aneba(std::nan(""), 2.0, 0.5));  // a value that is not a number
   EXPECT_FALSE(a01aneba_s(2.0f, 2.0f, 0.0f));
   EXPECT_TRUE(a01aneba_s(2.1f, 2.0f, 0.05f));
 }

@@ -3,6 +3,7 @@
 // distribution, Porod's law with a constant background; and the refusals and messages.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -307,6 +308,44 @@ TEST(GuinfitEntry, LinkedIntoTheLibrary) {
   EXPECT_NEAR(rg, 25, 1e-6);
   EXPECT_NEAR(i0, 500, 1e-4);
   EXPECT_EQ(found, 'Y');
+}
+
+// Two curves point by point: the cases worked by hand from the propagation rules.
+TEST(Curvop2, PointByPointWithQuadratureErrors) {
+  const struct {
+    char op;
+    double y1, e1, y2, e2, y, e;
+    const char* where;
+  } cases[] = {
+      {'+', 2, 0.3, 5, 0.4, 7, 0.5, "3-4-5 errors"},
+      {'-', 2, 0.3, 5, 0.4, -3, 0.5, "3-4-5 errors"},
+      {'*', 3, 0.3, 2, 0, 6, 0.6, "times an exact 2"},
+      {'/', 4, 0.4, 2, 0.2, 2, 2 * std::sqrt(0.02), "10 % and 10 %"},
+      {'/', 0, 0.7, 5, 0.1, 0, 0.7, "zero dividend: e1"},
+      {'/', 4, 0.7, 0, 0.1, 0, 0.7, "zero divisor: e1"},
+      {'x', 4, 0.7, 9, 9, 4, 0.7, "other operator copies"},
+  };
+  for (const auto& c : cases) {
+    std::array<double, 1> y{}, e{};
+    curvop2(1, std::array{c.y1}, std::array{c.e1}, c.op, std::array{c.y2}, std::array{c.e2}, y, e);
+    EXPECT_DOUBLE_EQ(y[0], c.y) << c.where;
+    EXPECT_DOUBLE_EQ(e[0], c.e) << c.where;
+  }
+  // In place into the first curve; n <= 0 leaves the outputs as they are.
+  std::array<double, 2> y1{1, 2}, e1{0.3, 0.6};
+  const std::array<double, 2> y2{10, 20}, e2{0.4, 0.8};
+  curvop2(2, y1, e1, '+', y2, e2, y1, e1);
+  EXPECT_EQ(y1, (std::array<double, 2>{11, 22}));
+  EXPECT_DOUBLE_EQ(e1[0], 0.5);
+  EXPECT_DOUBLE_EQ(e1[1], 1.0);
+  for (int n : {0, -3}) {
+    curvop2(n, y2, e2, '+', y2, e2, y1, e1);
+    EXPECT_EQ(y1[0], 11) << n;
+  }
+  // A NaN is no zero: it goes through the division.
+  std::array<double, 1> y{}, e{};
+  curvop2(1, std::array{std::nan("")}, std::array{0.1}, '/', std::array{2.0}, std::array{0.1}, y, e);
+  EXPECT_TRUE(std::isnan(y[0]));
 }
 
 }  // namespace

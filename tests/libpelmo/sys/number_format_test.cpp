@@ -200,5 +200,28 @@ TEST(NumberFormat, IntegersAndDigits) {
   EXPECT_EQ(r02d2c1(-1), '*');
 }
 
+TEST(NumberFormat, R02i2c2LeftJustifiesOrGivesAStar) {
+  const struct {
+    int n;
+    std::size_t size;
+    std::string text;
+    int length, status;
+  } rows[] = {{42, 6, "42    ", 2, 0}, {-7, 3, "-7 ", 2, 0}, {123456, 5, "*    ", 1, -4}, {0, 1, "0", 1, 0}};
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect redirect(in, out);
+    for (const auto& row : rows) {
+      std::string text(row.size, 'x');
+      int length = 0, status = 0;
+      r02i2c2(text, row.n, length, status);
+      EXPECT_EQ(text, row.text) << row.n;
+      EXPECT_EQ(length, row.length) << row.n;
+      EXPECT_EQ(status, row.status) << row.n;
+    }
+  }
+  EXPECT_EQ(out.str(), " R02I2C2 --E- Unsufficient length of R02I2C2: 5\n");
+}
+
 }  // namespace
 }  // namespace pelmo

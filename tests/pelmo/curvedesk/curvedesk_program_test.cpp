@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "subprocess.hpp"
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 using pelmo::testing::ProcessRun;
 using pelmo::testing::run_process;
 using pelmo::testing::trace_lines;
+using pelmo::testing::count_lines;
 
 class DeskProgramRun : public pelmo::testing::WindowBuildRun {
  protected:
@@ -82,7 +84,7 @@ TEST_F(DeskProgramRun, MenusProgramsHelpAndExit) {
                                           (dir() / "work").string() + "\nstdin /dev/null\nstdin bytes 0\n")
         << name;
   }
-  EXPECT_EQ(trace_lines(text, "not yet: Tools").size(), 1u);
+  EXPECT_EQ(trace_lines(text, "dialog-open 101 \"Data processing\" modeless").size(), 1u) << text;
   // The 600-line section paused after lines 250 and 500; the arrow key's prefix went on, its
   // code was left for the desk's own key wait.
   EXPECT_EQ(trace_lines(text, "wait key 17").size(), 2u);
@@ -120,6 +122,131 @@ TEST_F(DeskProgramRun, MissingHelpFileAndProgramsThatCannotStart) {
                       ": No such file or directory"),
             std::string::npos)
       << text;
+}
+
+// Two measured curves through the Data processing dialog of the real desk: Select, spinners
+// with Sync, Plot, Plot Range, a header view, a series through Range, the exports and Finish.
+TEST_F(DeskProgramRun, DataProcessingSession) {
+  const fs::path desk = desk_beside_fakes();
+  for (const char* name : {"curveplot", "factorview"})
+    fs::copy_file(fs::path(PELMO_DRIVER_DIR) / "desk_fake_driver", desk / name);
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  const fs::path examples = fs::path(PELMO_SOURCE_DIR) / "examples";
+  fs::copy_file(examples / "conalbumin_sans.dat", data / "conalbumin.dat");
+  fs::copy_file(examples / "lysozyme_saxs.dat", data / "lysozyme.dat");
+  for (const char* name : {"s_012.dat", "s_013.dat"})
+    fs::copy_file(examples / "lysozyme_saxs.dat", data / name);
+  std::ofstream(data / "curveplot9x.dat") << "not the desk's\n";
+  fs::create_directories(dir() / "work");
+  script("menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + (data / "conalbumin.dat").string() + "\"\n"
+         "click \"2009\"\nfile -> \"" + (data / "lysozyme.dat").string() + "\"\n"
+         "move-dialog \"101\" 40 60\n"
+         "check \"13016\" on\n"
+         "spin \"11031\" up\n"
+         "click \"1023\"\n"
+         "spin \"11051\" 300\n"
+         "check \"14161\" on\n"
+         "click \"12213\"\n"
+         "click \"12201\"\n"
+         "click \"11024\"\n"
+         "set \"11025\" \"s_012.dat\"\nset \"11026\" \"s_013.dat\"\nset \"11027\" \"3\"\n"
+         "click \"13018\"\n"
+         "click \"11016\"\n"
+         "menu \"Save_data\"\n"
+         "menu \"Factorview\"\n"
+         "click \"11011\"\n"
+         "menu \"File\" \"Exit\"\n");
+  fs::current_path(dir() / "work");
+  const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
+  fs::current_path(dir());
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  const std::vector<std::string> lines = pelmo::testing::text_lines(text);
+  // Tools greyed from the first dialog until Finish, and only then given back.
+  const auto at = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  const auto first_open = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                            return l.rfind("dialog-open 101 ", 0) == 0;
+                          }) - lines.begin();
+  EXPECT_LT(at("menu-set \"Tools\" grey"), first_open);
+  EXPECT_EQ(count_lines(lines, "menu-set \"Tools\" enabled"), 1u);
+  EXPECT_GT(at("menu-set \"Tools\" enabled"), at("step click \"11011\""));
+  EXPECT_EQ(count_lines(lines, "menu-state \"Tools\" enabled"), 1u);
+  // After the move every new dialog stands at the moved place: after Plot, Plot Range, "# 1"
+  // and Range.
+  std::vector<std::string> reopened;
+  for (auto line = lines.begin() + at("step move-dialog \"101\" 40 60"); line != lines.end(); ++line)
+    if (line->rfind("dialog-open 101 ", 0) == 0) reopened.push_back(*line);
+  EXPECT_EQ(reopened, std::vector<std::string>(
+                          4, "dialog-open 101 \"Data processing\" modeless at 40,60 size 505x521"));
+  EXPECT_EQ(count_lines(lines, "box "), 0u) << text;
+  // The plotter got the two curves and the series rows 3 and 4 in files that were there while
+  // it ran (Full range: 395 and 430 points under the title) and are gone; the foreign file stays.
+  EXPECT_EQ(record_of(desk / "curveplot"),
+            "argv " + (desk / "curveplot").string() +
+                "\nargv curveplot1.dat\nargv curveplot2.dat\nargv curveplot3.dat\nargv curveplot4.dat\n"
+                "cwd " + data.string() + "\nstdin /dev/null\nstdin bytes 0\n"
+                "file curveplot1.dat lines 396\nfile curveplot2.dat lines 431\n"
+                "file curveplot3.dat lines 431\nfile curveplot4.dat lines 431\n");
+  for (int j = 1; j <= 4; ++j) EXPECT_FALSE(fs::exists(data / ("curveplot" + std::to_string(j) + ".dat")));
+  EXPECT_TRUE(fs::exists(data / "curveplot9x.dat"));
+  for (int j = 1; j <= 4; ++j) EXPECT_TRUE(fs::exists(data / ("dksave" + std::to_string(j) + ".dat")));
+  const fs::path list = dir() / "suite" / "factorview.dat";
+  EXPECT_NE(record_of(desk / "factorview").find("argv " + list.string() + "\n"), std::string::npos);
+  EXPECT_NE(record_of(desk / "factorview").find("file " + list.string() + " lines 431\n"), std::string::npos);
+  // "# 1" showed conalbumin's header in the help window.
+  EXPECT_NE(text.find("unit 17 text:\n| ==================HEADER====="), std::string::npos);
+  EXPECT_NE(text.find("|  Plot: view experimental data"), std::string::npos);
+}
+
+// Average and Subtract of the real desk on the measured lysozyme curve loaded twice (the
+// buffer at Multiplier 0.5): each result stands in row 13 and is replotted with its inputs.
+TEST_F(DeskProgramRun, AverageAndSubtractSession) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", data / "lysozyme.dat");
+  const std::string lysozyme = (data / "lysozyme.dat").string();
+  script("menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + lysozyme + "\"\n"
+         "click \"2009\"\nfile -> \"" + lysozyme + "\"\n"
+         "click \"1000\"\n"
+         "set \"2006\" \"0.5\"\n"
+         "click \"1021\"\n"
+         "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_TRUE(fs::exists(data / "Avrag00.dat"));
+  EXPECT_TRUE(fs::exists(data / "Subtr00.dat"));
+  EXPECT_EQ(count_lines(pelmo::testing::text_lines(text), "box "), 0u) << text;
+  EXPECT_NE(text.find("|  Average: manipulation with data\n|  Subtract: manipulation with data"),
+            std::string::npos);
+  // Each result in the output row of the next dialog, and drawn as the third legend line.
+  EXPECT_NE(text.find("control 101 13001 edit \"Avrag00.dat\""), std::string::npos) << text;
+  EXPECT_NE(text.find("control 101 13001 edit \"Subtr00.dat\""), std::string::npos);
+  EXPECT_NE(text.find("\"(3) Avrag00.dat"), std::string::npos);
+  EXPECT_NE(text.find("\"(3) Subtr00.dat"), std::string::npos);
+}
+
+// The Data processing dialog with both measured curves loaded and their log I plot, on an X
+// server.
+TEST_F(DeskProgramRun, DataProcessingScreenshot) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  const fs::path examples = fs::path(PELMO_SOURCE_DIR) / "examples";
+  fs::copy_file(examples / "conalbumin_sans.dat", data / "conalbumin.dat");
+  fs::copy_file(examples / "lysozyme_saxs.dat", data / "lysozyme.dat");
+  take_screenshot("curvedesk", 197, "curvedesk_data_processing.png",
+                  "menu \"Tools\"\n"
+                  "click \"1009\"\nfile -> \"" + (data / "conalbumin.dat").string() + "\"\n"
+                  "click \"2009\"\nfile -> \"" + (data / "lysozyme.dat").string() + "\"\n"
+                  "click \"1023\"\nmove-dialog \"101\" 640 40\n"
+                  "snapshot screen @shot\n"
+                  "click \"11011\"\nmenu \"File\" \"Exit\"\n",
+                  "");
 }
 
 // The desk on an X server: its command window, graphics window and a help section.

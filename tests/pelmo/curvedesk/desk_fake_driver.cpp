@@ -1,6 +1,7 @@
 // A stand-in for the programs the desk starts: appends to "<its own path>.record" its
-// argument words, its working directory and what its standard input is (the file it reads and
-// the bytes it holds), then ends with status 3, which the desk does not look at.
+// argument words, its working directory, what its standard input is (the file it reads and
+// the bytes it holds) and, for each argument that names a file, its line count while it runs;
+// then ends with status 3, which the desk does not look at.
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,5 +18,12 @@ int main(int argc, char** argv) {
   record << "stdin " << std::filesystem::read_symlink("/proc/self/fd/0", error).string() << "\n";
   const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   record << "stdin bytes " << input.size() << "\n";
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream file(argv[i]);
+    if (!file) continue;
+    std::size_t lines = 0;
+    for (std::string line; std::getline(file, line);) ++lines;
+    record << "file " << argv[i] << " lines " << lines << "\n";
+  }
   return 3;
 }

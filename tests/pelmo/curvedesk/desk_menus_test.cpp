@@ -93,7 +93,7 @@ TEST(DeskPrograms, StartedRefusedOrFailing) {
 
 TEST(DeskCommands, NotYetExitAndHelp) {
   DeskRun run;
-  run.runner = [](const std::vector<std::string>&, const std::string&) { return std::string(); };
+  run.state.runner = [](const std::vector<std::string>&, const std::string&) { return std::string(); };
   run.help_path = "no-help-here.txt";
   RecordingDeskWindows windows;
   for (const DeskMenu& menu : desk_menu_bar())
@@ -102,11 +102,10 @@ TEST(DeskCommands, NotYetExitAndHelp) {
         menu.top.command != DeskCommand::help_topic)
       run_command(run, windows, menu.top);
   EXPECT_EQ(windows.with("note not yet: "),
-            (std::vector<std::string>{"note not yet: Tools", "note not yet: Framestack",
+            (std::vector<std::string>{"note not yet: Framestack",
                                       "note not yet: Pdis", "note not yet: Mar2D",
                                       "note not yet: Detector", "note not yet: Fracfit",
-                                      "note not yet: Bodymix", "note not yet: Factorview",
-                                      "note not yet: Bodyfit", "note not yet: Save_data"}));
+                                      "note not yet: Bodymix", "note not yet: Bodyfit"}));
   run_command(run, windows, desk_menu_bar()[15].top);  // " Version 3.0": About
   EXPECT_TRUE(windows.has("box \" DIALOG \" \"Cannot find help file\""));
   try {

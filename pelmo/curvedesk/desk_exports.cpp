@@ -1,0 +1,207 @@
+// The exports of the active curves. The programs are started from the desk's own directory by
+// argument vector, standard input /dev/null, and waited for.
+#include "desk_exports.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "data_dialog.hpp"          // for read_back_rows
+#include "desk_menus.hpp"           // for cannot_start_prefix
+#include "desk_plot.hpp"            // for complete_names, slot_file_path, desk_unit_factor
+#include "slot_files.hpp"           // for fatal_reading_text, desk_caption, row_point_limit
+#include "sys/file_question.hpp"    // for i05rra5
+#include "sys/fixed_text.hpp"       // for trimmed_text
+#include "sys/format.hpp"           // for format_text
+#include "sys/number_format.hpp"    // for r02r2c3
+#include "sys/units.hpp"            // for open_unit, close_unit
+#include "sys/window_services.hpp"  // for mapped_path
+
+namespace pelmo::curvedesk {
+
+namespace {
+
+constexpr int table_unit = 2;
+constexpr int table_columns = 13;
+// A title's names start no later than this column (from 1).
+constexpr std::size_t last_name_column = 247;
+constexpr std::size_t title_name_length = 12;
+// The factor viewer's line holds the values of at most this many curves.
+constexpr std::size_t values_per_line = 11;
+
+std::string current_directory() {
+  std::error_code error;
+  return std::filesystem::current_path(error).string();
+}
+
+std::string in_current_directory(std::string_view name) {
+  return current_directory() + "/" + std::string(trimmed_text(name));
+}
+
+void show_box(DeskWindows& windows, std::string_view text) {
+  windows.ok_cancel_box(text, desk_caption);
+}
+
+void append_to_title(std::string& title, std::string_view name) {
+  const std::size_t used = trimmed_text(title).empty() ? 0 : title.find_last_not_of(' ') + 1;
+  title.resize(std::min(used, last_name_column - 1));
+  title += "  ";
+  title += name.substr(0, std::min(name.size(), title_name_length));
+  title.resize(export_title_length, ' ');
+}
+
+double at(const std::vector<double>& values, int i) {
+  return i >= 1 && i <= static_cast<int>(values.size()) ? values[static_cast<std::size_t>(i - 1)] : 0.0;
+}
+
+std::string real_text(double value) {
+  int length = 0, status = 0;
+  return std::string(trimmed_text(r02r2c3(value, length, 1, status, 40)));
+}
+
+std::string e12(double value) { return format_text("(e12.5)", {value}); }
+
+std::string program_path(const DeskState& state, std::string_view program) {
+  std::string directory = state.desk_directory;
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  return directory + std::string(program);
+}
+
+void run_program(DeskState& state, DeskWindows& windows, const std::vector<std::string>& argv) {
+  windows.note("start " + argv.front());
+  if (!state.runner) return;
+  const std::string reason = state.runner(argv, "/dev/null");
+  if (!reason.empty()) windows.write_text(command_unit, std::string(cannot_start_prefix) + reason + "\n");
+}
+
+}  // namespace
+
+std::optional<std::vector<ExportCurve>> read_export_curves(DeskState& state, DeskWindows& windows,
+                                                           std::string& title) {
+  title.assign(export_title_length, ' ');
+  complete_names(state, NameCompletion::blank_again);
+  std::vector<ExportCurve> curves;
+  std::vector<double> values(static_cast<std::size_t>(row_point_limit) * table_columns);
+  for (SlotRow& row : state.rows) {
+    if (!row.active) continue;
+    const std::string path = slot_file_path(row);
+    OpenSpec spec;
+    spec.status = FileStatus::existing;
+    spec.read_only = true;
+    if (open_unit(table_unit, path, spec) != io_success) {
+      show_box(windows, std::string(cannot_open_prefix) + in_current_directory(row.file_name));
+      return std::nullopt;
+    }
+    std::fill(values.begin(), values.end(), 0.0);
+    const RealTable table{values, row_point_limit, table_columns};
+    int rows = 0, columns = 0, status = 0;
+    std::string header(256, ' ');
+    i05rra5("READ 2D", table_unit, table, rows, columns, header, status);
+    close_unit(table_unit);
+    if (status < 0) {
+      show_box(windows, fatal_reading_text);
+      return std::nullopt;
+    }
+    append_to_title(title, trimmed_text(row.file_name));
+    if (rows < row.nend) row.nend = rows;
+    row.npts = row.nend - row.nbeg + 1;
+    ExportCurve curve;
+    curve.path = path;
+    curve.nbeg = row.nbeg;
+    curve.nend = row.nend;
+    const double factor = desk_unit_factor(row.units);
+    for (int i = 1; i <= rows; ++i) {
+      curve.s.push_back(table.at(i, 1) * factor);
+      curve.intensity.push_back(table.at(i, 2) * row.multiplier);
+      curve.sigma.push_back(table.at(i, 3) * row.multiplier);
+    }
+    curves.push_back(std::move(curve));
+  }
+  return curves;
+}
+
+std::string plotter_file_name(int j) {
+  const std::string name = "curveplot" + std::to_string(j) + ".dat";
+  return name.substr(0, std::string_view("curveplot").size() + 5);
+}
+
+void saxsplot(DeskState& state, DeskWindows& windows) {
+  read_back_rows(state, windows, true);
+  std::string title;
+  const std::optional<std::vector<ExportCurve>> curves = read_export_curves(state, windows, title);
+  if (!curves) return;
+  std::vector<std::string> argv{program_path(state, plotter_program)};
+  std::vector<std::string> written;
+  for (std::size_t j = 0; j < curves->size(); ++j) {
+    const ExportCurve& curve = (*curves)[j];
+    const std::string name = plotter_file_name(static_cast<int>(j) + 1);
+    std::ofstream out(name, std::ios::trunc);
+    if (!out) {
+      show_box(windows, std::string(cannot_open_prefix) + in_current_directory(name));
+      return;
+    }
+    written.push_back(name);
+    out << title << "\n";
+    // A range never reaches outside the rows read: a start below 1 begins at row 1.
+    for (int i = std::max(curve.nbeg, 1); i <= curve.nend; ++i)
+      out << " " << real_text(at(curve.s, i)) << " " << real_text(at(curve.intensity, i)) << "\n";
+    argv.push_back(name);
+  }
+  run_program(state, windows, argv);
+  // Only the files written here go: a "curveplot*.dat" the desk did not write stays.
+  std::error_code error;
+  for (const std::string& name : written) std::filesystem::remove(name, error);
+}
+
+void factorview(DeskState& state, DeskWindows& windows) {
+  std::string title;
+  const std::optional<std::vector<ExportCurve>> curves = read_export_curves(state, windows, title);
+  if (!curves) return;
+  std::vector<std::string> argv{program_path(state, factor_viewer_program)};
+  if (!curves->empty()) {
+    const std::string list = mapped_path(factor_list_file);
+    std::ofstream out(list, std::ios::trunc);
+    if (!out) {
+      show_box(windows, std::string(cannot_open_prefix) + list);
+      return;
+    }
+    out << title << "\n";
+    const ExportCurve& last = curves->back();
+    for (int i = std::max(last.nbeg, 1); i <= last.nend; ++i) {
+      std::string line(1, ' ');
+      line += e12(at(curves->front().s, i));
+      for (std::size_t j = 0; j < curves->size(); ++j) {
+        if (j == values_per_line) line += "\n";
+        line += e12(at((*curves)[j].intensity, i)) + " ";
+      }
+      out << line << "\n";
+    }
+    argv.push_back(list);
+  }
+  run_program(state, windows, argv);
+}
+
+void saveall(DeskState& state, DeskWindows& windows) {
+  std::string title;
+  const std::optional<std::vector<ExportCurve>> curves = read_export_curves(state, windows, title);
+  if (!curves) return;
+  for (std::size_t j = 0; j < curves->size(); ++j) {
+    const ExportCurve& curve = (*curves)[j];
+    const std::string name = "dksave" + std::to_string(j + 1) + ".dat";
+    std::ofstream out(name, std::ios::trunc);
+    if (!out) {
+      show_box(windows, std::string(cannot_open_prefix) + in_current_directory(name));
+      return;
+    }
+    std::string first = std::string(saved_by_prefix) + std::string(trimmed_text(curve.path));
+    if (first.size() > export_title_length) first.resize(export_title_length);
+    out << first << "\n";
+    for (int i = std::max(curve.nbeg, 1); i <= curve.nend; ++i) {
+      out << " " << e12(at(curve.s, i)) << e12(at(curve.intensity, i));
+      if (at(curve.sigma, i) != 0.0) out << e12(at(curve.sigma, i));
+      out << "\n";
+    }
+  }
+}
+
+}  // namespace pelmo::curvedesk
