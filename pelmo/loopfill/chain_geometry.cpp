@@ -9,6 +9,7 @@
 
 #include "num/sorting.hpp"                    // for ind2num
 #include "residue_table.hpp"                  // for cb_distance, side_chain_radius
+#include "sasdata/geometry.hpp"               // for getang2
 #include "sasdata/chain_dihedrals.hpp"        // for chainpen
 #include "sasdata/multipole_tables.hpp"       // for indxpr
 #include "sasdata/residue_chain_geometry.hpp"  // for spread_angle, angle_distribution_penalty
@@ -51,6 +52,18 @@ void chndih(int n, std::span<const double> xyz, std::span<double> omega) {
     if (dot(u, vw) > 0) angle = -angle;
     omega[k] = angle;
   }
+}
+
+void chain_windows(int nu, int moved, std::span<const double> xyz, std::span<double> angles,
+                   std::span<double> omega) {
+  const int angle_start = std::max(1, moved - 2);
+  const int angle_count = std::min(5, nu - angle_start + 1);
+  if (angle_count >= 3) {
+    getang2(angle_count, xyz.subspan(3 * (angle_start - 1)), angles.subspan(angle_start - 1));
+  }
+  const int dihedral_start = std::max(1, moved - 3);
+  const int dihedral_count = std::min(7, nu - dihedral_start + 1);
+  chndih(dihedral_count, xyz.subspan(3 * (dihedral_start - 1)), omega.subspan(dihedral_start - 1));
 }
 
 double angpen(int nu, std::span<const double> angles, bool loop_only, std::span<const int> flags) {

@@ -15,6 +15,12 @@ namespace pelmo::loopfill {
 // triple product of the three bonds is positive; nothing for n < 4.
 void chndih(int n, std::span<const double> xyz, std::span<double> omega);
 
+// Recomputes, after residue `moved` of a unit of nu residues has moved, the angles it touches
+// (a window of up to 5 residues from two before it) and the dihedrals (up to 7 from three
+// before it).
+void chain_windows(int nu, int moved, std::span<const double> xyz, std::span<double> angles,
+                   std::span<double> omega);
+
 // The pseudo-angle distribution penalty of one unit: the angles at residues 2..nu−1 that touch
 // a residue of flag 0, spread over two bins, against the loop distribution (loop_only) or the
 // distribution of all residues; 0 when no angle counts.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "residue_table.hpp"
+#include "sasdata/geometry.hpp"               // for getang2
 #include "sasdata/multipole_tables.hpp"       // for indxpr
 #include "sasdata/residue_chain_geometry.hpp"  // for the reference distributions
 
@@ -211,6 +212,30 @@ TEST(ChainGeometry, OverlapsOfAFoldedChain) {
   const Overlaps none = ovlpen(n, xyz, cb, glycines, d, true);
   EXPECT_EQ(none.ca_cb, 0.0);
   EXPECT_EQ(none.cb_cb, 0.0);
+}
+
+TEST(ChainGeometry, WindowsEqualFullRecomputationAfterRandomMoves) {
+  std::vector<double> xyz;
+  std::vector<int> types;
+  lysozyme_trace(xyz, types);
+  const int nu = static_cast<int>(types.size());
+  std::vector<double> angles(nu), omega(nu);
+  getang2(nu, xyz, angles);
+  chndih(nu, xyz, omega);
+  std::mt19937 random(114);
+  std::uniform_int_distribution<int> residue(1, nu);
+  std::normal_distribution<double> step(0.0, 1.0);
+  for (int move = 0; move < 500; ++move) {
+    // The ends and their neighbours come up often enough to try the cut windows.
+    const int moved = move % 5 == 0 ? (move % 2 ? 1 : nu) : residue(random);
+    for (int c = 0; c < 3; ++c) xyz[3 * (moved - 1) + c] += step(random);
+    chain_windows(nu, moved, xyz, angles, omega);
+  }
+  std::vector<double> full_angles(nu), full_omega(nu);
+  getang2(nu, xyz, full_angles);
+  chndih(nu, xyz, full_omega);
+  for (int i = 2; i <= nu - 1; ++i) EXPECT_EQ(angles[i - 1], full_angles[i - 1]) << i;
+  for (int k = 2; k <= nu - 2; ++k) EXPECT_EQ(omega[k - 1], full_omega[k - 1]) << k;
 }
 
 TEST(ChainGeometry, SpringTermByHand) {
