@@ -69,6 +69,25 @@ void add_hydrophobic_pair(int a, int b, double d, double sign, std::span<const i
   }
 }
 
+// Calls visit(i, j, d_old, d_new) for each changed pair of residues i > j that lies within
+// reach before or after the move (pairs with waters skipped).
+template <class Visit>
+void for_changed_residue_pairs(int n, std::span<const double> pair_distance,
+                               std::span<const double> new_distance,
+                               std::span<const int> pair_index, int changed, double reach,
+                               Visit visit) {
+  const int residue_pairs = n * (n - 1) / 2;
+  for (int k = 0; k < changed; ++k) {
+    const int p = pair_index[k];
+    if (p > residue_pairs) continue;
+    const double before = pair_distance[p - 1], after = new_distance[k];
+    if (before > reach && after > reach) continue;
+    int i = 0, j = 0;
+    ind2num(p, i, j);
+    visit(i, j, before, after);
+  }
+}
+
 void fill_reference(int n, std::span<const int> classes, HydrophobicReference& reference) {
   int partners = 0;
   reference.hydrophobic = 0;
@@ -122,25 +141,20 @@ void nbrupd(int n, std::span<const double> pair_distance, std::span<const double
             std::span<const int> pair_index, int changed, std::span<const int> burial_classes,
             NeighbourState& state) {
   double sum = state.burial * state.burial * n;
-  const int residue_pairs = n * (n - 1) / 2;
-  for (int k = 0; k < changed; ++k) {
-    const int p = pair_index[k];
-    if (p > residue_pairs) continue;
-    const double before = pair_distance[p - 1], after = new_distance[k];
-    if (before > neighbour_reach && after > neighbour_reach) continue;
-    int i = 0, j = 0;
-    ind2num(p, i, j);
-    if (i - j <= 1) continue;
-    for (const auto& [d, step] : {std::pair{before, -1}, std::pair{after, 1}}) {
-      if (d > neighbour_reach) continue;
-      state.histogram[static_cast<int>(d) + 1] += 2 * step;
-      if (i - j < 3) continue;
-      for (int r : {i, j}) {
-        state.neighbours[r - 1] += step;
-        sum += burial_change(state.neighbours[r - 1], step, burial_classes[r - 1]);
-      }
-    }
-  }
+  for_changed_residue_pairs(
+      n, pair_distance, new_distance, pair_index, changed, neighbour_reach,
+      [&](int i, int j, double before, double after) {
+        if (i - j <= 1) return;
+        for (const auto& [d, step] : {std::pair{before, -1}, std::pair{after, 1}}) {
+          if (d > neighbour_reach) continue;
+          state.histogram[static_cast<int>(d) + 1] += 2 * step;
+          if (i - j < 3) continue;
+          for (int r : {i, j}) {
+            state.neighbours[r - 1] += step;
+            sum += burial_change(state.neighbours[r - 1], step, burial_classes[r - 1]);
+          }
+        }
+      });
   state.burial = std::sqrt(std::max(sum, 0.0) / n);
   state.distances = distance_penalty(n, state.histogram);
 }
@@ -169,17 +183,16 @@ void hydupd(int n, std::span<const double> pair_distance, int changed,
   const double mh = reference.hydrophobic;
   terms.contacts *= mh;
   terms.burial *= mh;
-  const int residue_pairs = n * (n - 1) / 2;
-  for (int k = 0; k < changed; ++k) {
-    const int p = pair_index[k];
-    if (p > residue_pairs) continue;
-    const double before = pair_distance[p - 1], after = new_distance[k];
-    if (before > hydrophobic_reach && after > hydrophobic_reach) continue;
-    int i = 0, j = 0;
-    ind2num(p, i, j);
-    if (before <= hydrophobic_reach) add_hydrophobic_pair(i, j, before, -1.0, classes, reference, terms);
-    if (after <= hydrophobic_reach) add_hydrophobic_pair(i, j, after, 1.0, classes, reference, terms);
-  }
+  for_changed_residue_pairs(
+      n, pair_distance, new_distance, pair_index, changed, hydrophobic_reach,
+      [&](int i, int j, double before, double after) {
+        if (before <= hydrophobic_reach) {
+          add_hydrophobic_pair(i, j, before, -1.0, classes, reference, terms);
+        }
+        if (after <= hydrophobic_reach) {
+          add_hydrophobic_pair(i, j, after, 1.0, classes, reference, terms);
+        }
+      });
   terms.contacts /= mh;
   terms.burial /= mh;
 }

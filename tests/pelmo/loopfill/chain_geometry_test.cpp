@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "loopfill_test_chains.hpp"
 #include "residue_table.hpp"
 #include "sasdata/geometry.hpp"               // for getang2
 #include "sasdata/multipole_tables.hpp"       // for indxpr
@@ -21,20 +22,11 @@
 namespace pelmo::loopfill {
 namespace {
 
+using testing::lysozyme_trace;
+using testing::pair_table;
+
 constexpr double pi = std::numbers::pi;
 
-// The packed CA–CA distance table of n residues.
-std::vector<double> pair_table(int n, const std::vector<double>& xyz) {
-  std::vector<double> d(n * (n - 1) / 2);
-  for (int i = 2; i <= n; ++i) {
-    for (int j = 1; j < i; ++j) {
-      double s = 0;
-      for (int c = 0; c < 3; ++c) s += std::pow(xyz[3 * (i - 1) + c] - xyz[3 * (j - 1) + c], 2);
-      d[indxpr(i, j) - 1] = std::sqrt(s);
-    }
-  }
-  return d;
-}
 
 TEST(ChainGeometry, MapLevelsOfHelixStrandAndClosedAngle) {
   struct Case {
@@ -176,17 +168,6 @@ TEST(ChainGeometry, CentroidsAndGlycineOverlaps) {
   EXPECT_EQ(none.cb_cb, 0.0);
 }
 
-// The CA trace of lysozyme (examples/lysozyme.pdb) and its residue types.
-void lysozyme_trace(std::vector<double>& xyz, std::vector<int>& types) {
-  std::ifstream pdb(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
-  for (std::string line; std::getline(pdb, line);) {
-    if (line.rfind("ATOM", 0) != 0 || line.substr(12, 4) != " CA ") continue;
-    for (int c = 0; c < 3; ++c) xyz.push_back(std::stod(line.substr(30 + 8 * c, 8)));
-    for (int t = 1; t < residue_types; ++t) {
-      if (residue_name(t) == line.substr(17, 3)) types.push_back(t);
-    }
-  }
-}
 
 TEST(ChainGeometry, OverlapsOfAFoldedChain) {
   std::vector<double> xyz;

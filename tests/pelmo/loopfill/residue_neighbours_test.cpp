@@ -11,23 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "loopfill_test_chains.hpp"
 #include "residue_table.hpp"
 #include "sasdata/multipole_tables.hpp"  // for indxpr
 
 namespace pelmo::loopfill {
 namespace {
 
-std::vector<double> pair_table(int n, const std::vector<double>& xyz) {
-  std::vector<double> d(n * (n - 1) / 2);
-  for (int i = 2; i <= n; ++i) {
-    for (int j = 1; j < i; ++j) {
-      double s = 0;
-      for (int c = 0; c < 3; ++c) s += std::pow(xyz[3 * (i - 1) + c] - xyz[3 * (j - 1) + c], 2);
-      d[indxpr(i, j) - 1] = std::sqrt(s);
-    }
-  }
-  return d;
-}
+using testing::lysozyme_trace;
+using testing::pair_table;
 
 TEST(ResidueNeighbours, Ramps) {
   struct Case {
@@ -63,21 +55,12 @@ TEST(ResidueNeighbours, HistogramBinsAndNeighbours) {
   EXPECT_NEAR(state.distances, 5.527101965320218, 1e-5);
 }
 
-void lysozyme_trace(std::vector<double>& xyz, std::vector<int>& classes) {
-  std::ifstream pdb(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
-  for (std::string line; std::getline(pdb, line);) {
-    if (line.rfind("ATOM", 0) != 0 || line.substr(12, 4) != " CA ") continue;
-    for (int c = 0; c < 3; ++c) xyz.push_back(std::stod(line.substr(30 + 8 * c, 8)));
-    for (int t = 1; t < residue_types; ++t) {
-      if (residue_name(t) == line.substr(17, 3)) classes.push_back(residue_class(t));
-    }
-  }
-}
 
 TEST(ResidueNeighbours, UpdatesEqualFullTermsAfterRandomMoves) {
   std::vector<double> xyz;
   std::vector<int> classes;
   lysozyme_trace(xyz, classes);
+  for (int& c : classes) c = residue_class(c);
   const int n = static_cast<int>(classes.size());
   ASSERT_EQ(n, 129);
   const std::vector<int> burial(n, 1);
