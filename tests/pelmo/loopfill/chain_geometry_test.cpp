@@ -247,15 +247,8 @@ TEST(ChainGeometry, SpringUpdateEqualsFullTermAfterRandomMoves) {
     const int moved = residue(random);
     for (int c = 0; c < 3; ++c) xyz[3 * (moved - 1) + c] += step(random);
     const std::vector<double> moved_d = pair_table(n, xyz);
-    std::vector<double> new_distance;
-    std::vector<int> index;
-    for (int j = 1; j <= n; ++j) {
-      if (j == moved) continue;
-      const int p = moved > j ? indxpr(moved, j) : indxpr(j, moved);
-      index.push_back(p);
-      new_distance.push_back(moved_d[p - 1]);
-    }
-    bondupd(nu, p_loc, e, new_distance, index, static_cast<int>(index.size()), rs);
+    const testing::MovedPairs pairs = testing::pairs_of(moved, n, moved_d);
+    bondupd(nu, p_loc, e, pairs.distance, pairs.index, static_cast<int>(pairs.index.size()), rs);
     std::vector<double> e_full;
     ASSERT_NEAR(p_loc, bondpen(nu, moved_d, e_full, rs), 1e-10 * bondpen(nu, moved_d, e_full, rs))
         << move;

@@ -25,6 +25,22 @@ inline std::vector<double> pair_table(int n, const std::vector<double>& xyz) {
   return d;
 }
 
+// The changed pairs of one moved residue among n: their 1-based pair indices and distances
+// from the table of the moved chain.
+struct MovedPairs {
+  std::vector<int> index;
+  std::vector<double> distance;
+};
+inline MovedPairs pairs_of(int moved, int n, const std::vector<double>& moved_table) {
+  MovedPairs pairs;
+  for (int j = 1; j <= n; ++j) {
+    if (j == moved) continue;
+    pairs.index.push_back(moved > j ? indxpr(moved, j) : indxpr(j, moved));
+    pairs.distance.push_back(moved_table[pairs.index.back() - 1]);
+  }
+  return pairs;
+}
+
 // Lysozyme's 129 CA positions and residue types 1..20.
 inline void lysozyme_trace(std::vector<double>& xyz, std::vector<int>& types) {
   std::ifstream pdb(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");

@@ -79,13 +79,9 @@ TEST(ResidueNeighbours, UpdatesEqualFullTermsAfterRandomMoves) {
     const int moved = residue(random);
     for (int c = 0; c < 3; ++c) xyz[3 * (moved - 1) + c] += step(random);
     const std::vector<double> moved_d = pair_table(n, xyz);
-    std::vector<double> new_distance;
-    std::vector<int> index;
-    for (int j = 1; j <= n; ++j) {
-      if (j == moved) continue;
-      index.push_back(moved > j ? indxpr(moved, j) : indxpr(j, moved));
-      new_distance.push_back(moved_d[index.back() - 1]);
-    }
+    testing::MovedPairs pairs = testing::pairs_of(moved, n, moved_d);
+    std::vector<int>& index = pairs.index;
+    std::vector<double>& new_distance = pairs.distance;
     // Pairs beyond the residues (waters) are skipped.
     index.push_back(n * (n - 1) / 2 + 1);
     new_distance.push_back(1.0);
