@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "loopfill_test_chains.hpp"
+#include "subprocess.hpp"
 
 #include "num/bessel.hpp"  // for sinxx
 #include "num/packed.hpp"  // for indxij
@@ -120,6 +126,58 @@ TEST(ResidueScattering, UpdateEqualsFullSumsAfterRandomMoves) {
     ASSERT_NEAR(trial.pot, full.pot, 1e-10 * std::abs(full.pot)) << move;
     ASSERT_NEAR(pot / n, full.pot, 1e-10 * std::abs(full.pot)) << move;
     ASSERT_EQ(current.pair_distance, full.pair_distance) << move;
+  }
+}
+
+// Lysozyme's CA trace with its sequence and 90 waters on a sphere against the exact Debye sum
+// of the same beads, weights and form factors in numpy.
+TEST(ResidueScattering, FullSumAgainstNumpy) {
+  namespace fs = std::filesystem;
+  std::vector<double> xyz;
+  std::vector<int> types;
+  testing::lysozyme_trace(xyz, types);
+  const int n = static_cast<int>(types.size()), waters = 90, total = n + waters;
+  std::vector<double> radius(n, 0.0);
+  for (int l = 0; l < waters; ++l) {
+    const double z = -1 + (2 * l + 1.0) / waters, phi = 2.399963 * l, rho = std::sqrt(1 - z * z);
+    const double r = 24.0 + 0.05 * l;
+    xyz.insert(xyz.end(), {r * rho * std::cos(phi) + 2, r * rho * std::sin(phi) + 15, r * z + 5});
+    const double* p = &xyz[3 * (n + l)];
+    radius.push_back(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+    types.push_back(0);
+  }
+  const Tables t = make_tables(n * 3.8 * (0.02 + 0.03 * (grid_points - 1)));
+  ScatteringState state;
+  scatpot(n, total, xyz, radius, types, t.view(), state);
+  const fs::path folder = fs::current_path() / "numpy-residue-debye";
+  fs::create_directories(folder);
+  {
+    std::ofstream beads(folder / "beads.txt");
+    beads.precision(17);
+    for (int b = 0; b < total; ++b) {
+      beads << xyz[3 * b] << ' ' << xyz[3 * b + 1] << ' ' << xyz[3 * b + 2] << ' ' << types[b]
+            << ' ' << (b < n ? 1.0 : radius[b] * radius[b]) << '\n';
+    }
+    std::ofstream grid(folder / "grid.txt");
+    grid.precision(17);
+    for (int k = 0; k < grid_points; ++k) {
+      grid << t.s[k];
+      for (int type = 0; type <= 20; ++type) grid << ' ' << t.form_factors[type * grid_points + k];
+      grid << '\n';
+    }
+  }
+  const auto run = pelmo::testing::run_process(
+      "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/residue_debye.py",
+                           (folder / "beads.txt").string(), (folder / "grid.txt").string(),
+                           (folder / "intensity.txt").string()});
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  std::ifstream in(folder / "intensity.txt");
+  std::vector<double> exact;
+  for (double v; in >> v;) exact.push_back(v);
+  fs::remove_all(folder);
+  ASSERT_EQ(static_cast<int>(exact.size()), grid_points);
+  for (int k = 0; k < grid_points; ++k) {
+    EXPECT_NEAR(state.intensity[k], exact[k], 1e-5 * exact[k]) << "s = " << t.s[k];
   }
 }
 
