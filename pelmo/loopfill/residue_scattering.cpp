@@ -49,13 +49,14 @@ void add_cross(const ScatteringTables& tables, int ta, int tb, double weight, do
 
 double SincLine::operator()(double x) const {
   if (x > last_x) return sinxx(x);
-  const auto m = std::min(static_cast<std::size_t>(x / step), std::size_t{sinc_points - 1});
+  const auto m = std::min(static_cast<std::size_t>(x * inverse_step), std::size_t{sinc_points - 1});
   return segments[2 * m] * x + segments[2 * m + 1];
 }
 
 SincLine sinclin(double xmax) {
   SincLine line;
   line.step = 1.0001 * xmax / (sinc_points - 1);
+  line.inverse_step = 1 / line.step;
   line.last_x = (sinc_points - 1) * line.step;
   line.segments.resize(2 * sinc_points);
   for (int m = 0; m < sinc_points; ++m) {
@@ -133,8 +134,13 @@ void scatupd(int n, int total, std::span<const double> xyz, std::span<const doub
       }
       const double w_old = old_weight(a) * old_weight(b);
       const double w_new = new_weight(a) * (b_moves ? new_weight(b) : old_weight(b));
-      add_cross(tables, types[a - 1], types[b - 1], w_new, d_new, trial.intensity);
-      add_cross(tables, types[a - 1], types[b - 1], -w_old, d_old, trial.intensity);
+      const double* fa = &tables.form_factors[types[a - 1] * tables.ns];
+      const double* fb = &tables.form_factors[types[b - 1] * tables.ns];
+      for (int k = 0; k < tables.ns; ++k) {
+        const double x = tables.s[k];
+        trial.intensity[k] += 2 * fa[k] * fb[k] *
+                              (w_new * (*tables.sinc)(x * d_new) - w_old * (*tables.sinc)(x * d_old));
+      }
     }
   }
   double sum = 0;

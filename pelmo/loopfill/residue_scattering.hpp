@@ -14,6 +14,7 @@ namespace pelmo::loopfill {
 struct SincLine {
   std::vector<double> segments;  // slope, intercept of each segment
   double step = 0;
+  double inverse_step = 0;  // 1/step, so that the look-up multiplies
   double last_x = 0;  // the last point of the table
   // sin(x)/x at x ≥ 0: the segment's line, computed directly beyond the table.
   double operator()(double x) const;
