@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "loopfill_test_chains.hpp"
-#include "subprocess.hpp"
+#include "numpy_debye.hpp"
 
 #include "num/bessel.hpp"  // for sinxx
 #include "num/packed.hpp"  // for indxij
@@ -166,16 +166,10 @@ TEST(ResidueScattering, FullSumAgainstNumpy) {
       grid << '\n';
     }
   }
-  const auto run = pelmo::testing::run_process(
-      "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/residue_debye.py",
-                           (folder / "beads.txt").string(), (folder / "grid.txt").string(),
-                           (folder / "intensity.txt").string()});
-  ASSERT_EQ(run.exit_status, 0) << run.errors;
-  std::ifstream in(folder / "intensity.txt");
-  std::vector<double> exact;
-  for (double v; in >> v;) exact.push_back(v);
-  fs::remove_all(folder);
-  ASSERT_EQ(static_cast<int>(exact.size()), grid_points);
+  std::string errors;
+  const std::vector<double> exact = pelmo::testing::numpy_debye_sum(
+      std::string(PELMO_TEST_DATA_DIR) + "/residue_debye.py", folder, errors);
+  ASSERT_EQ(static_cast<int>(exact.size()), grid_points) << errors;
   for (int k = 0; k < grid_points; ++k) {
     EXPECT_NEAR(state.intensity[k], exact[k], 1e-5 * exact[k]) << "s = " << t.s[k];
   }
