@@ -15,6 +15,8 @@ namespace {
 
 // The unit both sequence readers read on.
 constexpr int sequence_unit = 3;
+// The message of a sequence file that cannot be opened or read to its end.
+constexpr const char* invseq_read_error = " INVSEQ --E- Error opening/reading file ";
 
 }  // namespace
 
@@ -42,7 +44,7 @@ int invseq(std::string_view file_name, int wanted, std::vector<int>& codes) {
   spec.status = FileStatus::existing;
   spec.read_only = true;
   if (open_unit(sequence_unit, name, spec) != 0) {
-    write_line(console_output_unit, " INVSEQ --E- Error opening/reading file " + name);
+    write_line(console_output_unit, invseq_read_error + name);
     return -1;
   }
   codes.assign(std::max(wanted, 0), unknown_residue_code);
@@ -103,6 +105,19 @@ void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case,
     }
   }
   close_unit(sequence_unit);
+}
+
+int invseq1(std::string_view file_name, int wanted, std::vector<int>& codes) {
+  const std::size_t count = static_cast<std::size_t>(std::max(wanted, 1));
+  invseq(file_name, codes, /*fold_case=*/false, count - 1);
+  if (codes.size() < count) {
+    write_line(console_output_unit, std::string(invseq_read_error) +
+                                        std::string(trimmed_text(file_name)));
+    codes.clear();
+    return 1;
+  }
+  codes.resize(count);
+  return 0;
 }
 
 }  // namespace pelmo

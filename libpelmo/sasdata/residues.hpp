@@ -1,7 +1,7 @@
 // Residue-level data of atomic models: the number of hydrogens bound to each heavy atom of a
 // residue type (hydata, from the dictionary in tables/residue_hydrogens.cpp) and one-letter
 // residue sequences read into residue codes (invseq: the form that takes an unknown letter as
-// TYR, and the strict form that stops at one).
+// TYR, the strict form that stops at one, and invseq1: the strict form for a wanted count).
 #pragma once
 
 #include <limits>
@@ -47,6 +47,11 @@ int invseq(std::string_view file_name, int wanted, std::vector<int>& codes);
 // has more without storing all of them.
 void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case = false,
             std::size_t most = std::numeric_limits<std::size_t>::max() - 1);
+
+// Reads `wanted` residue codes with the strict invseq (letters beyond them ignored); status 0,
+// or 1 after " INVSEQ --E- Error opening/reading file " and the name when the file cannot be
+// opened or ends before `wanted` residues.
+int invseq1(std::string_view file_name, int wanted, std::vector<int>& codes);
 
 // The stop text of the strict invseq.
 inline constexpr const char* invseq_unknown_residue = " INVSEQ --E- Unknown residue encountered";

@@ -1,7 +1,7 @@
-// Penalties of a domain-and-linker model. The reference pseudo-angle distribution is the one
-// the method was published with (single-precision values kept); the angle-dihedral map and
-// the dihedral routine are the library's (sasdata/chain_dihedrals), the distance statistics
-// are in domainlink_distance_table.cpp.
+// Penalties of a domain-and-linker model. The reference pseudo-angle distribution of loops and
+// its spreading are the library's (sasdata/residue_chain_geometry), as are the angle-dihedral
+// map and the dihedral routine (sasdata/chain_dihedrals); the distance statistics are in
+// domainlink_distance_table.cpp.
 #include "domainlink_penalties.hpp"
 
 #include <algorithm>
@@ -9,35 +9,14 @@
 #include <limits>
 
 #include "sasdata/geometry.hpp"  // for getang2, dist2
+#include "sasdata/residue_chain_geometry.hpp"  // for spread_angle, angle_distribution_penalty
 #include "sys/format.hpp"        // for format_text
 
 namespace pelmo::domainlink {
 namespace {
 
-constexpr int angle_bins = 36;
-
-// Reference distribution of CA pseudo-angles in 5° bins (bins 17 to 30 non-zero).
-constexpr std::array<float, angle_bins> reference_angles = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0.018f, 0.107f, 0.239f, 0.135f, 0.066f, 0.085f, 0.089f, 0.081f, 0.062f, 0.045f, 0.028f,
-    0.028f, 0.013f, 0.004f, 0, 0, 0, 0, 0, 0};
-
 constexpr double clash_distance = 4.0;  // Å
 constexpr double centre_exponent = static_cast<double>(0.33f);
-
-// The bin widths of the angle distribution: 0.01·(0.7 − |b − 19|/36) + 0.1·A_b.
-const std::array<double, angle_bins>& angle_widths() {
-  static const std::array<double, angle_bins> widths = [] {
-    std::array<double, angle_bins> w{};
-    for (int b = 1; b <= angle_bins; ++b) {
-      // 0.7 and 0.1 as the method's single-precision constants were carried into double.
-      w[b - 1] = 0.01 * (0.7000000029802322 - std::abs(b - 19) / 36.0) +
-                 0.10000000149011612 * static_cast<double>(reference_angles[b - 1]);
-    }
-    return w;
-  }();
-  return widths;
-}
 
 // The cost form of the distance histograms: (1 − V/max V)² per column.
 const std::vector<double>& distance_costs() {
@@ -59,34 +38,18 @@ const std::vector<double>& distance_costs() {
 }  // namespace
 
 double angpen(int n, std::span<const double> theta, std::span<const int> codes) {
-  std::array<double, angle_bins + 1> h{};  // bins 1..36
+  AngleHistogram h{};
   int counted = 0;
   for (int j = 2; j <= n - 1; ++j) {
     if (codes[j - 2] != code_dummy && codes[j - 1] != code_dummy && codes[j] != code_dummy) {
       continue;
     }
     ++counted;
-    const double x = 0.2 * theta[j - 1];
-    const int d = static_cast<int>(std::floor(x));
-    const double f = x - d;
-    const int e = std::clamp(d + 1, 1, angle_bins);
-    if (f > 0.5) {
-      h[e] += 1.5 - f;
-      h[std::min(e + 1, angle_bins)] += f - 0.5;
-    } else {
-      h[e] += f + 0.5;
-      h[d <= 0 ? 1 : e - 1] += 0.5 - f;
-    }
+    spread_angle(h, theta[j - 1]);
   }
   // No residue next to a dummy residue: no distribution to compare.
   if (counted == 0) return 0.0;
-  const std::array<double, angle_bins>& sigma = angle_widths();
-  double sum = 0;
-  for (int b = 1; b <= angle_bins; ++b) {
-    const double r = (static_cast<double>(reference_angles[b - 1]) - h[b] / counted) / sigma[b - 1];
-    sum += r * r;
-  }
-  return std::sqrt(sum * 0.02857142857142857);
+  return angle_distribution_penalty(h, counted, loop_residue_angles());
 }
 
 double angle_at(std::span<const double> xyz, int i) {

@@ -1,13 +1,17 @@
 // Residue data: the hydrogen dictionary's rows of the suite and of the chemistry of the
-// residues, and one-letter sequences with unknown letters and short files.
+// residues, and one-letter sequences with unknown letters and short files, and the strict
+// reader for a wanted count.
 #include "sasdata/residues.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sys/failure.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -136,6 +140,60 @@ TEST(InvSeq, LettersUnknownsAndShortFiles) {
     EXPECT_EQ(invseq("no_such.seq", 3, codes), -1);
   }
   EXPECT_EQ(out3.str(), " INVSEQ --E- Error opening/reading file no_such.seq\n");
+}
+
+TEST(InvSeq1, WantedCountAcrossLinesShortFilesAndUnknownLetters) {
+  struct Case {
+    const char* text;
+    int wanted;
+    int status;
+    std::vector<int> codes;
+    const char* screen;
+    const char* where;
+  };
+  const std::string fifty(50, 'G');
+  const std::string hundred = fifty + "\n" + fifty + "\n";
+  const Case cases[] = {
+      {"AR N\n\n  DC\nQE\n", 5, 0, {1, 2, 3, 4, 5}, "", "lines joined, blanks skipped"},
+      {"ARNDCQEGHI\n", 3, 0, {1, 2, 3}, "", "letters beyond the wanted count ignored"},
+      {"ARND\n", 6, 1, {}, " INVSEQ --E- Error opening/reading file invseq1.seq\n",
+       "the file ends first"},
+      {hundred.c_str(), 100, 0, std::vector<int>(100, 8), "", "two units of 50 (P2)"},
+      {"GGGGG\n", 10, 1, {}, " INVSEQ --E- Error opening/reading file invseq1.seq\n",
+       "one unit's letters for two units"},
+  };
+  std::istringstream in;
+  for (const Case& c : cases) {
+    std::ofstream("invseq1.seq", std::ios::binary) << c.text;
+    std::ostringstream out;
+    std::vector<int> codes;
+    int status = -1;
+    {
+      ConsoleRedirect redirect(in, out);
+      status = invseq1("invseq1.seq", c.wanted, codes);
+    }
+    EXPECT_EQ(status, c.status) << c.where;
+    if (c.status == 0) {
+      EXPECT_EQ(codes, c.codes) << c.where;
+    }
+    EXPECT_EQ(out.str(), c.screen) << c.where;
+  }
+  std::ostringstream out;
+  std::vector<int> codes;
+  {
+    ConsoleRedirect redirect(in, out);
+    EXPECT_EQ(invseq1("no_such_invseq1.seq", 3, codes), 1);
+  }
+  EXPECT_EQ(out.str(), " INVSEQ --E- Error opening/reading file no_such_invseq1.seq\n");
+  // Lower-case letters are not residues: the run stops.
+  std::ofstream("invseq1.seq", std::ios::binary) << "ACDef\n";
+  try {
+    invseq1("invseq1.seq", 5, codes);
+    ADD_FAILURE() << "no stop";
+  } catch (const Failure& stop) {
+    EXPECT_EQ(std::string(stop.what()), " INVSEQ --E- Unknown residue encountered" "e");
+  }
+  std::remove("invseq1.seq");
 }
 
 }  // namespace

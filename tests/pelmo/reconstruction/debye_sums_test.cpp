@@ -12,7 +12,7 @@
 #include "reconstruction_bead_models.hpp"
 #include "debye_sums.hpp"
 #include "residue_penalties.hpp"
-#include "subprocess.hpp"
+#include "numpy_debye.hpp"
 
 namespace pelmo::reconstruction::test {
 namespace {
@@ -177,16 +177,10 @@ TEST(DebyeSums, FullSumAgainstNumpy) {
       grid << m.grid[k] << ' ' << m.ff_water[k] << ' ' << m.ff_residue[k] << '\n';
     }
   }
-  const auto run = pelmo::testing::run_process(
-      "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/debye_sum.py",
-                           (folder / "beads.txt").string(), (folder / "grid.txt").string(),
-                           (folder / "intensity.txt").string()});
-  ASSERT_EQ(run.exit_status, 0) << run.errors;
-  std::ifstream in(folder / "intensity.txt");
-  std::vector<double> exact;
-  for (double v; in >> v;) exact.push_back(v);
-  fs::remove_all(folder);
-  ASSERT_EQ(static_cast<int>(exact.size()), t.knots);
+  std::string errors;
+  const std::vector<double> exact = pelmo::testing::numpy_debye_sum(
+      std::string(PELMO_TEST_DATA_DIR) + "/debye_sum.py", folder, errors);
+  ASSERT_EQ(static_cast<int>(exact.size()), t.knots) << errors;
   // At s = 0 the sum is the square of the total amplitude, exactly.
   EXPECT_NEAR(intensity[0], exact[0], 1e-9 * exact[0]);
   for (int k = 0; k < t.knots; ++k) {
