@@ -99,6 +99,25 @@ TEST(CurveplotTransforms, GuinierCurveIsAStraightLineAgainstXSquared) {
   }
 }
 
+TEST(CurveplotTransforms, SphereInPorodModeAveragesToThePorodConstant) {
+  // A uniform sphere of radius 30 Å and contrast 1: I(s) = V²·(3(sin x − x cos x)/x³)², x = sR;
+  // I·s⁴ oscillates about 2π·S = 2π·4πR² (Porod) at large s.
+  const double r = 30.0, pi = std::acos(-1.0), volume = 4.0 / 3.0 * pi * r * r * r;
+  std::vector<double> s, intensity;
+  for (int k = 0; k < 4000; ++k) {
+    s.push_back(1.0 + 1e-3 * k);  // sR from 30 to 150: about 38 periods of the oscillation
+    const double x = s.back() * r;
+    const double amplitude = 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+    intensity.push_back(volume * volume * amplitude * amplitude);
+  }
+  CurveStore store;
+  add_file(store, {s, intensity});
+  const PlotFrame f = frame_of(store, 4);
+  double mean = 0.0;
+  for (int k = 1; k <= 4000; ++k) mean += f.work_at(k, 2) / 4000.0;
+  EXPECT_NEAR(mean / (2 * pi * 4 * pi * r * r), 1.0, 0.01);
+}
+
 TEST(CurveplotTransforms, PowersAndPointsLeftOut) {
   CurveStore store;
   add_file(store, {{1, 2, 3}, {2, 0, -4}}, -1);
