@@ -94,6 +94,7 @@ ConRowKind parse_con_row(std::string_view line, ConRow& row) {
   RowWords words(line);
   std::string word;
   if (!words.next(word)) return ConRowKind::skipped;
+  // A skipped row leaves its name and key behind for the caller.
   row.name = without_end_quotes(word);
   if (row.name.empty()) return ConRowKind::skipped;
 

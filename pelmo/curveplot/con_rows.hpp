@@ -33,7 +33,8 @@ std::string without_end_quotes(std::string_view text);
 bool is_con_file_name(std::string_view spec);
 
 // Splits a line whose comment is already cut (blanks and commas separate, quotes group,
-// "=" joins) into a row; words after the last field are ignored.
+// "=" joins) into a row; words after the last field are ignored. A row skipped for its X
+// column keeps its name and key.
 ConRowKind parse_con_row(std::string_view line, ConRow& row);
 
 }  // namespace pelmo::curveplot

@@ -77,17 +77,18 @@ bool take_con_file(CurveStore& store, const std::string& name) {
     if (status == line_comment) continue;
     if (status != line_read) break;
     ConRow row;
-    if (parse_con_row(line.substr(0, static_cast<std::size_t>(length)), row) ==
-        ConRowKind::skipped)
-      continue;
+    const ConRowKind kind = parse_con_row(line.substr(0, static_cast<std::size_t>(length)), row);
+    if (row.name.empty()) continue;
     if (store.n_files() == max_files) {
       show(store, files_message(files_exceeded_con));
       close_unit(con_unit);
       return false;
     }
+    // The key of a row skipped for its X column still sets the view.
     FileSlot slot;
     slot.file = row.name;
     if (!row.key.empty()) apply_key(store, row.key, &slot);
+    if (kind == ConRowKind::skipped) continue;
     slot.x_column = row.x_column;
     slot.x_factor = row.x_factor;
     slot.y_columns[0] = row.y_column;

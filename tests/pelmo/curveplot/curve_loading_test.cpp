@@ -70,7 +70,7 @@ class CurveplotLoading : public testing::ProgramRunDirectory {
   static void write_table(const std::string& name, int columns) {
     std::string text = "Title of " + name + "\n";
     for (int k = 1; k <= 6; ++k) {
-      for (int c = 1; c <= columns; ++c) text += " " + std::to_string(10 * c + k);
+      for (int c = 1; c <= columns; ++c) text.append(" ").append(std::to_string(10 * c + k));
       text += "\n";
     }
     testing::write_text(name, text);
@@ -92,12 +92,12 @@ TEST_F(CurveplotLoading, ConRowsGiveOneScaledCurveEach) {
   write_table("b.dat", 4);
   testing::write_text("run.CON",
                       "! two curves\n\n 'a.dat' 1 2.0 3 1e+5 ! column 3\n b.dat x\n"
-                      " b.dat /L 1, 1.0, 3, 2.0\n");
+                      " b.dat /L 1, 1.0, 3, 2.0\n b.dat /LL x\n");
   take({"run.CON"});
   ASSERT_TRUE(loaded_);
   EXPECT_TRUE(messages_.empty());
   ASSERT_EQ(store_.n_files(), 2);
-  EXPECT_EQ(store_.view_mode, 1);
+  EXPECT_EQ(store_.view_mode, 7);  // the last row is skipped for its X column after its key
   EXPECT_EQ(store_.n_columns, (std::vector<int>{2, 2}));
   EXPECT_EQ(store_.first_column, (std::vector<int>{1, 3}));
   EXPECT_EQ(store_.n_points, (std::vector<int>{6, 6}));
