@@ -172,5 +172,19 @@ TEST_F(CurveplotLoading, UnreadableFilesAreNamedAndDropped) {
   EXPECT_EQ(store_.n_files(), 0);
 }
 
+TEST_F(CurveplotLoading, DataBlockNeedsNSimEqualRows) {
+  testing::write_text("short.dat", "Four rows\n1 2\n2 3\n3 4\n4 5\n");
+  take({"short.dat"});
+  EXPECT_FALSE(loaded_);  // four rows are no data block for the default of five
+  EXPECT_EQ(messages_, (std::vector<std::string>{"CURVEPLOT -E- Wrong data format in \"short.dat\""}));
+
+  store_ = CurveStore{};
+  store_.n_sim = 4;
+  take({"short.dat"});
+  ASSERT_TRUE(loaded_);
+  EXPECT_EQ(store_.n_points, (std::vector<int>{4}));
+  EXPECT_EQ(store_.file_titles[0], "Four rows");
+}
+
 }  // namespace
 }  // namespace pelmo::curveplot
