@@ -275,6 +275,27 @@ TEST_F(MultiplotProgram, AHundredAndOneCurvesAtMost) {
   EXPECT_EQ(table[0], title.substr(0, 80));
 }
 
+TEST_F(MultiplotProgram, DialogueWithTheMenuAgain) {
+  write_straight_pair();
+  // Without arguments: two files (a missing one asked again, column 3 refused), the menu
+  // (4 refused), least squares on a linear scale, no output, then "Finish " N and the menu
+  // once more with operation 1 before the end.
+  const std::string answers =
+      "missing.dat\na.dat\n\n\n3\n\n\nY\n"  // a.dat: columns 1 and 2, factors 1.0
+      "b.dat\n\n\n\n\nN\n"                   // b.dat, "Another File " N
+      "4\n3\nA\n\n\n\nN\nN\n"                // menu, scale, range, limits, no output, again
+      "1\nL\n\n\nN\n\n";                     // operation 1, limits, no output, finish
+  const auto run = this->run({}, answers);
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(pelmo::testing::count_of(run.output, "Number of Columms in input file"), 2);
+  EXPECT_EQ(pelmo::testing::count_of(run.output, " Choose the operation :"), 2);
+  EXPECT_EQ(pelmo::testing::count_of(run.output, " 3 - Minimize the Sum of Square Diferences"), 2);
+  EXPECT_EQ(pelmo::testing::count_of(run.output, "Range for evaluation of SC"), 1);
+  const std::size_t first = run.output.find(" Scales : 1.00 4.00 ");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" Scales : 1.00 1.00 ", first), std::string::npos) << run.output;
+}
+
 // True for a PNG of 640 × 480 pixels that are not all of one colour, decoded by Python's zlib
 // with the PNG row filters undone.
 bool png_is_a_picture(const std::string& path) {
