@@ -655,8 +655,12 @@ void Session::on_tick() {
   // An answered wait of the GUI thread that has not returned yet still runs its caller (a
   // dialog handler goes on after its file dialog): the next step waits for it, or it would
   // find the dialog of before the handler's work.
+  // Likewise a dialog handler at work that lets the event loop run while it draws: every
+  // running handler must be parked in a wait of its own before a step may start.
+  const bool handlers_parked =
+      dialog_book->handler_depth <= static_cast<int>(gui_waits_.size());
   const bool idle = program_started_ && pending_calls_ == 0 && handlers_running == 0 &&
-                    unwinding_gui_waits_ == 0 && !given_up_ &&
+                    unwinding_gui_waits_ == 0 && handlers_parked && !given_up_ &&
                     (program_wait_ != nullptr || !gui_waits_.empty());
   if (!idle) {
     idle_since_.reset();

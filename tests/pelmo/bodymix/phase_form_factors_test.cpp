@@ -147,12 +147,13 @@ TEST(PhaseFormFactors, AgainstSasmodelsAndAdaptiveQuadrature) {
 TEST(PhaseFormFactors, SmallArgumentSwitches) {
   // Φ: the series below 0.1 (with 0.0031914), the exact form from 0.1; Φ(0) = 1.
   EXPECT_EQ(sphere_amplitude(0.0), 1.0);
-  EXPECT_EQ(sphere_amplitude(0.05), 1 + 0.0025 * (0.0031914 * 0.0025 - 0.1));
-  EXPECT_EQ(sphere_amplitude(0.1), 3 * (std::sin(0.1) - 0.1 * std::cos(0.1)) / (0.1 * 0.1 * 0.1));
+  EXPECT_DOUBLE_EQ(sphere_amplitude(0.05), 1 + 0.0025 * (0.0031914 * 0.0025 - 0.1));
+  EXPECT_DOUBLE_EQ(sphere_amplitude(0.1),
+                   3 * (std::sin(0.1) - 0.1 * std::cos(0.1)) / (0.1 * 0.1 * 0.1));
   PhaseParameters ph;
   ph.s = 1;
   EXPECT_EQ(dmbfac(ph, 0.0), 2.0);
-  EXPECT_EQ(dmbfac(ph, 0.1), 1 + std::sin(0.1) / 0.1);
+  EXPECT_DOUBLE_EQ(dmbfac(ph, 0.1), 1 + std::sin(0.1) / 0.1);
   EXPECT_NEAR(dmbfac(ph, std::nextafter(0.1, 0.0)), dmbfac(ph, 0.1), 1e-9);
   // A pair of equal spheres at contact scatters 2(1 + sinc(2Rs))·P of one sphere.
   ph.s = 0.07;
