@@ -8,7 +8,7 @@
 #include "sasdata/legacy_frames.hpp"  // for kalep_record_bytes, kalep_record_values
 #include "sys/fixed_text.hpp"         // for padded_text, trimmed_text
 #include "sys/format.hpp"             // for format_text, read_formatted
-#include "sys/units.hpp"              // for io_success
+#include "sys/units.hpp"              // for open_unit, write_direct, write_line, close_unit
 
 namespace pelmo::framered {
 
@@ -22,25 +22,24 @@ bool read_entry(const std::string& line, std::array<int, 10>& items) {
          io_success;
 }
 
-// Writes a file under a temporary name beside the path and renames it into place, so that the
-// old file stands until the new one is whole; false when either step fails.
-template <class Writer>
-bool write_beside_and_rename(const std::string& path, std::ios::openmode mode, Writer&& write) {
-  const std::string temporary = path + ".framered-new";
-  std::error_code ec;
-  {
-    std::ofstream out(temporary, mode | std::ios::out | std::ios::trunc);
-    if (!out) return false;
-    write(out);
-    if (!out.flush()) {
-      out.close();
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::filesystem::remove(temporary, ec);
-  return !ec;
+// The unit a set file is rewritten on. As a whole file it is written beside its name and takes
+// the name at a close that found every record written, so the old file stands until then.
+constexpr int rewrite_unit = 33;
+
+bool open_rewrite(const std::string& path, FileAccess access, FileForm form,
+                  std::size_t record_length) {
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  spec.access = access;
+  spec.form = form;
+  spec.record_length = record_length;
+  spec.role = FileRole::whole_file;
+  return open_unit(rewrite_unit, path, spec) == io_success;
+}
+
+// Closes the rewrite; a file not written whole is dropped with its temporary name.
+bool close_rewrite(bool written) {
+  return close_unit(rewrite_unit, !written) == io_success && written;
 }
 
 }  // namespace
@@ -102,20 +101,25 @@ std::optional<std::vector<std::vector<float>>> read_records(const std::string& p
 
 bool write_records(const std::string& path, int length,
                    const std::vector<std::vector<float>>& records) {
-  return write_beside_and_rename(path, std::ios::binary, [&](std::ofstream& out) {
-    for (const auto& r : records) {
-      std::vector<float> record(r);
-      record.resize(static_cast<std::size_t>(length), 0.0f);
-      const std::vector<std::byte> bytes = kalep_record_bytes(record);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-  });
+  if (length < 1) return write_text_lines(path, {});  // records of no value: an empty file
+  const auto record_bytes = 4 * static_cast<std::size_t>(length);
+  if (!open_rewrite(path, FileAccess::direct, FileForm::unformatted, record_bytes)) return false;
+  bool written = true;
+  for (std::size_t r = 0; r < records.size() && written; ++r) {
+    std::vector<float> record(records[r]);
+    record.resize(static_cast<std::size_t>(length), 0.0f);
+    written = write_direct(rewrite_unit, static_cast<int>(r + 1), kalep_record_bytes(record)) ==
+              io_success;
+  }
+  return close_rewrite(written);
 }
 
 bool write_text_lines(const std::string& path, const std::vector<std::string>& lines) {
-  return write_beside_and_rename(path, {}, [&](std::ofstream& out) {
-    for (const std::string& line : lines) out << line << '\n';
-  });
+  if (!open_rewrite(path, FileAccess::sequential, FileForm::formatted, 0)) return false;
+  bool written = true;
+  for (std::size_t i = 0; i < lines.size() && written; ++i)
+    written = write_line(rewrite_unit, lines[i]) == io_success;
+  return close_rewrite(written);
 }
 
 DataSetLine parse_data_set_line(std::string_view text) {
