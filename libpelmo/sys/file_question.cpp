@@ -10,7 +10,7 @@
 #include "sys/file_spec.hpp"     // for r02pfs, r02cfs
 #include "sys/fixed_text.hpp"    // for significant_part, assign_fixed
 #include "sys/format.hpp"        // for write_formatted
-#include "sys/keyed_words.hpp"   // for i05rsve
+#include "sys/keyed_words.hpp"   // for i05rsve, i05rod2
 #include "sys/line_input.hpp"    // for i05rsl
 #include "sys/messages.hpp"      // for i05mes
 #include "sys/number_text.hpp"   // for r02c2r1
@@ -177,7 +177,8 @@ void i05efnd(std::string_view prompt, std::string& spec, std::string_view commen
 }
 
 void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_count,
-             int& column_count, std::string& header, int& status) {
+             int& column_count, std::string& header, int& status,
+             InstrumentLayoutReader layout_reader) {
   status = 0;
   std::string message;
   const auto finish = [&](int code, std::string_view text) {
@@ -230,8 +231,10 @@ void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_c
       const std::span<double> second_column =
           table.column_limit >= 2 ? table.values.subspan(table.row_limit, table.row_limit)
                                   : std::span<double>();
-      i05rsve(unit, "s", first_column, second_column, table.row_limit, row_count, header,
-              status);
+      const auto read_layout =
+          layout_reader == InstrumentLayoutReader::i05rod2 ? i05rod2 : i05rsve;
+      read_layout(unit, "s", first_column, second_column, table.row_limit, row_count, header,
+                  status);
       column_count = 2;
       return;
     }

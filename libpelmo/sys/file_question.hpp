@@ -42,11 +42,18 @@ struct RealTable {
   }
 };
 
+// The reader i05rra5 hands a file of the instrument layout to: i05rsve, or i05rod2 in the
+// control-file plotter, whose messages tell a header fault from an intensity fault.
+enum class InstrumentLayoutReader { i05rsve, i05rod2 };
+
 // Reads (any mode but "WRITE") or writes ("WRITE") a table on a unit already connected to its
 // file. Reading finds the data block (N equal numeric lines, N from "/NSIM n" in the mode, at
 // least 2; "2D" in the mode needs two numbers a line), takes the header from the first
 // non-blank line before it and fills the requested rows and columns; the counts are in/out.
+// A file of the instrument layout (a line of 15 words whose fourth begins with "Bo") is read by
+// the layout reader as two columns.
 void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_count,
-             int& column_count, std::string& header, int& status);
+             int& column_count, std::string& header, int& status,
+             InstrumentLayoutReader layout_reader = InstrumentLayoutReader::i05rsve);
 
 }  // namespace pelmo

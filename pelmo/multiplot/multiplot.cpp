@@ -128,7 +128,8 @@ Curve named_curve(const CurveColumns& c) {
   std::string header;
   // A column outside the table would be read out of its bounds: the reader's failure.
   if (std::min(c.x_column, c.y_column) >= 1 && columns <= most_curves) {
-    i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status);
+    i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status,
+            InstrumentLayoutReader::i05rod2);
   } else {
     status = rra_over_capacity;
   }
@@ -210,7 +211,8 @@ void load_in_dialogue(CurveStore& store) {
     ReaderTable table;
     int rows = 0, columns = 0, status = 0;
     std::string header;
-    i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status);
+    i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status,
+            InstrumentLayoutReader::i05rod2);
     close_unit(data_unit);
     if (status < 0) fail(chosen_file_failure);
     outinum(console_output_unit, "Number of Columms in input file", columns);

@@ -28,7 +28,8 @@ struct TableRead {
 };
 
 TableRead read_table(const std::string& path, const char* mode, int row_limit, int column_limit,
-                     int rows = 0, int columns = 0) {
+                     int rows = 0, int columns = 0,
+                     InstrumentLayoutReader layout_reader = InstrumentLayoutReader::i05rsve) {
   TableRead read;
   read.values.assign(static_cast<std::size_t>(row_limit) * column_limit, -1.0);
   read.table = {read.values, row_limit, column_limit};
@@ -39,7 +40,8 @@ TableRead read_table(const std::string& path, const char* mode, int row_limit, i
   spec.read_only = true;
   EXPECT_EQ(open_unit(41, path, spec), 0) << path;
   read.messages = console_text_of([&] {
-    i05rra5(mode, 41, read.table, read.rows, read.columns, read.header, read.status);
+    i05rra5(mode, 41, read.table, read.rows, read.columns, read.header, read.status,
+            layout_reader);
   });
   close_unit(41);
   return read;
@@ -153,6 +155,23 @@ TEST(TableFile, AlternativeDetectorLayout) {
   EXPECT_EQ(read.table.at(2, 1), 0.0) << "the beam channel";
   EXPECT_NEAR(read.table.at(3, 1), 4 * M_PI * std::sin(std::atan(1e-3) / 2) / 1.5, 1e-15);
   EXPECT_EQ(read.table.at(3, 2), 6.0);
+
+  // Too few intensities: each layout reader reports with its own message.
+  const std::string short_file =
+      write_file("bo_short.txt", "600 1 3 Bo = 2 L = 1000 Lambda = 1.5 W = 1\nsample\n4 5\n");
+  struct Case {
+    InstrumentLayoutReader reader;
+    const char* messages;
+  } cases[] = {
+      {InstrumentLayoutReader::i05rsve, " I05RSVE --E- Data file read error.\n"},
+      {InstrumentLayoutReader::i05rod2,
+       " I05ROD2 --E- Read failed. Check # of points & channels.\n"},
+  };
+  for (const Case& c : cases) {
+    const TableRead fault = read_table(short_file, "READ 2D", 10, 3, 0, 0, c.reader);
+    EXPECT_EQ(fault.status, -1);
+    EXPECT_EQ(fault.messages, c.messages);
+  }
 }
 
 TEST(TableFile, WrittenTableReadsBack) {

@@ -212,6 +212,8 @@ TEST_F(MultiplotProgram, StopsWithTheirMessages) {
   write_curve("two.dat", {1, 5}, {1, 1});
   write_curve("zero.dat", {1, 2, 3, 4}, {0, 1, 1, 1});
   write_text("words.dat", " no numbers here\n at all\n");
+  // The instrument layout with two intensities for three channels.
+  write_text("bo.dat", "600 1 3 Bo = 2 L = 1000 Lambda = 1.5 W = 1\nsample\n4 5\n");
   struct Case {
     std::string control;  // run.con's text; empty: leave it as it stands
     std::vector<std::string> arguments;
@@ -229,6 +231,10 @@ TEST_F(MultiplotProgram, StopsWithTheirMessages) {
        " Error: Can not open file : missing.dat\n", "missing data file"},
       {"'words.dat' 1 1.0 2 1.0\n", {"run.con"},
        " Fatal error reading data from  words.dat\n", "no data block"},
+      {"'bo.dat' 1 1.0 2 1.0\n", {"run.con"},
+       " I05ROD2 --E- Read failed. Check # of points & channels.\n"
+       " Fatal error reading data from  bo.dat\n",
+       "the instrument layout with too few intensities"},
       {"'a.dat' 1 1.0 3 1.0\n", {"run.con"}, " Fatal error reading data from  a.dat\n",
        "a column the file has not"},
       {"'a.dat' 0 1.0 2 1.0\n", {"run.con"}, " Fatal error reading data from  a.dat\n",
