@@ -2,7 +2,7 @@
 // command lines (control file, operation and scale letter, data file names, an upper-case
 // ".CON" read as data), the joined table byte for byte, the scale factors of the three
 // operations against their closed forms, every stop with its message and exit status 1, the
-// 101-curve limit, and gnuplot drawing the plot it is handed.
+// 101-curve limit, and gnuplot drawing the plot it is handed from the data files it is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -336,6 +336,31 @@ sys.exit(0 if len(pixels) > 1 else 1)
   return pelmo::testing::run_process("/usr/bin/python3", {"-c", script, path}).exit_status == 0;
 }
 
+// A stand-in for gnuplot first in PATH: it keeps a copy of the plot's data files in "seen"
+// (the back end deletes them once gnuplot has run) and hands its arguments to the real one.
+class GnuplotWatched {
+ public:
+  GnuplotWatched() {
+    fs::create_directories("stand-in");
+    fs::create_directories("seen");
+    write_text("stand-in/gnuplot",
+               "#!/usr/bin/python3\n"
+               "import glob, os, shutil, sys\n"
+               "for name in glob.glob('plgnu[0-9][0-9][0-9].tmp'):\n"
+               "    shutil.copy(name, 'seen')\n"
+               "os.execv('/usr/bin/gnuplot', ['gnuplot'] + sys.argv[1:])\n");
+    fs::permissions("stand-in/gnuplot", fs::perms::owner_all);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", ((fs::current_path() / "stand-in").string() + ":" + old_path_).c_str(), 1);
+  }
+  ~GnuplotWatched() { setenv("PATH", old_path_.c_str(), 1); }
+  GnuplotWatched(const GnuplotWatched&) = delete;
+  GnuplotWatched& operator=(const GnuplotWatched&) = delete;
+
+ private:
+  std::string old_path_;
+};
+
 TEST_F(MultiplotProgram, GnuplotDrawsThePlot) {
   if (!fs::exists("/usr/bin/gnuplot") || !fs::exists("/usr/bin/python3")) {
     GTEST_SKIP() << "gnuplot or python3 is not installed";
@@ -343,12 +368,42 @@ TEST_F(MultiplotProgram, GnuplotDrawsThePlot) {
   write_straight_pair();
   const fs::path png = fs::current_path() / "plot.png";
   setenv("PELMO_PLOT_TERMINAL", ("pngcairo " + png.string()).c_str(), 1);
-  const auto run = this->run({"run.con", "3", "A"}, "\n\n\n\n");
+  pelmo::testing::ProcessRun run;
+  {
+    const GnuplotWatched watched;
+    run = this->run({"run.con", "3", "L"}, "\n\n\n\n");
+  }
   setenv("PELMO_PLOT_TERMINAL", "none", 1);
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_EQ(run.output.find("ERROR running Gnuplot"), std::string::npos) << run.output;
   ASSERT_TRUE(fs::exists(png));
   EXPECT_TRUE(png_is_a_picture(png.string()));
+  EXPECT_FALSE(fs::exists("plgnu001.tmp")) << "the back end removes its files";
+
+  // What gnuplot read: every point of each curve on its own abscissae, the ordinate
+  // log10(|y·S| + 1e-35). a's S is 1; b's the least-squares factor over the grid rows 1 to 4,
+  // where a keeps its ordinate 9 at the moved first abscissa 1.00001: a little above 4.
+  const double a_rows[] = {9, 8, 7, 6}, b_rows[] = {(10 - 1.00001) / 4, 2, 1.75, 1.5};
+  double cross = 0, square = 0;
+  for (int k = 0; k < 4; ++k) cross += a_rows[k] * b_rows[k], square += b_rows[k] * b_rows[k];
+  struct Case {
+    const char* file;
+    double first_x;
+    int points;
+    double y_factor;  // y·S against 10 - x
+  } cases[] = {{"seen/plgnu001.tmp", 1.0, 5, 1.0},
+               {"seen/plgnu002.tmp", 0.5, 6, cross / square / 4}};
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = file_lines(c.file);
+    ASSERT_EQ(static_cast<int>(lines.size()), c.points) << c.file;
+    for (int k = 0; k < c.points; ++k) {
+      const std::vector<double> v = numbers_of(lines[static_cast<std::size_t>(k)]);
+      ASSERT_EQ(v.size(), 2u) << c.file;
+      const double x = c.first_x + k;
+      EXPECT_NEAR(v[0], x, 1e-12) << c.file;
+      EXPECT_NEAR(v[1], std::log10((10 - x) * c.y_factor), 1e-9) << c.file << " point " << k + 1;
+    }
+  }
 }
 
 }  // namespace
