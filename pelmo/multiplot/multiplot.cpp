@@ -358,8 +358,21 @@ CommonGrid common_grid(const CurveStore& store) {
   return grid;
 }
 
-std::vector<double> scale_factors(const CommonGrid& grid, int operation, double low,
-                                  double high) {
+SumRows least_squares_rows(const CommonGrid& grid, double low, double high) {
+  SumRows rows;
+  locate(grid.x, low, rows.first);
+  locate(grid.x, high, rows.last);
+  rows.first = std::max(rows.first, 1);
+  rows.last = std::min(rows.last, static_cast<int>(grid.x.size()));
+  return rows;
+}
+
+std::string sum_rows_line(const CommonGrid& grid, SumRows rows) {
+  return " First point  =  " + format_text("(I3)", {rows.first + grid.ns1 - 1}) +
+         " ;   Second point  = " + format_text("(I3)", {rows.last + grid.ns1 - 1});
+}
+
+std::vector<double> scale_factors(const CommonGrid& grid, int operation, SumRows rows) {
   const std::size_t curves = grid.y.size();
   std::vector<double> scales(curves, 1.0);
   if (operation == operation_first_point) {
@@ -368,17 +381,9 @@ std::vector<double> scale_factors(const CommonGrid& grid, int operation, double 
       scales[i] = 1.0 / grid.y[i][0];
     }
   } else if (operation == operation_least_squares) {
-    const int m = static_cast<int>(grid.x.size());
-    int j1 = 0, j2 = 0;
-    locate(grid.x, low, j1);
-    locate(grid.x, high, j2);
-    j1 = std::max(j1, 1);
-    j2 = std::min(j2, m);
-    say(" First point  =  " + format_text("(I3)", {j1 + grid.ns1 - 1}) +
-        " ;   Second point  = " + format_text("(I3)", {j2 + grid.ns1 - 1}));
     for (std::size_t i = 1; i < curves; ++i) {
       double cross = 0.0, square = 0.0;
-      for (int k = j1; k <= j2; ++k) {
+      for (int k = rows.first; k <= rows.last; ++k) {
         cross += grid.y[0][k - 1] * grid.y[i][k - 1];
         square += grid.y[i][k - 1] * grid.y[i][k - 1];
       }
@@ -497,7 +502,12 @@ void multiplot4() {
     if (operation == operation_least_squares && dialogue) {
       askdnum2("Range for evaluation of SC", low, high);
     }
-    const std::vector<double> scales = scale_factors(grid, operation, low, high);
+    SumRows rows;
+    if (operation == operation_least_squares) {
+      rows = least_squares_rows(grid, low, high);
+      say(sum_rows_line(grid, rows));
+    }
+    const std::vector<double> scales = scale_factors(grid, operation, rows);
     const std::string title = title_line(operation, store);
     int scales_length = 0;
     const std::string scales_text = scales_line(scales, scales_length);
