@@ -38,10 +38,15 @@ inline constexpr std::size_t title_file_length = 80;
 inline constexpr std::size_t output_name_length = 40;
 inline constexpr std::size_t answer_length = 15;
 
-inline constexpr std::string_view banner[] = {
+inline constexpr std::string_view banner_head[] = {
     " ***  Scaling, plotting and joining one or more         *** ",
     " ***  data sets and optionally writing an output file   *** ",
-    " ***     Last revised  ---  16/05/06 16:00              *** ",
+};
+inline constexpr std::string_view console_revision_line =
+    " ***     Last revised  ---  16/05/06 16:00              *** ";
+inline constexpr std::string_view window_revision_line =
+    " ***     Last revised  ---  20/04/01 19:16              *** ";
+inline constexpr std::string_view banner_tail[] = {
     " ***     Usage: multiplot4 confile.con                  *** ",
     " ***     ---------------------------------------        *** ",
     " ***  Format of a control file:                         *** ",
@@ -250,9 +255,11 @@ int menu_choice(char& scale_letter) {
   return choice;
 }
 
-void print_banner() {
+void print_banner(const BuildTexts& build) {
   say("");
-  for (std::string_view line : banner) say(line);
+  for (std::string_view line : banner_head) say(line);
+  say(build.window ? window_revision_line : console_revision_line);
+  for (std::string_view line : banner_tail) say(line);
   say(banner_dashes);
   say("");
 }
@@ -479,9 +486,9 @@ void graph(const CurveStore& store, const std::vector<double>& scales, const std
   endgr();
 }
 
-void multiplot4() {
+void multiplot4(const BuildTexts& build) {
   stapro();
-  print_banner();
+  print_banner(build);
   bool dialogue = s_iargc() == 0;
   CommandRequest request;
   if (!dialogue) request = command_request();

@@ -87,7 +87,14 @@ std::vector<std::string> joined_table(const std::string& title, const CommonGrid
 void graph(const CurveStore& store, const std::vector<double>& scales, const std::string& title,
            const std::string& scales_text, int scales_length, char scale_letter);
 
-// The program: banner, loading, then passes of operation, scaling, plot and output.
-void multiplot4();
+// What tells the two builds apart in the program's own texts.
+struct BuildTexts {
+  bool window = false;
+};
+
+// The program: banner, loading, then passes of operation, scaling, plot and output. The window
+// build's banner carries its own revision date; the rest of the differences lie in the window
+// layer (command window, file dialog, graphics window, closing prompt).
+void multiplot4(const BuildTexts& build = {});
 
 }  // namespace pelmo::multiplot
