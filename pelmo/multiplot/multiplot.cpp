@@ -21,6 +21,7 @@
 #include "sys/program_frame.hpp"          // for stapro, endpro
 #include "sys/strings.hpp"                // for upcase
 #include "sys/units.hpp"                  // for open_unit, close_unit, write_line, say
+#include "table_words.hpp"                // for plotter_table_routines
 
 namespace pelmo::multiplot {
 
@@ -134,7 +135,7 @@ Curve named_curve(const CurveColumns& c) {
   // A column outside the table would be read out of its bounds: the reader's failure.
   if (std::min(c.x_column, c.y_column) >= 1 && columns <= most_curves) {
     i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status,
-            InstrumentLayoutReader::i05rod2);
+            plotter_table_routines());
   } else {
     status = rra_over_capacity;
   }
@@ -217,7 +218,7 @@ void load_in_dialogue(CurveStore& store) {
     int rows = 0, columns = 0, status = 0;
     std::string header;
     i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status,
-            InstrumentLayoutReader::i05rod2);
+            plotter_table_routines());
     close_unit(data_unit);
     if (status < 0) fail(chosen_file_failure);
     outinum(console_output_unit, "Number of Columms in input file", columns);

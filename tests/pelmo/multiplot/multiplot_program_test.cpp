@@ -205,6 +205,44 @@ TEST_F(MultiplotProgram, ScaleFactorsAgainstTheirClosedForms) {
   EXPECT_EQ(table[1].substr(14), "  0.100000E+01  0.100000E+01");
 }
 
+TEST_F(MultiplotProgram, DataFilesThroughItsOwnTableReader) {
+  struct Case {
+    std::string text;
+    std::vector<double> x, y;  // the table's columns, the end abscissae moved inward
+    const char* where;
+  } cases[] = {
+      {" fields between two commas are skipped\n1,,9\n2,,8\n3,,7\n4,,6\n5,,5\n",
+       {1.00001, 2, 3, 4, 4.99999},
+       {9, 8, 7, 6, 5},
+       "r02tnw2 skips the empty field: two columns"},
+      // Channels 1 to 5, beam at 3, 1000 mm, 1.5 Å, 1 mm: s = 4π sin(arctan(c/1000)/2)/1.5.
+      {"600 1 5 Bo = 3 L = 1000 Lambda = 1.5 W = 1\nsample\n10 20 30 40 50\n",
+       {}, {10, 20, 30, 40, 50},
+       "the instrument layout through i05rod2"},
+  };
+  for (Case& c : cases) {
+    if (c.x.empty()) {
+      const auto s = [](double channel) {
+        return 4 * M_PI * std::sin(std::atan(channel / 1000) / 2) / 1.5;
+      };
+      for (int k = -2; k <= 2; ++k) c.x.push_back(s(k));
+      c.x.front() += 1e-5 * (c.x[1] - c.x[0]);
+      c.x.back() -= 1e-5 * (c.x[4] - c.x[3]);
+    }
+    write_text("own.dat", c.text);
+    const auto run = this->run({"own.dat", "-1"}, "out.dat\n");
+    ASSERT_EQ(run.exit_status, 0) << c.where << "\n" << run.output;
+    const std::vector<std::string> table = file_lines("out.dat");
+    ASSERT_EQ(table.size(), 6u) << c.where;
+    for (std::size_t row = 1; row < table.size(); ++row) {
+      const std::vector<double> v = numbers_of(table[row]);
+      ASSERT_EQ(v.size(), 2u) << c.where;
+      EXPECT_NEAR(v[0], c.x[row - 1], 5e-7 * std::abs(c.x[row - 1]) + 1e-12) << c.where << row;
+      EXPECT_NEAR(v[1], c.y[row - 1], 5e-7 * c.y[row - 1]) << c.where << row;
+    }
+  }
+}
+
 TEST_F(MultiplotProgram, StopsWithTheirMessages) {
   write_straight_pair();
   write_curve("far.dat", {6, 7, 8}, {1, 1, 1});
