@@ -1,7 +1,7 @@
-// framered's readers of its own on arbitrary bytes: the header of a data set (lines 1 and 2,
-// the data and calibration entries, the trailing line), the data-set lines of a control file,
-// and the record reader on the sizes the header gives, which must refuse a short file before
-// it allocates.
+// framered's readers on arbitrary bytes: the header of a data set (lines 1 and 2, the data and
+// calibration entries, the trailing line, through the library's KALEP header reader), the
+// data-set lines of a control file, and the record reader on the sizes the header gives, which
+// must refuse a short file before it allocates.
 #include <cstdio>
 
 #include "fuzz_support.hpp"
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PELMO_FUZZ_CHECK(l.sample.size() == 10 && l.background.size() == 10 && l.result.size() == 10);
   }
   framered::SetHeader header;
-  if (framered::parse_set_header(*lines, header) == framered::HeaderRead::done) {
+  if (framered::read_set_header(path, header) == framered::HeaderRead::done) {
     PELMO_FUZZ_CHECK(header.title.size() == 80 && header.second_line.size() == 80);
     const auto records = framered::read_records(path, header.data.items[0], header.data.items[1]);
     if (records) {

@@ -3,7 +3,12 @@
 // item's tag; RECOVER finds the blocks by marker and tag and checks what it reads before it
 // stores it.
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "quarn/array_io.hpp"          // for r2wia1, r02wra1, i5liaw, i5lraw
@@ -165,58 +170,127 @@ void write_short_blocks(BlockWriter& w, const DataSet& d) {
   w.reals("BU", d.BU, n);
 }
 
+// How many values an item holds in a data set of n variables (a matrix: its n columns).
+enum class Extent { one, variables, ten, status_vector, hdiag, matrix };
+
+// Where an item lives in the data set.
+using ItemPlace =
+    std::variant<int DataSet::*, double DataSet::*, IntVector DataSet::*, Vector DataSet::*,
+                 std::array<int, 10> DataSet::*, std::array<double, 10> DataSet::*,
+                 std::array<int, status_elements> DataSet::*,
+                 std::array<double, hdiag_room> DataSet::*, Matrix DataSet::*>;
+
+// One item of the whole data set as the storage file holds it.
+struct StoredItem {
+  std::string_view tag;
+  ItemPlace place;
+  Extent extent;
+};
+
+// The items of the whole data set after NVAR, in the order of the file: SAVE writes them and
+// RECOVER reads them from this one table. The file names follow them (name_items).
+constexpr StoredItem whole_items[] = {
+    {"crUnit", &DataSet::crUnit, Extent::one},
+    {"drUnit", &DataSet::drUnit, Extent::one},
+    {"dwUnit", &DataSet::dwUnit, Extent::one},
+    {"MODEE4", &DataSet::MODEE4, Extent::one},
+    {"iStat", &DataSet::iStat, Extent::status_vector},
+    {"iSaved", &DataSet::iSaved, Extent::ten},
+    {"iFlag", &DataSet::iFlag, Extent::one},
+    {"xStart", &DataSet::xStart, Extent::variables},
+    {"xScale", &DataSet::xScale, Extent::variables},
+    {"iFixer", &DataSet::iFixer, Extent::variables},
+    {"BL", &DataSet::BL, Extent::variables},
+    {"BU", &DataSet::BU, Extent::variables},
+    {"xEnd", &DataSet::xEnd, Extent::variables},
+    {"direct", &DataSet::direct, Extent::variables},
+    {"gStart", &DataSet::gStart, Extent::variables},
+    {"gEnd", &DataSet::gEnd, Extent::variables},
+    {"deltaX", &DataSet::deltaX, Extent::variables},
+    {"deltaG", &DataSet::deltaG, Extent::variables},
+    {"deltaXn", &DataSet::deltaXn, Extent::one},
+    {"xStep", &DataSet::xStep, Extent::variables},
+    {"stpMax", &DataSet::stpMax, Extent::variables},
+    {"finDif", &DataSet::finDif, Extent::variables},
+    {"rXTol", &DataSet::rXTol, Extent::variables},
+    {"deviat", &DataSet::deviat, Extent::variables},
+    {"iAux1", &DataSet::iAux1, Extent::variables},
+    {"aux1", &DataSet::aux1, Extent::variables},
+    {"aux2", &DataSet::aux2, Extent::variables},
+    {"aux3", &DataSet::aux3, Extent::variables},
+    {"aux4", &DataSet::aux4, Extent::variables},
+    {"rSaved", &DataSet::rSaved, Extent::ten},
+    {"Hdiag", &DataSet::Hdiag, Extent::hdiag},
+    {"Hesse", &DataSet::Hesse, Extent::matrix},
+    {"V_eigen", &DataSet::V_eigen, Extent::matrix},
+    {"R_eigen", &DataSet::R_eigen, Extent::variables},
+    {"fStart", &DataSet::fStart, Extent::one},
+    {"fEnd", &DataSet::fEnd, Extent::one},
+    {"deltaF", &DataSet::deltaF, Extent::one},
+    {"rFTol", &DataSet::rFTol, Extent::one},
+    {"tolScl", &DataSet::tolScl, Extent::one},
+    {"hCond", &DataSet::hCond, Extent::one},
+    {"temper", &DataSet::temper, Extent::one},
+    {"Tsced", &DataSet::Tsced, Extent::one},
+    {"FrlErr", &DataSet::FrlErr, Extent::one},
+};
+
+// The file names of the whole data set, after its numeric items.
+constexpr std::pair<std::string_view, std::string DataSet::*> name_items[] = {
+    {"crName", &DataSet::command_file},
+    {"drName", &DataSet::source_file},
+    {"dwName", &DataSet::output_file},
+};
+
+int value_count(Extent extent, int n) {
+  switch (extent) {
+    case Extent::one: return 1;
+    case Extent::variables: return n;
+    case Extent::ten: return 10;
+    case Extent::status_vector: return status_elements;
+    case Extent::hdiag: return hdiag_length(n);
+    case Extent::matrix: return n;
+  }
+  return 0;
+}
+
+// Hands the values of an item of the data set (const for writing) to the visitor as one span
+// of its element type.
+template <class Data, class Visitor>
+void visit_item(Data& d, const StoredItem& item, Visitor&& visitor) {
+  std::visit(
+      [&](auto member) {
+        auto& value = d.*member;
+        if constexpr (std::is_arithmetic_v<std::remove_cvref_t<decltype(value)>>) {
+          visitor(std::span(&value, 1));
+        } else {
+          visitor(std::span(value));
+        }
+      },
+      item.place);
+}
+
+template <class Span>
+constexpr bool holds_integers =
+    std::is_same_v<std::remove_const_t<typename Span::element_type>, int>;
+
 void write_full_blocks(BlockWriter& w, const DataSet& d) {
   const int n = d.nVar();
-  auto one = [](const int& v) { return std::span<const int>(&v, 1); };
-  auto real = [](const double& v) { return std::span<const double>(&v, 1); };
   const int nvar = n;
-  w.integers("NVAR", one(nvar), 1);
-  w.integers("crUnit", one(d.crUnit), 1);
-  w.integers("drUnit", one(d.drUnit), 1);
-  w.integers("dwUnit", one(d.dwUnit), 1);
-  w.integers("MODEE4", one(d.MODEE4), 1);
-  w.integers("iStat", d.iStat, status_elements);
-  w.integers("iSaved", d.iSaved, 10);
-  w.integers("iFlag", one(d.iFlag), 1);
-  w.reals("xStart", d.xStart, n);
-  w.reals("xScale", d.xScale, n);
-  w.integers("iFixer", d.iFixer, n);
-  w.reals("BL", d.BL, n);
-  w.reals("BU", d.BU, n);
-  w.reals("xEnd", d.xEnd, n);
-  w.reals("direct", d.direct, n);
-  w.reals("gStart", d.gStart, n);
-  w.reals("gEnd", d.gEnd, n);
-  w.reals("deltaX", d.deltaX, n);
-  w.reals("deltaG", d.deltaG, n);
-  w.reals("deltaXn", real(d.deltaXn), 1);
-  w.reals("xStep", d.xStep, n);
-  w.reals("stpMax", d.stpMax, n);
-  w.reals("finDif", d.finDif, n);
-  w.reals("rXTol", d.rXTol, n);
-  w.reals("deviat", d.deviat, n);
-  w.integers("iAux1", d.iAux1, n);
-  w.reals("aux1", d.aux1, n);
-  w.reals("aux2", d.aux2, n);
-  w.reals("aux3", d.aux3, n);
-  w.reals("aux4", d.aux4, n);
-  w.reals("rSaved", d.rSaved, 10);
-  w.reals("Hdiag", d.Hdiag, hdiag_length(n));
-  w.matrix("Hesse", d.Hesse, n);
-  w.matrix("V_eigen", d.V_eigen, n);
-  w.reals("R_eigen", d.R_eigen, n);
-  w.reals("fStart", real(d.fStart), 1);
-  w.reals("fEnd", real(d.fEnd), 1);
-  w.reals("deltaF", real(d.deltaF), 1);
-  w.reals("rFTol", real(d.rFTol), 1);
-  w.reals("tolScl", real(d.tolScl), 1);
-  w.reals("hCond", real(d.hCond), 1);
-  w.reals("temper", real(d.temper), 1);
-  w.reals("Tsced", real(d.Tsced), 1);
-  w.reals("FrlErr", real(d.FrlErr), 1);
-  w.name("crName", d.command_file);
-  w.name("drName", d.source_file);
-  w.name("dwName", d.output_file);
+  w.integers("NVAR", std::span<const int>(&nvar, 1), 1);
+  for (const StoredItem& item : whole_items) {
+    const int count = value_count(item.extent, n);
+    visit_item(d, item, [&](auto values) {
+      if constexpr (holds_integers<decltype(values)>) {
+        w.integers(item.tag, values, count);
+      } else if (item.extent == Extent::matrix) {
+        w.matrix(item.tag, values, n);
+      } else {
+        w.reals(item.tag, values, count);
+      }
+    });
+  }
+  for (const auto& [tag, member] : name_items) w.name(tag, d.*member);
 }
 
 // The reader of one data set's blocks: each block read whole into a buffer of its exact size,
@@ -251,9 +325,6 @@ class BlockReader {
   }
   bool one_integer(std::string_view tag, int& value) {
     return integers(tag, std::span<int>(&value, 1), 1);
-  }
-  bool one_real(std::string_view tag, double& value) {
-    return reals(tag, std::span<double>(&value, 1), 1);
   }
   // The tag of a block whose values ran on past its item's count (blank: none).
   const std::string& overlong() const { return overlong_; }
@@ -340,6 +411,37 @@ bool status_vector_sound(const std::array<int, status_elements>& status, int n) 
   return status[at(st::variables - 1)] == n && free >= 0 && free <= n;
 }
 
+// Reads one item of the whole data set; false when its block is missing or does not read.
+bool read_item(DataSet& d, BlockReader& r, const StoredItem& item, int n) {
+  const int count = value_count(item.extent, n);
+  bool found = false;
+  visit_item(d, item, [&](auto values) {
+    if constexpr (holds_integers<decltype(values)>) {
+      found = r.integers(item.tag, values, count);
+    } else if (item.extent == Extent::matrix) {
+      found = r.matrix(item.tag, values, n);
+    } else {
+      found = r.reals(item.tag, values, count);
+    }
+  });
+  return found;
+}
+
+// Reads the status vector when the file has it and takes it only when it agrees with the
+// dimension n; false (after its message) when it does not. The dimension is n from here on.
+bool read_status_vector(DataSet& d, BlockReader& r, std::string_view tag, int n) {
+  std::array<int, status_elements> status{};
+  if (r.integers(tag, status, status_elements)) {
+    if (!status_vector_sound(status, n)) {
+      e04mes(d, bad_status_block);
+      return false;
+    }
+    d.iStat = status;
+  }
+  d.stat(st::variables) = n;
+  return true;
+}
+
 StorageRead full_data_set(DataSet& d, BlockReader& r) {
   int saved_n = 0;
   if (!r.one_integer("NVAR", saved_n)) return failure_of(d, r);
@@ -357,64 +459,24 @@ StorageRead full_data_set(DataSet& d, BlockReader& r) {
     return StorageRead::failed;
   }
   const int n = saved_n;
-  r.one_integer("crUnit", d.crUnit);
-  r.one_integer("drUnit", d.drUnit);
-  r.one_integer("dwUnit", d.dwUnit);
-  r.one_integer("MODEE4", d.MODEE4);
-  std::array<int, status_elements> status{};
-  if (r.integers("iStat", status, status_elements)) {
-    if (!status_vector_sound(status, n)) {
-      e04mes(d, bad_status_block);
-      return StorageRead::failed;
+  bool last_found = false;
+  for (const StoredItem& item : whole_items) {
+    if (item.extent == Extent::status_vector) {
+      if (!read_status_vector(d, r, item.tag, n)) return StorageRead::failed;
+      last_found = true;
+      continue;
     }
-    d.iStat = status;
+    last_found = read_item(d, r, item, n);
   }
-  d.stat(st::variables) = n;
-  r.integers("iSaved", d.iSaved, 10);
-  r.one_integer("iFlag", d.iFlag);
-  r.reals("xStart", d.xStart, n);
-  r.reals("xScale", d.xScale, n);
-  r.integers("iFixer", d.iFixer, n);
-  r.reals("BL", d.BL, n);
-  r.reals("BU", d.BU, n);
-  r.reals("xEnd", d.xEnd, n);
-  r.reals("direct", d.direct, n);
-  r.reals("gStart", d.gStart, n);
-  r.reals("gEnd", d.gEnd, n);
-  r.reals("deltaX", d.deltaX, n);
-  r.reals("deltaG", d.deltaG, n);
-  r.one_real("deltaXn", d.deltaXn);
-  r.reals("xStep", d.xStep, n);
-  r.reals("stpMax", d.stpMax, n);
-  r.reals("finDif", d.finDif, n);
-  r.reals("rXTol", d.rXTol, n);
-  r.reals("deviat", d.deviat, n);
-  r.integers("iAux1", d.iAux1, n);
-  r.reals("aux1", d.aux1, n);
-  r.reals("aux2", d.aux2, n);
-  r.reals("aux3", d.aux3, n);
-  r.reals("aux4", d.aux4, n);
-  r.reals("rSaved", d.rSaved, 10);
-  r.reals("Hdiag", d.Hdiag, hdiag_length(n));
-  r.matrix("Hesse", d.Hesse, n);
-  r.matrix("V_eigen", d.V_eigen, n);
-  r.reals("R_eigen", d.R_eigen, n);
-  r.one_real("fStart", d.fStart);
-  r.one_real("fEnd", d.fEnd);
-  r.one_real("deltaF", d.deltaF);
-  r.one_real("rFTol", d.rFTol);
-  r.one_real("tolScl", d.tolScl);
-  r.one_real("hCond", d.hCond);
-  r.one_real("temper", d.temper);
-  r.one_real("Tsced", d.Tsced);
-  if (!r.one_real("FrlErr", d.FrlErr) || !r.overlong().empty()) return failure_of(d, r);
-  const auto command_name = r.name("crName");
-  const auto source_name = command_name ? r.name("drName") : std::nullopt;
-  const auto output_name = source_name ? r.name("dwName") : std::nullopt;
-  if (!output_name) return StorageRead::failed;
-  d.command_file = *command_name;
-  d.source_file = *source_name;
-  d.output_file = *output_name;
+  // The last block missing: the data set was cut short.
+  if (!last_found || !r.overlong().empty()) return failure_of(d, r);
+  std::array<std::string, std::size(name_items)> names;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const auto name = r.name(name_items[k].first);
+    if (!name) return StorageRead::failed;
+    names[k] = *name;
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) d.*name_items[k].second = names[k];
   return StorageRead::read;
 }
 

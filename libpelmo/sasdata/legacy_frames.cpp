@@ -48,13 +48,19 @@ std::optional<KalepEntry> read_entry(int unit) {
   return entry;
 }
 
+// The line after the last entry; none at the end of the file.
+std::optional<std::string> read_trailing_line(int unit) {
+  std::string line;
+  if (read_line(unit, line) != io_success) return std::nullopt;
+  return line;
+}
+
 bool read_entries(int unit, KalepHeader& h) {
   if (read_line(unit, h.title) != io_success || read_line(unit, h.second_line) != io_success)
     return false;
   if (!(h.data = read_entry(unit))) return false;
   if (h.data->link() == 0) {
-    // The end of the file after the last entry leaves the trailing line empty.
-    if (read_line(unit, h.trailing_line) != io_success) h.trailing_line.clear();
+    h.trailing_line = read_trailing_line(unit);
     return true;
   }
   if (!(h.calibration = read_entry(unit))) return false;
@@ -176,6 +182,7 @@ bool read_kalep_entries(int unit, const std::string& path, int count, KalepHeade
     ok = entry.has_value();
     if (ok) entries.push_back(*entry);
   }
+  if (ok) header.trailing_line = read_trailing_line(unit);
   close_unit(unit);
   return ok;
 }

@@ -30,27 +30,29 @@ struct KalepEntry {
 };
 
 // A header as far as it could be read: title and second line, the data entry, the entries
-// the links ask for (calibration, then errors), and the trailing line after a last data entry.
+// the links ask for (calibration, then errors), and the trailing line after the last entry read.
 struct KalepHeader {
   std::string title;
   std::string second_line;
   std::optional<KalepEntry> data;
   std::optional<KalepEntry> calibration;
   std::optional<KalepEntry> errors;
-  std::string trailing_line;  // empty unless the data entry is the last one
+  // The line after the last entry read, when the file has one (read_kalep_header: only after a
+  // data entry that is the last one).
+  std::optional<std::string> trailing_line;
   // True when the error entry is there and has the data entry's shape (only then is it used).
   bool errors_usable() const;
 };
 
 // Reads a header file on the unit (opened read-only, closed again): lines 1 and 2, the data
 // entry, the calibration entry when the data entry links on, the error entry when that links
-// on; the line after a last data entry is the trailing line (the end of the file leaves it
-// empty). False when the file cannot be opened or a line, entry or name is missing; what was
+// on; the line after a last data entry is the trailing line (the end of the file leaves none). False when the file cannot be opened or a line, entry or name is missing; what was
 // read stays in header.
 bool read_kalep_header(int unit, const std::string& path, KalepHeader& header);
 // Reads lines 1 and 2 of a header file and then `count` entries with their names, whatever
-// their links say (framered's record reader counts the entries itself). False when the file
-// cannot be opened or a line, entry or name is missing; what was read stays in the arguments.
+// their links say (framered's record reader counts the entries itself), and the line after
+// them as the trailing line when there is one. False when the file cannot be opened or a line,
+// entry or name is missing; what was read stays in the arguments.
 bool read_kalep_entries(int unit, const std::string& path, int count, KalepHeader& header,
                         std::vector<KalepEntry>& entries);
 // Reads record `record` (from 1) of a data file of `count` values per record: 4-byte IEEE

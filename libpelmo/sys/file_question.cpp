@@ -58,14 +58,14 @@ struct TableLine {
   std::optional<std::vector<double>> numbers;  // empty when a word is not a number
 };
 
-TableLine classify_table_line(std::string_view line) {
+TableLine classify_table_line(std::string_view line, const TableReaderRoutines& routines) {
   TableLine result;
   line = significant_part(line);
   if (line.empty()) {
     result.blank = true;
     return result;
   }
-  const int count = r02numw1(line, table_delimiters);
+  const int count = routines.count_words(line, table_delimiters);
   if (count == 15) {
     std::array<int, 9> save{1};
     std::string word(line.size(), ' ');
@@ -81,7 +81,7 @@ TableLine classify_table_line(std::string_view line) {
   std::string word(line.size(), ' ');
   while (true) {
     int length = 0, status = 0;
-    if (!r02tnw1(line, table_delimiters, word, length, save, status)) break;
+    if (!routines.next_word(line, table_delimiters, word, length, save, status)) break;
     int convert_status = 0;
     const double value = r02c2r1(word, convert_status);
     // A blank word (two delimiters in a row) is no number either.
@@ -121,6 +121,11 @@ int write_table(int unit, const RealTable& table, int rows, int columns,
 }
 
 }  // namespace
+
+const TableReaderRoutines& library_table_routines() {
+  static constexpr TableReaderRoutines routines{r02numw1, r02tnw1, i05rsve};
+  return routines;
+}
 
 void i05efprompt(std::string_view prompt, std::string_view default_text, int prompt_column) {
   std::string line(80, ' ');
@@ -177,7 +182,8 @@ void i05efnd(std::string_view prompt, std::string& spec, std::string_view commen
 }
 
 void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_count,
-             int& column_count, std::string& header, int& status) {
+             int& column_count, std::string& header, int& status,
+             const TableReaderRoutines& routines) {
   status = 0;
   std::string message;
   const auto finish = [&](int code, std::string_view text) {
@@ -223,15 +229,15 @@ void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_c
       return finish(rra_no_data, "I05RRA5 --E- No data lines recognized.");
     }
     ++line_number;
-    const TableLine kind = classify_table_line(line);
+    const TableLine kind = classify_table_line(line, routines);
     if (kind.blank) continue;
     if (kind.other_layout) {
       const std::span<double> first_column = table.values.subspan(0, table.row_limit);
       const std::span<double> second_column =
           table.column_limit >= 2 ? table.values.subspan(table.row_limit, table.row_limit)
                                   : std::span<double>();
-      i05rsve(unit, "s", first_column, second_column, table.row_limit, row_count, header,
-              status);
+      routines.read_layout(unit, "s", first_column, second_column, table.row_limit, row_count,
+                           header, status);
       column_count = 2;
       return;
     }
@@ -265,7 +271,7 @@ void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_c
   }
   int rows = 0;
   while (read_table_line(unit, line)) {
-    const TableLine kind = classify_table_line(line);
+    const TableLine kind = classify_table_line(line, routines);
     if (kind.blank) continue;
     if (!kind.numbers || static_cast<int>(kind.numbers->size()) < column_count) break;
     if (rows == table.row_limit) {

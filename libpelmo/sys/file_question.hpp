@@ -42,11 +42,35 @@ struct RealTable {
   }
 };
 
+// The routines i05rra5 reads a table with: how it counts and takes the words of a line, and the
+// reader it hands a file of the instrument layout to. The library's own (r02numw1, r02tnw1,
+// i05rsve) see an empty word between two commas or semicolons; the control-file plotter links
+// routines of its own that skip empty fields, and i05rod2.
+struct TableReaderRoutines {
+  // The number of words of a line.
+  int (*count_words)(std::string_view line, std::string_view delimiters);
+  // The next word of a line, its state (element 1 set to 1 for a new line) kept by the caller;
+  // true when a word was delivered, status 1 for the last word of the line.
+  bool (*next_word)(std::string_view line, std::string_view delimiters, std::string& word,
+                    int& word_length, std::span<int, 9> state, int& status);
+  // Reads a file of the instrument layout from its start into s and intensity (i05rsve's
+  // arguments).
+  void (*read_layout)(int unit, std::string_view mode, std::span<double> s,
+                      std::span<double> intensity, int nmax, int& n, std::string& title,
+                      int& status);
+};
+
+// The library's table reader routines: r02numw1, r02tnw1 and i05rsve.
+const TableReaderRoutines& library_table_routines();
+
 // Reads (any mode but "WRITE") or writes ("WRITE") a table on a unit already connected to its
 // file. Reading finds the data block (N equal numeric lines, N from "/NSIM n" in the mode, at
 // least 2; "2D" in the mode needs two numbers a line), takes the header from the first
 // non-blank line before it and fills the requested rows and columns; the counts are in/out.
+// A file of the instrument layout (a line of 15 words whose fourth begins with "Bo") is read by
+// the layout reader as two columns.
 void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_count,
-             int& column_count, std::string& header, int& status);
+             int& column_count, std::string& header, int& status,
+             const TableReaderRoutines& routines = library_table_routines());
 
 }  // namespace pelmo

@@ -19,8 +19,21 @@ namespace pelmo {
 
 namespace {
 
-constexpr std::string_view read_error_message = "I05RSVE --E- Data file read error.";
-constexpr std::string_view too_many_points_message = "I05RSVE --W- Exceeded number of points.";
+// The messages of one of the two readers of the layout.
+struct LayoutMessages {
+  std::string_view header_failure;     // the parameter or comment line does not read
+  std::string_view intensity_failure;  // the intensities do not read
+  std::string_view too_many_points;    // more channels than the caller holds: cut
+};
+
+constexpr LayoutMessages alternative_layout_messages = {
+    "I05RSVE --E- Data file read error.", "I05RSVE --E- Data file read error.",
+    "I05RSVE --W- Exceeded number of points."};
+// The control-file plotter's reader tells a header fault from an intensity fault.
+constexpr LayoutMessages plotter_layout_messages = {
+    "I05ROD2 --E- Read failed. Check header lines structure.",
+    "I05ROD2 --E- Read failed. Check # of points & channels.",
+    "I05ROD2 --W- Exceeded number of points, truncated."};
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double four_pi = 12.566370614359172;
 // The part of a line the reader uses.
@@ -41,10 +54,9 @@ std::vector<std::string> parameter_words(std::string_view line, int count) {
   return words;
 }
 
-int fail_read(int& status) {
-  i05mes(read_error_message);
+void fail_read(std::string_view message, int& status) {
+  i05mes(message);
   status = -1;
-  return status;
 }
 
 // Reads `wanted` numbers separated by blanks, commas or line ends; false on a read error, the
@@ -70,6 +82,67 @@ bool read_free_numbers(int unit, std::span<double> values) {
     }
   }
   return true;
+}
+
+// The reader of the layout behind i05rsve and i05rod2, which differ only in their messages.
+void read_instrument_layout(int unit, std::string_view mode, std::span<double> s,
+                            std::span<double> intensity, int nmax, int& n, std::string& title,
+                            int& status, const LayoutMessages& messages) {
+  status = 0;
+  n = 0;
+  std::string first, second;
+  if (rewind_unit(unit) != 0 || read_record(unit, first) != 0 ||
+      read_record(unit, second) != 0) {
+    fail_read(messages.header_failure, status);
+    return;
+  }
+  first.resize(std::min(first.size(), used_line_length));
+  second.resize(std::min(second.size(), used_line_length));
+  const std::vector<std::string> words = parameter_words(first, 9);
+  if (words.size() < 9) {
+    fail_read(messages.header_failure, status);
+    return;
+  }
+  const std::string caption = words[0] + "sec [" + words[1] + ":" + words[2] + " Bo=" +
+                              words[4] + "] " + words[6] + "mm " + words[8] + "A ";
+  assign_fixed(title, "");
+  if (caption.size() < title.size()) {
+    assign_fixed(title, caption + " " + std::string(significant_part(second)));
+  } else {
+    assign_fixed(title, caption);
+  }
+  double time = 0, distance = 0, wavelength = 0, width = 0;
+  int first_channel = 0, last_channel = 0, beam_channel = 0, param_status = 0;
+  get_param(first, time, first_channel, last_channel, beam_channel, distance, wavelength, width,
+            param_status);
+  if (param_status != 0) {
+    status = -1;
+    return;
+  }
+  int count = last_channel - first_channel + 1;
+  // A last channel before the first would give no points at all: the file is not readable.
+  if (count < 1) {
+    fail_read(messages.header_failure, status);
+    return;
+  }
+  const int capacity =
+      std::min({nmax, static_cast<int>(s.size()), static_cast<int>(intensity.size())});
+  if (count > capacity) {
+    i05mes(messages.too_many_points);
+    count = capacity;
+  }
+  if (!read_free_numbers(unit, intensity.subspan(0, count))) {
+    fail_read(messages.intensity_failure, status);
+    return;
+  }
+  const bool degrees = !mode.empty() && (mode.front() == 'd' || mode.front() == 'D');
+  for (int k = 0; k < count; ++k) {
+    const double offset = first_channel + k - beam_channel;
+    const double two_theta = channel_scattering_angle(offset, width, distance);
+    s[k] = degrees ? two_theta * degrees_per_radian
+                   : four_pi * std::sin(two_theta / 2) / wavelength;
+  }
+  n = count;
 }
 
 }  // namespace
@@ -112,61 +185,14 @@ double channel_scattering_angle(double channel_offset, double channel_width, dou
 
 void i05rsve(int unit, std::string_view mode, std::span<double> s, std::span<double> intensity,
              int nmax, int& n, std::string& title, int& status) {
-  status = 0;
-  n = 0;
-  std::string first, second;
-  if (rewind_unit(unit) != 0 || read_record(unit, first) != 0 ||
-      read_record(unit, second) != 0) {
-    fail_read(status);
-    return;
-  }
-  first.resize(std::min(first.size(), used_line_length));
-  second.resize(std::min(second.size(), used_line_length));
-  const std::vector<std::string> words = parameter_words(first, 9);
-  if (words.size() < 9) {
-    fail_read(status);
-    return;
-  }
-  const std::string caption = words[0] + "sec [" + words[1] + ":" + words[2] + " Bo=" +
-                              words[4] + "] " + words[6] + "mm " + words[8] + "A ";
-  assign_fixed(title, "");
-  if (caption.size() < title.size()) {
-    assign_fixed(title, caption + " " + std::string(significant_part(second)));
-  } else {
-    assign_fixed(title, caption);
-  }
-  double time = 0, distance = 0, wavelength = 0, width = 0;
-  int first_channel = 0, last_channel = 0, beam_channel = 0, param_status = 0;
-  get_param(first, time, first_channel, last_channel, beam_channel, distance, wavelength, width,
-            param_status);
-  if (param_status != 0) {
-    status = -1;
-    return;
-  }
-  int count = last_channel - first_channel + 1;
-  // A last channel before the first would give no points at all: the file is not readable.
-  if (count < 1) {
-    fail_read(status);
-    return;
-  }
-  const int capacity =
-      std::min({nmax, static_cast<int>(s.size()), static_cast<int>(intensity.size())});
-  if (count > capacity) {
-    i05mes(too_many_points_message);
-    count = capacity;
-  }
-  if (!read_free_numbers(unit, intensity.subspan(0, count))) {
-    fail_read(status);
-    return;
-  }
-  const bool degrees = !mode.empty() && (mode.front() == 'd' || mode.front() == 'D');
-  for (int k = 0; k < count; ++k) {
-    const double offset = first_channel + k - beam_channel;
-    const double two_theta = channel_scattering_angle(offset, width, distance);
-    s[k] = degrees ? two_theta * degrees_per_radian
-                   : four_pi * std::sin(two_theta / 2) / wavelength;
-  }
-  n = count;
+  read_instrument_layout(unit, mode, s, intensity, nmax, n, title, status,
+                         alternative_layout_messages);
+}
+
+void i05rod2(int unit, std::string_view mode, std::span<double> s, std::span<double> intensity,
+             int nmax, int& n, std::string& title, int& status) {
+  read_instrument_layout(unit, mode, s, intensity, nmax, n, title, status,
+                         plotter_layout_messages);
 }
 
 }  // namespace pelmo

@@ -1,6 +1,7 @@
 // Finding a keyword among the words of a line (r02wordn, by its place and its ordinal count),
 // and the reader of one-dimensional detector files of the alternative layout whose first line
-// holds the acquisition parameters with the label "Bo" (i05rsve).
+// holds the acquisition parameters with the label "Bo" (i05rsve, and i05rod2 with the control-file
+// plotter's messages).
 #pragma once
 
 #include <span>
@@ -27,6 +28,10 @@ int r02wordn(std::string_view key, std::string_view text, std::string_view delim
 // degrees when the mode begins with "d" or "D") and intensity with n points (at most nmax),
 // the title (fixed text) and status 0, or -1 after its message.
 void i05rsve(int unit, std::string_view mode, std::span<double> s, std::span<double> intensity,
+             int nmax, int& n, std::string& title, int& status);
+// As i05rsve, with the messages of the control-file plotter's table reader: one for a header
+// that does not read, one for intensities that do not ("Check # of points & channels.").
+void i05rod2(int unit, std::string_view mode, std::span<double> s, std::span<double> intensity,
              int nmax, int& n, std::string& title, int& status);
 
 // The scattering angle 2θ in radians of a channel offset x (channels from the beam) for a

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "sys/fixed_text.hpp"       // for significant_part
+#include "sys/help_sections.hpp"    // for find_help_section, copy_help_section, next_help_record
 #include "sys/window_services.hpp"  // for mapped_path
 
 namespace pelmo::curvedesk {
@@ -34,14 +35,6 @@ constexpr std::array<HelpTopic, 16> topic_table = {{
 constexpr int enter_key = 13;
 constexpr int extended_prefix = 224;
 
-// The next 80-character record of a text file; false at its end.
-bool next_record(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > help_line_length) line.resize(help_line_length);
-  return true;
-}
-
 std::string trailing_trimmed(std::string_view text) { return std::string(significant_part(text)); }
 
 // A record as the window shows it: one blank in front, the line end after.
@@ -67,28 +60,18 @@ void show_help_topic(DeskWindows& windows, ScreenRecord& screen, const std::stri
                      std::string_view key) {
   open_help_window(windows, screen);
   std::ifstream in(help_path);
-  const std::string header = std::string(help_marker) + std::string(key);
-  std::string line;
-  bool found = false;
-  while (in && next_record(in, line)) {
-    if (line.starts_with(header)) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
+  if (!find_help_section(in, key)) {
     windows.close_window(help_unit);
     windows.ok_cancel_box(missing_help_text, help_box_caption);
     return;
   }
-  int shown = 0;
-  while (next_record(in, line) && !line.starts_with(help_marker)) {
-    windows.write_text(help_unit, shown_line(line));
-    if (++shown % help_page_lines == 0) {
-      windows.write_text(help_unit, std::string(continue_prompt) + "\n");
-      windows.wait_key(help_unit);
-    }
-  }
+  copy_help_section(
+      in, help_page_lines,
+      [&](const std::string& line) { windows.write_text(help_unit, line + "\n"); },
+      [&] {
+        windows.write_text(help_unit, std::string(continue_prompt) + "\n");
+        windows.wait_key(help_unit);
+      });
 }
 
 void hquit(DeskWindows& windows) { windows.close_window(help_unit); }
@@ -110,7 +93,7 @@ void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view ra
     return;
   }
   std::string line;
-  while (next_record(in, line)) windows.write_text(help_unit, shown_line(line));
+  while (next_help_record(in, line)) windows.write_text(help_unit, shown_line(line));
   windows.write_text(help_unit, std::string(continue_prompt) + "\n");
   int key = windows.wait_key(help_unit);
   if (key == extended_prefix) key = windows.wait_key(help_unit);

@@ -13,9 +13,7 @@ namespace pelmo::curvedesk {
 
 // The help file, a file of the suite directory.
 inline constexpr std::string_view help_file_name = "C:\\PELMO\\curvedesk.txt";
-inline constexpr std::string_view help_marker = "%%%";
 inline constexpr int help_page_lines = 250;
-inline constexpr std::size_t help_line_length = 80;
 inline constexpr std::string_view continue_prompt = " Press ENTER to continue";
 inline constexpr std::string_view missing_help_text = "Cannot find help file";
 inline constexpr std::string_view help_box_caption = " DIALOG ";

@@ -7,7 +7,7 @@
 #include "framered.hpp"
 #include "guinier_series.hpp"    // for rgdet, AxisPoints, GuinierSeries
 #include "kalep_sets.hpp"        // for with_file_number
-#include "set_files.hpp"         // for parse_set_header, read_records, write_records
+#include "set_files.hpp"         // for read_set_header, read_records, write_records
 #include "sys/fixed_text.hpp"    // for padded_text, trimmed_text
 #include "sys/format.hpp"        // for format_text, read_formatted, write_list_directed
 #include "sys/units.hpp"         // for read_line, rewind_unit
@@ -43,7 +43,7 @@ bool read_subtraction_set(const RunState& run, const std::string& name, bool sam
   const std::string path = sample ? run.set_path(name) : std::string(trimmed_text(name));
   const auto lines = read_text_lines(path);
   if (!lines) return false;
-  if (parse_set_header(*lines, s.header) != HeaderRead::done) throw ControlFileError{};
+  if (read_set_header(path, s.header) != HeaderRead::done) throw ControlFileError{};
   s.channels = s.header.data.items[0];
   s.frames = s.header.data.items[1];
   s.frame_set = s.header.data.items[9] == 1;

@@ -12,7 +12,7 @@
 #include "guinier_series.hpp"    // for compar
 #include "kalep_sets.hpp"        // for getrec, renkal, errmsg, is_plain_file_name, with_file_number
 #include "reduced_curves.hpp"    // for frameconvsubave, frameconvsubnoave, ReducedCurve
-#include "set_files.hpp"         // for parse_set_header, read_records, write_records
+#include "set_files.hpp"         // for read_set_header, read_records, write_records
 #include "sys/failure.hpp"       // for InputEnded
 #include "sys/fixed_text.hpp"    // for padded_text, trimmed_text
 #include "sys/format.hpp"        // for format_text, write_list_directed
@@ -269,12 +269,12 @@ std::optional<PhaseEnd> calibrate(RunState& run, DataSet& d) {
 // Reads and checks the header of a set; nullopt goes to the next set.
 std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
   terminal(std::string(now_processing) + shown(d.header_name));
-  const auto lines = read_text_lines(run.set_path(d.header_name));
-  if (!lines) {
+  const std::string header_path = run.set_path(d.header_name);
+  if (!read_text_lines(header_path)) {
     report(run, std::string(open_warning) + shown(d.header_name));
     return std::nullopt;
   }
-  if (parse_set_header(*lines, d.header, false) != HeaderRead::done) throw FileErrorExit{};
+  if (read_set_header(header_path, d.header, false) != HeaderRead::done) throw FileErrorExit{};
   if (d.header.data.items[2] < 0) {
     report(run, "");
     report(run, "");
@@ -290,7 +290,7 @@ std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
     report(run, std::string(file_caption) + shown(d.header_name) + std::string(no_calibration));
     return std::nullopt;
   }
-  if (parse_set_header(*lines, d.header) != HeaderRead::done || !d.header.calibration) {
+  if (read_set_header(header_path, d.header) != HeaderRead::done || !d.header.calibration) {
     throw FileErrorExit{};
   }
   for (const std::string* name : {&d.header.data.file, &d.header.calibration->file}) {
@@ -347,10 +347,11 @@ bool written(const std::string& path, int length, const std::vector<std::vector<
 // Stores the number of frames averaged as item 9 of the data entry, the header otherwise as
 // it stands.
 void update_header_count(const RunState& run, const DataSet& d, int averaged) {
-  auto lines = read_text_lines(run.set_path(d.header_name), 4096);
+  const std::string header_path = run.set_path(d.header_name);
+  auto lines = read_text_lines(header_path, 4096);
   std::array<int, 10> items{};
   SetHeader h;
-  if (lines && parse_set_header(*lines, h, false) == HeaderRead::done) {
+  if (lines && read_set_header(header_path, h, false) == HeaderRead::done) {
     items = h.data.items;
     items[8] = averaged;
     (*lines)[2] = entry_line(items);

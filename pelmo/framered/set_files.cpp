@@ -1,11 +1,11 @@
-// Header parsing and the record files of framered's data sets. Record files are 4-byte
+// Header reading and the record files of framered's data sets. Record files are 4-byte
 // little-endian reals; their sizes are checked before anything is read or allocated.
 #include "set_files.hpp"
 
 #include <filesystem>
 #include <fstream>
 
-#include "sasdata/legacy_frames.hpp"  // for kalep_record_bytes, kalep_record_values
+#include "sasdata/legacy_frames.hpp"  // for read_kalep_entries, kalep_record_bytes
 #include "sys/fixed_text.hpp"         // for padded_text, trimmed_text
 #include "sys/format.hpp"             // for format_text, read_formatted
 #include "sys/units.hpp"              // for open_unit, write_direct, write_line, close_unit
@@ -14,13 +14,10 @@ namespace pelmo::framered {
 
 namespace {
 
-// The ten items of an entry line; false when they do not convert.
-bool read_entry(const std::string& line, std::array<int, 10>& items) {
-  auto& i = items;
-  return read_formatted(padded_text(line, 80), "(10i8)",
-                        {&i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8], &i[9]}) ==
-         io_success;
-}
+// The unit the header reader opens a set's header file on (and closes again).
+constexpr int header_unit = 34;
+
+SetEntry set_entry(const KalepEntry& entry) { return {entry.items, entry.file}; }
 
 // The unit a set file is rewritten on. As a whole file it is written beside its name and takes
 // the name at a close that found every record written, so the old file stands until then.
@@ -44,20 +41,17 @@ bool close_rewrite(bool written) {
 
 }  // namespace
 
-HeaderRead parse_set_header(const std::vector<std::string>& lines, SetHeader& h,
-                            bool with_calibration) {
-  if (lines.size() < 4) return HeaderRead::unreadable;
-  h.title = padded_text(lines[0], 80);
-  h.second_line = padded_text(lines[1], 80);
-  if (!read_entry(lines[2], h.data.items)) return HeaderRead::unreadable;
-  h.data.file = std::string(trimmed_text(lines[3]));
-  if (h.data.items[9] == 0 || !with_calibration) return HeaderRead::done;
-  if (lines.size() < 6) return HeaderRead::unreadable;
-  SetEntry calibration;
-  if (!read_entry(lines[4], calibration.items)) return HeaderRead::unreadable;
-  calibration.file = std::string(trimmed_text(lines[5]));
-  h.calibration = calibration;
-  if (lines.size() >= 7) h.trailing_line = padded_text(lines[6], 80);
+HeaderRead read_set_header(const std::string& path, SetHeader& h, bool with_calibration) {
+  KalepHeader header;
+  std::vector<KalepEntry> entries;
+  if (!read_kalep_entries(header_unit, path, 1, header, entries)) return HeaderRead::unreadable;
+  h.title = padded_text(header.title, 80);
+  h.second_line = padded_text(header.second_line, 80);
+  h.data = set_entry(entries[0]);
+  if (entries[0].link() == 0 || !with_calibration) return HeaderRead::done;
+  if (!read_kalep_entries(header_unit, path, 2, header, entries)) return HeaderRead::unreadable;
+  h.calibration = set_entry(entries[1]);
+  if (header.trailing_line) h.trailing_line = padded_text(*header.trailing_line, 80);
   return HeaderRead::done;
 }
 

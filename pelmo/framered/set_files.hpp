@@ -11,7 +11,8 @@
 
 namespace pelmo::framered {
 
-// One header entry: the ten items of "(10i8)" and the file named on the next line.
+// One header entry: the ten items of "(10i8)" and the file named on the next line (its ten
+// columns).
 struct SetEntry {
   std::array<int, 10> items{};
   std::string file;  // without its blanks
@@ -28,11 +29,11 @@ struct SetHeader {
 // How a header read ended.
 enum class HeaderRead { done, missing, unreadable };
 
-// Parses the lines of a header: lines 1 and 2, the data entry and its name, and (with
-// calibration, when item 10 links on) the calibration entry, its name and the trailing line.
-// unreadable when a line the entries need is missing or its items do not convert.
-HeaderRead parse_set_header(const std::vector<std::string>& lines, SetHeader& header,
-                            bool calibration = true);
+// Reads the header file of a set through the library's KALEP header reader: lines 1 and 2, the
+// data entry and its name, and (with calibration, when item 10 links on) the calibration entry,
+// its name and the trailing line. unreadable when the file cannot be read, or a line the
+// entries need is missing or its items do not convert.
+HeaderRead read_set_header(const std::string& path, SetHeader& header, bool calibration = true);
 // Reads at most `limit` lines of a text file; nullopt when it cannot be opened.
 std::optional<std::vector<std::string>> read_text_lines(const std::string& path,
                                                         std::size_t limit = 64);

@@ -128,7 +128,7 @@ int reakaln(int unit, const std::string& header_name, int first, int last,
   }
   if (!header_read) return header_failure(header_name);
   title = padded_text(header.title, kalep_line_length);
-  trailing_line = padded_text(header.trailing_line, kalep_line_length);
+  trailing_line = padded_text(header.trailing_line.value_or(""), kalep_line_length);
   const KalepEntry& data = *header.data;
   const int channels = data.values_per_record();
   const int frames = data.records();

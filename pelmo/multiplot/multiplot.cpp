@@ -21,6 +21,7 @@
 #include "sys/program_frame.hpp"          // for stapro, endpro
 #include "sys/strings.hpp"                // for upcase
 #include "sys/units.hpp"                  // for open_unit, close_unit, write_line, say
+#include "table_words.hpp"                // for plotter_table_routines
 
 namespace pelmo::multiplot {
 
@@ -38,10 +39,15 @@ inline constexpr std::size_t title_file_length = 80;
 inline constexpr std::size_t output_name_length = 40;
 inline constexpr std::size_t answer_length = 15;
 
-inline constexpr std::string_view banner[] = {
+inline constexpr std::string_view banner_head[] = {
     " ***  Scaling, plotting and joining one or more         *** ",
     " ***  data sets and optionally writing an output file   *** ",
-    " ***     Last revised  ---  16/05/06 16:00              *** ",
+};
+inline constexpr std::string_view console_revision_line =
+    " ***     Last revised  ---  16/05/06 16:00              *** ";
+inline constexpr std::string_view window_revision_line =
+    " ***     Last revised  ---  20/04/01 19:16              *** ";
+inline constexpr std::string_view banner_tail[] = {
     " ***     Usage: multiplot4 confile.con                  *** ",
     " ***     ---------------------------------------        *** ",
     " ***  Format of a control file:                         *** ",
@@ -128,7 +134,8 @@ Curve named_curve(const CurveColumns& c) {
   std::string header;
   // A column outside the table would be read out of its bounds: the reader's failure.
   if (std::min(c.x_column, c.y_column) >= 1 && columns <= most_curves) {
-    i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status);
+    i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status,
+            plotter_table_routines());
   } else {
     status = rra_over_capacity;
   }
@@ -210,7 +217,8 @@ void load_in_dialogue(CurveStore& store) {
     ReaderTable table;
     int rows = 0, columns = 0, status = 0;
     std::string header;
-    i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status);
+    i05rra5("READ 2D", data_unit, table.view(), rows, columns, header, status,
+            plotter_table_routines());
     close_unit(data_unit);
     if (status < 0) fail(chosen_file_failure);
     outinum(console_output_unit, "Number of Columms in input file", columns);
@@ -248,9 +256,11 @@ int menu_choice(char& scale_letter) {
   return choice;
 }
 
-void print_banner() {
+void print_banner(const BuildTexts& build) {
   say("");
-  for (std::string_view line : banner) say(line);
+  for (std::string_view line : banner_head) say(line);
+  say(build.window ? window_revision_line : console_revision_line);
+  for (std::string_view line : banner_tail) say(line);
   say(banner_dashes);
   say("");
 }
@@ -356,8 +366,21 @@ CommonGrid common_grid(const CurveStore& store) {
   return grid;
 }
 
-std::vector<double> scale_factors(const CommonGrid& grid, int operation, double low,
-                                  double high) {
+SumRows least_squares_rows(const CommonGrid& grid, double low, double high) {
+  SumRows rows;
+  locate(grid.x, low, rows.first);
+  locate(grid.x, high, rows.last);
+  rows.first = std::max(rows.first, 1);
+  rows.last = std::min(rows.last, static_cast<int>(grid.x.size()));
+  return rows;
+}
+
+std::string sum_rows_line(const CommonGrid& grid, SumRows rows) {
+  return " First point  =  " + format_text("(I3)", {rows.first + grid.ns1 - 1}) +
+         " ;   Second point  = " + format_text("(I3)", {rows.last + grid.ns1 - 1});
+}
+
+std::vector<double> scale_factors(const CommonGrid& grid, int operation, SumRows rows) {
   const std::size_t curves = grid.y.size();
   std::vector<double> scales(curves, 1.0);
   if (operation == operation_first_point) {
@@ -366,17 +389,9 @@ std::vector<double> scale_factors(const CommonGrid& grid, int operation, double 
       scales[i] = 1.0 / grid.y[i][0];
     }
   } else if (operation == operation_least_squares) {
-    const int m = static_cast<int>(grid.x.size());
-    int j1 = 0, j2 = 0;
-    locate(grid.x, low, j1);
-    locate(grid.x, high, j2);
-    j1 = std::max(j1, 1);
-    j2 = std::min(j2, m);
-    say(" First point  =  " + format_text("(I3)", {j1 + grid.ns1 - 1}) +
-        " ;   Second point  = " + format_text("(I3)", {j2 + grid.ns1 - 1}));
     for (std::size_t i = 1; i < curves; ++i) {
       double cross = 0.0, square = 0.0;
-      for (int k = j1; k <= j2; ++k) {
+      for (int k = rows.first; k <= rows.last; ++k) {
         cross += grid.y[0][k - 1] * grid.y[i][k - 1];
         square += grid.y[i][k - 1] * grid.y[i][k - 1];
       }
@@ -472,9 +487,9 @@ void graph(const CurveStore& store, const std::vector<double>& scales, const std
   endgr();
 }
 
-void multiplot4() {
+void multiplot4(const BuildTexts& build) {
   stapro();
-  print_banner();
+  print_banner(build);
   bool dialogue = s_iargc() == 0;
   CommandRequest request;
   if (!dialogue) request = command_request();
@@ -495,7 +510,12 @@ void multiplot4() {
     if (operation == operation_least_squares && dialogue) {
       askdnum2("Range for evaluation of SC", low, high);
     }
-    const std::vector<double> scales = scale_factors(grid, operation, low, high);
+    SumRows rows;
+    if (operation == operation_least_squares) {
+      rows = least_squares_rows(grid, low, high);
+      say(sum_rows_line(grid, rows));
+    }
+    const std::vector<double> scales = scale_factors(grid, operation, rows);
     const std::string title = title_line(operation, store);
     int scales_length = 0;
     const std::string scales_text = scales_line(scales, scales_length);

@@ -56,10 +56,20 @@ void readint(bool dialogue, bool control_file, CurveStore& store);
 // bracketing it. The end abscissae move inward by 1e-5 of their distance to the next point.
 CommonGrid common_grid(const CurveStore& store);
 
-// The scale factors of an operation (1 to 3) on the common table; j1 and j2 the rows (from 1)
-// of the least-squares sums, from the range [low, high].
-std::vector<double> scale_factors(const CommonGrid& grid, int operation, double low,
-                                  double high);
+// The rows j1 to j2 (from 1) of the common table that the least-squares sums take.
+struct SumRows {
+  int first = 1, last = 1;
+};
+
+// The rows of the least-squares sums for the range [low, high] of the common abscissae.
+SumRows least_squares_rows(const CommonGrid& grid, double low, double high);
+
+// The line that names the rows of the sums as point numbers of curve 1.
+std::string sum_rows_line(const CommonGrid& grid, SumRows rows);
+
+// The scale factors of an operation (1 to 3) on the common table, the least-squares sums over
+// the rows given.
+std::vector<double> scale_factors(const CommonGrid& grid, int operation, SumRows rows);
 
 // The 99-character title line: the operation's label and the names of the first seven curves.
 std::string title_line(int operation, const CurveStore& store);
@@ -77,7 +87,14 @@ std::vector<std::string> joined_table(const std::string& title, const CommonGrid
 void graph(const CurveStore& store, const std::vector<double>& scales, const std::string& title,
            const std::string& scales_text, int scales_length, char scale_letter);
 
-// The program: banner, loading, then passes of operation, scaling, plot and output.
-void multiplot4();
+// What tells the two builds apart in the program's own texts.
+struct BuildTexts {
+  bool window = false;
+};
+
+// The program: banner, loading, then passes of operation, scaling, plot and output. The window
+// build's banner carries its own revision date; the rest of the differences lie in the window
+// layer (command window, file dialog, graphics window, closing prompt).
+void multiplot4(const BuildTexts& build = {});
 
 }  // namespace pelmo::multiplot

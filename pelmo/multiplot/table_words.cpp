@@ -1,8 +1,9 @@
 // The word routines of multiplot's table reader.
 #include "table_words.hpp"
 
-#include "sys/fixed_text.hpp"  // for is_blank_char, significant_length
-#include "sys/units.hpp"       // for say
+#include "sys/fixed_text.hpp"   // for is_blank_char, significant_length
+#include "sys/keyed_words.hpp"  // for i05rod2
+#include "sys/units.hpp"        // for say
 
 namespace pelmo::multiplot {
 
@@ -40,7 +41,7 @@ int r02wordcount(std::string_view text, std::string_view delimiters) {
 }
 
 bool r02tnw2(std::string_view text, std::string_view delimiters, std::string& word,
-             int& word_length, WordState& state, int& status) {
+             int& word_length, std::span<int, 9> state, int& status) {
   // The routine's own memory, as the library keeps it: the first call of the run and the two
   // delimiters last seen on the line.
   static bool first_call = true;
@@ -145,6 +146,11 @@ bool r02tnw2(std::string_view text, std::string_view delimiters, std::string& wo
   status = 1;
   save();
   return true;
+}
+
+const TableReaderRoutines& plotter_table_routines() {
+  static constexpr TableReaderRoutines routines{r02wordcount, r02tnw2, i05rod2};
+  return routines;
 }
 
 }  // namespace pelmo::multiplot

@@ -1,10 +1,14 @@
 // The word routines of multiplot's table reader: the number of words of a line, and the next
-// word of a line with its position kept in a state array of the caller.
+// word of a line with its position kept in a state array of the caller; with i05rod2 they make
+// the routines multiplot reads its data files with.
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "sys/file_question.hpp"  // for TableReaderRoutines
 
 namespace pelmo::multiplot {
 
@@ -30,6 +34,10 @@ int r02wordcount(std::string_view text, std::string_view delimiters);
 // room at all); status −2 when the word was cut to `word`'s length. Delimiters: the delimiter
 // text up to its last non-blank character (at most 64; the blank alone when empty).
 bool r02tnw2(std::string_view text, std::string_view delimiters, std::string& word,
-             int& word_length, WordState& state, int& status);
+             int& word_length, std::span<int, 9> state, int& status);
+
+// The routines of multiplot's table reader handed to i05rra5: r02wordcount, r02tnw2 and the
+// instrument-layout reader i05rod2.
+const TableReaderRoutines& plotter_table_routines();
 
 }  // namespace pelmo::multiplot

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "monitor_fixture.hpp"
 #include "package_files.hpp"
@@ -40,6 +42,21 @@ TEST_F(Storage, WholeDataSetComesBack) {
   EXPECT_TRUE(shows(" Data marker is:\n \"RUN17\"\n Please remember the identifier!\n"));
   EXPECT_EQ(data().stat(st::storage_unit), console_output_unit);
   const DataSet saved = data();
+  // The blocks of the whole data set in the order of the file, the marker before each tag.
+  const std::string file = testing_files::whole_file(saved.storage_file);
+  const std::regex header("RUN17 ~~~~~ (\\w+):");
+  std::vector<std::string> tags;
+  for (auto it = std::sregex_iterator(file.begin(), file.end(), header);
+       it != std::sregex_iterator(); ++it)
+    tags.push_back((*it)[1]);
+  const std::vector<std::string> file_order = {
+      "NVAR",   "crUnit", "drUnit", "dwUnit",  "MODEE4",  "iStat",  "iSaved", "iFlag",
+      "xStart", "xScale", "iFixer", "BL",      "BU",      "xEnd",   "direct", "gStart",
+      "gEnd",   "deltaX", "deltaG", "deltaXn", "xStep",   "stpMax", "finDif", "rXTol",
+      "deviat", "iAux1",  "aux1",   "aux2",    "aux3",    "aux4",   "rSaved", "Hdiag",
+      "Hesse",  "V_eigen", "R_eigen", "fStart", "fEnd",  "deltaF", "rFTol",  "tolScl",
+      "hCond",  "temper", "Tsced",  "FrlErr",  "crName",  "drName", "dwName"};
+  EXPECT_EQ(tags, file_order);
   // Everything changed in memory.
   data().xStart.fill(9);
   data().xEnd.fill(9);

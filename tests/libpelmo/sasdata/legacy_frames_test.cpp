@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -68,6 +69,45 @@ Frame read_frame(std::string& header, int& frame, int& count, const std::string&
 }
 
 double factor_of(const Frame& f) { return f.i.back(); }
+
+TEST(KalepHeaderFile, EntriesNamesAndTrailingLine) {
+  const std::string data = record10(16, 2, 0), linked = record10(16, 2, 1);
+  const std::string calibration = record10(2, 3, 0);
+  struct Case {
+    std::string text;
+    int entries;  // 0: read_kalep_header; otherwise read_kalep_entries of that many entries
+    std::optional<std::string> trailing;
+    const char* where;
+  } cases[] = {
+      {"T\nS\n" + data + "\nA00001.DAT\nafter\n", 0, "after", "the line after a last entry"},
+      {"T\nS\n" + data + "\nA00001.DAT\n", 0, std::nullopt, "the end of the file: none"},
+      {"T\nS\n" + linked + "\nA00001.DAT\n" + calibration + "\nA00002.DAT\n", 0,
+       std::nullopt, "a calibration entry last: none"},
+      {"T\nS\n" + linked + "\nA00001.DAT\n" + calibration + "\nA00002.DAT\nline 7\n", 2,
+       "line 7", "the line after the counted entries"},
+      {"T\nS\n" + linked + "\nA00001.DAT\n" + calibration + "\nA00002.DAT\n", 2,
+       std::nullopt, "counted entries up to the end"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream("H00000.TST") << c.text;
+    KalepHeader header;
+    std::vector<KalepEntry> entries;
+    const bool read = c.entries == 0
+                          ? read_kalep_header(unit, "H00000.TST", header)
+                          : read_kalep_entries(unit, "H00000.TST", c.entries, header, entries);
+    ASSERT_TRUE(read) << c.where;
+    EXPECT_EQ(header.title, "T") << c.where;
+    EXPECT_EQ(header.trailing_line, c.trailing) << c.where;
+  }
+  // The name field is ten columns: what stands behind them is no part of the name.
+  std::ofstream("H00000.TST") << "T\nS\n" << data << "\nA00001.DAT  old name\n";
+  KalepHeader header;
+  std::vector<KalepEntry> entries;
+  ASSERT_TRUE(read_kalep_entries(unit, "H00000.TST", 1, header, entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].file, "A00001.DAT");
+  EXPECT_EQ(entries[0].records(), 2);
+}
 
 TEST(Kalread, OneAndTwoFrames) {
   write_frames("A01001.DAT", 2, channels);

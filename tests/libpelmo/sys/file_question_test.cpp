@@ -12,7 +12,9 @@
 #include "sys/file_question.hpp"
 #include "console_capture.hpp"  // for console_text_of
 #include "sys/fixed_text.hpp"
+#include "sys/keyed_words.hpp"  // for i05rod2
 #include "sys/units.hpp"
+#include "sys/word_parser.hpp"  // for r02numw1, r02tnw1
 
 namespace pelmo {
 namespace {
@@ -28,7 +30,8 @@ struct TableRead {
 };
 
 TableRead read_table(const std::string& path, const char* mode, int row_limit, int column_limit,
-                     int rows = 0, int columns = 0) {
+                     int rows = 0, int columns = 0,
+                     const TableReaderRoutines& routines = library_table_routines()) {
   TableRead read;
   read.values.assign(static_cast<std::size_t>(row_limit) * column_limit, -1.0);
   read.table = {read.values, row_limit, column_limit};
@@ -39,7 +42,7 @@ TableRead read_table(const std::string& path, const char* mode, int row_limit, i
   spec.read_only = true;
   EXPECT_EQ(open_unit(41, path, spec), 0) << path;
   read.messages = console_text_of([&] {
-    i05rra5(mode, 41, read.table, read.rows, read.columns, read.header, read.status);
+    i05rra5(mode, 41, read.table, read.rows, read.columns, read.header, read.status, routines);
   });
   close_unit(41);
   return read;
@@ -127,6 +130,8 @@ TEST(TableFile, FindingTheDataBlock) {
       {"\n\n1;2\n\n3,4\n5 6\n", "READ", 0, 3, 2, "? No comment line(s) detected.", 6,
        "blank lines do not break the block; no header"},
       {"1 2\n1 2 3\n4\n", "READ", -1, 0, 0, "", 0, "documented: the count keeps changing"},
+      {"1,,2\n3,,4\n", "READ", -1, 0, 0, "", 0,
+       "the empty word between two commas is no number"},
   };
   for (const Case& c : cases) {
     const TableRead read = read_table(write_file("block.txt", c.content), c.mode, 10, 4);
@@ -153,6 +158,23 @@ TEST(TableFile, AlternativeDetectorLayout) {
   EXPECT_EQ(read.table.at(2, 1), 0.0) << "the beam channel";
   EXPECT_NEAR(read.table.at(3, 1), 4 * M_PI * std::sin(std::atan(1e-3) / 2) / 1.5, 1e-15);
   EXPECT_EQ(read.table.at(3, 2), 6.0);
+
+  // Too few intensities: each layout reader reports with its own message.
+  const std::string short_file =
+      write_file("bo_short.txt", "600 1 3 Bo = 2 L = 1000 Lambda = 1.5 W = 1\nsample\n4 5\n");
+  const TableReaderRoutines with_i05rod2{r02numw1, r02tnw1, i05rod2};
+  struct Case {
+    const TableReaderRoutines& routines;
+    const char* messages;
+  } cases[] = {
+      {library_table_routines(), " I05RSVE --E- Data file read error.\n"},
+      {with_i05rod2, " I05ROD2 --E- Read failed. Check # of points & channels.\n"},
+  };
+  for (const Case& c : cases) {
+    const TableRead fault = read_table(short_file, "READ 2D", 10, 3, 0, 0, c.routines);
+    EXPECT_EQ(fault.status, -1);
+    EXPECT_EQ(fault.messages, c.messages);
+  }
 }
 
 TEST(TableFile, WrittenTableReadsBack) {

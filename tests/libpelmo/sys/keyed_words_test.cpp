@@ -50,8 +50,12 @@ struct DetectorRead {
   std::string title, messages;
 };
 
+// The signature both layout readers share.
+using LayoutReader = void (*)(int, std::string_view, std::span<double>, std::span<double>, int,
+                              int&, std::string&, int&);
+
 DetectorRead read_detector_file(const std::string& content, const char* mode, int nmax,
-                                std::size_t title_length = 60) {
+                                std::size_t title_length = 60, LayoutReader reader = i05rsve) {
   // Named after the test: the tests of this folder run in parallel in one directory.
   const std::string path =
       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt";
@@ -65,7 +69,7 @@ DetectorRead read_detector_file(const std::string& content, const char* mode, in
   spec.read_only = true;
   EXPECT_EQ(open_unit(31, path, spec), 0);
   read.messages = console_text_of([&] {
-    i05rsve(31, mode, read.s, read.intensity, nmax, read.n, read.title, read.status);
+    reader(31, mode, read.s, read.intensity, nmax, read.n, read.title, read.status);
   });
   close_unit(31);
   return read;
@@ -124,6 +128,43 @@ TEST(AlternativeLayoutFile, DegreesLimitsAndFaults) {
   for (const Fault& f : faults) {
     const DetectorRead read = read_detector_file(f.file, "s", 8);
     EXPECT_EQ(read.status, -1) << f.source;
+    EXPECT_EQ(read.messages, f.messages) << f.source;
+  }
+}
+
+TEST(AlternativeLayoutFile, PlotterReaderReadsAlikeWithItsOwnMessages) {
+  const std::string file = "600 1 5 Bo=3 L=1000 Lambda=1.5 W=1\nsample A\n10 20,30\n  40\n50\n";
+  const DetectorRead plotter = read_detector_file(file, "s", 8, 60, i05rod2);
+  const DetectorRead alternative = read_detector_file(file, "s", 8, 60, i05rsve);
+  EXPECT_EQ(plotter.status, 0);
+  EXPECT_EQ(plotter.n, 5);
+  EXPECT_EQ(plotter.title, alternative.title);
+  EXPECT_EQ(plotter.s, alternative.s);
+  EXPECT_EQ(plotter.intensity, alternative.intensity);
+
+  struct Fault {
+    const char* file;
+    int nmax, status;
+    const char* messages;
+    const char* source;
+  };
+  const std::vector<Fault> faults = {
+      {"1 1 5 Bo=3 D=1 l=1 w=1\nc\n1 2 3 4 5\n", 3, 0,
+       " I05ROD2 --W- Exceeded number of points, truncated.\n", "cut to the caller's limit"},
+      {"1 1 5 Bo\nc\n1\n", 8, -1,
+       " I05ROD2 --E- Read failed. Check header lines structure.\n", "title words missing"},
+      {"1 1 5 Bo=3 D=1 l=1 w=1\n", 8, -1,
+       " I05ROD2 --E- Read failed. Check header lines structure.\n", "no line 2"},
+      {"1 1 5 Bo=3 D=1 l=1 w=1\nc\n1 2\n", 8, -1,
+       " I05ROD2 --E- Read failed. Check # of points & channels.\n",
+       "end of file in the intensities"},
+      {"1 1 5 Bo=3 D=1 l=1 w=1\nc\n1 2 x 4 5\n", 8, -1,
+       " I05ROD2 --E- Read failed. Check # of points & channels.\n",
+       "an intensity that is no number"},
+  };
+  for (const Fault& f : faults) {
+    const DetectorRead read = read_detector_file(f.file, "s", f.nmax, 60, i05rod2);
+    EXPECT_EQ(read.status, f.status) << f.source;
     EXPECT_EQ(read.messages, f.messages) << f.source;
   }
 }

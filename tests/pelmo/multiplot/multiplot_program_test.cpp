@@ -2,7 +2,7 @@
 // command lines (control file, operation and scale letter, data file names, an upper-case
 // ".CON" read as data), the joined table byte for byte, the scale factors of the three
 // operations against their closed forms, every stop with its message and exit status 1, the
-// 101-curve limit, and gnuplot drawing the plot it is handed.
+// 101-curve limit, and gnuplot drawing the plot it is handed from the data files it is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,6 +205,44 @@ TEST_F(MultiplotProgram, ScaleFactorsAgainstTheirClosedForms) {
   EXPECT_EQ(table[1].substr(14), "  0.100000E+01  0.100000E+01");
 }
 
+TEST_F(MultiplotProgram, DataFilesThroughItsOwnTableReader) {
+  struct Case {
+    std::string text;
+    std::vector<double> x, y;  // the table's columns, the end abscissae moved inward
+    const char* where;
+  } cases[] = {
+      {" fields between two commas are skipped\n1,,9\n2,,8\n3,,7\n4,,6\n5,,5\n",
+       {1.00001, 2, 3, 4, 4.99999},
+       {9, 8, 7, 6, 5},
+       "r02tnw2 skips the empty field: two columns"},
+      // Channels 1 to 5, beam at 3, 1000 mm, 1.5 Å, 1 mm: s = 4π sin(arctan(c/1000)/2)/1.5.
+      {"600 1 5 Bo = 3 L = 1000 Lambda = 1.5 W = 1\nsample\n10 20 30 40 50\n",
+       {}, {10, 20, 30, 40, 50},
+       "the instrument layout through i05rod2"},
+  };
+  for (Case& c : cases) {
+    if (c.x.empty()) {
+      const auto s = [](double channel) {
+        return 4 * M_PI * std::sin(std::atan(channel / 1000) / 2) / 1.5;
+      };
+      for (int k = -2; k <= 2; ++k) c.x.push_back(s(k));
+      c.x.front() += 1e-5 * (c.x[1] - c.x[0]);
+      c.x.back() -= 1e-5 * (c.x[4] - c.x[3]);
+    }
+    write_text("own.dat", c.text);
+    const auto run = this->run({"own.dat", "-1"}, "out.dat\n");
+    ASSERT_EQ(run.exit_status, 0) << c.where << "\n" << run.output;
+    const std::vector<std::string> table = file_lines("out.dat");
+    ASSERT_EQ(table.size(), 6u) << c.where;
+    for (std::size_t row = 1; row < table.size(); ++row) {
+      const std::vector<double> v = numbers_of(table[row]);
+      ASSERT_EQ(v.size(), 2u) << c.where;
+      EXPECT_NEAR(v[0], c.x[row - 1], 5e-7 * std::abs(c.x[row - 1]) + 1e-12) << c.where << row;
+      EXPECT_NEAR(v[1], c.y[row - 1], 5e-7 * c.y[row - 1]) << c.where << row;
+    }
+  }
+}
+
 TEST_F(MultiplotProgram, StopsWithTheirMessages) {
   write_straight_pair();
   write_curve("far.dat", {6, 7, 8}, {1, 1, 1});
@@ -212,6 +250,8 @@ TEST_F(MultiplotProgram, StopsWithTheirMessages) {
   write_curve("two.dat", {1, 5}, {1, 1});
   write_curve("zero.dat", {1, 2, 3, 4}, {0, 1, 1, 1});
   write_text("words.dat", " no numbers here\n at all\n");
+  // The instrument layout with two intensities for three channels.
+  write_text("bo.dat", "600 1 3 Bo = 2 L = 1000 Lambda = 1.5 W = 1\nsample\n4 5\n");
   struct Case {
     std::string control;  // run.con's text; empty: leave it as it stands
     std::vector<std::string> arguments;
@@ -229,6 +269,10 @@ TEST_F(MultiplotProgram, StopsWithTheirMessages) {
        " Error: Can not open file : missing.dat\n", "missing data file"},
       {"'words.dat' 1 1.0 2 1.0\n", {"run.con"},
        " Fatal error reading data from  words.dat\n", "no data block"},
+      {"'bo.dat' 1 1.0 2 1.0\n", {"run.con"},
+       " I05ROD2 --E- Read failed. Check # of points & channels.\n"
+       " Fatal error reading data from  bo.dat\n",
+       "the instrument layout with too few intensities"},
       {"'a.dat' 1 1.0 3 1.0\n", {"run.con"}, " Fatal error reading data from  a.dat\n",
        "a column the file has not"},
       {"'a.dat' 0 1.0 2 1.0\n", {"run.con"}, " Fatal error reading data from  a.dat\n",
@@ -330,6 +374,31 @@ sys.exit(0 if len(pixels) > 1 else 1)
   return pelmo::testing::run_process("/usr/bin/python3", {"-c", script, path}).exit_status == 0;
 }
 
+// A stand-in for gnuplot first in PATH: it keeps a copy of the plot's data files in "seen"
+// (the back end deletes them once gnuplot has run) and hands its arguments to the real one.
+class GnuplotWatched {
+ public:
+  GnuplotWatched() {
+    fs::create_directories("stand-in");
+    fs::create_directories("seen");
+    write_text("stand-in/gnuplot",
+               "#!/usr/bin/python3\n"
+               "import glob, os, shutil, sys\n"
+               "for name in glob.glob('plgnu[0-9][0-9][0-9].tmp'):\n"
+               "    shutil.copy(name, 'seen')\n"
+               "os.execv('/usr/bin/gnuplot', ['gnuplot'] + sys.argv[1:])\n");
+    fs::permissions("stand-in/gnuplot", fs::perms::owner_all);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", ((fs::current_path() / "stand-in").string() + ":" + old_path_).c_str(), 1);
+  }
+  ~GnuplotWatched() { setenv("PATH", old_path_.c_str(), 1); }
+  GnuplotWatched(const GnuplotWatched&) = delete;
+  GnuplotWatched& operator=(const GnuplotWatched&) = delete;
+
+ private:
+  std::string old_path_;
+};
+
 TEST_F(MultiplotProgram, GnuplotDrawsThePlot) {
   if (!fs::exists("/usr/bin/gnuplot") || !fs::exists("/usr/bin/python3")) {
     GTEST_SKIP() << "gnuplot or python3 is not installed";
@@ -337,12 +406,42 @@ TEST_F(MultiplotProgram, GnuplotDrawsThePlot) {
   write_straight_pair();
   const fs::path png = fs::current_path() / "plot.png";
   setenv("PELMO_PLOT_TERMINAL", ("pngcairo " + png.string()).c_str(), 1);
-  const auto run = this->run({"run.con", "3", "A"}, "\n\n\n\n");
+  pelmo::testing::ProcessRun run;
+  {
+    const GnuplotWatched watched;
+    run = this->run({"run.con", "3", "L"}, "\n\n\n\n");
+  }
   setenv("PELMO_PLOT_TERMINAL", "none", 1);
   ASSERT_EQ(run.exit_status, 0) << run.output;
   EXPECT_EQ(run.output.find("ERROR running Gnuplot"), std::string::npos) << run.output;
   ASSERT_TRUE(fs::exists(png));
   EXPECT_TRUE(png_is_a_picture(png.string()));
+  EXPECT_FALSE(fs::exists("plgnu001.tmp")) << "the back end removes its files";
+
+  // What gnuplot read: every point of each curve on its own abscissae, the ordinate
+  // log10(|y·S| + 1e-35). a's S is 1; b's the least-squares factor over the grid rows 1 to 4,
+  // where a keeps its ordinate 9 at the moved first abscissa 1.00001: a little above 4.
+  const double a_rows[] = {9, 8, 7, 6}, b_rows[] = {(10 - 1.00001) / 4, 2, 1.75, 1.5};
+  double cross = 0, square = 0;
+  for (int k = 0; k < 4; ++k) cross += a_rows[k] * b_rows[k], square += b_rows[k] * b_rows[k];
+  struct Case {
+    const char* file;
+    double first_x;
+    int points;
+    double y_factor;  // y·S against 10 - x
+  } cases[] = {{"seen/plgnu001.tmp", 1.0, 5, 1.0},
+               {"seen/plgnu002.tmp", 0.5, 6, cross / square / 4}};
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = file_lines(c.file);
+    ASSERT_EQ(static_cast<int>(lines.size()), c.points) << c.file;
+    for (int k = 0; k < c.points; ++k) {
+      const std::vector<double> v = numbers_of(lines[static_cast<std::size_t>(k)]);
+      ASSERT_EQ(v.size(), 2u) << c.file;
+      const double x = c.first_x + k;
+      EXPECT_NEAR(v[0], x, 1e-12) << c.file;
+      EXPECT_NEAR(v[1], std::log10((10 - x) * c.y_factor), 1e-9) << c.file << " point " << k + 1;
+    }
+  }
 }
 
 }  // namespace
