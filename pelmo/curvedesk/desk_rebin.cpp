@@ -109,12 +109,19 @@ bool rebin(int n, std::span<const double> s, std::span<const double> intensity,
   const CellLocator locator(edge);
   // Per cell (from 1): the weight, weight times intensity and weight times variance.
   std::vector<double> weight(edge.size(), 0.0), weighted(edge.size(), 0.0), variance(edge.size(), 0.0);
+  // The cell of every point and of the two extrapolated neighbours, each found once: the
+  // cells of a point's neighbours are those of the points before and after it.
+  std::vector<int> cell_of(static_cast<std::size_t>(n) + 2);
+  cell_of.front() = locator.cell(below);
+  for (int i = 0; i < n; ++i) cell_of[static_cast<std::size_t>(i) + 1] = locator.cell(point(i));
+  cell_of.back() = locator.cell(above);
   for (int i = 0; i < n; ++i) {
     const double centre = point(i);
     if (!(edge.front() < centre && centre <= edge.back())) continue;
     const double left = i > 0 ? point(i - 1) : below;
     const double right = i + 1 < n ? point(i + 1) : above;
-    const int k0 = locator.cell(centre), kb = locator.cell(right), ka = locator.cell(left);
+    const auto at_cells = static_cast<std::size_t>(i) + 1;
+    const int ka = cell_of[at_cells - 1], k0 = cell_of[at_cells], kb = cell_of[at_cells + 1];
     if (ka == 0 || k0 == 0 || kb == 0) continue;
     const auto u = static_cast<std::size_t>(i);
     const auto give = [&](int k, double w) {
