@@ -122,6 +122,26 @@ std::optional<OverlapGrid> regrid_on_reference(const LoadedCurves& curves, Opera
   return on;
 }
 
+// The start both operations share: the plot titles, the active rows loaded, the reference
+// chosen and every curve on the grid; nothing after a message.
+struct RegriddedRows {
+  LoadedCurves curves;
+  OverlapGrid on;
+};
+std::optional<RegriddedRows> regrid_active_rows(DeskState& state, OperationOutcome& outcome, std::string* title) {
+  state.plot_title1 = std::string(merge_caption);
+  state.plot_title2.clear();
+  std::optional<LoadedCurves> curves = load_active_rows(state, outcome, title);
+  if (!curves) return std::nullopt;
+  if (curves->size() == 0) {
+    fail(outcome, no_active_data_text);
+    return std::nullopt;
+  }
+  std::optional<OverlapGrid> on = regrid_on_reference(*curves, outcome);
+  if (!on) return std::nullopt;
+  return RegriddedRows{std::move(*curves), std::move(*on)};
+}
+
 // Sets the first (or last) grid point whose regridded intensity is not zero to zero.
 void drop_first_non_zero(std::vector<double>& intensity, std::vector<double>& sigma) {
   const auto at = std::find_if(intensity.begin(), intensity.end(), [](double v) { return v != 0.0; });
@@ -249,17 +269,11 @@ std::vector<double> merged_grid(std::span<const std::vector<double>> abscissae, 
 
 OperationOutcome merge(DeskState& state) {
   OperationOutcome outcome;
-  state.plot_title1 = std::string(merge_caption);
-  state.plot_title2.clear();
   std::string title = " Merge of: ";
-  std::optional<LoadedCurves> curves = load_active_rows(state, outcome, &title);
-  if (!curves) return outcome;
-  if (curves->size() == 0) {
-    fail(outcome, no_active_data_text);
-    return outcome;
-  }
-  std::optional<OverlapGrid> on = regrid_on_reference(*curves, outcome);
-  if (!on) return outcome;
+  std::optional<RegriddedRows> run = regrid_active_rows(state, outcome, &title);
+  if (!run) return outcome;
+  LoadedCurves* curves = &run->curves;
+  OverlapGrid* on = &run->on;
   const std::size_t r = on->reference;
   for (std::size_t k = 0; k < curves->size(); ++k) drop_last_non_zero(on->intensity[k], on->sigma[k]);
   const bool alone = curves->size() == 1;
@@ -308,16 +322,10 @@ OperationOutcome merge(DeskState& state) {
 OperationOutcome scale(DeskState& state) {
   OperationOutcome outcome;
   outcome.output_row_kept = true;
-  state.plot_title1 = std::string(merge_caption);
-  state.plot_title2.clear();
-  std::optional<LoadedCurves> curves = load_active_rows(state, outcome, nullptr);
-  if (!curves) return outcome;
-  if (curves->size() == 0) {
-    fail(outcome, no_active_data_text);
-    return outcome;
-  }
-  std::optional<OverlapGrid> on = regrid_on_reference(*curves, outcome);
-  if (!on) return outcome;
+  std::optional<RegriddedRows> run = regrid_active_rows(state, outcome, nullptr);
+  if (!run) return outcome;
+  const LoadedCurves* curves = &run->curves;
+  OverlapGrid* on = &run->on;
   for (std::size_t k = 0; k < curves->size(); ++k) {
     if (k > 0) drop_first_non_zero(on->intensity[k], on->sigma[k]);
     drop_last_non_zero(on->intensity[k], on->sigma[k]);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "operation_run.hpp"
 #include "overlap_operations.hpp"
 #include "sasdata/curve_files.hpp"
 #include "subprocess.hpp"
@@ -16,13 +17,6 @@ namespace pelmo::curvedesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(OverlapReference, ChoicesForTwoThreeAndFourCurves) {
   const struct {
@@ -51,30 +45,14 @@ TEST(MergedGrid, LowCurveReferenceAndHighCurve) {
   EXPECT_EQ(merged_grid(std::span(curves).first(1), 0), curves[0]);
 }
 
-struct OverlapRun : ::testing::Test {
-  DeskState state;
-  fs::path start = fs::current_path();
-  void SetUp() override {
-    const fs::path own = start / ("overlap_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(own);
-    fs::current_path(own);
-    fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", "lys.dat");
-  }
-  void TearDown() override { fs::current_path(start); }
+struct OverlapRun : OperationRun {
+  // Row r active on points from to to of the file, s in the unit code given.
   void row(int r, const std::string& name, double multiplier, int from = 1, int to = 9999, int units = 1) {
+    OperationRun::row(r, name, multiplier);
     SlotRow& slot = state.row(r);
-    slot.file_name = name;
-    slot.path = (fs::current_path() / name).string();
-    slot.active = true;
-    slot.multiplier = multiplier;
     slot.nbeg = from;
     slot.nend = to;
     slot.units = units;
-  }
-  std::vector<std::string> texts(const OperationOutcome& outcome) {
-    std::vector<std::string> found;
-    for (const DeskMessage& m : outcome.messages) found.push_back(m.caption + ": " + m.text);
-    return found;
   }
   // numpy writes lysozyme times 2.5, its s times the factor given.
   void write_scaled_lysozyme(const std::string& name, double s_factor) {
@@ -89,8 +67,9 @@ struct OverlapRun : ::testing::Test {
 };
 
 // Lysozyme points 1–260 and, scaled by 2.5, 170–430: the fitted factor is numpy's and about
-// 0.4, and the merged curve is numpy's, with s of the second piece in 1/A and once more in 1/nm (Units 2). The
-// result read back gives its data lines as the data block and its header count.
+// 0.4, and the merged curve is numpy's, with s of the second piece in 1/A and once more in
+// 1/nm (Units 2). The result read back gives its data lines as the data block and its header
+// count.
 TEST_F(OverlapRun, MergeOfTwoPiecesAgreesWithNumpy) {
   write_scaled_lysozyme("times.dat", 1.0);
   write_scaled_lysozyme("times_nm.dat", 10.0);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "data_operations.hpp"
+#include "operation_run.hpp"
 #include "overlap_operations.hpp"
 #include "sasdata/curve_files.hpp"
 
@@ -15,13 +16,6 @@ namespace pelmo::curvedesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string fitted(const std::string& line, std::size_t width) {
   std::string out = line.substr(0, std::min(line.size(), width));
