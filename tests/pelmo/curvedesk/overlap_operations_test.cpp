@@ -192,6 +192,24 @@ TEST_F(OverlapRun, MergeEdgeCases) {
   ASSERT_TRUE(merge(state).replot);
   EXPECT_LE(state.row(13).nend, all / 2);
   EXPECT_GE(state.row(13).nend, all / 2 - 3);
+  // Two pieces that do not overlap: the upper one's factor is 0, so with a positive
+  // Multiplier (which becomes 0) or with 0 (which becomes 1) its points vanish from the mean;
+  // a negative one keeps them in, scaled by its absolute value.
+  const struct {
+    double multiplier, after;
+    bool kept;
+  } apart[] = {{1.0, 0.0, false}, {0.0, 1.0, false}, {-2.5, -2.5, true}};
+  int alone_points = 0;
+  for (const auto& c : apart) {
+    state = DeskState{};
+    row(1, "lys.dat", 1.0, 1, 200);
+    row(2, "times.dat", c.multiplier, 202, 430);  // one point left out between the pieces
+    ASSERT_TRUE(merge(state).replot) << c.multiplier;
+    EXPECT_EQ(state.row(2).multiplier, c.after);
+    if (alone_points == 0) alone_points = state.row(13).nend;
+    EXPECT_EQ(state.row(13).nend > alone_points, c.kept) << c.multiplier << " " << state.row(13).nend;
+  }
+  EXPECT_EQ(alone_points, 199);  // the reference's 200 points without its last
   // Thinning that would leave fewer than three points writes the merged curve unthinned.
   state = DeskState{};
   row(4, "spike.dat", 1.0);
