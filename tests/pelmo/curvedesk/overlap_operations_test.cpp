@@ -121,6 +121,28 @@ TEST_F(OverlapRun, MergeOfTwoPiecesAgreesWithNumpy) {
   }
 }
 
+// Conalbumin (SANS, steps of 0.001/A) and lysozyme (SAXS, steps of 0.0013/A) merged: the
+// grid changes its step where lysozyme takes over above conalbumin's last point, and no
+// abscissa of one lies on the other's; the result equals numpy's merge.
+TEST_F(OverlapRun, MergeOfTwoMeasuredCurvesAgreesWithNumpy) {
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "conalbumin_sans.dat", "con.dat");
+  row(1, "lys.dat", 1.0);
+  row(2, "con.dat", 1.0);
+  const OperationOutcome outcome = merge(state);
+  ASSERT_TRUE(outcome.messages.empty()) << texts(outcome)[0];
+  EXPECT_EQ(state.row(2).multiplier, 1.0);  // conalbumin starts lower: the reference
+  EXPECT_GT(state.row(1).multiplier, 0.0);
+  const auto numpy = pelmo::testing::run_process(
+      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/pelmo/curvedesk/data/merge_numpy.py", "lys.dat",
+                           "1", "430", "1", "con.dat", "1", "395", "1", "Merge00.dat"});
+  ASSERT_EQ(numpy.exit_status, 0) << numpy.errors;
+  std::istringstream factors(numpy.output);
+  double f1 = 0, f2 = 0;
+  factors >> f1 >> f2;
+  EXPECT_NEAR(state.row(1).multiplier / f1, 1.0, 1e-12) << numpy.output;
+  EXPECT_NEAR(f2, 1.0, 1e-15);
+}
+
 // Scale on the same rows: its bounds take in the pieces' end cells, so the factor is 0.4 to
 // a part in a thousand; a fixed −2.5 gives 2.5, 0 gives 1 whatever the fit.
 TEST_F(OverlapRun, ScaleOfTwoPiecesAndFixedFactors) {
