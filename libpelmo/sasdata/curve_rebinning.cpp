@@ -47,6 +47,10 @@ bool master_grid_fits(int n_in, std::span<const double> s, int m, std::span<cons
 
 }  // namespace
 
+double triangle_share(double a, double b, double c, double lo, double hi) {
+  return triangle_area_below(a, b, c, hi) - triangle_area_below(a, b, c, lo);
+}
+
 double angular_unit_factor(int code) {
   switch (code) {
     case 2: return static_cast<double>(0.1f);
@@ -95,8 +99,7 @@ bool rebin(int n_in, std::span<const double> s, std::span<const double> intensit
     const int first = std::max(0, static_cast<int>(std::upper_bound(edge.begin(), edge.end(), a) -
                                                    edge.begin()) - 1);
     for (int k = first; k < m && edge[k] < c; ++k) {
-      const double share = triangle_area_below(a, b, c, edge[k + 1]) -
-                           triangle_area_below(a, b, c, edge[k]);
+      const double share = triangle_share(a, b, c, edge[k], edge[k + 1]);
       if (share <= 0) continue;
       weight[k] += share;
       sum[k] += share * intensity[i];

@@ -16,6 +16,10 @@ double angular_unit_factor(int code);
 // of the previous call (0.1 makes unit 2 the default), out: the factor applied.
 void angscal(int n, std::span<double> s, double& factor);
 
+// The part of the unit-area triangle with corners a < b < c (its peak at b) that lies between
+// lo and hi (lo <= hi): the difference of its cumulative areas at hi and at lo.
+double triangle_share(double a, double b, double c, double lo, double hi);
+
 // How rebin treats the input points at the lower end of the grid.
 enum class RebinRule {
   // A point whose triangle begins below the first bin edge gives its share inside (atomscat).
@@ -32,7 +36,9 @@ inline constexpr int master_grid_bins = 2048;
 // owns a triangle of unit area over its neighbours, and each output bin averages the points by
 // the shares of their triangles inside it; a bin no triangle reaches gets 0 and 0 (every bin
 // when there are fewer than 2 input points). Returns false, the outputs untouched, when the
-// master-grid rule's bins do not fit in master_grid_bins.
+// master-grid rule's bins do not fit in master_grid_bins. Unlike the curve desk's rebin, the
+// grid is not extended below its first edge: a triangle reaching below it gives the share that
+// lies inside (or, by the master-grid rule, nothing), and its bins are found from the grid alone.
 bool rebin(int n_in, std::span<const double> s, std::span<const double> intensity,
            std::span<const double> sigma, int n_out, std::span<const double> t,
            std::span<double> intensity_out, std::span<double> sigma_out,

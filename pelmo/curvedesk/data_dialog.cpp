@@ -8,6 +8,7 @@
 
 #include "slot_files.hpp"           // for selectfile, headerview, load_row_curve
 #include "data_operations.hpp"      // for average_button
+#include "overlap_operations.hpp"   // for merge_button, scale_button
 #include "desk_exports.hpp"         // for saxsplot
 #include "desk_plot.hpp"            // for plot, plot_range, plot2
 #include "range_dialog.hpp"         // for rangebut
@@ -202,6 +203,8 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
     case Action::adjust: adjust_button(state, windows); return;
     case Action::subcst: subcst_button(state, windows); return;
     case Action::divcst: divcst_button(state, windows); return;
+    case Action::merge: merge_button(state, windows); return;
+    case Action::scale: scale_button(state, windows); return;
     case Action::plot: plot(state, windows); return;
     case Action::range: rangebut(state, windows); return;
     case Action::curveplot: saxsplot(state, windows); return;

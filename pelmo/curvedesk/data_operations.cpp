@@ -455,8 +455,8 @@ OperationOutcome with_constant(DeskState& state, const ConstantOperation& operat
   return outcome;
 }
 
-// The start of every operation's button and, after the work, its messages, replot and
-// reopening.
+}  // namespace
+
 void run_operation(DeskState& state, DeskWindows& windows, std::string_view line,
                    OperationOutcome (*operation)(DeskState&)) {
   read_back_rows(state, windows);
@@ -468,17 +468,16 @@ void run_operation(DeskState& state, DeskWindows& windows, std::string_view line
   show(windows, outcome.messages);
   const bool own_plot = !outcome.own_plot_x.empty();
   if (!outcome.replot && !own_plot) return;
-  state.row(result_row).units = 1;
+  if (!outcome.output_row_kept) state.row(result_row).units = 1;
   if (own_plot) {
     draw_ratio(state, outcome.own_plot_x, outcome.own_plot_y);
   } else {
     plot2(state, windows);
   }
+  for (int r : outcome.positive_after_replot) state.row(r).multiplier = std::abs(state.row(r).multiplier);
   show(windows, outcome.warnings);
   reopen_dialog(state, windows);
 }
-
-}  // namespace
 
 void average_button(DeskState& state, DeskWindows& windows) {
   run_operation(state, windows, average_line, average);

@@ -64,6 +64,12 @@ OperationOutcome adjust(DeskState& state);
 OperationOutcome subcst(DeskState& state);
 OperationOutcome divcst(DeskState& state);
 
+// The frame of an operation's button: the read-back, the operation's line in the text window,
+// the operation, its messages, and on success the replot (the output row's Units set to 1
+// unless the operation keeps it), the warnings and a fresh dialog.
+void run_operation(DeskState& state, DeskWindows& windows, std::string_view line,
+                   OperationOutcome (*operation)(DeskState&));
+
 // The dialog's "Average" button: the read-back, the operation, its messages, and on success
 // the replot of the active curves and a fresh dialog.
 void average_button(DeskState& state, DeskWindows& windows);

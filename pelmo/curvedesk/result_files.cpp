@@ -41,12 +41,13 @@ std::string numbered(std::string_view tag, int number) {
 }  // namespace
 
 std::optional<InputCurve> read_input_row(DeskState& state, int r, std::string_view load_failure,
-                                         std::string_view caption, OperationOutcome& outcome) {
+                                         std::string_view caption, OperationOutcome& outcome,
+                                         int limit) {
   SlotRow& row = state.row(r);
   InputCurve input;
   input.row = r;
   input.path = slot_file_path(row);
-  RowCurve curve = load_row_curve(input.path);
+  RowCurve curve = load_row_curve(input.path, limit);
   const double factor = desk_unit_factor(row.units);
   for (int k = 0; k < curve.count; ++k) curve.s[static_cast<std::size_t>(k)] *= factor;
   if (curve.columns < 3 && curve.count > 0)

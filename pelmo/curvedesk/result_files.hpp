@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desk_state.hpp"  // for DeskState, SlotRow
+#include "slot_files.hpp"  // for row_point_limit
 
 namespace pelmo::curvedesk {
 
@@ -31,6 +32,10 @@ struct OperationOutcome {
   std::vector<double> own_plot_x, own_plot_y;
   // The parameters an operation fitted, with their errors (Adjust: a, σa, b, σb).
   std::vector<double> fitted;
+  // The output row keeps its Units at the replot (Scale writes no result).
+  bool output_row_kept = false;
+  // Rows whose Multiplier turns to its absolute value after the replot (Merge's fixed factors).
+  std::vector<int> positive_after_replot;
 };
 
 // The ten tags of automatic result names, in the order the OUT name is tested against them.
@@ -60,11 +65,12 @@ struct InputCurve {
   int header_lines = 0;
   std::string path;
 };
-// Reads a row by the shared rule: nEnd cut to the points read and nPts set. Nothing (after
-// the load-failure message of the operation, or "No data found" for a range without a point
-// of its file) when it cannot be used.
+// Reads a row by the shared rule (at most limit points): nEnd cut to the points read and nPts
+// set. Nothing (after the load-failure message of the operation, or "No data found" for a
+// range without a point of its file) when it cannot be used.
 std::optional<InputCurve> read_input_row(DeskState& state, int row, std::string_view load_failure,
-                                         std::string_view caption, OperationOutcome& outcome);
+                                         std::string_view caption, OperationOutcome& outcome,
+                                         int limit = row_point_limit);
 
 // The parameter line of a row (78 characters); first_field replaces its file name.
 std::string parameter_line(const SlotRow& row, std::optional<std::string_view> first_field = {});

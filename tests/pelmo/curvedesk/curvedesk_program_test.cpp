@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 
 #include "subprocess.hpp"
 #include "window_build_runs.hpp"
@@ -229,6 +231,70 @@ TEST_F(DeskProgramRun, AverageAndSubtractSession) {
   EXPECT_NE(text.find("control 101 13001 edit \"Subtr00.dat\""), std::string::npos);
   EXPECT_NE(text.find("\"(3) Avrag00.dat"), std::string::npos);
   EXPECT_NE(text.find("\"(3) Subtr00.dat"), std::string::npos);
+}
+
+// Lysozyme points 1–260 in row 1 and 170–430 of lysozyme times 2.5 in row 2, in a data
+// folder of their own.
+std::string overlapping_pieces_script(const fs::path& data) {
+  fs::create_directories(data);
+  const fs::path lysozyme = data / "lysozyme.dat";
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", lysozyme);
+  std::ifstream in(lysozyme);
+  std::ofstream out(data / "times.dat");
+  out << "lysozyme times 2.5\n s I e\n" << std::setprecision(10);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    double s = 0, i = 0, e = 0;
+    if (fields >> s >> i >> e) out << s << " " << 2.5 * i << " " << 2.5 * e << "\n";
+  }
+  return "menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + lysozyme.string() + "\"\n"
+         "click \"2009\"\nfile -> \"" + (data / "times.dat").string() + "\"\n"
+         "set \"1004\" \"260\"\nset \"2003\" \"170\"\n";
+}
+
+// Merge and Scale of the real desk on the two pieces: the merged curve stands in row 13 and
+// is replotted with its inputs; Scale gives row 2 the factor 0.4 and keeps row 13.
+TEST_F(DeskProgramRun, MergeAndScaleSession) {
+  const fs::path data = dir() / "data";
+  script(overlapping_pieces_script(data) +
+         "click \"1022\"\n"
+         "set \"2006\" \"1\"\n"
+         "click \"11018\"\n"
+         "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_EQ(count_lines(pelmo::testing::text_lines(text), "box "), 0u) << text;
+  ASSERT_TRUE(fs::exists(data / "Merge00.dat"));
+  EXPECT_NE(text.find("|  Merge: manipulation with data\n|  Merge: manipulation with data"), std::string::npos)
+      << text;
+  // The merged curve in the output row and drawn as the third legend line; row 2 shows the
+  // factor 0.4 after Merge, and after Scale (whose fit takes in the pieces' end cells) 0.4001.
+  EXPECT_NE(text.find("control 101 13001 edit \"Merge00.dat\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"(3) Merge00.dat"), std::string::npos);
+  // The last value the row's box was given before the next step.
+  const auto shown_after = [&text](const std::string& step, const std::string& next) {
+    const std::size_t from = text.find(step);
+    const std::string part = text.substr(from, text.find(next, from) - from);
+    const std::size_t at = part.rfind("control 101 2006 edit ");
+    return at == std::string::npos ? std::string() : part.substr(at, part.find('\n', at) - at);
+  };
+  EXPECT_EQ(shown_after("step click \"1022\"", "step set"), "control 101 2006 edit \"0.4000\"");
+  EXPECT_EQ(shown_after("step click \"11018\"", "step click \"11011\""), "control 101 2006 edit \"0.4001\"");
+  const std::string after_scale = text.substr(text.find("step click \"11018\""));
+  EXPECT_NE(after_scale.find("\"(3) Merge00.dat"), std::string::npos);
+}
+
+// The merged curve of the two pieces drawn over them (log I), on an X server.
+TEST_F(DeskProgramRun, MergeScreenshot) {
+  take_screenshot("curvedesk", 199, "curvedesk_merge.png",
+                  overlapping_pieces_script(dir() / "data") +
+                      "click \"1022\"\nmove-dialog \"101\" 760 40\n"
+                      "snapshot screen @shot\n"
+                      "click \"11011\"\nmenu \"File\" \"Exit\"\n",
+                  "");
+  EXPECT_TRUE(fs::exists(dir() / "data" / "Merge00.dat"));
 }
 
 // The Data processing dialog with both measured curves loaded and their log I plot, on an X

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "data_operations.hpp"
+#include "operation_run.hpp"
 #include "result_files.hpp"
 #include "sasdata/curve_files.hpp"
 #include "subprocess.hpp"
@@ -16,37 +17,6 @@ namespace pelmo::curvedesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-struct OperationRun : ::testing::Test {
-  DeskState state;
-  fs::path start = fs::current_path();
-  void SetUp() override {
-    const fs::path own = start / ("op_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(own);
-    fs::current_path(own);
-    fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", "lys.dat");
-  }
-  void TearDown() override { fs::current_path(start); }
-  void row(int r, const std::string& name, double multiplier) {
-    SlotRow& slot = state.row(r);
-    slot.file_name = name;
-    slot.path = (fs::current_path() / name).string();
-    slot.active = true;
-    slot.multiplier = multiplier;
-  }
-  std::vector<std::string> texts(const OperationOutcome& outcome) {
-    std::vector<std::string> found;
-    for (const DeskMessage& m : outcome.messages) found.push_back(m.caption + ": " + m.text);
-    return found;
-  }
-};
 
 TEST(ParameterLine, SeventyEightColumnsInTheFormatLayer) {
   SlotRow row;
