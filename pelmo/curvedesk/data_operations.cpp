@@ -480,6 +480,11 @@ void run_operation(DeskState& state, DeskWindows& windows, std::string_view line
 
 }  // namespace
 
+void run_data_operation(DeskState& state, DeskWindows& windows, std::string_view line,
+                        OperationOutcome (*operation)(DeskState&)) {
+  run_operation(state, windows, line, operation);
+}
+
 void average_button(DeskState& state, DeskWindows& windows) {
   run_operation(state, windows, average_line, average);
 }

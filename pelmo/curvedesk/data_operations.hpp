@@ -64,6 +64,12 @@ OperationOutcome adjust(DeskState& state);
 OperationOutcome subcst(DeskState& state);
 OperationOutcome divcst(DeskState& state);
 
+// A button of an operation: the read-back, the operation's line in the command window, the
+// operation, its messages, and on success the output row in unit code 1, the replot, its
+// warnings and a fresh dialog.
+void run_data_operation(DeskState& state, DeskWindows& windows, std::string_view line,
+                        OperationOutcome (*operation)(DeskState&));
+
 // The dialog's "Average" button: the read-back, the operation, its messages, and on success
 // the replot of the active curves and a fresh dialog.
 void average_button(DeskState& state, DeskWindows& windows);

@@ -1,0 +1,261 @@
+// The Guinier-type and Porod analyses: exact radii of noise-free curves, the measured
+// conalbumin curve against numpy's weighted line and scipy's probability, the polydisperse
+// sphere of sasmodels with a background, the drawn calls and texts, and every stop in order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "desk_analyses.hpp"
+#include "sasdata/guinier_porod.hpp"
+#include "subprocess.hpp"
+
+namespace pelmo::curvedesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+RowCurve curve_of(int n, double step, const std::function<double(double)>& intensity,
+                  double relative_error = 0.01) {
+  RowCurve c;
+  for (int j = 1; j <= n; ++j) {
+    const double s = j * step;
+    c.s.push_back(s);
+    c.intensity.push_back(intensity(s));
+    c.sigma.push_back(relative_error * std::abs(intensity(s)));
+  }
+  c.count = n;
+  c.columns = 3;
+  return c;
+}
+
+std::string fixture(const char* name) { return (fs::path(PELMO_SOURCE_DIR) / "examples" / name).string(); }
+
+TEST(GuinierAnalysis, NoiseFreeRadiiOfTheThreeTypesAndARisingCurve) {
+  const double rg = 25.0, rc = 12.0, t = 8.0;
+  const struct {
+    int type;
+    std::function<double(double)> intensity;
+    double radius;  // analytic: the curve's own parameter
+  } cases[] = {
+      {guinier_globular, [=](double s) { return 7.0 * std::exp(-s * s * rg * rg / 3); }, rg},
+      {guinier_rod, [=](double s) { return std::exp(-s * s * rc * rc / 2) / s; }, rc},
+      {guinier_flat, [=](double s) { return std::exp(-s * s * t * t) / (s * s); }, t},
+      // ln I rising with s²: the same radius with a minus sign.
+      {guinier_globular, [=](double s) { return 7.0 * std::exp(s * s * rg * rg / 3); }, -rg},
+  };
+  for (const auto& c : cases) {
+    const RowCurve curve = curve_of(100, 0.001, c.intensity);
+    const AnalysisResult r = guinier_analysis(curve, 3, 40, c.type);
+    ASSERT_FALSE(r.stop) << c.type;
+    EXPECT_NEAR(r.rg / c.radius, 1.0, 1e-10) << c.type;
+    if (c.type == guinier_globular) {
+      EXPECT_NEAR(r.i0 / 7.0, 1.0, 1e-10);
+    }
+    EXPECT_NEAR(r.fidelity, 1.0, 1e-12);  // χ² = 0
+  }
+}
+
+// Points 17 to 37 of the measured conalbumin curve: estrg's line equals numpy's weighted fit
+// of ln I against s² with weights (I/σ)², its fidelity scipy's gammaincc((m - 2)/2, χ²/2).
+TEST(GuinierAnalysis, ConalbuminAgainstNumpyAndScipy) {
+  const RowCurve curve = load_row_curve(fixture("conalbumin_sans.dat"));
+  ASSERT_EQ(curve.status, 0);
+  const AnalysisResult r = guinier_analysis(curve, 17, 37, guinier_globular);
+  ASSERT_FALSE(r.stop);
+  EXPECT_GT(r.rg, 0.0);
+  char got[256];
+  std::snprintf(got, sizeof got, "%.17g %.17g %.17g %.17g %.17g", r.rg, r.rg_sigma, r.i0, r.i0_sigma,
+                r.fidelity);
+  const std::string script =
+      "import numpy as np, sys\n"
+      "from scipy.special import gammaincc\n"
+      "d = np.loadtxt('" + fixture("conalbumin_sans.dat") + "', skiprows=2)[16:37]\n"
+      "x, y, w = d[:, 0]**2, np.log(d[:, 1]), d[:, 1] / d[:, 2]\n"
+      "(b, a), cov = np.polyfit(x, y, 1, w=w, cov='unscaled')\n"
+      "chi2 = np.sum(((y - a - b * x) * w)**2)\n"
+      "rg = np.sqrt(-3 * b)\n"
+      "i0 = np.exp(a)\n"
+      "want = [rg, np.sqrt(cov[0, 0]) * 1.5 / rg, i0, np.sqrt(cov[1, 1]) * i0,"
+      " gammaincc((len(x) - 2) / 2, chi2 / 2)]\n"
+      "got = [float(v) for v in '" + std::string(got) + "'.split()]\n"
+      "rel = max(abs(g - w) / abs(w) for g, w in zip(got, want))\n"
+      "sys.exit(0 if rel <= 1e-9 else 'got %s want %s rel %g' % (got, want, rel))\n";
+  const auto run = pelmo::testing::run_process("/usr/bin/python3", {"-c", script});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << run.output;
+}
+
+TEST(GuinierAnalysis, StopsInTheirOrder) {
+  const RowCurve curve = curve_of(100, 0.001, [](double s) { return std::exp(-s * s * 100.0); });
+  const struct {
+    int nbeg, nend;
+    std::string text;
+    bool box;
+  } cases[] = {
+      {30, 30, std::string(range_order_text), false},
+      {31, 30, std::string(range_order_text), false},
+      {10, 13, std::string(guinier_points_text), true},  // four points
+      {97, 200, std::string(guinier_points_text), true},  // cut to 97..100
+      // Eight points exist from point 93: too few for the estimate.
+      {93, 100, std::string(rg_failed_text), false},
+  };
+  for (const auto& c : cases) {
+    const AnalysisResult r = guinier_analysis(curve, c.nbeg, c.nend, guinier_globular);
+    ASSERT_TRUE(r.stop) << c.nbeg;
+    EXPECT_EQ(r.stop->text, c.text) << c.nbeg;
+    EXPECT_EQ(r.stop->box, c.box) << c.nbeg;
+  }
+  EXPECT_FALSE(guinier_analysis(curve, 10, 14, guinier_globular).stop);  // five points
+}
+
+// The drawing of the globular plot: pens, markers, modes and spans in their order, the
+// residual band under the data, the interval bars and the five 35-character lines.
+TEST(GuinierAnalysis, GlobularDrawingAndTexts) {
+  const RowCurve curve = curve_of(100, 0.001, [](double s) { return 50.0 * std::exp(-s * s * 300.0); });
+  const AnalysisResult r = guinier_analysis(curve, 0, 30, guinier_globular);
+  ASSERT_FALSE(r.stop);
+  const AnalysisPlot& p = r.plot;
+  struct Pen {
+    int style, colour;
+    std::string marker;
+    int mode;
+    std::size_t points;
+    bool bars;
+  };
+  const std::vector<Pen> want = {{3, 2, " ", 0, 2, false},    {-1, 12, " ", 1, 30, false},
+                                 {-1, 2, "o", -1, 30, false}, {-1, 2, " ", 1, 30, false},
+                                 {-1, 13, " ", 1, 30, false}, {-1, 9, "", -1, 33, true},
+                                 {3, 12, " ", 1, 2, false},   {3, 12, " ", 1, 2, false}};
+  ASSERT_EQ(p.curves.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    const AnalysisCurve& c = p.curves[k];
+    EXPECT_EQ(c.style, want[k].style) << k;
+    EXPECT_EQ(c.colour, want[k].colour) << k;
+    EXPECT_EQ(c.marker, want[k].marker) << k;
+    EXPECT_EQ(c.mode, want[k].mode) << k;
+    EXPECT_EQ(c.x.size(), want[k].points) << k;
+    EXPECT_EQ(!c.e.empty(), want[k].bars) << k;
+  }
+  // ln I0 = ln 50 > 0 at s = 0 and the line's end above 0 too: band level 0.9·ylo, region
+  // from 0.85·ylo; a noise-free residual lies on the base line.
+  const double ylo = std::log(50.0) - 300.0 * 33e-3 * 33e-3;
+  EXPECT_NEAR(p.ymin, 0.85 * ylo, 1e-9);
+  EXPECT_NEAR(p.ymax, std::log(50.0), 1e-9);
+  EXPECT_NEAR(p.curves[2].y[5], 0.9 * ylo, 1e-9);
+  EXPECT_NEAR(p.curves[4].y[0], 0.9 * ylo, 1e-12);
+  EXPECT_EQ(p.xmax, p.curves[5].x.back());
+  EXPECT_EQ(p.x_title, "s**2");
+  EXPECT_EQ(p.y_title, "ln I");
+  EXPECT_EQ(p.corner, "GUINIER");
+  // The bars: a quarter of the line's span on either side of the fit at the interval ends.
+  EXPECT_DOUBLE_EQ(p.curves[6].x[0], 1e-6);
+  EXPECT_NEAR(p.curves[6].y[0] - p.curves[6].y[1], (p.ymax - ylo) / 2, 1e-9);
+  EXPECT_DOUBLE_EQ(p.curves[7].x[0], 9e-4);
+  ASSERT_EQ(p.block.size(), 5u);
+  for (const std::string& line : p.block) EXPECT_EQ(line.size(), block_width) << line;
+  EXPECT_EQ(p.block[0], " Particle type = 0                 ");
+  // The row's own nBeg, not the point the fit began at.
+  EXPECT_EQ(p.block[1].substr(0, 24), " Points 0 to 30 fidel = ");
+  EXPECT_EQ(p.block[3].substr(0, 12), " Rg       = ");
+  EXPECT_EQ(p.block[4].substr(0, 12), " I0       = ");
+  EXPECT_NE(p.block[3].find("  +- "), std::string::npos);
+}
+
+TEST(GuinierAnalysis, RodAndFlatDrawWithoutTheBand) {
+  const RowCurve curve = curve_of(60, 0.002, [](double s) { return std::exp(-s * s * 50.0) / s; });
+  for (int type : {guinier_rod, guinier_flat}) {
+    const AnalysisResult r = guinier_analysis(curve, 5, 40, type);
+    ASSERT_FALSE(r.stop);
+    EXPECT_EQ(r.plot.curves.size(), 5u);
+    EXPECT_EQ(r.plot.ymin, std::min(r.plot.curves[0].y[0], r.plot.curves[0].y[1]));
+    EXPECT_EQ(r.plot.corner, type == guinier_rod ? "ROD" : "FLAT");
+    EXPECT_EQ(r.plot.block[0].substr(0, 18), " Particle type = " + std::to_string(type));
+  }
+}
+
+TEST(PorodAnalysis, StopsBackgroundAndDrawing) {
+  // A sphere of radius 20 (Rg = √(3/5)·20) on a background of 0.05.
+  const RowCurve curve = curve_of(200, 0.005, [](double s) {
+    const double x = 20.0 * s, amplitude = 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+    return 1e3 * amplitude * amplitude + 0.05;
+  });
+  EXPECT_EQ(porod_analysis(curve, 50, 50).stop->text, range_order_text);
+  const AnalysisResult ten = porod_analysis(curve, 11, 20);
+  ASSERT_TRUE(ten.stop);
+  EXPECT_EQ(ten.stop->text, porod_points_text);
+  EXPECT_TRUE(ten.stop->box);
+  EXPECT_FALSE(porod_analysis(curve, 10, 20).stop);  // eleven points
+  // nBeg below 1 counts from the first point.
+  const AnalysisResult r = porod_analysis(curve, -5, 200);
+  ASSERT_FALSE(r.stop);
+  EXPECT_NEAR(r.background, 0.05, 0.05 * 0.2);
+  // The sphere bends away from the Guinier law towards s·Rg = 1.3: within 3 %.
+  EXPECT_NEAR(r.rg, std::sqrt(0.6) * 20.0, 0.03 * 20.0);
+  const AnalysisPlot& p = r.plot;
+  ASSERT_EQ(p.curves.size(), 1u);
+  EXPECT_EQ(p.curves[0].marker, "c");
+  EXPECT_EQ(p.curves[0].colour, 12);
+  EXPECT_EQ(p.curves[0].mode, 1);
+  EXPECT_EQ(p.curves[0].x.size(), 200u);
+  EXPECT_EQ(p.block[0], " Porod assymptotics                ");
+  EXPECT_EQ(p.block[1], " Points -5 to 200                  ");
+  EXPECT_EQ(p.block[3].substr(0, 13), " Volume    = ");
+  EXPECT_EQ(p.corner, "POROD");
+  // The limits span points 1 to min(n, nEnd + 3), the curve only the interval.
+  const AnalysisResult late = porod_analysis(curve, 40, 100);
+  EXPECT_EQ(late.plot.xmin, curve.s[0]);
+  EXPECT_EQ(late.plot.xmax, curve.s[102]);
+  EXPECT_EQ(late.plot.curves[0].x.front(), curve.s[39]);
+}
+
+TEST(PorodAnalysis, NoFitRangeLeavesTheCurveAndAFailedGuinierShowsZero) {
+  // s²I largest at the last points: porodfit finds no range; K = 0.
+  const RowCurve rising = curve_of(20, 0.01, [](double s) { return 1.0 + s; });
+  const AnalysisResult r = porod_analysis(rising, 1, 20);
+  ASSERT_FALSE(r.stop);
+  EXPECT_EQ(r.background, 0.0);
+  EXPECT_DOUBLE_EQ(r.plot.curves[0].y[0], std::pow(0.01, 4) * 1.01);
+  // The rising start fails the automatic Guinier estimate and so the volume.
+  EXPECT_EQ(r.rg, 0.0);
+  EXPECT_EQ(r.i0, 0.0);
+  EXPECT_EQ(r.volume, 0.0);
+}
+
+// The sphere of sasmodels (R = 30 Å, 10 % Gaussian polydispersity) up to s·Rg = 8 plus a
+// background B: the Porod background against B and the Porod volume against 4πR³/3.
+TEST(PorodAnalysis, PolydisperseSphereOfSasmodels) {
+  const std::string script =
+      "import numpy as np\n"
+      "from sasmodels.core import load_model\n"
+      "from sasmodels.direct_model import call_kernel\n"
+      "model = load_model('sphere')\n"
+      "rg = np.sqrt(3 / 5) * 30\n"
+      "q = np.linspace(0.002, 8 / rg, 500)\n"
+      "kernel = model.make_kernel([q])\n"
+      "i = call_kernel(kernel, dict(radius=30, radius_pd=0.1, radius_pd_type='gaussian',"
+      " radius_pd_n=35, radius_pd_nsigma=3, background=0, scale=1))\n"
+      "b = 0.002 * i[0]\n"
+      "np.savetxt('sphere.dat', np.column_stack([q, i + b, 0.01 * (i + b)]), fmt='%.12e',"
+      " header='sphere\\n s I e')\n"
+      "open('background.txt', 'w').write('%.17g' % b)\n";
+  const auto made = pelmo::testing::run_process("/usr/bin/python3", {"-c", script});
+  ASSERT_EQ(made.exit_status, 0) << made.errors;
+  const RowCurve curve = load_row_curve("sphere.dat");
+  ASSERT_EQ(curve.count, 500);
+  double b = 0;
+  std::ifstream("background.txt") >> b;
+  const AnalysisResult r = porod_analysis(curve, 1, 500);
+  ASSERT_FALSE(r.stop);
+  const double volume = 4.0 / 3.0 * M_PI * 30.0 * 30.0 * 30.0;
+  std::printf("Porod sphere: K/B = %.4f, V/(4piR^3/3) = %.4f, Rg = %.3f\n", r.background / b,
+              r.volume / volume, r.rg);
+  EXPECT_NEAR(r.background / b, 1.0, 0.05);
+  EXPECT_NEAR(r.volume / volume, 1.0, 0.3);
+  fs::remove("sphere.dat");
+  fs::remove("background.txt");
+}
+
+}  // namespace
+}  // namespace pelmo::curvedesk
