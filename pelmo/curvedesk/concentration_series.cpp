@@ -15,7 +15,7 @@
 #include "num/sorting.hpp"            // for minmax
 #include "num/statistical_tests.hpp"  // for fit
 #include "slot_files.hpp"             // for desk_caption
-#include "sys/fixed_text.hpp"         // for trimmed_text
+#include "sys/fixed_text.hpp"         // for significant_part, trimmed_text
 #include "sys/format.hpp"             // for format_text
 
 namespace pelmo::curvedesk {
@@ -159,7 +159,7 @@ OperationOutcome zerconc(DeskState& state) {
   std::string title(extrapolation_title_start);
   for (int r : rows) {
     const std::string& name = state.row(r).file_name;
-    title = std::string(trimmed_text(title)) + " " +
+    title = std::string(significant_part(title)) + " " +
             std::string(trimmed_text(std::string_view(name).substr(0, std::min(name.size(), title_name_length))));
   }
   title.resize(line_width, ' ');
@@ -179,11 +179,12 @@ OperationOutcome zerconc(DeskState& state) {
   const auto [lo, hi] = lowest_and_highest(curves);
   const SeriesCurve& highest = curves[hi];
   const int last_count = curves.back().input.count;
-  // Every point the operation combines must be a point of its curve; curves on other grids
-  // or ranges than the first may not have it.
+  // Every point the operation combines must be one of its curve: the range positions within
+  // the curve's own range, the low-angle points and the tail within its data. Curves on other
+  // grids or ranges than the first may not have them.
   const bool all_there =
       std::all_of(curves.begin(), curves.end(),
-                  [&](const SeriesCurve& c) { return c.nbeg + n - 1 <= c.input.count && b <= c.input.count; }) &&
+                  [&](const SeriesCurve& c) { return c.nbeg + n - 1 <= c.nend && b <= c.input.count; }) &&
       b + n - 1 <= highest.input.count && last_count <= highest.input.count;
   if (!all_there) {
     fail(outcome, no_data_found_text, spaced_caption);
