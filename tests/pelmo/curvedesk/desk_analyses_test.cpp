@@ -3,12 +3,16 @@
 // sphere of sasmodels with a background, the drawn calls and texts, and every stop in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "data_dialog.hpp"
 #include "desk_analyses.hpp"
+#include "recording_desk_windows.hpp"
+#include "recording_window_services.hpp"
 #include "sasdata/guinier_porod.hpp"
 #include "subprocess.hpp"
 
@@ -255,6 +259,136 @@ TEST(PorodAnalysis, PolydisperseSphereOfSasmodels) {
   EXPECT_NEAR(r.volume / volume, 1.0, 0.3);
   fs::remove("sphere.dat");
   fs::remove("background.txt");
+}
+
+}  // namespace
+}  // namespace pelmo::curvedesk
+
+namespace pelmo::curvedesk {
+namespace {
+
+using testing::RecordingDeskWindows;
+
+// The analyses run through the dialog's buttons and spinners on a recording desk, drawing
+// into recording window services.
+struct DeskAnalysisRun : ::testing::Test {
+  DeskState state;
+  RecordingDeskWindows windows;
+  test::RecordingServices services;
+  test::InstalledServices installed{&services};
+  fs::path start = fs::current_path();
+  void SetUp() override {
+    const fs::path own = start / ("desk_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(own);
+    fs::current_path(own);
+    fs::copy_file(fixture("conalbumin_sans.dat"), "con.dat");
+    fs::copy_file(fixture("lysozyme_saxs.dat"), "lys.dat");
+  }
+  void TearDown() override { fs::current_path(start); }
+  void activate(int r, const std::string& name, int nbeg = 1, int nend = 9999) {
+    SlotRow& row = state.row(r);
+    row.active = true;
+    row.file_name = name;
+    row.path = (fs::current_path() / name).string();
+    row.nbeg = nbeg;
+    row.nend = nend;
+  }
+  std::string command_text() const { return windows.text_of(command_unit); }
+  std::size_t drawn(const std::string& text) const {
+    return static_cast<std::size_t>(std::count(services.texts.begin(), services.texts.end(), text));
+  }
+};
+
+TEST_F(DeskAnalysisRun, GuinierButtonThenSpinnerStepsRedraw) {
+  activate(2, "con", 17, 37);
+  activate(5, "lys.dat");
+  saxsanalysis(state, windows);
+  windows.click(11014);
+  EXPECT_EQ(state.plot_mode, guinier_plot_mode);
+  EXPECT_EQ(state.row(2).file_name, "con.dat");
+  EXPECT_EQ(state.plot_title1, "Guinier Plot: globular particle");
+  EXPECT_EQ(state.plot_title2, "File name: con.dat");
+  EXPECT_EQ(command_text(), " Gunier: define radius of gyration\n");
+  const RowCurve con = load_row_curve("con.dat");
+  const AnalysisResult want = guinier_analysis(con, 17, 37, guinier_globular);
+  for (const std::string& line : want.plot.block) EXPECT_EQ(drawn(line), 1u) << line;
+  EXPECT_EQ(drawn("GUINIER"), 1u);
+  EXPECT_EQ(windows.with("dialog-close 101").size(), 1u);
+  // Each spinner step refits and redraws: rows 5 to 8 follow the new interval.
+  windows.spin_to(nbeg_spinner(2), 18);
+  windows.spin_to(nend_spinner(2), 36);
+  const AnalysisResult stepped = guinier_analysis(con, 18, 36, guinier_globular);
+  for (std::size_t k = 1; k < 5; ++k) {
+    EXPECT_NE(stepped.plot.block[k], want.plot.block[k]) << k;
+    EXPECT_EQ(drawn(stepped.plot.block[k]), 1u) << stepped.plot.block[k];
+  }
+  EXPECT_EQ(drawn("GUINIER"), 3u);
+  EXPECT_TRUE(state.sync_beg_armed && state.sync_end_armed);
+  EXPECT_EQ(windows.with("dialog-close 101").size(), 1u);  // the redraw keeps the dialog
+}
+
+TEST_F(DeskAnalysisRun, RodFlatAndPorodButtonsAndTheirRedraws) {
+  activate(1, "lys.dat", 5, 9999);
+  saxsanalysis(state, windows);
+  windows.click(11023);
+  EXPECT_EQ(state.plot_mode, rod_plot_mode);
+  EXPECT_EQ(state.row(1).nend, 430);
+  EXPECT_EQ(state.row(1).npts, 426);
+  EXPECT_EQ(drawn("ROD"), 1u);
+  windows.spin_to(nbeg_spinner(1), 6);
+  EXPECT_EQ(drawn("ROD"), 2u);
+  windows.click(11022);
+  EXPECT_EQ(state.plot_mode, flat_plot_mode);
+  EXPECT_EQ(state.plot_title1, "Guinier Plot: flat particle");
+  windows.spin_to(nbeg_spinner(1), 7);
+  EXPECT_EQ(drawn("FLAT"), 2u);
+  windows.click(11019);
+  EXPECT_EQ(state.plot_mode, porod_plot_mode);
+  EXPECT_EQ(state.plot_title1, "Porod assymptotics");
+  EXPECT_EQ(drawn("POROD"), 1u);
+  EXPECT_EQ(drawn(" Points 7 to 430                   "), 1u);
+  windows.spin_to(nend_spinner(1), 400);
+  EXPECT_EQ(drawn(" Points 7 to 400                   "), 1u);
+  EXPECT_NE(command_text().find(" Porod: define radius of gyration, porod volume\n"), std::string::npos);
+}
+
+TEST_F(DeskAnalysisRun, StopsOfTheDeskRoutines) {
+  saxsanalysis(state, windows);
+  windows.click(11014);
+  EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"No active data\""));
+  EXPECT_EQ(state.plot_mode, guinier_plot_mode);  // set before the checks
+  EXPECT_EQ(services.windows_opened, 0);
+  // More points than the Guinier plots read.
+  {
+    std::ofstream big("big.dat");
+    big << "big\n s I e\n";
+    for (int j = 1; j <= 1100; ++j) big << j * 1e-3 << " " << 1.0 / j << " 0.01\n";
+  }
+  activate(3, "big.dat");
+  dodialog(state, windows);  // the dialog shows the changed rows
+  windows.click(11014);
+  EXPECT_NE(command_text().find(" Error opening/reading file\n"), std::string::npos);
+  EXPECT_EQ(state.row(3).nend, 1024);
+  // The Porod plot reads it; row 13's unit code 4 is no particle type.
+  state.row(13).units = 4;
+  dodialog(state, windows);
+  windows.click(11019);
+  EXPECT_NE(command_text().find(" Wrong particle type -- please reenter\n"), std::string::npos);
+  state.row(13).units = 3;
+  activate(3, "lys.dat", 10, 13);
+  dodialog(state, windows);
+  windows.click(11014);
+  EXPECT_TRUE(windows.has(
+      "box \"CURVEDESK\" \"For successful evaluation for the radius of gyration the data must have at least 5(!) data points\""));
+  state.row(3).nend = 19;
+  dodialog(state, windows);
+  windows.click(11019);
+  EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"It is required more than 10 points for Porod asymtotic evaluation\""));
+  state.row(3).nend = 10;
+  dodialog(state, windows);
+  windows.click(11019);
+  EXPECT_NE(command_text().find("  iLast should be .GT. iFirst -- please reenter\n"), std::string::npos);
+  EXPECT_EQ(services.windows_opened, 0);
 }
 
 }  // namespace
