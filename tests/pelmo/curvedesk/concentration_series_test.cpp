@@ -14,18 +14,12 @@
 #include "data_operations.hpp"
 #include "slot_files.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 
 namespace pelmo::curvedesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::array<double, 3> numbers_of(const std::string& line) {
   std::istringstream in(line);
@@ -95,7 +89,7 @@ TEST_F(ConcentrationRun, ZerconcOnTheLysozymeSeries) {
   EXPECT_EQ(out.nbeg, 1);
   EXPECT_EQ(out.nend, 430);
   EXPECT_EQ(out.npts, 430);
-  const std::vector<std::string> lines = lines_of("ZeroC00.dat");
+  const std::vector<std::string> lines = pelmo::testing::file_lines("ZeroC00.dat");
   EXPECT_EQ(lines[0].size(), 256u);
   EXPECT_EQ(lines[0].substr(0, 44), " Extrapolation to c=0 from: c2.dat c4.dat c8");
   const RowCurve lys = load_row_curve("lys.dat");
@@ -132,7 +126,7 @@ TEST_F(ConcentrationRun, ZerconcOfTwoCurvesFollowsTheLineThroughThem) {
     ++complaints;
   EXPECT_EQ(complaints, static_cast<std::size_t>(series_break));
   const RowCurve c2 = load_row_curve("c2.dat"), c8 = load_row_curve("c8.dat");
-  const std::vector<std::string> lines = lines_of("ZeroC00.dat");
+  const std::vector<std::string> lines = pelmo::testing::file_lines("ZeroC00.dat");
   for (int j = 1; j <= 2 * series_break / 3; ++j) {
     const auto at = static_cast<std::size_t>(j - 1);
     const double want = (8 * c2.intensity[at] - 2 * c8.intensity[at]) / (8 - 2);
@@ -153,7 +147,7 @@ TEST_F(ConcentrationRun, ZerconcBlendsAndTail) {
   const RowCurve c2 = load_row_curve("c2.dat"), c8 = load_row_curve("c8.dat");
   const double f = state.row(1).multiplier;
   EXPECT_EQ(state.row(2).multiplier, 1.0);
-  const std::vector<std::string> lines = lines_of("ZeroC00.dat");
+  const std::vector<std::string> lines = pelmo::testing::file_lines("ZeroC00.dat");
   const double mean = (c2.intensity[1] * f + c8.intensity[1]) / 2;
   EXPECT_NEAR(numbers_of(lines[3 + 1])[1] / mean, 1.0, 5e-6);
   // 2 + 99 rows, then the tail 101 to 430 of the highest concentration as read.
@@ -162,6 +156,33 @@ TEST_F(ConcentrationRun, ZerconcBlendsAndTail) {
   // The range's last row is the highest curve's own point.
   EXPECT_NEAR(numbers_of(lines[3 + 100])[1] / c8.intensity[99], 1.0, 5e-6);
   EXPECT_EQ(state.row(13).nend, 430);
+}
+
+TEST_F(ConcentrationRun, ZerconcShortRangesOfThreePoints) {
+  // b = 3 gives L1 = 2: two extrapolated rows, then the blend at w = 1, the mean; n = 3 gives
+  // L2 = 2: two merged rows, then the highest curve's own point.
+  row(1, "c2.dat");
+  row(2, "c8.dat");
+  for (int r : {1, 2}) {
+    state.row(r).nbeg = 3;
+    state.row(r).nend = 5;
+  }
+  ASSERT_TRUE(zerconc(state).messages.empty());
+  const RowCurve c2 = load_row_curve("c2.dat"), c8 = load_row_curve("c8.dat");
+  const double f = state.row(1).multiplier;
+  const std::vector<std::string> lines = pelmo::testing::file_lines("ZeroC00.dat");
+  const auto value = [&lines](std::size_t data_row) { return numbers_of(lines[2 + data_row])[1]; };
+  const auto extrapolated = [&](std::size_t at) {
+    return (8 * f * c2.intensity[at] - 2 * c8.intensity[at]) / 6;
+  };
+  EXPECT_NEAR(value(1) / extrapolated(0), 1.0, 5e-6);
+  EXPECT_NEAR(value(2) / extrapolated(1), 1.0, 5e-6);
+  EXPECT_NEAR(value(3) / ((f * c2.intensity[2] + c8.intensity[2]) / 2), 1.0, 5e-6);
+  // Range row 1 at point 3: the lowest concentration's weight 2, the highest's 0.
+  EXPECT_NEAR(value(4) / (f * c2.intensity[2]), 1.0, 5e-6);
+  EXPECT_NEAR(value(6) / c8.intensity[4], 1.0, 5e-6);
+  EXPECT_NEAR(value(7) / c8.intensity[5], 1.0, 5e-6);  // the tail from point 6
+  EXPECT_EQ(lines.size(), 3u + 3 + 3 + 425 + 2 * 3);
 }
 
 TEST_F(ConcentrationRun, ZerconcRefusalsInTheirOrder) {
@@ -255,7 +276,7 @@ TEST_F(ConcentrationRun, ZerconwFilesAndOutputRow) {
   EXPECT_EQ(state.row(13).file_name, "Sample00.dat");
   EXPECT_EQ(state.row(13).nend, 411);
   ASSERT_TRUE(fs::exists("Buffer00.dat"));
-  const std::vector<std::string> sample = lines_of("Sample00.dat"), buffer = lines_of("Buffer00.dat");
+  const std::vector<std::string> sample = pelmo::testing::file_lines("Sample00.dat"), buffer = pelmo::testing::file_lines("Buffer00.dat");
   EXPECT_EQ(sample[0], std::string(203, ' ') + std::string(separation_title));
   EXPECT_EQ(buffer[0], sample[0]);
   EXPECT_EQ(sample[4], std::string(236, ' ') + std::string(sample_heading));

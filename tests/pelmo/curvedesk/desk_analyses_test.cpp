@@ -14,6 +14,7 @@
 #include "recording_desk_windows.hpp"
 #include "recording_window_services.hpp"
 #include "sasdata/guinier_porod.hpp"
+#include "console_capture.hpp"
 #include "subprocess.hpp"
 
 namespace pelmo::curvedesk {
@@ -112,6 +113,39 @@ TEST(GuinierAnalysis, StopsInTheirOrder) {
     EXPECT_EQ(r.stop->box, c.box) << c.nbeg;
   }
   EXPECT_FALSE(guinier_analysis(curve, 10, 14, guinier_globular).stop);  // five points
+}
+
+// A range of 300 points: 250 of them fitted (the desk's cap, with the estimate's warning),
+// the fitted line and the bars over all 300.
+TEST(GuinierAnalysis, TheDeskCapOf250Points) {
+  const RowCurve curve = curve_of(320, 0.0005, [](double s) { return std::exp(-s * s * 300.0 + 0.1 * s); });
+  AnalysisResult r;
+  const std::string console = pelmo::testing::console_text_of([&] { r = guinier_analysis(curve, 1, 300, 0); });
+  ASSERT_FALSE(r.stop);
+  EXPECT_NE(console.find(" ESTRG -W- : Nrg = 300 estimated, 250  taken"), std::string::npos) << console;
+  int nrg = 250;
+  double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0, p = 0;
+  estrg(320, curve.s, curve.intensity, curve.sigma, nrg, 0, rg, rg_sigma, i0, i0_sigma, p);
+  EXPECT_EQ(r.rg, rg);
+  EXPECT_EQ(r.plot.curves[1].x.size(), 300u);
+  EXPECT_EQ(r.plot.curves[7].x[0], curve.s[299] * curve.s[299]);
+  EXPECT_EQ(r.plot.curves[5].x.size(), 303u);
+}
+
+// The residual band's level and the region's lower limit by the sign of the line's lower end.
+TEST(GuinierAnalysis, ResidualBandBelowPositiveNegativeAndZeroLines) {
+  const struct {
+    double i0, slope;  // ln I = ln i0 + slope·s²
+    double level, low;  // as factors of ylo; for ylo = 0 both are 0
+  } cases[] = {{1e3, -300.0, 0.9, 0.85}, {1e-3, -300.0, 1.1, 1.15}, {1.0, 300.0, 0.0, 0.0}};
+  for (const auto& c : cases) {
+    const RowCurve curve = curve_of(50, 0.001, [&](double s) { return c.i0 * std::exp(c.slope * s * s); });
+    const AnalysisResult r = guinier_analysis(curve, 1, 40, 0);
+    ASSERT_FALSE(r.stop);
+    const double ylo = std::min(r.plot.curves[0].y[0], r.plot.curves[0].y[1]);
+    EXPECT_NEAR(r.plot.curves[4].y[0], c.level == 0.0 ? 0.0 : c.level * ylo, 1e-9) << c.i0;
+    EXPECT_NEAR(r.plot.ymin, c.low == 0.0 ? 0.0 : c.low * ylo, 1e-9) << c.i0;
+  }
 }
 
 // The drawing of the globular plot: pens, markers, modes and spans in their order, the
@@ -327,6 +361,14 @@ TEST_F(DeskAnalysisRun, GuinierButtonThenSpinnerStepsRedraw) {
   EXPECT_EQ(windows.with("dialog-close 101").size(), 1u);  // the redraw keeps the dialog
 }
 
+TEST_F(DeskAnalysisRun, TheOutputRowAloneIsAnalysedLikeAnInput) {
+  activate(13, "con", 17, 37);
+  saxsanalysis(state, windows);
+  windows.click(11022);
+  EXPECT_EQ(state.plot_title2, "File name: con.dat");
+  EXPECT_EQ(drawn("FLAT"), 1u);
+}
+
 TEST_F(DeskAnalysisRun, RodFlatAndPorodButtonsAndTheirRedraws) {
   activate(1, "lys.dat", 5, 9999);
   saxsanalysis(state, windows);
@@ -388,6 +430,16 @@ TEST_F(DeskAnalysisRun, StopsOfTheDeskRoutines) {
   dodialog(state, windows);
   windows.click(11019);
   EXPECT_NE(command_text().find("  iLast should be .GT. iFirst -- please reenter\n"), std::string::npos);
+  {
+    std::ofstream big("bigger.dat");
+    big << "bigger\n s I e\n";
+    for (int j = 1; j <= 2400; ++j) big << j * 1e-4 << " " << 1.0 / j << " 0.01\n";
+  }
+  state.row(3).active = false;
+  activate(4, "bigger.dat");
+  dodialog(state, windows);
+  windows.click(11019);
+  EXPECT_NE(command_text().find(" Porod: Error opening/reading file\n"), std::string::npos);
   EXPECT_EQ(services.windows_opened, 0);
 }
 
