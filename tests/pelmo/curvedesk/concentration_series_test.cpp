@@ -277,10 +277,10 @@ TEST_F(ConcentrationRun, ZerconwFilesAndOutputRow) {
   EXPECT_EQ(state.row(13).nend, 411);
   ASSERT_TRUE(fs::exists("Buffer00.dat"));
   const std::vector<std::string> sample = pelmo::testing::file_lines("Sample00.dat"), buffer = pelmo::testing::file_lines("Buffer00.dat");
-  EXPECT_EQ(sample[0], std::string(203, ' ') + std::string(separation_title));
+  EXPECT_EQ(sample[0], std::string(203, ' ') + "Extrapolation to zero sample and buffer concentration");
   EXPECT_EQ(buffer[0], sample[0]);
-  EXPECT_EQ(sample[4], std::string(236, ' ') + std::string(sample_heading));
-  EXPECT_EQ(buffer[4], std::string(236, ' ') + std::string(buffer_heading));
+  EXPECT_EQ(sample[4], std::string(236, ' ') + "Confile   Sample/Err");
+  EXPECT_EQ(buffer[4], std::string(236, ' ') + "Confile   Buffer/Err");
   // At point b: y = I at every concentration, so B = I and the sample term per Conc is I too.
   const RowCurve lys = load_row_curve("lys.dat");
   const auto first = static_cast<std::size_t>(series_break - 1);

@@ -99,12 +99,12 @@ TEST(GuinierAnalysis, StopsInTheirOrder) {
     std::string text;
     bool box;
   } cases[] = {
-      {30, 30, std::string(range_order_text), false},
-      {31, 30, std::string(range_order_text), false},
-      {10, 13, std::string(guinier_points_text), true},  // four points
-      {97, 200, std::string(guinier_points_text), true},  // cut to 97..100
+      {30, 30, " iLast should be .GT. iFirst -- please reenter", false},
+      {31, 30, " iLast should be .GT. iFirst -- please reenter", false},
+      {10, 13, "For successful evaluation for the radius of gyration the data must have at least 5(!) data points", true},  // four points
+      {97, 200, "For successful evaluation for the radius of gyration the data must have at least 5(!) data points", true},  // cut to 97..100
       // Eight points exist from point 93: too few for the estimate.
-      {93, 100, std::string(rg_failed_text), false},
+      {93, 100, " Rg cannot be evaluated ", false},
   };
   for (const auto& c : cases) {
     const AnalysisResult r = guinier_analysis(curve, c.nbeg, c.nend, guinier_globular);
@@ -192,7 +192,7 @@ TEST(GuinierAnalysis, GlobularDrawingAndTexts) {
   EXPECT_NEAR(p.curves[6].y[0] - p.curves[6].y[1], (p.ymax - ylo) / 2, 1e-9);
   EXPECT_DOUBLE_EQ(p.curves[7].x[0], 9e-4);
   ASSERT_EQ(p.block.size(), 5u);
-  for (const std::string& line : p.block) EXPECT_EQ(line.size(), block_width) << line;
+  for (const std::string& line : p.block) EXPECT_EQ(line.size(), 35u) << line;
   EXPECT_EQ(p.block[0], " Particle type = 0                 ");
   // The row's own nBeg, not the point the fit began at.
   EXPECT_EQ(p.block[1].substr(0, 24), " Points 0 to 30 fidel = ");
@@ -219,10 +219,10 @@ TEST(PorodAnalysis, StopsBackgroundAndDrawing) {
     const double x = 20.0 * s, amplitude = 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
     return 1e3 * amplitude * amplitude + 0.05;
   });
-  EXPECT_EQ(porod_analysis(curve, 50, 50).stop->text, range_order_text);
+  EXPECT_EQ(porod_analysis(curve, 50, 50).stop->text, " iLast should be .GT. iFirst -- please reenter");
   const AnalysisResult ten = porod_analysis(curve, 11, 20);
   ASSERT_TRUE(ten.stop);
-  EXPECT_EQ(ten.stop->text, porod_points_text);
+  EXPECT_EQ(ten.stop->text, "It is required more than 10 points for Porod asymtotic evaluation");
   EXPECT_TRUE(ten.stop->box);
   EXPECT_FALSE(porod_analysis(curve, 10, 20).stop);  // eleven points
   // nBeg below 1 counts from the first point.
