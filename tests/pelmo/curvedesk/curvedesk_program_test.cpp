@@ -285,6 +285,35 @@ TEST_F(DeskProgramRun, AnalysesAndConcentrationSeriesSession) {
     for (const std::string& line : fit.plot.block)
       EXPECT_NE(text.find("\"" + line + "\""), std::string::npos) << line << "\n" << text;
   }
+  // The draw log of the first Guinier plot from its result block to its corner label: the
+  // pens in their order as runs of one colour and line pattern (blank marker texts left out):
+  // the broken green extrapolation, 20 red fit segments, 21 green "o" and 20 green segments
+  // of the residuals, 20 magenta base segments, 40 blue discs and 40 error bars, the two broken
+  // red interval bars, the green label.
+  std::vector<std::string> pens;
+  const std::vector<std::string> lines = pelmo::testing::text_lines(text);
+  auto line = std::find(lines.begin(), lines.end(), "handler 101 11014 clicked");
+  while (line != lines.end() && line->find(" I0       = ") == std::string::npos) ++line;
+  for (; line != lines.end(); ++line) {
+    if (line->rfind("draw 15 ", 0) != 0 || line->ends_with("\" \"")) continue;
+    const std::size_t colour = line->find('#');
+    const std::size_t mask = line->find(" mask ");
+    std::string pen = line->substr(colour, 7);
+    if (mask != std::string::npos) pen += line->substr(mask, 10);
+    if (line->find(" text ") != std::string::npos) pen += " " + line->substr(line->find('"'));
+    if (pens.empty() || pens.back().substr(pens.back().find(' ') + 1) != pen) {
+      pens.push_back("1 " + pen);
+    } else {
+      pens.back() = std::to_string(std::stoi(pens.back()) + 1) + pens.back().substr(pens.back().find(' '));
+    }
+    if (line->find("\"GUINIER\"") != std::string::npos) break;
+  }
+  EXPECT_EQ(pens, (std::vector<std::string>{"1 #000000 \" I0       = 0.24856  +- 248.22e-5  \"",
+                                            "1 #008000 mask ECEC", "20 #FF0000 mask FFFF",
+                                            "21 #008000 \"o\"", "20 #008000 mask FFFF",
+                                            "20 #FF00FF mask FFFF", "40 #0000FF",
+                                            "40 #0000FF mask FFFF", "2 #FF0000 mask ECEC",
+                                            "1 #008000 \"GUINIER\""}));
   for (const char* corner : {"\"GUINIER\"", "\"ROD\"", "\"FLAT\"", "\"POROD\""})
     EXPECT_NE(text.find(corner), std::string::npos) << corner;
   EXPECT_NE(text.find("|  Gunier: define radius of gyration"), std::string::npos);
