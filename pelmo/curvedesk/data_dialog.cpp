@@ -9,7 +9,7 @@
 #include "slot_files.hpp"           // for selectfile, headerview, load_row_curve
 #include "concentration_series.hpp"  // for zerconc_button, sambuf_button
 #include "data_operations.hpp"      // for average_button
-#include "desk_analyses.hpp"        // for guinier_button, porod_button, the redraws
+#include "desk_analyses.hpp"        // for guinier, rod, flat, porod and their redraws
 #include "desk_exports.hpp"         // for saxsplot
 #include "desk_plot.hpp"            // for plot, plot_range, plot2
 #include "range_dialog.hpp"         // for rangebut
@@ -204,10 +204,10 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
     case Action::adjust: adjust_button(state, windows); return;
     case Action::subcst: subcst_button(state, windows); return;
     case Action::divcst: divcst_button(state, windows); return;
-    case Action::guinier: guinier_button(state, windows, guinier_globular); return;
-    case Action::rod: guinier_button(state, windows, guinier_rod); return;
-    case Action::flat: guinier_button(state, windows, guinier_flat); return;
-    case Action::porod: porod_button(state, windows); return;
+    case Action::guinier: guinier(state, windows); return;
+    case Action::rod: rod(state, windows); return;
+    case Action::flat: flat(state, windows); return;
+    case Action::porod: porod(state, windows); return;
     case Action::zerconc: zerconc_button(state, windows); return;
     case Action::sambuf: sambuf_button(state, windows); return;
     case Action::plot: plot(state, windows); return;

@@ -379,13 +379,23 @@ void rod2(DeskState& state, DeskWindows& windows) { guinier_plot(state, windows,
 void flat2(DeskState& state, DeskWindows& windows) { guinier_plot(state, windows, guinier_flat, true); }
 void porod2(DeskState& state, DeskWindows& windows) { porod_plot(state, windows); }
 
+namespace {
+
+// The operation cycle of an analysis button: its plot mode before any check, the read-back,
+// and a fresh dialog only when the plot was drawn.
 void guinier_button(DeskState& state, DeskWindows& windows, int type) {
   state.plot_mode = guinier_variant(type).plot_mode;
   read_back_rows(state, windows);
   if (guinier_plot(state, windows, type, false)) reopen_dialog(state, windows);
 }
 
-void porod_button(DeskState& state, DeskWindows& windows) {
+}  // namespace
+
+void guinier(DeskState& state, DeskWindows& windows) { guinier_button(state, windows, guinier_globular); }
+void rod(DeskState& state, DeskWindows& windows) { guinier_button(state, windows, guinier_rod); }
+void flat(DeskState& state, DeskWindows& windows) { guinier_button(state, windows, guinier_flat); }
+
+void porod(DeskState& state, DeskWindows& windows) {
   state.plot_mode = porod_plot_mode;
   read_back_rows(state, windows);
   if (porod_plot(state, windows)) reopen_dialog(state, windows);

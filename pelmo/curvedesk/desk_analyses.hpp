@@ -116,9 +116,11 @@ void rod2(DeskState& state, DeskWindows& windows);
 void flat2(DeskState& state, DeskWindows& windows);
 void porod2(DeskState& state, DeskWindows& windows);
 
-// The dialog's "Guinier", "Rod", "Flat" (by type) and "Porod" buttons: the plot mode, the
-// read-back, the analysis and on success a fresh dialog.
-void guinier_button(DeskState& state, DeskWindows& windows, int type);
-void porod_button(DeskState& state, DeskWindows& windows);
+// The dialog's "Guinier", "Rod", "Flat" and "Porod" buttons: the plot mode, the read-back,
+// the analysis and on success a fresh dialog.
+void guinier(DeskState& state, DeskWindows& windows);
+void rod(DeskState& state, DeskWindows& windows);
+void flat(DeskState& state, DeskWindows& windows);
+void porod(DeskState& state, DeskWindows& windows);
 
 }  // namespace pelmo::curvedesk
