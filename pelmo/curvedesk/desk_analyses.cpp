@@ -163,7 +163,8 @@ AnalysisResult guinier_analysis(const RowCurve& curve, int nbeg, int nend, int t
   const GuinierVariant& variant = guinier_variant(type);
   const int n = curve.count;
   if (nbeg >= nend) return stopped(range_order_text, false);
-  const auto [first, last] = cut_interval(nbeg, nend, n);
+  const std::pair<int, int> ends = cut_interval(nbeg, nend, n);
+  const int first = ends.first, last = ends.second;
   const int points = last - first + 1;
   if (points < 5) return stopped(guinier_points_text, true);
   AnalysisResult result;
@@ -256,7 +257,8 @@ AnalysisResult porod_analysis(RowCurve curve, int nbeg, int nend, int max_points
   const int n = curve.count;
   if (nbeg >= nend) return stopped(range_order_text, false);
   // The fits start at the cut interval's first point, never before the curve's first.
-  const auto [first, last] = cut_interval(nbeg, nend, n);
+  const std::pair<int, int> ends = cut_interval(nbeg, nend, n);
+  const int first = ends.first, last = ends.second;
   const int points = last - first + 1;
   AnalysisResult result;
   const std::vector<double> flat_basis(static_cast<std::size_t>(n), 1.0);
