@@ -265,6 +265,10 @@ TEST(Separation, TwoCurvesGiveTheClosedForms) {
                 1.0, 1e-10);
   }
   EXPECT_EQ(sample_share_per_conc, 7.300000288523734e-4);
+  // Concentration 0: that curve is the buffer itself.
+  const SeparatedTerms zero = separate_terms(std::vector<double>{0.0, 5.0}, y, sigma, 2);
+  EXPECT_NEAR(zero.buffer[0] / 10.0, 1.0, 1e-12);
+  EXPECT_NEAR(zero.buffer[1] / 3.0, 1.0, 1e-12);
 }
 
 TEST_F(ConcentrationRun, ZerconwFilesAndOutputRow) {

@@ -369,6 +369,19 @@ TEST_F(DeskAnalysisRun, TheOutputRowAloneIsAnalysedLikeAnInput) {
   EXPECT_EQ(drawn("FLAT"), 1u);
 }
 
+TEST_F(DeskAnalysisRun, AFileWithoutErrorsGetsEstimatedOnes) {
+  {
+    std::ofstream two("two.dat");
+    two << "two columns\n s I\n";
+    for (int j = 1; j <= 60; ++j) two << j * 1e-3 << " " << 5.0 * std::exp(-j * j * 1e-6 * 200.0) << "\n";
+  }
+  activate(1, "two.dat", 2, 40);
+  saxsanalysis(state, windows);
+  windows.click(11014);
+  EXPECT_EQ(drawn("GUINIER"), 1u);
+  EXPECT_EQ(services.windows_opened, 1);
+}
+
 TEST_F(DeskAnalysisRun, RodFlatAndPorodButtonsAndTheirRedraws) {
   activate(1, "lys.dat", 5, 9999);
   saxsanalysis(state, windows);
