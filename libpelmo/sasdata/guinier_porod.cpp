@@ -115,7 +115,7 @@ int porod_check_start(int n) { return static_cast<int>(0.9 * n); }
 
 void estrg(int n, std::span<const double> s, std::span<const double> intensity,
            std::span<const double> sigma, int& nrg, int type, double& rg, double& rg_sigma,
-           double& i0, double& i0_sigma, double& probability) {
+           double& i0, double& i0_sigma, double& probability, int max_points) {
   if (type < guinier_globular || type > guinier_flat) {
     write_list_directed(console_output_unit, {"ESTRG -E- : iType = ", type, " not supported"});
     clear_results(rg, rg_sigma, i0, i0_sigma, probability);
@@ -137,7 +137,7 @@ void estrg(int n, std::span<const double> s, std::span<const double> intensity,
     const double rg0 = std::sqrt((3 - type) * std::abs(f.b));
     locate(s.first(static_cast<std::size_t>(n)), 1.3 / rg0, nrg);
   }
-  const int taken = std::min({std::max(nrg, 5), n, guinier_max_points});
+  const int taken = std::min({std::max(nrg, 5), n, max_points});
   if (taken != nrg) {
     write_formatted(console_output_unit, "( ' ESTRG -W- : Nrg = ',i3,' estimated, ',i3,'  taken' )",
                     {nrg, taken});
@@ -157,12 +157,13 @@ void estrg(int n, std::span<const double> s, std::span<const double> intensity,
 }
 
 void invexp(std::span<const double> intensity, std::span<const double> s,
-            std::span<const double> sigma, int n, double& rg, double& volume, double& i0) {
+            std::span<const double> sigma, int n, double& rg, double& volume, double& i0,
+            int max_points) {
   const int out = output_unit();
   volume = 0;
   int nrg = 0;
   double rg_sigma = 0, i0_sigma = 0, p = 0;
-  estrg(n, s, intensity, sigma, nrg, guinier_globular, rg, rg_sigma, i0, i0_sigma, p);
+  estrg(n, s, intensity, sigma, nrg, guinier_globular, rg, rg_sigma, i0, i0_sigma, p, max_points);
   write_line(out, "");
   if (p <= 0) {
     write_line(out, "");

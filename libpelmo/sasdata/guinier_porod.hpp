@@ -18,7 +18,7 @@ inline constexpr int guinier_flat = 2;
 
 // The fewest points estrg and invexp take: the automatic choice reads the first ten.
 inline constexpr int guinier_min_points = 10;
-// The most Guinier points estrg fits.
+// The most Guinier points estrg fits unless its caller gives another cap.
 inline constexpr int guinier_max_points = 500;
 
 // Statuses of porcon.
@@ -39,20 +39,23 @@ inline constexpr int aropcon_division_by_zero = -1;
 // The Porod constant of invexp (close to 2π² = 19.7392, kept as the suite has it).
 inline constexpr double porod_constant = 19.7328;
 
-// Guinier fit of the first nrg points (nrg = 0: chosen so that s·Rg <= 1.3, at least 5 and
-// at most 500; a changed nrg is reported): Rg in the inverse unit of s, I(0), their deviations
-// and the goodness-of-fit probability p; a positive slope gives a negative Rg. A wrong type, a
-// rising start of the automatic choice or fewer than 10 points give p = −1 and zeros.
+// Guinier fit of the first nrg points (nrg = 0: chosen so that s·Rg <= 1.3; nrg held to at
+// least 5 and at most max_points, a changed nrg is reported): Rg in the inverse unit of s,
+// I(0), their deviations and the goodness-of-fit probability p; a positive slope gives a
+// negative Rg. A wrong type, a rising start of the automatic choice or fewer than 10 points
+// give p = −1 and zeros.
 void estrg(int n, std::span<const double> s, std::span<const double> intensity,
            std::span<const double> sigma, int& nrg, int type, double& rg, double& rg_sigma,
-           double& i0, double& i0_sigma, double& probability);
+           double& i0, double& i0_sigma, double& probability,
+           int max_points = guinier_max_points);
 
 // Guinier estimate, Porod invariant (extrapolated to s = 0 by the Guinier law, the tail
 // corrected by an empirical factor of the curve's dynamic range) and Porod volume
 // V = 19.7328·I(0)/Q in the cube of the inverse unit of s, printed on the output unit; V is 0
-// when the Guinier fit fails or the curve has fewer than 10 points.
+// when the Guinier fit fails or the curve has fewer than 10 points. max_points is estrg's cap.
 void invexp(std::span<const double> intensity, std::span<const double> s,
-            std::span<const double> sigma, int n, double& rg, double& volume, double& i0);
+            std::span<const double> sigma, int n, double& rg, double& volume, double& i0,
+            int max_points = guinier_max_points);
 
 // Porod volume V = 19.7328·I(0)/Q of a curve with the given Rg and I(0): the invariant Q from
 // the Guinier law below the first point, the data and the tail factor of invexp; its warnings

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "slot_files.hpp"           // for selectfile, headerview, load_row_curve
+#include "concentration_series.hpp"  // for zerconc_button, sambuf_button
 #include "data_operations.hpp"      // for average_button
 #include "overlap_operations.hpp"   // for merge_button, scale_button
+#include "desk_analyses.hpp"        // for guinier, rod, flat, porod and their redraws
 #include "desk_exports.hpp"         // for saxsplot
 #include "desk_plot.hpp"            // for plot, plot_range, plot2
 #include "range_dialog.hpp"         // for rangebut
@@ -205,6 +207,12 @@ void run_button(DeskState& state, DeskWindows& windows, const DataButton& button
     case Action::divcst: divcst_button(state, windows); return;
     case Action::merge: merge_button(state, windows); return;
     case Action::scale: scale_button(state, windows); return;
+    case Action::guinier: guinier(state, windows); return;
+    case Action::rod: rod(state, windows); return;
+    case Action::flat: flat(state, windows); return;
+    case Action::porod: porod(state, windows); return;
+    case Action::zerconc: zerconc_button(state, windows); return;
+    case Action::sambuf: sambuf_button(state, windows); return;
     case Action::plot: plot(state, windows); return;
     case Action::range: rangebut(state, windows); return;
     case Action::curveplot: saxsplot(state, windows); return;
@@ -433,11 +441,18 @@ void spindlg(DeskState& state, DeskWindows& windows, int spinner, DialogEvent ev
   }
   switch (state.plot_mode) {
     case 1: plot2(state, windows); return;
-    case 3:
-    case 4:
-    case 5:
-      // The analyses redraw through routines of later work; their read-back stands already.
+    case guinier_plot_mode: guinier2(state, windows); return;
+    case porod_plot_mode:
       read_back_rows(state, windows, true);
+      porod2(state, windows);
+      return;
+    case flat_plot_mode:
+      read_back_rows(state, windows, true);
+      flat2(state, windows);
+      return;
+    case rod_plot_mode:
+      read_back_rows(state, windows, true);
+      rod2(state, windows);
       return;
     default: return;
   }

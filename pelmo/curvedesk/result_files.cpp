@@ -111,6 +111,16 @@ bool write_result(DeskState& state, const ResultStyle& style, const std::string&
                   std::string_view title, std::span<const std::string> parameter_lines,
                   std::span<const std::string> data_lines, std::span<const InputCurve> inputs,
                   OperationOutcome& outcome) {
+  if (!write_result_file(style, name, title, parameter_lines, data_lines, inputs, outcome))
+    return false;
+  register_result(state, name, static_cast<int>(data_lines.size()));
+  return true;
+}
+
+bool write_result_file(const ResultStyle& style, const std::string& name, std::string_view title,
+                       std::span<const std::string> parameter_lines,
+                       std::span<const std::string> data_lines, std::span<const InputCurve> inputs,
+                       OperationOutcome& outcome) {
   std::string directory = current_directory();
   if (directory.empty() || directory.back() != '/') directory += '/';
   const std::string path = directory + name;
@@ -131,8 +141,16 @@ bool write_result(DeskState& state, const ResultStyle& style, const std::string&
     const bool second = j == 1 && style.second_before != 0;
     const int before = second ? style.second_before : style.dashes_before;
     const int after = second ? style.second_after : style.dashes_after;
-    out << std::string(static_cast<std::size_t>(before), '-') << significant_part(input.path)
-        << std::string(static_cast<std::size_t>(after), '-') << "\n";
+    if (style.separators) {
+      std::string separator = std::string(static_cast<std::size_t>(before), '-');
+      separator += significant_part(input.path);
+      separator.append(static_cast<std::size_t>(after), '-');
+      if (style.separator_width != 0) {
+        if (separator.size() > style.separator_width) separator.resize(style.separator_width);
+        separator.insert(0, style.separator_width - separator.size(), ' ');
+      }
+      out << separator << "\n";
+    }
     std::ifstream in(input.path);
     std::string line;
     for (int i = 0; i < input.header_lines && std::getline(in, line); ++i) {
@@ -141,7 +159,6 @@ bool write_result(DeskState& state, const ResultStyle& style, const std::string&
     }
   }
   out.close();
-  register_result(state, name, static_cast<int>(data_lines.size()));
   return true;
 }
 

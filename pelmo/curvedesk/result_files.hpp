@@ -54,6 +54,10 @@ struct ResultStyle {
   std::size_t title_width = 0;  // 0: the title trimmed of trailing blanks; else filled to it
   // The second input's separator dashes, where they differ (0: as the first's).
   int second_before = 0, second_after = 0;
+  // 0: a separator line as it stands; else right-aligned in (and cut to) this width.
+  std::size_t separator_width = 0;
+  // False: the inputs' headers are copied without separator lines.
+  bool separators = true;
 };
 
 // An input curve read for an operation: s in unit code 1, I and σ as read (σ estimated for a
@@ -86,6 +90,13 @@ std::optional<std::string> result_name(const DeskState& state, const ResultStyle
 // Registers a result file of the current directory in the output row: its name and path,
 // active, points 1 to the count.
 void register_result(DeskState& state, const std::string& name, int points);
+
+// Writes a file of the result layout in the current directory without registering it
+// (" Error writing output file" when it cannot be opened).
+bool write_result_file(const ResultStyle& style, const std::string& name, std::string_view title,
+                       std::span<const std::string> parameter_lines,
+                       std::span<const std::string> data_lines, std::span<const InputCurve> inputs,
+                       OperationOutcome& outcome);
 
 // Writes the result file in the current directory and registers it in the output row
 // (nothing of it changes when the file cannot be opened; " Error writing output file").

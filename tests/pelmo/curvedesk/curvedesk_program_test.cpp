@@ -8,6 +8,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "desk_analyses.hpp"
+#include "slot_files.hpp"
 #include "subprocess.hpp"
 #include "window_build_runs.hpp"
 
@@ -297,6 +299,100 @@ TEST_F(DeskProgramRun, MergeScreenshot) {
   EXPECT_TRUE(fs::exists(dir() / "data" / "Merge00.dat"));
 }
 
+// The concentration series of the sessions: the lysozyme curve at c = 2, 4, 8 (in the second
+// line, as readconc finds it), lowered by 2 % per mg/ml before point 20.
+void write_series(const fs::path& folder) {
+  const RowCurve lys = load_row_curve((fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat").string());
+  const int conc[] = {2, 4, 8};
+  for (int k = 0; k < 3; ++k) {
+    std::ofstream out(folder / ("z_00" + std::to_string(k + 1) + ".dat"));
+    out << "lysozyme series\n c= " << conc[k] << " mg/ml\n";
+    out.precision(10);
+    for (int j = 0; j < lys.count; ++j) {
+      const double f = j + 1 < 20 ? 1.0 - 0.02 * conc[k] : 1.0;
+      const auto at = static_cast<std::size_t>(j);
+      out << lys.s[at] << " " << lys.intensity[at] * f << " " << lys.sigma[at] * f << "\n";
+    }
+  }
+}
+
+// The analyses of the real desk: Guinier on conalbumin with spinner steps that refit, Rod,
+// Flat and Porod; then a concentration series loaded through Range, ZerConc and SamBuf.
+TEST_F(DeskProgramRun, AnalysesAndConcentrationSeriesSession) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "conalbumin_sans.dat", data / "con.dat");
+  write_series(data);
+  script("menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + (data / "con.dat").string() + "\"\n"
+         "set \"1003\" \"17\"\nset \"1004\" \"37\"\n"
+         "click \"11014\"\n"
+         "spin \"11031\" up\n"
+         "spin \"11051\" down\n"
+         "click \"11023\"\n"
+         "click \"11022\"\n"
+         "click \"11019\"\n"
+         "click \"11024\"\n"
+         "set \"11025\" \"z_001.dat\"\nset \"11026\" \"z_003.dat\"\nset \"11027\" \"2\"\n"
+         "set \"12113\" \"20\"\n"
+         "click \"13018\"\n"
+         "check \"1007\" off\n"
+         "click \"11017\"\n"
+         "click \"1093\"\n"
+         "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_EQ(count_lines(pelmo::testing::text_lines(text), "box "), 0u) << text;
+  // Every step redrew the Guinier plot with the refit's texts.
+  const RowCurve con = load_row_curve((data / "con.dat").string());
+  for (const auto& [first, last] : {std::pair{17, 37}, std::pair{18, 37}, std::pair{18, 36}}) {
+    const AnalysisResult fit = guinier_analysis(con, first, last, 0);
+    for (const std::string& line : fit.plot.block)
+      EXPECT_NE(text.find("\"" + line + "\""), std::string::npos) << line << "\n" << text;
+  }
+  // The draw log of the first Guinier plot from its result block to its corner label: the
+  // pens in their order as runs of one colour and line pattern (blank marker texts left out):
+  // the broken green extrapolation, 20 red fit segments, 21 green "o" and 20 green segments
+  // of the residuals, 20 magenta base segments, 40 blue discs and 40 error bars, the two broken
+  // red interval bars, the green label.
+  std::vector<std::string> pens;
+  const std::vector<std::string> lines = pelmo::testing::text_lines(text);
+  auto line = std::find(lines.begin(), lines.end(), "handler 101 11014 clicked");
+  while (line != lines.end() && line->find(" I0       = ") == std::string::npos) ++line;
+  for (; line != lines.end(); ++line) {
+    if (line->rfind("draw 15 ", 0) != 0 || line->ends_with("\" \"")) continue;
+    const std::size_t colour = line->find('#');
+    const std::size_t mask = line->find(" mask ");
+    std::string pen = line->substr(colour, 7);
+    if (mask != std::string::npos) pen += line->substr(mask, 10);
+    if (line->find(" text ") != std::string::npos) pen += " " + line->substr(line->find('"'));
+    if (pens.empty() || pens.back().substr(pens.back().find(' ') + 1) != pen) {
+      pens.push_back("1 " + pen);
+    } else {
+      pens.back() = std::to_string(std::stoi(pens.back()) + 1) + pens.back().substr(pens.back().find(' '));
+    }
+    if (line->find("\"GUINIER\"") != std::string::npos) break;
+  }
+  EXPECT_EQ(pens, (std::vector<std::string>{"1 #000000 \" I0       = 0.24856  +- 248.22e-5  \"",
+                                            "1 #008000 mask ECEC", "20 #FF0000 mask FFFF",
+                                            "21 #008000 \"o\"", "20 #008000 mask FFFF",
+                                            "20 #FF00FF mask FFFF", "40 #0000FF",
+                                            "40 #0000FF mask FFFF", "2 #FF0000 mask ECEC",
+                                            "1 #008000 \"GUINIER\""}));
+  for (const char* corner : {"\"GUINIER\"", "\"ROD\"", "\"FLAT\"", "\"POROD\""})
+    EXPECT_NE(text.find(corner), std::string::npos) << corner;
+  EXPECT_NE(text.find("|  Gunier: define radius of gyration"), std::string::npos);
+  EXPECT_NE(text.find("|  Porod: define radius of gyration, porod volume"), std::string::npos);
+  EXPECT_NE(text.find("|  ZerConC: extrapolation to zero concentration"), std::string::npos);
+  EXPECT_NE(text.find("|  ZerConW: extrapolation to zero concentration"), std::string::npos);
+  EXPECT_TRUE(fs::exists(data / "ZeroC00.dat"));
+  EXPECT_TRUE(fs::exists(data / "Sample00.dat"));
+  EXPECT_TRUE(fs::exists(data / "Buffer00.dat"));
+  EXPECT_NE(text.find("control 101 13001 edit \"ZeroC00.dat\""), std::string::npos);
+  EXPECT_NE(text.find("control 101 13001 edit \"Sample00.dat\""), std::string::npos);
+}
+
 // The Data processing dialog with both measured curves loaded and their log I plot, on an X
 // server.
 TEST_F(DeskProgramRun, DataProcessingScreenshot) {
@@ -311,6 +407,29 @@ TEST_F(DeskProgramRun, DataProcessingScreenshot) {
                   "click \"2009\"\nfile -> \"" + (data / "lysozyme.dat").string() + "\"\n"
                   "click \"1023\"\nmove-dialog \"101\" 640 40\n"
                   "snapshot screen @shot\n"
+                  "click \"11011\"\nmenu \"File\" \"Exit\"\n",
+                  "");
+}
+
+// The Guinier plot of conalbumin over points 17 to 37 with its residual band, and the Porod
+// plot of the measured lysozyme curve, on an X server.
+TEST_F(DeskProgramRun, GuinierAndPorodScreenshots) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  const fs::path examples = fs::path(PELMO_SOURCE_DIR) / "examples";
+  fs::copy_file(examples / "conalbumin_sans.dat", data / "con.dat");
+  fs::copy_file(examples / "lysozyme_saxs.dat", data / "lys.dat");
+  const std::string select = "menu \"Tools\"\nclick \"1009\"\nfile -> \"";
+  take_screenshot("curvedesk", 203, "curvedesk_guinier.png",
+                  select + (data / "con.dat").string() + "\"\n"
+                  "set \"1003\" \"17\"\nset \"1004\" \"37\"\nclick \"11014\"\n"
+                  "move-dialog \"101\" 770 40\nsnapshot screen @shot\n"
+                  "click \"11011\"\nmenu \"File\" \"Exit\"\n",
+                  "");
+  take_screenshot("curvedesk", 205, "curvedesk_porod.png",
+                  select + (data / "lys.dat").string() + "\"\n"
+                  "set \"1003\" \"5\"\nclick \"11019\"\n"
+                  "move-dialog \"101\" 770 40\nsnapshot screen @shot\n"
                   "click \"11011\"\nmenu \"File\" \"Exit\"\n",
                   "");
 }
