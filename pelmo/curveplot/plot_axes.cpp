@@ -7,7 +7,7 @@
 #include "plot/windows/tick_marks.hpp"  // for j06rtic
 #include "plotter_library.hpp"          // for j06ctic
 #include "sys/file_spec.hpp"            // for r02fse
-#include "sys/fixed_text.hpp"           // for trimmed_text
+#include "sys/fixed_text.hpp"           // for significant_text
 #include "sys/number_format.hpp"        // for r02r2c1, r02i2c1
 
 namespace pelmo::curveplot {
@@ -17,7 +17,8 @@ constexpr std::size_t longest_plot_title = 70;
 constexpr std::size_t centred_title_below = 60;
 constexpr std::size_t longest_file_label = 64;
 
-std::string trimmed(std::string_view text) { return std::string(trimmed_text(text)); }
+// Texts are shown without their trailing blanks.
+std::string trimmed(std::string_view text) { return significant_text(text); }
 
 std::string integer_text(int n) {
   std::string text(12, ' ');
