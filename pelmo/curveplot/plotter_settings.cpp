@@ -39,9 +39,8 @@ std::optional<int> integer_of(std::string_view text) {
 }
 
 void take_switch(std::string_view word, FrameSwitches& s, PlotAppearance& look) {
-  const std::size_t first = word.find_first_not_of(' ');
-  if (first == std::string_view::npos || word[first] != '/') return;
-  word.remove_prefix(first);
+  if (!is_key_word(word)) return;
+  word.remove_prefix(word.find('/'));
   int* const places[] = {&s.win_x, &s.win_y, &s.win_h, &s.win_w};
   const char* const place_keys[] = {"WX=", "WY=", "WH=", "WW="};
   for (int i = 0; i < 4; ++i) {

@@ -31,6 +31,7 @@ TEST(CurveplotSwitches, FirstPassTable) {
       {{"/M=OX", "/MS=2.5"}, {}, true, "OX", 2.5, "markers and their size"},
       {{"/M"}, {}, true, "", 1.0, "a bare /M: markers on, none set yet"},
       {{"file.dat", "/L", "/A"}, {}, false, "", 1.0, "view keys and files wait for the second pass"},
+      {{"/Mine/WX=10/a.dat", "/MS=2/b.dat"}, {}, false, "", 1.0, "a word with a second / is a path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -49,6 +50,15 @@ TEST(CurveplotSwitches, FirstPassTable) {
     EXPECT_EQ(look.marker_chars.substr(0, c.markers.size()), c.markers);
     EXPECT_EQ(look.marker_size, c.marker_size);
   }
+}
+
+TEST(CurveplotSwitches, AbsolutePathIsAFileNotAKey) {
+  CurveStore store;
+  EXPECT_TRUE(takeWord(store, "/data/run/a.dat"));
+  EXPECT_TRUE(takeWord(store, "/A"));
+  ASSERT_EQ(store.n_files(), 1);
+  EXPECT_EQ(store.slots[0].file, "/data/run/a.dat");
+  EXPECT_EQ(store.view_mode, 2);
 }
 
 TEST(CurveplotSwitches, WindowPlace) {
