@@ -114,6 +114,33 @@ TEST_F(CurveplotRun, FileDialogThenClearAllWithCancelEnds) {
   EXPECT_EQ(count("exit 0"), 1u);
 }
 
+TEST_F(CurveplotRun, MarkersFromTheSwitchTheSymbolsMenuAndTheIniFile) {
+  // Symbols pressed twice after markers OX: first no markers, then "O" for every curve.
+  script("menu \"&Symbols\"\nmenu \"&Symbols\"\nmenu \"E&xit\"\n");
+  ProcessRun run = run_plotter({"lysozyme_saxs.dat", "/M=OX"});
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(count("wi text \"2 X\""), 1u);
+  EXPECT_EQ(count("wi text \"2 O\""), 1u);
+  EXPECT_EQ(count("wi text \"1 O\""), 2u);
+  EXPECT_EQ(count("wi text \"2\" at"), 1u);  // markers off: the number alone
+  const std::size_t points = count("wi text \"O\"");
+  EXPECT_GT(points, 100u);  // one at every point of both curves
+  EXPECT_EQ(count("wi text \"X\"") * 3, points);
+  // The ini file's colours and markers for a bare /M; a colour of 300 gives 223.
+  std::ofstream("curveplot.ini") << "300 Z\n30 !\n";
+  script("menu \"E&xit\"\n");
+  run = run_plotter({"lysozyme_saxs.dat", "/M"});
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(count("wi text \"1 Z\""), 1u);
+  EXPECT_EQ(count("wi text \"2 \" at"), 0u);  // a blank marker: trailing blank trimmed
+  EXPECT_EQ(count("wi text \"2\" at"), 1u);
+  // The legend entry is in its curve's colour.
+  const std::string t = trace();
+  const std::size_t legend = t.find("wi text \"1 Z\"");
+  ASSERT_NE(legend, std::string::npos);
+  EXPECT_EQ(t.compare(t.rfind("wi colour ", legend), 14, "wi colour 223\n"), 0);
+}
+
 // On an X server: conalbumin and lysozyme in mode 1.
 TEST_F(CurveplotRun, ScreenshotOfTwoMeasuredCurves) {
   if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "no xvfb-run";
