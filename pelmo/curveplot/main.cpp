@@ -1,6 +1,8 @@
 // curveplot: the suite's interactive curve plotter. Curves of data files and CON control files
 // in one of eight view modes, a right-drag zoom, more files from the file dialog, the file
 // list and the quick guide, on the window kit wi.
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "qw/layer.hpp"
 #include "sys/command_line.hpp"  // for set_command_arguments, s_iargc, s_getarg
 #include "sys/fixed_text.hpp"    // for significant_text
+#include "sys/units.hpp"         // for ConsoleRedirect
 #include "wi/kit.hpp"
 
 namespace pelmo::curveplot {
@@ -63,13 +66,36 @@ class KitCanvas : public PlotCanvas {
   void char_out(double x, double y, std::string_view text) override { wi::char_out(x, y, text); }
 };
 
+// The messages the library writes on the console (the table reader's, for one) as the
+// plotter's message boxes, in their order among its own.
+class LibraryMessages {
+ public:
+  void flush(const std::function<void(const std::string&)>& show) {
+    std::istringstream lines(out_.str());
+    out_.str("");
+    for (std::string line; std::getline(lines, line);) {
+      // The library's message lines begin with one blank.
+      const std::string text = significant_text(line.substr(line.empty() || line[0] != ' ' ? 0 : 1));
+      if (!text.empty()) show(text);
+    }
+  }
+
+ private:
+  std::istringstream in_;
+  std::ostringstream out_;
+  ConsoleRedirect redirect_{in_, out_, out_};
+};
+
 // Thrown to end the program from inside the loading (a cancelled dialog with no file).
 struct PlotterEnd {};
 
 class Plotter {
  public:
   explicit Plotter(std::vector<std::string> words) : words_(std::move(words)) {
-    store_.show_message = [](const std::string& text) { show_message(text); };
+    store_.show_message = [this](const std::string& text) {
+      library_.flush(show_message);
+      show_message(text);
+    };
   }
 
   int run() {
@@ -121,6 +147,7 @@ class Plotter {
       const std::optional<std::string> name = get_fname_menu();
       if (!name) return false;
       takeWord(store_, *name);
+      library_.flush(show_message);
     }
     return true;
   }
@@ -128,8 +155,12 @@ class Plotter {
   // Reads the listed files and draws them unzoomed; with none left the dialog asks again,
   // and its cancel ends the program.
   void load_and_draw() {
-    while (!loadFiles(store_))
+    for (;;) {
+      const bool loaded = loadFiles(store_);
+      library_.flush(show_message);
+      if (loaded) break;
       if (!ask_for_files()) throw PlotterEnd{};
+    }
     state_.view_mode = store_.view_mode;
     state_.sel_x0 = 0, state_.sel_x1 = window_units, state_.sel_y0 = 0, state_.sel_y1 = window_units;
     state_.zoom_on = false;
@@ -143,6 +174,7 @@ class Plotter {
     store_.slots.clear();
     store_.view_mode = 1;
     if (use_words) takeWords(store_, words_);
+    library_.flush(show_message);
     if (!ask_for_files()) throw PlotterEnd{};
     load_and_draw();
   }
@@ -217,6 +249,7 @@ class Plotter {
   }
 
   std::vector<std::string> words_;
+  LibraryMessages library_;
   CurveStore store_;
   PlotState state_;
   SelectionRect selection_;

@@ -80,12 +80,17 @@ TEST_F(CurveplotRun, ConFileWithMissingFilesAndTheBoxes) {
          "box -> ok\n"
          "expect-box \" CURVEPLOT message\" \"CURVEPLOT -E- Cannot open file \\\"missing.dat\\\"\"\n"
          "box -> ok\n"
+         "expect-box \" CURVEPLOT message\" \"I05RRA5 --E- No data lines recognized.\"\n"
+         "box -> ok\n"
+         "expect-box \" CURVEPLOT message\" \"CURVEPLOT -E- Wrong data format in \\\"bad.dat\\\"\"\n"
+         "box -> ok\n"
          "menu \"File &List\"\n"
          "box -> ok\n"
          "menu \"&Help\"\nbox -> ok\nmenu \"E&xit\"\n");
-  const ProcessRun run = run_plotter({"absent.con", "two.con"});
+  std::ofstream("bad.dat") << "no numbers here\n";
+  const ProcessRun run = run_plotter({"absent.con", "two.con", "bad.dat"});
   ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
-  EXPECT_EQ(count("expect-box \" CURVEPLOT message\" matched"), 2u) << trace();
+  EXPECT_EQ(count("expect-box \" CURVEPLOT message\" matched"), 4u) << trace();
   EXPECT_EQ(count("box \"File list\" \"1: conalbumin_sans.dat\\n2: lysozyme_saxs.dat\" [ok]"), 1u);
   // The row's /A key: mode 2; one curve each.
   EXPECT_GE(count("wi text \"I(s)\""), 1u);
