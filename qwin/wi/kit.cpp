@@ -132,27 +132,23 @@ void window_open(const WindowSpec& spec) {
   width = std::max(width, smallest_canvas.width + canvas_border.width);
   height = std::max(height, smallest_canvas.height + canvas_border.height);
   qw::set_frame_geometry(std::max(left, 0), std::max(top, 0), width, height);
+  // A chosen command becomes a message of the program thread's wait.
+  const auto post = [](int command) {
+    return qw::on_program_thread([command] {
+      kit().messages.push_back({MessageKind::menu_select, command, 0, 0});
+    });
+  };
   std::vector<std::string> popups;
   for (const MenuCommand& item : spec.menu) {
-    const auto post = [command = item.command] {
-      return qw::on_program_thread([command] {
-        kit().messages.push_back({MessageKind::menu_select, command, 0, 0});
-      });
-    };
     if (item.popup.empty()) {
-      qw::add_menu_action(item.caption, post());
+      qw::add_menu_action(item.caption, post(item.command));
       continue;
     }
     if (std::find(popups.begin(), popups.end(), item.popup) != popups.end()) continue;
     popups.push_back(item.popup);
     std::vector<qw::MenuEntry> entries;
     for (const MenuCommand& entry : spec.menu)
-      if (entry.popup == item.popup) {
-        const int command = entry.command;
-        entries.push_back({entry.caption, qw::on_program_thread([command] {
-                             kit().messages.push_back({MessageKind::menu_select, command, 0, 0});
-                           })});
-      }
+      if (entry.popup == item.popup) entries.push_back({entry.caption, post(entry.command)});
     qw::add_menu(item.popup, std::move(entries));
   }
   const qw::Size got = qw::open_graphics_window(canvas_unit, spec.title,

@@ -9,28 +9,12 @@
 
 #include "curve_drawing.hpp"
 #include "plot_axes.hpp"
+#include "stored_files.hpp"
 
 namespace pelmo::curveplot {
 namespace {
 
 using Kind = DrawCommand::Kind;
-
-void add_file(CurveStore& store, const std::vector<std::vector<double>>& columns,
-              const std::string& name = "") {
-  FileSlot slot;
-  slot.file = name.empty() ? "file" + std::to_string(store.n_files() + 1) + ".dat" : name;
-  store.slots.push_back(slot);
-  store.first_column.push_back(store.n_curve_columns + 1);
-  store.n_columns.push_back(static_cast<int>(columns.size()));
-  store.n_points.push_back(static_cast<int>(columns[0].size()));
-  for (const auto& column : columns) {
-    ++store.n_curve_columns;
-    for (std::size_t k = 0; k < column.size(); ++k)
-      store.at(static_cast<int>(k) + 1, store.n_curve_columns) = column[k];
-  }
-  store.file_titles.push_back("Title");
-  store.file_names.push_back(slot.file);
-}
 
 // A frame of given limits as the transforms would set it.
 PlotFrame frame_with(double xmin, double xmax, double ymin, double ymax) {
@@ -240,9 +224,9 @@ TEST(CurveplotDrawing, ColourCycleAndLegendOverFiles) {
   EXPECT_TRUE(has_text(canvas.commands, "12"));  // one file: the curve numbers
 
   CurveStore three;
-  add_file(three, {{1, 2}, {1, 2}, {2, 3}}, "dir/alpha.dat");
-  add_file(three, {{1, 2}, {5, 6}}, "beta.int");
-  add_file(three, {{1, 2}, {1, 1}, {2, 2}, {3, 3}}, std::string(40, 'g') + ".dat");
+  add_file(three, {{1, 2}, {1, 2}, {2, 3}}, 0, "dir/alpha.dat");
+  add_file(three, {{1, 2}, {5, 6}}, 0, "beta.int");
+  add_file(three, {{1, 2}, {1, 1}, {2, 2}, {3, 3}}, 0, std::string(40, 'g') + ".dat");
   RecordingCanvas drawn;
   draw_graph(drawn, three, state, selection, PlotAppearance{}, {});
   EXPECT_EQ(curve_colours(drawn.commands), (std::vector<int>{159, 30, 190, 80, 223, 170}));
