@@ -61,6 +61,30 @@ TEST(CurveplotSwitches, AbsolutePathIsAFileNotAKey) {
   EXPECT_EQ(store.view_mode, 2);
 }
 
+TEST(CurveplotSwitches, ViewKeysOfTheSecondPass) {
+  struct Case {
+    std::vector<std::string> words;
+    int mode, power;
+    const char* why;
+  } cases[] = {
+      {{"/L", "/A", "a.dat"}, 2, 0, "the last view key wins"},
+      {{"/LL", "a.dat"}, 7, 0, "/LL: log Y against log X"},
+      {{"/lx", "a.dat"}, 1, 0, "lower case, only characters 2 and 3 compared"},
+      {{"/2", "a.dat"}, 3, 0, "Y·s²"},
+      {{"/4x", "a.dat"}, 4, 0, "Y·s⁴"},
+      {{"/**2", "a.dat"}, 2, 0, "the power key before any file sets only the mode"},
+      {{"a.dat", "/**2"}, 2, 2, "after a file: its power"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    CurveStore store;
+    store.view_mode = 1;
+    ASSERT_TRUE(takeWords(store, c.words));
+    EXPECT_EQ(store.view_mode, c.mode);
+    EXPECT_EQ(store.slots[0].y_power, c.power);
+  }
+}
+
 TEST(CurveplotSwitches, WindowPlace) {
   struct Case {
     FrameSwitches s;
