@@ -53,11 +53,6 @@ void apply_key(CurveStore& store, std::string_view key, FileSlot* power_slot) {
   }
 }
 
-bool is_key(std::string_view word) {
-  const auto first = word.find_first_not_of(' ');
-  return first != std::string_view::npos && word[first] == '/';
-}
-
 std::string files_message(std::string_view text) {
   return std::string(text) + std::to_string(max_files) + ")";
 }
@@ -169,9 +164,16 @@ void store_columns(CurveStore& store, const FileSlot& slot, const RealTable& tab
 
 }  // namespace
 
+bool is_key_word(std::string_view word) {
+  const auto first = word.find_first_not_of(' ');
+  if (first == std::string_view::npos || word[first] != '/') return false;
+  const auto second = word.find('/', first + 1);
+  return second == std::string_view::npos || word.find('=') < second;
+}
+
 bool takeWord(CurveStore& store, std::string_view word) {
   const std::string name = without_end_quotes(word);
-  if (is_key(name)) {
+  if (is_key_word(name)) {
     apply_key(store, name, store.slots.empty() ? nullptr : &store.slots.back());
     return true;
   }

@@ -68,6 +68,11 @@ struct CurveStore {
   }
 };
 
+// Whether a word is a key: its first non-blank character is "/", and a second "/" comes only
+// after an "=" (a word with a second "/" before it is a path of this system, as the file
+// dialog gives them).
+bool is_key_word(std::string_view word);
+
 // Takes one word: a view key, a CON file (its rows) or a data file. False once the list is
 // full and the remaining words are to be ignored.
 bool takeWord(CurveStore& store, std::string_view word);

@@ -37,14 +37,6 @@ double safe_min() {
   return value;
 }
 
-// Half-width given to an axis whose two limits are equal: |limit|·ε of single precision,
-// at least 100 times the single-precision smallest normalised number, as the axes take it.
-double equal_limits_width(double limit) {
-  static const double eps = x02rmdcs(rounding_precision_code);
-  static const double floor = 100.0 * x02rmdcs(smallest_normalized_code);
-  return std::max(std::abs(limit) * eps, floor);
-}
-
 std::string padded(std::string text) {
   text.resize(title_length, ' ');
   return text;
@@ -192,6 +184,12 @@ void set_selection(const PlotFrame& f, const PlotState& s, SelectionRect& r) {
 }
 
 }  // namespace
+
+double equal_limits_width(double limit) {
+  static const double eps = x02rmdcs(rounding_precision_code);
+  static const double floor = 100.0 * x02rmdcs(smallest_normalized_code);
+  return std::max(std::abs(limit) * eps, floor);
+}
 
 double eps_round() {
   static const double value = rounded_precision(x02rmdc(rounding_precision_code));

@@ -60,6 +60,10 @@ struct PlotFrame {
 double eps_round();
 double eps_round_single();
 
+// Half-width given to an axis whose two limits are equal: |limit|·ε of single precision, at
+// least 100 times the single-precision smallest normalised number.
+double equal_limits_width(double limit);
+
 // Transforms the store for the state's view mode and finds the plot window; the selection
 // rectangle is updated when drawn, and a zoom uses it and clears both flags of the state.
 PlotFrame plot_transforms(const CurveStore& store, PlotState& state, SelectionRect& selection);

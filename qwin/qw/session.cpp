@@ -360,7 +360,7 @@ void Session::post_command(std::function<void()> command) {
   {
     std::lock_guard<std::mutex> guard(wait_lock_);
     commands_.push_back(std::move(command));
-    if (program_wait_ && program_wait_->kind == Wait::Kind::key) {
+    if (program_wait_ && (program_wait_->kind == Wait::Kind::key || program_wait_->takes_commands)) {
       woken = program_wait_;
       woken->key = command_key;
     }

@@ -74,6 +74,7 @@ struct Wait {
   std::optional<FileAnswer> file;
   unsigned mouse_events = 0;  // a mouse wait: the events it waits for
   MouseEvent mouse;           // a mouse wait: the event that answered it
+  bool takes_commands = false;  // a mouse wait that a menu command for the program wakes
   QPointer<QWidget> widget;  // the real box or dialog, when one is shown
   std::string description() const;
 };

@@ -204,6 +204,9 @@ TEST(WindowPlot, TickStepOfARange) {
       {0, 5, 1, 0, 5, 6},        // 5 < 6
       {0, 7, 2, 0, 6, 4},        // 7: step 2; the ticks stay inside the range
       {-0.37, 0.81, 0.2, -0.2, 0.8, 6},
+      {-5.87, -0.32, 1, -5, -1, 5},  // a negative upper end: the last tick below it
+      {-2.07, -1.55, 0.1, -2.0, -1.6, 5},
+      {-3, 0, 1, -3, 0, 4},
   };
   for (const Case& c : cases) {
     const TickStep t = j06rtic(c.low, c.high);

@@ -53,7 +53,8 @@ TickStep j06rtic(double low, double high) {
   if (low / step - quotient > 0.0) quotient += 1.0;
   result.first = step * quotient;
   if (result.first - low > 0.99 * step) result.first -= step;
-  result.last = step * std::trunc(high / step);
+  // The last multiple of the step at or below the upper end, also when that end is negative.
+  result.last = step * std::floor(high / step);
   if (high - result.last > 0.99 * step) result.last += step;
   result.count = static_cast<int>((result.last - result.first) / (0.99 * step)) + 1;
   const double larger = std::max(std::fabs(result.first), std::fabs(result.last));

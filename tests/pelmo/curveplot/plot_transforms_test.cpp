@@ -8,27 +8,10 @@
 #include <vector>
 
 #include "plot_transforms.hpp"
+#include "stored_files.hpp"
 
 namespace pelmo::curveplot {
 namespace {
-
-// Adds a file of the given columns (X first) to the store as the loader would.
-void add_file(CurveStore& store, const std::vector<std::vector<double>>& columns, int power = 0) {
-  FileSlot slot;
-  slot.file = "file" + std::to_string(store.n_files() + 1) + ".dat";
-  slot.y_power = power;
-  store.slots.push_back(slot);
-  store.first_column.push_back(store.n_curve_columns + 1);
-  store.n_columns.push_back(static_cast<int>(columns.size()));
-  store.n_points.push_back(static_cast<int>(columns[0].size()));
-  for (const auto& column : columns) {
-    ++store.n_curve_columns;
-    for (std::size_t k = 0; k < column.size(); ++k)
-      store.at(static_cast<int>(k) + 1, store.n_curve_columns) = column[k];
-  }
-  store.file_titles.push_back("Title " + slot.file);
-  store.file_names.push_back(slot.file);
-}
 
 PlotFrame frame_of(const CurveStore& store, int view_mode) {
   PlotState state;
