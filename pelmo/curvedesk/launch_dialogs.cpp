@@ -104,8 +104,9 @@ void fracfit_clear(DeskState& state) {
 void run_fracfit(DeskState& state, DeskWindows& windows) {
   FracfitSettings& s = state.fracfit;
   const RowCurve curve = load_row_curve(significant_text(s.experimental_data), fracfit_point_limit);
-  const std::optional<FracfitRange> range =
-      curve.count > 0 ? fracfit_range(curve.s, s.nbeg, s.nend, s.units) : std::nullopt;
+  std::vector<double> points = curve.s;
+  points.resize(static_cast<std::size_t>(std::max(0, std::min(curve.count, static_cast<int>(points.size())))));
+  const std::optional<FracfitRange> range = fracfit_range(points, s.nbeg, s.nend, s.units);
   if (!range) {
     windows.ok_cancel_box(fatal_reading_text, desk_caption);
     return;
