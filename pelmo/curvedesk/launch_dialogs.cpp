@@ -3,7 +3,6 @@
 #include "launch_dialogs.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 
@@ -245,11 +244,7 @@ std::vector<std::string> vofr_lines(const FracfitSettings& settings, int columns
   return lines;
 }
 
-std::string exact_real_word(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
+std::string exact_real_word(double value) { return free_item(value).substr(1); }
 
 std::vector<std::string> fracfit_words(const FracfitSettings& s, const FracfitRange& range) {
   std::vector<std::string> words{significant_text(s.experimental_data), "/ff", significant_text(s.form_factor_data),

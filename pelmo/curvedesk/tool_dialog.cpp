@@ -3,6 +3,7 @@
 // nest.
 #include "tool_dialog.hpp"
 
+#include <charconv>
 #include <cmath>
 
 #include "data_dialog.hpp"        // for first_item, integer_box_text, real_box_text
@@ -47,7 +48,7 @@ void select_file(DeskState& state, DeskWindows& windows, const ToolBehaviour& be
   std::string name = significant_text(chosen.name);
   if (name.empty()) return;
   if (name.size() > field->width) name.resize(field->width);
-  if (behaviour.chosen) behaviour.chosen(state, windows, *field, name);
+  if (behaviour.chosen) behaviour.chosen(state, windows, *field, name, chosen.directory);
   if (field->text) *field->text = name;
   windows.dialog_set_text(dialog.number, field->control, name);
   clear_graphics(windows);
@@ -312,6 +313,14 @@ void launch_tool(DeskState& state, DeskWindows& windows, const std::vector<std::
   if (!state.runner) return;
   const std::string reason = state.runner(argv, "/dev/null");
   if (!reason.empty()) windows.write_text(command_unit, std::string(cannot_start_prefix) + reason + "\n");
+}
+
+std::string free_item(int value) { return " " + std::to_string(value); }
+
+std::string free_item(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return " " + std::string(text, result.ptr);
 }
 
 bool write_tool_file(const std::string& path, const std::vector<std::string>& lines) {

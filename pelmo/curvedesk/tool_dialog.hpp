@@ -83,7 +83,7 @@ struct ToolBehaviour {
   void (*act)(DeskState& state, DeskWindows& windows) = nullptr;
   void (*clear)(DeskState& state) = nullptr;
   void (*chosen)(DeskState& state, DeskWindows& windows, const ToolField& field,
-                 std::string& name) = nullptr;
+                 std::string& name, const std::string& directory) = nullptr;
   void (*before_fill)(DeskState& state, DeskWindows& windows, const ToolDialog& dialog) = nullptr;
   void (*after_spin)(DeskState& state, DeskWindows& windows, const ToolDialog& dialog,
                      const ToolField& field) = nullptr;
@@ -142,6 +142,11 @@ std::vector<std::string> tool_vector(const DeskState& state, std::string_view pr
 // and waits; its status is not looked at, a program that cannot start is named in one line of
 // the command window.
 void launch_tool(DeskState& state, DeskWindows& windows, const std::vector<std::string>& argv);
+
+// An item in free form as the desk writes it: one blank, then the integer's digits or the real
+// in its shortest form that reads back to the same double.
+std::string free_item(int value);
+std::string free_item(double value);
 
 // Writes a text file of the lines, replacing an earlier one; false when it cannot be opened.
 bool write_tool_file(const std::string& path, const std::vector<std::string>& lines);
