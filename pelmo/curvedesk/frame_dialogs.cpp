@@ -153,7 +153,8 @@ ToolDialog make_mar2d_table(DeskState& state) {
                     {mar2d_clear_button, "Clear", ToolButtonRole::clear},
                     {mar2d_apply_button, "Apply", ToolButtonRole::action},
                     {mar2d_fix_dir_button, "Fix Dir", ToolButtonRole::own}};
-  dialog.labels = {{"File range:"}, {"Current raw data directory"}};
+  dialog.labels = {{"File range:"}};
+  dialog.shown_boxes = {{mar2d_raw_directory_box, "Current raw data directory"}};
   return dialog;
 }
 

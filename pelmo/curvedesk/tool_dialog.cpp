@@ -3,6 +3,7 @@
 // nest.
 #include "tool_dialog.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -315,12 +316,16 @@ void launch_tool(DeskState& state, DeskWindows& windows, const std::vector<std::
   if (!reason.empty()) windows.write_text(command_unit, std::string(cannot_start_prefix) + reason + "\n");
 }
 
-std::string free_item(int value) { return " " + std::to_string(value); }
+std::string free_item(int value) {
+  std::string item(1, ' ');
+  return item.append(std::to_string(value));
+}
 
 std::string free_item(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
-  return " " + std::string(text, result.ptr);
+  std::string item(1, ' ');
+  return item.append(text, result.ptr);
 }
 
 bool write_tool_file(const std::string& path, const std::vector<std::string>& lines) {
@@ -331,6 +336,55 @@ bool write_tool_file(const std::string& path, const std::vector<std::string>& li
   for (const std::string& line : lines) write_line(tool_file_unit, line);
   close_unit(tool_file_unit);
   return true;
+}
+
+ToolLayout tool_dialog_layout(const ToolDialog& dialog) {
+  constexpr int line = 16, height = 12, label_width = 104, box_left = 110, name_width = 150,
+                number_width = 50, spinner_width = 8, select_left = 272, select_width = 44,
+                button_width = 76, dialog_width = 322;
+  ToolLayout layout;
+  int top = 6;
+  const auto add = [&layout](int id, LaidKind kind, std::string_view text, int left, int at, int width, int h) {
+    layout.controls.push_back({id, kind, text, left, at, width, h});
+  };
+  for (const ToolField& field : dialog.fields) {
+    if (field.kind == FieldKind::flag) {
+      add(field.control, LaidKind::check, field.label, 4, top, 200, height);
+      top += line;
+      continue;
+    }
+    add(-1, LaidKind::label, field.label, 4, top + 2, label_width, 9);
+    const int width = field.kind == FieldKind::name ? name_width : number_width;
+    add(field.control, LaidKind::edit, "", box_left, top, width, height);
+    if (field.spinner) add(field.spinner, LaidKind::spinner, "", box_left + width, top, spinner_width, height);
+    if (field.select) {
+      const auto button = std::find_if(dialog.buttons.begin(), dialog.buttons.end(),
+                                       [&field](const ToolButton& b) { return b.id == field.select; });
+      add(field.select, LaidKind::button, button != dialog.buttons.end() ? button->caption : "Select",
+          select_left, top, select_width, height);
+    }
+    top += line;
+  }
+  for (const auto& [id, label] : dialog.shown_boxes) {
+    add(-1, LaidKind::label, label, 4, top + 2, label_width, 9);
+    add(id, LaidKind::edit, "", box_left, top, name_width, height);
+    top += line;
+  }
+  for (const ToolLabel& label : dialog.labels) {
+    add(-1, LaidKind::label, label.text, 4, top + 2, dialog_width - 8, 9);
+    top += line - 4;
+  }
+  int place = 0;
+  top += 4;
+  for (const ToolButton& button : dialog.buttons) {
+    if (button.role == ToolButtonRole::select) continue;
+    add(button.id, LaidKind::button, button.caption, 4 + (place % 4) * (button_width + 4), top, button_width, 14);
+    if (++place % 4 == 0) top += line + 2;
+  }
+  if (place % 4 != 0) top += line + 2;
+  layout.width = dialog_width;
+  layout.height = top + 4;
+  return layout;
 }
 
 void clear_graphics(DeskWindows& windows) {

@@ -73,7 +73,26 @@ struct ToolDialog {
   std::size_t text_width = 256;  // characters of the number fields' text copies
   // The buttons disabled while the file dialog is shown (empty: every Select button).
   std::vector<int> disabled_while_choosing;
+  // Boxes that show a setting but are never read back, with their labels.
+  std::vector<std::pair<int, std::string_view>> shown_boxes;
 };
+
+// A control of a tool dialog's layout, in dialog units.
+enum class LaidKind { label, edit, check, spinner, button };
+struct LaidControl {
+  int id = -1;  // -1: a fixed label
+  LaidKind kind = LaidKind::label;
+  std::string_view text;
+  int left = 0, top = 0, width = 0, height = 0;
+};
+struct ToolLayout {
+  int width = 0, height = 0;
+  std::vector<LaidControl> controls;
+};
+// The layout of a dialog from its table: one line per field (label, box, spinner, Select),
+// the shown boxes and fixed labels, then the other buttons four to a line.
+ToolLayout tool_dialog_layout(const ToolDialog& dialog);
+
 
 // The particulars of one dialog: its table over the state, the action of its action button,
 // its Clear defaults, what a chosen file does beyond filling the field (nothing: only that),
