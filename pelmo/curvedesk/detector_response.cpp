@@ -1,6 +1,6 @@
 // Summation, fit and response file of the detector tool. kalread asks again on standard input
-// for a file it cannot read; the desk has no console to answer, so a set whose header cannot
-// be read is named in the report and left out instead of being handed to it.
+// for a file it cannot read; the desk has no console to answer, so a set whose header or first
+// data record cannot be read is named in the report and left out instead of being handed to it.
 #include "detector_response.hpp"
 
 #include <algorithm>
@@ -36,7 +36,9 @@ int code_of(DetectorModel model) { return static_cast<int>(model); }
 void add_set(const std::string& name, int first, int last, const DetectorSettings& s, std::vector<double>& counts,
              std::vector<double>& errors, SumReport& report) {
   KalepHeader header;
-  if (!read_kalep_header(frame_unit, name, header) || !header.data) {
+  std::vector<float> record;
+  if (!read_kalep_header(frame_unit, name, header) || !header.data ||
+      !read_kalep_record(frame_unit, header.data->file, header.data->values_per_record(), 1, record)) {
     report.unreadable.push_back(std::string(cannot_read_header_text) + name);
     return;
   }

@@ -97,6 +97,11 @@ TEST_F(DetectorFiles, SumsOverSetsAndFrames) {
   s.input_files[0] = "missing.det";
   report = sum_detector_frames(s, work);
   EXPECT_EQ(report.unreadable, std::vector<std::string>{"Cannot read header file missing.det"});
+  // A header whose data file is gone is left out too (kalread would ask for it on the console).
+  fs::remove("a01001.det");
+  s.input_files[0] = "a01000.det";
+  report = sum_detector_frames(s, work);
+  EXPECT_EQ(report.unreadable, std::vector<std::string>{"Cannot read header file a01000.det"});
   s.nlast = 99;
   EXPECT_EQ(sum_detector_frames(s, work).refusal, channel_range_text);
   s.nfirst = 1;
