@@ -59,6 +59,16 @@ class ToolDialogRun : public pelmo::testing::WindowBuildRun {
     kalwrite(3, 1024, counts, errors, errors, "detector test", "flat field", name, 2);
     fs::current_path(start);
   }
+  // The desk run on the script from the data folder; its trace (the run checked to end
+  // normally).
+  std::string run_desk_in_data() {
+    fs::current_path(data);
+    const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
+    fs::current_path(dir());
+    const std::string text = trace();
+    EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+    return text;
+  }
   std::string chosen(const fs::path& file) { return "file -> \"" + file.string() + "\"\n"; }
 };
 
@@ -107,14 +117,8 @@ TEST_F(ToolDialogRun, EachDialogFromItsMenu) {
          "key Enter\n"
          "click \"14044\"\n"
          "menu \"File\" \"Exit\"\n");
-  fs::current_path(data);
-  const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
-  fs::current_path(dir());
-  const std::string text = trace();
-  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  const std::string text = run_desk_in_data();
   const std::string cwd = "cwd " + data.string() + "\nstdin /dev/null\nstdin bytes 0\n";
-  const std::string watch_tail = "absent " + (suite / "vofr.cmd").string() + "\nabsent " +
-                                 (suite / "bodymix.cmd").string() + "\nabsent " + (suite / "mar2D.cmd").string() + "\n";
   // pdis: no words, pdis.cfg in its working directory while it ran, gone afterwards.
   const std::string pdis = record_of("pdisqw");
   EXPECT_EQ(pdis.substr(0, pdis.find("stdin bytes 0\n") + 14), "argv " + (desk / "pdisqw").string() + "\n" + cwd);
@@ -166,11 +170,7 @@ TEST_F(ToolDialogRun, DetectorResponseFitAndSave) {
          "click \"14095\"\nbox -> ok\n"
          "click \"14094\"\n"
          "menu \"File\" \"Exit\"\n");
-  fs::current_path(data);
-  const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
-  fs::current_path(dir());
-  const std::string text = trace();
-  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  const std::string text = run_desk_in_data();
   EXPECT_EQ(trace_lines(text, "box \"CURVEDESK\" \"No selected input files\"").size(), 1u) << text;
   EXPECT_NE(text.find("control 109 14065 edit \"d01000.det\""), std::string::npos);
   EXPECT_NE(text.find("control 109 14071 edit \"2\""), std::string::npos);
