@@ -237,5 +237,24 @@ TEST_F(LaunchRun, BodyfitWords) {
   EXPECT_TRUE(windows.controls[bodyfit_select_button].enabled);
 }
 
+// A program that is not beside the desk: its answer file written all the same, one line in the
+// command window naming it, the file removed and the dialog back.
+TEST_F(LaunchRun, MissingProgramReportedInOneLine) {
+  answer_file = (suite / "bodymix.cmd").string();
+  state.runner = [this](const std::vector<std::string>& argv, const std::string&) {
+    answers_seen.push_back(fs::exists(answer_file) ? file_contents(answer_file) : "<missing>");
+    return "Cannot start " + argv[0] + ": No such file or directory";
+  };
+  state.bodymix.experimental_data = "lyz.dat";
+  open_tool_dialog(state, windows, bodymix_behaviour());
+  windows.click(bodymix_apply_button);
+  ASSERT_EQ(answers_seen.size(), 1u);
+  EXPECT_NE(answers_seen[0].find("2\nlyz.dat\n1\n"), std::string::npos);
+  EXPECT_EQ(windows.text_of(command_unit),
+            " CURVEDESK --E- Cannot start /suite/bin/bodymixqw: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(answer_file));
+  EXPECT_TRUE(windows.dialog_shown);
+}
+
 }  // namespace
 }  // namespace pelmo::curvedesk
