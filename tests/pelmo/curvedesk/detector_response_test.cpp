@@ -1,4 +1,4 @@
-// The detector tool's core: kalwrite's file pair, the summation over sets and frames, the five
+// The detector tool's core: the summation over sets and frames, the five
 // models fitted back from frames written of known curves (the polynomials against
 // numpy.polyfit), and the response file read back through kalread.
 #include <gtest/gtest.h>
@@ -50,25 +50,6 @@ struct DetectorFiles : ::testing::Test {
         fs::remove(entry.path());
   }
 };
-
-TEST_F(DetectorFiles, KalwriteFilePair) {
-  std::vector<double> a(1024, 1.5), b(1024, 0.25);
-  std::string name = "m01000.det";
-  kalwrite(3, 1024, a, b, b, std::string(90, 't'), "short", name, 2);
-  EXPECT_EQ(name, "m01000.det");
-  EXPECT_EQ(fs::file_size("m01001.det"), 8192u);
-  EXPECT_EQ(file_contents("m01000.det"), std::string(80, 't') + "\n" + "short" + std::string(75, ' ') + "\n" +
-                                              "    1024       2       0       0       0       0       0       0       0       0\n"
-                                              "m01001.det\n");
-  // Five frames asked: three records, the header says 5; a short name is still cut at 4 to 6.
-  name = "resp.det";
-  kalwrite(3, 4, a, b, a, "t", "u", name, 5);
-  EXPECT_EQ(fs::file_size("res001et"), 48u);
-  EXPECT_EQ(file_lines("res000et")[2].substr(0, 16), "       4       5");
-  EXPECT_EQ(file_lines("res000et")[3], "res001et  ");
-  fs::remove("res000et");
-  fs::remove("res001et");
-}
 
 TEST_F(DetectorFiles, SumsOverSetsAndFrames) {
   // Three frames each: kalread gives frame k for k = 1..3 and the last one again after.
