@@ -317,4 +317,45 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
   return status;
 }
 
+void kalwrite(int unit, int nchan, std::span<const double> frame1, std::span<const double> frame2,
+              std::span<const double> frame3, std::string_view title1, std::string_view title2,
+              std::string& name, int nframes) {
+  name = padded_text(name, name_field);
+  name.replace(3, 3, "001");
+  const std::string data_name = name;
+  const auto warn = [](const std::string& file) {
+    write_line(console_output_unit, std::string(kalwrite_open_warning) + file);
+  };
+  OpenSpec data_spec;
+  data_spec.status = FileStatus::replace;
+  data_spec.access = FileAccess::direct;
+  data_spec.form = FileForm::unformatted;
+  data_spec.record_length = static_cast<std::size_t>(std::max(0, nchan)) * 4;
+  if (open_unit(unit, std::string(significant_part(data_name)), data_spec) != io_success) {
+    warn(data_name);
+    return;
+  }
+  const std::array<std::span<const double>, 3> frames = {frame1, frame2, frame3};
+  const int stored = std::clamp(nframes, 1, 3);
+  for (int f = 0; f < stored; ++f) {
+    std::vector<float> values(static_cast<std::size_t>(std::max(0, nchan)), 0.0f);
+    const std::span<const double> frame = frames[static_cast<std::size_t>(f)];
+    for (std::size_t c = 0; c < values.size() && c < frame.size(); ++c) values[c] = static_cast<float>(frame[c]);
+    write_direct(unit, f + 1, kalep_record_bytes(values));
+  }
+  close_unit(unit);
+  name[5] = '0';
+  OpenSpec header_spec;
+  header_spec.status = FileStatus::replace;
+  if (open_unit(unit, std::string(significant_part(name)), header_spec) != io_success) {
+    warn(name);
+    return;
+  }
+  write_line(unit, padded_text(title1, 80));
+  write_line(unit, padded_text(title2, 80));
+  write_formatted(unit, "(10I8)", {nchan, nframes, 0, 0, 0, 0, 0, 0, 0, 0});
+  write_line(unit, data_name);
+  close_unit(unit);
+}
+
 }  // namespace pelmo

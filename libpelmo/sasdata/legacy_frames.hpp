@@ -92,4 +92,16 @@ int kalread(int unit, std::string& header_name, int n1, int n2, std::span<double
             std::span<double> sigma, std::string& title, int& frame, int& frame_count,
             double& normalisation);
 
+// The console line of kalwrite when a file cannot be made, before its 10-character name.
+inline constexpr std::string_view kalwrite_open_warning = " WARNING: Error opening file: ";
+
+// Writes up to three frames of nchan channels as a KALEP set: the data file (characters 4 to 6
+// of the 10-character name "001", a record of nchan single-precision values per frame, at most
+// three) and its header (code "000": the two titles in 80 columns, "(10i8)" nchan, nframes and
+// eight zeros, the data file's name). The name holds the header's name afterwards ("001" when
+// the data file could not be made); a file that cannot be made gives the console warning.
+void kalwrite(int unit, int nchan, std::span<const double> frame1, std::span<const double> frame2,
+              std::span<const double> frame3, std::string_view title1, std::string_view title2,
+              std::string& name, int nframes);
+
 }  // namespace pelmo

@@ -8,6 +8,7 @@
 #include "data_dialog.hpp"       // for saxsanalysis
 #include "desk_exports.hpp"      // for factorview, saveall
 #include "desk_help.hpp"         // for show_help_topic, hquit
+#include "tool_menus.hpp"        // for run_tool_command
 #include "sys/fixed_text.hpp"    // for significant_part
 #include "sys/shell.hpp"         // for longest_command_line
 
@@ -140,6 +141,7 @@ void run_command(DeskRun& run, DeskWindows& windows, const DeskMenuItem& item) {
       return;
     case Command::quit_help: hquit(windows); return;
     default:
+      if (run_tool_command(item.command, run.state, windows)) return;
       windows.note(std::string(not_yet_prefix) + std::string(command_title(item.command)));
       return;
   }

@@ -1,6 +1,7 @@
 // The desk's menu bar (sixteen top-level menus, in order) and the commands behind it: Exit,
 // File's built-in items, the three commands that start programs of the suite, the help
-// topics; the commands whose dialogs come later are noted as not yet there.
+// topics; the tool commands open their dialogs (tool_menus), a command without one is noted as
+// not yet there.
 #pragma once
 
 #include <functional>

@@ -35,12 +35,6 @@ void read_back_for_plot(DeskState& state, DeskWindows& windows) {
   updatetemp(state, windows, range_to_box);
 }
 
-void widen_if_equal(double& low, double& high) {
-  if (low != high) return;
-  low -= (std::abs(low) + log_offset) / 10.0;
-  high += (std::abs(high) + log_offset) / 10.0;
-}
-
 void show_box(DeskWindows& windows, std::string_view text) {
   windows.ok_cancel_box(text, desk_caption);
 }
@@ -56,6 +50,12 @@ void draw_and_arm(DeskState& state, const std::vector<DrawnCurve>& curves) {
 double desk_unit_factor(int units) {
   if (units < 1 || units > static_cast<int>(desk_unit_factors.size())) return 1.0;
   return desk_unit_factors[static_cast<std::size_t>(units - 1)];
+}
+
+void widen_if_equal(double& low, double& high) {
+  if (low != high) return;
+  low -= (std::abs(low) + log_offset) / 10.0;
+  high += (std::abs(high) + log_offset) / 10.0;
 }
 
 std::string slot_file_path(const SlotRow& row) {

@@ -27,6 +27,9 @@ inline constexpr std::string_view plot_view_line = " Plot: view experimental dat
 inline constexpr std::array<int, 10> curve_colours = {9, 12, 13, 2, 0, 1, 6, 11, 3, 8};
 inline constexpr std::string_view curve_markers = "cdrs";
 
+// Limits of a plot axis that came out equal, moved apart by (|value| + 1e-15)/10 each.
+void widen_if_equal(double& low, double& high);
+
 // The file of a row: its name (trailing blanks dropped) in the folder of its stored path, the
 // path's "\" read as "/"; the current directory when the path has no folder.
 std::string slot_file_path(const SlotRow& row);

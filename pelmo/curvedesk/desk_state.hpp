@@ -98,6 +98,9 @@ struct Mar2dSettings {
   bool only_new_files = false;
   std::string output_subdirectory;
   std::string raw_data_directory;
+  // Where the log's file dialog starts after an Apply: the directory a numbered range last
+  // ended in (blank before any).
+  std::string log_base_directory;
   std::string calibration_channel_text, beam_centre_x_text, beam_centre_y_text, scale_factor_text,
       offset_value_text, average_frames_text, absolute_values_text, packing_factor_text,
       experimental_errors_text, first_channel_text, last_channel_text;

@@ -6,6 +6,7 @@
 
 #include "data_dialog.hpp"       // for the Data processing dialog's numbers
 #include "range_dialog.hpp"      // for the Range parameters dialog's numbers
+#include "tool_menus.hpp"        // for desk_tool_dialogs, tool_dialog_layout
 #include "plot/plot.hpp"         // for opengr
 #include "qw/dialog.hpp"
 #include "qw/layer.hpp"
@@ -260,6 +261,21 @@ qw::DialogTemplate range_dialog_template() {
   return dialog;
 }
 
+// A tool dialog's template from the layout of its field table.
+qw::DialogTemplate tool_dialog_template(const ToolDialog& table) {
+  const ToolLayout layout = tool_dialog_layout(table);
+  qw::DialogTemplate dialog{table.number, std::string(table.caption), {260, 120, layout.width, layout.height}, {}};
+  for (const LaidControl& c : layout.controls) {
+    const ControlKind kind = c.kind == LaidKind::edit      ? ControlKind::edit
+                             : c.kind == LaidKind::check   ? ControlKind::check
+                             : c.kind == LaidKind::spinner ? ControlKind::spinner
+                             : c.kind == LaidKind::button  ? ControlKind::button
+                                                           : ControlKind::label;
+    dialog.controls.push_back({c.id, kind, std::string(c.text), {c.left, c.top, c.width, c.height}});
+  }
+  return dialog;
+}
+
 }  // namespace
 
 bool initialsettings(DeskRun& run, LayerDeskWindows& windows) {
@@ -267,6 +283,7 @@ bool initialsettings(DeskRun& run, LayerDeskWindows& windows) {
   qw::set_frame_geometry(0, 0, largest.width, largest.height);
   qw::add_dialog_template(data_dialog_template());
   qw::add_dialog_template(range_dialog_template());
+  for (const ToolBehaviour* tool : desk_tool_dialogs()) qw::add_dialog_template(tool_dialog_template(tool->table(run.state)));
   windows.menu_indexes.clear();
   for (const DeskMenu& menu : desk_menu_bar()) {
     if (menu.items.empty()) {

@@ -1,8 +1,9 @@
 // The redraw of the active curves that every spinner step pays: 13 active rows of 3000 points
 // each, read from their files, transformed and drawn into the desk's graphics window of the
-// window layer (offscreen), on a 1024 × 768 frame.
+// window layer (offscreen), on a 1024 × 768 frame; and the detector dialog's refit.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,8 @@
 
 #include "../../support/window_benchmarks.hpp"
 #include "desk_plot.hpp"
+#include "detector_dialog.hpp"
+#include "sasdata/legacy_frames.hpp"
 #include "desk_windows.hpp"
 #include "slot_files.hpp"
 
@@ -96,6 +99,51 @@ void plot2_of_13_rows_of_3000_points(benchmark::State& bench) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(plot2_of_13_rows_of_3000_points)->Unit(benchmark::kMillisecond);
+
+// A KALEP set of 15 frames of 1024 channels: a Lorentzian flat-field signal, frame by frame a
+// little brighter.
+void write_fifteen_frames(const std::filesystem::path& folder, const std::string& stem) {
+  std::ofstream header(folder / (stem + "000.det"));
+  header << "benchmark frames\n\n";
+  char line[96];
+  std::snprintf(line, sizeof line, "%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d", 1024, 15, 0, 0, 0, 0, 0, 0, 0, 0);
+  header << line << "\n" << stem << "001.det\n";
+  std::vector<float> values(1024);
+  std::ofstream data(folder / (stem + "001.det"), std::ios::binary);
+  for (int frame = 1; frame <= 15; ++frame) {
+    for (int c = 1; c <= 1024; ++c) {
+      const double d = 0.004 * (c - 500);
+      values[static_cast<std::size_t>(c - 1)] = static_cast<float>((1000.0 + frame) / (d * d + 1.0));
+    }
+    const std::vector<std::byte> bytes = pelmo::kalep_record_bytes(values);
+    data.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// The refit of every spinner step of the detector dialog: three sets of 15 frames of 1024
+// channels read and summed, the Lorentzian fitted and the three curves drawn.
+void detector_refit_of_three_sets_of_15_frames(benchmark::State& bench) {
+  const auto folder = std::filesystem::temp_directory_path() / "pelmo-detector-bench";
+  std::filesystem::create_directories(folder);
+  // The sets are named from their folder, as the dialog's Select leaves them.
+  const auto start = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  DeskState state;
+  const std::array<std::string, 3> stems = {"b01", "b11", "b21"};
+  for (std::size_t k = 0; k < stems.size(); ++k) {
+    write_fifteen_frames(folder, stems[k]);
+    state.detector.input_files[k] = stems[k] + "000.det";
+  }
+  NoWindows windows;
+  fitdetector(state, windows, DetectorModel::lorentzian);
+  for (auto _ : bench) {
+    fitdetector2(state, windows);
+    benchmark::DoNotOptimize(detector_work().f.data());
+  }
+  std::filesystem::current_path(start);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(detector_refit_of_three_sets_of_15_frames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

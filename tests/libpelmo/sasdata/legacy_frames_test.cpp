@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "sasdata/legacy_frames.hpp"
+#include "text_files.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
 
@@ -251,6 +253,26 @@ TEST(Kalread, NormalisationCountBeyondTheFileIsMissing) {
   EXPECT_EQ(f.status, kalread_normalisation_missing);
   EXPECT_EQ(factor_of(f), 1.0);
   EXPECT_EQ(f.i[2], value(1, 3));
+}
+
+// kalwrite's pair: the data file of records of 4·N bytes, the header's four lines; the frame
+// count stated as asked, at most three records written, a short name still cut at 4 to 6.
+TEST(Kalwrite, FilePairOfAFrameSet) {
+  std::vector<double> a(1024, 1.5), b(1024, 0.25);
+  std::string name = "m01000.det";
+  kalwrite(3, 1024, a, b, b, std::string(90, 't'), "short", name, 2);
+  EXPECT_EQ(name, "m01000.det");
+  EXPECT_EQ(std::filesystem::file_size("m01001.det"), 8192u);
+  EXPECT_EQ(pelmo::testing::file_contents("m01000.det"), std::string(80, 't') + "\n" + "short" + std::string(75, ' ') + "\n" +
+                                              "    1024       2       0       0       0       0       0       0       0       0\n"
+                                              "m01001.det\n");
+  // Five frames asked: three records, the header says 5; a short name is still cut at 4 to 6.
+  name = "resp.det";
+  kalwrite(3, 4, a, b, a, "t", "u", name, 5);
+  EXPECT_EQ(std::filesystem::file_size("res001et"), 48u);
+  EXPECT_EQ(pelmo::testing::file_lines("res000et")[2].substr(0, 16), "       4       5");
+  EXPECT_EQ(pelmo::testing::file_lines("res000et")[3], "res001et  ");
+  for (const char* file : {"m01000.det", "m01001.det", "res000et", "res001et"}) std::filesystem::remove(file);
 }
 
 }  // namespace

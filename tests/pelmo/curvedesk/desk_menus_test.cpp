@@ -101,11 +101,12 @@ TEST(DeskCommands, NotYetExitAndHelp) {
         menu.top.command != DeskCommand::guinfit && menu.top.command != DeskCommand::axis &&
         menu.top.command != DeskCommand::help_topic)
       run_command(run, windows, menu.top);
-  EXPECT_EQ(windows.with("note not yet: "),
-            (std::vector<std::string>{"note not yet: Framestack",
-                                      "note not yet: Pdis", "note not yet: Mar2D",
-                                      "note not yet: Detector", "note not yet: Fracfit",
-                                      "note not yet: Bodymix", "note not yet: Bodyfit"}));
+  // Every command of the bar is there: the tool menus open their dialogs, in the bar's order.
+  EXPECT_TRUE(windows.with("note not yet: ").empty());
+  EXPECT_EQ(windows.with("dialog-init 1"),
+            (std::vector<std::string>{"dialog-init 101", "dialog-init 108", "dialog-init 106",
+                                      "dialog-init 107", "dialog-init 109", "dialog-init 110",
+                                      "dialog-init 112", "dialog-init 113"}));
   run_command(run, windows, desk_menu_bar()[15].top);  // " Version 3.0": About
   EXPECT_TRUE(windows.has("box \" DIALOG \" \"Cannot find help file\""));
   try {

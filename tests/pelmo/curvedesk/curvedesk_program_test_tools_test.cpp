@@ -1,0 +1,204 @@
+// The real curvedesk's tool dialogs from its menus, offscreen, beside fakes that record what
+// they receive (argument words, working directory, the answer files there while they run) and
+// the real console bodyfit in place of its window build; the detector response fitted and
+// saved from frames written by kalwrite; and screenshots of two dialogs on an X server.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "sasdata/legacy_frames.hpp"
+#include "subprocess.hpp"
+#include "text_files.hpp"
+#include "window_build_runs.hpp"
+
+namespace pelmo::curvedesk {
+namespace {
+
+namespace fs = std::filesystem;
+using pelmo::testing::ProcessRun;
+using pelmo::testing::run_process;
+using pelmo::testing::trace_lines;
+
+class ToolDialogRun : public pelmo::testing::WindowBuildRun {
+ protected:
+  fs::path desk, data, raw, suite;
+  void SetUp() override {
+    WindowBuildRun::SetUp();
+    environment_->unset("PELMO_WINDOW_CONSOLE");
+    suite = dir() / "suite";
+    // bodyfit names its Guinier program after the suite directory as it stands.
+    environment_->set("PELMO", suite.string() + "/");
+    desk = dir() / "desk";
+    data = dir() / "data";
+    raw = dir() / "raw";
+    for (const fs::path& folder : {desk, data, raw / "out"}) fs::create_directories(folder);
+    fs::copy_file(program_path("curvedesk"), desk / "curvedesk");
+    for (const char* name : {"pdisqw", "fracfitqw", "bodymixqw", "framestack", "detreduce_2mask_curvedesk"})
+      fs::copy_file(fs::path(PELMO_DRIVER_DIR) / "desk_fake_driver", desk / name);
+    fs::copy_file(program_path("bodyfit"), desk / "bodyfitqw");
+    fs::copy_file(program_path("guinfit"), suite / "guinfit");
+    fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "conalbumin_sans.dat", data / "conalbumin.dat");
+    write_detector_frames();
+  }
+  std::string record_of(const std::string& program) {
+    return pelmo::testing::detail::text_of_file((desk / program).string() + ".record");
+  }
+  // A Lorentzian over 1024 channels and its errors, as the two frames of d01000.det.
+  void write_detector_frames() {
+    std::vector<double> counts(1024), errors(1024);
+    for (int c = 1; c <= 1024; ++c) {
+      const double d = 0.004 * (c - 480);
+      counts[static_cast<std::size_t>(c - 1)] = 1000.0 / (d * d + 1.0);
+      errors[static_cast<std::size_t>(c - 1)] = std::sqrt(counts[static_cast<std::size_t>(c - 1)]);
+    }
+    const fs::path start = fs::current_path();
+    fs::current_path(data);
+    std::string name = "d01000.det";
+    kalwrite(3, 1024, counts, errors, errors, "detector test", "flat field", name, 2);
+    fs::current_path(start);
+  }
+  // The desk run on the script from the data folder; its trace (the run checked to end
+  // normally).
+  std::string run_desk_in_data() {
+    fs::current_path(data);
+    const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
+    fs::current_path(dir());
+    const std::string text = trace();
+    EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+    return text;
+  }
+  std::string chosen(const fs::path& file) { return "file -> \"" + file.string() + "\"\n"; }
+};
+
+TEST_F(ToolDialogRun, EachDialogFromItsMenu) {
+  std::ofstream(data / "user.cmd") << "Series title\ncomment\n" << "2" << std::string(22, ' ')
+                                   << "!! Input data type\nlost line\n";
+  for (const char* name : {"lys_001.mar", "lys_002.mar"}) std::ofstream(raw / name) << "x";
+  std::ofstream(raw / "out" / "mar.log") << "reduced 2 images\n";
+  environment_->set("PELMO_FAKE_WATCH", "pdis.cfg:" + (suite / "vofr.cmd").string() + ":" +
+                                            (suite / "bodymix.cmd").string() + ":" + (suite / "mar2D.cmd").string() +
+                                            ":" + (suite / "framestack.bat").string());
+  script("menu \"Pdis\"\n"
+         "click \"14007\"\n" + chosen(data / "conalbumin.dat") +
+         "set \"14003\" \"typed.out\"\n"
+         "click \"14009\"\n"  // Reset: the defaults again
+         "click \"14007\"\n" + chosen(data / "conalbumin.dat") +
+         "set \"14006\" \"95\"\n"
+         "spin \"14018\" 5\n"
+         "click \"14010\"\n"
+         "click \"14011\"\n"
+         "menu \"Fracfit\"\n"
+         "click \"14108\"\n" + chosen(data / "conalbumin.dat") +
+         "set \"14100\" \"ff.dat\"\n"
+         "set \"14106\" \"10\"\nset \"14105\" \"2\"\n"
+         "click \"14109\"\n"
+         "click \"14111\"\n"
+         "menu \"Bodymix\"\n"
+         "set \"14121\" \"user.cmd\"\n"
+         "click \"14118\"\n"
+         "click \"14119\"\n"
+         "click \"14120\"\n"
+         "menu \"Bodyfit\"\n"
+         "click \"14136\"\n" + chosen(data / "conalbumin.dat") +
+         "spin \"14132\" 1\n"
+         "click \"14133\"\n"
+         "click \"14135\"\n"
+         "menu \"Framestack\"\n"
+         "set \"14050\" \"m01000.sax\"\n"
+         "click \"14056\"\n"
+         "click \"14055\"\n"
+         "menu \"Mar2D\"\n"
+         "click \"14042\"\n" + chosen(raw / "lys_001.mar") +
+         "set \"14033\" \"lys_002.mar\"\n"
+         "set \"14142\" \"out\"\n"
+         "click \"14046\"\n"
+         "key Enter\n"
+         "click \"14044\"\n"
+         "menu \"File\" \"Exit\"\n");
+  const std::string text = run_desk_in_data();
+  const std::string cwd = "cwd " + data.string() + "\nstdin /dev/null\nstdin bytes 0\n";
+  // pdis: no words, pdis.cfg in its working directory while it ran, gone afterwards.
+  const std::string pdis = record_of("pdisqw");
+  EXPECT_EQ(pdis.substr(0, pdis.find("stdin bytes 0\n") + 14), "argv " + (desk / "pdisqw").string() + "\n" + cwd);
+  EXPECT_NE(pdis.find("present pdis.cfg lines 40\n"), std::string::npos) << pdis;
+  EXPECT_FALSE(fs::exists(data / "pdis.cfg"));
+  // fracfit: the keyword words with the range of points 10 on in unit 2 (s times 0.1 exactly
+  // as a double product), vofr.cmd present.
+  const std::string fracfit = record_of("fracfitqw");
+  EXPECT_NE(fracfit.find("argv conalbumin.dat\nargv /ff\nargv ff.dat\nargv /un\nargv 2\nargv /smin\nargv 0.0014500000000000001\n"
+                         "argv /smax\nargv 0.039950000000000006\nargv /out\nargv fracfit.fit\nargv /pl\n" + cwd),
+            std::string::npos)
+      << fracfit;
+  EXPECT_NE(fracfit.find("present " + (suite / "vofr.cmd").string() + " lines 11\n"), std::string::npos) << fracfit;
+  EXPECT_FALSE(fs::exists(suite / "vofr.cmd"));
+  // bodymix: the package's and the desk's files; two lines of the user's and the four.
+  const std::string bodymix = record_of("bodymixqw");
+  EXPECT_NE(bodymix.find("argv /cmd=" + suite.string() + "/quarn.cmd\nargv /ucmd=" + suite.string() +
+                         "/bodymix.cmd\n"),
+            std::string::npos)
+      << bodymix;
+  EXPECT_NE(bodymix.find("present " + (suite / "bodymix.cmd").string() + " lines 6\n"), std::string::npos) << bodymix;
+  EXPECT_FALSE(fs::exists(suite / "bodymix.cmd"));
+  // framestack: no words, its batch file kept.
+  EXPECT_NE(record_of("framestack").find("present " + (suite / "framestack.bat").string() + " lines 7\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(suite / "framestack.bat"));
+  // The reduction program in the raw-data directory with mar2D.cmd of seven lines and the two
+  // names; range numbers 1 to 2.
+  const std::string reduction = record_of("detreduce_2mask_curvedesk");
+  EXPECT_NE(reduction.find("cwd " + raw.string() + "\n"), std::string::npos) << reduction;
+  EXPECT_NE(reduction.find("present " + (suite / "mar2D.cmd").string() + " lines 9\n"), std::string::npos)
+      << reduction;
+  EXPECT_FALSE(fs::exists(suite / "mar2D.cmd"));
+  EXPECT_TRUE(fs::exists(raw / "mar_param.cmd"));
+  // The log in the help window, closed by Enter.
+  EXPECT_NE(text.find("|  reduced 2 images\n|  Press ENTER to continue"), std::string::npos) << text;
+  // The real bodyfit fitted the ellipsoid the body-type spinner chose.
+  EXPECT_TRUE(fs::exists(data / "conalbumin-ellips.dat"));
+  EXPECT_NE(text.find("start " + (desk / "bodyfitqw").string()), std::string::npos);
+  EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
+}
+
+TEST_F(ToolDialogRun, DetectorResponseFitAndSave) {
+  script("menu \"Detector\"\n"
+         "click \"14088\"\nbox -> ok\n"  // no input file yet
+         "click \"14085\"\n" + chosen(data / "d01001.det") +
+         "click \"14089\"\n"
+         "spin \"14084\" 1000\n"  // a refit over the shorter range
+         "click \"14095\"\nbox -> ok\n"
+         "click \"14094\"\n"
+         "menu \"File\" \"Exit\"\n");
+  const std::string text = run_desk_in_data();
+  EXPECT_EQ(trace_lines(text, "box \"CURVEDESK\" \"No selected input files\"").size(), 1u) << text;
+  EXPECT_NE(text.find("control 109 14065 edit \"d01000.det\""), std::string::npos);
+  EXPECT_NE(text.find("control 109 14071 edit \"2\""), std::string::npos);
+  EXPECT_EQ(trace_lines(text, "box \"CURVEDESK\" \"The detector response file m01000.det was made using fit with "
+                              "Lorentc curve\"").size(),
+            1u)
+      << text;
+  EXPECT_EQ(fs::file_size(data / "m01001.det"), 8192u);
+  const std::vector<std::string> header = pelmo::testing::file_lines((data / "m01000.det").string());
+  ASSERT_EQ(header.size(), 4u);
+  EXPECT_EQ(header[1].substr(0, 44), "Channels from 1 to 1000 : Fit with Lorentc  ");
+}
+
+TEST_F(ToolDialogRun, PdisParametersScreenshot) {
+  take_screenshot("curvedesk", 251, "curvedesk_pdis_parameters.png",
+                  "menu \"Pdis\"\nclick \"14007\"\n" + chosen(data / "conalbumin.dat") +
+                      "set \"14006\" \"95\"\nspin \"14018\" 5\ncheck \"14022\" on\nmove-dialog \"106\" 500 80\n"
+                      "snapshot screen @shot\nclick \"14011\"\nmenu \"File\" \"Exit\"\n",
+                  "");
+}
+
+TEST_F(ToolDialogRun, DetectorFitScreenshot) {
+  take_screenshot("curvedesk", 253, "curvedesk_detector_fit.png",
+                  "menu \"Detector\"\nclick \"14085\"\n" + chosen(data / "d01001.det") +
+                      "click \"14089\"\nmove-dialog \"109\" 700 60\n"
+                      "snapshot screen @shot\nclick \"14094\"\nmenu \"File\" \"Exit\"\n",
+                  "");
+}
+
+}  // namespace
+}  // namespace pelmo::curvedesk
