@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "answer_reader.hpp"  // for AnswerReader
 #include "answer_stream.hpp"  // for answer_file_name, existing_answer_file, answer_unit
 #include "sys/fixed_text.hpp"  // for padded_text
 #include "sys/format.hpp"      // for write_list_directed
@@ -14,15 +15,23 @@ namespace pelmo::bodymix {
 
 void fill_bodymix_sysinf() { fill_sysinf_dos(); }
 
-double BodymixProblem::userf(quarn::DataSet& data, std::span<double> /*x*/) {
+double BodymixProblem::userf(quarn::DataSet& data, std::span<double> x) {
   fill_bodymix_sysinf();
   if (data.stat(quarn::st::evaluations) == 0 && first_call_) {
     choose_answer_source(data);
-    // The problem dialogue is not part of this build yet: the set-up declares no variables,
-    // so the package does nothing more with the problem.
+    AnswerReader answers(answer_mode_);
+    run_setup(answers, data, x, run_);
     first_call_ = false;
   }
-  return 0.0;
+  return evaluate(x);
+}
+
+double BodymixProblem::evaluate(std::span<const double> x) {
+  const FitCurve& c = run_.curve;
+  const auto m = static_cast<std::size_t>(c.m);
+  return run_.model.objective(x.first(static_cast<std::size_t>(run_.variables)), c.s_view(),
+                              std::span<const double>(c.intensity.data(), m),
+                              std::span<const double>(c.weight.data(), m));
 }
 
 void BodymixProblem::userg(quarn::DataSet&, std::span<const double>, double, std::span<double>,

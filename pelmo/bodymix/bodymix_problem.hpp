@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "problem_setup.hpp"
 #include "quarn/user_problem.hpp"
 
 namespace pelmo::bodymix {
@@ -27,11 +28,17 @@ class BodymixProblem : public quarn::UserProblem {
   const std::string& answer_name() const { return answer_name_; }
   // True when the answers come from the answer file on its unit.
   bool answer_mode() const { return answer_mode_; }
+  // What the set-up read: the series, the phases and the conditioned curve.
+  const BodymixRun& run() const { return run_; }
 
  private:
   // Chooses the answer file or the terminal from the package's command-line words.
   void choose_answer_source(const quarn::DataSet& data);
 
+  // f of the phases at x against the conditioned curve.
+  double evaluate(std::span<const double> x);
+
+  BodymixRun run_;
   bool first_call_ = true;
   bool answer_mode_ = false;
   std::string answer_name_;
