@@ -3,9 +3,12 @@
 #include "bodymix_problem.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "answer_reader.hpp"  // for AnswerReader
-#include "answer_stream.hpp"  // for answer_file_name, existing_answer_file, answer_unit
+#include "answer_stream.hpp"
+#include "num/machine_constants.hpp"  // for x02rmdc
+#include "result_files.hpp"  // for the writers of the report  // for answer_file_name, existing_answer_file, answer_unit
 #include "sys/fixed_text.hpp"  // for padded_text
 #include "sys/format.hpp"      // for write_list_directed
 #include "sys/sysinf.hpp"     // for fill_sysinf_dos
@@ -23,15 +26,30 @@ double BodymixProblem::userf(quarn::DataSet& data, std::span<double> x) {
     run_setup(answers, data, x, run_);
     first_call_ = false;
   }
-  return evaluate(x);
+  return evaluate(data, x);
 }
 
-double BodymixProblem::evaluate(std::span<const double> x) {
+double BodymixProblem::evaluate(const quarn::DataSet& data, std::span<const double> x) {
   const FitCurve& c = run_.curve;
+  MixtureModel& model = run_.model;
   const auto m = static_cast<std::size_t>(c.m);
-  return run_.model.objective(x.first(static_cast<std::size_t>(run_.variables)), c.s_view(),
-                              std::span<const double>(c.intensity.data(), m),
-                              std::span<const double>(c.weight.data(), m));
+  model.set_variables(x.first(static_cast<std::size_t>(run_.variables)));
+  if (!model.evaluate(c.s_view())) return x02rmdc(5);
+  const int level = data.stat(quarn::st::message_level);
+  if (level >= full_report_level) {
+    write_parameter_file(run_);
+    write_structure_file(run_);
+  }
+  const double f = goodness_of_fit(std::span<const double>(c.intensity.data(), m),
+                                   std::span<const double>(c.weight.data(), m),
+                                   std::span<const double>(model.model.data(), m), model.c_fit);
+  if (!std::isfinite(f)) return x02rmdc(5);
+  if (level >= fit_file_level) {
+    const double chi = reduced_deviation(run_);
+    write_fit_file(run_, chi);
+    if (level >= full_report_level) report_results(run_, chi);
+  }
+  return f;
 }
 
 void BodymixProblem::userg(quarn::DataSet&, std::span<const double>, double, std::span<double>,

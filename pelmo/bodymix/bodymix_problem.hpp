@@ -35,8 +35,9 @@ class BodymixProblem : public quarn::UserProblem {
   // Chooses the answer file or the terminal from the package's command-line words.
   void choose_answer_source(const quarn::DataSet& data);
 
-  // f of the phases at x against the conditioned curve.
-  double evaluate(std::span<const double> x);
+  // f of the phases at x against the conditioned curve, with the files and the report of
+  // the package's message level.
+  double evaluate(const quarn::DataSet& data, std::span<const double> x);
 
   BodymixRun run_;
   bool first_call_ = true;

@@ -38,6 +38,11 @@ struct Phase {
   std::array<double, max_phase_values> upper{};
 };
 
+// η, Rhs and τ of a sphere phase's structure factor.
+struct SphereStructure {
+  double eta = 0, rhs = 0, tau = 0;
+};
+
 // Number of variables of a body type (8, 7, 6, 3; 0 without type).
 int variable_count(int type);
 
@@ -70,6 +75,7 @@ class MixtureModel {
   std::array<std::array<double, max_points>, max_phases> structure{};  // S, 1 for non-spheres
   std::array<std::array<double, max_points>, max_phases> intensity{};  // I of each phase
   double c_fit = 0;
+  SphereStructure last_sphere;  // of the last SPHERE phase evaluated
 
  private:
   // One phase's intensity at every point.

@@ -236,6 +236,7 @@ void read_curve(AnswerReader& answers, BodymixRun& run, MeasuredCurve& curve) {
   std::string source;
   if (format == kalep_format) source = read_kalep_curve(answers, curve);
   if (format == ascii_format) source = read_ascii_curve(answers, curve);
+  run.data_name = source;
   run.result_name = name_part(source);
 }
 

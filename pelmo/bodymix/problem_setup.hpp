@@ -89,6 +89,7 @@ struct BodymixRun {
   MixtureModel model;
   int variables = 0;
   FitCurve curve;
+  std::string data_name;    // the data file (or KALEP header) the curve came from
   std::string result_name;  // name part of the data file, "test" for a test series
   double c2 = 0;
 };

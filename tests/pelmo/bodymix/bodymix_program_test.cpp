@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -94,6 +96,59 @@ TEST_F(BodymixProgram, TerminalDialogueRefusesAndFitsTheSame) {
   EXPECT_EQ(r.output.find("Enter noise"), std::string::npos);
   EXPECT_NE(r.output.find(" 2*   sin(theta)/lambda [1/nm      ] (4)"), std::string::npos);
   EXPECT_EQ(minimum_line(r.output), file_run);
+}
+
+// Spheres (Vf 1, R 15 Å, Rhs 16, no stickiness) and ellipsoids (Vf 3, a 16 Å, b 1.5).
+constexpr const char* two_phase_answers =
+    "Two phases\nat their start\nEXPERIMENT\n2\n0.01\nSPHERE\n1 0 2\n0 0 0\n1 1 1\n15 10 20\n"
+    "1 1 1\n0 0 0\n16 15 20\n2\n0 0 0\nELLIPSOID\n3 0 4\n16 10 30\n1.5 0.5 3\n2\nlys01.dat\n1\n"
+    "0.5\n";
+
+TEST_F(BodymixProgram, MessageLevelsWriteTheReports) {
+  testing::write_text("mix.ans", two_phase_answers);
+  const std::string sphere = " 1SPH     0.25     0.00     1.00    15.00     1.00     0.00    16.00     0.00    2";
+  const std::string ellipsoid = " 2ELL     0.75    16.00     1.50";
+  // Level 10: the fit file alone, no summary, no prompt.
+  testing::write_text("ten.cmd", "MODE,AUTO\nPROBLEM,USER\nSET,STATUS,7,10\nPROBLEM,USER,O,1\nEXIT\n");
+  testing::ProcessRun r = run({"/cmd=ten.cmd", "/ucmd=mix.ans"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(std::filesystem::exists("lys01.fit"));
+  EXPECT_FALSE(std::filesystem::exists("lys01.pam"));
+  EXPECT_FALSE(std::filesystem::exists("lys01.str"));
+  EXPECT_EQ(r.output.find("Press CR"), std::string::npos);
+  // Level 11: all three files, the log's result block, the summary and the end prompt.
+  testing::write_text("eleven.cmd", "MODE,AUTO\nPROBLEM,USER\nSET,STATUS,7,11\nPROBLEM,USER,O,1\nEXIT\n");
+  r = run({"/cmd=eleven.cmd", "/ucmd=mix.ans"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::vector<std::string> fit = testing::file_lines("lys01.fit");
+  ASSERT_EQ(fit.size(), 72u);  // two phase lines, 70 points
+  EXPECT_EQ(fit[0].substr(0, sphere.size()), sphere);
+  EXPECT_EQ(fit[0].size(), sphere.size() + 12);
+  EXPECT_EQ(fit[1].substr(0, ellipsoid.size()), ellipsoid);
+  EXPECT_EQ(fit[1].substr(ellipsoid.size()), fit[0].substr(sphere.size()));  // one chi
+  const std::string summary = " Comp     Vf       Rin     roin     Rout     roout     dR\n" +
+                              fit[0].substr(0, 72) + "\n" + fit[1] + std::string(72 - fit[1].size(), ' ') +
+                              "\n  Press CR to terminate the program\n";
+  EXPECT_NE(r.output.find(summary), std::string::npos) << r.output;
+  // s(1) as the fit file has it, and the measured intensity.
+  EXPECT_EQ(fit[2].substr(0, 30), "  0.1202873E-01  0.1092700E-01");
+  const std::vector<std::string> pam = testing::file_lines("lys01.pam");
+  ASSERT_EQ(pam.size(), 72u);
+  EXPECT_EQ(pam[0], sphere);
+  EXPECT_EQ(pam[1], ellipsoid);
+  std::istringstream row(pam[2]);
+  std::vector<double> numbers{std::istream_iterator<double>(row), std::istream_iterator<double>()};
+  EXPECT_EQ(numbers.size(), 3u) << pam[2];  // s and the intensities of the two phases
+  EXPECT_EQ(pam[2].substr(0, 10), " 1.203e-2 ");
+  const std::vector<std::string> str = testing::file_lines("lys01.str");
+  ASSERT_EQ(str.size(), 71u);
+  // The first three letters of the data file; η = c·Vf = 0.0025 of the sphere phase, Rhs, τ.
+  EXPECT_EQ(str[0], "  lys 0.003   16.00    0.00");
+  EXPECT_EQ(str[1], "  1.2028735E-02   1.000000    ");  // τ = 0: S = 1
+  const std::vector<std::string> log = testing::file_lines("bodymix.log");
+  ASSERT_EQ(log.size(), 7u + 7u + 2u);  // two set-up blocks, one result block
+  EXPECT_EQ(log[14], fit[0]);
+  EXPECT_EQ(log[15], fit[1]);
 }
 
 TEST_F(BodymixProgram, AnswerFileStops) {
