@@ -8,7 +8,9 @@
 #include "answer_reader.hpp"  // for AnswerReader
 #include "answer_stream.hpp"
 #include "num/machine_constants.hpp"  // for x02rmdc
-#include "result_files.hpp"  // for the writers of the report  // for answer_file_name, existing_answer_file, answer_unit
+#include "result_files.hpp"  // for the writers of the report
+#include "sys/clock.hpp"     // for stamp_text, local_clock_now
+#include "test_series.hpp"   // for make_test_series  // for answer_file_name, existing_answer_file, answer_unit
 #include "sys/fixed_text.hpp"  // for padded_text
 #include "sys/format.hpp"      // for write_list_directed
 #include "sys/sysinf.hpp"     // for fill_sysinf_dos
@@ -25,16 +27,19 @@ double BodymixProblem::userf(quarn::DataSet& data, std::span<double> x) {
     AnswerReader answers(answer_mode_);
     run_setup(answers, data, x, run_);
     first_call_ = false;
+    return evaluate(data, x, true);
   }
-  return evaluate(data, x);
+  return evaluate(data, x, false);
 }
 
-double BodymixProblem::evaluate(const quarn::DataSet& data, std::span<const double> x) {
+double BodymixProblem::evaluate(quarn::DataSet& data, std::span<double> x, bool setup_call) {
   const FitCurve& c = run_.curve;
   MixtureModel& model = run_.model;
   const auto m = static_cast<std::size_t>(c.m);
   model.set_variables(x.first(static_cast<std::size_t>(run_.variables)));
   if (!model.evaluate(c.s_view())) return x02rmdc(5);
+  if (setup_call && run_.test_series)
+    make_test_series(run_, data, x, stamp_ ? stamp_() : stamp_text(local_clock_now()));
   const int level = data.stat(quarn::st::message_level);
   if (level >= full_report_level) {
     write_parameter_file(run_);

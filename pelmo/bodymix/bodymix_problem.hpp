@@ -3,6 +3,7 @@
 // the analytic gradient is not available, so the package differentiates numerically.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -28,6 +29,8 @@ class BodymixProblem : public quarn::UserProblem {
   const std::string& answer_name() const { return answer_name_; }
   // True when the answers come from the answer file on its unit.
   bool answer_mode() const { return answer_mode_; }
+  // The clock stamp the test series' seed comes from (tests fix it).
+  void set_stamp_source(std::function<std::string()> stamp) { stamp_ = std::move(stamp); }
   // What the set-up read: the series, the phases and the conditioned curve.
   const BodymixRun& run() const { return run_; }
 
@@ -37,9 +40,12 @@ class BodymixProblem : public quarn::UserProblem {
 
   // f of the phases at x against the conditioned curve, with the files and the report of
   // the package's message level.
-  double evaluate(const quarn::DataSet& data, std::span<const double> x);
+  // On the set-up call of a test series the synthetic curve and the fitting model replace the
+  // measured curve and the true phases.
+  double evaluate(quarn::DataSet& data, std::span<double> x, bool setup_call);
 
   BodymixRun run_;
+  std::function<std::string()> stamp_;
   bool first_call_ = true;
   bool answer_mode_ = false;
   std::string answer_name_;

@@ -72,14 +72,6 @@ void refuse(const AnswerReader& answers, std::string_view text) {
   write_line(console_output_unit, text);
 }
 
-int read_phase_count(AnswerReader& answers, int default_count) {
-  for (;;) {
-    const int count = answers.integer(phases_question, default_count);
-    if (count <= max_phases) return count;
-    refuse(answers, too_many_phases);
-  }
-}
-
 void read_series(AnswerReader& answers, BodymixRun& run) {
   run.title = answers.line(title_question, title_length);
   run.comment = answers.line(comment_question, title_length);
@@ -184,6 +176,14 @@ double unit_factor(int code) {
 }
 
 }  // namespace
+
+int read_phase_count(AnswerReader& answers, int default_count) {
+  for (;;) {
+    const int count = answers.integer(phases_question, default_count);
+    if (count <= max_phases) return count;
+    refuse(answers, too_many_phases);
+  }
+}
 
 int read_phases(AnswerReader& answers, MixtureModel& model, int count, bool keep_types) {
   int variables = 0;

@@ -92,8 +92,12 @@ struct BodymixRun {
   std::string data_name;    // the data file (or KALEP header) the curve came from
   std::string result_name;  // name part of the data file, "test" for a test series
   double c2 = 0;
+  NormalDeviates deviates;  // the program's random state, after the test series' noise
 };
 
+// The number of phases, "Enter Number of phases" at the terminal; above 10 it is asked again
+// at the terminal and stops the run from the answer file.
+int read_phase_count(AnswerReader& answers, int default_count);
 // Reads the phase table's `count` phases, types, lines and distribution types; returns the
 // number of variables. keep_types: a word that names no type keeps the phase's type and its
 // lines are read (the test series' second model); else it leaves the phase without type.
