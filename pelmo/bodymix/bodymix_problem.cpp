@@ -11,7 +11,9 @@
 #include "result_files.hpp"  // for the writers of the report
 #include "sys/clock.hpp"     // for stamp_text, local_clock_now
 #include "test_series.hpp"   // for make_test_series  // for answer_file_name, existing_answer_file, answer_unit
+#include "quarn/startup.hpp"    // for e4main
 #include "sys/fixed_text.hpp"  // for padded_text
+#include "sys/program_frame.hpp"  // for exit_status_of
 #include "sys/format.hpp"      // for write_list_directed
 #include "sys/sysinf.hpp"     // for fill_sysinf_dos
 #include "sys/units.hpp"      // for open_unit, console_output_unit
@@ -19,6 +21,19 @@
 namespace pelmo::bodymix {
 
 void fill_bodymix_sysinf() { fill_sysinf_dos(); }
+
+int run_bodymix() {
+  fill_bodymix_sysinf();
+  BodymixProblem problem;
+  int package_status = 0;
+  const int frame = exit_status_of([&] {
+    int status = 0;
+    const quarn::PackageStop stop = quarn::e4main(problem, status);
+    write_line(console_output_unit, stop.text);
+    package_status = stop.exit_status;
+  });
+  return frame != 0 ? frame : package_status;
+}
 
 double BodymixProblem::userf(quarn::DataSet& data, std::span<double> x) {
   fill_bodymix_sysinf();

@@ -16,6 +16,10 @@ namespace pelmo::bodymix {
 // units 5 and 6.
 void fill_bodymix_sysinf();
 
+// The whole run of both builds after the command line is set: the system block, the package
+// on bodymix's problem, its stop text; the exit status (a fatal stop's 1 before the package's).
+int run_bodymix();
+
 // The user problem of bodymix.
 class BodymixProblem : public quarn::UserProblem {
  public:

@@ -131,7 +131,9 @@ void plot_fit(const BodymixRun& run) {
   gtitle(std::filesystem::current_path().string(), 1);
   wrtext("PLOT", 2, legend_column, 2);
   mkplot();
-  endgr();
+  // gnuplot draws at the end of the plot; the graphics window stays up with the summary and
+  // the end prompt, and closes with the program.
+  if (!window) endgr();
 }
 
 // The first line of the fit file for every phase, as 72 columns.
