@@ -13,7 +13,9 @@
 #include "answer_stream.hpp"
 #include "console_capture.hpp"
 #include "program_run_directory.hpp"
+#include "kalep_set_files.hpp"
 #include "text_files.hpp"
+#include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo::bodymix {
@@ -116,6 +118,42 @@ TEST_F(ProblemSetup, CurveConditioning) {
     for (int k = 0; k < run.curve.m; ++k) norm += std::pow(run.curve.weight[k] * run.curve.intensity[k], 2);
     EXPECT_NEAR(norm, 1.0, 1e-12);
   }
+}
+
+TEST_F(ProblemSetup, KalepCurve) {
+  // A 100-channel axis set and an intensity set of two records (I and σ); channels 11 to 60.
+  const std::vector<float> axis = testing::write_test_axis("S00000.SAX", 100, 0.01f, 0.002f);
+  std::vector<float> i(100), sigma(100);
+  for (int c = 0; c < 100; ++c) i[c] = 1000.0f / (1 + c), sigma[c] = 0.5f + c;
+  testing::write_test_records("D00001.SUB", {i, sigma});
+  testing::write_test_header("D00000.sub", "intensities", {{100, 2, 0, 0, "D00001.SUB"}});
+  fill_sysinf_dos();
+  // The axis name's characters 4 to 6 become "000".
+  AnswerReader answers = answers_of("1\n11 60\nS00123.SAX\nD00000.SUB\n");
+  BodymixRun run;
+  MeasuredCurve curve;
+  const std::string screen = testing::console_text_of([&] { read_curve(answers, run, curve); });
+  ASSERT_EQ(curve.n, 50) << screen;
+  for (int k = 0; k < 50; ++k) {
+    EXPECT_EQ(curve.s[k], static_cast<double>(axis[k + 10])) << k;
+    EXPECT_EQ(curve.intensity[k], static_cast<double>(i[k + 10])) << k;
+    EXPECT_EQ(curve.sigma[k], static_cast<double>(sigma[k + 10])) << k;
+  }
+  EXPECT_NE(screen.find(" First and last channels read:         11        60\n"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(" Data file \"D00000.sub\", Frame            0\n"), std::string::npos)
+      << screen;
+  EXPECT_EQ(run.result_name, "D00000");
+}
+
+TEST_F(ProblemSetup, KalepChannelsBeyondTheInputArrays) {
+  AnswerReader answers = answers_of("1\n1 1025\n");
+  BodymixRun run;
+  MeasuredCurve curve;
+  const testing::ConsoleRun r = testing::run_with_answers("", [&] { read_curve(answers, run, curve); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.screen.find(" BODYMIX -E- Channels must lie in first..first+1023.\n"), std::string::npos)
+      << r.screen;
 }
 
 }  // namespace
