@@ -102,7 +102,7 @@ void read_channels(AnswerReader& answers, int& first, int& last) {
 
 // KALEP frame files: the s axis from the axis file set, then the intensities and errors of
 // the data frame set; returns the header name the result files are named after.
-std::string read_kalep_curve(AnswerReader& answers, MeasuredCurve& curve) {
+std::string read_kalep_curve(AnswerReader& answers, BodymixRun& run, MeasuredCurve& curve) {
   int first = 0, last = 0;
   read_channels(answers, first, last);
   std::string axis = padded_text(answers.file_name(axis_question, "sax"), title_length);
@@ -117,9 +117,9 @@ std::string read_kalep_curve(AnswerReader& answers, MeasuredCurve& curve) {
                       {" s(1), s(last) :", curve.s[0], curve.s[static_cast<std::size_t>(curve.n - 1)]});
   print_caption("Angular axis file", significant_text(axis));
   write_formatted(console_output_unit, "(a,2i10)", {" First and last channels read: ", first, last});
-  std::string data_name(data_name_length, ' ');
+  std::string& data_name = run.kept_intensity_name;
+  data_name = padded_text(data_name, data_name_length);
   if (frame != 0) {
-    data_name = padded_text(axis, data_name_length);
     data_name[5] = '0';
     if (answers.from_file()) {
       const std::string answer = answers.word(0);
@@ -234,7 +234,7 @@ void read_curve(AnswerReader& answers, BodymixRun& run, MeasuredCurve& curve) {
     refuse(answers, unknown_format);
   }
   std::string source;
-  if (format == kalep_format) source = read_kalep_curve(answers, curve);
+  if (format == kalep_format) source = read_kalep_curve(answers, run, curve);
   if (format == ascii_format) source = read_ascii_curve(answers, curve);
   run.data_name = source;
   run.result_name = name_part(source);

@@ -90,6 +90,7 @@ struct BodymixRun {
   int variables = 0;
   FitCurve curve;
   std::string data_name;    // the data file (or KALEP header) the curve came from
+  std::string kept_intensity_name;  // the last KALEP intensity file, the next one's default
   std::string result_name;  // name part of the data file, "test" for a test series
   double c2 = 0;
   NormalDeviates deviates;  // the program's random state, after the test series' noise

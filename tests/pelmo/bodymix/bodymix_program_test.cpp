@@ -84,11 +84,12 @@ TEST_F(BodymixProgram, TerminalDialogueRefusesAndFitsTheSame) {
   testing::write_text("mix.ans", ellipsoid_answers());
   const std::string file_run = minimum_line(run({"/cmd=run.cmd", "/ucmd=mix.ans"}).output);
   ASSERT_FALSE(file_run.empty());
-  // Eleven phases and the fraction 0 are asked again; /cmd alone names no answer file.
+  // Eleven phases and the fraction 0 are asked again; an answer file that is missing leaves
+  // the dialogue at the terminal.
   const std::string typed =
       "Lysozyme as one ellipsoid\nmeasured SAXS curve\ntest\n11\n1\n0.01\nELLIPSOID\n1 1 1\n"
       "16 10 30\n1.5 0.5 3\n2\nlys01.dat\n1\n0\n0.5\n";
-  const testing::ProcessRun r = run({"/cmd=run.cmd"}, typed);
+  const testing::ProcessRun r = run({"/cmd=run.cmd", "/ucmd=missing.ans"}, typed);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(testing::count_of(r.output, " BODYMIX -E- At most 10 phases.\n"), 1);
   EXPECT_EQ(testing::count_of(r.output, " BODYMIX -E- The fraction leaves fewer than 2 points.\n"), 1);
