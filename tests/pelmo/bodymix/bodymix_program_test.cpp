@@ -13,6 +13,7 @@
 
 #include "program_run_directory.hpp"
 #include "text_files.hpp"
+#include "sys/format.hpp"
 
 namespace pelmo::bodymix {
 namespace {
@@ -55,7 +56,10 @@ std::string minimum_line(const std::string& output) {
 
 TEST_F(BodymixProgram, FitsLysozymeFromItsAnswerFile) {
   testing::write_text("mix.ans", ellipsoid_answers());
-  const testing::ProcessRun r = run({"/cmd=run.cmd", "/ucmd=mix.ans"});
+  // The fit, then one evaluation at message level 11 at its end point: the report.
+  testing::write_text("fit.cmd", "MODE,AUTO\nPROBLEM,USER\nMETHOD,SB\nRUN\nSET,STATUS,7,11\n"
+                                 "PROBLEM,USER,O,1\nEXIT\n");
+  const testing::ProcessRun r = run({"/cmd=fit.cmd", "/ucmd=mix.ans"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   // 210 points up to half the last s, joined in threes.
   EXPECT_NE(r.output.find("         210         101\n"), std::string::npos);
@@ -71,8 +75,16 @@ TEST_F(BodymixProgram, FitsLysozymeFromItsAnswerFile) {
   EXPECT_GT(rg, 13.5) << r.output;
   EXPECT_LT(rg, 16.0);
   EXPECT_GT(x[2], 1.0);  // lysozyme is prolate
+  // The report's phase line holds the end point; the structure factor of a first phase that
+  // is no sphere is 0.
+  const std::vector<std::string> fit = testing::file_lines("lys01.fit");
+  ASSERT_EQ(fit.size(), 71u);
+  EXPECT_EQ(fit[0].substr(0, 32), format_text("(I2,A3,3F9.2)", {1, "ELL", 1.0, x[1], x[2]}));
+  const std::vector<std::string> str = testing::file_lines("lys01.str");
+  ASSERT_EQ(str.size(), 71u);
+  EXPECT_EQ(str[1].substr(15), "   0.000000    ");
   const std::vector<std::string> log = testing::file_lines("bodymix.log");
-  ASSERT_EQ(log.size(), 7u);
+  ASSERT_EQ(log.size(), 8u);  // the set-up block and the result line
   EXPECT_EQ(log[0], std::string(" ").append(98, '-'));
   EXPECT_EQ(log[1], std::string("   Lysozyme as one ellipsoid").append(35, ' '));
   EXPECT_EQ(log[3].substr(0, 23), "  BODYMIX started:     ");
@@ -97,6 +109,9 @@ TEST_F(BodymixProgram, TerminalDialogueRefusesAndFitsTheSame) {
   EXPECT_EQ(r.output.find("Enter noise"), std::string::npos);
   EXPECT_NE(r.output.find(" 2*   sin(theta)/lambda [1/nm      ] (4)"), std::string::npos);
   EXPECT_EQ(minimum_line(r.output), file_run);
+  // Below message level 10 an evaluation writes no file.
+  for (const char* name : {"lys01.fit", "lys01.pam", "lys01.str"})
+    EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
 // Spheres (Vf 1, R 15 Å, Rhs 16, no stickiness) and ellipsoids (Vf 3, a 16 Å, b 1.5).
