@@ -153,8 +153,11 @@ TEST_F(SeriesRun, ProgramRefusesAnotherModelAndNamesItsFilesTest) {
   testing::write_text("series.ans", series_answers(0.01));
   testing::write_text("quarn.inp", "\n");
   testing::write_text("run.cmd", "MODE,AUTO\nPROBLEM,USER\nSET,STATUS,7,11\nPROBLEM,USER,O,1\nEXIT\n");
-  // First one ellipsoid phase (3 variables, not 11): refused, asked again.
-  const std::string typed = std::string("1\nELLIPSOID\n1 1 1\n20 10 30\n2 1 3\n") + "2" + fitting_answers;
+  // First one ellipsoid phase (3 variables, not 11): refused, asked again. Then a word of no
+  // type for phase 2 keeps its ellipsoid, whose lines follow.
+  std::string again = std::string("2") + fitting_answers;
+  again.replace(again.find("ELLIPSOID"), 9, "SAME");
+  const std::string typed = "1\nELLIPSOID\n1 1 1\n20 10 30\n2 1 3\n" + again;
   const testing::ProcessRun r = run({"/cmd=run.cmd", "/ucmd=series.ans"}, typed);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(testing::count_of(r.output,
@@ -167,6 +170,7 @@ TEST_F(SeriesRun, ProgramRefusesAnotherModelAndNamesItsFilesTest) {
   const std::vector<std::string> fit = testing::file_lines("test.fit");
   ASSERT_GE(fit.size(), 2u);
   EXPECT_NE(r.output.find(fit[0].substr(0, 72) + "\n"), std::string::npos);
+  EXPECT_EQ(fit[1].substr(0, 5), " 2ELL");
 }
 
 }  // namespace
