@@ -101,6 +101,26 @@ double bessj1(double x) {
   return x < 0.0 ? -ans : ans;
 }
 
+// Abramowitz and Stegun, Handbook of Mathematical Functions (1964), 9.4.4: x^-1 J1(x) as a
+// polynomial in (x/3)^2 (|ε| < 1.3e-8), and 9.4.6: x^1/2 J1(x) = f1 cos θ1 with f1 and θ1 − x
+// polynomials in 3/x (|ε| < 4e-8 and 9e-8), the coefficients as the Handbook prints them.
+double j1_abramowitz_stegun(double x) {
+  static constexpr double near_zero[] = {0.5,         -0.56249985, 0.21093573, -0.03954289,
+                                         0.00443319, -0.00031761, 0.00001109};
+  static constexpr double modulus[] = {0.79788456,  0.00000156,  0.01659667, 0.00017105,
+                                       -0.00249511, 0.00113653, -0.00020033};
+  static constexpr double phase[] = {-2.35619449, 0.12499612, 0.00005650, -0.00637879,
+                                     0.00074348,  0.00079824, -0.00029166};
+  const double ax = std::fabs(x);
+  if (ax <= 3.0) {
+    const double t = x / 3.0;
+    return x * horner(near_zero, t * t);
+  }
+  const double u = 3.0 / ax;
+  const double j1 = horner(modulus, u) * std::cos(ax + horner(phase, u)) / std::sqrt(ax);
+  return x < 0.0 ? -j1 : j1;
+}
+
 double sinxx(double x) {
   if (std::fabs(x) > 0.01) return std::sin(x) / x;
   const double x2 = x * x;

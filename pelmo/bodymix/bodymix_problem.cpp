@@ -3,9 +3,17 @@
 #include "bodymix_problem.hpp"
 
 #include <algorithm>
+#include <cmath>
 
-#include "answer_stream.hpp"  // for answer_file_name, existing_answer_file, answer_unit
+#include "answer_reader.hpp"  // for AnswerReader
+#include "answer_stream.hpp"
+#include "num/machine_constants.hpp"  // for x02rmdc
+#include "result_files.hpp"  // for the writers of the report
+#include "sys/clock.hpp"     // for stamp_text, local_clock_now
+#include "test_series.hpp"   // for make_test_series  // for answer_file_name, existing_answer_file, answer_unit
+#include "quarn/startup.hpp"    // for e4main
 #include "sys/fixed_text.hpp"  // for padded_text
+#include "sys/program_frame.hpp"  // for exit_status_of
 #include "sys/format.hpp"      // for write_list_directed
 #include "sys/sysinf.hpp"     // for fill_sysinf_dos
 #include "sys/units.hpp"      // for open_unit, console_output_unit
@@ -14,15 +22,54 @@ namespace pelmo::bodymix {
 
 void fill_bodymix_sysinf() { fill_sysinf_dos(); }
 
-double BodymixProblem::userf(quarn::DataSet& data, std::span<double> /*x*/) {
+int run_bodymix() {
+  fill_bodymix_sysinf();
+  BodymixProblem problem;
+  int package_status = 0;
+  const int frame = exit_status_of([&] {
+    int status = 0;
+    const quarn::PackageStop stop = quarn::e4main(problem, status);
+    write_line(console_output_unit, stop.text);
+    package_status = stop.exit_status;
+  });
+  return frame != 0 ? frame : package_status;
+}
+
+double BodymixProblem::userf(quarn::DataSet& data, std::span<double> x) {
   fill_bodymix_sysinf();
   if (data.stat(quarn::st::evaluations) == 0 && first_call_) {
     choose_answer_source(data);
-    // The problem dialogue is not part of this build yet: the set-up declares no variables,
-    // so the package does nothing more with the problem.
+    AnswerReader answers(answer_mode_);
+    run_setup(answers, data, x, run_);
     first_call_ = false;
+    return evaluate(data, x, true);
   }
-  return 0.0;
+  return evaluate(data, x, false);
+}
+
+double BodymixProblem::evaluate(quarn::DataSet& data, std::span<double> x, bool setup_call) {
+  const FitCurve& c = run_.curve;
+  MixtureModel& model = run_.model;
+  const auto m = static_cast<std::size_t>(c.m);
+  model.set_variables(x.first(static_cast<std::size_t>(run_.variables)));
+  if (!model.evaluate(c.s_view())) return x02rmdc(5);
+  if (setup_call && run_.test_series)
+    make_test_series(run_, data, x, stamp_ ? stamp_() : stamp_text(local_clock_now()));
+  const int level = data.stat(quarn::st::message_level);
+  if (level >= full_report_level) {
+    write_parameter_file(run_);
+    write_structure_file(run_);
+  }
+  const double f = goodness_of_fit(std::span<const double>(c.intensity.data(), m),
+                                   std::span<const double>(c.weight.data(), m),
+                                   std::span<const double>(model.model.data(), m), model.c_fit);
+  if (!std::isfinite(f)) return x02rmdc(5);
+  if (level >= fit_file_level) {
+    const double chi = reduced_deviation(run_);
+    write_fit_file(run_, chi);
+    if (level >= full_report_level) report_results(run_, chi);
+  }
+  return f;
 }
 
 void BodymixProblem::userg(quarn::DataSet&, std::span<const double>, double, std::span<double>,

@@ -144,9 +144,10 @@ bool MixtureModel::phase_intensity(int h, std::span<const double> s) {
   const double floor = std::sqrt(epsilon2());
   const double lower = std::max(floor, p.value[rout] - 3 * p.value[dr]);
   const double upper = p.value[rout] + 3 * p.value[dr];
-  if (p.type == sphere_type &&
-      !sticky_hard_sphere(concentration * p.value[vf], p.value[rhs], p.value[tau], s, sf))
-    return false;
+  if (p.type == sphere_type) {
+    last_sphere = {concentration * p.value[vf], p.value[rhs], p.value[tau]};
+    if (!sticky_hard_sphere(last_sphere.eta, p.value[rhs], p.value[tau], s, sf)) return false;
+  }
   for (std::size_t k = 0; k < s.size(); ++k) {
     switch (p.type) {
       case sphere_type: out[k] = core_shell_term(p, s[k], lower, upper) * sf[k]; break;

@@ -28,11 +28,19 @@ inline constexpr int vf = 0, rin = 1, roin = 2, rout = 3, roout = 4, dr = 5, rhs
 inline constexpr int cylinder_length = 6;
 inline constexpr int ell_a = 1, ell_b = 2;
 
-// One phase: its type, distribution type (1 normal, other Schulz) and current values.
+// One phase: its type, distribution type (1 normal, other Schulz), current values and the
+// bounds the dialogue gave them.
 struct Phase {
   int type = no_type;
   int disttype = 2;
   std::array<double, max_phase_values> value{};
+  std::array<double, max_phase_values> lower{};
+  std::array<double, max_phase_values> upper{};
+};
+
+// η, Rhs and τ of a sphere phase's structure factor.
+struct SphereStructure {
+  double eta = 0, rhs = 0, tau = 0;
 };
 
 // Number of variables of a body type (8, 7, 6, 3; 0 without type).
@@ -67,6 +75,7 @@ class MixtureModel {
   std::array<std::array<double, max_points>, max_phases> structure{};  // S, 1 for non-spheres
   std::array<std::array<double, max_points>, max_phases> intensity{};  // I of each phase
   double c_fit = 0;
+  SphereStructure last_sphere;  // of the last SPHERE phase evaluated
 
  private:
   // One phase's intensity at every point.

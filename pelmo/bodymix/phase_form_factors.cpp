@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "num/bessel.hpp"             // for s17j1y1, bessel_j1
+#include "num/bessel.hpp"             // for j1_abramowitz_stegun
 #include "num/gauss_quadrature.hpp"   // for gaussint
 #include "num/machine_constants.hpp"  // for x02rmdc
 #include "sys/failure.hpp"            // for Failure
@@ -26,11 +26,10 @@ const DensityFloors& floors() {
   return f;
 }
 
-// J1(x) of the library, its status not looked at.
-double bessel_j1_of(double x) {
-  int status = 0;
-  return s17j1y1(x, bessel_j1, status);
-}
+// J1(x) by the short forms of Abramowitz and Stegun: their 1e-7 is far inside the accuracy of
+// the orientation and size averages, and the cylinder's 35 000 calls per evaluation would
+// spend most of it in s17j1y1's full-precision evaluation.
+double bessel_j1_of(double x) { return j1_abramowitz_stegun(x); }
 
 // Amplitude A and scattering mass M of a core-shell sphere of outer radius r and core rc.
 struct CoreShell {

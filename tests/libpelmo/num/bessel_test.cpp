@@ -1,13 +1,19 @@
 // Bessel functions against the C++ library, their zeros, the Wronskian and small-argument
-// forms; the statuses of s17j1y1; sin(x)/x.
+// forms; the statuses of s17j1y1; Abramowitz and Stegun's J1 against scipy.special.j1 (run by
+// /usr/bin/python3); sin(x)/x.
 #include "num/bessel.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <numbers>
+#include <vector>
 
 #include "console_capture.hpp"
+#include "subprocess.hpp"
 #include "num/machine_constants.hpp"
 
 namespace pelmo {
@@ -72,6 +78,38 @@ TEST(Bessel, ShortRationalForms) {
   }
   EXPECT_DOUBLE_EQ(bessj0(0.0), 57568490574.0 / 57568490411.0);
   EXPECT_EQ(bessj1(0.0), 0.0);
+}
+
+TEST(Bessel, AbramowitzStegunJ1AgainstScipy) {
+  // The arguments of bodymix's cylinders (q·R·sinθ up to about 100) on both sides of the
+  // switch at 3, and negative ones (J1 is odd).
+  std::vector<double> xs;
+  for (double x = -10.0; x <= 100.0; x += 0.0371) xs.push_back(x);
+  for (double x : {0.0, 3.0, -3.0, 1e-10, 2.9999999, 3.0000001}) xs.push_back(x);
+  {
+    std::ofstream out("j1_arguments.txt");
+    out.precision(17);
+    for (double x : xs) out << x << "\n";
+  }
+  const auto python = testing::run_process(
+      "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/j1_reference.py", "j1_arguments.txt",
+                           "j1_scipy.txt"});
+  ASSERT_EQ(python.exit_status, 0) << python.errors;
+  std::ifstream arguments("j1_arguments.txt"), reference("j1_scipy.txt");
+  double worst = 0;
+  for (std::size_t k = 0; k < xs.size(); ++k) {
+    double x = 0, j1 = 0;
+    arguments >> x;
+    reference >> j1;
+    ASSERT_TRUE(reference) << k;
+    // The Handbook's bounds: 3·1.3e-8 below 3, (4e-8 + 0.8·9e-8)/√3 above.
+    worst = std::max(worst, std::fabs(j1_abramowitz_stegun(x) - j1));
+    ASSERT_NEAR(j1_abramowitz_stegun(x), j1, 7e-8) << x;
+  }
+  std::printf("largest |J1 - scipy j1| over %zu arguments: %.2g\n", xs.size(), worst);
+  EXPECT_EQ(j1_abramowitz_stegun(0.0), 0.0);
+  EXPECT_EQ(j1_abramowitz_stegun(-2.5), -j1_abramowitz_stegun(2.5));
+  EXPECT_EQ(j1_abramowitz_stegun(-7.5), -j1_abramowitz_stegun(7.5));
 }
 
 TEST(Bessel, SinOverX) {

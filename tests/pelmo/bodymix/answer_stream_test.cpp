@@ -81,16 +81,20 @@ TEST_F(AnswerFile, FoundWithoutCaseUnderFat32Only) {
 
 TEST_F(AnswerFile, EntryRunsTheSetUpOnceThroughThePackage) {
   std::ofstream("q.cmd") << "PROBLEM,USER,D\nPROBLEM,USER,O,1\nEXIT\n";
-  std::ofstream("m.cmd") << "SPHERE\n";
+  std::ofstream("m.cmd") << "t\nc\nEXPERIMENT\n1\n0\nELLIPSOID\n1 1 1\n16 10 30\n1.5 0.5 3\n2\n"
+                            "lys01.dat\n1\n0.5\n";
+  fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme_saxs.dat", "lys01.dat");
   const testing::ProcessRun r = run({"/cmd=q.cmd", "/ucmd=m.cmd"});
   EXPECT_EQ(r.exit_status, 0);
   const std::string set_up = " Welcome to user's problem\n" + scan_line("CMD=Q.CMD") + count_line(0) +
                              scan_line("UCMD=M.CMD") + count_line(1) + match_line("UCMD=M.CMD") +
-                             " M.CMD" + std::string(123, ' ') + "\n ==> PROBLEM,USER,O,1\n";
+                             " M.CMD" + std::string(123, ' ') + "\n  Choose type of data file format:.\n";
   EXPECT_NE(r.output.find(set_up), std::string::npos) << r.output;
-  // The second evaluation finds the set-up made: no second scan.
+  // The second evaluation finds the set-up made: no second scan, no second dialogue.
+  EXPECT_NE(r.output.find(" ==> PROBLEM,USER,O,1\n"), std::string::npos);
   EXPECT_EQ(testing::count_of(r.output, " -1- "), 2);
   EXPECT_EQ(testing::count_of(r.output, " -2- "), 1);
+  EXPECT_EQ(testing::count_of(r.output, "Choose type of data file format"), 1);
 }
 
 }  // namespace
