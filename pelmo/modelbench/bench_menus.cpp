@@ -38,38 +38,58 @@ bool initialsettings(Bench& bench) {
   const qw::Size largest = qw::largest_frame_size();
   qw::set_frame_geometry(0, 0, largest.width, largest.height);
   auto nothing = [] {};
-  qw::add_menu("File", {{"Copy", {}},
+  MenuPositions& positions = bench.menus;
+  positions.titles.clear();
+  positions.titles.push_back(qw::add_menu("File", {{"Copy", {}},
                         {"Print", {}},
                         {"Save screen", {}},
                         {"Select all", {}},
                         {"Select graphics", {}},
                         {"Select text", {}},
                         {"Clear ", command(bench, menuclear)},
-                        {"Exit", command([&bench] { bench.graphics.services().end_program(0); })}});
-  qw::add_menu_action("Add body", command(bench, menuaddbody));
-  qw::add_menu_action("Remove body", command(bench, menuremovebody));
-  qw::add_menu("Modelling", {{"Heterodimer", command([&bench] { set_fit_panel(bench, 1, 1); })},
+                        {"Exit", command([&bench] { bench.graphics.services().end_program(0); })}}));
+  positions.add_body = qw::add_menu_action("Add body", command(bench, menuaddbody));
+  positions.remove_body = qw::add_menu_action("Remove body", command(bench, menuremovebody));
+  positions.titles.push_back(positions.add_body);
+  positions.titles.push_back(positions.remove_body);
+  positions.titles.push_back(qw::add_menu("Modelling", {{"Heterodimer", command([&bench] { set_fit_panel(bench, 1, 1); })},
                              {"Homodimer", command(bench, menuhomodimer)},
-                             {"MultiBody", command(nothing)}});
+                             {"MultiBody", command(nothing)}}));
   std::vector<qw::MenuEntry> symmetry;
   for (const SymmetryItem& item : symmetry_items)
     symmetry.push_back({item.text, command([&bench, symbol = item.symbol] { menusymmetry(bench, symbol); })});
-  qw::add_menu(symmetry_title, std::move(symmetry));
-  qw::add_menu("Commands", {{"Parameters", command([&bench] { set_fit_panel(bench, 2, 0); })},
+  positions.symmetry = qw::add_menu(symmetry_title, std::move(symmetry));
+  positions.titles.push_back(positions.symmetry);
+  positions.commands = qw::add_menu("Commands", {{"Parameters", command([&bench] { set_fit_panel(bench, 2, 0); })},
                             {"Transformations", command([&bench] { set_fit_panel(bench, 3, 0); })},
                             {"Save pdb", command(nothing)},
                             {"Align pdb", command(nothing)},
                             {"Hide text", command(bench, menuhidetext)}});
-  qw::add_menu_action("Zoom &In", command([&bench] { zoom_view(bench, true); }));
-  qw::add_menu_action("Zoom &Out", command([&bench] { zoom_view(bench, false); }));
-  qw::add_menu_action("Re&set", command(bench, menureset));
-  qw::add_menu_action("A&ctive body", command([&bench] { set_fit_panel(bench, 1, 1); }));
+  positions.titles.push_back(positions.commands);
+  positions.titles.push_back(qw::add_menu_action("Zoom &In", command([&bench] { zoom_view(bench, true); })));
+  positions.titles.push_back(qw::add_menu_action("Zoom &Out", command([&bench] { zoom_view(bench, false); })));
+  positions.titles.push_back(qw::add_menu_action("Re&set", command(bench, menureset)));
+  positions.titles.push_back(
+      qw::add_menu_action("A&ctive body", command([&bench] { set_fit_panel(bench, 1, 1); })));
   std::vector<qw::MenuEntry> help;
   for (const HelpItem& item : help_items)
     help.push_back({item.item, command([&bench, title = item.title] { show_help_section(bench, title); })});
-  qw::add_menu("Help", std::move(help));
-  qw::add_menu_action("Version 2.3", command([&bench] { show_help_section(bench, "ABOUT"); }));
+  positions.titles.push_back(qw::add_menu("Help", std::move(help)));
+  positions.titles.push_back(
+      qw::add_menu_action("Version 2.3", command([&bench] { show_help_section(bench, "ABOUT"); })));
+  set_menu_bar(bench, true);
   return true;
+}
+
+void set_fit_panel_menus(const Bench& bench, bool enabled) {
+  const MenuPositions& positions = bench.menus;
+  for (int title : {positions.add_body, positions.remove_body, positions.symmetry})
+    qw::set_menu_enabled(title, enabled);
+  for (int item : {0, 1}) qw::set_menu_state(positions.commands, item, enabled, false);
+}
+
+void set_menu_bar(const Bench& bench, bool enabled) {
+  for (int title : bench.menus.titles) qw::set_menu_enabled(title, enabled);
 }
 
 }  // namespace pelmo::modelbench

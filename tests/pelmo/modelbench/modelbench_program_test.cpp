@@ -105,6 +105,9 @@ TEST_F(BenchProgramRun, MenuSessionEndsWithExit) {
                                               "\"Modelling\"", "\"M&ultimer\"", "\"Commands\"",
                                               "\"Zoom &In\"", "\"Zoom &Out\"", "\"Re&set\"",
                                               "\"A&ctive body\"", "\"Help\"", "\"Version 2.3\""}));
+  // Every title is enabled as the bar is built.
+  EXPECT_EQ(trace_lines(text, "menu-set \"").size(), 12u) << text;
+  EXPECT_EQ(trace_lines(text, "menu-set \"M&ultimer\" enabled").size(), 1u);
   EXPECT_EQ(trace_lines(text, "menu \"File\": \"Copy\" \"Print\" \"Save screen\" \"Select all\" "
                               "\"Select graphics\" \"Select text\" \"Clear \" \"Exit\"").size(), 1u);
   // Each command ran on the program thread inside the key wait.
