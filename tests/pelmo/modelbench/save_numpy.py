@@ -3,7 +3,9 @@
 when it is installed).
 
 The test's session: body 1 (the first source) placed by Absolute shift at X1 = (5, -3, 2) with
-the angles (30, 60, 90) and then moved by Relative shift (1, 2, 3) with (10, 20, 30); body 2
+the angles (30, 60, 90), turned by the key Up (-5 degrees about x through its centre, the
+angle in single precision as the bench takes it) and moved 3 A up by Ctrl+Up, then moved by
+Relative shift (1, 2, 3) with (10, 20, 30); body 2
 (the second source) with its centre of rotation on residue 5 (its fifth CA atom) turned by
 Relative shift (40, 30, 20) without a shift. The suite's z-y-z rotation of (a, b, g) is
 Rz(-a) Ry(-b) Rz(-g); body 1 turns about the source's centre as the suite's PDB reader gives
@@ -123,8 +125,9 @@ def main(src1, out1, src2, out2):
     failures = []
     _, c1, _ = source(src1)
     x1 = np.array([5.0, -3.0, 2.0])
-    r1 = euler(10, 20, 30) @ euler(30, 60, 90)
-    check("body 1", src1, out1, r1, c1, x1 + [1.0, 2.0, 3.0], failures)
+    up = rot(0, -float(np.float32(np.float32(5) * np.float32(3.1415925) / np.float32(180))))
+    r1 = euler(10, 20, 30) @ up @ euler(30, 60, 90)
+    check("body 1", src1, out1, r1, c1, x1 + [0.0, 3.0, 0.0] + [1.0, 2.0, 3.0], failures)
     _, _, cas2 = source(src2)
     pivot = cas2[4]
     written = check("body 2", src2, out2, euler(40, 30, 20), pivot, pivot, failures)

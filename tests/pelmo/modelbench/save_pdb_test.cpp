@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -242,8 +244,45 @@ TEST_F(SavePdb, AlignAnswersAndTheProgramRun) {
   EXPECT_EQ(services.boxes[0], " MODELBENCH |Error reading PDB file ");
 }
 
-// A session of panel motions: lysozyme placed absolutely and then shifted, a fragment turned
-// about its residue 5; save_numpy.py recomputes every saved record with numpy from the source.
+// Align pdb with the suite's fitrefine: a copy of lysozyme turned by (30°, 60°, 90°) about its
+// centre and shifted by 15 Å along x, brought back on the bench to within 2° and 1 Å, is
+// superimposed on lysozyme: the aligned CA atoms lie on lysozyme's.
+TEST_F(SavePdb, AlignedCopyLiesOnTheTemplate) {
+  fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", "lysozyme.pdb");
+  load("lysozyme.pdb");
+  Scene& s = bench.scene;
+  s.iactive = s.ibodypanel = 1;
+  s.tx0 = 15, s.ty0 = 0, s.tz0 = 0, s.talpha = 30, s.tbeta = 60, s.tgamma = 90;
+  shiftrelative(bench);
+  menusavepdb(bench);
+  fs::rename("phsave1.pdb", "copy.pdb");
+  set_start_values(s);
+  load("lysozyme.pdb");
+  load("copy.pdb");
+  s.iactive = s.ibodypanel = 2;
+  s.tx0 = -14, s.ty0 = 0.5, s.tz0 = 0, s.talpha = -88, s.tbeta = -60, s.tgamma = -30;
+  shiftrelative(bench);
+  double before = 0;
+  for (int k = 1; k <= s.atom_count(1); ++k)
+    before = std::max(before, static_cast<double>(std::abs(s.atxyz[s.lastatom[1] + k][0] - s.atxyz[k][0])));
+  EXPECT_GT(before, 0.5);
+  fs::copy_file(std::string(PELMO_PROGRAM_DIR) + "/fitrefine", folder_ / "suite" / "fitrefine");
+  menualign(bench);
+  ASSERT_EQ(s.nbody, 2);
+  ASSERT_EQ(s.bodyfile[2], "aligned.pdb");
+  ASSERT_EQ(s.atom_count(1), s.atom_count(2));
+  double worst = 0;
+  for (int k = 1; k <= s.atom_count(1); ++k)
+    for (int j = 0; j < 3; ++j)
+      worst = std::max(worst, static_cast<double>(std::abs(s.atxyz[s.lastatom[1] + k][j] - s.atxyz[k][j])));
+  // fitrefine's own tests undo a turn to 0.05°: 0.05 Å at lysozyme's 30 Å, with its
+  // coordinates' 0.0005 Å.
+  EXPECT_LT(worst, 0.05);
+}
+
+// A session of panel motions and keys: lysozyme placed absolutely, turned and shifted by keys,
+// then shifted relatively; a fragment turned about its residue 5; save_numpy.py recomputes
+// every saved record with numpy from the source.
 TEST_F(SavePdb, SavedRecordsAgreeWithNumpy) {
   const std::string lysozyme = std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb";
   fs::copy_file(lysozyme, "lysozyme.pdb");
@@ -254,6 +293,11 @@ TEST_F(SavePdb, SavedRecordsAgreeWithNumpy) {
   s.iactive = s.ibodypanel = 1;
   s.tx0 = 5, s.ty0 = -3, s.tz0 = 2, s.talpha = 30, s.tbeta = 60, s.tgamma = 90;
   shiftabsolute(bench);
+  // The keys Up (−5° about x through the body's centre) and Ctrl+Up (3 Å up).
+  s.ingroup[1] = 1, s.ingroup[2] = 0;
+  rotategroup(bench, 1, -5.0f * 3.1415925f / 180.0f);
+  shiftgroup(bench, 0, 3, 0);
+  applyall(bench);
   s.tx0 = 1, s.ty0 = 2, s.tz0 = 3, s.talpha = 10, s.tbeta = 20, s.tgamma = 30;
   shiftrelative(bench);
   s.iactive = s.ibodypanel = 2;
