@@ -7,6 +7,7 @@
 
 #include "subprocess.hpp"
 #include "surface_files.hpp"
+#include "bench_program_run.hpp"
 #include "window_build_runs.hpp"
 
 namespace pelmo::modelbench {
@@ -17,26 +18,7 @@ using pelmo::testing::ProcessRun;
 using pelmo::testing::run_process;
 using pelmo::testing::trace_lines;
 
-class BenchProgramRun : public pelmo::testing::WindowBuildRun {
- protected:
-  // Lysozyme and its residues 1..20 in the test's folder.
-  void write_bodies() {
-    const std::string lysozyme = std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb";
-    fs::copy_file(lysozyme, dir() / "lysozyme.pdb");
-    std::ifstream in(lysozyme);
-    std::ofstream out(dir() / "fragment.pdb");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("ATOM", 0) == 0 && line.size() > 26 && std::stoi(line.substr(22, 4)) <= 20)
-        out << line << '\n';
-  }
-  ProcessRun run_bench(const std::vector<std::string>& arguments) {
-    const fs::path here = fs::current_path();
-    fs::current_path(dir());
-    ProcessRun run = run_process(program_path("modelbench"), arguments, {""});
-    fs::current_path(here);
-    return run;
-  }
-};
+using BenchProgramRun = testing::BenchProgramRun;
 
 TEST_F(BenchProgramRun, TwoPdbFilesKeysAndTheEndKey) {
   write_bodies();

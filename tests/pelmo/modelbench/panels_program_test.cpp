@@ -8,43 +8,20 @@
 #include <fstream>
 
 #include "subprocess.hpp"
+#include "text_files.hpp"
+#include "bench_program_run.hpp"
 #include "window_build_runs.hpp"
 
 namespace pelmo::modelbench {
 namespace {
 
 namespace fs = std::filesystem;
+using pelmo::testing::file_lines;
 using pelmo::testing::ProcessRun;
 using pelmo::testing::run_process;
 using pelmo::testing::trace_lines;
 
-std::vector<std::string> file_lines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class BenchPanelsRun : public pelmo::testing::WindowBuildRun {
- protected:
-  // Lysozyme and its residues 1..20 in the test's folder.
-  void write_bodies() {
-    const std::string lysozyme = std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb";
-    fs::copy_file(lysozyme, dir() / "lysozyme.pdb");
-    std::ifstream in(lysozyme);
-    std::ofstream out(dir() / "fragment.pdb");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("ATOM", 0) == 0 && line.size() > 26 && std::stoi(line.substr(22, 4)) <= 20)
-        out << line << '\n';
-  }
-  ProcessRun run_bench(const std::vector<std::string>& arguments) {
-    const fs::path here = fs::current_path();
-    fs::current_path(dir());
-    ProcessRun run = run_process(program_path("modelbench"), arguments, {""});
-    fs::current_path(here);
-    return run;
-  }
-};
+using BenchPanelsRun = testing::BenchProgramRun;
 
 TEST_F(BenchPanelsRun, EveryPanelSaveAndAlign) {
   write_bodies();

@@ -19,17 +19,9 @@ import sys
 
 import numpy as np
 
+from trace_numpy import rot  # the counter-clockwise turn about one axis
+
 PI = float(np.float32(3.1415925))
-
-
-def rot(axis, theta):
-    c, s = np.cos(theta), np.sin(theta)
-    m = np.eye(3)
-    i, j = [(1, 2), (2, 0), (0, 1)][axis]
-    m[i, i] = m[j, j] = c
-    m[j, i] = s
-    m[i, j] = -s
-    return m
 
 
 def euler(a, b, g):

@@ -19,13 +19,16 @@
 #include "pdb_bodies.hpp"
 #include "placement.hpp"
 #include "recording_window_services.hpp"
+#include "scoped_variable.hpp"
 #include "subprocess.hpp"
+#include "text_files.hpp"
 #include "transform_panel.hpp"
 
 namespace pelmo::modelbench {
 namespace {
 
 namespace fs = std::filesystem;
+using pelmo::testing::file_lines;
 
 struct BoxServices : pelmo::test::RecordingServices {
   std::vector<std::string> boxes;
@@ -33,13 +36,6 @@ struct BoxServices : pelmo::test::RecordingServices {
     boxes.push_back(std::string(caption) + "|" + std::string(text));
   }
 };
-
-std::vector<std::string> file_lines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The residues 1..n of lysozyme with a water, a hydrogen named from column 14 and a ligand.
 void write_source(const fs::path& path, int residues) {
@@ -62,17 +58,11 @@ class SavePdb : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "suite");
     fs::current_path(folder_);
-    if (const char* old = std::getenv("PELMO")) old_pelmo_ = old;
-    setenv("PELMO", (folder_ / "suite").c_str(), 1);
+    pelmo_.set((folder_ / "suite").string());
     set_start_values(bench.scene);
   }
   void TearDown() override {
     fs::current_path(here_);
-    if (old_pelmo_) {
-      setenv("PELMO", old_pelmo_->c_str(), 1);
-    } else {
-      unsetenv("PELMO");
-    }
     fs::remove_all(folder_);
   }
   void load(const std::string& name) {
@@ -83,7 +73,7 @@ class SavePdb : public ::testing::Test {
   BoxServices services;
   Bench bench{services};
   fs::path here_, folder_;
-  std::optional<std::string> old_pelmo_;
+  pelmo::testing::ScopedVariable pelmo_{"PELMO"};
 };
 
 TEST(SaveNames, FileNamesRecordsAndFields) {
