@@ -80,19 +80,24 @@ Point3d as_point(const Vec3& p) { return {p[0], p[1], p[2]}; }
 BodyMotion body_motion(const Scene& scene, int b, bool mates, bool align) {
   BodyMotion m;
   matrixtoeuler(scene, m.alpha, m.beta, m.gamma, b);
-  const int r = scene.centreres[b];
+  m.round_turn = align;
+  m.from = scene.bodycend[b];
   if (scene.ispdb[b] != 1) {
     // A surface body has no centre entry, nor records to move.
-    m.from = scene.bodycend[b];
     m.to = as_point(scene.bodycen[b]);
-  } else if (r == 0) {
-    m.from = scene.bodycend[b];
+    return m;
+  }
+  // A centre residue names one of the body's entries; its last, the centre entry, stands for
+  // the centre as loaded (the loaded store keeps no centre), and a number typed beyond the
+  // body counts as none.
+  const int entries = scene.lastatom[b] - scene.lastatom[b - 1];
+  const int r = scene.centreres[b] >= 1 && scene.centreres[b] <= entries ? scene.centreres[b] : 0;
+  if (r == 0) {
     m.to = align || mates ? as_point(scene.bodycen[b]) : as_point(scene.atxyz[scene.lastatom[b]]);
   } else {
-    m.from = as_point(scene.atxyz0[scene.lastatom[b - 1] + r]);
+    if (r < entries) m.from = as_point(scene.atxyz0[scene.lastatom[b - 1] + r]);
     m.to = as_point(scene.bodycen[b]);
   }
-  m.round_turn = align;
   return m;
 }
 

@@ -150,6 +150,34 @@ TEST_F(SavePdb, MovedBodyRoundTripAndItsHeader) {
   EXPECT_EQ(single[2].rfind(" The origin file was ....", 0), 0u) << single[2];
 }
 
+// A centre residue that is the centre entry turns the body about its loaded centre, and one
+// typed beyond the body (never applied) counts as none: both save as the body without one.
+TEST_F(SavePdb, CentreResidueAtTheCentreEntryOrBeyondTheBody) {
+  write_source("a.pdb", 12);
+  for (int k = 0; k < 3; ++k) load("a.pdb");
+  Scene& s = bench.scene;
+  s.tx0 = 2, s.ty0 = 1, s.tz0 = -1, s.talpha = 20, s.tbeta = 40, s.tgamma = 60;
+  for (int b = 1; b <= 3; ++b) {
+    s.iactive = s.ibodypanel = b;
+    shiftrelative(bench);
+  }
+  s.iactive = s.ibodypanel = 2;
+  s.centreres[2] = s.lastatom[2] - s.lastatom[1];
+  ASSERT_TRUE(setcentre(bench));
+  EXPECT_EQ(s.centreres[2], s.lastatom[2] - s.lastatom[1]);
+  s.centreres[3] = 9999;
+  s.iactive = s.whole_scene();
+  menusavepdb(bench);
+  std::vector<std::string> records[3];
+  for (int b = 1; b <= 3; ++b) {
+    const std::vector<std::string> lines = file_lines("phsave" + std::to_string(b) + ".pdb");
+    ASSERT_GT(lines.size(), 9u);
+    records[b - 1].assign(lines.begin() + 9, lines.end());
+  }
+  EXPECT_EQ(records[1], records[0]);
+  EXPECT_EQ(records[2], records[0]);
+}
+
 TEST_F(SavePdb, SymmetryModeWritesTheBodiesAndTheMatesFile) {
   write_source("a.pdb", 5);
   write_source("b.pdb", 8);
