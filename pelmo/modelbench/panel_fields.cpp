@@ -267,8 +267,11 @@ std::vector<FieldText> panel_field_texts(Scene& scene, int dlgkind) {
 
 std::vector<FieldText> parameter_spin_positions(const Scene& scene) {
   const int a = scene.iactive;
-  auto doubled = [](double r) { return std::to_string(static_cast<int>(std::trunc(2 * r))); };
-  return {{1025, std::to_string(scene.thick[a])},
+  // A typed radius beyond the spin's range puts it at its end (the spin keeps its range).
+  auto doubled = [](double r) {
+    return std::to_string(static_cast<int>(std::trunc(std::clamp(2 * r, 0.0, 100.0))));
+  };
+  return {{1025, std::to_string(std::clamp(scene.thick[a], 0, 10))},
           {1026, doubled(scene.rmaxca[a])},
           {1027, doubled(scene.rmaxp[a])},
           {1028, std::to_string(scene.ibodypanel)}};

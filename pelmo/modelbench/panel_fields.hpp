@@ -57,7 +57,7 @@ std::optional<FieldText> spinchange(Scene& scene, int spin, int position);
 // The field texts the runner writes into panel dlgkind (the number fields' buffers take them).
 std::vector<FieldText> panel_field_texts(Scene& scene, int dlgkind);
 // The spins' positions of the parameter panel, as the runner sets them: thickness, twice the
-// two radii truncated, the body number.
+// two radii truncated, the body number (a value beyond a spin's range at that end).
 std::vector<FieldText> parameter_spin_positions(const Scene& scene);
 // The fit file of a data file: its name less its last four characters (none for four or
 // fewer), then ".fit".

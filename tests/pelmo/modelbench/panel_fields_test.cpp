@@ -219,6 +219,27 @@ TEST(GroupPanel, ListAndCentreFields) {
   });
 }
 
+// Body 2 with 16 entries, residue 15: every member turns about that entry of body 2.
+TEST(GroupPanel, ResidueFifteenOfBodyTwo) {
+  bench_session("", [](Bench& bench) {
+    Scene& s = bench.scene;
+    add_bodies(bench, 1);
+    std::vector<Vec3> atoms;
+    for (int k = 1; k <= 15; ++k) atoms.push_back({static_cast<float>(k), 1, 2});
+    add_atomic_body(bench, atoms, {8, 1, 2}, 10.0f);
+    add_bodies(bench, 1);
+    groupdialogedit(s, group_list_field, "1;3");
+    groupdialogedit(s, group_body_field, "2");
+    groupdialogedit(s, group_residue_field, "15");
+    mark_group(s);
+    set_group_centre(s);
+    EXPECT_EQ(s.bodycen[1], (Vec3{15, 1, 2}));
+    EXPECT_EQ(s.bodycen[3], (Vec3{15, 1, 2}));
+    EXPECT_EQ(s.centreres[2], 15);
+    EXPECT_EQ(s.iactive, 3);
+  });
+}
+
 TEST(GroupPanel, CentreOfTheGroup) {
   bench_session("", [](Bench& bench) {
     Scene& s = bench.scene;
