@@ -88,6 +88,12 @@ class WindowServices {
     (void)unit, (void)columns, (void)rows;
   }
 
+  // A text window's colours (0xRRGGBB): its text and its paper (services without colours keep
+  // their own).
+  virtual void set_text_colours(int unit, unsigned text_rgb, unsigned paper_rgb) {
+    (void)unit, (void)text_rgb, (void)paper_rgb;
+  }
+
   // Graphics windows of the given pixel size, placed at a text cell of the frame; the size
   // the window got.
   virtual PixelSize open_graphics_window(int unit, std::string_view title, int width, int height,
@@ -126,6 +132,8 @@ class WindowServices {
   virtual int wait_key(int unit) = 0;
   virtual void close_window(int unit) = 0;
 
+  // A beep of a frequency (Hz) and a length (milliseconds); services without sound keep quiet.
+  virtual void beep(int frequency, int milliseconds) { (void)frequency, (void)milliseconds; }
   // A message box with an OK button.
   virtual void message_box(std::string_view text, std::string_view caption) = 0;
   // The file-open dialog; nothing when it was cancelled.

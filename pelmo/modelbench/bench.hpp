@@ -40,11 +40,18 @@ struct RenderScratch {
   std::vector<int> order;
 };
 
+// The menu bar's titles by the positions the window layer gave them (-1 before it is built).
+struct MenuPositions {
+  std::vector<int> titles;  // all twelve, in order
+  int add_body = -1, remove_body = -1, symmetry = -1, commands = -1;
+};
+
 struct Bench {
   explicit Bench(WindowServices& services) : graphics(services, model_unit) {}
   Scene scene;
   Graphics graphics;
   RenderScratch scratch;
+  MenuPositions menus;
 };
 
 }  // namespace pelmo::modelbench

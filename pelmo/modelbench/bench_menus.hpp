@@ -22,7 +22,13 @@ inline constexpr SymmetryItem symmetry_items[] = {
 };
 
 // The start-up hook: the frame at its largest size in the corner and the twelve titles with
-// their items; true.
+// their items, every title enabled; true.
 bool initialsettings(Bench& bench);
+// Greys (false) or enables again what a running two-body panel must not start: the titles
+// "Add body", "Remove body" and the symmetry menu, and the items "Parameters" and
+// "Transformations" of "Commands".
+void set_fit_panel_menus(const Bench& bench, bool enabled);
+// Greys or enables every title of the bar (a modal panel is open).
+void set_menu_bar(const Bench& bench, bool enabled);
 
 }  // namespace pelmo::modelbench

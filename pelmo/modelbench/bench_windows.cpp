@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "plot/windows/window_plot.hpp"  // for palette_colour
 
 namespace pelmo::modelbench {
 
@@ -99,6 +100,7 @@ void openhelpwindow(Bench& bench) {
   services.open_text_window(help_unit, help_title, grid.columns / 2 - 15, 0,
                             grid.columns / 2 + 15, grid.rows);
   services.set_text_buffer(help_unit, help_columns, help_rows);
+  services.set_text_colours(help_unit, palette_colour(0), palette_colour(15));
   services.activate_window(help_unit);
 }
 

@@ -32,15 +32,6 @@ void close_information_window(Bench& bench) {
   bench.graphics.services().close_window(info_unit);
 }
 
-// The bench's differences from the suite's dialog.
-FileDialogStyle bench_dialog_style() {
-  FileDialogStyle style;
-  style.default_extension = "pdb";
-  style.joined_descriptions = true;
-  style.indented_read_only_line = false;
-  return style;
-}
-
 // x := t0 + Rᵀ·(x − t) in double precision, for an entry of the atom store.
 void restore_entry(float* x, const Mat4& m, const Mat4& m0) {
   double d[3];
@@ -84,6 +75,14 @@ void reset_body(Bench& bench, int b) {
 }
 
 }  // namespace
+
+FileDialogStyle bench_dialog_style() {
+  FileDialogStyle style;
+  style.default_extension = "pdb";
+  style.joined_descriptions = true;
+  style.indented_read_only_line = false;
+  return style;
+}
 
 void redraw_bodies(Bench& bench, float size, bool read_background) {
   Scene& scene = bench.scene;

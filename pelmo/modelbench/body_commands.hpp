@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bench.hpp"
+#include "sys/file_dialog.hpp"  // for FileDialogStyle
 
 namespace pelmo::modelbench {
 
@@ -19,6 +20,9 @@ inline constexpr const char* body_file_filter =
 inline constexpr int info_unit = 6;
 inline constexpr int dialog_unit = 2;
 
+// The bench's differences from the suite's file dialog: default extension "pdb", joined
+// descriptions, the read-only line as the bench words it.
+FileDialogStyle bench_dialog_style();
 // Loads curfile by its kind (nothing for a blank name or an unknown kind), the text colour 15
 // first; a failed load simply returns.
 void loadbody(Bench& bench);

@@ -6,6 +6,7 @@
 
 #include "bench.hpp"
 #include "bench_menus.hpp"           // for initialsettings
+#include "bench_panels.hpp"          // for group_from_list
 #include "panels.hpp"                // for hotkeyspanel, infopanel
 #include "startup.hpp"               // for modelbench
 #include "suite/window_program.hpp"  // for window_main
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         pelmo::WindowServices& services = bench->graphics.services();
         LoopHooks hooks;
         hooks.hotkeys_panel = [&] { hotkeyspanel(*bench); };
+        hooks.group_from_list = [&] { group_from_list(bench->scene); };
         hooks.info_panel = [&] {
           double alpha = 0, beta = 0, gamma = 0;
           infopanel(*bench, alpha, beta, gamma);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,10 @@ struct Scene {
   double afact1 = 1.0, afact2 = 1.0;
   std::string fitfile;
   double tx0 = 0, ty0 = 0, tz0 = 0, talpha = 0, tbeta = 0, tgamma = 0;
+  // The texts of the panels' number fields as last shown or read, by panel and control.
+  std::map<int, std::map<int, std::string>> fieldtext;
+  // Where the active-group panel stood when it was last closed (pixels; 0 until then).
+  int groupplace[4] = {0, 0, 0, 0};
   std::string mdatafile, mfitfile;
   double mrange = 1.0;
   int msunits = 1;

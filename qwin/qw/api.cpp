@@ -323,6 +323,19 @@ void set_text_buffer(int unit_number, int columns, int rows) {
           std::to_string(rows));
 }
 
+void set_text_colours(int unit_number, unsigned text_rgb, unsigned paper_rgb) {
+  Session& s = session();
+  Unit& unit = s.text_unit(unit_number);
+  {
+    std::lock_guard<std::mutex> guard(unit.lock);
+    unit.text_rgb = text_rgb & 0xFFFFFFu;
+    unit.paper_rgb = paper_rgb & 0xFFFFFFu;
+  }
+  unit.dirty = true;
+  s.trace("text-colours " + std::to_string(unit_number) + " " + hex_colour(text_rgb) + " on " +
+          hex_colour(paper_rgb));
+}
+
 int text_window_top(int unit_number) {
   Unit* unit = session().find_unit(unit_number);
   if (!unit) return 0;
@@ -524,6 +537,13 @@ void close_window(int unit_number) {
     unit->view = nullptr;
     unit->shown = false;
   });
+}
+
+void beep(int frequency, int milliseconds) {
+  Session& s = session();
+  s.trace("beep " + std::to_string(frequency) + " " + std::to_string(milliseconds));
+  // Qt's bell has neither pitch nor length; a script run stays silent.
+  if (!s.scripted()) s.gui_call([] { QApplication::beep(); });
 }
 
 void message_box(std::string_view text, std::string_view caption) {

@@ -9,8 +9,9 @@
 // dialog's opening, moves and closing with its rectangle and every control's state:
 //   dialog-open 106 "caption" modeless|modal at 375,211 size 505x521
 //   control 106 1001 edit "text" | check "caption" on|off | spinner 5 range 1..9999 |
-//                    button "caption" | label "text"   (" disabled" after a disabled one)
-//   handler 106 1001 change|clicked|init    dialog-move 106 at x,y size wxh
+//                    button "caption" | label "text" | list "text" items 11
+//                    (" disabled" after a disabled one)
+//   handler 106 1001 change|clicked|init|closed    dialog-move 106 at x,y size wxh
 //   dialog-close 106 at x,y size wxh by <control, 0 for dialog_close, 2 for the window's own
 //   close>, then its controls          dialog-refused 999 (a number the table lacks)
 #pragma once
@@ -27,7 +28,9 @@ namespace qw {
 // Longest text of a control; a longer text is cut.
 inline constexpr std::size_t longest_control_text = 256;
 
-enum class ControlKind { edit, check, spinner, button, label };
+// A list is a drop-down list with an edit part: its text is the edit part's, which choosing an
+// item sets.
+enum class ControlKind { edit, check, spinner, button, label, list };
 
 // A place in dialog units: left, top, width, height.
 struct DialogPlace {
@@ -59,9 +62,10 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;
 };
 
-// What made a handler run: a box, check box or spinner changed, a push button was clicked,
-// or the dialog is being shown (the handler bound to the dialog's own number).
-enum class CallbackKind { change, clicked, init };
+// What made a handler run: a box, check box, spinner or list changed, a push button was
+// clicked, the dialog is being shown (the handler bound to the dialog's own number), or its
+// window's own close (Escape, the close box) closed it (its close handler).
+enum class CallbackKind { change, clicked, init, closed };
 
 // A handler: the dialog's number, the control's number, the kind.
 using ControlHandler = std::function<void(int dialog, int control, CallbackKind kind)>;
@@ -98,6 +102,11 @@ bool dialog_enabled(int number, int control);
 // Binds the one handler of a control (the dialog's own number: the init handler); an empty
 // function unbinds. A push button without a handler closes its dialog.
 void dialog_set_handler(int number, int control, ControlHandler handler);
+
+// The items of a list (its text stays as it is).
+void dialog_set_items(int number, int control, std::vector<std::string> items);
+// The handler run when the dialog's window closes it itself (not a button, not dialog_close).
+void dialog_set_close_handler(int number, ControlHandler handler);
 
 // Shows a built dialog modeless and returns; the init handler runs first.
 void dialog_show_modeless(int number, DialogOwner owner);

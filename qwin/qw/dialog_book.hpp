@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct ControlState {
   int high = 100;
   bool checked = false;
   bool enabled = true;
+  std::vector<std::string> items;  // a list's items
   ControlHandler handler;
   QPointer<QWidget> widget;
 };
@@ -37,6 +40,7 @@ struct DialogInstance {
   DialogTemplate spec;
   std::vector<ControlState> controls;
   ControlHandler init_handler;
+  ControlHandler close_handler;
   QPointer<QDialog> widget;
   bool show_asked = false;
   bool closed = false;
@@ -56,9 +60,13 @@ struct DialogBook {
 
 namespace detail {
 
-// Runs a script step on the innermost open dialog (click, set, check, spin) or on a dialog by
-// number (move-dialog); the reason when it cannot, empty when it ran.
+// Runs a script step on the innermost open dialog (click, set, check, spin), on a dialog by
+// number (move-dialog), or on a control by its name "p<dialog>_<control>" (click, set, check,
+// spin; "close p<dialog>_<dialog>" closes the dialog as its window's close box does); the
+// reason when it cannot, empty when it ran.
 std::string run_dialog_step(const Step& step);
+// The dialog and control of a name "p<dialog>_<control>"; nothing for another name.
+std::optional<std::pair<int, int>> named_control(const std::string& name);
 // Whether a dialog is open for the click, set and check steps by number.
 bool dialog_is_open();
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,15 @@ std::shared_ptr<DialogInstance> built(int number) {
   return it == book().built.end() ? nullptr : it->second;
 }
 
+// The name a script reaches a control by: "p" the dialog's number "_" the control's.
+std::string control_name(int dialog, int control) {
+  std::string name(1, 'p');
+  name += std::to_string(dialog);
+  name += '_';
+  name += std::to_string(control);
+  return name;
+}
+
 std::string cut_text(std::string_view text) {
   return std::string(text.substr(0, std::min(text.size(), longest_control_text)));
 }
@@ -46,6 +56,7 @@ std::string kind_word(CallbackKind kind) {
     case CallbackKind::change: return "change";
     case CallbackKind::clicked: return "clicked";
     case CallbackKind::init: return "init";
+    case CallbackKind::closed: return "closed";
   }
   return "?";
 }
@@ -68,6 +79,9 @@ std::string control_state_text(int number, const ControlState& c) {
       break;
     case ControlKind::button: line += "button " + trace_quoted(c.text); break;
     case ControlKind::label: line += "label " + trace_quoted(c.text); break;
+    case ControlKind::list:
+      line += "list " + trace_quoted(c.text) + " items " + std::to_string(c.items.size());
+      break;
   }
   if (!c.enabled) line += " disabled";
   return line;
@@ -131,6 +145,7 @@ void close_instance(const std::shared_ptr<DialogInstance>& d, int closed_by) {
     wait->key = closed_by;
     s.answer(*wait);
   }
+  if (closed_by == closed_by_cancel) fire(d, d->close_handler, d->spec.number, CallbackKind::closed);
 }
 
 // The control's widget shows the record's state.
@@ -152,6 +167,12 @@ void show_state(DialogInstance& d, ControlState& c) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(text);
+  } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+    if (list->count() != static_cast<int>(c.items.size())) {
+      list->clear();
+      for (const std::string& item : c.items) list->addItem(QString::fromStdString(item));
+    }
+    if (list->currentText() != text) list->setEditText(text);
   }
   d.updating = false;
 }
@@ -212,8 +233,18 @@ QWidget* make_control(const std::shared_ptr<DialogInstance>& d, ControlState& c,
       break;
     }
     case ControlKind::label: widget = new QLabel(dialog); break;
+    case ControlKind::list: {
+      auto* list = new QComboBox(dialog);
+      list->setEditable(true);
+      list->setInsertPolicy(QComboBox::NoInsert);
+      QObject::connect(list, &QComboBox::currentTextChanged, list, [changed](const QString& text) {
+        changed([&](ControlState& c) { c.text = cut_text(text.toStdString()); });
+      });
+      widget = list;
+      break;
+    }
   }
-  widget->setObjectName(QString::fromStdString("control-" + std::to_string(id)));
+  widget->setObjectName(QString::fromStdString(control_name(d->spec.number, id)));
   const DialogPlace& p = c.spec.place;
   widget->setGeometry(dialog_units_to_x_pixels(p.left), dialog_units_to_y_pixels(p.top),
                       std::max(dialog_units_to_x_pixels(p.width), 1),
@@ -392,6 +423,19 @@ void dialog_set_handler(int number, int control, ControlHandler handler) {
   });
 }
 
+void dialog_set_items(int number, int control, std::vector<std::string> items) {
+  change_control(number, control, [&](ControlState& c) {
+    c.items = std::move(items);
+    for (std::string& item : c.items) item = cut_text(item);
+  });
+}
+
+void dialog_set_close_handler(int number, ControlHandler handler) {
+  session().gui_call([&] {
+    if (auto d = built(number)) d->close_handler = std::move(handler);
+  });
+}
+
 void dialog_show_modeless(int number, DialogOwner owner) {
   session().gui_call([&] { show(number, owner, false, nullptr); });
 }
@@ -460,9 +504,36 @@ namespace detail {
 
 bool dialog_is_open() { return !book().open.empty(); }
 
+std::optional<std::pair<int, int>> named_control(const std::string& name) {
+  const std::size_t bar = name.find('_');
+  if (name.size() < 4 || name[0] != 'p' || bar == std::string::npos) return std::nullopt;
+  const std::string dialog = name.substr(1, bar - 1), control = name.substr(bar + 1);
+  if (!all_digits(dialog) || !all_digits(control)) return std::nullopt;
+  return std::make_pair(std::stoi(dialog), std::stoi(control));
+}
+
 std::string run_dialog_step(const Step& step) {
   using Kind = Step::Kind;
   Session& s = session();
+  if (const auto named = named_control(step.texts[0]); named && step.kind != Kind::move_dialog) {
+    // A control by its name: the step acts on that dialog, which must be open.
+    std::shared_ptr<DialogInstance> target;
+    for (const auto& d : book().open)
+      if (d->spec.number == named->first) target = d;
+    if (!target) return "no dialog " + std::to_string(named->first) + " is open";
+    if (step.kind == Kind::close) {
+      if (named->second != named->first) return "only a dialog closes";
+      s.trace("step " + step.source);
+      if (QDialog* widget = target->widget) widget->close();
+      return {};
+    }
+    std::erase(book().open, target);
+    book().open.push_back(target);
+    Step by_number = step;
+    by_number.texts[0] = std::to_string(named->second);
+    by_number.source = step.source;
+    return run_dialog_step(by_number);
+  }
   if (step.kind == Kind::move_dialog) {
     if (!all_digits(step.texts[0])) return "no dialog of that number";
     auto d = built(std::stoi(step.texts[0]));
@@ -499,6 +570,14 @@ std::string run_dialog_step(const Step& step) {
         emit edit->textEdited(edit->text());
       } else if (c->spec.kind == ControlKind::spinner && all_digits(step.texts[1])) {
         qobject_cast<QSpinBox*>(c->widget)->setValue(std::stoi(step.texts[1]));
+      } else if (c->spec.kind == ControlKind::list) {
+        auto* list = qobject_cast<QComboBox*>(c->widget);
+        const int index = list->findText(QString::fromStdString(step.texts[1]));
+        if (index >= 0) {
+          list->setCurrentIndex(index);
+        } else {
+          list->setEditText(QString::fromStdString(step.texts[1]));
+        }
       } else {
         return "the control takes no text";
       }

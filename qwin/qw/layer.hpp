@@ -116,6 +116,8 @@ void scroll_window(int unit);
 // Gives a text window a buffer of columns by rows that may exceed its place: the oldest lines
 // go beyond the rows; the place shows the cursor's line unless scrolled.
 void set_text_buffer(int unit, int columns, int rows);
+// A text window's colours (0xRRGGBB): its text and its paper; black on white until set.
+void set_text_colours(int unit, unsigned text_rgb, unsigned paper_rgb);
 // The first buffer line (from 0) a text window's place shows.
 int text_window_top(int unit);
 // The text a unit holds, lines joined by '\n'.
@@ -200,6 +202,9 @@ unsigned mouse_event_flag(std::string_view name);
 // Waits for hundredths of a second of clock time; what was drawn is shown first.
 void sleep_hundredths(int hundredths);
 
+// A beep of a frequency (Hz) and a length (milliseconds): the system's bell, traced as
+// "beep <frequency> <milliseconds>".
+void beep(int frequency, int milliseconds);
 // Boxes: OK, and OK/Cancel (true for OK).
 void message_box(std::string_view text, std::string_view caption);
 bool ok_cancel_box(std::string_view text, std::string_view caption);

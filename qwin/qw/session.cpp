@@ -541,7 +541,9 @@ void Session::run_step(const Step& step) {
     case Kind::tab:
     case Kind::close: {
       const bool by_number = step.texts[0].find_first_not_of("0123456789") == std::string::npos;
-      if (by_number && step.kind != Kind::tab && step.kind != Kind::close && detail::dialog_is_open()) {
+      const bool by_name = step.kind != Kind::tab && detail::named_control(step.texts[0]);
+      if (by_name ||
+          (by_number && step.kind != Kind::tab && step.kind != Kind::close && detail::dialog_is_open())) {
         const std::string error = detail::run_dialog_step(step);
         if (!error.empty()) return give_up(where + error);
         return;

@@ -50,6 +50,9 @@ struct Unit {
   int buffer_columns = 0;
   int buffer_rows = 0;
   int top = 0;
+  // A text window's colours: its text and its paper (0xRRGGBB).
+  unsigned text_rgb = 0x000000;
+  unsigned paper_rgb = 0xFFFFFF;
   std::atomic<bool> dirty{false};
   std::atomic<bool> shown{false};  // the unit has its widget (read off the GUI thread)
   QPointer<QMdiSubWindow> window;

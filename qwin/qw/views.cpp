@@ -35,12 +35,12 @@ void UnitView::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, unit_->image);
     return;
   }
-  painter.fillRect(rect(), Qt::white);
+  painter.fillRect(rect(), QColor::fromRgb(0xFF000000u | unit_->paper_rgb));
   QFont font("DejaVu Sans Mono");
   font.setPixelSize(13);
   font.setStyleStrategy(QFont::NoAntialias);
   painter.setFont(font);
-  painter.setPen(Qt::black);
+  painter.setPen(QColor::fromRgb(0xFF000000u | unit_->text_rgb));
   const int rows = std::max(1, height() / cell_height);
   const auto& lines = unit_->lines;
   const std::size_t first = std::min(static_cast<std::size_t>(std::max(unit_->top, 0)), lines.size());

@@ -129,6 +129,12 @@ std::optional<PixelSize> QwServices::select_font(int unit, std::string_view opti
   if (!cell) return std::nullopt;
   return PixelSize{cell->average_width, cell->height};
 }
+void QwServices::beep(int frequency, int milliseconds) { qw::beep(frequency, milliseconds); }
+
+void QwServices::set_text_colours(int unit, unsigned text_rgb, unsigned paper_rgb) {
+  qw::set_text_colours(unit, text_rgb, paper_rgb);
+}
+
 void QwServices::set_text_buffer(int unit, int columns, int rows) {
   qw::set_text_buffer(unit, columns, rows);
 }

@@ -24,6 +24,7 @@ class QwServices : public WindowServices {
   bool read_line(int unit, std::string& line) override;
   void scroll_window(int unit) override;
   void set_text_buffer(int unit, int columns, int rows) override;
+  void set_text_colours(int unit, unsigned text_rgb, unsigned paper_rgb) override;
   PixelSize open_graphics_window(int unit, std::string_view title, int width, int height,
                                  int left_column, int top_row) override;
   void draw_line(int unit, const PixelRect& clip, int x0, int y0, int x1, int y1, unsigned rgb,
@@ -41,6 +42,7 @@ class QwServices : public WindowServices {
   void activate_window(int unit) override;
   int wait_key(int unit) override;
   void close_window(int unit) override;
+  void beep(int frequency, int milliseconds) override;
   void message_box(std::string_view text, std::string_view caption) override;
   std::optional<FileChoice> open_file_dialog(const FileDialogRequest& request) override;
   [[noreturn]] void end_program(int status) override;

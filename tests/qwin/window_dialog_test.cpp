@@ -351,6 +351,49 @@ TEST(WindowDialog, HandlerKindsAndTheClosingDefault) {
   EXPECT_TRUE(run.has("control 900 1001 edit \"typed\""));
 }
 
+// A drop-down list set by a script step by item or by text; controls reached by their names
+// "p<dialog>_<control>" on a dialog that is not the innermost; the close handler of a dialog
+// closed by its window; a beep in the trace.
+TEST(WindowDialog, ListsNamedControlsCloseHandlerAndBeep) {
+  std::vector<std::string> texts;
+  std::vector<std::pair<int, CallbackKind>> calls;
+  const auto run = run_session(
+      "set \"p901_1007\" \"cyan\"\nset \"p901_1007\" \"Magenta\"\nset \"p900_1001\" \"named\"\n"
+      "click \"p901_1004\"\nclose \"p900_900\"\nkey Enter\n",
+      [&] {
+        qw::add_dialog_template(every_kind_dialog());
+        qw::DialogTemplate lists = every_kind_dialog(901);
+        lists.controls.push_back({1007, ControlKind::list, "", {10, 110, 60, 40}});
+        qw::add_dialog_template(lists);
+        qw::dialog_init(test_dialog);
+        qw::dialog_init(901);
+        qw::dialog_set_items(901, 1007, {"violet", "cyan", "black"});
+        qw::dialog_set_text(901, 1007, "black");
+        auto record = [&](int dialog, int control, CallbackKind kind) {
+          calls.emplace_back(control, kind);
+          if (dialog == 901 && control == 1007) texts.push_back(qw::dialog_text(901, 1007));
+        };
+        qw::dialog_set_handler(901, 1007, record);
+        qw::dialog_set_handler(901, 1004, record);
+        qw::dialog_set_handler(test_dialog, 1001, record);
+        qw::dialog_set_close_handler(test_dialog, record);
+        qw::dialog_show_modeless(test_dialog, qw::DialogOwner::frame);
+        qw::dialog_show_modeless(901, qw::DialogOwner::frame);
+        qw::beep(4000, 500);
+        qw::wait_key(15);
+      });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(texts, (std::vector<std::string>{"cyan", "Magenta"}));
+  const std::vector<std::pair<int, CallbackKind>> expected = {
+      {1007, CallbackKind::change}, {1007, CallbackKind::change}, {1001, CallbackKind::change},
+      {1004, CallbackKind::clicked}, {test_dialog, CallbackKind::closed}};
+  EXPECT_EQ(calls, expected);
+  EXPECT_TRUE(run.has("control 901 1007 list \"black\" items 3")) << run.trace;
+  EXPECT_TRUE(run.has("control 900 1001 edit \"named\""));
+  EXPECT_TRUE(run.has("handler 900 900 closed"));
+  EXPECT_TRUE(run.has("beep 4000 500"));
+}
+
 // A handler closes its dialog and builds it anew at the place the old one stood; the new one
 // comes from the event loop, so 1000 cycles run at one stack depth.
 TEST(WindowDialog, CloseAndReopenKeepsPlaceAndStackDepth) {

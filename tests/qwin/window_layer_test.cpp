@@ -127,6 +127,30 @@ TEST(WindowLayer, ReopenedTextWindowKeepsItsText) {
   EXPECT_TRUE(run.has("open-text 17 \"Help Window\" at 2,1 size 40x10"));
 }
 
+// A text window paints its paper and text in the colours it was given.
+TEST(WindowLayer, TextWindowColours) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pelmo-qw-colours-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string png = (dir / "text.png").string();
+  const auto run = run_session("snapshot 17 " + png + "\nkey Enter\n", [] {
+    qw::open_text_window(17, "Help Window", 0, 0, 20, 4);
+    qw::set_text_colours(17, 0xFFFF00, 0x0000FF);
+    qw::write_text(17, "##########\n");
+    qw::wait_key(17);
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_TRUE(run.has("text-colours 17 #FFFF00 on #0000FF")) << run.trace;
+  QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull());
+  // Below the text only paper; in the first row's cells some pixels of the text's colour.
+  EXPECT_EQ(image.pixel(4, 40) & 0xFFFFFFu, 0x0000FFu);
+  int yellow = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 80; ++x) yellow += (image.pixel(x, y) & 0xFFFFFFu) == 0xFFFF00u;
+  EXPECT_GT(yellow, 20);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(WindowLayer, MenuStatesAndBoxes) {
   bool first = true, second = false;
   const auto run = run_session(

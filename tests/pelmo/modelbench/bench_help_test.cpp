@@ -85,6 +85,8 @@ TEST(BenchHelp, SectionInTheHelpWindowAndTheMissingFile) {
   ASSERT_EQ(run.status, 0) << run.trace;
   EXPECT_EQ(run.lines("box \" MODELBENCH \" \"Cannot find help file\"").size(), 1u) << run.trace;
   EXPECT_NE(run.trace.find("unit 17 text:\n|  The bench of the test.\n"), std::string::npos) << run.trace;
+  // The help window is black text (colour 0) on white (colour 15) each time it opens.
+  EXPECT_EQ(run.lines("text-colours 17 #000000 on #FFFFFF").size(), 2u) << run.trace;
 }
 
 }  // namespace

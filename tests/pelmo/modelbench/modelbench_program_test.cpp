@@ -7,6 +7,7 @@
 
 #include "subprocess.hpp"
 #include "surface_files.hpp"
+#include "bench_program_run.hpp"
 #include "window_build_runs.hpp"
 
 namespace pelmo::modelbench {
@@ -17,26 +18,7 @@ using pelmo::testing::ProcessRun;
 using pelmo::testing::run_process;
 using pelmo::testing::trace_lines;
 
-class BenchProgramRun : public pelmo::testing::WindowBuildRun {
- protected:
-  // Lysozyme and its residues 1..20 in the test's folder.
-  void write_bodies() {
-    const std::string lysozyme = std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb";
-    fs::copy_file(lysozyme, dir() / "lysozyme.pdb");
-    std::ifstream in(lysozyme);
-    std::ofstream out(dir() / "fragment.pdb");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("ATOM", 0) == 0 && line.size() > 26 && std::stoi(line.substr(22, 4)) <= 20)
-        out << line << '\n';
-  }
-  ProcessRun run_bench(const std::vector<std::string>& arguments) {
-    const fs::path here = fs::current_path();
-    fs::current_path(dir());
-    ProcessRun run = run_process(program_path("modelbench"), arguments, {""});
-    fs::current_path(here);
-    return run;
-  }
-};
+using BenchProgramRun = testing::BenchProgramRun;
 
 TEST_F(BenchProgramRun, TwoPdbFilesKeysAndTheEndKey) {
   write_bodies();
@@ -90,7 +72,7 @@ TEST_F(BenchProgramRun, MenuSessionEndsWithExit) {
   std::ofstream(dir() / "shape.flm") << "coefficients\n";
   script("menu \"Add body\"\nfile -> " + (dir() / "fragment.pdb").string() +
          "\nmenu \"Add body\"\nfile -> " + (dir() / "shape.flm").string() +
-         "\nmenu \"Remove body\"\nmenu \"Modelling\" \"Homodimer\"\n"
+         "\nmenu \"Remove body\"\nmenu \"Modelling\" \"Homodimer\"\nclick \"p101_1007\"\n"
          "menu \"M&ultimer\" \"P3   Symmetry\"\nkey F4\nkey F1\nmenu \"Help\" \"Hot keys\"\n"
          "menu \"Commands\" \"Hide text\"\n"
          "menu \"Re&set\"\nmenu \"Zoom &Out\"\nmenu \"File\" \"Clear \"\nmenu \"File\" \"Exit\"\n");
@@ -105,10 +87,18 @@ TEST_F(BenchProgramRun, MenuSessionEndsWithExit) {
                                               "\"Modelling\"", "\"M&ultimer\"", "\"Commands\"",
                                               "\"Zoom &In\"", "\"Zoom &Out\"", "\"Re&set\"",
                                               "\"A&ctive body\"", "\"Help\"", "\"Version 2.3\""}));
+  // Every title is enabled as the bar is built (and the greyed ones when Finish closes the
+  // two-body panel).
+  EXPECT_EQ(trace_lines(text, "menu-set \"").size(), 12u + 3 * 3) << text;
+  EXPECT_EQ(trace_lines(text, "menu-set \"M&ultimer\" enabled").size(), 2u);
   EXPECT_EQ(trace_lines(text, "menu \"File\": \"Copy\" \"Print\" \"Save screen\" \"Select all\" "
                               "\"Select graphics\" \"Select text\" \"Clear \" \"Exit\"").size(), 1u);
   // Each command ran on the program thread inside the key wait.
-  EXPECT_EQ(trace_lines(text, "command on the program thread, unit 12").size(), 11u);
+  EXPECT_EQ(trace_lines(text, "command on the program thread, unit 12").size(), 12u);
+  // Homodimer and P3 opened the two-body panel, which greyed the menus it must not start.
+  EXPECT_EQ(trace_lines(text, "dialog-open 101 ").size(), 2u);
+  EXPECT_EQ(trace_lines(text, "menu-set \"Add body\" grey").size(), 2u);
+  EXPECT_EQ(trace_lines(text, "menu-set \"Add body\" enabled").size(), 2u);
   // The shape was converted and loaded: its body file stands beside it.
   EXPECT_TRUE(fs::exists(dir() / "shape.sld"));
   // The panels and the help section, then Hide text closed both windows.
