@@ -96,12 +96,25 @@ inline double write_loopfill_curve(const std::string& path, const std::vector<do
   return state.largest_distance;
 }
 
-// The known-answer files: trace.out from the whole trace, known.pdb without residues
+// The known-answer files in the frame of the known part's centre: trace.out from the whole trace, known.pdb without residues
 // first..last, trace.seq with the whole sequence. Returns pdis's exit status; the trace and its
 // types come back.
 inline int write_known_answer(int first, int last, std::vector<double>& trace,
                               std::vector<int>& types, double s_max = 0.3) {
   lysozyme_trace(trace, types);
+  // The frame of the program: the known part's centre at the origin, where the envelope of the
+  // waters is centred.
+  std::array<double, 3> centre{};
+  int known = 0;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    if (number >= first && number <= last) continue;
+    ++known;
+    for (int c = 0; c < 3; ++c) centre[c] += trace[3 * i + c];
+  }
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    for (int c = 0; c < 3; ++c) trace[3 * i + c] -= centre[c] / known;
+  }
   const double dmax = write_loopfill_curve("trace.dat", trace, types, s_max, 2047);
   write_sequence("trace.seq", types);
   std::vector<double> kept;
