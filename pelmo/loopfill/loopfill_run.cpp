@@ -64,23 +64,7 @@ bool read_known(LoopfillRun& run) {
   int_to_both("Number of DRs read", kept);
   if (kept == 0) return false;
   run.xyz.assign(model.xyz.begin(), model.xyz.begin() + 3 * kept);
-  std::array<double, 3> c{};
-  for (int i = 0; i < kept; ++i) {
-    for (int k = 0; k < 3; ++k) c[k] += run.xyz[3 * i + k] / kept;
-  }
-  to_both(format_text("(' Center of DRs read: ', 3F8.3)", {c[0], c[1], c[2]}));
-  char shift = 'Y';
-  if (b.expert) {
-    const double off = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / b.dmax;
-    outdnum(screen, "Shift from the origin as the fraction of Dmax", off);
-    askyon("Shift to the origin", "Y", shift);
-  }
-  if (shift != 'N') {
-    for (int i = 0; i < kept; ++i) {
-      for (int k = 0; k < 3; ++k) run.xyz[3 * i + k] -= c[k];
-    }
-    to_both("Center of the initial structure was shifted to the origin");
-  }
+  reconstruction::centre_known(b, run.xyz, kept);
   run.packing_radius = model.packing_radius;
   if (run.packing_radius <= 0) {
     run.packing_radius = static_cast<double>(1.9f);

@@ -257,6 +257,9 @@ void write_raw_fit(Run& run);
 // Pieces of the set-up and the goal that the programs and the tests use.
 // Equivalent positions of a symmetry answer (upper-cased); 0 when it is not valid.
 int equivalent_positions_of(std::string_view answer);
+// The centre of the n known residues, shown and logged, and moved to the origin unless the
+// Expert answers N to the shift question.
+void centre_known(const Run& run, std::span<double> xyz, int n);
 // The model's residue beads as a span of their coordinates.
 BeadSet beads_of(const Run& run);
 // Full intensity, distances and largest distance of the current model.
