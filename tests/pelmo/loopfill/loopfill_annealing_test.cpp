@@ -120,10 +120,14 @@ TEST_F(LoopfillAnnealing, IncrementalEqualsFullInP1AndP32) {
 }
 
 TEST_F(LoopfillAnnealing, MovesKeepNeighboursAndTheSphere) {
-  auto r = testing::run_loopfill_in_process(expert("1", "1").text(), false);
+  LoopfillAnswers a = expert("1", "1");
+  a["moved"] = "8";
+  auto r = testing::run_loopfill_in_process(a.text(), false);
   ASSERT_EQ(r.status, 0);
   LoopfillRun& run = *r.run;
-  run.schedule.moved = 5;  // the most the ten loop residues allow
+  // Cut to the most the ten loop residues allow, with a message.
+  EXPECT_EQ(run.schedule.moved, 5);
+  EXPECT_NE(r.screen.find(" Number of residues to modify reduced to"), std::string::npos);
   std::vector<int> chosen;
   std::vector<double> at;
   for (int q = 0; q < 200; ++q) {

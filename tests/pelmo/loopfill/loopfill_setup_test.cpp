@@ -17,14 +17,16 @@ namespace {
 
 using testing::LoopfillAnswers;
 
-// The answers up to the grid order; the set-up then ends at the amino-acid radius.
-std::string up_to_grid(LoopfillAnswers a) {
-  std::string text = a.text();
+// The first lines of the User-mode answers: mode, log, description, input, unit, portion,
+// known, packing, symmetry, insertion, atoms, order.
+std::string first_answers(const LoopfillAnswers& a, int lines) {
+  const std::string text = a.text();
   std::size_t at = 0;
-  // mode, log, description, input, unit, portion, known, packing, symmetry, insertion, atoms, order
-  for (int line = 0; line < 12; ++line) at = text.find('\n', at) + 1;
+  for (int line = 0; line < lines; ++line) at = text.find('\n', at) + 1;
   return text.substr(0, at);
 }
+// The answers up to the grid order; the set-up then ends at the amino-acid radius.
+std::string up_to_grid(const LoopfillAnswers& a) { return first_answers(a, 12); }
 
 class LoopfillSetUp : public pelmo::testing::ProgramRunDirectory {
  protected:
@@ -93,6 +95,17 @@ TEST_F(LoopfillSetUp, TooFewAtomsAskedAgain) {
   EXPECT_EQ(r.run->inserted, 10);
   EXPECT_EQ(r.run->insertion, 59);
   EXPECT_FALSE(r.run->tail);
+}
+
+TEST_F(LoopfillSetUp, UnitsUnderFourResiduesRefused) {
+  write_known(1, 6);  // P2: three residues per unit
+  LoopfillAnswers a;
+  a["symmetry"] = "P2";
+  const auto r = testing::run_loopfill_in_process(first_answers(a, 9), false);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.screen.find(" ** ERROR: fewer than 4 residues per unit in the known structure"),
+            std::string::npos);
+  EXPECT_EQ(pelmo::testing::times_asked(r.screen, "Initial DAM"), 2);
 }
 
 TEST_F(LoopfillSetUp, BeadLimitOfResiduesAndWaters) {
