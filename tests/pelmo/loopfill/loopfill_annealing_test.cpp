@@ -158,6 +158,15 @@ TEST_F(LoopfillAnnealing, SpringWeightRisesOverTwentyTemperatures) {
   // The weight rises by 1/√0.9 after each of the 20 temperatures.
   EXPECT_NEAR(r.run->weights.spr / static_cast<double>(0.01f), std::pow(0.9, -10.0), 1e-12);
   EXPECT_EQ(pelmo::testing::times_asked(r.screen, "Max # of annealing steps"), 1);
+  // The fit file's header of the last temperature, byte for byte.
+  const LoopfillRun& m = *r.run;
+  std::ifstream fit("run.fit");
+  std::string header;
+  std::getline(fit, header);
+  EXPECT_EQ(header, format_text("( ' T=', E10.3, ' Rf =', F7.5, '  Hyd:', F6.2, '  Bur:', F6.2, "
+                                "' Eng:', F7.2, ' Scale = ', E10.3)",
+                                {0.001 * std::pow(0.9, 19), std::sqrt(m.best.r2), m.best.hyd,
+                                 m.best.bur, m.best.pot, m.best_scale}));
   EXPECT_NE(r.screen.find(" jAnn:  20"), std::string::npos);
   // The run's own check prints no difference of the kept angles, only the two pairs of the
   // best model's angle terms.
