@@ -95,27 +95,35 @@ void expect_incremental_equals_full(LoopfillRun& run, int trials) {
 }
 
 TEST_F(LoopfillAnnealing, IncrementalEqualsFullInP1AndP32) {
-  for (const char* symbol : {"P1", "P32"}) {
-    const int units = std::string(symbol) == "P1" ? 1 : 6;
+  struct Case {
+    const char* symbol;
+    int units, known_last, loop_first, loop_last, atoms, trials;
+  };
+  // P1: the known answer's model with its loop of 10 after residue 59, 500 trials; P32: six
+  // units of the first 40 residues with a tail of 5, 150 trials (each moves 12 residues and
+  // the waters they carry; kept short for the sanitizer pass).
+  for (const Case& c : {Case{"P1", 1, 129, 60, 69, 10, 500}, Case{"P32", 6, 45, 41, 45, 5, 150}}) {
     std::vector<double> known;
-    for (int c = 0; c < units; ++c) {
-      for (int i = 1; i <= 129; ++i) {
-        if (i < 60 || i > 69) known.insert(known.end(), trace_.begin() + 3 * (i - 1), trace_.begin() + 3 * i);
+    for (int u = 0; u < c.units; ++u) {
+      for (int i = 1; i <= c.known_last; ++i) {
+        if (i < c.loop_first || i > c.loop_last) {
+          known.insert(known.end(), trace_.begin() + 3 * (i - 1), trace_.begin() + 3 * i);
+        }
       }
     }
     pelmo::testing::write_ca_file("known.pdb", known);
     std::vector<int> all;
-    for (int c = 0; c < units; ++c) all.insert(all.end(), types_.begin(), types_.end());
+    for (int u = 0; u < c.units; ++u) all.insert(all.end(), types_.begin(), types_.begin() + c.known_last);
     testing::write_sequence("trace.seq", all);
     LoopfillAnswers a = expert("1", "1");
-    a["symmetry"] = symbol;
-    a["moved"] = "3";
+    a["symmetry"] = c.symbol;
+    a["atoms"] = std::to_string(c.atoms);
+    a["moved"] = "2";
     auto r = testing::run_loopfill_in_process(a.text(), false);
     ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
     LoopfillRun& run = *r.run;
-    ASSERT_EQ(run.residues, 129 * units);
-    run.schedule.moved = 3;
-    expect_incremental_equals_full(run, units == 1 ? 500 : 100);
+    ASSERT_EQ(run.residues, c.known_last * c.units) << c.symbol;
+    expect_incremental_equals_full(run, c.trials);
   }
 }
 
