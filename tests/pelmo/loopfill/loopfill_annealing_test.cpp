@@ -127,6 +127,43 @@ TEST_F(LoopfillAnnealing, IncrementalEqualsFullInP1AndP32) {
   }
 }
 
+// Two units of four known residues with a tail of 30 inside 1598 waters, 15 residues of each
+// unit moved at once: a move changes more envelope radii than the moved list holds; the trial
+// is refused after the warning and leaves the model as it was.
+TEST_F(LoopfillAnnealing, MovedListPastItsLimitRejectsTheTrial) {
+  std::vector<double> known(trace_.begin(), trace_.begin() + 24);
+  pelmo::testing::write_ca_file("known.pdb", known);
+  LoopfillAnswers a = expert("1", "1");
+  a["symmetry"] = "P2";
+  a["atoms"] = "30";
+  a["order"] = "16";
+  a["moved"] = "15";
+  auto r = testing::run_loopfill_in_process(a.text(), false);
+  ASSERT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
+  LoopfillRun& run = *r.run;
+  ASSERT_EQ(run.residues + run.waters, 68 + 1598);
+  const std::vector<double> radius = run.radius, xyz = run.xyz;
+  const double f = run.now.f;
+  LoopTrial t;
+  int refused = 0;
+  pelmo::testing::ConsoleRun console = pelmo::testing::run_with_answers("", [&] {
+    for (int q = 0; q < 10; ++q) {
+      const LoopTrialOutcome outcome = propose_loop_trial(run, t);
+      if (outcome == LoopTrialOutcome::too_many_moved) {
+        ++refused;
+        ASSERT_EQ(t.moved.size(), static_cast<std::size_t>(max_moved));
+        ASSERT_EQ(run.radius, radius);
+      } else if (outcome == LoopTrialOutcome::evaluated) {
+        reject_loop_trial(run, t);
+      }
+    }
+  });
+  EXPECT_GT(refused, 0);
+  EXPECT_NE(console.screen.find(" - Warning: nUpd1 exceeds NUPDMAX"), std::string::npos);
+  EXPECT_EQ(run.xyz, xyz);
+  EXPECT_EQ(run.now.f, f);
+}
+
 TEST_F(LoopfillAnnealing, MovesKeepNeighboursAndTheSphere) {
   LoopfillAnswers a = expert("1", "1");
   a["moved"] = "8";
