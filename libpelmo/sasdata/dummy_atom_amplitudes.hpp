@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "num/packed.hpp"                 // for indxij
 #include "sasdata/multipole_algebra.hpp"  // for AmplitudeSet
 #include "sasdata/spherical_bessel.hpp"   // for BesselTable
 
@@ -15,9 +16,6 @@ namespace pelmo {
 
 // The phase codes an atom may take (code 0 is solvent); at most five.
 using PhaseList = std::array<int, 5>;
-
-// Packed symmetric index p(p − 1)/2 + q of a phase pair, p ≥ q.
-constexpr int indxij(int p, int q) { return p * (p - 1) / 2 + q; }
 
 // Per-phase amplitudes and the intensity columns of every phase pair.
 struct PhaseAmplitudes {

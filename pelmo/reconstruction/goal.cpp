@@ -110,22 +110,7 @@ double penalty_sum(const Run& run, double his, double bnd, double dis, double lo
   return w.bnd * bnd + w.his * his + w.dis * dis + w.per * per + w.loc * loc;
 }
 
-void set_up_goal(Run& run) {
-  histpen(run.residues, run.distances, run.chain);
-  run.his = run.chain.his;
-  run.bnd = run.chain.bnd;
-  int graphs = 0;
-  run.dis = discontiguity(run, run.chain, graphs);
-  run.loc = run.program->local_full(run);
-  real_to_both("Histogram penalty value ", run.his);
-  real_to_both("Bond length penalty value   ", run.bnd);
-  outinum(screen, "Initial DRM # of graphs  ", graphs);
-  outinum(log_unit, "Initial DRM # of graphs  ", graphs);
-  real_to_both("Discontiguity   value     ", run.dis);
-  real_to_both("Local penalty value      ", run.loc);
-  const int unit = run.residues / run.nsym;
-  cenupd(unit, run.nloop, run.xyz, cenupd_full, {}, {}, run.rg0, run.gyration, run.per);
-  real_to_both("Peripheral penalty value ", run.per);
+void ask_weighting_and_scale(Run& run) {
   if (!run.expert) outinum(screen, "Weight: 0=s^2,1=const at s<MaxPor,2=aver", run.iwei);
   for (;;) {
     int iwei = run.iwei;
@@ -151,6 +136,25 @@ void set_up_goal(Run& run) {
   run.r2 = r_squared(run, run.scale, run.intensity);
   real_to_both("Initial R^2 factor ", run.r2);
   real_to_both("Initial R   factor ", std::sqrt(run.r2));
+}
+
+void set_up_goal(Run& run) {
+  histpen(run.residues, run.distances, run.chain);
+  run.his = run.chain.his;
+  run.bnd = run.chain.bnd;
+  int graphs = 0;
+  run.dis = discontiguity(run, run.chain, graphs);
+  run.loc = run.program->local_full(run);
+  real_to_both("Histogram penalty value ", run.his);
+  real_to_both("Bond length penalty value   ", run.bnd);
+  outinum(screen, "Initial DRM # of graphs  ", graphs);
+  outinum(log_unit, "Initial DRM # of graphs  ", graphs);
+  real_to_both("Discontiguity   value     ", run.dis);
+  real_to_both("Local penalty value      ", run.loc);
+  const int unit = run.residues / run.nsym;
+  cenupd(unit, run.nloop, run.xyz, cenupd_full, {}, {}, run.rg0, run.gyration, run.per);
+  real_to_both("Peripheral penalty value ", run.per);
+  ask_weighting_and_scale(run);
   const double p = penalty_sum(run, run.his, run.bnd, run.dis, run.loc, run.per);
   real_to_both("Initial penalty ", p);
   run.f = p + run.r2;

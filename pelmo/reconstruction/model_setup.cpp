@@ -51,26 +51,6 @@ void read_known(Run& run) {
   int_to_both("Number of DRs read        ", run.n_read);
 }
 
-// Step 3: the centre of the known residues, moved to the origin unless Expert mode says N.
-void centre_known(Run& run) {
-  std::array<double, 3> c{};
-  for (int i = 0; i < run.n_read; ++i) {
-    for (int k = 0; k < 3; ++k) c[k] += run.xyz[3 * i + k] / run.n_read;
-  }
-  to_both(format_text("(' Center of DRs read: ', 3F8.3)", {c[0], c[1], c[2]}));
-  char shift = 'Y';
-  if (run.expert) {
-    const double off = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / run.dmax;
-    outdnum(screen, "Shift from the origin as the fraction of Dmax", off);
-    askyon("Shift to the origin", "Y", shift);
-  }
-  if (shift == 'N') return;
-  for (int i = 0; i < run.n_read; ++i) {
-    for (int k = 0; k < 3; ++k) run.xyz[3 * i + k] -= c[k];
-  }
-  to_both("Center of the initial structure was shifted to the origin");
-}
-
 // Step 4: Pn (n ≤ 6) or Pnm (m ≤ 2, n ≥ m).
 void ask_symmetry(Run& run) {
   for (;;) {
@@ -155,6 +135,25 @@ void form_factors(Run& run, double contrast) {
 
 }  // namespace
 
+void centre_known(const Run& run, std::span<double> xyz, int n) {
+  std::array<double, 3> c{};
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) c[k] += xyz[3 * i + k] / n;
+  }
+  to_both(format_text("(' Center of DRs read: ', 3F8.3)", {c[0], c[1], c[2]}));
+  char shift = 'Y';
+  if (run.expert) {
+    const double off = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / run.dmax;
+    outdnum(screen, "Shift from the origin as the fraction of Dmax", off);
+    askyon("Shift to the origin", "Y", shift);
+  }
+  if (shift == 'N') return;
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) xyz[3 * i + k] -= c[k];
+  }
+  to_both("Center of the initial structure was shifted to the origin");
+}
+
 int equivalent_positions_of(std::string_view answer) {
   std::string a = upper_word(answer);
   a.resize(4, ' ');
@@ -209,7 +208,7 @@ void set_up_model(Run& run) {
   run.moves = chain_directions();
   for (;;) {
     read_known(run);
-    centre_known(run);
+    centre_known(run, run.xyz, run.n_read);
     ask_symmetry(run);
     run.na = run.n_read / run.nsym;
     run.program->place_loops(run);

@@ -17,15 +17,8 @@ namespace {
 
 constexpr const char* water_record_format =
     "('ATOM  ',I5,'  ', A2,'  WAT ', I4, 5X, 3F8.3, 2F6.2, 2I2, 1X, 6I1 )";
-constexpr const char* fit_line_format = "( F8.5, 20E15.6 )";
-constexpr const char* raw_fit_error = " ** Error computing raw data fit **";
 constexpr const char* cannot_write = " ** ERROR: cannot write the file ";
 
-void open_output(const std::string& name) {
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(file_unit, name, spec) != 0) fail(cannot_write, name);
-}
 
 // One bead record: serial and residue number k, the flags and digits as they stand.
 void write_bead(const char* format, int k, const char* name, const double* x, int fixed,
@@ -36,7 +29,7 @@ void write_bead(const char* format, int k, const char* name, const double* x, in
 }
 
 void write_model_file(const Run& run, double temperature, int step, int successes) {
-  open_output(run.identificator + ".pdb");
+  open_for_writing(run.identificator + ".pdb");
   std::string description = run.description;
   description.resize(50, ' ');
   write_formatted(file_unit, "(a)", {" Project description:   " + description});
@@ -67,7 +60,7 @@ void write_model_file(const Run& run, double temperature, int step, int successe
 }
 
 void write_fit_file(const Run& run, double temperature) {
-  open_output(run.identificator + ".fit");
+  open_for_writing(run.identificator + ".fit");
   const Best& b = run.best;
   const std::string header = "( ' T:', E10.3, ' Rf:', F7.5, ' Dst:', F6.2, ' Bnd:', F6.3, "
                              "' Dis:', F6.4, ' Gyr:', F6.3, '" + run.program->local_fit_label +
@@ -83,12 +76,19 @@ void write_fit_file(const Run& run, double temperature) {
 
 }  // namespace
 
+void open_for_writing(const std::string& name) {
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  if (open_unit(file_unit, name, spec) != 0) fail(cannot_write, name);
+}
+
 void write_step_files(Run& run, double temperature, int step, int successes) {
   write_model_file(run, temperature, step, successes);
   write_fit_file(run, temperature);
 }
 
-void write_raw_fit(Run& run) {
+RawFit raw_data_fit(const Run& run) {
+  RawFit r;
   const int nk = run.knots, n = run.rows;
   std::vector<double> absolute(nk);
   for (int k = 0; k < nk; ++k) absolute[k] = run.best.fit[k] * run.ff_norm[k];
@@ -96,26 +96,38 @@ void write_raw_fit(Run& run) {
   int first = 0;  // 0-based
   while (first < n && run.out.jexp[first] == 0.0) ++first;
   const int last = last_at_or_below(s, run.grid_s[nk - 1]);  // 1-based
-  if (first + 1 >= last) {
-    to_both(raw_fit_error);
-    return;
-  }
-  std::vector<double> fit(last);
-  regrid(nk, run.grid_s, absolute, last, s, fit);
+  if (first + 1 >= last) return r;
+  r.fit.assign(last, 0.0);
+  regrid(nk, run.grid_s, absolute, last, s, r.fit);
   double sum = 0;
   for (int i = first; i < last; ++i) {
-    const double d = (run.out.jexp[i] - fit[i]) / std::max(std::abs(run.out.error[i]), run.floor_c);
+    const double d =
+        (run.out.jexp[i] - r.fit[i]) / std::max(std::abs(run.out.error[i]), run.floor_c);
     sum += d * d;
   }
-  const double chi = std::sqrt(sum / (last - first));
-  open_output(run.identificator + ".fir");
-  write_formatted(file_unit, "( ' sExp iExp Err iFit // ChiExp = ', F6.2)", {chi});
-  for (int i = first; i < last; ++i) {
-    write_formatted(file_unit, fit_line_format, {s[i], run.out.jexp[i], run.out.error[i], fit[i]});
+  r.usable = true;
+  r.first = first;
+  r.last = last - 1;
+  r.chi = std::sqrt(sum / (last - first));
+  return r;
+}
+
+void write_raw_fit(Run& run) {
+  const RawFit r = raw_data_fit(run);
+  if (!r.usable) {
+    to_both(raw_fit_error_text);
+    return;
+  }
+  const std::vector<double>& s = run.out.s;
+  open_for_writing(run.identificator + ".fir");
+  write_formatted(file_unit, "( ' sExp iExp Err iFit // ChiExp = ', F6.2)", {r.chi});
+  for (int i = r.first; i <= r.last; ++i) {
+    write_formatted(file_unit, fit_line_format,
+                    {s[i], run.out.jexp[i], run.out.error[i], r.fit[i]});
   }
   close_unit(file_unit);
-  outdnum(screen, "Final Chi against raw data", chi);
-  outdnum(log_unit, "Final Chi against raw data", chi);
+  outdnum(screen, "Final Chi against raw data", r.chi);
+  outdnum(log_unit, "Final Chi against raw data", r.chi);
 }
 
 }  // namespace pelmo::reconstruction

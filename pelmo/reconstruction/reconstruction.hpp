@@ -174,6 +174,44 @@ void set_up_run(const ReconstructionProgram& program, const Options& options, Ru
 // The end of the run: the raw-data fit, its file and the finished lines.
 void finish(Run& run);
 
+// The start-up steps the programs put together in their own orders.
+// The machine constants and the program into a new run.
+void start_run(const ReconstructionProgram& program, const Options& options, Run& run);
+// The banner box and the started line.
+void write_banner(const Run& run);
+// The mode question and the log name (a file that is not a log of the program is refused).
+void ask_mode_and_log(Run& run);
+// The input file (window dialog, else the question), open on the data unit.
+void ask_input_file(Run& run);
+// The log from its beginning, its started line, the mode and the project identificator.
+void start_log(Run& run);
+// The project description from one plain line of the input.
+void ask_description(Run& run);
+// The random sequence seeded from the clock's time of day, logged.
+void start_random(Run& run);
+// Stops before the annealing when one of the outputs or the log would replace an input.
+void refuse_outputs_over(const Run& run, const std::vector<std::string>& outputs,
+                         const std::vector<std::string>& inputs);
+// The data weighting, the scale factor (least squares, or fixed in Expert mode) and the
+// initial R² and R of the current intensity.
+void ask_weighting_and_scale(Run& run);
+// The fit against the raw experimental points: the best fit on the grid times the normalising
+// curve, interpolated onto the points first..last (0-based, inclusive) with nonzero intensity
+// and s within the grid; usable false when they leave no range.
+struct RawFit {
+  bool usable = false;
+  int first = 0, last = 0;
+  std::vector<double> fit;  // at every point up to last
+  double chi = 0;
+};
+RawFit raw_data_fit(const Run& run);
+// The message of a raw-data fit without a range.
+inline constexpr const char* raw_fit_error_text = " ** Error computing raw data fit **";
+// A line of the fit files: s and up to twenty values.
+inline constexpr const char* fit_line_format = "( F8.5, 20E15.6 )";
+// Opens a file for writing from its beginning on the data unit; stops when it cannot.
+void open_for_writing(const std::string& name);
+
 // Steps of the run that the tests and the programs' own parts call.
 // Screen and log lines, and captions on both.
 void to_screen(std::string_view text);
@@ -219,6 +257,9 @@ void write_raw_fit(Run& run);
 // Pieces of the set-up and the goal that the programs and the tests use.
 // Equivalent positions of a symmetry answer (upper-cased); 0 when it is not valid.
 int equivalent_positions_of(std::string_view answer);
+// The centre of the n known residues, shown and logged, and moved to the origin unless the
+// Expert answers N to the shift question.
+void centre_known(const Run& run, std::span<double> xyz, int n);
 // The model's residue beads as a span of their coordinates.
 BeadSet beads_of(const Run& run);
 // Full intensity, distances and largest distance of the current model.

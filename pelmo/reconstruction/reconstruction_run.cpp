@@ -33,7 +33,9 @@ constexpr const char* output_replaces_input = " ** ERROR: output file would repl
 // The first words of every log of the program: a file that begins otherwise is not replaced.
 std::string log_head(const Run& run) { return "  === " + run.program->tag + " started at"; }
 
-void banner(const Run& run) {
+}  // namespace
+
+void write_banner(const Run& run) {
   to_screen("");
   for (const std::string& line : run.program->banner) to_screen(line);
   to_screen("");
@@ -57,8 +59,7 @@ void ask_mode_and_log(Run& run) {
   }
 }
 
-// Step 5: the input file, open on the data unit.
-void ask_input(Run& run) {
+void ask_input_file(Run& run) {
   for (;;) {
     std::string directory(256, ' '), chosen(25, ' ');
     asknamqw(file_unit, "beadchain", "             ***  PLEASE SELECT THE INPUT FILE NAME  ***",
@@ -76,7 +77,6 @@ void ask_input(Run& run) {
   }
 }
 
-// Steps 6 to 8: the log from its start, the identificator, the description and the seed.
 void start_log(Run& run) {
   if (same_file(run.log_name, run.input)) fail(output_replaces_input, run.log_name);
   run.log.create(run.log_name);
@@ -85,29 +85,41 @@ void start_log(Run& run) {
   run.identificator = project_prefix(run.log_name);
   outcstr(screen, "Project identificator", run.identificator);
   outcstr(log_unit, "Project identificator", run.identificator);
+}
+
+void ask_description(Run& run) {
   write_formatted(screen, "(A,$)", {description_prompt});
   std::string line;
   // A plain read: the end of the input here is an input error, not the end of a dialogue.
   if (read_record(5, line) != 0) fail(description_ended);
   run.description = line.substr(0, std::min(line.size(), description_length));
   outcstr(log_unit, "Project decsription", run.description);
+}
+
+void start_random(Run& run) {
   const LocalClock now = run.options.clock();
   const std::int32_t seed = random_seed_from(0, now.hour, now.minute, now.second);
   outinum(screen, random_seed_label, seed);
   outinum(log_unit, random_seed_label, seed);
   start_random_sequence(seed, run.random_state);
-  outcstr(log_unit, "PDIS file name", run.input);
 }
+
+void refuse_outputs_over(const Run& run, const std::vector<std::string>& outputs,
+                         const std::vector<std::string>& inputs) {
+  for (const std::string& name : outputs) {
+    if (!input_replaced_by(name, inputs).empty()) fail(output_replaces_input, name);
+  }
+  if (!input_replaced_by(run.log_name, inputs).empty()) fail(output_replaces_input, run.log_name);
+}
+
+namespace {
 
 // An output name that leads to an input file stops the run before the annealing: the step
 // files would replace it.
 void refuse_outputs_over_inputs(const Run& run) {
-  const std::vector<std::string> inputs = {run.input, run.known};
-  for (const char* extension : {".pdb", ".fit", ".fir"}) {
-    const std::string name = run.identificator + extension;
-    if (!input_replaced_by(name, inputs).empty()) fail(output_replaces_input, name);
-  }
-  if (!input_replaced_by(run.log_name, inputs).empty()) fail(output_replaces_input, run.log_name);
+  std::vector<std::string> outputs;
+  for (const char* extension : {".pdb", ".fit", ".fir"}) outputs.push_back(run.identificator + extension);
+  refuse_outputs_over(run, outputs, {run.input, run.known});
 }
 
 }  // namespace
@@ -196,18 +208,25 @@ void run_reconstruction(const ReconstructionProgram& program, const Options& opt
   finish(run);
 }
 
-void set_up_run(const ReconstructionProgram& program, const Options& options, Run& run) {
+void start_run(const ReconstructionProgram& program, const Options& options, Run& run) {
   run.program = &program;
   run.options = options;
   run.eps = x02rmdc(2);
   run.big_log = x02rmdc(8);
   run.floor_c = 0.01 * run.eps;
   run.grid_margin = std::pow(run.floor_c, 0.3);
-  banner(run);
+}
+
+void set_up_run(const ReconstructionProgram& program, const Options& options, Run& run) {
+  start_run(program, options, run);
+  write_banner(run);
   ask_mode_and_log(run);
   for (;;) {
-    ask_input(run);
+    ask_input_file(run);
     start_log(run);
+    ask_description(run);
+    start_random(run);
+    outcstr(log_unit, "PDIS file name", run.input);
     if (read_distance_distribution(run)) break;
     run.log.close();
   }

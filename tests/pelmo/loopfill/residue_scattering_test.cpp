@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "loopfill.hpp"  // for residue_form_factors
 #include "loopfill_test_chains.hpp"
 #include "numpy_debye.hpp"
 
@@ -146,7 +147,11 @@ TEST(ResidueScattering, FullSumAgainstNumpy) {
     radius.push_back(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
     types.push_back(0);
   }
-  const Tables t = make_tables(n * 3.8 * (0.02 + 0.03 * (grid_points - 1)));
+  // The program's own form factors: fftable's residue curves on the grid, the water's from the
+  // default contrast.
+  Tables t = make_tables(n * 3.8 * (0.02 + 0.03 * (grid_points - 1)));
+  std::vector<double> phi;
+  residue_form_factors(t.s, 0.03, waters, t.form_factors, phi);
   ScatteringState state;
   scatpot(n, total, xyz, radius, types, t.view(), state);
   const fs::path folder = fs::current_path() / "numpy-residue-debye";
