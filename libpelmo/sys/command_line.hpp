@@ -17,9 +17,9 @@ inline constexpr std::size_t longest_joined_line = 1024;
 // How arguments are quoted when joined: Linux quotes blanks and commas, Windows blanks only.
 enum class ArgumentQuoting { linux_build, windows_build };
 
-// Gives the library the program's arguments (argv without the program name, which is kept
-// apart for s_getarg0(0)); must come before the first command-line routine. Without it the
-// Linux builds read the process's own arguments.
+// Gives the library main's whole argv: argv[0] is kept apart as the program name for
+// s_getarg0(0), the rest are the arguments. Must come before the first command-line routine.
+// Without it the Linux builds read the process's own arguments.
 void set_command_arguments(int argc, const char* const* argv);
 
 // Joins arguments into the suite's command line: each trimmed and cut to 1024 characters, one

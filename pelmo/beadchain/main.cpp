@@ -8,7 +8,7 @@
 #include "sys/program_frame.hpp"  // for run_program
 
 int main(int argc, char** argv) {
-  pelmo::set_command_arguments(argc - 1, argv + 1);
+  pelmo::set_command_arguments(argc, argv);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return pelmo::run_program(pelmo::beadchain::help_word,
                             [&] { pelmo::beadchain::run_beadchain(arguments); });

@@ -10,7 +10,7 @@
 constexpr std::string_view memory_allocation_failed = "Memory allocation failed";
 
 int main(int argc, char** argv) {
-  pelmo::set_command_arguments(argc - 1, argv + 1);
+  pelmo::set_command_arguments(argc, argv);
   pelmo::domainlink::Options options;
   options.arguments.assign(argv + 1, argv + argc);
   return pelmo::run_program(

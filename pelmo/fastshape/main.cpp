@@ -9,7 +9,7 @@
 #include "sys/program_frame.hpp"     // for run_program
 
 int main(int argc, char** argv) {
-  pelmo::set_command_arguments(argc - 1, argv + 1);
+  pelmo::set_command_arguments(argc, argv);
   const std::vector<std::string> words(argv, argv + argc);
   int status = 0;
   const int frame = pelmo::run_program(

@@ -8,7 +8,7 @@
 #include "sys/program_frame.hpp"  // for run_program
 
 int main(int argc, char** argv) {
-  pelmo::set_command_arguments(argc - 1, argv + 1);
+  pelmo::set_command_arguments(argc, argv);
   pelmo::rigidfit::Options options;
   options.arguments.assign(argv + 1, argv + argc);
   return pelmo::run_program("rigidfitcv", [&] { pelmo::rigidfitcv::run_rigidfitcv(options); });

@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
   return pelmo::window_main(argc, argv, [argc, argv] {
-    pelmo::set_command_arguments(argc - 1, argv + 1);
+    pelmo::set_command_arguments(argc, argv);
     pelmo::rigidfit::Options options;
     options.arguments.assign(argv + 1, argv + argc);
     return pelmo::run_program("rigidfit", [&] { pelmo::rigidfit::run_rigidfit(options); });
