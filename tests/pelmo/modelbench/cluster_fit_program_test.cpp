@@ -1,6 +1,6 @@
 // The real clusterfit on the bench's answers: lysozyme split into residues 1–60 (fixed) and
 // 61–129 (moving), amplitudes computed exactly from their atoms, data the noisy Debye curve of
-// the whole. A Compute of the arrangement as loaded leaves both bodies where they are; a Refine
+// the whole. A Compute of the arrangement shown leaves both bodies where they are; a Refine
 // from one grid step off brings the moving body back, its trace atoms on clusterfit's model.
 #include <gtest/gtest.h>
 
@@ -111,14 +111,18 @@ void expect_near(const std::vector<Point>& a, const std::vector<Point>& b, doubl
 TEST_F(ClusterFitProgram, ComputeLeavesTheArrangementAndRefineFindsItAgain) {
   ASSERT_EQ(bench.scene.nbody, 2);
   const std::vector<Point> truth1 = trace(1), truth2 = trace(2);
+  Scene& s = bench.scene;
+  const Vec3 c = s.bodycen[2];
+  // A Compute scores the arrangement shown: body 2 turned by angles that are no whole degrees
+  // comes back where it stands (whole degrees would turn it by up to 1°, some 0.3 Å out here).
+  apply_refined_placements(s, {std::nullopt, RefinedPlacement{{30.7, 40.3, 50.9}, {c[0], c[1], c[2]}}});
+  const std::vector<Point> shown = trace(2);
   const ClusterStatus compute = run(ClusterRun::compute);
   ASSERT_TRUE(placements_complete(bench.scene, compute)) << compute.message;
   apply_refined_placements(bench.scene, compute.placements);
   expect_near(trace(1), truth1, 1e-3, "compute, fixed body ");
-  expect_near(trace(2), truth2, 1e-3, "compute, group body ");
+  expect_near(trace(2), shown, 1e-3, "compute, group body ");
   // One grid step off in x, then Refine.
-  Scene& s = bench.scene;
-  const Vec3 c = s.bodycen[2];
   apply_refined_placements(s, {std::nullopt, RefinedPlacement{{0, 0, 0}, {c[0] - 1.0, c[1], c[2]}}});
   const ClusterStatus refine = run(ClusterRun::refine);
   ASSERT_TRUE(placements_complete(s, refine)) << refine.message;
