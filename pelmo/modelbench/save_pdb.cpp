@@ -249,6 +249,14 @@ std::string coordinate_fields(double x, double y, double z) {
   return format_text("(3F8.3)", {x, y, z});
 }
 
+bool write_current_records(const Scene& scene, int b, int unit) {
+  const std::optional<std::vector<std::string>> records =
+      source_records(std::string(significant_part(scene.bodyfile[b])));
+  if (!records) return false;
+  std::string symbol;
+  return write_moved_records(unit, *records, body_motion(scene, b, false, false), symbol, 0);
+}
+
 bool save_body_file(Bench& bench, int b, const std::string& output) {
   return write_body(bench, b, output, HeaderKind::align);
 }

@@ -31,6 +31,11 @@ bool kept_record(std::string_view record);
 // Three coordinates in the form (3F8.3): eight asterisks for a value that does not fit.
 std::string coordinate_fields(double x, double y, double z);
 
+// The kept records of body b's source with its current coordinates, written on the open unit
+// without a header; false, with the lines of the failure on the text output, when the source
+// cannot be read whole (a missing source is not created).
+bool write_current_records(const Scene& scene, int b, int unit);
+
 // Save pdb: the body iactive, or every body (with the mates file in symmetry mode), written
 // into the working directory; problems as lines on the text output, then the command ends.
 void menusavepdb(Bench& bench);
