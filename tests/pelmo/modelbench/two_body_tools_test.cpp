@@ -1,0 +1,168 @@
+// Compute and Refine driven in-process with the suite's real amplitude tools on lysozyme: the
+// answer file the bench wrote, run directly with the same tool in a folder of its own, gives
+// the same fit file and the chi the bench shows; a tool's error reaches its box.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "amplitude_fixtures.hpp"
+#include "bench.hpp"
+#include "pdb_bodies.hpp"
+#include "placement.hpp"
+#include "recording_window_services.hpp"
+#include "scoped_variable.hpp"
+#include "subprocess.hpp"
+#include "two_body_drivers.hpp"
+#include "two_body_files.hpp"
+#include "mates.hpp"
+#include "sys/fixed_text.hpp"
+
+namespace pelmo::modelbench {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = pelmo::testing;
+
+struct BoxServices : pelmo::test::RecordingServices {
+  std::vector<std::string> boxes;
+  void message_box(std::string_view text, std::string_view) override { boxes.emplace_back(text); }
+};
+
+// Lysozyme centred on its mean, its amplitudes (order 6) and a curve of it beside a copy
+// shifted by 32 Å along x, made once in the test's working folder.
+const fs::path& fixture_folder() {
+  static const fs::path folder = [] {
+    const fs::path f = fs::current_path() / "two_body_fixture";
+    fs::remove_all(f);
+    fs::create_directories(f);
+    const ts::PointAtoms atoms = ts::lysozyme_atoms();
+    const ts::PointAtoms centred = ts::placed(atoms, 0, 0, 0, ts::mean_position(atoms), {0, 0, 0});
+    std::vector<double> s(51);
+    for (int k = 0; k < 51; ++k) s[k] = 0.01 * k;
+    ts::write_amplitude_file((f / "lyz.alm").string(), "lyz.pdb", 6, s,
+                             ts::direct_amplitudes(centred, s, 6));
+    const ts::PointAtoms copy = ts::placed(centred, 0, 0, 0, {0, 0, 0}, {32, 0, 0});
+    const std::vector<double> curve = ts::debye_on_steps(ts::joined(centred, copy), 0.005, 61);
+    std::vector<double> sd, id;
+    for (int k = 1; k <= 60; ++k) sd.push_back(0.005 * k), id.push_back(curve[k]);
+    ts::write_noisy_curve((f / "lyz.dat").string(), sd, id, 4711);
+    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", f / "lyz.pdb");
+    return f;
+  }();
+  return folder;
+}
+
+class TwoBodyTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    here_ = fs::current_path();
+    const fs::path& fixture = fixture_folder();
+    folder_ = here_ / "two_body_run";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "direct");
+    for (const char* name : {"lyz.alm", "lyz.dat", "lyz.pdb"}) {
+      fs::copy_file(fixture / name, folder_ / name);
+      fs::copy_file(fixture / name, folder_ / "direct" / name);
+    }
+    fs::current_path(folder_);
+    pelmo_.set(PELMO_PROGRAM_DIR);
+    Scene& s = bench.scene;
+    set_start_values(s);
+    s.datafile = s.datapath = "lyz.dat";
+    s.fitfile = "lyz.fit";
+    s.almfile1 = s.almfile2 = "lyz";
+    s.sunits = 1;
+    s.frange = 1.0;
+  }
+  void TearDown() override {
+    fs::current_path(here_);
+    fs::remove_all(folder_);
+  }
+  void load() {
+    int status = 0;
+    bench.scene.bodyfile[bench.scene.nbody + 1] = "lyz.pdb";
+    loadpdb(bench, "lyz.pdb", status);
+  }
+  // Body b moved by (dx, dy, dz).
+  void shift(int b, float dx, float dy, float dz) {
+    Mat4 t = identity_matrix();
+    at(t, 1, 4) = dx, at(t, 2, 4) = dy, at(t, 3, 4) = dz;
+    bench.scene.iactive = b;
+    applybody(bench, t);
+  }
+  // The tool run directly on the bench's answer file: its fit file and its status file.
+  std::pair<std::string, std::string> direct_run(const std::string& tool) {
+    fs::copy_file(answer_file_name(tool), folder_ / "direct" / answer_file_name(tool));
+    fs::current_path(folder_ / "direct");
+    const ts::ProcessRun run =
+        ts::run_process(std::string(PELMO_PROGRAM_DIR) + "/" + tool, {answer_file_name(tool)});
+    EXPECT_EQ(run.exit_status, 0) << tool;
+    std::pair<std::string, std::string> out{ts::file_text("lyz.fit"), ts::file_text(status_file_name(tool))};
+    fs::current_path(folder_);
+    return out;
+  }
+  // The chi text the bench wrote beside its plot.
+  std::string shown_chi() const {
+    for (auto it = services.texts.rbegin(); it != services.texts.rend(); ++it)
+      if (it->rfind("Chi:", 0) == 0) return *it;
+    return "";
+  }
+  BoxServices services;
+  Bench bench{services};
+  fs::path here_, folder_;
+  ts::ScopedVariable pelmo_{"PELMO"};
+};
+
+// The chi part of a status file's result line.
+std::string status_chi(const std::string& status) {
+  const std::string second = status.substr(status.find('\n') + 1);
+  return std::string(trimmed_text(second.substr(second.rfind("Chi:"), second.find('\n') - second.rfind("Chi:"))));
+}
+
+TEST_F(TwoBodyTools, HeterodimerComputeAndRefineAgreeWithTheToolsRunDirectly) {
+  load();
+  load();
+  shift(2, 31, 1, -1);
+  bench.scene.fitmode = heterodimer_mode;
+  runampcompute(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  EXPECT_EQ(bench.scene.plotshown, 1);
+  const std::string fit = ts::file_text("lyz.fit");
+  const auto [direct_fit, direct_status] = direct_run("pairamp");
+  EXPECT_EQ(fit, direct_fit);
+  EXPECT_EQ(shown_chi(), status_chi(direct_status));
+  EXPECT_FALSE(fs::exists("pairamp.err"));
+
+  runduorefine(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  EXPECT_EQ(bench.scene.nbody, 3);
+  const std::string refined = ts::file_text("lyz.fit");
+  const auto [direct_refined, refine_status] = direct_run("duorefine");
+  EXPECT_EQ(refined, direct_refined);
+  EXPECT_EQ(shown_chi(), status_chi(refine_status));
+}
+
+TEST_F(TwoBodyTools, AToolsErrorReachesItsBox) {
+  load();
+  load();
+  bench.scene.almfile2 = "missing";
+  bench.scene.fitmode = heterodimer_mode;
+  runampcompute(bench);
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_NE(services.boxes[0], compute_run_error);
+  EXPECT_EQ(services.boxes[0].back(), ' ');
+  EXPECT_EQ(bench.scene.plotshown, 0);
+  // Refine with a single body writes nothing.
+  bench.scene.nbody = 1;
+  fs::remove("duorefine.cmd");
+  runduorefine(bench);
+  ASSERT_EQ(services.boxes.size(), 2u);
+  EXPECT_EQ(services.boxes[1], refine_run_error);
+  EXPECT_FALSE(fs::exists("duorefine.cmd"));
+}
+
+}  // namespace
+}  // namespace pelmo::modelbench
