@@ -130,9 +130,11 @@ TwoBodyGeometry two_body_geometry(const Scene& scene, int fitmode) {
 std::array<double, 3> refine_rotation_centre(const Scene& scene) {
   const int residue = scene.centreres[2];
   const int entry = scene.lastatom[1] + residue;
-  const float* p = residue > 0 && entry < scene.lastatom[2] ? scene.atxyz[entry]
-                                                            : scene.bodycen[2].data();
-  return {p[0], p[1], p[2]};
+  if (residue > 0 && entry < scene.lastatom[2]) {
+    const float* p = scene.atxyz0[entry];
+    return {p[0], p[1], p[2]};
+  }
+  return scene.bodycend[2];
 }
 
 std::string compute_answers(const Scene& s, const TwoBodyGeometry& g) {

@@ -62,8 +62,9 @@ Mat4d homodimer_turn(double theta);
 // θ = φ + 1.5707963 + 3.1415925 in single-precision constants, R = z of Ry(θ)·C1 (homodimer);
 // the Euler angles of body 1 and its centre (symmetric).
 TwoBodyGeometry two_body_geometry(const Scene& scene, int fitmode);
-// The rotation centre handed to duorefine: the current coordinates of body 2's centre residue
-// when one is set, else its centre entry.
+// The rotation centre handed to duorefine, in body 2's coordinates as loaded (duorefine reads
+// it in the moving body's own frame and places it with the body): its centre residue as loaded
+// when one is set, else its centre as loaded.
 std::array<double, 3> refine_rotation_centre(const Scene& scene);
 
 // The answer lines (each ending in '\n') of Compute's tool of fitmode.

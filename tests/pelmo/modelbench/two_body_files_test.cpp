@@ -31,6 +31,8 @@ Scene two_bodies(Vec3 c1, Vec3 c2) {
   for (int b : {1, 2}) s.bodymat[b] = identity_matrix();
   s.bodycen[1] = c1;
   s.bodycen[2] = c2;
+  s.bodycend[1] = {c1[0], c1[1], c1[2]};
+  s.bodycend[2] = {c2[0], c2[1], c2[2]};
   s.datapath = "lyz.dat";
   s.fitfile = "lyz.fit";
   s.sunits = 1;

@@ -3,6 +3,7 @@
 // the same fit file and the chi the bench shows; a tool's error reaches its box.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -143,6 +144,51 @@ TEST_F(TwoBodyTools, HeterodimerComputeAndRefineAgreeWithTheToolsRunDirectly) {
   const auto [direct_refined, refine_status] = direct_run("duorefine");
   EXPECT_EQ(refined, direct_refined);
   EXPECT_EQ(shown_chi(), status_chi(refine_status));
+}
+
+// The CA atoms of the second of the two models of a tool's PDB file (duorefine.pdb's A).
+std::vector<std::array<double, 3>> second_model_trace(const std::string& file) {
+  std::vector<std::array<double, 3>> all;
+  for (const std::string& line : ts::file_lines(file))
+    if (line.rfind("ATOM", 0) == 0 && line.substr(12, 4) == " CA ")
+      all.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8))});
+  return {all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end()};
+}
+
+// The largest distance between body b's trace atoms and the points moved by `offset`.
+double worst_distance(const Scene& s, int b, const std::vector<std::array<double, 3>>& points,
+                      const std::array<double, 3>& offset) {
+  EXPECT_EQ(static_cast<std::size_t>(s.atom_count(b)), points.size());
+  double worst = 0;
+  for (std::size_t k = 0; k < points.size() && k < static_cast<std::size_t>(s.atom_count(b)); ++k) {
+    const float* p = s.atxyz[s.lastatom[b - 1] + 1 + static_cast<int>(k)];
+    double d2 = 0;
+    for (int j = 0; j < 3; ++j) d2 += std::pow(p[j] - (points[k][j] + offset[j]), 2);
+    worst = std::max(worst, std::sqrt(d2));
+  }
+  return worst;
+}
+
+TEST_F(TwoBodyTools, RefinedHeterodimerSitsWhereTheToolsModelPutsIt) {
+  load();
+  load();
+  shift(2, 31, 1, -1);
+  bench.scene.fitmode = heterodimer_mode;
+  // Within the range where the amplitudes of order 6 hold lysozyme's curve.
+  bench.scene.frange = 0.5;
+  const Scene before = bench.scene;
+  runduorefine(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  const Vec3 c1 = bench.scene.bodycen[1];
+  EXPECT_LT(worst_distance(bench.scene, 2, second_model_trace("duorefine.pdb"), {c1[0], c1[1], c1[2]}), 0.01);
+  // A start one grid step from the curve's copy, 32 Å away, comes back to that distance (the
+  // one the curve tells; the side steps of 1 Å change it by 0.03 Å only).
+  const Vec3 c2 = bench.scene.bodycen[2];
+  EXPECT_NEAR(std::hypot(c2[0] - c1[0], c2[1] - c1[1], c2[2] - c1[2]), 32.0, 0.05);
+  // Body 3 holds the place before.
+  for (int k = 1; k <= before.atom_count(2); ++k)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_FLOAT_EQ(bench.scene.atxyz[bench.scene.lastatom[2] + k][j], before.atxyz[before.lastatom[1] + k][j]);
 }
 
 TEST_F(TwoBodyTools, AToolsErrorReachesItsBox) {
