@@ -289,6 +289,10 @@ void refine_redraw(Bench& bench, float size) {
   setview(scene, g, scene.scenesize);
   if (scene.gridmode % 3 == 1) drawgrid(scene, g, scene.scenesize, static_cast<float>(scene.gridstep));
   const int active = scene.iactive;
+  // Body 2 already holds the copy or the mates of the refined body 1: rebuilt by the renderer,
+  // it would take the scene back to two bodies and drop the place before.
+  const int matemode = scene.matemode;
+  scene.matemode = 0;
   for (int b = 1; b <= scene.nbody; ++b) {
     if (active == scene.whole_scene() || b == active) {
       solidlines(g);
@@ -298,6 +302,7 @@ void refine_redraw(Bench& bench, float size) {
     phrbvi(bench, scene.sldtype, scene.drawmode2, b);
     scene.iactive = active;
   }
+  scene.matemode = matemode;
   g.activate();
 }
 

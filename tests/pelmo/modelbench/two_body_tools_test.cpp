@@ -87,6 +87,11 @@ class TwoBodyTools : public ::testing::Test {
     bench.scene.bodyfile[bench.scene.nbody + 1] = "lyz.pdb";
     loadpdb(bench, "lyz.pdb", status);
   }
+  // Body b's centre moved to (x, y, z).
+  void centre_at(int b, float x, float y, float z) {
+    const Vec3 c = bench.scene.bodycen[b];
+    shift(b, x - c[0], y - c[1], z - c[2]);
+  }
   // Body b moved by (dx, dy, dz).
   void shift(int b, float dx, float dy, float dz) {
     Mat4 t = identity_matrix();
@@ -146,6 +151,16 @@ TEST_F(TwoBodyTools, HeterodimerComputeAndRefineAgreeWithTheToolsRunDirectly) {
   EXPECT_EQ(shown_chi(), status_chi(refine_status));
 }
 
+// The CA atoms of the first `count` models... of a tool's PDB file: the first model's.
+std::vector<std::array<double, 3>> first_model_trace(const std::string& file, std::size_t atoms) {
+  std::vector<std::array<double, 3>> all;
+  for (const std::string& line : ts::file_lines(file))
+    if (line.rfind("ATOM", 0) == 0 && line.substr(12, 4) == " CA ")
+      all.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8))});
+  if (all.size() > atoms) all.resize(atoms);
+  return all;
+}
+
 // The CA atoms of the second of the two models of a tool's PDB file (duorefine.pdb's A).
 std::vector<std::array<double, 3>> second_model_trace(const std::string& file) {
   std::vector<std::array<double, 3>> all;
@@ -189,6 +204,84 @@ TEST_F(TwoBodyTools, RefinedHeterodimerSitsWhereTheToolsModelPutsIt) {
   for (int k = 1; k <= before.atom_count(2); ++k)
     for (int j = 0; j < 3; ++j)
       EXPECT_FLOAT_EQ(bench.scene.atxyz[bench.scene.lastatom[2] + k][j], before.atxyz[before.lastatom[1] + k][j]);
+}
+
+TEST_F(TwoBodyTools, HomodimerThroughHomoampAndDuorefine2) {
+  load();
+  Scene& s = bench.scene;
+  // The two-fold copy 32 Å away, as in the curve.
+  centre_at(1, 16, 0, 0);
+  s.matemode = homodimer_mates;
+  build_homodimer(s);
+  ASSERT_EQ(s.nbody, 2);
+  s.fitmode = homodimer_mode;
+  s.frange = 0.5;
+  runampcompute(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  const std::string fit = ts::file_text("lyz.fit");
+  const auto [direct_fit, direct_status] = direct_run("homoamp");
+  EXPECT_EQ(fit, direct_fit);
+  EXPECT_EQ(shown_chi(), status_chi(direct_status));
+
+  const Vec3 c = s.bodycen[1];
+  const int atoms = s.atom_count(1);
+  runduorefine(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  EXPECT_EQ(s.nbody, 3);
+  const std::string refined = ts::file_text("lyz.fit");
+  const auto [direct_refined, refine_status] = direct_run("duorefine2");
+  EXPECT_EQ(refined, direct_refined);
+  EXPECT_EQ(shown_chi(), status_chi(refine_status));
+  // duorefine2's A' lies on +z of a frame whose y axis is the two-fold axis: turned about y
+  // onto the direction of the centre (cx, 0, cz) and lifted by cy, it is body 1.
+  const double r = std::hypot(c[0], c[2]), sin_psi = c[0] / r, cos_psi = c[2] / r;
+  std::vector<std::array<double, 3>> expected;
+  for (const auto& a : first_model_trace("duorefine2.pdb", static_cast<std::size_t>(atoms)))
+    expected.push_back({a[0] * cos_psi + a[2] * sin_psi, a[1] + c[1], -a[0] * sin_psi + a[2] * cos_psi});
+  EXPECT_LT(worst_distance(s, 1, expected, {0, 0, 0}), 0.01);
+  // Body 2 is its two-fold copy.
+  for (int k = 1; k <= atoms; ++k) {
+    EXPECT_FLOAT_EQ(s.atxyz[s.lastatom[1] + k][0], -s.atxyz[k][0]);
+    EXPECT_FLOAT_EQ(s.atxyz[s.lastatom[1] + k][2], -s.atxyz[k][2]);
+  }
+}
+
+TEST_F(TwoBodyTools, SymmetricMultimerThroughSymampAndSymduo) {
+  load();
+  Scene& s = bench.scene;
+  centre_at(1, 0, 16, 0);
+  s.matemode = symmetry_mates;
+  s.nsymbase = 1;
+  s.symgroup = "P2  ";
+  build_symmetry_mates(s);
+  ASSERT_EQ(s.nbody, 2);
+  s.fitmode = symmetric_mode;
+  s.frange = 0.5;
+  // symduo names its model after the fit file: not after the body's own file.
+  s.fitfile = "sym.fit";
+  runampcompute(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  const std::string fit = ts::file_text("sym.fit");
+  fs::copy_file(answer_file_name("symamp"), folder_ / "direct" / answer_file_name("symamp"));
+  fs::current_path(folder_ / "direct");
+  ts::run_process(std::string(PELMO_PROGRAM_DIR) + "/symamp", {"symamp.cmd"});
+  EXPECT_EQ(fit, ts::file_text("sym.fit"));
+  EXPECT_EQ(shown_chi(), status_chi(ts::file_text("symamp.err")));
+  fs::current_path(folder_);
+
+  const int atoms = s.atom_count(1);
+  runduorefine(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  EXPECT_EQ(s.nbody, 3);
+  const std::string refined = ts::file_text("sym.fit");
+  fs::copy_file(answer_file_name("symduo"), folder_ / "direct" / answer_file_name("symduo"));
+  fs::current_path(folder_ / "direct");
+  ts::run_process(std::string(PELMO_PROGRAM_DIR) + "/symduo", {"symduo.cmd"});
+  EXPECT_EQ(refined, ts::file_text("sym.fit"));
+  EXPECT_EQ(shown_chi(), status_chi(ts::file_text("symduo.err")));
+  fs::current_path(folder_);
+  // symduo's subunit 1 is in the multimer's own frame, the bench's.
+  EXPECT_LT(worst_distance(s, 1, first_model_trace("sym.pdb", static_cast<std::size_t>(atoms)), {0, 0, 0}), 0.01);
 }
 
 TEST_F(TwoBodyTools, AToolsErrorReachesItsBox) {
