@@ -182,9 +182,13 @@ void keep_old_place(Scene& scene, int from) {
   scene.bodymat[3] = m;
 }
 
-// Bodies 1 and 2 as the mode needs them: atomic, body 2 present.
+// The bodies of the mode: atomic bodies 1 and 2 (heterodimer), or atomic body 1 with its
+// two-fold copy or its mates as body 2.
 bool refine_bodies_ready(const Scene& scene) {
-  return scene.nbody >= 2 && scene.ispdb[1] == 1 && scene.ispdb[2] == 1;
+  if (scene.nbody < 2 || scene.ispdb[1] != 1 || scene.ispdb[2] != 1) return false;
+  if (scene.fitmode == homodimer_mode) return scene.matemode == homodimer_mates;
+  if (scene.fitmode == symmetric_mode) return scene.matemode == symmetry_mates;
+  return true;
 }
 
 void apply_heterodimer(Scene& scene, const Matrix3d& e, const std::array<double, 3>& s) {
@@ -275,6 +279,8 @@ void apply_symmetric(Scene& scene, const std::array<double, 3>& angles_rad, cons
   for (int i = 1; i <= 3; ++i) at(scene.bodymat[1], i, 4) = static_cast<float>(s[static_cast<std::size_t>(i - 1)]);
   at(scene.bodymat[1], 4, 1) = at(scene.bodymat[1], 4, 2) = at(scene.bodymat[1], 4, 3) = 0.0f;
   store(scene.bodycen[1].data(), s);
+  // Body 2 now holds the mates of body 1 alone.
+  scene.nsymbase = 1;
 }
 
 // The redraw after Refine: every body, the active one solid, the view's scale as before.

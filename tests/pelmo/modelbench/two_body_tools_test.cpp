@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "amplitude_fixtures.hpp"
+#include "two_body_fixture.hpp"
 #include "bench.hpp"
 #include "pdb_bodies.hpp"
 #include "placement.hpp"
@@ -32,42 +33,15 @@ struct BoxServices : pelmo::test::RecordingServices {
   void message_box(std::string_view text, std::string_view) override { boxes.emplace_back(text); }
 };
 
-// Lysozyme centred on its mean, its amplitudes (order 6) and a curve of it beside a copy
-// shifted by 32 Å along x, made once in the test's working folder.
-const fs::path& fixture_folder() {
-  static const fs::path folder = [] {
-    const fs::path f = fs::current_path() / "two_body_fixture";
-    fs::remove_all(f);
-    fs::create_directories(f);
-    const ts::PointAtoms atoms = ts::lysozyme_atoms();
-    const ts::PointAtoms centred = ts::placed(atoms, 0, 0, 0, ts::mean_position(atoms), {0, 0, 0});
-    std::vector<double> s(51);
-    for (int k = 0; k < 51; ++k) s[k] = 0.01 * k;
-    ts::write_amplitude_file((f / "lyz.alm").string(), "lyz.pdb", 6, s,
-                             ts::direct_amplitudes(centred, s, 6));
-    const ts::PointAtoms copy = ts::placed(centred, 0, 0, 0, {0, 0, 0}, {32, 0, 0});
-    const std::vector<double> curve = ts::debye_on_steps(ts::joined(centred, copy), 0.005, 61);
-    std::vector<double> sd, id;
-    for (int k = 1; k <= 60; ++k) sd.push_back(0.005 * k), id.push_back(curve[k]);
-    ts::write_noisy_curve((f / "lyz.dat").string(), sd, id, 4711);
-    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb", f / "lyz.pdb");
-    return f;
-  }();
-  return folder;
-}
-
 class TwoBodyTools : public ::testing::Test {
  protected:
   void SetUp() override {
     here_ = fs::current_path();
-    const fs::path& fixture = fixture_folder();
     folder_ = here_ / "two_body_run";
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "direct");
-    for (const char* name : {"lyz.alm", "lyz.dat", "lyz.pdb"}) {
-      fs::copy_file(fixture / name, folder_ / name);
-      fs::copy_file(fixture / name, folder_ / "direct" / name);
-    }
+    testing::write_two_body_fixture(folder_);
+    testing::write_two_body_fixture(folder_ / "direct");
     fs::current_path(folder_);
     pelmo_.set(PELMO_PROGRAM_DIR);
     Scene& s = bench.scene;
