@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "fit_plot.hpp"
 #include "gauss_jordan.hpp"
 #include "placement.hpp"
+#include "subprocess.hpp"
 #include "two_body_files.hpp"
 
 namespace pelmo::modelbench {
@@ -90,6 +93,32 @@ TEST(TwoBodyFiles, PairampLinesAfterKnownTurns) {
   EXPECT_NEAR(std::stod(lines[12]), 0.0, 1e-4);
   EXPECT_EQ(lines[13], "lyz.fit");
   EXPECT_EQ(lines[14], "n");
+}
+
+TEST(TwoBodyFiles, PairampTurnAndShiftAgreeWithNumpy) {
+  Scene s = two_bodies({3, -4, 5}, {20, 7, -9});
+  s.fitmode = heterodimer_mode;
+  s.iactive = 1;
+  eulertomatrix(s, 0.3, 1.1, -0.7, 0, 0, 0);
+  s.iactive = 2;
+  eulertomatrix(s, 2.5, 0.4, 1.9, 0, 0, 0);
+  const auto lines = lines_of(compute_answers(s, two_body_geometry(s, heterodimer_mode)));
+  ASSERT_EQ(lines.size(), 15u);
+  const std::string parameters = "relative_numpy.txt";
+  {
+    std::ofstream out(parameters);
+    out.precision(9);
+    for (int b : {1, 2})
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) out << at(s.bodymat[b], i, j) << ' ';
+    for (int b : {1, 2})
+      for (float c : s.bodycen[b]) out << c << ' ';
+    for (int k = 7; k <= 12; ++k) out << lines[static_cast<std::size_t>(k)] << '\n';
+  }
+  const pelmo::testing::ProcessRun run = pelmo::testing::run_process(
+      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/pelmo/modelbench/relative_numpy.py", parameters});
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  std::filesystem::remove(parameters);
 }
 
 TEST(TwoBodyFiles, HomodimerDistanceFromTheTwoFoldAxis) {
@@ -224,11 +253,11 @@ TEST(GaussJordan, IdentityRowSwapAndZeroColumn) {
       EXPECT_NEAR(sum, i == j ? 1.0f : 0.0f, 1e-6f);
     }
 
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   std::array<float, 16> z = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   b = rhs;
   gaussj(z, 4, 4, b, 4, 4);
-  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string said = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(said.find(singular_matrix_text), std::string::npos);
   bool finite = true;
   for (float v : z) finite = finite && std::isfinite(v);

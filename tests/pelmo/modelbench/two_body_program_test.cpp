@@ -95,13 +95,19 @@ TEST_F(TwoBodyProgramRun, ComputeAndRefineInEveryMode) {
   EXPECT_NE(boxes[0].find("missing.alm"), std::string::npos) << boxes[0];
 }
 
-// The curve-fit window beside the refined heterodimer, its place before dotted.
+// The curve-fit window beside the refined heterodimer, its place before dotted: body 2 shifted
+// by 31 Å along x and 1 Å along y, refined, and computed again at its new place (the
+// circles of Compute and pairamp's angles, shift and chi).
 TEST_F(TwoBodyProgramRun, RefinedHeterodimerScreenshotOnAnXServer) {
   write_files();
   const fs::path here = fs::current_path();
   fs::current_path(dir());
   take_screenshot("modelbench", 247, "modelbench-twobody.png",
-                  heterodimer_steps() + "snapshot screen @shot\nclick \"p101_1007\"\nkey 255\n", "",
+                  "menu \"Commands\" \"Transformations\"\nset \"p103_1013\" \"2\"\n"
+                  "set \"p103_1000\" \"31\"\nset \"p103_1001\" \"1\"\nclick \"p103_1007\"\n"
+                  "click \"p103_1015\"\n" + heterodimer_steps() +
+                  "click \"p101_1020\"\nmove-dialog \"101\" 860 60\nsnapshot screen @shot\n"
+                  "click \"p101_1007\"\nkey 255\n", "",
                   {"lyz.pdb", "lyz.pdb"});
   fs::current_path(here);
 }
