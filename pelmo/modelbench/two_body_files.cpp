@@ -220,11 +220,11 @@ std::array<double, 3> refined_shift(std::string_view shift_text, int fitmode) {
 
 std::array<double, 3> refined_angles(std::string_view first_line, int fitmode) {
   double a = 0, b = 0, c = 0;
-  if (mode_index(fitmode) == 0) {
-    if (read_formatted(first_line, "(3F8.3)", {&a, &b, &c}) != 0) return {0, 0, 0};
-  } else if (read_list_directed(first_line, {&a, &b, &c}) != 0) {
-    return {0, 0, 0};
-  }
+  // duorefine2 and symduo are read in free form first; their fields of 8 characters (5F8.3 and
+  // 7F8.3) run into each other before a negative value, which the free read refuses.
+  const bool free_read =
+      mode_index(fitmode) != 0 && read_list_directed(first_line, {&a, &b, &c}) == 0;
+  if (!free_read && read_formatted(first_line, "(3F8.3)", {&a, &b, &c}) != 0) return {0, 0, 0};
   return {a, b, c};
 }
 

@@ -90,7 +90,8 @@ ResultTexts cut_result_texts(std::string_view line, int angles_from);
 // Z of the homodimer; missing numbers are 0.
 std::array<double, 3> refined_shift(std::string_view shift_text, int fitmode);
 // The three angles (degrees) of a Refine fit file's first line: duorefine's fields 7F8.3,
-// the others free; missing values are 0.
+// the others free, or by their fields F8.3 where numbers run into each other; values that
+// cannot be read are 0.
 std::array<double, 3> refined_angles(std::string_view first_line, int fitmode);
 
 // The fit table's capacities.

@@ -189,6 +189,9 @@ TEST(TwoBodyFiles, RefinedShiftAndAngles) {
   EXPECT_EQ(refined_angles("  10.000 355.000-120.500   1.000   2.000   3.000   0.987", heterodimer_mode),
             (std::array<double, 3>{10.0, 355.0, -120.5}));
   EXPECT_EQ(refined_angles(" 1.5 2.5 3.5 20.0 0.9", homodimer_mode), (std::array<double, 3>{1.5, 2.5, 3.5}));
+  // symduo's 7F8.3 with a negative angle next to its neighbour.
+  EXPECT_EQ(refined_angles("  10.000 355.000-120.500  16.000   0.000   0.000   0.776", symmetric_mode),
+            (std::array<double, 3>{10.0, 355.0, -120.5}));
 }
 
 TEST(TwoBodyFiles, FitTableColumnsRowsAndLimits) {
@@ -209,7 +212,7 @@ TEST(TwoBodyFiles, FitTableColumnsRowsAndLimits) {
   EXPECT_FALSE(read_fit_table("h\n0.1 1 2\n0.2 x 3\n").complete);
 
   std::string wide = "h\n0.1";
-  for (int j = 0; j < 22; ++j) wide += " " + std::to_string(j + 1);
+  for (int j = 0; j < 22; ++j) (wide += ' ') += std::to_string(j + 1);
   EXPECT_EQ(read_fit_table(wide + "\n").columns.size(), 20u);
   std::string tall = "h\n";
   for (int i = 0; i < 2305; ++i) tall += std::to_string(i) + " 1 2\n";
