@@ -193,16 +193,27 @@ bool refine_bodies_ready(const Scene& scene) {
 
 void apply_heterodimer(Scene& scene, const Matrix3d& e, const std::array<double, 3>& s) {
   const Matrix3d r1 = rotation_of(scene.bodymat[1]);
-  const auto c1 = point(scene.bodycen[1]), c2 = point(scene.bodycen[2]);
-  const auto b = rotated(r1, minus(c2, c1), true);
+  // duorefine turns body 2 about its rotation centre as placed: the centre residue where one
+  // is set, else the centre entry.
+  const int residue = scene.centreres[2];
+  const int pivot_entry =
+      residue > 0 && scene.lastatom[1] + residue < scene.lastatom[2] ? scene.lastatom[1] + residue
+                                                                      : scene.lastatom[2];
+  const auto c1 = point(centre_entry(scene, 1));
+  const auto b = rotated(r1, minus(point(scene.atxyz[pivot_entry]), c1), true);
+  // The refined motion: E about that centre and the shift s, both in body 1's frame.
+  auto moved = [&](const std::array<double, 3>& p) {
+    const auto local = rotated(e, minus(rotated(r1, minus(p, c1), true), b));
+    return plus(c1, rotated(r1, plus(plus(local, b), s)));
+  };
+  const Vec3 named_centre = scene.bodycen[2];
   int k = 0;
   for (int entry = scene.lastatom[1] + 1; entry <= scene.lastatom[2]; ++entry) {
     ++k;
     const auto p = point(scene.atxyz[entry]);
     store(scene.atxyz[scene.lastatom[2] + k], p);
     store(scene.atxyz0[scene.lastatom[2] + k], p);
-    const auto local = rotated(e, minus(rotated(r1, minus(p, c1), true), b));
-    store(scene.atxyz[entry], plus(c1, rotated(r1, plus(plus(local, b), s))));
+    store(scene.atxyz[entry], moved(p));
   }
   scene.lastatom[3] = scene.lastatom[2] + k;
   keep_old_place(scene, 2);
@@ -213,7 +224,8 @@ void apply_heterodimer(Scene& scene, const Matrix3d& e, const std::array<double,
                                        translation({-b[0], -b[1], -b[2]})),
                                to_double(inverse));
   scene.bodymat[2] = to_single(product(motion, to_double(scene.bodymat[2])));
-  store(scene.bodycen[2].data(), plus(c1, rotated(r1, plus(b, s))));
+  // The centre (or the centre residue) the body is turned about moves with it.
+  store(scene.bodycen[2].data(), moved(point(named_centre)));
   for (int b1 : {1, 2}) at(scene.bodymat[b1], 4, 1) = at(scene.bodymat[b1], 4, 2) = at(scene.bodymat[b1], 4, 3) = 0.0f;
   scene.centreres[3] = scene.centreres[2];
   scene.iactive = 2;
@@ -251,7 +263,7 @@ void apply_symmetric(Scene& scene, const std::array<double, 3>& angles_rad, cons
                      const std::array<double, 3>& s) {
   const Matrix3d r1 = rotation_of(scene.bodymat[1]);
   const auto o1 = scene.bodycend[1];
-  const auto c1 = point(scene.bodycen[1]);
+  const auto c1 = point(centre_entry(scene, 1));
   const int l = scene.lastatom[1];
   std::vector<std::array<double, 3>> old(static_cast<std::size_t>(l)), moved(static_cast<std::size_t>(l));
   for (int i = 1; i <= l; ++i) {
@@ -276,9 +288,13 @@ void apply_symmetric(Scene& scene, const std::array<double, 3>& angles_rad, cons
   keep_old_place(scene, 1);
   scene.iactive = 1;
   eulertomatrix(scene, angles_rad[0], angles_rad[1], angles_rad[2], 0, 0, 0);
-  for (int i = 1; i <= 3; ++i) at(scene.bodymat[1], i, 4) = static_cast<float>(s[static_cast<std::size_t>(i - 1)]);
+  // The centre, or the centre residue where one is set, as refined.
+  const int residue = scene.centreres[1];
+  const std::array<double, 3> centre =
+      residue > 0 && residue < l ? moved[static_cast<std::size_t>(residue - 1)] : s;
+  for (int i = 1; i <= 3; ++i) at(scene.bodymat[1], i, 4) = static_cast<float>(centre[static_cast<std::size_t>(i - 1)]);
   at(scene.bodymat[1], 4, 1) = at(scene.bodymat[1], 4, 2) = at(scene.bodymat[1], 4, 3) = 0.0f;
-  store(scene.bodycen[1].data(), s);
+  store(scene.bodycen[1].data(), centre);
   // Body 2 now holds the mates of body 1 alone.
   scene.nsymbase = 1;
 }

@@ -81,10 +81,16 @@ std::string fixed_answer(double value) { return format_text("(F11.4)", {value});
 std::string count_answer(int value) { return format_text("(I5)", {value}); }
 std::string free_answer(int value) { return list_directed_text({value}); }
 
+Vec3 centre_entry(const Scene& scene, int b) {
+  const float* p = scene.atxyz[std::max(scene.lastatom[b], 1)];
+  return {p[0], p[1], p[2]};
+}
+
 Mat4d centred_matrix(const Scene& scene, int b) {
   Mat4d m{};
   for (std::size_t k = 0; k < 16; ++k) m[k] = scene.bodymat[b][k];
-  for (std::size_t k = 0; k < 3; ++k) m[12 + k] = scene.bodycen[b][k];
+  const Vec3 c = centre_entry(scene, b);
+  for (std::size_t k = 0; k < 3; ++k) m[12 + k] = c[k];
   return m;
 }
 

@@ -52,8 +52,12 @@ struct TwoBodyGeometry {
   double centre_y = 0.0;
 };
 
-// The placement of body b as a double matrix whose column 4 is its centre entry (bodycen):
-// the centre every tool is handed, the loaded centre as moved.
+// The centre entry of body b (its last entry): the loaded centre as moved, which the tools'
+// amplitudes are centred on, also when bodycen and the translation column name a centre
+// residue.
+Vec3 centre_entry(const Scene& scene, int b);
+// The placement of body b as a double matrix whose column 4 is its centre entry: the centre
+// every tool is handed.
 Mat4d centred_matrix(const Scene& scene, int b);
 // Ry(θ) of the homodimer frame, rows (cos θ, 0, sin θ), (0, 1, 0), (−sin θ, 0, cos θ), in the
 // column-stored 4 × 4 layout.

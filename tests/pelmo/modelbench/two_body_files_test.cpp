@@ -36,6 +36,10 @@ Scene two_bodies(Vec3 c1, Vec3 c2) {
   s.bodycen[2] = c2;
   s.bodycend[1] = {c1[0], c1[1], c1[2]};
   s.bodycend[2] = {c2[0], c2[1], c2[2]};
+  // Each body is its centre entry alone.
+  s.lastatom[1] = 1;
+  s.lastatom[2] = 2;
+  for (int j = 0; j < 3; ++j) s.atxyz[1][j] = c1[static_cast<std::size_t>(j)], s.atxyz[2][j] = c2[static_cast<std::size_t>(j)];
   s.datapath = "lyz.dat";
   s.fitfile = "lyz.fit";
   s.sunits = 1;
@@ -65,6 +69,10 @@ TEST(TwoBodyFiles, AnswerForms) {
 
 TEST(TwoBodyFiles, HeterodimerRefineFileWithStartValues) {
   Scene s = two_bodies({1, 2, 3}, {11, 2, 3});
+  // A centre residue named by bodycen and the translation column changes nothing: the tools
+  // get the centre entries.
+  s.bodycen[2] = {14, -2, 8};
+  at(s.bodymat[2], 1, 4) = 14;
   const TwoBodyGeometry g = two_body_geometry(s, heterodimer_mode);
   const auto lines = lines_of(refine_answers(s, g, refine_rotation_centre(s)));
   ASSERT_EQ(lines.size(), 21u);
@@ -112,7 +120,7 @@ TEST(TwoBodyFiles, PairampTurnAndShiftAgreeWithNumpy) {
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) out << at(s.bodymat[b], i, j) << ' ';
     for (int b : {1, 2})
-      for (float c : s.bodycen[b]) out << c << ' ';
+      for (float c : centre_entry(s, b)) out << c << ' ';
     for (int k = 7; k <= 12; ++k) out << lines[static_cast<std::size_t>(k)] << '\n';
   }
   const pelmo::testing::ProcessRun run = pelmo::testing::run_process(

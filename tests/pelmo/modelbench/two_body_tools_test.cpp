@@ -180,6 +180,26 @@ TEST_F(TwoBodyTools, RefinedHeterodimerSitsWhereTheToolsModelPutsIt) {
       EXPECT_FLOAT_EQ(bench.scene.atxyz[bench.scene.lastatom[2] + k][j], before.atxyz[before.lastatom[1] + k][j]);
 }
 
+TEST_F(TwoBodyTools, RefinedAboutACentreResidue) {
+  load();
+  load();
+  shift(2, 31, 1, -1);
+  Scene& s = bench.scene;
+  // Residue 40's CA as body 2's centre, as the transformation panel sets it.
+  s.centreres[2] = 40;
+  const float* r = s.atxyz[s.lastatom[1] + 40];
+  for (int i = 1; i <= 3; ++i) at(s.bodymat[2], i, 4) += r[i - 1] - s.bodycen[2][static_cast<std::size_t>(i - 1)];
+  s.bodycen[2] = {r[0], r[1], r[2]};
+  s.fitmode = heterodimer_mode;
+  s.frange = 0.5;
+  runduorefine(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  const Vec3 c1 = s.bodycen[1];
+  EXPECT_LT(worst_distance(s, 2, second_model_trace("duorefine.pdb"), {c1[0], c1[1], c1[2]}), 0.01);
+  // bodycen still names the residue, moved with the body.
+  for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(s.bodycen[2][j], s.atxyz[s.lastatom[1] + 40][j]);
+}
+
 TEST_F(TwoBodyTools, HomodimerThroughHomoampAndDuorefine2) {
   load();
   Scene& s = bench.scene;
