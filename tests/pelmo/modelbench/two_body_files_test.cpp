@@ -3,6 +3,7 @@
 // ticks and labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "fit_plot.hpp"
 #include "gauss_jordan.hpp"
 #include "placement.hpp"
+#include "recording_window_services.hpp"
 #include "subprocess.hpp"
 #include "two_body_files.hpp"
 
@@ -273,6 +275,45 @@ TEST(GaussJordan, IdentityRowSwapAndZeroColumn) {
   bool finite = true;
   for (float v : z) finite = finite && std::isfinite(v);
   EXPECT_FALSE(finite);
+}
+
+TEST(FitPlot, CirclesFollowLogIntensityAgainstS) {
+  pelmo::test::RecordingServices services;
+  Bench bench(services);
+  set_start_values(bench.scene);
+  // s from 0 to 0.5, the intensity 10^(2 − 3 s²·10) with a fit 10 % above it.
+  std::string text = "a first line\n";
+  std::vector<double> s_values, logs;
+  for (int k = 0; k <= 5; ++k) {
+    const double s = 0.1 * k, l = 2.0 - 30.0 * s * s;
+    s_values.push_back(s), logs.push_back(l);
+    text += std::to_string(s) + " " + std::to_string(std::pow(10.0, l)) + " " +
+            std::to_string(1.1 * std::pow(10.0, l)) + "\n";
+  }
+  ResultTexts texts;
+  texts.chi = "Chi: 1.00";
+  draw_fit(bench, read_fit_table(text), texts, FitDriver::compute);
+  EXPECT_EQ(bench.scene.plotshown, 1);
+  ASSERT_EQ(services.ellipses.size(), 6u);
+  auto centre = [&](std::size_t k) {
+    const PixelRect& b = services.ellipses[k].box;
+    return std::pair<double, double>{(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0};
+  };
+  const auto [x0, y0] = centre(0);
+  const auto [x5, y5] = centre(5);
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(services.ellipses[k].rgb, palette_colour(9));
+    EXPECT_FALSE(services.ellipses[k].filled);
+    const auto [x, y] = centre(k);
+    // Linear in s and in log10 I (y downward), each within a pixel of the span.
+    EXPECT_NEAR((x - x0) / (x5 - x0), s_values[k] / s_values[5], 1.0 / (x5 - x0));
+    EXPECT_NEAR((y - y0) / (y5 - y0), (logs[k] - logs[0]) / (logs[5] - logs[0]), 1.0 / (y5 - y0));
+  }
+  EXPECT_GT(y5, y0);
+  auto shown = [&](const std::string& t) {
+    return std::find(services.texts.begin(), services.texts.end(), t) != services.texts.end();
+  };
+  for (const char* t : {"s", fit_y_title, "0.00", "0.50", "Chi: 1.00"}) EXPECT_TRUE(shown(t)) << t;
 }
 
 TEST(FitPlot, TicksAndLabels) {
