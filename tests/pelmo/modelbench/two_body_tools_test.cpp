@@ -74,13 +74,14 @@ class TwoBodyTools : public ::testing::Test {
     applybody(bench, t);
   }
   // The tool run directly on the bench's answer file: its fit file and its status file.
-  std::pair<std::string, std::string> direct_run(const std::string& tool) {
+  std::pair<std::string, std::string> direct_run(const std::string& tool,
+                                                 const std::string& fit = "lyz.fit") {
     fs::copy_file(answer_file_name(tool), folder_ / "direct" / answer_file_name(tool));
     fs::current_path(folder_ / "direct");
     const ts::ProcessRun run =
         ts::run_process(std::string(PELMO_PROGRAM_DIR) + "/" + tool, {answer_file_name(tool)});
     EXPECT_EQ(run.exit_status, 0) << tool;
-    std::pair<std::string, std::string> out{ts::file_text("lyz.fit"), ts::file_text(status_file_name(tool))};
+    std::pair<std::string, std::string> out{ts::file_text(fit), ts::file_text(status_file_name(tool))};
     fs::current_path(folder_);
     return out;
   }
@@ -125,22 +126,22 @@ TEST_F(TwoBodyTools, HeterodimerComputeAndRefineAgreeWithTheToolsRunDirectly) {
   EXPECT_EQ(shown_chi(), status_chi(refine_status));
 }
 
-// The CA atoms of the first `count` models... of a tool's PDB file: the first model's.
-std::vector<std::array<double, 3>> first_model_trace(const std::string& file, std::size_t atoms) {
+// The CA atoms of a tool's PDB file, every model in order.
+std::vector<std::array<double, 3>> model_trace(const std::string& file) {
   std::vector<std::array<double, 3>> all;
   for (const std::string& line : ts::file_lines(file))
     if (line.rfind("ATOM", 0) == 0 && line.substr(12, 4) == " CA ")
       all.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8))});
-  if (all.size() > atoms) all.resize(atoms);
   return all;
 }
 
-// The CA atoms of the second of the two models of a tool's PDB file (duorefine.pdb's A).
-std::vector<std::array<double, 3>> second_model_trace(const std::string& file) {
-  std::vector<std::array<double, 3>> all;
-  for (const std::string& line : ts::file_lines(file))
-    if (line.rfind("ATOM", 0) == 0 && line.substr(12, 4) == " CA ")
-      all.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8))});
+// The first model's atoms of a trace of `atoms` atoms a model (symduo's subunit 1, duorefine2's
+// A'), or the second of two (duorefine's A, written after B).
+std::vector<std::array<double, 3>> first_model(std::vector<std::array<double, 3>> all, int atoms) {
+  all.resize(std::min(all.size(), static_cast<std::size_t>(atoms)));
+  return all;
+}
+std::vector<std::array<double, 3>> second_of_two(const std::vector<std::array<double, 3>>& all) {
   return {all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end()};
 }
 
@@ -169,7 +170,7 @@ TEST_F(TwoBodyTools, RefinedHeterodimerSitsWhereTheToolsModelPutsIt) {
   runduorefine(bench);
   ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
   const Vec3 c1 = bench.scene.bodycen[1];
-  EXPECT_LT(worst_distance(bench.scene, 2, second_model_trace("duorefine.pdb"), {c1[0], c1[1], c1[2]}), 0.01);
+  EXPECT_LT(worst_distance(bench.scene, 2, second_of_two(model_trace("duorefine.pdb")), {c1[0], c1[1], c1[2]}), 0.01);
   // A start one grid step from the curve's copy, 32 Å away, comes back to that distance (the
   // one the curve tells; the side steps of 1 Å change it by 0.03 Å only).
   const Vec3 c2 = bench.scene.bodycen[2];
@@ -195,7 +196,7 @@ TEST_F(TwoBodyTools, RefinedAboutACentreResidue) {
   runduorefine(bench);
   ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
   const Vec3 c1 = s.bodycen[1];
-  EXPECT_LT(worst_distance(s, 2, second_model_trace("duorefine.pdb"), {c1[0], c1[1], c1[2]}), 0.01);
+  EXPECT_LT(worst_distance(s, 2, second_of_two(model_trace("duorefine.pdb")), {c1[0], c1[1], c1[2]}), 0.01);
   // bodycen still names the residue, moved with the body.
   for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(s.bodycen[2][j], s.atxyz[s.lastatom[1] + 40][j]);
 }
@@ -230,7 +231,7 @@ TEST_F(TwoBodyTools, HomodimerThroughHomoampAndDuorefine2) {
   // onto the direction of the centre (cx, 0, cz) and lifted by cy, it is body 1.
   const double r = std::hypot(c[0], c[2]), sin_psi = c[0] / r, cos_psi = c[2] / r;
   std::vector<std::array<double, 3>> expected;
-  for (const auto& a : first_model_trace("duorefine2.pdb", static_cast<std::size_t>(atoms)))
+  for (const auto& a : first_model(model_trace("duorefine2.pdb"), atoms))
     expected.push_back({a[0] * cos_psi + a[2] * sin_psi, a[1] + c[1], -a[0] * sin_psi + a[2] * cos_psi});
   EXPECT_LT(worst_distance(s, 1, expected, {0, 0, 0}), 0.01);
   // Body 2 is its two-fold copy.
@@ -256,26 +257,20 @@ TEST_F(TwoBodyTools, SymmetricMultimerThroughSymampAndSymduo) {
   runampcompute(bench);
   ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
   const std::string fit = ts::file_text("sym.fit");
-  fs::copy_file(answer_file_name("symamp"), folder_ / "direct" / answer_file_name("symamp"));
-  fs::current_path(folder_ / "direct");
-  ts::run_process(std::string(PELMO_PROGRAM_DIR) + "/symamp", {"symamp.cmd"});
-  EXPECT_EQ(fit, ts::file_text("sym.fit"));
-  EXPECT_EQ(shown_chi(), status_chi(ts::file_text("symamp.err")));
-  fs::current_path(folder_);
+  const auto [direct_fit, direct_status] = direct_run("symamp", "sym.fit");
+  EXPECT_EQ(fit, direct_fit);
+  EXPECT_EQ(shown_chi(), status_chi(direct_status));
 
   const int atoms = s.atom_count(1);
   runduorefine(bench);
   ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
   EXPECT_EQ(s.nbody, 3);
   const std::string refined = ts::file_text("sym.fit");
-  fs::copy_file(answer_file_name("symduo"), folder_ / "direct" / answer_file_name("symduo"));
-  fs::current_path(folder_ / "direct");
-  ts::run_process(std::string(PELMO_PROGRAM_DIR) + "/symduo", {"symduo.cmd"});
-  EXPECT_EQ(refined, ts::file_text("sym.fit"));
-  EXPECT_EQ(shown_chi(), status_chi(ts::file_text("symduo.err")));
-  fs::current_path(folder_);
+  const auto [direct_refined, refine_status] = direct_run("symduo", "sym.fit");
+  EXPECT_EQ(refined, direct_refined);
+  EXPECT_EQ(shown_chi(), status_chi(refine_status));
   // symduo's subunit 1 is in the multimer's own frame, the bench's.
-  EXPECT_LT(worst_distance(s, 1, first_model_trace("sym.pdb", static_cast<std::size_t>(atoms)), {0, 0, 0}), 0.01);
+  EXPECT_LT(worst_distance(s, 1, first_model(model_trace("sym.pdb"), atoms), {0, 0, 0}), 0.01);
 }
 
 TEST_F(TwoBodyTools, AToolsErrorReachesItsBox) {
