@@ -13,6 +13,7 @@
 #include "gauss_jordan.hpp"    // for gaussj
 #include "key_loop.hpp"        // for bench_pi
 #include "mates.hpp"           // for symmates
+#include "num/dense.hpp"       // for matmat
 #include "pdb_bodies.hpp"      // for bench_box, loadpdb
 #include "placement.hpp"       // for applyall, eulertomatrix
 #include "rendering.hpp"       // for phrbvi
@@ -30,16 +31,7 @@ namespace fs = std::filesystem;
 
 using Matrix3d = Matrix3;  // column by column
 
-std::vector<std::string> text_lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-  }
-  return lines;
-}
-
+// A file's whole text (empty when it cannot be read).
 std::string file_text(const std::string& path) {
   std::ifstream in(path);
   std::ostringstream text;
@@ -47,11 +39,24 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
+// A file's lines without their line ends.
+std::vector<std::string> text_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(file_text(path));
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// Removes a file named by a text with trailing blanks, if it is there.
 void remove_file(const std::string& name) {
   std::error_code error;
   fs::remove(std::string(significant_part(name)), error);
 }
 
+// Creates or replaces a text file.
 void write_text(const std::string& name, const std::string& text) {
   std::ofstream out(name, std::ios::trunc);
   out << text;
@@ -113,6 +118,7 @@ bool read_back(Bench& bench, const ToolRun& run, bool refine, ResultTexts& texts
   return true;
 }
 
+// The rotation block of a placement.
 Matrix3d rotation_of(const Mat4& m) {
   Matrix3d r{};
   for (int j = 1; j <= 3; ++j)
@@ -120,6 +126,8 @@ Matrix3d rotation_of(const Mat4& m) {
   return r;
 }
 
+// The products, in double precision, of the Refine step: R·v or Rᵀ·v, 3-vector sums and
+// differences, single and double placements, A·B, T(v) and H(R).
 std::array<double, 3> rotated(const Matrix3d& r, const std::array<double, 3>& v, bool transposed = false) {
   std::array<double, 3> out{};
   for (int i = 0; i < 3; ++i)
@@ -154,9 +162,7 @@ Mat4 to_single(const Mat4d& d) {
 }
 Mat4d product(const Mat4d& a, const Mat4d& b) {
   Mat4d c{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) c[4 * j + i] += a[4 * k + i] * b[4 * j + k];
+  matmat(4, 4, a, b, c);
   return c;
 }
 Mat4d translation(const std::array<double, 3>& v) {

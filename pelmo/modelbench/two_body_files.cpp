@@ -8,6 +8,7 @@
 #include <cmath>
 #include <span>
 
+#include "num/dense.hpp"          // for matmat
 #include "num/sorting.hpp"        // for minmax
 #include "placement.hpp"          // for relativetransform, matrixtoeulerd
 #include "sys/fixed_text.hpp"    // for trimmed_text, significant_part, padded_text
@@ -116,12 +117,7 @@ TwoBodyGeometry two_body_geometry(const Scene& scene, int fitmode) {
     g.theta = phi + quarter_turn + half_turn;
     const Mat4d u = homodimer_turn(g.theta);
     Mat4d x{};
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) {
-        double sum = 0.0;
-        for (int k = 0; k < 4; ++k) sum += u[4 * k + i] * a[4 * j + k];
-        x[4 * j + i] = sum;
-      }
+    matmat(4, 4, u, a, x);
     matrixtoeulerd(x, alpha, beta, gamma);
     g.distance = u[2] * cx + u[6] * cy + u[10] * cz;
     g.centre_y = cy;
