@@ -20,6 +20,7 @@
 #include "sys/fixed_text.hpp"            // for padded_text, significant_part
 #include "sys/units.hpp"                 // for say
 #include "transform_panel.hpp"           // for shiftrelative, shiftabsolute, setcentre
+#include "two_body_drivers.hpp"          // for runampcompute, runduorefine
 
 namespace pelmo::modelbench {
 
@@ -194,8 +195,14 @@ void show_field_texts(Scene& scene, int dialog) {
 }
 
 void bind_fit_panel(Bench& bench) {
-  // Compute and Refine act when their drivers are built; until then they do nothing.
-  for (int control : {1020, 1016}) qw::dialog_set_handler(fit_dialog, control, [](int, int, qw::CallbackKind) {});
+  bind(fit_dialog, 1020, [&bench] {
+    read_panel(bench.scene, fit_order);
+    runampcompute(bench);
+  });
+  bind(fit_dialog, 1016, [&bench] {
+    read_panel(bench.scene, fit_order);
+    runduorefine(bench);
+  });
   bind(fit_dialog, 1014, [&bench] { fitselect(bench); });
   bind(fit_dialog, 1015, [&bench] { hideplot(bench); });
   bind(fit_dialog, 1007, [&bench] { dialogfinish(bench, fit_dialog); });

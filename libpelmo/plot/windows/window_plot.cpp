@@ -112,17 +112,21 @@ void WindowPlot::open(std::string_view size_word, std::string_view position_word
   if (available.width <= 0 || available.height <= 0) available = services_->frame_size();
   const PixelSize size = graphics_window_size(size_word, available);
   const auto [x, y] = graphics_window_place(position_word);
-  window_ = services_->open_graphics_window(graphics_window_unit, window_title, size.width,
-                                            size.height, x, y);
+  attach(services_->open_graphics_window(unit_, window_title, size.width, size.height, x, y),
+         font_cell(standard_font).value_or(fallback_cell));
+  services_->clear_window(unit_, palette_colour(background_colour));
+}
+
+void WindowPlot::attach(PixelSize window, PixelSize cell) {
+  window_ = window;
   text_columns_ = std::max(1, window_.width / text_cell_width);
   text_rows_ = std::max(1, window_.height / text_cell_height);
-  cell_ = font_cell(standard_font).value_or(fallback_cell);
+  cell_ = cell;
   viewport_ = whole_window();
   world_ = {0.0, 1.0, 0.0, 1.0};
   colour_ = 0;
   mask_ = line_style_masks[0];
   pen_x_ = pen_y_ = 0;
-  services_->clear_window(graphics_window_unit, palette_colour(background_colour));
 }
 
 void WindowPlot::set_limits(double x_origin, double y_origin, double x_length, double y_length,
@@ -135,7 +139,7 @@ void WindowPlot::set_limits(double x_origin, double y_origin, double x_length, d
                rounded(window_.width * (x_origin + x_length)),
                rounded(window_.height * (y_origin + y_length))};
   if (mode == 1) {
-    services_->draw_rectangle(graphics_window_unit, whole_window(), viewport_, pen_rgb(), false);
+    services_->draw_rectangle(unit_, whole_window(), viewport_, pen_rgb(), false);
   }
   world_ = reglim_world(viewport_, mode, x_min, x_max, y_min, y_max, cell_);
 }
@@ -150,7 +154,7 @@ void WindowPlot::set_square_limits(double x_origin, double y_origin, double side
   const int top = rounded(window_.height * y_origin);
   const int pixels = rounded(window_.height * side);
   viewport_ = {left, top, left + pixels, top + pixels};
-  services_->draw_rectangle(graphics_window_unit, whole_window(), viewport_, pen_rgb(), false);
+  services_->draw_rectangle(unit_, whole_window(), viewport_, pen_rgb(), false);
   world_ = {x_min_, x_max_, y_min_, y_max_};
 }
 
@@ -162,7 +166,7 @@ void WindowPlot::draw_dot(double x, double y, double radius) {
                     : 0;
   const int cx = viewport_.left + vx;
   const int cy = viewport_.top + vy;
-  services_->draw_ellipse(graphics_window_unit, viewport_, {cx - r, cy - r, cx + r, cy + r},
+  services_->draw_ellipse(unit_, viewport_, {cx - r, cy - r, cx + r, cy + r},
                           pen_rgb(), true);
 }
 
@@ -179,7 +183,7 @@ std::pair<int, int> WindowPlot::viewport_pixel(double x, double y) const {
 }
 
 void WindowPlot::line_to_pixel(int x, int y) {
-  services_->draw_line(graphics_window_unit, viewport_, pen_x_, pen_y_, x, y, pen_rgb(), mask_);
+  services_->draw_line(unit_, viewport_, pen_x_, pen_y_, x, y, pen_rgb(), mask_);
   pen_x_ = x;
   pen_y_ = y;
 }
@@ -212,7 +216,7 @@ void WindowPlot::move_pixels(bool relative, int ix, int iy, bool draw) {
 }
 
 void WindowPlot::draw_text_at_pen(std::string_view text, const PixelRect& clip, PixelSize cell) {
-  services_->draw_text(graphics_window_unit, clip, pen_x_, pen_y_, text, cell, pen_rgb());
+  services_->draw_text(unit_, clip, pen_x_, pen_y_, text, cell, pen_rgb());
 }
 
 void WindowPlot::text_in_window(std::string_view text, int x, int y) {
@@ -313,15 +317,15 @@ void WindowPlot::draw_symbol(char symbol, PixelSize cell) {
   auto box = [&](int half) { return PixelRect{x - half, y - half, x + half, y + half}; };
   const unsigned rgb = pen_rgb();
   switch (symbol) {
-    case '.': services_->draw_ellipse(graphics_window_unit, viewport_, box(1), rgb, true); break;
-    case 'c': services_->draw_ellipse(graphics_window_unit, viewport_, box(2), rgb, false); break;
-    case 'd': services_->draw_ellipse(graphics_window_unit, viewport_, box(2), rgb, true); break;
-    case 'r': services_->draw_rectangle(graphics_window_unit, viewport_, box(2), rgb, false); break;
-    case 's': services_->draw_rectangle(graphics_window_unit, viewport_, box(2), rgb, true); break;
-    case 'C': services_->draw_ellipse(graphics_window_unit, viewport_, box(3), rgb, false); break;
-    case 'D': services_->draw_ellipse(graphics_window_unit, viewport_, box(3), rgb, true); break;
-    case 'R': services_->draw_rectangle(graphics_window_unit, viewport_, box(3), rgb, false); break;
-    case 'S': services_->draw_rectangle(graphics_window_unit, viewport_, box(3), rgb, true); break;
+    case '.': services_->draw_ellipse(unit_, viewport_, box(1), rgb, true); break;
+    case 'c': services_->draw_ellipse(unit_, viewport_, box(2), rgb, false); break;
+    case 'd': services_->draw_ellipse(unit_, viewport_, box(2), rgb, true); break;
+    case 'r': services_->draw_rectangle(unit_, viewport_, box(2), rgb, false); break;
+    case 's': services_->draw_rectangle(unit_, viewport_, box(2), rgb, true); break;
+    case 'C': services_->draw_ellipse(unit_, viewport_, box(3), rgb, false); break;
+    case 'D': services_->draw_ellipse(unit_, viewport_, box(3), rgb, true); break;
+    case 'R': services_->draw_rectangle(unit_, viewport_, box(3), rgb, false); break;
+    case 'S': services_->draw_rectangle(unit_, viewport_, box(3), rgb, true); break;
     default:
       pen_x_ -= cell.width / 2;
       pen_y_ -= cell.height / 2;
@@ -395,9 +399,9 @@ void WindowPlot::stamp() {
 void WindowPlot::close() {
   set_colour(0);
   text_in_window(continue_text, window_.width - 25 * cell_.width, window_.height - 15);
-  services_->activate_window(graphics_window_unit);
-  services_->wait_key(graphics_window_unit);
-  services_->close_window(graphics_window_unit);
+  services_->activate_window(unit_);
+  services_->wait_key(unit_);
+  services_->close_window(unit_);
 }
 
 WindowPlot* window_plot() {

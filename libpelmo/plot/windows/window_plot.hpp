@@ -1,5 +1,5 @@
-// The window back end of the plotting interface: it draws into graphics window 15 of the
-// window services, with a pixel viewport and a world window set by reglim, axes, ticks and
+// The window back end of the plotting interface: it draws into a graphics window of the
+// window services (unit 15 unless its owner gives it another one), with a pixel viewport and a world window set by reglim, axes, ticks and
 // labels drawn by itself, curves with symbols and error bars, and text placed by text rows.
 // plot.cpp hands the interface routines to it when window services are installed.
 #pragma once
@@ -60,9 +60,20 @@ WorldWindow reglim_world(const PixelRect& viewport, int mode, double x_min, doub
 
 class WindowPlot {
  public:
-  explicit WindowPlot(WindowServices& services) : services_(&services) {}
+  explicit WindowPlot(WindowServices& services, int unit = graphics_window_unit)
+      : services_(&services), unit_(unit) {}
 
   void open(std::string_view size_word, std::string_view position_word);
+  // Draws from now on into the graphics window its owner opened on the plot's unit, of that
+  // pixel size, with labels in the cell of that window's font: the whole window the viewport,
+  // the pen at its corner, colour 0 and line style 1.
+  void attach(PixelSize window, PixelSize cell);
+  // Text with its upper-left corner at a pixel of the window, or at the pen, in the pen's
+  // colour, clipped to the window.
+  void text_at_pixel(std::string_view text, int x, int y) { text_in_window(text, x, y); }
+  void text_at_pen(std::string_view text) { draw_text_at_pen(text, whole_window(), cell_); }
+  int unit() const { return unit_; }
+  PixelSize cell() const { return cell_; }
   void set_limits(double x_origin, double y_origin, double x_length, double y_length, int mode,
                   double x_min, double x_max, double y_min, double y_max);
   void draw_axes(std::string_view x_title, double x_step, double x_axis_y, int x_mode,
@@ -106,6 +117,7 @@ class WindowPlot {
   void text_in_window(std::string_view text, int x, int y);
 
   WindowServices* services_;
+  int unit_ = graphics_window_unit;
   PixelSize window_{};
   int text_columns_ = 1;
   int text_rows_ = 1;

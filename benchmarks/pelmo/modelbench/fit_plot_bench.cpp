@@ -1,0 +1,101 @@
+// The two-body panel's fit plot and Compute on the window layer (offscreen): a fit file of 2300
+// rows × 3 columns read, log-transformed, limited and plotted into the curve-fit window (unit
+// 22); and a Compute that drives the suite's pairamp on lysozyme (the tests' two-body fixture)
+// beside the same answer file run directly, so that their medians stand side by side.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../../../tests/pelmo/modelbench/two_body_fixture.hpp"
+#include "../../support/window_benchmarks.hpp"
+#include "bench_window.hpp"
+#include "bench_windows.hpp"
+#include "fit_plot.hpp"
+#include "pdb_bodies.hpp"
+#include "placement.hpp"
+#include "sys/format.hpp"
+#include "sys/shell.hpp"
+#include "two_body_drivers.hpp"
+#include "two_body_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pelmo::modelbench;
+
+// A fit file as pairamp writes it: a text line, then s, intensity and fit of 2300 points.
+std::string long_fit_file() {
+  std::string text = " Angles:   10.   20.   30.  Shift: 1.00 2.00 3.00  Chi: 1.23\n";
+  for (int k = 1; k <= fit_rows; ++k) {
+    const double s = 0.0002 * k, i = 1e6 / (1 + s * s * 1e4);
+    text += pelmo::format_text("(3E15.6)", {s, i, 1.01 * i}) + "\n";
+  }
+  return text;
+}
+
+void read_and_plot_2300_rows(benchmark::State& state) {
+  auto bench = benchmarks::open_bench();
+  const std::string text = long_fit_file();
+  const ResultTexts texts = cut_result_texts(text.substr(0, text.find('\n')), 3);
+  for (auto _ : state) {
+    draw_fit(*bench, read_fit_table(text), texts, FitDriver::compute);
+    benchmark::ClobberMemory();
+  }
+  state.counters["rows"] = fit_rows;
+}
+BENCHMARK(read_and_plot_2300_rows)->Unit(benchmark::kMillisecond);
+
+// The heterodimer of two lysozymes 31 Å apart in a folder of its own, the tools of this build
+// as the suite directory.
+struct PairampRun {
+  fs::path folder = fs::temp_directory_path() / ("pelmo-fit-bench-" + std::to_string(getpid()));
+  std::unique_ptr<Bench> bench = benchmarks::open_bench();
+  PairampRun() {
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    testing::write_two_body_fixture(folder);
+    const fs::path programs = fs::path(pelmo::own_executable("")).parent_path().parent_path() / "bin";
+    setenv("PELMO", programs.c_str(), 1);
+    Scene& s = bench->scene;
+    for (int b = 1; b <= 2; ++b) {
+      int status = 0;
+      s.bodyfile[b] = "lyz.pdb";
+      loadpdb(*bench, "lyz.pdb", status);
+    }
+    Mat4 t = identity_matrix();
+    at(t, 1, 4) = 31;
+    s.iactive = 2;
+    applybody(*bench, t);
+    s.datafile = s.datapath = "lyz.dat";
+    s.fitfile = "lyz.fit";
+    s.almfile1 = s.almfile2 = "lyz";
+    s.frange = 0.5;
+    s.fitmode = heterodimer_mode;
+  }
+  ~PairampRun() {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(folder);
+  }
+};
+
+void pairamp_compute_driven(benchmark::State& state) {
+  PairampRun run;
+  for (auto _ : state) runampcompute(*run.bench);
+}
+BENCHMARK(pairamp_compute_driven)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void pairamp_run_directly(benchmark::State& state) {
+  PairampRun run;
+  runampcompute(*run.bench);  // writes pairamp.cmd
+  const std::string program = std::string(std::getenv("PELMO")) + "/pairamp";
+  std::string reason;
+  for (auto _ : state) pelmo::run_program_vector({program, "pairamp.cmd"}, reason);
+}
+BENCHMARK(pairamp_run_directly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pelmo::benchmarks::run_window_benchmarks(argc, argv, qw::Size{1280, 1024});
+}

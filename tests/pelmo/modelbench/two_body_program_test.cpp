@@ -1,0 +1,116 @@
+// The real modelbench with the suite's real amplitude tools, driven through the two-body panel
+// from a script: Heterodimer with Select, Compute and Refine, Homodimer with Compute, "P3
+// Symmetry" with Compute and Refine, Hide Plot, a tool's error box, Finish; and, on an X
+// server, the curve-fit window beside the refined heterodimer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_program_run.hpp"
+#include "subprocess.hpp"
+#include "two_body_fixture.hpp"
+#include "window_build_runs.hpp"
+
+namespace pelmo::modelbench {
+namespace {
+
+namespace fs = std::filesystem;
+using pelmo::testing::ProcessRun;
+using pelmo::testing::trace_lines;
+
+// Lysozyme moved so that its atoms' mean lies at (16, 0, 0): its two-fold copy about y and its
+// P3 mates about z then touch it, as the refinement programs' contact test asks. The tools
+// centre the atoms they read, so the amplitudes stay those of the fixture.
+void write_placed_lysozyme(const fs::path& from, const fs::path& to) {
+  std::vector<std::string> lines;
+  double mean[3] = {0, 0, 0};
+  int atoms = 0;
+  std::ifstream in(from);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+    if (line.rfind("ATOM", 0) != 0) continue;
+    for (int c = 0; c < 3; ++c) mean[c] += std::stod(line.substr(30 + 8 * c, 8));
+    ++atoms;
+  }
+  const double target[3] = {16, 0, 0};
+  std::ofstream out(to);
+  for (std::string line : lines) {
+    if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) {
+      char fields[32];
+      const double x = std::stod(line.substr(30, 8)) + target[0] - mean[0] / atoms;
+      const double y = std::stod(line.substr(38, 8)) + target[1] - mean[1] / atoms;
+      const double z = std::stod(line.substr(46, 8)) + target[2] - mean[2] / atoms;
+      std::snprintf(fields, sizeof fields, "%8.3f%8.3f%8.3f", x, y, z);
+      line.replace(30, 24, fields);
+    }
+    out << line << '\n';
+  }
+}
+
+class TwoBodyProgramRun : public testing::BenchProgramRun {
+ protected:
+  // The fixture's files (the curve as curve.dat, so that symduo's model, named after the fit
+  // file, is not the body's own file) and the tools in the private suite directory.
+  void write_files() {
+    testing::write_two_body_fixture(dir());
+    fs::rename(dir() / "lyz.dat", dir() / "curve.dat");
+    fs::rename(dir() / "lyz.pdb", dir() / "original.pdb");
+    write_placed_lysozyme(dir() / "original.pdb", dir() / "lyz.pdb");
+    for (const char* tool : {"pairamp", "homoamp", "symamp", "duorefine", "duorefine2", "symduo"})
+      fs::create_symlink(program_path(tool), dir() / "suite" / tool);
+  }
+  std::string heterodimer_steps() const {
+    return "menu \"Modelling\" \"Heterodimer\"\nset \"p101_1003\" \"lyz\"\nset \"p101_1005\" \"lyz\"\n"
+           "set \"p101_1002\" \"0.5\"\nclick \"p101_1014\"\nfile -> " +
+           (dir() / "curve.dat").string() + "\nclick \"p101_1020\"\nclick \"p101_1016\"\n";
+  }
+};
+
+TEST_F(TwoBodyProgramRun, ComputeAndRefineInEveryMode) {
+  write_files();
+  script(heterodimer_steps() +
+         "menu \"Modelling\" \"Homodimer\"\nclick \"p101_1020\"\nclick \"p101_1007\"\n"
+         "menu \"M&ultimer\" \"P3   Symmetry\"\nclick \"p101_1020\"\nclick \"p101_1016\"\n"
+         "click \"p101_1015\"\nset \"p101_1003\" \"missing\"\nclick \"p101_1020\"\nbox -> ok\n"
+         "click \"p101_1007\"\nkey 255\n");
+  const ProcessRun run = run_bench({"lyz.pdb", "lyz.pdb"});
+  const std::string text = trace();
+  ASSERT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_EQ(trace_lines(text, "exit 0").size(), 1u);
+  // Every run wrote its answers in the data's folder and left no status file.
+  for (const char* tool : {"pairamp", "duorefine", "homoamp", "symamp", "symduo"}) {
+    EXPECT_TRUE(fs::exists(dir() / (std::string(tool) + ".cmd"))) << tool;
+    EXPECT_FALSE(fs::exists(dir() / (std::string(tool) + ".err"))) << tool;
+  }
+  // The last Compute deleted the fit file of the run before it, so that none is taken for its.
+  EXPECT_FALSE(fs::exists(dir() / "curve.fit"));
+  EXPECT_TRUE(fs::exists(dir() / "curve.pdb"));
+  // One box: symamp's own message on the missing amplitude file.
+  const auto boxes = trace_lines(text, "box \" MODELBENCH \"");
+  ASSERT_EQ(boxes.size(), 1u) << text;
+  EXPECT_NE(boxes[0].find("missing.alm"), std::string::npos) << boxes[0];
+}
+
+// The curve-fit window beside the refined heterodimer, its place before dotted: body 2 shifted
+// by 31 Å along x and 1 Å along y, refined, and computed again at its new place (the
+// circles of Compute and pairamp's angles, shift and chi).
+TEST_F(TwoBodyProgramRun, RefinedHeterodimerScreenshotOnAnXServer) {
+  write_files();
+  const fs::path here = fs::current_path();
+  fs::current_path(dir());
+  take_screenshot("modelbench", 247, "modelbench-twobody.png",
+                  "menu \"Commands\" \"Transformations\"\nset \"p103_1013\" \"2\"\n"
+                  "set \"p103_1000\" \"31\"\nset \"p103_1001\" \"1\"\nclick \"p103_1007\"\n"
+                  "click \"p103_1015\"\n" + heterodimer_steps() +
+                  "click \"p101_1020\"\nmove-dialog \"101\" 860 60\nsnapshot screen @shot\n"
+                  "click \"p101_1007\"\nkey 255\n", "",
+                  {"lyz.pdb", "lyz.pdb"});
+  fs::current_path(here);
+}
+
+}  // namespace
+}  // namespace pelmo::modelbench
