@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -14,7 +13,7 @@
 #include "num/incomplete_gamma.hpp"   // for gammq
 #include "num/sorting.hpp"            // for minmax
 #include "num/statistical_tests.hpp"  // for fit
-#include "slot_files.hpp"             // for desk_caption
+#include "slot_files.hpp"             // for desk_caption, remove_file
 #include "sys/fixed_text.hpp"         // for significant_part, trimmed_text
 #include "sys/format.hpp"             // for format_text
 
@@ -362,8 +361,7 @@ OperationOutcome zerconw(DeskState& state) {
     return outcome;
   if (!write_result_file(buffer_style, buffer_name, title, buffer_parameters, buffer_data, inputs, outcome)) {
     // Both files or neither.
-    std::error_code error;
-    std::filesystem::remove(*name, error);
+    remove_file(*name);
     return outcome;
   }
   register_result(state, *name, points);

@@ -26,11 +26,6 @@ constexpr std::size_t axis_name_length = 20;
 constexpr std::size_t range_name_length_40 = 40;
 constexpr int listed_names_limit = 999;
 
-void remove_file(const std::string& path) {
-  std::error_code error;
-  fs::remove(path, error);
-}
-
 void change_directory(const std::string& directory) {
   std::error_code error;
   if (!trimmed_text(directory).empty()) fs::current_path(std::string(trimmed_text(directory)), error);

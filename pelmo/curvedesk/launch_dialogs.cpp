@@ -3,11 +3,10 @@
 #include "launch_dialogs.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 
 #include "desk_plot.hpp"              // for desk_unit_factors
-#include "slot_files.hpp"             // for load_row_curve, desk_caption, fatal_reading_text
+#include "slot_files.hpp"             // for load_row_curve, desk_caption, fatal_reading_text, remove_file
 #include "sys/fixed_text.hpp"         // for significant_text, padded_text, trimmed_text
 #include "sys/format.hpp"             // for format_text, list_directed_text
 #include "sys/window_services.hpp"    // for mapped_path
@@ -17,11 +16,6 @@ namespace pelmo::curvedesk {
 namespace {
 
 constexpr int most_components = fracfit_components;
-
-void remove_file(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
-}
 
 // ---- Fracfit ----
 

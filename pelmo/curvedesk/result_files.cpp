@@ -6,7 +6,7 @@
 
 #include "desk_plot.hpp"                  // for slot_file_path, desk_unit_factor
 #include "sasdata/curve_conditioning.hpp"  // for errest
-#include "slot_files.hpp"                 // for load_row_curve, desk_caption
+#include "slot_files.hpp"                 // for load_row_curve, desk_caption, current_directory
 #include "sys/fixed_text.hpp"             // for trimmed_text, significant_part
 #include "sys/format.hpp"                 // for format_text
 
@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::size_t parameter_name_width = 12;
 constexpr int highest_number = 99;
-
-std::string current_directory() {
-  std::error_code error;
-  return std::filesystem::current_path(error).string();
-}
 
 std::string fitted(std::string_view text, std::size_t width) {
   std::string line(text.substr(0, std::min(text.size(), width)));
