@@ -11,17 +11,12 @@
 #include "operation_run.hpp"
 #include "overlap_operations.hpp"
 #include "sasdata/curve_files.hpp"
+#include "sys/fixed_text.hpp"
 
 namespace pelmo::curvedesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fitted(const std::string& line, std::size_t width) {
-  std::string out = line.substr(0, std::min(line.size(), width));
-  out.resize(width, ' ');
-  return out;
-}
 
 struct Separator {
   int before, after;
@@ -102,7 +97,7 @@ TEST(ResultRoundTrip, DataBlockHeaderCountAndCopiedHeaders) {
                                  std::string(static_cast<std::size_t>(op.separators[j].after), '-'))
           << op.name << " separator " << j;
       const std::vector<std::string> source = lines_of(inputs[j]);
-      for (std::size_t h = 0; h < 2; ++h) EXPECT_EQ(lines[at++], fitted(source[h], op.width)) << op.name;
+      for (std::size_t h = 0; h < 2; ++h) EXPECT_EQ(lines[at++], padded_text(source[h], op.width)) << op.name;
     }
     EXPECT_EQ(at, lines.size()) << op.name;
   }
