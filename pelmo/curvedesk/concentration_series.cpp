@@ -30,10 +30,6 @@ constexpr ResultStyle zerconc_style{"ZeroC", 20, 11, 19, 256, 256};
 constexpr ResultStyle sample_style{"Sample", 40, 10, 20, 256, 256, 0, 0, line_width, true};
 constexpr ResultStyle buffer_style{"Sample", 40, 10, 20, 256, 256, 0, 0, line_width, false};
 
-void fail(OperationOutcome& outcome, std::string_view text, std::string_view caption = desk_caption) {
-  outcome.messages.push_back({std::string(text), std::string(caption)});
-}
-
 std::string right_aligned(std::string_view text) {
   std::string line(line_width - std::min(text.size(), line_width), ' ');
   line += text.substr(0, std::min(text.size(), line_width));

@@ -163,4 +163,8 @@ void register_result(DeskState& state, const std::string& name, int points) {
   result.npts = points;
 }
 
+void fail(OperationOutcome& outcome, std::string_view text, std::string_view caption) {
+  outcome.messages.push_back({std::string(text), std::string(caption)});
+}
+
 }  // namespace pelmo::curvedesk
