@@ -151,11 +151,14 @@ ToolField name_field(int box, std::string_view label, std::string& text, std::si
   return field;
 }
 
-ToolField integer_field(int box, std::string_view label, int& value, std::string& text,
-                        std::size_t width, int spinner, int low, int high, SpinForm form) {
+namespace {
+
+// A number's box of the given kind with its spinner (none when spinner is 0): the positions
+// low to high and the form of the text a position shows.
+ToolField spun_field(int box, std::string_view label, FieldKind kind, std::string& text,
+                     std::size_t width, int spinner, int low, int high, SpinForm form) {
   ToolField field = name_field(box, label, text, width);
-  field.kind = FieldKind::integer;
-  field.integer = &value;
+  field.kind = kind;
   field.spinner = spinner;
   field.low = low;
   field.high = high;
@@ -163,16 +166,20 @@ ToolField integer_field(int box, std::string_view label, int& value, std::string
   return field;
 }
 
+}  // namespace
+
+ToolField integer_field(int box, std::string_view label, int& value, std::string& text,
+                        std::size_t width, int spinner, int low, int high, SpinForm form) {
+  ToolField field = spun_field(box, label, FieldKind::integer, text, width, spinner, low, high, form);
+  field.integer = &value;
+  return field;
+}
+
 ToolField real_field(int box, std::string_view label, double& value, std::string& text,
                      std::size_t width, int spinner, int low, int high, SpinForm form,
                      int positions_per_unit) {
-  ToolField field = name_field(box, label, text, width);
-  field.kind = FieldKind::real;
+  ToolField field = spun_field(box, label, FieldKind::real, text, width, spinner, low, high, form);
   field.real = &value;
-  field.spinner = spinner;
-  field.low = low;
-  field.high = high;
-  field.spin_form = form;
   field.positions_per_unit = positions_per_unit;
   return field;
 }
