@@ -40,7 +40,7 @@ std::string trailing_trimmed(std::string_view text) { return std::string(signifi
 // A record as the window shows it: one blank in front, the line end after.
 std::string shown_line(std::string_view record) {
   std::string text(1, ' ');
-  text += significant_part(record);
+  text += record;
   text += '\n';
   return text;
 }
@@ -82,11 +82,9 @@ std::string log_file_path(std::string_view raw_directory, std::string_view subdi
          trailing_trimmed(log_name);
 }
 
-void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view raw_directory,
-                 std::string_view subdirectory, std::string_view log_name) {
-  const std::string path = log_file_path(raw_directory, subdirectory, log_name);
+void show_log_file(DeskWindows& windows, ScreenRecord& screen, const std::string& path) {
   open_help_window(windows, screen);
-  std::ifstream in(mapped_path(path));
+  std::ifstream in(path);
   if (!in) {
     windows.close_window(help_unit);
     windows.ok_cancel_box(missing_log_text, log_box_caption);
@@ -101,6 +99,11 @@ void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view ra
     windows.close_window(help_unit);
     windows.activate_window(graphics_unit);
   }
+}
+
+void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view raw_directory,
+                 std::string_view subdirectory, std::string_view log_name) {
+  show_log_file(windows, screen, mapped_path(log_file_path(raw_directory, subdirectory, log_name)));
 }
 
 }  // namespace pelmo::curvedesk

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "data_dialog.hpp"          // for first_item
+#include "desk_help.hpp"            // for show_log_file
 #include "slot_files.hpp"           // for desk_caption, desk_program_word
 #include "sys/file_dialog.hpp"      // for work_directory_file, asknamqw_start_directory
 #include "sys/fixed_text.hpp"       // for significant_text, padded_text, trimmed_text
@@ -464,28 +465,7 @@ void logfileshow(DeskState& state, DeskWindows& windows) {
   const std::string path = significant_text(s.raw_data_directory) + significant_text(s.output_subdirectory) + "/" +
                            significant_text(s.log_file);
   ScreenRecord screen;
-  staprods(windows, screen);
-  staprods(windows, screen);
-  windows.activate_window(help_unit);
-  std::ifstream log(path);
-  if (!log) {
-    windows.close_window(help_unit);
-    windows.ok_cancel_box(missing_log_text, log_caption);
-    return;
-  }
-  for (std::string line; std::getline(log, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string shown(1, ' ');
-    shown.append(line, 0, std::min<std::size_t>(line.size(), 80)).append("\n");
-    windows.write_text(help_unit, shown);
-  }
-  windows.write_text(help_unit, std::string(press_enter_line) + "\n");
-  int key = windows.wait_key(help_unit);
-  if (key == 224) key = windows.wait_key(help_unit);
-  if (key == 13) {
-    windows.close_window(help_unit);
-    windows.activate_window(graphics_unit);
-  }
+  show_log_file(windows, screen, path);
 }
 
 void framestack_menu(DeskState& state, DeskWindows& windows) {

@@ -60,9 +60,6 @@ inline constexpr std::string_view no_range_data_text = "There is no range data d
 inline constexpr std::string_view range_not_ascending_text =
     "The data subscription must be in ascending order";
 inline constexpr std::string_view cannot_read_parameters_text = "Cannot read parameter file ";
-inline constexpr std::string_view missing_log_text = "Cannot find mar.log file";
-inline constexpr std::string_view log_caption = " CURVEDESK ";
-inline constexpr std::string_view press_enter_line = " Press ENTER to continue";
 // The most names of a range.
 inline constexpr int range_names_limit = 1000;
 
