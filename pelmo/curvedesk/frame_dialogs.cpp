@@ -10,6 +10,7 @@
 
 #include "data_dialog.hpp"          // for first_item
 #include "desk_help.hpp"            // for show_log_file
+#include "range_dialog.hpp"         // for no_range_text, not_ascending_text
 #include "slot_files.hpp"           // for desk_caption, desk_program_word
 #include "sys/file_dialog.hpp"      // for work_directory_file, asknamqw_start_directory
 #include "sys/fixed_text.hpp"       // for significant_text, padded_text, trimmed_text
@@ -259,11 +260,11 @@ void run_mar2d(DeskState& state, DeskWindows& windows) {
   const std::string from = significant_text(s.range_from);
   const std::optional<int> field = range_number_field(from);
   if (!field) {
-    windows.ok_cancel_box(no_range_data_text, desk_caption);
+    windows.ok_cancel_box(no_range_text, desk_caption);
   } else {
     const RangeNumbers numbers = range_numbers(from, s.range_to, *field);
     if (numbers.count < 1) {
-      windows.ok_cancel_box(range_not_ascending_text, desk_caption);
+      windows.ok_cancel_box(not_ascending_text, desk_caption);
     } else if (from.find('.') == std::string::npos) {
       names = listed_names(state, windows);
     } else {

@@ -9,6 +9,7 @@
 
 #include "data_dialog.hpp"        // for first_item, integer_box_text, real_box_text
 #include "desk_menus.hpp"         // for cannot_start_prefix
+#include "slot_files.hpp"         // for desk_program_word
 #include "sys/fixed_text.hpp"     // for significant_text
 #include "sys/format.hpp"         // for format_text
 #include "sys/number_text.hpp"    // for r02c2i1, r02c2r1
@@ -43,7 +44,7 @@ void select_file(DeskState& state, DeskWindows& windows, const ToolBehaviour& be
   const ToolField* field = field_of_control(dialog, button);
   if (!field) return;
   set_selects_enabled(windows, dialog, false);
-  const ChosenFile chosen = windows.choose_file(tool_program_word, field->filter);
+  const ChosenFile chosen = windows.choose_file(desk_program_word, field->filter);
   set_selects_enabled(windows, dialog, true);
   windows.activate_window(graphics_unit);
   std::string name = significant_text(chosen.name);
