@@ -4,13 +4,12 @@
 #include "frame_dialogs.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
 #include "data_dialog.hpp"          // for first_item
 #include "desk_help.hpp"            // for show_log_file
-#include "range_dialog.hpp"         // for no_range_text, not_ascending_text
+#include "range_dialog.hpp"         // for no_range_text, not_ascending_text, field_char, is_digit
 #include "slot_files.hpp"           // for desk_caption, desk_program_word
 #include "sys/file_dialog.hpp"      // for work_directory_file, asknamqw_start_directory
 #include "sys/fixed_text.hpp"       // for significant_text, padded_text, trimmed_text
@@ -32,12 +31,6 @@ void change_directory(const std::string& directory) {
   std::error_code error;
   if (!trimmed_text(directory).empty()) fs::current_path(std::string(trimmed_text(directory)), error);
 }
-
-char at(std::string_view text, int position) {
-  return position >= 1 && position <= static_cast<int>(text.size()) ? text[static_cast<std::size_t>(position - 1)] : ' ';
-}
-
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // ---- Framestack ----
 
@@ -244,7 +237,7 @@ std::vector<std::string> listed_names(DeskState& state, DeskWindows& windows) {
   windows.write_text(command_unit, list_directed_text({"result", 0}) + "\n");
   windows.write_text(command_unit, list_directed_text({drive}) + "\n");
   change_directory(s.raw_data_directory);
-  std::vector<std::string> names = listed_range(".", at(s.range_from, 1));
+  std::vector<std::string> names = listed_range(".", field_char(s.range_from, 1));
   write_tool_file(std::string(range_list_file), names);
   std::vector<std::string> taken;
   std::ifstream list{std::string(range_list_file)};
@@ -343,9 +336,11 @@ std::optional<int> range_number_field(std::string_view from) {
   const int length = static_cast<int>(significant_length(from));
   std::optional<int> field;
   for (int p = length - 2; p >= 2; --p) {
-    if (!(is_digit(at(from, p)) && is_digit(at(from, p + 1)) && is_digit(at(from, p + 2)))) continue;
+    if (!(is_digit(field_char(from, p)) && is_digit(field_char(from, p + 1)) &&
+          is_digit(field_char(from, p + 2))))
+      continue;
     field = p;
-    if (at(from, p - 1) == '_' || at(from, p + 3) == '0') break;
+    if (field_char(from, p - 1) == '_' || field_char(from, p + 3) == '0') break;
   }
   return field;
 }
@@ -354,7 +349,7 @@ RangeNumbers range_numbers(std::string_view from, std::string_view to, int field
   const auto number_at = [field](std::string_view text) {
     int value = 0;
     for (int i = 0; i < 3; ++i) {
-      const char c = at(text, field + i);
+      const char c = field_char(text, field + i);
       value = value * 10 + (is_digit(c) ? c - '0' : 0);
     }
     return value;
