@@ -74,9 +74,7 @@ void chosen(DeskState& state, DeskWindows& windows, const ToolField& field, std:
 }
 
 void restore_defaults(DeskState& state) {
-  const DialogPlaceRecord place = state.detector.place;
-  state.detector = DetectorSettings{};
-  state.detector.place = place;
+  reset_keeping_place(state.detector);
 }
 
 void after_spin(DeskState& state, DeskWindows& windows, const ToolDialog&, const ToolField&) {

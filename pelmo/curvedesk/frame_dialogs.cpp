@@ -75,10 +75,8 @@ void framestack_chosen(DeskState& state, DeskWindows& windows, const ToolField& 
 
 void framestack_clear(DeskState& state) {
   FrameAverageSettings& s = state.frame_average;
-  const DialogPlaceRecord place = s.place;
-  s = FrameAverageSettings{};
+  reset_keeping_place(s);
   s.angular_axis = "m01000.sax";
-  s.place = place;
 }
 
 void run_framestack(DeskState& state, DeskWindows& windows) {

@@ -45,9 +45,7 @@ ToolDialog make_table(DeskState& state) {
 }
 
 void restore_defaults(DeskState& state) {
-  const DialogPlaceRecord place = state.pdis.place;
-  state.pdis = PdisSettings{};
-  state.pdis.place = place;
+  reset_keeping_place(state.pdis);
 }
 
 // The unit code of the first data slot, at every opening.

@@ -125,10 +125,8 @@ void selectfile2(DeskState& state, DeskWindows& windows, RangeNext& next) {
 
 void clearbutton2(DeskState& state, DeskWindows& windows, RangeNext& next) {
   read_back_boxes(state, windows);
-  const DialogPlaceRecord place = state.range.place;
-  state.range = RangeSettings{};
+  reset_keeping_place(state.range);
   state.range.first_file.clear();
-  state.range.place = place;
   clear_graphics(windows);
   store_range_place(state, windows);
   windows.dialog_close(range_dialog);
