@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "desk_plot.hpp"              // for desk_unit_factors
-#include "slot_files.hpp"             // for load_row_curve, desk_caption, fatal_reading_text, remove_file
+#include "slot_files.hpp"             // for load_row_curve, desk_caption, fatal_reading_text
 #include "sys/fixed_text.hpp"         // for significant_text, padded_text, trimmed_text
 #include "sys/format.hpp"             // for format_text, list_directed_text
 #include "sys/window_services.hpp"    // for mapped_path

@@ -206,8 +206,8 @@ bool enter_remembered_directory() {
 }  // namespace
 
 char field_char(std::string_view field, int position) {
-  return position >= 1 && position <= static_cast<int>(field.size()) ? field[static_cast<std::size_t>(position - 1)]
-                                                                     : ' ';
+  if (position < 1 || position > static_cast<int>(field.size())) return ' ';
+  return field[static_cast<std::size_t>(position - 1)];
 }
 
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -220,7 +220,9 @@ std::optional<DigitRun> find_digit_run(std::string_view first_file) {
     if (!is_digit(field_char(field, k)) || !is_digit(field_char(field, k + 1))) continue;
     if (is_digit(field_char(field, k + 2))) {
       run = DigitRun{k, 3};
-      if (field_char(field, k - 1) == '_' || (field_char(field, k + 3) == '0' && field_char(field, k + 4) == '0')) break;
+      if (field_char(field, k - 1) == '_' ||
+          (field_char(field, k + 3) == '0' && field_char(field, k + 4) == '0'))
+        break;
     } else {
       run = DigitRun{k, 2};
       if (field_char(field, k - 1) == '_') break;

@@ -171,7 +171,8 @@ ToolField spun_field(int box, std::string_view label, FieldKind kind, std::strin
 
 ToolField integer_field(int box, std::string_view label, int& value, std::string& text,
                         std::size_t width, int spinner, int low, int high, SpinForm form) {
-  ToolField field = spun_field(box, label, FieldKind::integer, text, width, spinner, low, high, form);
+  ToolField field =
+      spun_field(box, label, FieldKind::integer, text, width, spinner, low, high, form);
   field.integer = &value;
   return field;
 }

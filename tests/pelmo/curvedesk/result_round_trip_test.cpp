@@ -97,7 +97,8 @@ TEST(ResultRoundTrip, DataBlockHeaderCountAndCopiedHeaders) {
                                  std::string(static_cast<std::size_t>(op.separators[j].after), '-'))
           << op.name << " separator " << j;
       const std::vector<std::string> source = file_lines(inputs[j]);
-      for (std::size_t h = 0; h < 2; ++h) EXPECT_EQ(lines[at++], padded_text(source[h], op.width)) << op.name;
+      for (std::size_t h = 0; h < 2; ++h)
+        EXPECT_EQ(lines[at++], padded_text(source[h], op.width)) << op.name;
     }
     EXPECT_EQ(at, lines.size()) << op.name;
   }
