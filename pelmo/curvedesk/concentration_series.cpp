@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -14,7 +13,7 @@
 #include "num/incomplete_gamma.hpp"   // for gammq
 #include "num/sorting.hpp"            // for minmax
 #include "num/statistical_tests.hpp"  // for fit
-#include "slot_files.hpp"             // for desk_caption
+#include "slot_files.hpp"             // for desk_caption, remove_file
 #include "sys/fixed_text.hpp"         // for significant_part, trimmed_text
 #include "sys/format.hpp"             // for format_text
 
@@ -30,10 +29,6 @@ constexpr double smallest_square_sum = 1e-30;
 constexpr ResultStyle zerconc_style{"ZeroC", 20, 11, 19, 256, 256};
 constexpr ResultStyle sample_style{"Sample", 40, 10, 20, 256, 256, 0, 0, line_width, true};
 constexpr ResultStyle buffer_style{"Sample", 40, 10, 20, 256, 256, 0, 0, line_width, false};
-
-void fail(OperationOutcome& outcome, std::string_view text, std::string_view caption = desk_caption) {
-  outcome.messages.push_back({std::string(text), std::string(caption)});
-}
 
 std::string right_aligned(std::string_view text) {
   std::string line(line_width - std::min(text.size(), line_width), ' ');
@@ -362,8 +357,7 @@ OperationOutcome zerconw(DeskState& state) {
     return outcome;
   if (!write_result_file(buffer_style, buffer_name, title, buffer_parameters, buffer_data, inputs, outcome)) {
     // Both files or neither.
-    std::error_code error;
-    std::filesystem::remove(*name, error);
+    remove_file(*name);
     return outcome;
   }
   register_result(state, *name, points);

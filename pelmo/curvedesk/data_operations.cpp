@@ -68,10 +68,6 @@ int first_active_row(const DeskState& state, int from, int last) {
   return 0;
 }
 
-void fail(OperationOutcome& outcome, std::string_view text) {
-  outcome.messages.push_back({std::string(text), std::string(desk_caption)});
-}
-
 // I and σ of a curve times its row's multiplier (the multiplier carries no error).
 void scale(InputCurve& curve, double multiplier) {
   for (int k = 0; k < curve.count; ++k) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <span>
 
 #include "data_dialog.hpp"               // for read_back_rows, reopen_dialog
@@ -14,6 +13,7 @@
 #include "plot/plot.hpp"                 // for opengr, reglim, axes, ...
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "sasdata/guinier_porod.hpp"     // for estrg, invexp, porodfit
+#include "slot_files.hpp"                // for current_directory
 #include "sys/fixed_text.hpp"            // for trimmed_text
 #include "sys/number_format.hpp"         // for r02r2c1, r02i2c1
 
@@ -53,11 +53,6 @@ std::string integer_text(int value) {
 std::string block_line(std::string text) {
   text.resize(block_width, ' ');
   return text;
-}
-
-std::string current_directory() {
-  std::error_code error;
-  return std::filesystem::current_path(error).string();
 }
 
 // The interval of the row cut to the curve: first into 1 to n − 1, last into 2 to n (a

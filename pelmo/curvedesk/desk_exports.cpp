@@ -29,11 +29,6 @@ constexpr std::size_t title_name_length = 12;
 // The factor viewer's line holds the values of at most this many curves.
 constexpr std::size_t values_per_line = 11;
 
-std::string current_directory() {
-  std::error_code error;
-  return std::filesystem::current_path(error).string();
-}
-
 std::string in_current_directory(std::string_view name) {
   return current_directory() + "/" + std::string(trimmed_text(name));
 }

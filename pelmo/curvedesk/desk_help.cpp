@@ -5,7 +5,7 @@
 #include <array>
 #include <fstream>
 
-#include "sys/fixed_text.hpp"       // for significant_part
+#include "sys/fixed_text.hpp"       // for significant_text
 #include "sys/help_sections.hpp"    // for find_help_section, copy_help_section, next_help_record
 #include "sys/window_services.hpp"  // for mapped_path
 
@@ -35,12 +35,10 @@ constexpr std::array<HelpTopic, 16> topic_table = {{
 constexpr int enter_key = 13;
 constexpr int extended_prefix = 224;
 
-std::string trailing_trimmed(std::string_view text) { return std::string(significant_part(text)); }
-
 // A record as the window shows it: one blank in front, the line end after.
 std::string shown_line(std::string_view record) {
   std::string text(1, ' ');
-  text += significant_part(record);
+  text += record;
   text += '\n';
   return text;
 }
@@ -78,15 +76,13 @@ void hquit(DeskWindows& windows) { windows.close_window(help_unit); }
 
 std::string log_file_path(std::string_view raw_directory, std::string_view subdirectory,
                           std::string_view log_name) {
-  return trailing_trimmed(raw_directory) + trailing_trimmed(subdirectory) + "\\" +
-         trailing_trimmed(log_name);
+  return significant_text(raw_directory) + significant_text(subdirectory) + "\\" +
+         significant_text(log_name);
 }
 
-void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view raw_directory,
-                 std::string_view subdirectory, std::string_view log_name) {
-  const std::string path = log_file_path(raw_directory, subdirectory, log_name);
+void show_log_file(DeskWindows& windows, ScreenRecord& screen, const std::string& path) {
   open_help_window(windows, screen);
-  std::ifstream in(mapped_path(path));
+  std::ifstream in(path);
   if (!in) {
     windows.close_window(help_unit);
     windows.ok_cancel_box(missing_log_text, log_box_caption);
@@ -101,6 +97,11 @@ void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view ra
     windows.close_window(help_unit);
     windows.activate_window(graphics_unit);
   }
+}
+
+void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view raw_directory,
+                 std::string_view subdirectory, std::string_view log_name) {
+  show_log_file(windows, screen, mapped_path(log_file_path(raw_directory, subdirectory, log_name)));
 }
 
 }  // namespace pelmo::curvedesk

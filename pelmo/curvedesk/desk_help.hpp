@@ -41,9 +41,11 @@ void hquit(DeskWindows& windows);
 // then "\" and the log name, each without trailing blanks; never cut.
 std::string log_file_path(std::string_view raw_directory, std::string_view subdirectory,
                           std::string_view log_name);
-// Shows the log in the help window up to a key: Enter closes it and makes the graphics window
-// active, any other key leaves it open; a log that cannot be read gives the box "Cannot find
-// mar.log file".
+// Shows the log of the file at path in the help window up to a key: Enter closes it and makes
+// the graphics window active, any other key leaves it open; a log that cannot be read gives
+// the box "Cannot find mar.log file".
+void show_log_file(DeskWindows& windows, ScreenRecord& screen, const std::string& path);
+// The log view of the log_file_path of the three names, on this system's form of that path.
 void logfileshow(DeskWindows& windows, ScreenRecord& screen, std::string_view raw_directory,
                  std::string_view subdirectory, std::string_view log_name);
 

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "data_dialog.hpp"           // for the dialog's read-back and cycle
 #include "plot/plot.hpp"             // for opengr, reglim, axes, ...
-#include "slot_files.hpp"            // for load_row_curve
+#include "slot_files.hpp"            // for load_row_curve, current_directory
 #include "sys/fixed_text.hpp"        // for trimmed_text
 #include "sys/window_services.hpp"   // for mapped_path
 
@@ -20,11 +19,6 @@ constexpr std::size_t legend_name_width = 72;
 constexpr int legend_first_row = 4, legend_column = 44;
 constexpr int corner_row = 2, corner_column = 75, corner_colour = 2;
 constexpr std::string_view corner_text = "PLOT";
-
-std::string current_directory() {
-  std::error_code error;
-  return std::filesystem::current_path(error).string();
-}
 
 // The dialog's read-back of a plot: Sync, Full range, the 91 row controls, the range boxes.
 void read_back_for_plot(DeskState& state, DeskWindows& windows) {

@@ -24,6 +24,14 @@ struct DialogPlaceRecord {
   int height = 0;
 };
 
+// A dialog's settings back to their start values, the dialog's place kept (a Clear).
+template <class Settings>
+void reset_keeping_place(Settings& settings) {
+  const DialogPlaceRecord place = settings.place;
+  settings = Settings{};
+  settings.place = place;
+}
+
 // One row of the slot table. Texts are kept without their blank padding: a blank field is
 // an empty text.
 struct SlotRow {

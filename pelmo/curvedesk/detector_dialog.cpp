@@ -3,12 +3,11 @@
 #include "detector_dialog.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "desk_plot.hpp"        // for widen_if_equal, curve_colours, curve_markers
 #include "frame_dialogs.hpp"    // for header_name_of, read_header_counts, cannot_read_header_text
 #include "plot/plot.hpp"        // for opengr, reglim, axes, gtitle, attrib, curve, wrtext, mkplot
-#include "slot_files.hpp"       // for desk_caption
+#include "slot_files.hpp"       // for desk_caption, current_directory
 #include "sys/fixed_text.hpp"   // for significant_text, padded_text
 
 namespace pelmo::curvedesk {
@@ -18,11 +17,6 @@ namespace {
 constexpr int frame_fields = 3;
 constexpr double ratio_level = 0.85;
 constexpr double lower_margin = 0.75;
-
-std::string current_directory() {
-  std::error_code error;
-  return std::filesystem::current_path(error).string();
-}
 
 ToolDialog make_table(DeskState& state) {
   DetectorSettings& s = state.detector;
@@ -80,9 +74,7 @@ void chosen(DeskState& state, DeskWindows& windows, const ToolField& field, std:
 }
 
 void restore_defaults(DeskState& state) {
-  const DialogPlaceRecord place = state.detector.place;
-  state.detector = DetectorSettings{};
-  state.detector.place = place;
+  reset_keeping_place(state.detector);
 }
 
 void after_spin(DeskState& state, DeskWindows& windows, const ToolDialog&, const ToolField&) {

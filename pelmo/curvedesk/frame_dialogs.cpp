@@ -4,11 +4,12 @@
 #include "frame_dialogs.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
 #include "data_dialog.hpp"          // for first_item
+#include "desk_help.hpp"            // for show_log_file
+#include "range_dialog.hpp"         // for no_range_text, not_ascending_text, field_char, is_digit
 #include "slot_files.hpp"           // for desk_caption, desk_program_word
 #include "sys/file_dialog.hpp"      // for work_directory_file, asknamqw_start_directory
 #include "sys/fixed_text.hpp"       // for significant_text, padded_text, trimmed_text
@@ -26,21 +27,10 @@ constexpr std::size_t axis_name_length = 20;
 constexpr std::size_t range_name_length_40 = 40;
 constexpr int listed_names_limit = 999;
 
-void remove_file(const std::string& path) {
-  std::error_code error;
-  fs::remove(path, error);
-}
-
 void change_directory(const std::string& directory) {
   std::error_code error;
   if (!trimmed_text(directory).empty()) fs::current_path(std::string(trimmed_text(directory)), error);
 }
-
-char at(std::string_view text, int position) {
-  return position >= 1 && position <= static_cast<int>(text.size()) ? text[static_cast<std::size_t>(position - 1)] : ' ';
-}
-
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // ---- Framestack ----
 
@@ -85,10 +75,8 @@ void framestack_chosen(DeskState& state, DeskWindows& windows, const ToolField& 
 
 void framestack_clear(DeskState& state) {
   FrameAverageSettings& s = state.frame_average;
-  const DialogPlaceRecord place = s.place;
-  s = FrameAverageSettings{};
+  reset_keeping_place(s);
   s.angular_axis = "m01000.sax";
-  s.place = place;
 }
 
 void run_framestack(DeskState& state, DeskWindows& windows) {
@@ -247,7 +235,7 @@ std::vector<std::string> listed_names(DeskState& state, DeskWindows& windows) {
   windows.write_text(command_unit, list_directed_text({"result", 0}) + "\n");
   windows.write_text(command_unit, list_directed_text({drive}) + "\n");
   change_directory(s.raw_data_directory);
-  std::vector<std::string> names = listed_range(".", at(s.range_from, 1));
+  std::vector<std::string> names = listed_range(".", field_char(s.range_from, 1));
   write_tool_file(std::string(range_list_file), names);
   std::vector<std::string> taken;
   std::ifstream list{std::string(range_list_file)};
@@ -263,11 +251,11 @@ void run_mar2d(DeskState& state, DeskWindows& windows) {
   const std::string from = significant_text(s.range_from);
   const std::optional<int> field = range_number_field(from);
   if (!field) {
-    windows.ok_cancel_box(no_range_data_text, desk_caption);
+    windows.ok_cancel_box(no_range_text, desk_caption);
   } else {
     const RangeNumbers numbers = range_numbers(from, s.range_to, *field);
     if (numbers.count < 1) {
-      windows.ok_cancel_box(range_not_ascending_text, desk_caption);
+      windows.ok_cancel_box(not_ascending_text, desk_caption);
     } else if (from.find('.') == std::string::npos) {
       names = listed_names(state, windows);
     } else {
@@ -346,9 +334,11 @@ std::optional<int> range_number_field(std::string_view from) {
   const int length = static_cast<int>(significant_length(from));
   std::optional<int> field;
   for (int p = length - 2; p >= 2; --p) {
-    if (!(is_digit(at(from, p)) && is_digit(at(from, p + 1)) && is_digit(at(from, p + 2)))) continue;
+    if (!(is_digit(field_char(from, p)) && is_digit(field_char(from, p + 1)) &&
+          is_digit(field_char(from, p + 2))))
+      continue;
     field = p;
-    if (at(from, p - 1) == '_' || at(from, p + 3) == '0') break;
+    if (field_char(from, p - 1) == '_' || field_char(from, p + 3) == '0') break;
   }
   return field;
 }
@@ -357,7 +347,7 @@ RangeNumbers range_numbers(std::string_view from, std::string_view to, int field
   const auto number_at = [field](std::string_view text) {
     int value = 0;
     for (int i = 0; i < 3; ++i) {
-      const char c = at(text, field + i);
+      const char c = field_char(text, field + i);
       value = value * 10 + (is_digit(c) ? c - '0' : 0);
     }
     return value;
@@ -469,28 +459,7 @@ void logfileshow(DeskState& state, DeskWindows& windows) {
   const std::string path = significant_text(s.raw_data_directory) + significant_text(s.output_subdirectory) + "/" +
                            significant_text(s.log_file);
   ScreenRecord screen;
-  staprods(windows, screen);
-  staprods(windows, screen);
-  windows.activate_window(help_unit);
-  std::ifstream log(path);
-  if (!log) {
-    windows.close_window(help_unit);
-    windows.ok_cancel_box(missing_log_text, log_caption);
-    return;
-  }
-  for (std::string line; std::getline(log, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string shown(1, ' ');
-    shown.append(line, 0, std::min<std::size_t>(line.size(), 80)).append("\n");
-    windows.write_text(help_unit, shown);
-  }
-  windows.write_text(help_unit, std::string(press_enter_line) + "\n");
-  int key = windows.wait_key(help_unit);
-  if (key == 224) key = windows.wait_key(help_unit);
-  if (key == 13) {
-    windows.close_window(help_unit);
-    windows.activate_window(graphics_unit);
-  }
+  show_log_file(windows, screen, path);
 }
 
 void framestack_menu(DeskState& state, DeskWindows& windows) {

@@ -56,13 +56,7 @@ inline constexpr std::string_view mar2d_program = "detreduce_2mask_curvedesk";
 inline constexpr std::string_view mar_param_file = "mar_param.cmd";
 inline constexpr std::string_view mar2d_command_file = "c:\\pelmo\\mar2D.cmd";
 inline constexpr std::string_view range_list_file = "range.lst";
-inline constexpr std::string_view no_range_data_text = "There is no range data defined";
-inline constexpr std::string_view range_not_ascending_text =
-    "The data subscription must be in ascending order";
 inline constexpr std::string_view cannot_read_parameters_text = "Cannot read parameter file ";
-inline constexpr std::string_view missing_log_text = "Cannot find mar.log file";
-inline constexpr std::string_view log_caption = " CURVEDESK ";
-inline constexpr std::string_view press_enter_line = " Press ENTER to continue";
 // The most names of a range.
 inline constexpr int range_names_limit = 1000;
 

@@ -3,7 +3,6 @@
 #include "launch_dialogs.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 
 #include "desk_plot.hpp"              // for desk_unit_factors
@@ -17,11 +16,6 @@ namespace pelmo::curvedesk {
 namespace {
 
 constexpr int most_components = fracfit_components;
-
-void remove_file(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
-}
 
 // ---- Fracfit ----
 

@@ -28,10 +28,6 @@ constexpr std::size_t title_name_length = 12;
 // Fewer thinned points leave no grid to carry the merged curve onto (the last two coincide).
 constexpr int least_thinned_points = 3;
 
-void fail(OperationOutcome& outcome, std::string_view text) {
-  outcome.messages.push_back({std::string(text), std::string(desk_caption)});
-}
-
 // The active rows' curves: each file as read (for its copied header) and the row's range.
 struct LoadedCurves {
   std::vector<InputCurve> inputs;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "slot_files.hpp"         // for load_row_curve, desk_caption
+#include "slot_files.hpp"         // for load_row_curve, desk_caption, remove_file
 #include "sys/fixed_text.hpp"     // for significant_text, trimmed_text
 #include "sys/format.hpp"         // for format_text
 
@@ -45,9 +45,7 @@ ToolDialog make_table(DeskState& state) {
 }
 
 void restore_defaults(DeskState& state) {
-  const DialogPlaceRecord place = state.pdis.place;
-  state.pdis = PdisSettings{};
-  state.pdis.place = place;
+  reset_keeping_place(state.pdis);
 }
 
 // The unit code of the first data slot, at every opening.
@@ -68,8 +66,7 @@ void run_pdis(DeskState& state, DeskWindows& windows) {
   }
   preparecfgfile(state.pdis);
   launch_tool(state, windows, tool_vector(state, pdis_program, {}));
-  std::error_code error;
-  std::filesystem::remove(removal_path(), error);
+  remove_file(removal_path());
 }
 
 // The value of a setting as it stands in a line: its text without trailing blanks.

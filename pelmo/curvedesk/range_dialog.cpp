@@ -44,13 +44,6 @@ constexpr std::array<IntegerField, 5> integer_fields = {{
 constexpr std::array<int, 4> range_buttons = {apply_button, range_clear_button, cancel_button,
                                               range_select_button};
 
-char at(std::string_view field, int position) {
-  return position >= 1 && position <= static_cast<int>(field.size()) ? field[static_cast<std::size_t>(position - 1)]
-                                                                     : ' ';
-}
-
-bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
 std::string fixed_field(std::string_view text) {
   std::string field(text.substr(0, std::min(text.size(), range_name_length)));
   field.resize(range_name_length, ' ');
@@ -132,10 +125,8 @@ void selectfile2(DeskState& state, DeskWindows& windows, RangeNext& next) {
 
 void clearbutton2(DeskState& state, DeskWindows& windows, RangeNext& next) {
   read_back_boxes(state, windows);
-  const DialogPlaceRecord place = state.range.place;
-  state.range = RangeSettings{};
+  reset_keeping_place(state.range);
   state.range.first_file.clear();
-  state.range.place = place;
   clear_graphics(windows);
   store_range_place(state, windows);
   windows.dialog_close(range_dialog);
@@ -214,18 +205,27 @@ bool enter_remembered_directory() {
 
 }  // namespace
 
+char field_char(std::string_view field, int position) {
+  if (position < 1 || position > static_cast<int>(field.size())) return ' ';
+  return field[static_cast<std::size_t>(position - 1)];
+}
+
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
 std::optional<DigitRun> find_digit_run(std::string_view first_file) {
   const std::string field = fixed_field(first_file);
   const int last = static_cast<int>(trimmed_text(field).size() == 0 ? 0 : field.find_last_not_of(' ') + 1);
   std::optional<DigitRun> run;
   for (int k = last - 1; k >= 2; --k) {
-    if (!digit(at(field, k)) || !digit(at(field, k + 1))) continue;
-    if (digit(at(field, k + 2))) {
+    if (!is_digit(field_char(field, k)) || !is_digit(field_char(field, k + 1))) continue;
+    if (is_digit(field_char(field, k + 2))) {
       run = DigitRun{k, 3};
-      if (at(field, k - 1) == '_' || (at(field, k + 3) == '0' && at(field, k + 4) == '0')) break;
+      if (field_char(field, k - 1) == '_' ||
+          (field_char(field, k + 3) == '0' && field_char(field, k + 4) == '0'))
+        break;
     } else {
       run = DigitRun{k, 2};
-      if (at(field, k - 1) == '_') break;
+      if (field_char(field, k - 1) == '_') break;
     }
   }
   return run;
@@ -252,10 +252,10 @@ std::optional<std::string_view> load_series(DeskState& state) {
   const std::string last_field = fixed_field(range.last_file);
   int first = 0, last = 0;
   for (int i = 0; i < run->width; ++i) {
-    const char f = at(first_field, run->position + i);
-    const char l = at(last_field, run->position + i);
+    const char f = field_char(first_field, run->position + i);
+    const char l = field_char(last_field, run->position + i);
     first = first * 10 + (f - '0');
-    last = last * 10 + (digit(l) ? l - '0' : 0);
+    last = last * 10 + (is_digit(l) ? l - '0' : 0);
   }
   // An open-ended series runs to the highest number of the width. A series from number 0
   // ends at the last number, as every other does.

@@ -36,6 +36,10 @@ struct DigitRun {
   int position = 0;
   int width = 0;
 };
+// The character at a position (from 1) of a name field, a blank outside it.
+char field_char(std::string_view field, int position);
+// True for the ten decimal digits.
+bool is_digit(char c);
 // The digit run of a first file's name (a 20-character field), nothing when it has none.
 std::optional<DigitRun> find_digit_run(std::string_view first_file);
 // The name of number n of the series of the first file.

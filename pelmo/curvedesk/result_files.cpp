@@ -6,8 +6,8 @@
 
 #include "desk_plot.hpp"                  // for slot_file_path, desk_unit_factor
 #include "sasdata/curve_conditioning.hpp"  // for errest
-#include "slot_files.hpp"                 // for load_row_curve, desk_caption
-#include "sys/fixed_text.hpp"             // for trimmed_text, significant_part
+#include "slot_files.hpp"                 // for load_row_curve, desk_caption, current_directory
+#include "sys/fixed_text.hpp"             // for trimmed_text, significant_part, padded_text
 #include "sys/format.hpp"                 // for format_text
 
 namespace pelmo::curvedesk {
@@ -16,17 +16,6 @@ namespace {
 
 constexpr std::size_t parameter_name_width = 12;
 constexpr int highest_number = 99;
-
-std::string current_directory() {
-  std::error_code error;
-  return std::filesystem::current_path(error).string();
-}
-
-std::string fitted(std::string_view text, std::size_t width) {
-  std::string line(text.substr(0, std::min(text.size(), width)));
-  line.resize(width, ' ');
-  return line;
-}
 
 bool begins_with_tag(std::string_view field) {
   for (std::string_view tag : result_tags)
@@ -73,8 +62,8 @@ std::optional<InputCurve> read_input_row(DeskState& state, int r, std::string_vi
 }
 
 std::string parameter_line(const SlotRow& row, std::optional<std::string_view> first_field) {
-  const std::string name = fitted(first_field ? *first_field : std::string_view(row.file_name),
-                                  parameter_name_width);
+  const std::string name = padded_text(first_field ? *first_field : std::string_view(row.file_name),
+                                       parameter_name_width);
   return format_text("(a12,'  Conc = ',e7.2,'  Mult = ',e7.2,'  N1 = ',i4,'  N2 = ',i4,'  SCALE = ',i2)",
                      {name, row.conc, row.multiplier, row.nbeg, row.nend, row.units});
 }
@@ -132,7 +121,7 @@ bool write_result_file(const ResultStyle& style, const std::string& name, std::s
   if (style.title_width == 0) {
     out << significant_part(title) << "\n";
   } else {
-    out << fitted(title, style.title_width) << "\n";
+    out << padded_text(title, style.title_width) << "\n";
   }
   for (const std::string& line : parameter_lines) out << line << "\n";
   for (const std::string& line : data_lines) out << line << "\n";
@@ -155,7 +144,7 @@ bool write_result_file(const ResultStyle& style, const std::string& name, std::s
     std::string line;
     for (int i = 0; i < input.header_lines && std::getline(in, line); ++i) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      out << fitted(line, style.header_width) << "\n";
+      out << padded_text(line, style.header_width) << "\n";
     }
   }
   out.close();
@@ -172,6 +161,10 @@ void register_result(DeskState& state, const std::string& name, int points) {
   result.nbeg = 1;
   result.nend = points;
   result.npts = points;
+}
+
+void fail(OperationOutcome& outcome, std::string_view text, std::string_view caption) {
+  outcome.messages.push_back({std::string(text), std::string(caption)});
 }
 
 }  // namespace pelmo::curvedesk

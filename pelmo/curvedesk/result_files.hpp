@@ -87,6 +87,10 @@ std::string data_line(double s, double intensity, double sigma);
 std::optional<std::string> result_name(const DeskState& state, const ResultStyle& style,
                                        OperationOutcome& outcome);
 
+// Adds a failure's message box to the outcome, under the desk's caption unless another is named.
+void fail(OperationOutcome& outcome, std::string_view text,
+          std::string_view caption = desk_caption);
+
 // Registers a result file of the current directory in the output row: its name and path,
 // active, points 1 to the count.
 void register_result(DeskState& state, const std::string& name, int points);

@@ -209,4 +209,14 @@ void headerview(DeskState& state, DeskWindows& windows, int n) {
   dodialog(state, windows);
 }
 
+std::string current_directory() {
+  std::error_code error;
+  return std::filesystem::current_path(error).string();
+}
+
+void remove_file(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+}
+
 }  // namespace pelmo::curvedesk

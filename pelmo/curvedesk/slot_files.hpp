@@ -1,5 +1,6 @@
 // Curves entering the slot table: the concentration a curve file's header names (readconc),
-// loading a chosen file into a row (selectfile) and showing a row's file header (headerview).
+// loading a chosen file into a row (selectfile) and showing a row's file header (headerview);
+// the current directory and the removal of the desk's own files.
 #pragma once
 
 #include <string>
@@ -57,5 +58,11 @@ void headerview(DeskState& state, DeskWindows& windows, int row);
 // A line of a file shown in the windows: its first 80 characters, a shorter one filled with
 // blanks.
 std::string shown_line(std::string_view line);
+
+// The current directory's path, empty when it cannot be told.
+std::string current_directory();
+
+// Removes a file the desk wrote, quietly when it is not there.
+void remove_file(const std::string& path);
 
 }  // namespace pelmo::curvedesk

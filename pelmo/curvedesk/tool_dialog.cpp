@@ -9,6 +9,7 @@
 
 #include "data_dialog.hpp"        // for first_item, integer_box_text, real_box_text
 #include "desk_menus.hpp"         // for cannot_start_prefix
+#include "slot_files.hpp"         // for desk_program_word
 #include "sys/fixed_text.hpp"     // for significant_text
 #include "sys/format.hpp"         // for format_text
 #include "sys/number_text.hpp"    // for r02c2i1, r02c2r1
@@ -43,7 +44,7 @@ void select_file(DeskState& state, DeskWindows& windows, const ToolBehaviour& be
   const ToolField* field = field_of_control(dialog, button);
   if (!field) return;
   set_selects_enabled(windows, dialog, false);
-  const ChosenFile chosen = windows.choose_file(tool_program_word, field->filter);
+  const ChosenFile chosen = windows.choose_file(desk_program_word, field->filter);
   set_selects_enabled(windows, dialog, true);
   windows.activate_window(graphics_unit);
   std::string name = significant_text(chosen.name);
@@ -151,11 +152,14 @@ ToolField name_field(int box, std::string_view label, std::string& text, std::si
   return field;
 }
 
-ToolField integer_field(int box, std::string_view label, int& value, std::string& text,
-                        std::size_t width, int spinner, int low, int high, SpinForm form) {
+namespace {
+
+// A number's box of the given kind with its spinner (none when spinner is 0): the positions
+// low to high and the form of the text a position shows.
+ToolField spun_field(int box, std::string_view label, FieldKind kind, std::string& text,
+                     std::size_t width, int spinner, int low, int high, SpinForm form) {
   ToolField field = name_field(box, label, text, width);
-  field.kind = FieldKind::integer;
-  field.integer = &value;
+  field.kind = kind;
   field.spinner = spinner;
   field.low = low;
   field.high = high;
@@ -163,16 +167,21 @@ ToolField integer_field(int box, std::string_view label, int& value, std::string
   return field;
 }
 
+}  // namespace
+
+ToolField integer_field(int box, std::string_view label, int& value, std::string& text,
+                        std::size_t width, int spinner, int low, int high, SpinForm form) {
+  ToolField field =
+      spun_field(box, label, FieldKind::integer, text, width, spinner, low, high, form);
+  field.integer = &value;
+  return field;
+}
+
 ToolField real_field(int box, std::string_view label, double& value, std::string& text,
                      std::size_t width, int spinner, int low, int high, SpinForm form,
                      int positions_per_unit) {
-  ToolField field = name_field(box, label, text, width);
-  field.kind = FieldKind::real;
+  ToolField field = spun_field(box, label, FieldKind::real, text, width, spinner, low, high, form);
   field.real = &value;
-  field.spinner = spinner;
-  field.low = low;
-  field.high = high;
-  field.spin_form = form;
   field.positions_per_unit = positions_per_unit;
   return field;
 }

@@ -170,7 +170,4 @@ std::string free_item(double value);
 // Writes a text file of the lines, replacing an earlier one; false when it cannot be opened.
 bool write_tool_file(const std::string& path, const std::vector<std::string>& lines);
 
-// The file dialog's program word of the desk.
-inline constexpr std::string_view tool_program_word = "CURVEDESK";
-
 }  // namespace pelmo::curvedesk

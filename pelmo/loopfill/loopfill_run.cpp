@@ -45,21 +45,12 @@ constexpr const char* moves_reduced = " Number of residues to modify reduced to"
 // Expert mode says N. False when the file gives no residue.
 bool read_known(LoopfillRun& run) {
   reconstruction::Run& b = run.base;
-  for (;;) {
-    std::string name(12, ' ');
-    asknam("Initial DAM", "pdb", name);
-    name = std::string(significant_part(name));
-    if (!name.empty() && reconstruction::open_for_reading(name)) {
-      b.known = name;
-      break;
-    }
-  }
+  b.known = reconstruction::ask_initial_dam();
   outcstr(log_unit, "DAM coordinates file name", b.known);
   DummyAtomModel model;
   loadam("READ", reconstruction::file_unit, max_beads, model, DummyRecordRule::dummy_residues);
   close_unit(reconstruction::file_unit);
-  int kept = 0;
-  while (kept < model.count && model.current[kept] != 1) ++kept;
+  const int kept = reconstruction::residues_before_water(model);
   run.known = kept;
   int_to_both("Number of DRs read", kept);
   if (kept == 0) return false;

@@ -27,21 +27,12 @@ constexpr const char* waters_impossible = " Fatal error -- Unable to generate wa
 
 // Steps 1 and 2: the residues of the file up to its first water (graph flag 1).
 void read_known(Run& run) {
-  for (;;) {
-    std::string name(12, ' ');
-    asknam("Initial DAM", "pdb", name);
-    name = std::string(significant_part(name));
-    if (!name.empty() && open_for_reading(name)) {
-      run.known = name;
-      break;
-    }
-  }
+  run.known = ask_initial_dam();
   outcstr(log_unit, "DRM coordinates file ", run.known);
   DummyAtomModel model;
   loadam("READ", file_unit, run.program->max_beads, model, DummyRecordRule::dummy_residues);
   close_unit(file_unit);
-  int kept = 0;
-  while (kept < model.count && model.current[kept] != 1) ++kept;
+  const int kept = residues_before_water(model);
   run.n_read = kept;
   run.flags = model;  // the fixed flags of the file; graph flags and digits are set below
   // Room for the known residues and the loops of the first unit even past the limit, which the
@@ -134,6 +125,21 @@ void form_factors(Run& run, double contrast) {
 }
 
 }  // namespace
+
+std::string ask_initial_dam() {
+  for (;;) {
+    std::string name(12, ' ');
+    asknam("Initial DAM", "pdb", name);
+    name = std::string(significant_part(name));
+    if (!name.empty() && open_for_reading(name)) return name;
+  }
+}
+
+int residues_before_water(const DummyAtomModel& model) {
+  int kept = 0;
+  while (kept < model.count && model.current[kept] != 1) ++kept;
+  return kept;
+}
 
 void centre_known(const Run& run, std::span<double> xyz, int n) {
   std::array<double, 3> c{};

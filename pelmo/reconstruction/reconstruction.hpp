@@ -255,6 +255,11 @@ void write_step_files(Run& run, double temperature, int step, int successes);
 void write_raw_fit(Run& run);
 
 // Pieces of the set-up and the goal that the programs and the tests use.
+// Asks for the initial DAM (a pdb file) until a name opens on the data unit; that name.
+std::string ask_initial_dam();
+// The dummy residues of a model read from the initial DAM: the beads before its first water
+// (graph flag 1).
+int residues_before_water(const DummyAtomModel& model);
 // Equivalent positions of a symmetry answer (upper-cased); 0 when it is not valid.
 int equivalent_positions_of(std::string_view answer);
 // The centre of the n known residues, shown and logged, and moved to the origin unless the

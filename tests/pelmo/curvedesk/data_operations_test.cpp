@@ -73,7 +73,7 @@ TEST_F(OperationRun, AverageOfThreeRowsAgreesWithNumpy) {
   EXPECT_EQ(result.path, (fs::current_path() / "Avrag00.dat").string());
   EXPECT_TRUE(result.active);
   EXPECT_EQ(result.nend, 291);
-  const std::vector<std::string> lines = lines_of("Avrag00.dat");
+  const std::vector<std::string> lines = file_lines("Avrag00.dat");
   EXPECT_EQ(lines[0], " Average of: lys.dat  lys.dat  lys.dat");
   EXPECT_EQ(lines[1].substr(0, 21), "lys.dat       Conc = ");
   EXPECT_EQ(lines[4 + 291], "--------" + state.row(2).path + std::string(22, '-'));
@@ -104,7 +104,7 @@ TEST_F(OperationRun, AverageOfThreeRowsAgreesWithNumpy) {
   row(2, "lys.dat", 1.0);
   ASSERT_TRUE(average(state).replot);
   EXPECT_EQ(state.row(13).file_name, "Avrag01.dat");
-  const std::vector<std::string> two = lines_of("Avrag01.dat");
+  const std::vector<std::string> two = file_lines("Avrag01.dat");
   std::istringstream first(two[3]);
   double s1, i1, e1;
   first >> s1 >> i1 >> e1;
@@ -162,7 +162,7 @@ TEST_F(OperationRun, SubtractAgreesWithNumpy) {
   EXPECT_EQ(state.row(13).file_name, "Subtr00.dat");
   EXPECT_TRUE(state.row(3).active && state.row(7).active && state.row(13).active);
   EXPECT_FALSE(state.row(9).active);
-  const std::vector<std::string> lines = lines_of("Subtr00.dat");
+  const std::vector<std::string> lines = file_lines("Subtr00.dat");
   const std::string from_column_20 = "(lys.dat - 0.900 *buf.dat) /  8.0000";
   EXPECT_EQ(lines[0].substr(19), from_column_20);
   EXPECT_EQ(lines[0].size(), 19u + from_column_20.size());
@@ -203,7 +203,7 @@ TEST_F(OperationRun, SubtractPointsZerosAndWarnings) {
   OperationOutcome outcome = subtract(state);
   ASSERT_TRUE(outcome.replot);
   EXPECT_EQ(outcome.warnings.size(), 1u);  // 5 negative of 9
-  const std::vector<std::string> lines = lines_of("Subtr00.dat");
+  const std::vector<std::string> lines = file_lines("Subtr00.dat");
   EXPECT_EQ(lines[3], data_line(0.01, 0.0, 0.25));          // first difference 0: itself
   EXPECT_EQ(lines[4], data_line(0.02, 3.0, 0.25));
   EXPECT_EQ(lines[5], data_line(0.03, 3.0, 0.25));          // a zero writes the point before
@@ -253,10 +253,10 @@ TEST_F(OperationRun, ConstantsAgreeWithNumpy) {
   ASSERT_TRUE(divcst(state).replot);
   EXPECT_EQ(state.row(13).file_name, "Divcst00.dat");
   EXPECT_EQ(state.row(13).nend, 411);
-  const std::vector<std::string> lines = lines_of("Divcst00.dat");
+  const std::vector<std::string> lines = file_lines("Divcst00.dat");
   EXPECT_EQ(lines[0], "Data divided by constant (Conc) " + std::string(78 - 32, ' '));
   EXPECT_EQ(lines[2 + 411], std::string(9, '-') + state.row(2).path + std::string(21, '-'));
-  EXPECT_EQ(lines_of("Subcst00.dat")[0].size(), 78u);
+  EXPECT_EQ(file_lines("Subcst00.dat")[0].size(), 78u);
   const std::string script =
       "import numpy as np, sys\n"
       "a = np.loadtxt('lys.dat', skiprows=2)[19:]\n"
@@ -303,7 +303,7 @@ TEST_F(OperationRun, DivideAgreesWithNumpy) {
   for (int r = 1; r <= 12; ++r) EXPECT_FALSE(state.row(r).active) << r;
   EXPECT_TRUE(state.row(13).active);
   EXPECT_EQ(state.plot_title2, "lys.dat divided by buf.dat");
-  const std::vector<std::string> lines = lines_of("Divide00.dat");
+  const std::vector<std::string> lines = file_lines("Divide00.dat");
   EXPECT_EQ(lines[0].size(), 78u);
   EXPECT_EQ(lines[0].substr(19, 36), "(lys.dat / 0.900 *buf.dat) /  8.0000");
   EXPECT_EQ(lines[3 + 430], std::string(13, '-') + state.row(1).path + std::string(27, '-'));
@@ -369,7 +369,7 @@ TEST_F(OperationRun, AdjustAgreesWithNumpy) {
   EXPECT_NEAR(want[2], -0.15, 1e-9);
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(outcome.fitted[static_cast<std::size_t>(k)] / want[k], 1.0, 1e-9) << k;
   EXPECT_EQ(state.row(13).file_name, "Adjust00.dat");
-  const std::vector<std::string> lines = lines_of("Adjust00.dat");
+  const std::vector<std::string> lines = file_lines("Adjust00.dat");
   EXPECT_EQ(lines[0].size(), 40u);
   EXPECT_EQ(lines[1].size(), 40u);
   EXPECT_EQ(lines[0].substr(11, 18), "  Corrected curve ");

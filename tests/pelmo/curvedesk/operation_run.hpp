@@ -1,5 +1,5 @@
-// What the tests of the data operations share: the lines of a result file, and a fixture that
-// runs each test in a folder of its own with the measured lysozyme curve as lys.dat.
+// What the tests of the data operations share: the support's lines of a result file, and a
+// fixture that runs each test in a folder of its own with the measured lysozyme curve as lys.dat.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,16 +11,12 @@
 
 #include "desk_state.hpp"
 #include "result_files.hpp"
+#include "text_files.hpp"
 
 namespace pelmo::curvedesk {
 
 // The lines of a file, without their line ends.
-inline std::vector<std::string> lines_of(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using pelmo::testing::file_lines;
 
 struct OperationRun : ::testing::Test {
   DeskState state;

@@ -93,7 +93,7 @@ TEST_F(OverlapRun, MergeOfTwoPiecesAgreesWithNumpy) {
     // numpy's figures are 0.39999999727 in 1/A and 0.39999999362 in 1/nm, where the second
     // piece's last overlap point, converted, lies an ulp above the reference's and joins the grid.
     EXPECT_NEAR(state.row(2).multiplier, 0.4, 1e-8) << run.second;
-    const std::vector<std::string> lines = lines_of(run.result);
+    const std::vector<std::string> lines = file_lines(run.result);
     ASSERT_GT(lines.size(), 3u);
     EXPECT_EQ(lines[0], " Merge of: lys.dat " + std::string(run.second) +
                             std::string(256 - 19 - std::string(run.second).size(), ' '));
@@ -184,7 +184,7 @@ TEST_F(OverlapRun, MergeEdgeCases) {
   row(4, "spike.dat", 7.0);
   ASSERT_TRUE(merge(state).replot);
   EXPECT_EQ(state.row(4).multiplier, 1.0);
-  std::vector<std::string> lines = lines_of("Merge00.dat");
+  std::vector<std::string> lines = file_lines("Merge00.dat");
   EXPECT_EQ(lines[0].substr(0, 21), " Merge of: spike.dat ");
   // The first cell holds 7/8 of a unit: σ/√0.875.
   EXPECT_EQ(lines[2], " 0.100000E-01  0.100000E+01  0.106904E+00");
@@ -203,7 +203,7 @@ TEST_F(OverlapRun, MergeEdgeCases) {
   EXPECT_EQ(state.row(1).multiplier, -2.0);
   EXPECT_EQ(outcome.positive_after_replot, std::vector<int>{1});
   EXPECT_EQ(state.row(3).multiplier, 1.0);
-  lines = lines_of("Merge01.dat");
+  lines = file_lines("Merge01.dat");
   EXPECT_EQ(lines[1].substr(28, 16), "  Mult = *******");
   EXPECT_EQ(lines[2].substr(28, 16), "  Mult = .10E+01");
   const int all = state.row(13).nend;

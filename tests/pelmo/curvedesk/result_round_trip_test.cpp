@@ -11,17 +11,12 @@
 #include "operation_run.hpp"
 #include "overlap_operations.hpp"
 #include "sasdata/curve_files.hpp"
+#include "sys/fixed_text.hpp"
 
 namespace pelmo::curvedesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fitted(const std::string& line, std::size_t width) {
-  std::string out = line.substr(0, std::min(line.size(), width));
-  out.resize(width, ' ');
-  return out;
-}
 
 struct Separator {
   int before, after;
@@ -39,7 +34,7 @@ TEST(ResultRoundTrip, DataBlockHeaderCountAndCopiedHeaders) {
     // longer than any copied width.
     std::ofstream buffer("buf.dat");
     buffer << std::string(300, 'b') << "\n s I e\n";
-    for (const std::string& line : lines_of("lys.dat")) {
+    for (const std::string& line : file_lines("lys.dat")) {
       std::istringstream in(line);
       double s = 0.0;
       if (!(in >> s)) continue;
@@ -79,7 +74,7 @@ TEST(ResultRoundTrip, DataBlockHeaderCountAndCopiedHeaders) {
     const OperationOutcome outcome = op.operation(state);
     ASSERT_TRUE(outcome.messages.empty()) << op.name << ": " << outcome.messages[0].text;
     ASSERT_EQ(state.row(13).file_name, op.result);
-    const std::vector<std::string> lines = lines_of(op.result);
+    const std::vector<std::string> lines = file_lines(op.result);
     std::vector<double> s(5000), i(5000), e(5000);
     std::string title(256, ' ');
     int count = 0, columns = 0, header = 0, status = 0;
@@ -101,8 +96,9 @@ TEST(ResultRoundTrip, DataBlockHeaderCountAndCopiedHeaders) {
       EXPECT_EQ(lines[at++], std::string(static_cast<std::size_t>(op.separators[j].before), '-') + path +
                                  std::string(static_cast<std::size_t>(op.separators[j].after), '-'))
           << op.name << " separator " << j;
-      const std::vector<std::string> source = lines_of(inputs[j]);
-      for (std::size_t h = 0; h < 2; ++h) EXPECT_EQ(lines[at++], fitted(source[h], op.width)) << op.name;
+      const std::vector<std::string> source = file_lines(inputs[j]);
+      for (std::size_t h = 0; h < 2; ++h)
+        EXPECT_EQ(lines[at++], padded_text(source[h], op.width)) << op.name;
     }
     EXPECT_EQ(at, lines.size()) << op.name;
   }

@@ -12,18 +12,13 @@
 #include "program_run_directory.hpp"
 #include "residue_table.hpp"  // for residue_name
 #include "sys/format.hpp"     // for format_text
+#include "text_files.hpp"     // for file_lines
 
 namespace pelmo::loopfill {
 namespace {
 
 using testing::LoopfillAnswers;
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using pelmo::testing::file_lines;
 
 class LoopfillProgram : public pelmo::testing::ProgramRunDirectory {
  protected:
@@ -70,7 +65,7 @@ TEST_F(LoopfillProgram, ShortExpertRunAndItsFiles) {
   EXPECT_NE(r.output.find("    ===== LOOPFILL01 finished at "), std::string::npos);
   const int n = 129, waters = 90;
   // Start model: every bead, chain L, fixed flags 1 for the known residues.
-  const std::vector<std::string> start = lines_of("run0.pdb");
+  const std::vector<std::string> start = file_lines("run0.pdb");
   ASSERT_EQ(static_cast<int>(start.size()), n + waters);
   for (int i = 0; i < n + waters; ++i) {
     const bool water = i >= n, mobile = i >= 59 && i < 69;
@@ -79,14 +74,14 @@ TEST_F(LoopfillProgram, ShortExpertRunAndItsFiles) {
   }
   // Model: description, two status lines, the known lines with new coordinates, the loop in
   // chain L, the waters in chain W.
-  const std::vector<std::string> model = lines_of("run.pdb");
+  const std::vector<std::string> model = file_lines("run.pdb");
   ASSERT_EQ(static_cast<int>(model.size()), 3 + n + waters);
   std::string description = " Project description:   loopfill test";
   description.resize(74, ' ');
   EXPECT_EQ(model[0], description);
   EXPECT_EQ(model[1].substr(0, 13), " jAnn:   2  T");
   EXPECT_EQ(model[2].substr(0, 7), "  fVal:");
-  const std::vector<std::string> known = lines_of("known.pdb");
+  const std::vector<std::string> known = file_lines("known.pdb");
   for (int i = 0; i < n; ++i) {
     const std::string& line = model[3 + i];
     if (i >= 59 && i < 69) {
@@ -103,10 +98,10 @@ TEST_F(LoopfillProgram, ShortExpertRunAndItsFiles) {
     EXPECT_EQ(line, bead_line(line, 'W', 0, true)) << j;
   }
   // Fit on the grid and against the raw points.
-  const std::vector<std::string> fit = lines_of("run.fit");
+  const std::vector<std::string> fit = file_lines("run.fit");
   ASSERT_GT(fit.size(), 10u);
   EXPECT_EQ(fit[0].substr(0, 4), " T= ");
-  const std::vector<std::string> raw = lines_of("run.fir");
+  const std::vector<std::string> raw = file_lines("run.fir");
   ASSERT_GT(raw.size(), 10u);
   const std::string head = " sExp iExp Err iExp-Const iFit // ChiExp=";
   ASSERT_EQ(raw[0].substr(0, head.size()), head);
