@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "sys/end_prompt.hpp"       // for end_prompt_text
 #include "sys/window_services.hpp"  // for PixelSize
 
 namespace pelmo {
@@ -39,7 +40,6 @@ inline constexpr std::size_t longest_about_text = 1200;
 // Help text records: only the first 80 characters of a line count.
 inline constexpr std::size_t help_record_length = 80;
 
-inline constexpr std::string_view end_prompt_text = " Press CR to terminate the program";
 inline constexpr std::string_view missing_help_text = "Cannot find help file";
 inline constexpr std::string_view about_caption = "ABOUT";
 inline constexpr std::string_view continue_prompt_text = " Press ENTER to continue";

@@ -12,7 +12,7 @@
 #include "data_dialog.hpp"        // for dodialog, first_item, resource_missing_line
 #include "slot_files.hpp"         // for readconc, desk_program_word, desk_caption
 #include "sys/file_dialog.hpp"    // for work_directory_file
-#include "sys/fixed_text.hpp"     // for trimmed_text
+#include "sys/fixed_text.hpp"     // for padded_text, trimmed_text
 #include "sys/number_format.hpp"  // for r02i2c2
 #include "sys/number_text.hpp"    // for r02c2i1
 
@@ -43,12 +43,6 @@ constexpr std::array<IntegerField, 5> integer_fields = {{
 }};
 constexpr std::array<int, 4> range_buttons = {apply_button, range_clear_button, cancel_button,
                                               range_select_button};
-
-std::string fixed_field(std::string_view text) {
-  std::string field(text.substr(0, std::min(text.size(), range_name_length)));
-  field.resize(range_name_length, ' ');
-  return field;
-}
 
 int power_of_ten(int width) { return width == 3 ? 1000 : 100; }
 
@@ -213,7 +207,7 @@ char field_char(std::string_view field, int position) {
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 std::optional<DigitRun> find_digit_run(std::string_view first_file) {
-  const std::string field = fixed_field(first_file);
+  const std::string field = padded_text(first_file, range_name_length);
   const int last = static_cast<int>(trimmed_text(field).size() == 0 ? 0 : field.find_last_not_of(' ') + 1);
   std::optional<DigitRun> run;
   for (int k = last - 1; k >= 2; --k) {
@@ -232,7 +226,7 @@ std::optional<DigitRun> find_digit_run(std::string_view first_file) {
 }
 
 std::string series_file_name(std::string_view first_file, const DigitRun& run, int number) {
-  const std::string field = fixed_field(first_file);
+  const std::string field = padded_text(first_file, range_name_length);
   const std::size_t last = field.find_last_not_of(' ') + 1;
   char digits[8];
   std::snprintf(digits, sizeof digits, "%0*d", run.width, number);
@@ -248,8 +242,8 @@ std::optional<std::string_view> load_series(DeskState& state) {
   const RangeSettings& range = state.range;
   const std::optional<DigitRun> run = find_digit_run(range.first_file);
   if (!run) return no_range_text;
-  const std::string first_field = fixed_field(range.first_file);
-  const std::string last_field = fixed_field(range.last_file);
+  const std::string first_field = padded_text(range.first_file, range_name_length);
+  const std::string last_field = padded_text(range.last_file, range_name_length);
   int first = 0, last = 0;
   for (int i = 0; i < run->width; ++i) {
     const char f = field_char(first_field, run->position + i);
