@@ -25,6 +25,20 @@ struct RealRow {
   const char* reason;  // "" when converted
 };
 
+// Each row read by parse_real: status, reason and, when converted, the value with its sign.
+template <std::size_t N>
+void expect_reads(const RealRow (&rows)[N]) {
+  for (const RealRow& row : rows) {
+    const RealParse result = parse_real(row.text);
+    EXPECT_EQ(result.status, row.status) << '"' << row.text << '"';
+    EXPECT_EQ(std::string(result.reason), row.reason) << '"' << row.text << '"';
+    if (row.status >= 0) {
+      EXPECT_EQ(result.value, row.expected) << '"' << row.text << '"';
+      EXPECT_EQ(std::signbit(result.value), std::signbit(row.expected)) << '"' << row.text << '"';
+    }
+  }
+}
+
 TEST(NumberText, RealSyntax) {
   const RealRow rows[] = {
       {"1.5-3", 1.5e-3, 0, ""},
@@ -65,14 +79,7 @@ TEST(NumberText, RealSyntax) {
       {"1E-400", 0, -1, " --E- Exponent overflow in"},
       {"0.00000000000000000001E-307", 0, -1, " --E- Float-point (exponent) overflow in"},
   };
-  for (const RealRow& row : rows) {
-    const RealParse result = parse_real(row.text);
-    EXPECT_EQ(result.status, row.status) << '"' << row.text << '"';
-    EXPECT_EQ(std::string(result.reason), row.reason) << '"' << row.text << '"';
-    if (row.status >= 0) {
-      EXPECT_EQ(result.value, row.expected) << '"' << row.text << '"';
-    }
-  }
+  expect_reads(rows);
 }
 
 // Data-file fields at the edges of the short-field reading and the scanner behind it: Fortran
@@ -116,15 +123,7 @@ TEST(NumberText, DataFieldEdges) {
       {"1e99999999999999999999", 0, -1, " --E- Exponent overflow in"},
       {"2.4703282292062327e-324", 0, -1, " --E- Exponent overflow in"},
   };
-  for (const RealRow& row : rows) {
-    const RealParse result = parse_real(row.text);
-    EXPECT_EQ(result.status, row.status) << '"' << row.text << '"';
-    EXPECT_EQ(std::string(result.reason), row.reason) << '"' << row.text << '"';
-    if (row.status >= 0) {
-      EXPECT_EQ(result.value, row.expected) << '"' << row.text << '"';
-      EXPECT_EQ(std::signbit(result.value), std::signbit(row.expected)) << '"' << row.text << '"';
-    }
-  }
+  expect_reads(rows);
 }
 
 // A number out of the range of doubles fails with the value 0, whatever its digits: "1e400"
