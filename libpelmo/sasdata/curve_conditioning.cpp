@@ -97,6 +97,12 @@ Range accepted_range(std::span<const double> x, int n) {
   return {x[0] - margin, x[n - 1] + margin};
 }
 
+// True when every s is below the next one (also for fewer than two points).
+bool strictly_ascending(std::span<const double> s) {
+  return std::adjacent_find(s.begin(), s.end(), [](double a, double b) { return !(a < b); }) ==
+         s.end();
+}
+
 // Slope at x0 of the quadratic through three points.
 double end_slope(std::span<const double> x3, std::span<const double> y3, double x0) {
   std::array<double, 3> cof{};
@@ -186,10 +192,16 @@ void sortmer(std::span<double> s, std::span<double> intensity, std::span<double>
   if (n < 2) return;
   const std::size_t count = static_cast<std::size_t>(n);
   const bool with_errors = columns >= 3;
-  if (with_errors) {
-    sort3(s.first(count), intensity.first(count), sigma.first(count));
-  } else {
-    sort2(s.first(count), intensity.first(count));
+  // Curve files are nearly always written in ascending s: one pass that finds them so saves
+  // the heap sort, which took a sixth of the curve desk's Merge. Only a strictly ascending s
+  // is left alone, where the sort would return every point in its place; equal s (whose
+  // companions the heap sort may exchange) and NaN still go through it.
+  if (!strictly_ascending(s.first(count))) {
+    if (with_errors) {
+      sort3(s.first(count), intensity.first(count), sigma.first(count));
+    } else {
+      sort2(s.first(count), intensity.first(count));
+    }
   }
   if (mode == sort_by_s) return;
   const double eps = machine_precision();

@@ -126,10 +126,72 @@ double value_so_far(const DecimalNumber& d) {
   return decimal_value(plain, out_of_range);
 }
 
+// Reads the common short field at once: [sign] digits [. digits] [E, D or a sign, then
+// digits] with at most 19 significant digits whose value and power of ten are exact doubles
+// (Clinger's fast path, one correctly rounded operation: the value the scanner gives, to the
+// last bit). False for anything else, which the scanner then reads; the scanner's character
+// by character bookkeeping took a third of the time of loading a curve file.
+bool read_short_decimal(std::string_view s, double& value) {
+  const std::size_t n = s.size();
+  std::size_t k = 0;
+  const bool negative = s[0] == '-';
+  if (negative || s[0] == '+') ++k;
+  std::uint64_t m = 0;
+  int significant = 0, power = 0;
+  bool any_digit = false;
+  auto take_digits = [&](bool fraction) {
+    for (; k < n && s[k] >= '0' && s[k] <= '9'; ++k) {
+      any_digit = true;
+      m = m * 10 + static_cast<std::uint64_t>(s[k] - '0');
+      if (m != 0) ++significant;
+      if (fraction) --power;
+      if (significant > 19) return false;
+    }
+    return true;
+  };
+  if (!take_digits(false)) return false;
+  if (k < n && s[k] == '.') {
+    ++k;
+    if (!take_digits(true)) return false;
+  }
+  if (!any_digit) return false;
+  if (k < n) {
+    const char c = s[k];
+    const bool letter = c == 'e' || c == 'E' || c == 'd' || c == 'D';
+    if (!letter && c != '-' && c != '+') return false;
+    ++k;
+    bool exponent_negative = c == '-';
+    if (letter && k < n && (s[k] == '-' || s[k] == '+')) exponent_negative = s[k++] == '-';
+    // One to three exponent digits: longer ones are left to the scanner's range rules.
+    const std::size_t digits_start = k;
+    int exponent = 0;
+    for (; k < n && s[k] >= '0' && s[k] <= '9' && k - digits_start < 3; ++k) {
+      exponent = exponent * 10 + (s[k] - '0');
+    }
+    if (k == digits_start || k != n) return false;
+    power += exponent_negative ? -exponent : exponent;
+  }
+  if (m == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (m > (std::uint64_t{1} << 53) || power < -22 || power > 22) return false;
+  const double mantissa = static_cast<double>(m);
+  const double magnitude =
+      power < 0 ? mantissa / exact_powers_of_ten[-power] : mantissa * exact_powers_of_ten[power];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 RealParse parse_compact(std::string_view s) {
   RealParse result;
   if (s.empty()) {
     result.status = c2r_empty;
+    return result;
+  }
+  double plain = 0;
+  if (read_short_decimal(s, plain)) {
+    result.value = plain;
     return result;
   }
   std::size_t pos = 0;

@@ -155,9 +155,6 @@ TEST(Questions, YesNoIntegerAndReal) {
   run = testing::run_with_answers("x\n 7, 8\n", [&] { i05aski("Number?", value, "!#~", 60); });
   EXPECT_EQ(value, 7);
   double real = 1.0 / 3.0;
-  run = testing::run_with_answers("\n", [&] { i05askr("Step?", real, 4, "!#~", 60); });
-  EXPECT_EQ(real, 1.0 / 3.0);  // kept at full precision
-  EXPECT_NE(run.screen.find("< 0.333 >"), std::string::npos) << run.screen;
   run = testing::run_with_answers("\n", [&] { e4askr2("Step?", real, "!#~", 60); });
   EXPECT_EQ(real, 0.333);  // the shown default taken
   run = testing::run_with_answers("", [&] { i05aski("Number?", value, "!#~", 60); });

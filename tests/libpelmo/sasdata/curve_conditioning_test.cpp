@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "num/random.hpp"
+#include "num/sorting.hpp"
 #include "sasdata/curve_conditioning.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
@@ -80,6 +81,41 @@ TEST(Sortmer, ModesAndMerge) {
   EXPECT_DOUBLE_EQ(s[0], 1.000025);
   EXPECT_EQ(i[0], 1.5);
   EXPECT_EQ(s[1], 1.0001);
+}
+
+// Ascending curves skip the heap sort: every kind of order gives what the heap sort gives,
+// bit for bit, companions included (ties are where the sort may exchange them).
+TEST(Sortmer, OrderedInputAsTheHeapSortLeavesIt) {
+  struct Row {
+    const char* what;
+    std::vector<double> s;
+  };
+  const Row rows[] = {
+      {"strictly ascending", {0.01, 0.02, 0.03, 0.05, 0.08, 0.13}},
+      {"ascending with ties", {0.01, 0.02, 0.02, 0.02, 0.05, 0.05, 0.08}},
+      {"one pair swapped", {0.01, 0.03, 0.02, 0.05, 0.08}},
+      {"descending", {0.5, 0.4, 0.3, 0.2, 0.1}},
+      {"minus and plus zero", {-0.0, 0.0, 0.1, 0.2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::size_t count = row.s.size();
+    std::vector<double> i(count), sigma(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      i[k] = 100.0 + static_cast<double>(k);
+      sigma[k] = 0.5 + static_cast<double>(k);
+    }
+    std::vector<double> heap_s = row.s, heap_i = i, heap_sigma = sigma;
+    sort3(heap_s, heap_i, heap_sigma);
+    std::vector<double> s = row.s;
+    int n = static_cast<int>(count), status = 99;
+    sortmer(s, i, sigma, n, 3, 1.0e-4, 1, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(s, heap_s);
+    EXPECT_EQ(i, heap_i);
+    EXPECT_EQ(sigma, heap_sigma);
+    for (std::size_t k = 0; k < count; ++k) EXPECT_EQ(std::signbit(s[k]), std::signbit(heap_s[k]));
+  }
 }
 
 TEST(Joipts, GroupSizes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,20 @@ struct RealRow {
   int status;
   const char* reason;  // "" when converted
 };
+
+// Each row read by parse_real: status, reason and, when converted, the value with its sign.
+template <std::size_t N>
+void expect_reads(const RealRow (&rows)[N]) {
+  for (const RealRow& row : rows) {
+    const RealParse result = parse_real(row.text);
+    EXPECT_EQ(result.status, row.status) << '"' << row.text << '"';
+    EXPECT_EQ(std::string(result.reason), row.reason) << '"' << row.text << '"';
+    if (row.status >= 0) {
+      EXPECT_EQ(result.value, row.expected) << '"' << row.text << '"';
+      EXPECT_EQ(std::signbit(result.value), std::signbit(row.expected)) << '"' << row.text << '"';
+    }
+  }
+}
 
 TEST(NumberText, RealSyntax) {
   const RealRow rows[] = {
@@ -64,14 +79,51 @@ TEST(NumberText, RealSyntax) {
       {"1E-400", 0, -1, " --E- Exponent overflow in"},
       {"0.00000000000000000001E-307", 0, -1, " --E- Float-point (exponent) overflow in"},
   };
-  for (const RealRow& row : rows) {
-    const RealParse result = parse_real(row.text);
-    EXPECT_EQ(result.status, row.status) << '"' << row.text << '"';
-    EXPECT_EQ(std::string(result.reason), row.reason) << '"' << row.text << '"';
-    if (row.status >= 0) {
-      EXPECT_EQ(result.value, row.expected) << '"' << row.text << '"';
-    }
-  }
+  expect_reads(rows);
+}
+
+// Data-file fields at the edges of the short-field reading and the scanner behind it: Fortran
+// D exponents, a leading "+", a sign alone as the exponent, trailing junk, C's words for
+// non-finite values and hexadecimal (not the suite's), signed zeros and exponents of many
+// digits. Values are the compiler's literals, the sign of zero checked too.
+TEST(NumberText, DataFieldEdges) {
+  const RealRow rows[] = {
+      {"+1.5E+03", 1500.0, 0, ""},
+      {"1.5D+03", 1500.0, 0, ""},
+      {"-1.0d-2", -0.01, 0, ""},
+      {"1.5+3", 1500.0, 0, ""},
+      {"+.5", 0.5, 0, ""},
+      {"-.5E1", -5.0, 0, ""},
+      {"1.e2", 100.0, 0, ""},
+      {"00012.500", 12.5, 0, ""},
+      {"1e+", 1.0, 0, ""},
+      {"0.5e", 0.5, 0, ""},
+      {"1.0000000000e-20", 1e-20, 0, ""},  // power beyond 10^22 before the zeros are dropped
+      {"1234567890123456789", 1234567890123456789.0, 0, ""},
+      {"12345678901234567890123e-3", 12345678901234567890.123, 0, ""},
+      {"9007199254740993e-3", 9007199254740.993, 0, ""},
+      {"1e23", 1e23, 0, ""},
+      {"2.2250738585072011e-308", 2.2250738585072011e-308, 0, ""},
+      {"-0", -0.0, 0, ""},
+      {"-0.0e0", -0.0, 0, ""},
+      {"-.0", -0.0, 0, ""},
+      {"-0e400", -0.0, 0, ""},
+      {"0e-99999999999999999999", 0.0, 0, ""},
+      {"1.5e3x", 0, -1, " --E- String is not a number:"},
+      {"2.5E-3junk", 0, -1, " --E- String is not a number:"},
+      {"1.5E3,", 0, -1, " --E- String is not a number:"},
+      {"inf", 0, -1, " --E- String is not a number:"},
+      {"nan", 0, -1, " --E- String is not a number:"},
+      {"-infinity", 0, -1, " --E- String is not a number:"},
+      {"0x1p3", 0, -1, " --E- String is not a number:"},
+      {"+-1", 0, -1, " --E- No digits in the string:"},
+      {"-.", 0, -1, " --E- No digits in the string:"},
+      {"1.5e+-3", 0, -1, " --E- Exponent sign in not unique:"},
+      {"1e-99999999999999999999", 0, -1, " --E- Exponent overflow in"},
+      {"1e99999999999999999999", 0, -1, " --E- Exponent overflow in"},
+      {"2.4703282292062327e-324", 0, -1, " --E- Exponent overflow in"},
+  };
+  expect_reads(rows);
 }
 
 // A number out of the range of doubles fails with the value 0, whatever its digits: "1e400"

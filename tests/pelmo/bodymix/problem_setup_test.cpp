@@ -15,6 +15,7 @@
 #include "program_run_directory.hpp"
 #include "kalep_set_files.hpp"
 #include "text_files.hpp"
+#include "sasdata/legacy_frames.hpp"
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
@@ -143,6 +144,45 @@ TEST_F(ProblemSetup, KalepCurve) {
       << screen;
   EXPECT_NE(screen.find(" Data file \"D00000.sub\", Frame            0\n"), std::string::npos)
       << screen;
+  EXPECT_EQ(run.result_name, "D00000");
+}
+
+TEST_F(ProblemSetup, KalepAxisSetOfSeveralFrames) {
+  // An axis set of three frames (kalwrite's layout): the first frame is the s axis, and the
+  // data file's name is then asked after it, its header named by characters 1 to 3.
+  std::vector<double> first(100), second(100), third(100);
+  for (int c = 0; c < 100; ++c) {
+    first[c] = 0.01 + 0.002 * c;
+    second[c] = 5.0 + c;
+    third[c] = -1.0 - c;
+  }
+  std::string axis_name = "S00000.SAX";
+  kalwrite(curve_unit, 100, first, second, third, "     S-axis", "three frames", axis_name, 3);
+  std::vector<float> i(100), sigma(100);
+  for (int c = 0; c < 100; ++c) i[c] = 1000.0f / (1 + c), sigma[c] = 0.5f + c;
+  testing::write_test_records("D00001.SUB", {i, sigma});
+  testing::write_test_header("D00000.sub", "intensities", {{100, 2, 0, 0, "D00001.SUB"}});
+  fill_sysinf_dos();
+  AnswerReader answers = answers_of("1\n21 70\nS00123.SAX\nD00001.SUB\n");
+  BodymixRun run;
+  MeasuredCurve curve;
+  const std::string screen = testing::console_text_of([&] { read_curve(answers, run, curve); });
+  ASSERT_EQ(curve.n, 50) << screen;
+  for (int k = 0; k < 50; ++k) {
+    // The frames are stored in single precision.
+    EXPECT_EQ(curve.s[k], static_cast<double>(static_cast<float>(first[k + 20]))) << k;
+    EXPECT_EQ(curve.intensity[k], static_cast<double>(i[k + 20])) << k;
+    EXPECT_EQ(curve.sigma[k], static_cast<double>(sigma[k + 20])) << k;
+  }
+  EXPECT_NE(screen.find(" Header file S00000.SAX  Nchannels  100  Nframes    3\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find(" " + std::string(44, '-') + "\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" Data file \"D00000.sub\", Frame            0\n"), std::string::npos)
+      << screen;
+  // The answer is kept (blank-padded) as the next curve's default.
+  EXPECT_EQ(run.kept_intensity_name.substr(0, run.kept_intensity_name.find_last_not_of(' ') + 1),
+            "D00001.SUB");
   EXPECT_EQ(run.result_name, "D00000");
 }
 
