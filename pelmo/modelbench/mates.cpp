@@ -26,6 +26,15 @@ Point3d turned(const Point3d& p, const Point3d& angles) {
   return y;
 }
 
+// Ends the rebuilt body `rebuilt` at entry `last`. Bodies above it (the old place a Refine
+// keeps as body 3) stay when the rebuilt body ends where it did, so their entries are
+// untouched; otherwise the scene ends at the rebuilt body.
+void keep_bodies_above(Scene& scene, int rebuilt, int last) {
+  const bool same_extent = scene.nbody > rebuilt && scene.lastatom[rebuilt] == last;
+  scene.lastatom[rebuilt] = last;
+  if (!same_extent) scene.nbody = rebuilt;
+}
+
 }  // namespace
 
 std::optional<SymmetryOrders> symmetry_orders(std::string& sym) {
@@ -82,6 +91,7 @@ void build_homodimer(Scene& scene) {
   // A surface body 1 has no entries to copy; a copy that does not fit is not built.
   if (scene.ispdb[1] != 1 || 2 * l > atom_capacity) return;
   scene.bodyfile[2] = scene.bodyfile[1];
+  scene.bodypath[2] = scene.bodypath[1];
   for (int k = 1; k <= l; ++k) {
     const float* from = scene.atxyz[k];
     float* to = scene.atxyz[l + k];
@@ -98,8 +108,7 @@ void build_homodimer(Scene& scene) {
   for (int i = 1; i <= 3; ++i) at(m2, i, 4) = scene.bodycen[2][static_cast<std::size_t>(i - 1)];
   scene.bodycend[2] = scene.bodycend[1];
   scene.ispdb[2] = 1;
-  scene.lastatom[2] = 2 * l;
-  scene.nbody = 2;
+  keep_bodies_above(scene, 2, 2 * l);
   scene.iactive = 1;
 }
 
@@ -119,12 +128,12 @@ void build_symmetry_mates(Scene& scene) {
   // P1 has no images: an empty mate body would have no centre entry to stand for it.
   if (flag == 1 || nout == 0) return;
   scene.bodyfile[n + 1] = scene.bodyfile[1];
+  scene.bodypath[n + 1] = scene.bodypath[1];
   for (int k = 0; k < nout; ++k)
     for (int j = 0; j < 3; ++j)
       scene.atxyz[entries + 1 + k][j] = static_cast<float>(mates[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]);
   scene.ispdb[n + 1] = 1;
-  scene.lastatom[n + 1] = entries + nout;
-  scene.nbody = n + 1;
+  keep_bodies_above(scene, n + 1, entries + nout);
   scene.iactive = 1;
 }
 

@@ -111,6 +111,7 @@ void loadpdb(Bench& bench, std::string_view name, int& status) {
     bench_box(bench, pdb_open_text);
     return;
   }
+  scene.bodypath[b] = std::filesystem::absolute(path, error).string();
   const int s = scene.lastatom[n];
   const TraceRead read = read_trace_atoms(scene, pdb_unit, s, b);
   if (read.full) write_list_directed(console_output_unit, {pdb_truncated_text, read.stored});

@@ -113,6 +113,9 @@ struct Scene {
 
   // Body table.
   SlotTable<std::string> bodyfile;
+  // The body file by the absolute path it was loaded with: a Refine reloads it from there
+  // after Select has changed the current directory.
+  SlotTable<std::string> bodypath;
   SlotTable<int> ispdb;
   SlotTable<int> lastatom, lastpnt, lastedge, lastface;
   SlotTable<Vec3> bodycen;

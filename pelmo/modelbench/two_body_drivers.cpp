@@ -69,6 +69,22 @@ std::vector<std::string> driver_tools(bool refine) {
   return tools;
 }
 
+// Whether the multimer model symamp and symduo write beside their fit file (its name less the
+// last four characters, with ".pdb") is the file of a loaded body: a data file lyz.dat gives
+// lyz.fit and lyz.pdb, which the run would overwrite before the bench reloads it. Such a run
+// is refused; another fit file name on the panel gets it going.
+bool model_would_replace_a_body(const Scene& scene) {
+  if (scene.fitmode != symmetric_mode) return false;
+  const std::string fit(significant_part(scene.fitfile));
+  const std::string model = (fit.size() > 4 ? fit.substr(0, fit.size() - 4) : std::string()) + ".pdb";
+  for (int b = 1; b <= scene.nbody; ++b) {
+    const std::string& body = scene.bodypath[b].empty() ? scene.bodyfile[b] : scene.bodypath[b];
+    std::error_code error;
+    if (fs::equivalent(model, std::string(significant_part(body)), error)) return true;
+  }
+  return false;
+}
+
 // What one run gave back: the status file's lines (empty when the run failed before it).
 struct ToolRun {
   bool ran = false;
@@ -317,10 +333,6 @@ void refine_redraw(Bench& bench, float size) {
   setview(scene, g, scene.scenesize);
   if (scene.gridmode % 3 == 1) drawgrid(scene, g, scene.scenesize, static_cast<float>(scene.gridstep));
   const int active = scene.iactive;
-  // Body 2 already holds the copy or the mates of the refined body 1: rebuilt by the renderer,
-  // it would take the scene back to two bodies and drop the place before.
-  const int matemode = scene.matemode;
-  scene.matemode = 0;
   for (int b = 1; b <= scene.nbody; ++b) {
     if (active == scene.whole_scene() || b == active) {
       solidlines(g);
@@ -330,7 +342,6 @@ void refine_redraw(Bench& bench, float size) {
     phrbvi(bench, scene.sldtype, scene.drawmode2, b);
     scene.iactive = active;
   }
-  scene.matemode = matemode;
   g.activate();
 }
 
@@ -338,6 +349,10 @@ void refine_redraw(Bench& bench, float size) {
 
 void runampcompute(Bench& bench) {
   Scene& scene = bench.scene;
+  if (model_would_replace_a_body(scene)) {
+    bench_box(bench, compute_run_error);
+    return;
+  }
   const std::string tool = tool_word(scene.fitmode, false);
   const ToolRun run = run_tool(bench, tool, compute_answers(scene, two_body_geometry(scene, scene.fitmode)));
   ResultTexts texts;
@@ -358,9 +373,10 @@ void apply_refined(Bench& bench, const std::array<double, 3>& angles,
   const int mover = scene.fitmode == homodimer_mode ? 1 : 2;
   // Bodies above 2 leave the scene, so that the copy of the place before is body 3.
   scene.nbody = 2;
+  const std::string reload = scene.bodypath[mover].empty() ? scene.bodyfile[mover] : scene.bodypath[mover];
   scene.bodyfile[3] = scene.bodyfile[mover];
   int status = 0;
-  loadpdb(bench, scene.bodyfile[3], status);
+  loadpdb(bench, reload, status);
   scene.nbody = 3;
   if (scene.fitmode == homodimer_mode) {
     apply_homodimer(scene, e, shift[2], g);
@@ -374,7 +390,7 @@ void apply_refined(Bench& bench, const std::array<double, 3>& angles,
 
 void runduorefine(Bench& bench) {
   Scene& scene = bench.scene;
-  if (!refine_bodies_ready(scene)) {
+  if (!refine_bodies_ready(scene) || model_would_replace_a_body(scene)) {
     bench_box(bench, refine_run_error);
     return;
   }

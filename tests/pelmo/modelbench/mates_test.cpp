@@ -107,6 +107,25 @@ TEST_F(MateScene, HomodimerCopyOfBodyOne) {
   EXPECT_FLOAT_EQ(at(s.bodymat[2], 1, 4), -2.0f);
 }
 
+// A body above the copy stays while the copy ends where it did; a copy of another length would
+// overwrite its entries, so the scene then ends at the copy.
+TEST_F(MateScene, HomodimerRebuildKeepsABodyAboveOfTheSameExtent) {
+  testing::add_atomic_body(bench, {{1, 2, 3}, {4, 5, 6}}, {2, 3, 4});
+  Scene& s = bench.scene;
+  s.matemode = homodimer_mates;
+  phrbvi(bench, 2, 2, 1);
+  testing::add_atomic_body(bench, {{7, 8, 9}}, {7, 8, 9});
+  ASSERT_EQ(s.nbody, 3);
+  phrbvi(bench, 2, 2, 1);
+  EXPECT_EQ(s.nbody, 3);
+  EXPECT_EQ(s.lastatom[3], 8);
+  EXPECT_FLOAT_EQ(s.atxyz[7][0], 7.0f);
+  s.lastatom[2] = 5;
+  phrbvi(bench, 2, 2, 1);
+  EXPECT_EQ(s.nbody, 2);
+  EXPECT_EQ(s.lastatom[2], 6);
+}
+
 TEST_F(MateScene, NoHomodimerOfASurfaceBodyOrPastTheStore) {
   Scene& s = bench.scene;
   testing::add_surface_body(bench, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},

@@ -15,6 +15,7 @@
 #include "pdb_bodies.hpp"
 #include "placement.hpp"
 #include "recording_window_services.hpp"
+#include "rendering.hpp"
 #include "scoped_variable.hpp"
 #include "subprocess.hpp"
 #include "two_body_drivers.hpp"
@@ -84,6 +85,33 @@ class TwoBodyTools : public ::testing::Test {
     std::pair<std::string, std::string> out{ts::file_text(fit), ts::file_text(status_file_name(tool))};
     fs::current_path(folder_);
     return out;
+  }
+  // Body 1 16 Å up the two-fold axis with its P2 mate as body 2, in the symmetric mode.
+  void place_p2_dimer() {
+    load();
+    Scene& s = bench.scene;
+    centre_at(1, 0, 16, 0);
+    s.matemode = symmetry_mates;
+    s.nsymbase = 1;
+    s.symgroup = "P2  ";
+    build_symmetry_mates(s);
+    s.fitmode = symmetric_mode;
+  }
+  // A later redraw (a key motion's) rebuilds the copy or the mates of body `base` and keeps
+  // body 3, the place before, entry for entry.
+  void redraw_keeps_the_old_place(int base) {
+    Scene& s = bench.scene;
+    const auto body_three = [&s] {
+      std::vector<float> xyz;
+      for (int k = s.lastatom[2] + 1; k <= s.lastatom[3]; ++k) xyz.insert(xyz.end(), s.atxyz[k], s.atxyz[k] + 3);
+      return xyz;
+    };
+    const int last = s.lastatom[3];
+    const std::vector<float> old = body_three();
+    phrbvi(bench, s.sldtype, s.drawmode2, base);
+    EXPECT_EQ(s.nbody, 3);
+    EXPECT_EQ(s.lastatom[3], last);
+    EXPECT_EQ(body_three(), old);
   }
   // The chi text the bench wrote beside its plot.
   std::string shown_chi() const {
@@ -239,18 +267,13 @@ TEST_F(TwoBodyTools, HomodimerThroughHomoampAndDuorefine2) {
     EXPECT_FLOAT_EQ(s.atxyz[s.lastatom[1] + k][0], -s.atxyz[k][0]);
     EXPECT_FLOAT_EQ(s.atxyz[s.lastatom[1] + k][2], -s.atxyz[k][2]);
   }
+  redraw_keeps_the_old_place(1);
 }
 
 TEST_F(TwoBodyTools, SymmetricMultimerThroughSymampAndSymduo) {
-  load();
+  place_p2_dimer();
   Scene& s = bench.scene;
-  centre_at(1, 0, 16, 0);
-  s.matemode = symmetry_mates;
-  s.nsymbase = 1;
-  s.symgroup = "P2  ";
-  build_symmetry_mates(s);
   ASSERT_EQ(s.nbody, 2);
-  s.fitmode = symmetric_mode;
   s.frange = 0.5;
   // symduo names its model after the fit file: not after the body's own file.
   s.fitfile = "sym.fit";
@@ -271,6 +294,46 @@ TEST_F(TwoBodyTools, SymmetricMultimerThroughSymampAndSymduo) {
   EXPECT_EQ(shown_chi(), status_chi(refine_status));
   // symduo's subunit 1 is in the multimer's own frame, the bench's.
   EXPECT_LT(worst_distance(s, 1, first_model(model_trace("sym.pdb"), atoms), {0, 0, 0}), 0.01);
+  redraw_keeps_the_old_place(1);
+}
+
+// symamp and symduo write their model beside the fit file: lyz.fit would give lyz.pdb, the
+// body's own file. Neither run starts and the body file stays as it was.
+TEST_F(TwoBodyTools, SymmetricRunsDoNotOverwriteTheBodyFile) {
+  place_p2_dimer();
+  Scene& s = bench.scene;
+  ASSERT_EQ(s.nbody, 2);
+  s.fitfile = "lyz.fit";
+  const std::string body = ts::file_text("lyz.pdb");
+  runampcompute(bench);
+  runduorefine(bench);
+  EXPECT_EQ(services.boxes, (std::vector<std::string>{compute_run_error, refine_run_error}));
+  EXPECT_TRUE(ts::file_text("lyz.pdb") == body) << "lyz.pdb was replaced";
+  EXPECT_FALSE(fs::exists("symamp.cmd"));
+  EXPECT_FALSE(fs::exists("symduo.cmd"));
+  EXPECT_EQ(s.nbody, 2);
+}
+
+// Select makes the data file's folder current: the moving body is reloaded by the path it was
+// loaded with, not by its name in that folder (which holds no file of that name here).
+TEST_F(TwoBodyTools, RefineAfterSelectReloadsTheBodyByItsPath) {
+  load();
+  Scene& s = bench.scene;
+  fs::copy_file("lyz.pdb", "mover.pdb");
+  s.bodyfile[2] = "mover.pdb";
+  int status = 0;
+  loadpdb(bench, "mover.pdb", status);
+  ASSERT_EQ(s.nbody, 2);
+  shift(2, 31, 1, -1);
+  s.fitmode = heterodimer_mode;
+  fs::create_directories(folder_ / "data");
+  testing::write_two_body_fixture(folder_ / "data");
+  fs::current_path(folder_ / "data");
+  runduorefine(bench);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
+  ASSERT_EQ(s.nbody, 3);
+  EXPECT_EQ(s.atom_count(3), s.atom_count(2));
+  EXPECT_EQ(s.bodyfile[3], "mover.pdb");
 }
 
 TEST_F(TwoBodyTools, AToolsErrorReachesItsBox) {
