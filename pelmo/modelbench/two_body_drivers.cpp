@@ -69,14 +69,26 @@ std::vector<std::string> driver_tools(bool refine) {
   return tools;
 }
 
-// Whether the multimer model symamp and symduo write beside their fit file (its name less the
-// last four characters, with ".pdb") is the file of a loaded body: a data file lyz.dat gives
-// lyz.fit and lyz.pdb, which the run would overwrite before the bench reloads it. Such a run
-// is refused; another fit file name on the panel gets it going.
-bool model_would_replace_a_body(const Scene& scene) {
-  if (scene.fitmode != symmetric_mode) return false;
-  const std::string fit(significant_part(scene.fitfile));
-  const std::string model = (fit.size() > 4 ? fit.substr(0, fit.size() - 4) : std::string()) + ".pdb";
+// The model file a run writes in the current directory, blank for a tool that writes none:
+// symamp and symduo name their multimer after the fit file (its name less the last four
+// characters, with ".pdb"), duorefine and duorefine2 always write duorefine.pdb and
+// duorefine2.pdb.
+std::string written_model(const Scene& scene, bool refine) {
+  if (scene.fitmode == symmetric_mode) {
+    const std::string fit(significant_part(scene.fitfile));
+    return (fit.size() > 4 ? fit.substr(0, fit.size() - 4) : std::string()) + ".pdb";
+  }
+  if (!refine) return {};
+  return std::string(tool_word(scene.fitmode, true)) + ".pdb";
+}
+
+// Whether the run's model file is the file of a loaded body: a data file lyz.dat gives lyz.fit
+// and lyz.pdb in symmetric mode, and a body loaded as duorefine.pdb would be the heterodimer
+// Refine's model. The run would overwrite it before the bench reloads it, so it is refused;
+// another fit file (or body file) name gets it going.
+bool model_would_replace_a_body(const Scene& scene, bool refine) {
+  const std::string model = written_model(scene, refine);
+  if (model.empty()) return false;
   for (int b = 1; b <= scene.nbody; ++b) {
     const std::string& body = scene.bodypath[b].empty() ? scene.bodyfile[b] : scene.bodypath[b];
     std::error_code error;
@@ -349,7 +361,7 @@ void refine_redraw(Bench& bench, float size) {
 
 void runampcompute(Bench& bench) {
   Scene& scene = bench.scene;
-  if (model_would_replace_a_body(scene)) {
+  if (model_would_replace_a_body(scene, false)) {
     bench_box(bench, compute_run_error);
     return;
   }
@@ -390,7 +402,7 @@ void apply_refined(Bench& bench, const std::array<double, 3>& angles,
 
 void runduorefine(Bench& bench) {
   Scene& scene = bench.scene;
-  if (!refine_bodies_ready(scene) || model_would_replace_a_body(scene)) {
+  if (!refine_bodies_ready(scene) || model_would_replace_a_body(scene, true)) {
     bench_box(bench, refine_run_error);
     return;
   }

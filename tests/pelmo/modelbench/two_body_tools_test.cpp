@@ -314,6 +314,25 @@ TEST_F(TwoBodyTools, SymmetricRunsDoNotOverwriteTheBodyFile) {
   EXPECT_EQ(s.nbody, 2);
 }
 
+// duorefine always writes duorefine.pdb: a moving body loaded from a file of that name is
+// refused before the run, and the file stays as it was.
+TEST_F(TwoBodyTools, HeterodimerRefineDoesNotOverwriteABodyNamedAsItsModel) {
+  load();
+  Scene& s = bench.scene;
+  fs::copy_file("lyz.pdb", "duorefine.pdb");
+  s.bodyfile[2] = "duorefine.pdb";
+  int status = 0;
+  loadpdb(bench, "duorefine.pdb", status);
+  ASSERT_EQ(s.nbody, 2);
+  s.fitmode = heterodimer_mode;
+  const std::string body = ts::file_text("duorefine.pdb");
+  runduorefine(bench);
+  EXPECT_EQ(services.boxes, (std::vector<std::string>{refine_run_error}));
+  EXPECT_TRUE(ts::file_text("duorefine.pdb") == body) << "duorefine.pdb was replaced";
+  EXPECT_FALSE(fs::exists("duorefine.cmd"));
+  EXPECT_EQ(s.nbody, 2);
+}
+
 // Select makes the data file's folder current: the moving body is reloaded by the path it was
 // loaded with, not by its name in that folder (which holds no file of that name here).
 TEST_F(TwoBodyTools, RefineAfterSelectReloadsTheBodyByItsPath) {
