@@ -37,7 +37,6 @@ inline constexpr std::string_view fidelity_defaults = " [0.01,0.0,0.0]: ";
 inline constexpr std::string_view scale_question = " Enter scale factor [1.0]: ";
 inline constexpr std::string_view errors_question = " Output ERRORS [Y]? ";
 inline constexpr std::string_view no_normalisation = " NO NORMALIZATION ON ION CHAMBER ";
-inline constexpr std::string_view e12 = "e12.5";
 
 // The part of a typed path after its last separator ("\" as the suite's systems write it,
 // "/" here), at most 13 characters; the directory part up to and including the separator.
