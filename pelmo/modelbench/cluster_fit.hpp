@@ -20,13 +20,12 @@ inline constexpr const char* cluster_answer_file = "clusterfit.cmd";
 inline constexpr const char* cluster_status_file = "clusterfit.err";
 // The first line of the status file after a fatal stop begins with it.
 inline constexpr const char* cluster_error_marker = "  CLUSTERFIT --E-";
-// The boxes of the multi-body drivers.
+// The boxes of the multi-body drivers (a run that fails gives the two-body drivers'
+// compute_run_error and refine_run_error).
 inline constexpr const char* missing_amplitudes_text = "Missing *.alm files from ";
 inline constexpr const char* missing_amplitudes_tail = " loaded body";
 inline constexpr const char* all_bodies_active_text =
     "Warning: all bodies are active, select active group";
-inline constexpr const char* compute_error_text = "Error running program Compute ";
-inline constexpr const char* refine_error_text = "Error running program Refine ";
 // The previous positions of the group bodies.
 inline constexpr const char* previous_file = "previous.pdb";
 

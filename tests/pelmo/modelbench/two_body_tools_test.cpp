@@ -57,10 +57,14 @@ class TwoBodyTools : public ::testing::Test {
     fs::current_path(here_);
     fs::remove_all(folder_);
   }
-  void load() {
+  void load() { load_copy("lyz.pdb"); }
+  // A copy of lysozyme under the given name (kept when it stands already), loaded as the next
+  // body.
+  void load_copy(const std::string& name) {
+    if (!fs::exists(name)) fs::copy_file("lyz.pdb", name);
     int status = 0;
-    bench.scene.bodyfile[bench.scene.nbody + 1] = "lyz.pdb";
-    loadpdb(bench, "lyz.pdb", status);
+    bench.scene.bodyfile[bench.scene.nbody + 1] = name;
+    loadpdb(bench, name, status);
   }
   // Body b's centre moved to (x, y, z).
   void centre_at(int b, float x, float y, float z) {
@@ -318,11 +322,8 @@ TEST_F(TwoBodyTools, SymmetricRunsDoNotOverwriteTheBodyFile) {
 // refused before the run, and the file stays as it was.
 TEST_F(TwoBodyTools, HeterodimerRefineDoesNotOverwriteABodyNamedAsItsModel) {
   load();
+  load_copy("duorefine.pdb");
   Scene& s = bench.scene;
-  fs::copy_file("lyz.pdb", "duorefine.pdb");
-  s.bodyfile[2] = "duorefine.pdb";
-  int status = 0;
-  loadpdb(bench, "duorefine.pdb", status);
   ASSERT_EQ(s.nbody, 2);
   s.fitmode = heterodimer_mode;
   const std::string body = ts::file_text("duorefine.pdb");
@@ -337,11 +338,8 @@ TEST_F(TwoBodyTools, HeterodimerRefineDoesNotOverwriteABodyNamedAsItsModel) {
 // loaded with, not by its name in that folder (which holds no file of that name here).
 TEST_F(TwoBodyTools, RefineAfterSelectReloadsTheBodyByItsPath) {
   load();
+  load_copy("mover.pdb");
   Scene& s = bench.scene;
-  fs::copy_file("lyz.pdb", "mover.pdb");
-  s.bodyfile[2] = "mover.pdb";
-  int status = 0;
-  loadpdb(bench, "mover.pdb", status);
   ASSERT_EQ(s.nbody, 2);
   shift(2, 31, 1, -1);
   s.fitmode = heterodimer_mode;
