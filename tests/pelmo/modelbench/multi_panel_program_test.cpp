@@ -1,7 +1,8 @@
 // The real modelbench driven through the multi-body fit panel from a script: the menus it
-// greys while open and enables after Finish and after a close through its frame, a second
-// MultiBody raising the one panel, Select naming the fit file after the data file (and after
-// a cancelled dialog), and the fields reopening with the values last read.
+// greys while open and enables after Finish and after a close through its frame (and keeps
+// greyed while the other panels open and close beside it), a second MultiBody raising the one
+// panel, Select naming the fit file after the data file (and after a cancelled dialog), and
+// the fields reopening with the values last read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,7 +97,10 @@ TEST_F(MultiPanelRun, MenusSelectRaiseAndReopenedFields) {
          // typed, but no button reads it before Finish
          "set \"p113_1037\" \"0.9\"\nclick \"p113_1047\"\n"
          "menu \"Modelling\" \"MultiBody\"\nclose \"p113_113\"\n"
-         "menu \"Modelling\" \"MultiBody\"\nclick \"p113_1044\"\nclick \"p113_1047\"\nkey 255\n");
+         "menu \"Modelling\" \"MultiBody\"\nclick \"p113_1044\"\n"
+         // the active-group panel and the two-body panel opened and closed beside it
+         "menu \"A&ctive body\"\nclick \"p112_1032\"\nmenu \"Modelling\" \"Heterodimer\"\n"
+         "click \"p101_1007\"\nclick \"p113_1047\"\nkey 255\n");
   const ProcessRun run = run_bench({"lysozyme.pdb", "fragment.pdb"});
   const std::string text = trace();
   ASSERT_EQ(run.exit_status, 0) << run.errors << text;
@@ -110,7 +114,13 @@ TEST_F(MultiPanelRun, MenusSelectRaiseAndReopenedFields) {
       "close by 0", "greyed", "open",              // Select cancelled
       "close by 0", "enabled",                  // Finish
       "greyed", "open", "close by 2", "enabled",   // the frame's close
-      "greyed", "open", "close by 0", "enabled"};
+      "greyed", "open",
+      "add greyed", "remove greyed", "symmetry greyed",    // the group panel greys the bar
+      "add enabled", "remove enabled", "symmetry enabled",  // and its Cancel enables it,
+      "greyed",                                             // less what the open panel greys
+      "greyed",                                             // the two-body panel's opening
+      "close by 0", "enabled"};                             // its Finish leaves them; this one's
+
   EXPECT_EQ(panel_and_menu_events(text), expected) << text;
   EXPECT_EQ(trace_lines(text, "dialog-open 113 \"Dialog\" modeless at 397,16 size 568x193").size(), 5u)
       << text;
