@@ -150,6 +150,17 @@ TEST_F(MultiPanelRun, MenusSelectRaiseAndReopenedFields) {
   // Hide Plot with no curve-fit window open only resets the flag; no box, no message.
   EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
   EXPECT_EQ(text.find("error: resource"), std::string::npos);
+  // The labels as the resource spells them, blanks included, and the six buttons (at each of
+  // the five openings and five closings).
+  for (const char* label : {"Output  fit  file", "Amplitude factor 3 ", "Amplitude factor 7 ",
+                            "Scale for s-vector (1,2,3,4)", "7 body (*.alm)"})
+    EXPECT_EQ(trace_lines(text, std::string("control 113 -1 label \"") + label + "\"").size(), 10u)
+        << label;
+  EXPECT_EQ(trace_lines(text, "control 113 -1 label ").size(), 180u);
+  for (const char* button : {"1043 button \"Select\"", "1044 button \"Hide Plot\"",
+                             "1045 button \"Compute\"", "1046 button \"Refine\"",
+                             "1047 button \"Finish\"", "1058 button \"Load previous\""})
+    EXPECT_EQ(trace_lines(text, std::string("control 113 ") + button).size(), 10u) << button;
 }
 
 }  // namespace
