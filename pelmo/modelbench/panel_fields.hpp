@@ -1,8 +1,9 @@
 // The fields of the bench's panels and what they store: the field reader of the two-body fit,
-// parameter and transformation panels, that of the multi-body fit panel, the colour list and the spins of the parameter panel,
-// the texts the runner shows, the fit file named after the data file, and the active-group
-// panel's fields with the group its Apply (and the G key) makes. All of it works on the scene
-// alone; the panels on the window layer call it with the texts their controls hold.
+// parameter and transformation panels, the colour list and the spins of the parameter panel,
+// the texts the runner shows, the fit file named after the data file, the multi-body fit
+// panel's fields, and the active-group panel's fields with the group its Apply (and the G key)
+// makes. All of it works on the scene alone; the panels on the window layer call it with the
+// texts their controls hold.
 #pragma once
 
 #include <optional>
@@ -69,10 +70,12 @@ inline constexpr int multi_data_field = 1035;
 inline constexpr int multi_units_field = 1036;
 inline constexpr int multi_range_field = 1037;
 inline constexpr int multi_fit_field = 1038;
+// The two fields of one body of the multi-body panel.
 struct BodyFields {
   int amplitude = 0;
   int factor = 0;
 };
+// The bodies the multi-body panel shows (the amplitude tables hold all 22 slots).
 inline constexpr int multi_panel_bodies = 7;
 inline constexpr BodyFields multi_body_fields[multi_panel_bodies] = {
     {1039, 1040}, {1041, 1042}, {1048, 1049}, {1050, 1051}, {1052, 1053}, {1054, 1055}, {1056, 1057}};
