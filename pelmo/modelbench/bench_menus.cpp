@@ -1,5 +1,5 @@
-// The menu bar. MultiBody is bound to a command that opens nothing until its panel is built;
-// the two-body panel's Compute and Refine act when their drivers are.
+// The menu bar. Each panel's item opens it through its runner; MultiBody raises its panel when
+// it is open already.
 #include "bench_menus.hpp"
 
 #include <functional>
@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "bench_help.hpp"     // for show_help_section, help_items
-#include "bench_panels.hpp"   // for rundialog, rungroupdialog, add_panel_resources
+#include "bench_panels.hpp"   // for rundialog, runmultidialog, rungroupdialog, add_panel_resources
 #include "body_commands.hpp"  // for menuaddbody, menuclear, ...
 #include "key_loop.hpp"       // for zoom_view, command_done_code
+#include "qw/dialog.hpp"      // for dialog_exists
 #include "qw/layer.hpp"       // for add_menu, add_menu_action, on_program_thread
 #include "save_pdb.hpp"       // for menusavepdb, menualign
 
@@ -42,12 +43,20 @@ void then_fit_panel(Bench& bench) {
   bench.graphics.activate();
 }
 
+// MultiBody: the multi-body panel with the three-dimensional window active before and after,
+// or the open panel raised (and left with the focus).
+void menumultibody(Bench& bench) {
+  bench.graphics.activate();
+  const bool open = qw::dialog_exists(multi_dialog);
+  runmultidialog(bench);
+  if (!open) bench.graphics.activate();
+}
+
 }  // namespace
 
 bool initialsettings(Bench& bench) {
   const qw::Size largest = qw::largest_frame_size();
   qw::set_frame_geometry(0, 0, largest.width, largest.height);
-  auto nothing = [] {};
   add_panel_resources();
   MenuPositions& positions = bench.menus;
   positions.titles.clear();
@@ -68,7 +77,7 @@ bool initialsettings(Bench& bench) {
                                 menuhomodimer(bench);
                                 then_fit_panel(bench);
                               })},
-                             {"MultiBody", command(nothing)}}));
+                             {"MultiBody", command(bench, menumultibody)}}));
   std::vector<qw::MenuEntry> symmetry;
   for (const SymmetryItem& item : symmetry_items)
     symmetry.push_back({item.text, command([&bench, symbol = item.symbol] {

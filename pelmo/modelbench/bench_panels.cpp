@@ -1,7 +1,8 @@
-// The panels. Labels, places and spin ranges are the resources' (dialog units); the
-// active-group panel's resource gives only its size, 200 × 130, so its controls are laid out
-// here in rows in the order of its table. Every button's handler only posts its action: the
-// action reads the panel's fields on the program thread, which owns the scene.
+// The panels. Labels (spelled as the resources spell them), places and spin ranges are the
+// resources' (dialog units); the active-group panel's resource gives only its size, 200 × 130,
+// so its controls are laid out here in rows in the order of its table. Every button's handler
+// only posts its action: the action reads the panel's fields on the program thread, which owns
+// the scene.
 #include "bench_panels.hpp"
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "bench_menus.hpp"               // for set_menu_bar, set_fit_panel_menus
 #include "bench_windows.hpp"             // for fit_unit
 #include "body_commands.hpp"             // for bench_dialog_style, dialog_unit
+#include "cluster_drivers.hpp"           // for runclusterfitcompute, runclusterfitrefine, ...
 #include "key_loop.hpp"                  // for corner_font, scene_font, draw_every_body
 #include "panel_fields.hpp"              // for fitdialogedit, colourapply, spinchange
 #include "plot/windows/window_plot.hpp"  // for palette_colour
@@ -18,7 +20,8 @@
 #include "qw/layer.hpp"                  // for on_program_thread
 #include "sys/file_dialog.hpp"           // for asknamqw
 #include "sys/fixed_text.hpp"            // for padded_text, significant_part
-#include "sys/units.hpp"                 // for say
+#include "sys/format.hpp"                // for write_list_directed
+#include "sys/units.hpp"                 // for say, console_output_unit
 #include "transform_panel.hpp"           // for shiftrelative, shiftabsolute, setcentre
 #include "two_body_drivers.hpp"          // for runampcompute, runduorefine
 
@@ -83,6 +86,31 @@ qw::DialogTemplate transform_resource() {
            text("Residue ", 7, 76, 28, 8), edit(1018, 46, 73, 37, 12),
            button(1014, "Absolute shift", 209, 7, 50, 14), button(1007, "Relative shift", 209, 28, 50, 14),
            button(1016, "Apply", 209, 49, 50, 14), button(1015, "Finish", 210, 70, 50, 14)}};
+}
+
+qw::DialogTemplate multi_resource() {
+  return {multi_dialog, "Dialog", {265, 10, 379, 119},
+          {text("Experimental data", 7, 1, 55, 8), edit(1035, 98, 0, 43, 12),
+           text("Scale for s-vector (1,2,3,4)", 17, 17, 78, 8), edit(1036, 98, 16, 43, 12),
+           text("Fitting range, relative", 19, 33, 74, 8), edit(1037, 98, 32, 43, 12),
+           text("Output  fit  file", 39, 49, 44, 8), edit(1038, 98, 48, 43, 12),
+           text("1 body (*.alm)", 159, 4, 44, 8), edit(1039, 212, 1, 49, 12),
+           text("Amplitude factor 1", 267, 1, 55, 8), edit(1040, 323, 0, 49, 12),
+           text("2 body (*.alm)", 160, 18, 45, 8), edit(1041, 212, 17, 49, 12),
+           text("Amplitude factor 2", 268, 17, 54, 8), edit(1042, 323, 16, 49, 12),
+           text("3 body (*.alm)", 160, 34, 42, 8), edit(1048, 212, 33, 49, 12),
+           text("Amplitude factor 3 ", 267, 33, 56, 8), edit(1049, 323, 32, 49, 12),
+           text("4 body (*.alm)", 160, 50, 42, 8), edit(1050, 213, 49, 49, 12),
+           text("Amplitude factor 4", 268, 49, 54, 8), edit(1051, 323, 48, 49, 12),
+           text("5 body (*.alm)", 160, 66, 42, 8), edit(1052, 213, 65, 49, 12),
+           text("Amplitude factor 5", 268, 65, 54, 8), edit(1053, 323, 64, 49, 12),
+           text("6 body (*.alm)", 160, 82, 42, 8), edit(1054, 213, 81, 49, 12),
+           text("Amplitude factor 6", 268, 81, 54, 8), edit(1055, 323, 80, 49, 12),
+           text("7 body (*.alm)", 160, 98, 42, 8), edit(1056, 213, 97, 49, 12),
+           text("Amplitude factor 7 ", 267, 97, 56, 8), edit(1057, 323, 96, 49, 12),
+           button(1043, "Select", 63, 0, 33, 11), button(1044, "Hide Plot", 24, 72, 46, 11),
+           button(1045, "Compute", 98, 85, 46, 11), button(1046, "Refine", 99, 101, 46, 11),
+           button(1047, "Finish", 25, 91, 46, 11), button(1058, "Load previous", 99, 68, 46, 11)}};
 }
 
 qw::DialogTemplate group_resource() {
@@ -152,14 +180,28 @@ void centre_action(Bench& bench) {
   setcentre(bench);
 }
 
-// The end of a panel: the menus it greyed enabled again.
+bool is_fit_panel(int dialog) { return dialog == fit_dialog || dialog == multi_dialog; }
+
+// The end of a panel: the menus it greyed enabled again, less those that a fit panel still
+// open keeps greyed (the two fit panels may be open together, and the active-group panel
+// may be opened beside either).
 void panel_closed(Bench& bench, int dialog) {
-  if (dialog == fit_dialog) {
-    set_fit_panel_menus(bench, true);
+  const bool fit_panel_open = qw::dialog_exists(fit_dialog) || qw::dialog_exists(multi_dialog);
+  if (is_fit_panel(dialog)) {
+    if (!fit_panel_open) set_fit_panel_menus(bench, true);
   } else {
     set_menu_bar(bench, true);
+    if (fit_panel_open) set_fit_panel_menus(bench, false);
   }
   bench.graphics.activate();
+}
+
+// A panel's close through its window's frame: the end of the panel as its own closing
+// button makes it.
+void on_frame_close(Bench& bench, int dialog) {
+  qw::dialog_set_close_handler(dialog, [&bench](int number, int, qw::CallbackKind) {
+    qw::on_program_thread([&bench, number] { panel_closed(bench, number); })();
+  });
 }
 
 void dialogfinish(Bench& bench, int dialog) {
@@ -168,21 +210,33 @@ void dialogfinish(Bench& bench, int dialog) {
   panel_closed(bench, dialog);
 }
 
+// Select of both fit panels: the data file asked for in the directory given (both come back
+// as the dialog leaves them, the name blank after a cancel) and the fit file named after it.
+void choose_data_file(std::string& directory, std::string& datafile, std::string& fitfile) {
+  std::string path = padded_text(directory, path_length);
+  std::string name = padded_text(datafile, field_length);
+  asknamqw(dialog_unit, "modelbench", " ", data_file_filter, "UNKNOWN", path, name,
+           WorkDirectoryRule::program, bench_dialog_style());
+  directory = std::string(significant_part(path));
+  datafile = std::string(significant_part(name)).substr(0, field_length);
+  fitfile = fit_file_name(datafile);
+}
+
+// The end of Select: the panel built anew from the scene with the three-dimensional window
+// active before and after.
+void reopen_panel(Bench& bench, int dialog, void (*runner)(Bench&)) {
+  qw::dialog_close(dialog);
+  bench.graphics.activate();
+  runner(bench);
+  bench.graphics.activate();
+}
+
 void fitselect(Bench& bench) {
   Scene& scene = bench.scene;
   read_panel(scene, fit_order);
-  std::string directory = padded_text(scene.datapath, path_length);
-  std::string name = padded_text(scene.datafile, field_length);
-  asknamqw(dialog_unit, "modelbench", " ", data_file_filter, "UNKNOWN", directory, name,
-           WorkDirectoryRule::program, bench_dialog_style());
-  scene.datapath = std::string(significant_part(directory));
-  scene.datafile = std::string(significant_part(name)).substr(0, field_length);
-  scene.fitfile = fit_file_name(scene.datafile);
+  choose_data_file(scene.datapath, scene.datafile, scene.fitfile);
   scene.dlgkind = fit_panel;
-  qw::dialog_close(fit_dialog);
-  bench.graphics.activate();
-  rundialog(bench);
-  bench.graphics.activate();
+  reopen_panel(bench, fit_dialog, rundialog);
 }
 
 void hideplot(Bench& bench) {
@@ -229,6 +283,50 @@ void bind_transform_panel(Bench& bench) {
   bind(transform_dialog, 1014, [&bench] { shift_action(bench, true); });
   bind(transform_dialog, 1016, [&bench] { centre_action(bench); });
   bind(transform_dialog, 1015, [&bench] { dialogfinish(bench, transform_dialog); });
+}
+
+// The multi-body panel's 18 fields read as every one of its buttons reads them first.
+void read_multi_panel(Scene& scene) {
+  scene.editread = true;
+  for (int control : multi_field_order)
+    multidialogedit(scene, control, qw::dialog_text(multi_dialog, control));
+  scene.editread = false;
+}
+
+void multiselect(Bench& bench) {
+  Scene& scene = bench.scene;
+  read_multi_panel(scene);
+  choose_data_file(scene.multidir, scene.mdatafile, scene.mfitfile);
+  reopen_panel(bench, multi_dialog, runmultidialog);
+}
+
+void multifinish(Bench& bench) {
+  qw::dialog_close(multi_dialog);
+  panel_closed(bench, multi_dialog);
+}
+
+// A button of the multi-body panel that reads the fields before its driver runs.
+void bind_multi_driver(Bench& bench, int control, void (*driver)(Bench&)) {
+  bind(multi_dialog, control, [&bench, driver] {
+    read_multi_panel(bench.scene);
+    driver(bench);
+  });
+}
+
+// The controls the opening enables (the last amplitude row is enabled by the resource).
+constexpr int multi_enabled_controls[] = {1035, 1036, 1037, 1039, 1040, 1041, 1042, 1038,
+                                          1048, 1049, 1050, 1051, 1052, 1053, 1054, 1055,
+                                          1047, 1043, 1044, 1046, 1045, 1058};
+
+void bind_multi_panel(Bench& bench) {
+  bind(multi_dialog, 1047, [&bench] { multifinish(bench); });
+  bind(multi_dialog, 1043, [&bench] { multiselect(bench); });
+  // Hide Plot closes the one curve-fit window of both fit panels.
+  bind(multi_dialog, 1044, [&bench] { hideplot(bench); });
+  bind_multi_driver(bench, 1046, runclusterfitrefine);
+  bind_multi_driver(bench, 1045, runclusterfitcompute);
+  bind_multi_driver(bench, 1058, loadprevious);
+  on_frame_close(bench, multi_dialog);
 }
 
 void set_up_parameter_panel(Scene& scene) {
@@ -301,7 +399,8 @@ void groupdialogcancel(Bench& bench) {
 }  // namespace
 
 void add_panel_resources() {
-  for (qw::DialogTemplate t : {fit_resource(), parameter_resource(), transform_resource(), group_resource()})
+  for (qw::DialogTemplate t :
+       {fit_resource(), parameter_resource(), transform_resource(), multi_resource(), group_resource()})
     qw::add_dialog_template(std::move(t));
 }
 
@@ -325,11 +424,26 @@ void rundialog(Bench& bench) {
     case parameter_panel: bind_parameter_panel(bench); break;
     default: bind_transform_panel(bench); break;
   }
-  qw::dialog_set_close_handler(dialog, [&bench](int number, int, qw::CallbackKind) {
-    qw::on_program_thread([&bench, number] { panel_closed(bench, number); })();
-  });
+  on_frame_close(bench, dialog);
   if (scene.dlgkind != fit_panel) set_menu_bar(bench, false);
   qw::dialog_show_modeless(dialog, qw::DialogOwner::frame);
+}
+
+void runmultidialog(Bench& bench) {
+  if (qw::dialog_exists(multi_dialog)) {
+    qw::dialog_raise(multi_dialog);
+    return;
+  }
+  if (!qw::dialog_init(multi_dialog)) {
+    write_list_directed(console_output_unit, {missing_panel_text});
+    return;
+  }
+  set_fit_panel_menus(bench, false);
+  for (int control : multi_enabled_controls) qw::dialog_set_enabled(multi_dialog, control, true);
+  for (const FieldText& f : multi_field_texts(bench.scene))
+    qw::dialog_set_text(multi_dialog, f.control, f.text);
+  bind_multi_panel(bench);
+  qw::dialog_show_modeless(multi_dialog, qw::DialogOwner::frame);
 }
 
 void rungroupdialog(Bench& bench) {
@@ -349,9 +463,7 @@ void rungroupdialog(Bench& bench) {
   // groupdialogplace: where the panel stood when it was last closed.
   const qw::ScreenPlace place{scene.groupplace[0], scene.groupplace[1], scene.groupplace[2], scene.groupplace[3]};
   if (place.width != 0 || place.height != 0) qw::dialog_move(group_dialog, place);
-  qw::dialog_set_close_handler(group_dialog, [&bench](int number, int, qw::CallbackKind) {
-    qw::on_program_thread([&bench, number] { panel_closed(bench, number); })();
-  });
+  on_frame_close(bench, group_dialog);
   set_menu_bar(bench, false);
   qw::dialog_show_modeless(group_dialog, qw::DialogOwner::frame);
 }

@@ -282,6 +282,47 @@ std::string fit_file_name(std::string_view datafile) {
   return std::string(name.substr(0, name.size() > 4 ? name.size() - 4 : 0)) + ".fit";
 }
 
+void multidialogedit(Scene& scene, int control, std::string_view text) {
+  const std::optional<std::string> item = first_field_item(text);
+  if (!item) return;
+  switch (control) {
+    case multi_data_field: scene.mdatafile = *item; return;
+    case multi_fit_field: scene.mfitfile = *item; return;
+    case multi_units_field:
+      scene.msunitstxt = *item;
+      scene.msunits = integer_value(*item);
+      return;
+    case multi_range_field:
+      scene.mrangetxt = *item;
+      scene.mrange = value_of(*item);
+      return;
+    default: break;
+  }
+  for (int b = 1; b <= multi_panel_bodies; ++b) {
+    const BodyFields& f = multi_body_fields[b - 1];
+    if (control == f.amplitude) scene.malmfile[b] = *item;
+    if (control == f.factor) {
+      scene.mafacttxt[b] = *item;
+      scene.mafact[b] = value_of(*item);
+    }
+  }
+}
+
+std::vector<FieldText> multi_field_texts(Scene& scene) {
+  scene.msunitstxt = integer_text(scene.msunits);
+  scene.mrangetxt = real_text(scene.mrange);
+  std::vector<FieldText> texts = {{multi_data_field, scene.mdatafile},
+                                  {multi_units_field, scene.msunitstxt},
+                                  {multi_range_field, scene.mrangetxt},
+                                  {multi_fit_field, scene.mfitfile}};
+  for (int b = 1; b <= multi_panel_bodies; ++b) {
+    scene.mafacttxt[b] = real_text(scene.mafact[b]);
+    texts.push_back({multi_body_fields[b - 1].amplitude, scene.malmfile[b]});
+    texts.push_back({multi_body_fields[b - 1].factor, scene.mafacttxt[b]});
+  }
+  return texts;
+}
+
 void groupdialogedit(Scene& scene, int control, std::string_view text) {
   const std::optional<std::string> word = first_word(text.substr(0, std::min<std::size_t>(text.size(), 256)));
   if (!word) return;

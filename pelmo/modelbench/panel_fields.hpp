@@ -1,8 +1,9 @@
 // The fields of the bench's panels and what they store: the field reader of the two-body fit,
 // parameter and transformation panels, the colour list and the spins of the parameter panel,
-// the texts the runner shows, the fit file named after the data file, and the active-group
-// panel's fields with the group its Apply (and the G key) makes. All of it works on the scene
-// alone; the panels on the window layer call it with the texts their controls hold.
+// the texts the runner shows, the fit file named after the data file, the multi-body fit
+// panel's fields, and the active-group panel's fields with the group its Apply (and the G key)
+// makes. All of it works on the scene alone; the panels on the window layer call it with the
+// texts their controls hold.
 #pragma once
 
 #include <optional>
@@ -62,6 +63,32 @@ std::vector<FieldText> parameter_spin_positions(const Scene& scene);
 // The fit file of a data file: its name less its last four characters (none for four or
 // fewer), then ".fit".
 std::string fit_file_name(std::string_view datafile);
+
+// The multi-body fit panel's edit fields: data file, unit code, range, fit file, and each of
+// bodies 1 to 7 its amplitude file (without ".alm") and factor.
+inline constexpr int multi_data_field = 1035;
+inline constexpr int multi_units_field = 1036;
+inline constexpr int multi_range_field = 1037;
+inline constexpr int multi_fit_field = 1038;
+// The two fields of one body of the multi-body panel.
+struct BodyFields {
+  int amplitude = 0;
+  int factor = 0;
+};
+// The bodies the multi-body panel shows (the amplitude tables hold all 22 slots).
+inline constexpr int multi_panel_bodies = 7;
+inline constexpr BodyFields multi_body_fields[multi_panel_bodies] = {
+    {1039, 1040}, {1041, 1042}, {1048, 1049}, {1050, 1051}, {1052, 1053}, {1054, 1055}, {1056, 1057}};
+// The order in which the panel's buttons read its 18 fields.
+inline constexpr int multi_field_order[] = {1035, 1036, 1037, 1039, 1040, 1041, 1042, 1038, 1048,
+                                            1049, 1050, 1051, 1052, 1053, 1054, 1055, 1056, 1057};
+// multidialogedit: the first item of a multi-body panel field (as fitdialogedit reads it) into
+// its name, or into its number's text and the number (the unit code truncated towards zero);
+// a field without an item, or a control the panel lacks, changes nothing. Reads whatever
+// editread holds.
+void multidialogedit(Scene& scene, int control, std::string_view text);
+// The texts the multi-body panel opens with (the number fields' texts kept as last shown).
+std::vector<FieldText> multi_field_texts(Scene& scene);
 
 // The active-group panel's controls.
 inline constexpr int group_list_field = 1029;

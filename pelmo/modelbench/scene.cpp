@@ -19,6 +19,7 @@ void set_start_values(Scene& scene) {
   scene.sunits = 1;
   scene.datafile.clear();
   scene.datapath.clear();
+  scene.multidir.clear();
   scene.fitfile = "out1.dat";
   scene.almfile1.clear();
   scene.almfile2.clear();

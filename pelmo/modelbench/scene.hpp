@@ -194,6 +194,8 @@ struct Scene {
 
   // Files and directories.
   std::string suitedir, workdir, curfile;
+  // The directory the multi-body panel's Select offers and keeps (blank at start).
+  std::string multidir;
 
   // The whole-scene slot of the present table.
   int whole_scene() const { return nbody + 2; }

@@ -12,6 +12,7 @@
 //                    button "caption" | label "text" | list "text" items 11
 //                    (" disabled" after a disabled one)
 //   handler 106 1001 change|clicked|init|closed    dialog-move 106 at x,y size wxh
+//   dialog-raise 106
 //   dialog-close 106 at x,y size wxh by <control, 0 for dialog_close, 2 for the window's own
 //   close>, then its controls          dialog-refused 999 (a number the table lacks)
 #pragma once
@@ -115,6 +116,9 @@ void dialog_show_modeless(int number, DialogOwner owner);
 int dialog_show_modal(int number);
 // Closes a dialog (nothing when it is not built).
 void dialog_close(int number);
+// Brings a shown dialog to the front with the focus, as the innermost open dialog of the
+// script steps (nothing when it is not shown).
+void dialog_raise(int number);
 // The dialog's place on the screen in pixels (nothing when it is not shown), and moving it
 // to a place without repainting it.
 std::optional<ScreenPlace> dialog_place(int number);

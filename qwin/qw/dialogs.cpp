@@ -474,6 +474,19 @@ void dialog_close(int number) {
   });
 }
 
+void dialog_raise(int number) {
+  Session& s = session();
+  s.gui_call([&] {
+    auto d = built(number);
+    if (!d || !d->widget) return;
+    d->widget->raise();
+    d->widget->activateWindow();
+    std::erase(book().open, d);
+    book().open.push_back(d);
+    s.trace("dialog-raise " + std::to_string(number));
+  });
+}
+
 std::optional<ScreenPlace> dialog_place(int number) {
   std::optional<ScreenPlace> place;
   session().gui_call([&] {

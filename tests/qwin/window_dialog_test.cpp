@@ -394,6 +394,30 @@ TEST(WindowDialog, ListsNamedControlsCloseHandlerAndBeep) {
   EXPECT_TRUE(run.has("beep 4000 500"));
 }
 
+// A raised dialog is the innermost open one: a step by control number reaches it, not the
+// dialog shown after it; raising a dialog that is not shown does nothing.
+TEST(WindowDialog, RaisedDialogTakesTheSteps) {
+  std::string first, second;
+  const auto run = run_session("set \"1001\" \"raised\"\nkey Enter\n", [&] {
+    qw::add_dialog_template(every_kind_dialog());
+    qw::add_dialog_template(every_kind_dialog(901));
+    qw::dialog_init(test_dialog);
+    qw::dialog_init(901);
+    qw::dialog_show_modeless(test_dialog, qw::DialogOwner::frame);
+    qw::dialog_show_modeless(901, qw::DialogOwner::frame);
+    qw::dialog_raise(test_dialog);
+    qw::dialog_raise(902);
+    qw::wait_key(15);
+    first = qw::dialog_text(test_dialog, 1001);
+    second = qw::dialog_text(901, 1001);
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(first, "raised");
+  EXPECT_EQ(second, "start");
+  EXPECT_EQ(run.lines("dialog-raise ").size(), 1u) << run.trace;
+  EXPECT_TRUE(run.has("dialog-raise 900")) << run.trace;
+}
+
 // A handler closes its dialog and builds it anew at the place the old one stood; the new one
 // comes from the event loop, so 1000 cycles run at one stack depth.
 TEST(WindowDialog, CloseAndReopenKeepsPlaceAndStackDepth) {

@@ -1,10 +1,12 @@
 // The panels' fields on the scene: the free-format item of a field, what each panel's field
 // stores (the refused Active body numbers among them), the colour list, the spins, the texts
-// the runner shows, the fit file of a data file, and the active-group panel's list and centre.
+// the runner shows, the fit file of a data file, the multi-body panel's fields, and the
+// active-group panel's list and centre.
 #include "panel_fields.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "bench_session.hpp"
@@ -190,6 +192,116 @@ TEST(PanelFields, FitFileOfADataFile) {
   const Case cases[] = {{"lyz.dat", "lyz.fit"}, {"dataset", "dat.fit"}, {"a.da", ".fit"},
                         {"", ".fit"}, {"curve.txt   ", "curve.fit"}};
   for (const Case& c : cases) EXPECT_EQ(fit_file_name(c.data), c.fit) << c.data;
+}
+
+// Texts joined by single blanks.
+std::string words(std::initializer_list<std::string> parts) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (&part != parts.begin()) joined.push_back(' ');
+    joined.append(part);
+  }
+  return joined;
+}
+
+// The multi-body panel's field reader, each case on a scene that has read a data file, a range
+// of 0.5 and unit code 2: what the field's text stores, read as the panel's buttons
+// read it (editread as the button leaves it, also clear).
+TEST(MultiBodyPanelFields, WhatEachFieldStores) {
+  using Value = std::string (*)(const Scene&);
+  const Value data = [](const Scene& s) { return s.mdatafile; };
+  const Value fit = [](const Scene& s) { return s.mfitfile; };
+  const Value range = [](const Scene& s) { return words({std::to_string(s.mrange), s.mrangetxt}); };
+  const Value units = [](const Scene& s) { return words({std::to_string(s.msunits), s.msunitstxt}); };
+  const Value first = [](const Scene& s) {
+    return words({s.malmfile[1], std::to_string(s.mafact[1]), s.mafacttxt[1]});
+  };
+  const Value seventh = [](const Scene& s) {
+    return words({s.malmfile[7], std::to_string(s.mafact[7]), s.mafacttxt[7]});
+  };
+  struct Case {
+    int control;
+    const char* text;
+    Value value;
+    const char* expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1035, R"(c:\my data\lyso.dat)", data, R"(c:\my)", "a blank ends the name"},
+      {1035, R"("c:\my data\lyso.dat")", data, R"(c:\my data\lyso.dat)", "in quotation marks: whole"},
+      {1035, R"('c:\my data\lyso.dat')", data, R"(c:\my data\lyso.dat)", "in apostrophes: whole"},
+      {1035, "   ", data, "old.dat", "a blank field keeps the name"},
+      {1035, "/lyso.dat", data, "old.dat", "a leading slash ends the list: no item"},
+      {1035, "abcdefghijabcdefghijabcdefghijabcdefghijXYZ", data,
+       "abcdefghijabcdefghijabcdefghijabcdefghij", "cut to 40 characters"},
+      {1037, "", range, "0.500000 0.5", "a cleared range keeps mrange"},
+      {1037, "0.25", range, "0.250000 0.25", "a new range"},
+      {1037, "0,5", range, "0.000000 0", "a comma ends the item"},
+      {1037, "abc", range, "0.000000 abc", "not a number reads 0, no check"},
+      {1036, "3.7", units, "3 3.7", "the unit code truncated: 3.7 gives 3"},
+      {1036, "2.9", units, "2 2.9", "2.9 gives 2"},
+      {1036, "-1", units, "-1 -1", "no range check"},
+      {1036, "-2.5", units, "-2 -2.5", "truncated towards zero"},
+      {1038, "run1.fit", fit, "run1.fit", "the output fit file"},
+      {1039, "lyz", first, "lyz 1.000000 ", "body 1's amplitude file"},
+      {1040, "2.5", first, " 2.500000 2.5", "body 1's factor"},
+      {1056, "seven", seventh, "seven 1.000000 ", "body 7's amplitude file"},
+      {1057, "0.125", seventh, " 0.125000 0.125", "body 7's factor"},
+      {1043, "lyz", data, "old.dat", "a button's number reads nothing"},
+  };
+  const FieldText before[] = {{1035, "old.dat"}, {1037, "0.5"}, {1036, "2"}};
+  for (const bool editread : {true, false}) {
+    for (const Case& c : cases) {
+      Scene s;
+      set_start_values(s);
+      for (const FieldText& b : before) multidialogedit(s, b.control, b.text);
+      s.editread = editread;
+      multidialogedit(s, c.control, c.text);
+      EXPECT_EQ(c.value(s), c.expected) << c.why << " (editread " << editread << ")";
+    }
+  }
+}
+
+// The texts the panel opens with read back give the stored values (the panel shows only
+// bodies 1 to 7; body 8's entries are not the panel's); the start values are the panel's.
+TEST(MultiBodyPanelFields, ShownTextsReadBackAndStartValues) {
+  Scene s;
+  set_start_values(s);
+  EXPECT_EQ(s.mfitfile, "t.fit");
+  EXPECT_EQ(s.mdatafile, "");
+  EXPECT_EQ(s.msunits, 1);
+  EXPECT_EQ(s.mrange, 1.0);
+  s.mdatafile = "lyso.dat";
+  s.msunits = 3;
+  s.mrange = 0.375;
+  for (int b = 1; b <= 8; ++b) {
+    s.malmfile[b] = "body" + std::to_string(b);
+    s.mafact[b] = 0.5 * b;
+  }
+  const std::vector<FieldText> shown = multi_field_texts(s);
+  ASSERT_EQ(shown.size(), 18u);
+  EXPECT_EQ(s.mrangetxt, "0.3750");
+  EXPECT_EQ(s.msunitstxt, "3");
+  Scene back;
+  set_start_values(back);
+  for (const FieldText& f : shown) multidialogedit(back, f.control, f.text);
+  EXPECT_EQ(back.mdatafile, "lyso.dat");
+  EXPECT_EQ(back.msunits, 3);
+  EXPECT_EQ(back.mrange, 0.375);
+  for (int b = 1; b <= 7; ++b) {
+    EXPECT_EQ(back.malmfile[b], s.malmfile[b]) << b;
+    EXPECT_EQ(back.mafact[b], s.mafact[b]) << b;
+    EXPECT_EQ(back.mafacttxt[b], s.mafacttxt[b]) << b;
+  }
+  EXPECT_EQ(back.malmfile[8], "");
+  EXPECT_EQ(back.mafact[8], 1.0);
+  // Every field once in the buttons' order, each control of the panel's table.
+  std::vector<int> order(std::begin(multi_field_order), std::end(multi_field_order));
+  std::vector<int> controls;
+  for (const FieldText& f : shown) controls.push_back(f.control);
+  std::sort(order.begin(), order.end());
+  std::sort(controls.begin(), controls.end());
+  EXPECT_EQ(order, controls);
 }
 
 TEST(GroupPanel, ListAndCentreFields) {

@@ -1,10 +1,11 @@
 // The information panel's lines: number fields, group mark, names cut to 10, centres, Euler
-// angles truncated to degrees, atom counts, a surface body's own centre; the steps line; and
-// the panels in the information window.
+// angles truncated to degrees, atom counts, a surface body's own centre; the steps line; the
+// panels in the information window; and the multi-body panel without its resource.
 #include "panels.hpp"
 
 #include <gtest/gtest.h>
 
+#include "bench_panels.hpp"
 #include "bench_session.hpp"
 #include "placement.hpp"
 #include "recording_window_services.hpp"
@@ -66,6 +67,18 @@ TEST(BenchPanels, WrittenIntoTheInformationWindow) {
   const auto keys = testing::bench_session("", [](Bench& bench) { hotkeyspanel(bench); });
   EXPECT_NE(keys.trace.find("\n|   Arrows,z,x          to ROTATE solids       \n"), std::string::npos)
       << keys.trace;
+}
+
+// The multi-body panel without its resource (none added in this session): its one line with
+// the free-format blank, and nothing else: no panel, no menu greyed.
+TEST(MultiBodyPanel, MissingResourceGivesItsLineOnly) {
+  const auto run = testing::bench_session("", [](Bench& bench) { runmultidialog(bench); });
+  ASSERT_EQ(run.status, 0) << run.trace;
+  // The text window's line after the trace's "| ".
+  EXPECT_TRUE(run.has("|  error: resource no555555555555t found")) << run.trace;
+  EXPECT_EQ(run.lines("dialog-refused 113").size(), 1u) << run.trace;
+  EXPECT_TRUE(run.lines("dialog-open").empty()) << run.trace;
+  EXPECT_TRUE(run.lines("menu-set").empty()) << run.trace;
 }
 
 }  // namespace
