@@ -277,6 +277,14 @@ TEST_F(ClusterDrivers, LoadPreviousAddsTheGroupAsItStoodBefore) {
   // previous.pdb's three decimals: at most √3 · 0.0005 Å from where the group stood.
   EXPECT_LT(worst_distance(trace(4), before), 9e-4);
   EXPECT_EQ(worst_distance(trace(4), trace(5)), 0.0);
+  // Loaded into an empty scene, the lone body is solid though it is in no group.
+  Bench lone{services};
+  set_start_values(lone.scene);
+  services.masks.clear();
+  loadprevious(lone);
+  ASSERT_EQ(lone.scene.nbody, 1);
+  EXPECT_EQ(lone.scene.ingroup[1], 0);
+  EXPECT_EQ(services.masks, std::vector<unsigned>{solid_mask});
   EXPECT_TRUE(services.boxes.empty());
 }
 
