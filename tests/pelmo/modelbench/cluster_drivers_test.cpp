@@ -164,11 +164,7 @@ class ClusterDrivers : public ::testing::Test {
     return out;
   }
   // The chi text the bench wrote beside its last plot.
-  std::string shown_chi() const {
-    for (auto it = services.texts.rbegin(); it != services.texts.rend(); ++it)
-      if (it->rfind("Chi:", 0) == 0) return *it;
-    return "";
-  }
+  std::string shown_chi() const { return services.last_text_starting("Chi:"); }
   DriverServices services;
   Bench bench{services};
   fs::path here_, folder_;
