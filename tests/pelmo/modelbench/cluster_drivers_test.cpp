@@ -189,10 +189,15 @@ double worst_distance(const std::vector<Point>& a, const std::vector<Point>& b) 
 
 TEST_F(ClusterDrivers, ComputeScoresTheArrangementShown) {
   start_off_the_truth();
+  // The Add body dialog's folder is not where Compute runs: the current directory, where the
+  // answers were written, is.
+  bench.scene.workdir = (folder_ / "direct").string();
   const Scene before = bench.scene;
   runclusterfitcompute(bench);
   ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
   EXPECT_EQ(bench.scene.plotshown, 1);
+  EXPECT_EQ(fs::current_path(), folder_);
+  EXPECT_FALSE(fs::exists(folder_ / "direct" / "part.fit"));
   EXPECT_FALSE(fs::exists(cluster_status_file));
   const std::string fit = ts::file_text("part.fit");
   const auto [direct_status, direct_fit] = direct_run();
