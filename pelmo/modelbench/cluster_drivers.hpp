@@ -8,11 +8,16 @@
 
 namespace pelmo::modelbench {
 
-// runclusterfitcompute: Compute with the panel's fields as last read (no search).
+// runclusterfitcompute: Compute with the panel's fields as last read (no search): the fit
+// plotted with its angles, shift and chi, nothing moved; a refusal, the tool's error or a run
+// that leaves no status or fit file gives its box ("Error running program Compute ").
 void runclusterfitcompute(Bench& bench);
-// runclusterfitrefine: Refine with the panel's fields as last read.
+// runclusterfitrefine: Refine with the panel's fields as last read: the fit plotted, the group
+// kept in "previous.pdb" and moved to its refined placement, body 1 active, the scene redrawn;
+// a status without every group body's line moves nothing ("Error running program Refine ").
 void runclusterfitrefine(Bench& bench);
-// loadprevious: "previous.pdb" added as a body and the scene redrawn.
+// loadprevious: "previous.pdb" added as a body (the loader shows its own failures) and the
+// scene redrawn with body 1 active.
 void loadprevious(Bench& bench);
 
 }  // namespace pelmo::modelbench

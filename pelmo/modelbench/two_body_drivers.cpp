@@ -21,6 +21,7 @@
 #include "sys/fixed_text.hpp"  // for significant_part
 #include "sys/shell.hpp"       // for run_program_vector
 #include "sys/window_services.hpp"  // for suite_directory
+#include "tool_files.hpp"        // for file_text, remove_file, first_line
 #include "two_body_files.hpp"
 
 namespace pelmo::modelbench {
@@ -31,14 +32,6 @@ namespace fs = std::filesystem;
 
 using Matrix3d = Matrix3;  // column by column
 
-// A file's whole text (empty when it cannot be read).
-std::string file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A file's lines without their line ends.
 std::vector<std::string> text_lines(const std::string& path) {
   std::vector<std::string> lines;
@@ -48,12 +41,6 @@ std::vector<std::string> text_lines(const std::string& path) {
     lines.push_back(l);
   }
   return lines;
-}
-
-// Removes a file named by a text with trailing blanks, if it is there.
-void remove_file(const std::string& name) {
-  std::error_code error;
-  fs::remove(std::string(significant_part(name)), error);
 }
 
 // Creates or replaces a text file.
@@ -412,7 +399,7 @@ void runduorefine(Bench& bench) {
   ResultTexts texts;
   if (!read_back(bench, run, true, texts)) return;
   const std::string text = file_text(std::string(significant_part(scene.fitfile)));
-  const std::string first = text.substr(0, text.find('\n'));
+  const std::string first = first_line(text);
   draw_fit(bench, read_fit_table(text), texts, FitDriver::refine);
   const float size = scene.scenesize;
   apply_refined(bench, refined_angles(first, scene.fitmode), refined_shift(texts.shift, scene.fitmode));

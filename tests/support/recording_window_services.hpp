@@ -20,6 +20,13 @@ class RecordingServices : public WindowServices {
   int windows_opened = 0, lines = 0, beads = 0, waits = 0, dialogs = 0;
   std::vector<std::string> texts;
 
+  // The last text drawn that starts with `prefix` (empty when there is none).
+  std::string last_text_starting(std::string_view prefix) const {
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+      if (it->starts_with(prefix)) return *it;
+    return "";
+  }
+
   PixelSize largest_frame_size() override { return {1280, 1024}; }
   void set_frame_geometry(int, int, int, int) override {}
   PixelSize frame_size() override { return {1024, 768}; }

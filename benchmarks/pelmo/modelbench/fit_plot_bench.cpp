@@ -1,16 +1,21 @@
 // The two-body panel's fit plot and Compute on the window layer (offscreen): a fit file of 2300
 // rows × 3 columns read, log-transformed, limited and plotted into the curve-fit window (unit
 // 22); and a Compute that drives the suite's pairamp on lysozyme (the tests' two-body fixture)
-// beside the same answer file run directly, so that their medians stand side by side.
+// beside the same answer file run directly, so that their medians stand side by side; the
+// same for a multi-body Compute that drives clusterfit on three fragments of lysozyme (the
+// tests' multi-body fixture).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
+#include "../../../tests/pelmo/modelbench/cluster_fixture.hpp"
 #include "../../../tests/pelmo/modelbench/two_body_fixture.hpp"
 #include "../../support/window_benchmarks.hpp"
 #include "bench_window.hpp"
 #include "bench_windows.hpp"
+#include "cluster_drivers.hpp"
+#include "cluster_fit.hpp"
 #include "fit_plot.hpp"
 #include "pdb_bodies.hpp"
 #include "placement.hpp"
@@ -93,6 +98,55 @@ void pairamp_run_directly(benchmark::State& state) {
   for (auto _ : state) pelmo::run_program_vector({program, "pairamp.cmd"}, reason);
 }
 BENCHMARK(pairamp_run_directly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Lysozyme's residues 1–30 fixed and 31–55, 56–80 the group, with their exact amplitudes and
+// the curve of the three, in a folder of its own; the tools of this build as the suite
+// directory.
+struct ClusterfitRun {
+  fs::path folder = fs::temp_directory_path() / ("pelmo-cluster-bench-" + std::to_string(getpid()));
+  std::unique_ptr<Bench> bench = benchmarks::open_bench();
+  ClusterfitRun() {
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    const auto a = testing::write_fragment("frag1", 1, 30);
+    const auto b = testing::write_fragment("frag2", 31, 55);
+    const auto c = testing::write_fragment("frag3", 56, 80);
+    testing::write_debye_data("part.dat", pelmo::testing::joined(pelmo::testing::joined(a, b), c));
+    const fs::path programs = fs::path(pelmo::own_executable("")).parent_path().parent_path() / "bin";
+    setenv("PELMO", programs.c_str(), 1);
+    Scene& s = bench->scene;
+    for (const char* name : {"frag1", "frag2", "frag3"}) {
+      const std::string file = std::string(name) + ".pdb";
+      s.bodyfile[s.nbody + 1] = file;
+      int status = 0;
+      loadpdb(*bench, file, status);
+      s.malmfile[s.nbody] = name;
+      s.ingroup[s.nbody] = s.nbody == 1 ? 0 : 1;
+    }
+    s.iactive = 2;
+    s.mdatafile = "part.dat";
+    s.mfitfile = "part.fit";
+  }
+  ~ClusterfitRun() {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(folder);
+  }
+};
+
+void clusterfit_compute_driven(benchmark::State& state) {
+  ClusterfitRun run;
+  for (auto _ : state) runclusterfitcompute(*run.bench);
+}
+BENCHMARK(clusterfit_compute_driven)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void clusterfit_run_directly(benchmark::State& state) {
+  ClusterfitRun run;
+  runclusterfitcompute(*run.bench);  // writes clusterfit.cmd
+  const std::string program = std::string(std::getenv("PELMO")) + "/clusterfit";
+  std::string reason;
+  for (auto _ : state) pelmo::run_program_vector({program, cluster_answer_file}, reason);
+}
+BENCHMARK(clusterfit_run_directly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "amplitude_fixtures.hpp"
 #include "cluster_fit.hpp"
+#include "cluster_fixture.hpp"
 #include "pdb_bodies.hpp"
 #include "recording_window_services.hpp"
 #include "sys/shell.hpp"
@@ -18,33 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using Point = std::array<double, 3>;
 
-// Writes the ATOM records of residues from..to and their amplitudes (order 10, 41 points up to
-// s = 0.4) about the mean position, which is the centre both the bench and clusterfit take.
-pelmo::testing::PointAtoms write_fragment(const std::string& base, int from, int to) {
-  const pelmo::testing::PointAtoms all = pelmo::testing::lysozyme_atoms();
-  std::ifstream in(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb");
-  std::ofstream out(base + ".pdb");
-  pelmo::testing::PointAtoms part;
-  int atom = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("ATOM", 0) != 0) continue;
-    const int residue = std::stoi(line.substr(22, 4));
-    if (residue >= from && residue <= to) {
-      out << line << '\n';
-      for (int c = 0; c < 3; ++c) part.xyz.push_back(all.xyz[3 * atom + c]);
-      part.weight.push_back(all.weight[static_cast<std::size_t>(atom)]);
-    }
-    ++atom;
-  }
-  std::vector<double> s;
-  for (int k = 0; k <= 40; ++k) s.push_back(0.01 * k);
-  const Point c = pelmo::testing::mean_position(part);
-  const pelmo::testing::PointAtoms centred = pelmo::testing::placed(part, 0, 0, 0, c, {0, 0, 0});
-  pelmo::testing::write_amplitude_file(base + ".alm", base + ".pdb", 10, s,
-                                       pelmo::testing::direct_amplitudes(centred, s, 10));
-  return part;
-}
-
 class ClusterFitProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,13 +26,9 @@ class ClusterFitProgram : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::current_path(folder_);
-    const pelmo::testing::PointAtoms a = write_fragment("frag1", 1, 60);
-    const pelmo::testing::PointAtoms b = write_fragment("frag2", 61, 129);
-    const std::vector<double> debye =
-        pelmo::testing::debye_on_steps(pelmo::testing::joined(a, b), 0.004, 91);
-    std::vector<double> s, i;
-    for (int k = 1; k <= 90; ++k) s.push_back(0.004 * k), i.push_back(debye[static_cast<std::size_t>(k)]);
-    pelmo::testing::write_noisy_curve("whole.dat", s, i, 4242);
+    const pelmo::testing::PointAtoms a = testing::write_fragment("frag1", 1, 60);
+    const pelmo::testing::PointAtoms b = testing::write_fragment("frag2", 61, 129);
+    testing::write_debye_data("whole.dat", pelmo::testing::joined(a, b));
     Scene& scene = bench.scene;
     set_start_values(scene);
     for (const char* name : {"frag1", "frag2"}) {

@@ -118,11 +118,7 @@ class TwoBodyTools : public ::testing::Test {
     EXPECT_EQ(body_three(), old);
   }
   // The chi text the bench wrote beside its plot.
-  std::string shown_chi() const {
-    for (auto it = services.texts.rbegin(); it != services.texts.rend(); ++it)
-      if (it->rfind("Chi:", 0) == 0) return *it;
-    return "";
-  }
+  std::string shown_chi() const { return services.last_text_starting("Chi:"); }
   BoxServices services;
   Bench bench{services};
   fs::path here_, folder_;
