@@ -18,6 +18,7 @@ namespace pelmo::modelbench {
 namespace {
 
 namespace fs = std::filesystem;
+using pelmo::testing::file_lines;
 using pelmo::testing::ProcessRun;
 using pelmo::testing::trace_lines;
 
@@ -45,14 +46,6 @@ class ClusterSessionRun : public testing::BenchProgramRun {
   }
 };
 
-// The file's lines.
-std::vector<std::string> lines_of(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
 TEST_F(ClusterSessionRun, ComputeRefineLoadPreviousAndAToolError) {
   write_files();
   script(group_and_panel_steps() +
@@ -73,7 +66,7 @@ TEST_F(ClusterSessionRun, ComputeRefineLoadPreviousAndAToolError) {
   ASSERT_EQ(chis.size(), 1u) << text;
   // The answers of the Compute after Refine (the one that met the missing amplitude file)
   // hold the refined group body: its loaded orientation at its loaded centre.
-  const std::vector<std::string> answers = lines_of(dir() / "clusterfit.cmd");
+  const std::vector<std::string> answers = file_lines((dir() / "clusterfit.cmd").string());
   ASSERT_EQ(answers.size(), 30u);
   EXPECT_EQ(answers[0], "curve.fit");
   EXPECT_EQ(answers[1], "curve.dat");
@@ -83,9 +76,9 @@ TEST_F(ClusterSessionRun, ComputeRefineLoadPreviousAndAToolError) {
                                                "     0.0000", "    26.5480", "    27.0550",
                                                "     1.4420", "N"}));
   // previous.pdb holds the group body as it stood before Refine: back.pdb's records 1 Å along x.
-  const std::vector<std::string> previous = lines_of(dir() / "previous.pdb");
+  const std::vector<std::string> previous = file_lines((dir() / "previous.pdb").string());
   std::vector<std::string> source;
-  for (const std::string& l : lines_of(dir() / "back.pdb"))
+  for (const std::string& l : file_lines((dir() / "back.pdb").string()))
     if (l.rfind("ATOM", 0) == 0) source.push_back(l);
   ASSERT_EQ(previous.size(), source.size());
   for (std::size_t k = 0; k < source.size(); k += 97) {
