@@ -1,0 +1,93 @@
+// Cell text in a graphics unit's image against Qt's own drawing of the same characters (one
+// painter per text, each character laid out in its cell, as the layer drew text before it kept
+// the characters' pixels): every pixel alike on a speckled image, at the image's edges, under
+// clips and in the cell sizes of the suite's fonts.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QPainter>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "qw/raster.hpp"
+#include "window_session.hpp"
+
+namespace pelmo {
+namespace {
+
+// The text drawn by QPainter, character by character in its cell.
+void painted_text(QImage& image, const qw::Rect& clip, int x, int y, std::string_view text,
+                  qw::Size cell, unsigned rgb) {
+  const int left = std::max(clip.left, 0), top = std::max(clip.top, 0);
+  const int right = std::min(clip.right, image.width() - 1);
+  const int bottom = std::min(clip.bottom, image.height() - 1);
+  if (right < left || bottom < top) return;
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setClipRect(QRect(QPoint(left, top), QPoint(right, bottom)));
+  QFont font("DejaVu Sans Mono");
+  font.setPixelSize(std::max(cell.height, 1));
+  font.setStyleStrategy(QFont::NoAntialias);
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgb(0xFF000000u | rgb));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const QRect box(x + static_cast<int>(i) * cell.width, y, cell.width, cell.height);
+    painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+                     QString(QLatin1Char(text[i])));
+  }
+}
+
+// An image of random colours, the same for a seed.
+QImage speckled(int width, int height, unsigned seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  std::mt19937 random(seed);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
+  return image;
+}
+
+// The number of pixels where two images differ.
+int differing_pixels(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+  return count;
+}
+
+TEST(WindowRaster, CellTextSetsThePixelsQtDrawsForIt) {
+  testing::ensure_application();
+  std::string every_character;
+  for (int c = 32; c < 256; ++c) every_character += static_cast<char>(c);
+  const qw::Rect whole{0, 0, 10000, 10000};
+  struct Case {
+    qw::Size cell;
+    int x, y;
+    qw::Rect clip;
+    const char* where;
+  };
+  // Cells of the suite's fonts (8 by 16 the layer's text cell, 8 by 12 the plot's) and odd
+  // ones; texts starting off the image and running past it; clips cutting through characters.
+  const Case cases[] = {
+      {{8, 16}, 3, 5, whole, "the text cell inside the image"},
+      {{8, 12}, -13, -7, whole, "the plot cell from beyond the top left corner"},
+      {{7, 13}, 11, 280, whole, "an odd cell past the bottom edge"},
+      {{10, 20}, 5, 100, {40, 104, 200, 113}, "a clip through the characters"},
+      {{6, 9}, 1, 50, {-5, -5, 3000, 3000}, "a small cell and a clip beyond the image"},
+      {{8, 16}, 0, 0, {50, 50, 40, 60}, "an empty clip"},
+  };
+  for (const Case& c : cases) {
+    QImage kept = speckled(700, 300, 4711), painted = kept;
+    for (int row = 0; row < 3; ++row) {
+      const std::string text = every_character.substr(static_cast<std::size_t>(row) * 80, 80);
+      const int y = c.y + row * (c.cell.height + 3);
+      qw::raster_text(kept, c.clip, c.x, y, text, c.cell, 0x123456u + 0x100000u * row);
+      painted_text(painted, c.clip, c.x, y, text, c.cell, 0x123456u + 0x100000u * row);
+    }
+    EXPECT_EQ(differing_pixels(kept, painted), 0) << c.where;
+  }
+}
+
+}  // namespace
+}  // namespace pelmo
