@@ -34,14 +34,20 @@ inline void put(QImage& image, int x, int y, unsigned rgb) {
   reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | rgb;
 }
 
-// Whether the pixel (x, y) of the box's ellipse lies inside it.
-bool in_ellipse(const Rect& box, int x, int y) {
-  const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-  const double a = std::max((box.right - box.left) / 2.0, 0.5);
-  const double b = std::max((box.bottom - box.top) / 2.0, 0.5);
-  const double u = (x - cx) / a, v = (y - cy) / b;
-  return u * u + v * v <= 1.0 + 1e-9;
-}
+// The ellipse of a box: its centre and half-axes (at least half a pixel).
+struct Ellipse {
+  double cx, cy, a, b;
+  explicit Ellipse(const Rect& box)
+      : cx((box.left + box.right) / 2.0),
+        cy((box.top + box.bottom) / 2.0),
+        a(std::max((box.right - box.left) / 2.0, 0.5)),
+        b(std::max((box.bottom - box.top) / 2.0, 0.5)) {}
+  double u(int x) const { return (x - cx) / a; }
+  double v(int y) const { return (y - cy) / b; }
+};
+
+// Whether the pixel centre at (u, v) half-axes from the ellipse's centre lies inside it.
+bool in_ellipse(double u, double v) { return u * u + v * v <= 1.0 + 1e-9; }
 
 // The painter of cell text: DejaVu Sans Mono of the cell's height without antialiasing, one
 // character centred at the top of its cell and free to reach beyond it.
@@ -178,16 +184,52 @@ int raster_rectangle(QImage& image, const Rect& clip, const Rect& box, unsigned 
 
 int raster_ellipse(QImage& image, const Rect& clip, const Rect& box, unsigned rgb, bool filled) {
   const Rect c = effective_clip(image, clip);
+  const int left = std::max(box.left, c.left), right = std::min(box.right, c.right);
+  const int top = std::max(box.top, c.top), bottom = std::min(box.bottom, c.bottom);
+  if (left > right || top > bottom) return 0;
+  // Whether each pixel of a row lies inside, with one pixel more at either end for the
+  // neighbours of the border test, three rows at a time: each pixel is asked once, not once
+  // for itself and once for each of its neighbours, from the offsets of its column and row.
+  const Ellipse e(box);
+  const int width = right - left + 3;
+  thread_local std::vector<double> column_u;
+  thread_local std::vector<unsigned char> flags;
+  column_u.resize(static_cast<std::size_t>(width));
+  for (int i = 0; i < width; ++i) column_u[i] = e.u(left - 1 + i);
+  flags.assign(3 * static_cast<std::size_t>(width), 0);
+  unsigned char* above = flags.data();
+  unsigned char* here = above + width;
+  unsigned char* below = here + width;
+  const double* u = column_u.data();
+  const auto fill_row = [width, u, &e](unsigned char* row, int y) {
+    const double v = e.v(y);
+    for (int i = 0; i < width; ++i) row[i] = in_ellipse(u[i], v);
+  };
+  fill_row(here, top);
+  if (!filled) {
+    fill_row(above, top - 1);
+    fill_row(below, top + 1);
+  }
+  uchar* bits = image.bits();  // one detach for the whole ellipse
+  const qsizetype stride = image.bytesPerLine();
   int set = 0;
-  for (int y = std::max(box.top, c.top); y <= std::min(box.bottom, c.bottom); ++y) {
-    for (int x = std::max(box.left, c.left); x <= std::min(box.right, c.right); ++x) {
-      if (!in_ellipse(box, x, y)) continue;
-      const bool border = !in_ellipse(box, x - 1, y) || !in_ellipse(box, x + 1, y) ||
-                          !in_ellipse(box, x, y - 1) || !in_ellipse(box, x, y + 1);
+  for (int y = top; y <= bottom; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
+    for (int i = 1; i + 1 < width; ++i) {
+      if (!here[i]) continue;
+      const bool border = !here[i - 1] || !here[i + 1] || !above[i] || !below[i];
       if (filled || border) {
-        put(image, x, y, rgb);
+        line[left - 1 + i] = 0xFF000000u | rgb;
         ++set;
       }
+    }
+    if (y == bottom) break;
+    if (filled) {
+      fill_row(here, y + 1);
+    } else {
+      std::swap(above, here);
+      std::swap(here, below);
+      fill_row(below, y + 2);
     }
   }
   return set;

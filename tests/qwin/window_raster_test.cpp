@@ -1,7 +1,9 @@
 // Cell text in a graphics unit's image against Qt's own drawing of the same characters (one
 // painter per text, each character laid out in its cell, as the layer drew text before it kept
 // the characters' pixels): every pixel alike on a speckled image, at the image's edges, under
-// clips and in the cell sizes of the suite's fonts.
+// clips and in the cell sizes of the suite's fonts. Ellipses against the pixel rule itself
+// (inside: the centre in the ellipse of the box; border: a neighbour outside), asked pixel by
+// pixel.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -54,6 +56,59 @@ int differing_pixels(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
   return count;
+}
+
+// The ellipse of the rule, each pixel of the clipped box asked with its four neighbours.
+int ruled_ellipse(QImage& image, const qw::Rect& clip, const qw::Rect& box, unsigned rgb,
+                  bool filled) {
+  const auto in = [&box](int x, int y) {
+    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    const double a = std::max((box.right - box.left) / 2.0, 0.5);
+    const double b = std::max((box.bottom - box.top) / 2.0, 0.5);
+    const double u = (x - cx) / a, v = (y - cy) / b;
+    return u * u + v * v <= 1.0 + 1e-9;
+  };
+  const int left = std::max({clip.left, box.left, 0});
+  const int right = std::min({clip.right, box.right, image.width() - 1});
+  const int top = std::max({clip.top, box.top, 0});
+  const int bottom = std::min({clip.bottom, box.bottom, image.height() - 1});
+  int set = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) {
+      if (!in(x, y)) continue;
+      if (filled || !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1)) {
+        image.setPixel(x, y, 0xFF000000u | rgb);
+        ++set;
+      }
+    }
+  return set;
+}
+
+TEST(WindowRaster, EllipsesSetThePixelsOfTheirRule) {
+  const qw::Rect whole{0, 0, 10000, 10000};
+  struct Case {
+    qw::Rect box, clip;
+    const char* where;
+  };
+  const Case cases[] = {
+      {{10, 10, 16, 16}, whole, "a symbol's circle of odd size"},
+      {{30, 12, 37, 19}, whole, "a circle of even size"},
+      {{50, 5, 120, 30}, whole, "a wide ellipse"},
+      {{60, 40, 60, 40}, whole, "a single pixel"},
+      {{70, 40, 90, 40}, whole, "a flat line"},
+      {{-25, -10, 15, 35}, whole, "across the top left corner"},
+      {{150, 50, 260, 140}, {170, 60, 230, 120}, "a clip through the border"},
+      {{-500, -400, 900, 700}, whole, "far larger than the image"},
+      {{40, 40, 30, 30}, whole, "an inverted box"},
+  };
+  for (const Case& c : cases) {
+    for (const bool filled : {false, true}) {
+      QImage kept = speckled(200, 120, 17), ruled = kept;
+      const int set = qw::raster_ellipse(kept, c.clip, c.box, 0xABCDEFu, filled);
+      EXPECT_EQ(set, ruled_ellipse(ruled, c.clip, c.box, 0xABCDEFu, filled)) << c.where;
+      EXPECT_EQ(differing_pixels(kept, ruled), 0) << c.where << (filled ? ", filled" : "");
+    }
+  }
 }
 
 TEST(WindowRaster, CellTextSetsThePixelsQtDrawsForIt) {
