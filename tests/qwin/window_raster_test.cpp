@@ -3,17 +3,19 @@
 // the characters' pixels): every pixel alike on a speckled image, at the image's edges, under
 // clips and in the cell sizes of the suite's fonts. Ellipses against the pixel rule itself
 // (inside: the centre in the ellipse of the box; border: a neighbour outside), asked pixel by
-// pixel.
+// pixel. A graphics unit's view shows its image, white beyond it, whole or in part.
 #include <gtest/gtest.h>
 
 #include <QFont>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <random>
 #include <string>
 
 #include "qw/raster.hpp"
+#include "qw/session.hpp"
 #include "window_session.hpp"
 
 namespace pelmo {
@@ -142,6 +144,36 @@ TEST(WindowRaster, CellTextSetsThePixelsQtDrawsForIt) {
     }
     EXPECT_EQ(differing_pixels(kept, painted), 0) << c.where;
   }
+}
+
+TEST(WindowRaster, GraphicsViewShowsItsImageAndWhiteBeyondIt) {
+  QImage drawn, whole, part;
+  const auto run = testing::run_session("key Enter\n", [&] {
+    qw::open_graphics_window(15, "Graphics Window", 64, 48, 0, 0);
+    qw::draw_line(15, {0, 0, 63, 47}, 0, 0, 63, 47, 0xFF0000, 0xFFFF);
+    qw::draw_ellipse(15, {0, 0, 63, 47}, {20, 0, 63, 30}, 0x00FF00, true);
+    qw::Session& s = qw::session();
+    qw::Unit* unit = s.find_unit(15);
+    s.gui_call([&] {
+      drawn = unit->image.copy();
+      unit->view->setFixedSize(90, 70);  // a view larger than its image
+      whole = unit->view->grab().toImage();
+      part = unit->view->grab(QRect(30, 20, 50, 40)).toImage();
+    });
+    qw::wait_key(15);
+  });
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(whole.size(), QSize(90, 70));
+  ASSERT_EQ(part.size(), QSize(50, 40));
+  int wrong = 0;
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 90; ++x) {
+      const QRgb expected = drawn.rect().contains(x, y) ? drawn.pixel(x, y) | 0xFF000000u : 0xFFFFFFFFu;
+      wrong += (whole.pixel(x, y) | 0xFF000000u) != expected;
+      if (x >= 30 && x < 80 && y >= 20 && y < 60)
+        wrong += (part.pixel(x - 30, y - 20) | 0xFF000000u) != expected;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
