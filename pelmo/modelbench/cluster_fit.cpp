@@ -20,6 +20,7 @@
 #include "sys/fixed_text.hpp"     // for significant_part, trimmed_text
 #include "sys/format.hpp"         // for format_text, read_formatted, list_directed_text
 #include "sys/units.hpp"          // for open_unit, close_unit, say
+#include "tool_files.hpp"         // for write_answer_text
 
 namespace pelmo::modelbench {
 
@@ -152,10 +153,9 @@ std::vector<std::string> cluster_answers(const Scene& scene, ClusterRun run) {
 }
 
 bool write_cluster_answers(const std::vector<std::string>& lines, const std::string& path) {
-  std::ofstream out(path, std::ios::trunc);
-  for (const std::string& line : lines) out << line << '\n';
-  out.close();
-  return static_cast<bool>(out);
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  return write_answer_text(path, text);
 }
 
 std::vector<std::string> cluster_command(const std::string& suite_directory) {

@@ -21,7 +21,7 @@
 #include "sys/fixed_text.hpp"  // for significant_part
 #include "sys/shell.hpp"       // for run_program_vector
 #include "sys/window_services.hpp"  // for suite_directory
-#include "tool_files.hpp"        // for file_text, remove_file, first_line
+#include "tool_files.hpp"        // for file_text, remove_file, first_line, write_answer_text
 #include "two_body_files.hpp"
 
 namespace pelmo::modelbench {
@@ -41,12 +41,6 @@ std::vector<std::string> text_lines(const std::string& path) {
     lines.push_back(l);
   }
   return lines;
-}
-
-// Creates or replaces a text file.
-void write_text(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::trunc);
-  out << text;
 }
 
 // The error markers that both drivers recognise: every tool of the panel's.
@@ -95,7 +89,7 @@ struct ToolRun {
 ToolRun run_tool(Bench& bench, const std::string& tool, const std::string& answers) {
   Scene& scene = bench.scene;
   const std::string answer = answer_file_name(tool), status = status_file_name(tool);
-  write_text(answer, answers);
+  write_answer_text(answer, answers);
   remove_file(scene.fitfile);
   remove_file(status);
   scene.suitedir = suite_directory();

@@ -485,12 +485,20 @@ void activate_window(int unit_number) {
   Unit* unit = s.find_unit(unit_number);
   if (!unit || !unit->shown) return;
   if (s.active_unit.exchange(unit_number) == unit_number) return;
-  s.gui_call([&] {
+  const auto activate = [&s, unit] {
     if (unit->window) {
       s.area->setActiveSubWindow(unit->window);
       if (unit->view) unit->view->setFocus();
     }
-  });
+  };
+  // Nothing on the program thread reads the activation back, so it does not wait for it: a
+  // round trip to a GUI thread busy painting took most of a millisecond. It runs in order
+  // with the calls before and after it, and a script step waits for it.
+  if (s.on_gui_thread()) {
+    activate();
+  } else {
+    s.post(activate);
+  }
 }
 
 int wait_key(int unit_number) {

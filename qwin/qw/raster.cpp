@@ -1,15 +1,20 @@
 // Drawing into a graphics unit's image: Bresenham lines whose n-th pixel is set when bit
 // 15 - (n mod 16) of the style mask is, ellipses as the pixels whose centres lie inside the
 // ellipse of the box (the border: those with a neighbour outside), text one character per
-// cell in DejaVu Sans Mono without antialiasing. Pixels are written straight into the
-// image's scan lines.
+// cell in DejaVu Sans Mono without antialiasing (each character drawn once per cell size and
+// its pixels kept). Pixels are written straight into the image's scan lines.
 #include "qw/raster.hpp"
 
 #include <QFont>
 #include <QPainter>
 
 #include <algorithm>
+#include <compare>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace qw {
 
@@ -29,13 +34,108 @@ inline void put(QImage& image, int x, int y, unsigned rgb) {
   reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | rgb;
 }
 
-// Whether the pixel (x, y) of the box's ellipse lies inside it.
-bool in_ellipse(const Rect& box, int x, int y) {
-  const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-  const double a = std::max((box.right - box.left) / 2.0, 0.5);
-  const double b = std::max((box.bottom - box.top) / 2.0, 0.5);
-  const double u = (x - cx) / a, v = (y - cy) / b;
-  return u * u + v * v <= 1.0 + 1e-9;
+// The ellipse of a box: its centre and half-axes (at least half a pixel).
+struct Ellipse {
+  double cx, cy, a, b;
+  explicit Ellipse(const Rect& box)
+      : cx((box.left + box.right) / 2.0),
+        cy((box.top + box.bottom) / 2.0),
+        a(std::max((box.right - box.left) / 2.0, 0.5)),
+        b(std::max((box.bottom - box.top) / 2.0, 0.5)) {}
+  double u(int x) const { return (x - cx) / a; }
+  double v(int y) const { return (y - cy) / b; }
+};
+
+// Whether the pixel centre at (u, v) half-axes from the ellipse's centre lies inside it.
+bool in_ellipse(double u, double v) { return u * u + v * v <= 1.0 + 1e-9; }
+
+// The painter of cell text: DejaVu Sans Mono of the cell's height without antialiasing, one
+// character centred at the top of its cell and free to reach beyond it.
+class CellTextPainter {
+ public:
+  CellTextPainter(QImage& image, Size cell, unsigned rgb) : painter_(&image), cell_(cell) {
+    painter_.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(std::max(cell.height, 1));
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter_.setFont(font);
+    painter_.setPen(QColor::fromRgb(0xFF000000u | rgb));
+  }
+  void clip(const Rect& c) {
+    painter_.setClipRect(QRect(QPoint(c.left, c.top), QPoint(c.right, c.bottom)));
+  }
+  void draw(char character, int left, int top) {
+    painter_.drawText(QRect(left, top, cell_.width, cell_.height),
+                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+                      QString(QLatin1Char(character)));
+  }
+
+ private:
+  QPainter painter_;
+  Size cell_;
+};
+
+// The pixels a character of a cell size sets, relative to its cell's corner. Text without
+// antialiasing sets each pixel fully in the pen's colour or leaves it, and the characters of a
+// text are drawn one by one, so a character drawn once into a spare image gives the pixels it
+// sets anywhere; laying a text out afresh for every character costs far more than setting them.
+struct GlyphMask {
+  std::vector<QPoint> pixels;
+};
+
+// Cells up to this size in either direction get masks; text in larger cells is rare and its
+// spare image would be large.
+constexpr int largest_masked_cell = 128;
+
+// The mask of a character drawn into a spare image with room of twice the cell's larger side
+// around the cell; none for an empty or very large cell, or when the drawing reached the
+// image's edge or left a pixel neither untouched nor in the pen's colour.
+std::shared_ptr<const GlyphMask> draw_glyph_mask(char character, Size cell) {
+  if (cell.width < 1 || cell.height < 1 || cell.width > largest_masked_cell ||
+      cell.height > largest_masked_cell)
+    return nullptr;
+  const int margin = 2 * std::max(cell.width, cell.height);
+  const QRgb paper = 0xFFFFFFFFu, ink = 0xFF000000u;
+  QImage spare(cell.width + 2 * margin, cell.height + 2 * margin, QImage::Format_RGB32);
+  spare.fill(paper);
+  {
+    CellTextPainter painter(spare, cell, 0x000000u);
+    painter.draw(character, margin, margin);
+  }
+  auto mask = std::make_shared<GlyphMask>();
+  for (int row = 0; row < spare.height(); ++row) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(spare.constScanLine(row));
+    for (int column = 0; column < spare.width(); ++column) {
+      if (line[column] == paper) continue;
+      const bool edge = row == 0 || column == 0 || row + 1 == spare.height() ||
+                        column + 1 == spare.width();
+      if (line[column] != ink || edge) return nullptr;
+      mask->pixels.emplace_back(column - margin, row - margin);
+    }
+  }
+  return mask;
+}
+
+// The mask of a character of a cell size, drawn the first time it is asked for (either thread).
+std::shared_ptr<const GlyphMask> glyph_mask(char character, Size cell) {
+  struct Key {
+    char character;
+    int width, height;
+    auto operator<=>(const Key&) const = default;
+  };
+  struct Masks {
+    std::mutex lock;
+    std::map<Key, std::shared_ptr<const GlyphMask>> drawn;
+  };
+  static Masks masks;
+  const Key key{character, cell.width, cell.height};
+  {
+    std::lock_guard<std::mutex> guard(masks.lock);
+    if (const auto found = masks.drawn.find(key); found != masks.drawn.end()) return found->second;
+  }
+  std::shared_ptr<const GlyphMask> mask = draw_glyph_mask(character, cell);
+  std::lock_guard<std::mutex> guard(masks.lock);
+  return masks.drawn.emplace(key, std::move(mask)).first->second;
 }
 
 }  // namespace
@@ -84,16 +184,52 @@ int raster_rectangle(QImage& image, const Rect& clip, const Rect& box, unsigned 
 
 int raster_ellipse(QImage& image, const Rect& clip, const Rect& box, unsigned rgb, bool filled) {
   const Rect c = effective_clip(image, clip);
+  const int left = std::max(box.left, c.left), right = std::min(box.right, c.right);
+  const int top = std::max(box.top, c.top), bottom = std::min(box.bottom, c.bottom);
+  if (left > right || top > bottom) return 0;
+  // Whether each pixel of a row lies inside, with one pixel more at either end for the
+  // neighbours of the border test, three rows at a time: each pixel is asked once, not once
+  // for itself and once for each of its neighbours, from the offsets of its column and row.
+  const Ellipse e(box);
+  const int width = right - left + 3;
+  thread_local std::vector<double> column_u;
+  thread_local std::vector<unsigned char> flags;
+  column_u.resize(static_cast<std::size_t>(width));
+  for (int i = 0; i < width; ++i) column_u[i] = e.u(left - 1 + i);
+  flags.assign(3 * static_cast<std::size_t>(width), 0);
+  unsigned char* above = flags.data();
+  unsigned char* here = above + width;
+  unsigned char* below = here + width;
+  const double* u = column_u.data();
+  const auto fill_row = [width, u, &e](unsigned char* row, int y) {
+    const double v = e.v(y);
+    for (int i = 0; i < width; ++i) row[i] = in_ellipse(u[i], v);
+  };
+  fill_row(here, top);
+  if (!filled) {
+    fill_row(above, top - 1);
+    fill_row(below, top + 1);
+  }
+  uchar* bits = image.bits();  // one detach for the whole ellipse
+  const qsizetype stride = image.bytesPerLine();
   int set = 0;
-  for (int y = std::max(box.top, c.top); y <= std::min(box.bottom, c.bottom); ++y) {
-    for (int x = std::max(box.left, c.left); x <= std::min(box.right, c.right); ++x) {
-      if (!in_ellipse(box, x, y)) continue;
-      const bool border = !in_ellipse(box, x - 1, y) || !in_ellipse(box, x + 1, y) ||
-                          !in_ellipse(box, x, y - 1) || !in_ellipse(box, x, y + 1);
+  for (int y = top; y <= bottom; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
+    for (int i = 1; i + 1 < width; ++i) {
+      if (!here[i]) continue;
+      const bool border = !here[i - 1] || !here[i + 1] || !above[i] || !below[i];
       if (filled || border) {
-        put(image, x, y, rgb);
+        line[left - 1 + i] = 0xFF000000u | rgb;
         ++set;
       }
+    }
+    if (y == bottom) break;
+    if (filled) {
+      fill_row(here, y + 1);
+    } else {
+      std::swap(above, here);
+      std::swap(here, below);
+      fill_row(below, y + 2);
     }
   }
   return set;
@@ -103,19 +239,22 @@ void raster_text(QImage& image, const Rect& clip, int x, int y, std::string_view
                  unsigned rgb) {
   const Rect c = effective_clip(image, clip);
   if (c.right < c.left || c.bottom < c.top) return;
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::TextAntialiasing, false);
-  painter.setClipRect(QRect(QPoint(c.left, c.top), QPoint(c.right, c.bottom)));
-  QFont font("DejaVu Sans Mono");
-  font.setPixelSize(std::max(cell.height, 1));
-  font.setStyleStrategy(QFont::NoAntialias);
-  painter.setFont(font);
-  painter.setPen(QColor::fromRgb(0xFF000000u | rgb));
+  std::vector<std::size_t> painted;  // the characters without a pixel mask
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const QRect box(x + static_cast<int>(i) * cell.width, y, cell.width, cell.height);
-    painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-                     QString(QLatin1Char(text[i])));
+    const int left = x + static_cast<int>(i) * cell.width;
+    const std::shared_ptr<const GlyphMask> mask = glyph_mask(text[i], cell);
+    if (!mask) {
+      painted.push_back(i);
+      continue;
+    }
+    for (const QPoint& p : mask->pixels) {
+      if (inside(c, left + p.x(), y + p.y())) put(image, left + p.x(), y + p.y(), rgb);
+    }
   }
+  if (painted.empty()) return;
+  CellTextPainter painter(image, cell, rgb);
+  painter.clip(c);
+  for (std::size_t i : painted) painter.draw(text[i], x + static_cast<int>(i) * cell.width, y);
 }
 
 int raster_pixels(QImage& image, const Rect& clip, std::span<const Pixel> pixels) {

@@ -650,7 +650,8 @@ void Session::on_tick() {
     }
   }
   deliver_kept_key();
-  if (program_finished_ && gui_waits_.empty()) {
+  // A call the program posted and did not wait for still runs before the frame goes.
+  if (program_finished_ && gui_waits_.empty() && pending_calls_ == 0) {
     if (main_loop_) main_loop_->quit();
     return;
   }

@@ -117,7 +117,8 @@ class Session {
   // Handlers running: the session is not idle meanwhile, though a handler's clock wait lets
   // the event loop run.
   std::atomic<int> handlers_running{0};
-  // Runs a function from the event loop (GUI thread); the script waits for it.
+  // Runs a function from the event loop (GUI thread) without waiting for it, from either
+  // thread; the script waits for it and the session does not end before it ran.
   void post(const std::function<void()>& function);
   // Queues a menu command for the program thread and wakes its key wait, if it waits for a
   // key, with command_key.

@@ -4,7 +4,9 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -27,12 +29,17 @@ UnitView::UnitView(Unit& unit, QWidget* parent) : QWidget(parent), unit_(&unit) 
   setMouseTracking(true);
 }
 
-void UnitView::paintEvent(QPaintEvent*) {
+void UnitView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   std::lock_guard<std::mutex> guard(unit_->lock);
   if (unit_->kind == Unit::Kind::graphics) {
-    painter.fillRect(rect(), Qt::white);
-    painter.drawImage(0, 0, unit_->image);
+    // The image is opaque: white goes only where the view reaches beyond it, and only the
+    // part of the image asked for is copied. A window's activation repaints it whole, and
+    // painting all of it white first cost as much as copying the image.
+    const QRect image = unit_->image.rect();
+    for (const QRect& part : event->region().subtracted(image)) painter.fillRect(part, Qt::white);
+    const QRect shown = event->rect() & image;
+    if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), unit_->image, shown);
     return;
   }
   painter.fillRect(rect(), QColor::fromRgb(0xFF000000u | unit_->paper_rgb));

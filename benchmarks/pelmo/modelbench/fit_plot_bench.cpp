@@ -90,12 +90,24 @@ void pairamp_compute_driven(benchmark::State& state) {
 }
 BENCHMARK(pairamp_compute_driven)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The tool writes its fit file as a new file: the fit and status files of the run before are
+// removed outside the timing, as the driver removes them before its run (inside its time), or
+// every other run would stop at the output file instead of writing it.
 void pairamp_run_directly(benchmark::State& state) {
   PairampRun run;
   runampcompute(*run.bench);  // writes pairamp.cmd
   const std::string program = std::string(std::getenv("PELMO")) + "/pairamp";
   std::string reason;
-  for (auto _ : state) pelmo::run_program_vector({program, "pairamp.cmd"}, reason);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(run.folder / "lyz.fit");
+    fs::remove(run.folder / "pairamp.err");
+    state.ResumeTiming();
+    if (pelmo::run_program_vector({program, "pairamp.cmd"}, reason) != 0) {
+      state.SkipWithError("pairamp failed");
+      break;
+    }
+  }
 }
 BENCHMARK(pairamp_run_directly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

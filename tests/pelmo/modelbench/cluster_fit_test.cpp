@@ -111,8 +111,12 @@ TEST_F(ClusterFit, AnswersOfTwoBodiesInTheProgramsOrder) {
     EXPECT_EQ(line.find('.'), std::string::npos) << line;
     EXPECT_EQ(std::stoi(line), count);
   }
+  // Written over an earlier, longer answer file, which it replaces whole.
+  std::ofstream(cluster_answer_file) << std::string(4000, 'x') << '\n';
   EXPECT_TRUE(write_cluster_answers(refine, cluster_answer_file));
   EXPECT_EQ(file_lines(cluster_answer_file), refine);
+  EXPECT_TRUE(write_cluster_answers(compute, cluster_answer_file));
+  EXPECT_EQ(file_lines(cluster_answer_file), compute);
   EXPECT_EQ(cluster_command("/suite/"),
             (std::vector<std::string>{"/suite/clusterfit", "clusterfit.cmd"}));
 }

@@ -136,9 +136,13 @@ TEST_F(TwoBodyTools, HeterodimerComputeAndRefineAgreeWithTheToolsRunDirectly) {
   load();
   shift(2, 31, 1, -1);
   bench.scene.fitmode = heterodimer_mode;
+  // The answer file of an earlier run, longer than this one's, is replaced whole.
+  std::ofstream("pairamp.cmd") << std::string(2000, '9') << '\n';
   runampcompute(bench);
   ASSERT_TRUE(services.boxes.empty()) << services.boxes.front();
   EXPECT_EQ(bench.scene.plotshown, 1);
+  EXPECT_EQ(ts::file_text("pairamp.cmd"),
+            compute_answers(bench.scene, two_body_geometry(bench.scene, heterodimer_mode)));
   const std::string fit = ts::file_text("lyz.fit");
   const auto [direct_fit, direct_status] = direct_run("pairamp");
   EXPECT_EQ(fit, direct_fit);
