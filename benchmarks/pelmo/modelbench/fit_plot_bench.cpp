@@ -51,17 +51,48 @@ void read_and_plot_2300_rows(benchmark::State& state) {
 }
 BENCHMARK(read_and_plot_2300_rows)->Unit(benchmark::kMillisecond);
 
-// The heterodimer of two lysozymes 31 Å apart in a folder of its own, the tools of this build
-// as the suite directory.
-struct PairampRun {
-  fs::path folder = fs::temp_directory_path() / ("pelmo-fit-bench-" + std::to_string(getpid()));
+// A bench in a folder of its own, made current, with the tools of this build as the suite
+// directory; the folder is removed at the end.
+struct ToolRunFolder {
+  fs::path folder;
   std::unique_ptr<Bench> bench = benchmarks::open_bench();
-  PairampRun() {
+  explicit ToolRunFolder(const std::string& name)
+      : folder(fs::temp_directory_path() / (name + std::to_string(getpid()))) {
     fs::create_directories(folder);
     fs::current_path(folder);
-    testing::write_two_body_fixture(folder);
     const fs::path programs = fs::path(pelmo::own_executable("")).parent_path().parent_path() / "bin";
     setenv("PELMO", programs.c_str(), 1);
+  }
+  ~ToolRunFolder() {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(folder);
+  }
+};
+
+// The tool run directly on the answer file a driven run wrote. The tools write their fit files
+// as new files: the fit and status files of the run before are removed outside the timing, as
+// the drivers remove them before their runs (inside their time), or every other run would stop
+// at the output file instead of writing it.
+void time_direct_runs(benchmark::State& state, const ToolRunFolder& run, const std::string& tool,
+                      const std::string& answers, const std::string& fit) {
+  const std::string program = std::string(std::getenv("PELMO")) + "/" + tool;
+  std::string reason;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(run.folder / fit);
+    fs::remove(run.folder / (tool + ".err"));
+    state.ResumeTiming();
+    if (pelmo::run_program_vector({program, answers}, reason) != 0) {
+      state.SkipWithError((tool + " failed").c_str());
+      break;
+    }
+  }
+}
+
+// The heterodimer of two lysozymes 31 Å apart.
+struct PairampRun : ToolRunFolder {
+  PairampRun() : ToolRunFolder("pelmo-fit-bench-") {
+    testing::write_two_body_fixture(folder);
     Scene& s = bench->scene;
     for (int b = 1; b <= 2; ++b) {
       int status = 0;
@@ -78,10 +109,6 @@ struct PairampRun {
     s.frange = 0.5;
     s.fitmode = heterodimer_mode;
   }
-  ~PairampRun() {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
-  }
 };
 
 void pairamp_compute_driven(benchmark::State& state) {
@@ -90,42 +117,21 @@ void pairamp_compute_driven(benchmark::State& state) {
 }
 BENCHMARK(pairamp_compute_driven)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The tool writes its fit file as a new file: the fit and status files of the run before are
-// removed outside the timing, as the driver removes them before its run (inside its time), or
-// every other run would stop at the output file instead of writing it.
 void pairamp_run_directly(benchmark::State& state) {
   PairampRun run;
   runampcompute(*run.bench);  // writes pairamp.cmd
-  const std::string program = std::string(std::getenv("PELMO")) + "/pairamp";
-  std::string reason;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove(run.folder / "lyz.fit");
-    fs::remove(run.folder / "pairamp.err");
-    state.ResumeTiming();
-    if (pelmo::run_program_vector({program, "pairamp.cmd"}, reason) != 0) {
-      state.SkipWithError("pairamp failed");
-      break;
-    }
-  }
+  time_direct_runs(state, run, "pairamp", "pairamp.cmd", "lyz.fit");
 }
 BENCHMARK(pairamp_run_directly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Lysozyme's residues 1–30 fixed and 31–55, 56–80 the group, with their exact amplitudes and
-// the curve of the three, in a folder of its own; the tools of this build as the suite
-// directory.
-struct ClusterfitRun {
-  fs::path folder = fs::temp_directory_path() / ("pelmo-cluster-bench-" + std::to_string(getpid()));
-  std::unique_ptr<Bench> bench = benchmarks::open_bench();
-  ClusterfitRun() {
-    fs::create_directories(folder);
-    fs::current_path(folder);
+// the curve of the three.
+struct ClusterfitRun : ToolRunFolder {
+  ClusterfitRun() : ToolRunFolder("pelmo-cluster-bench-") {
     const auto a = testing::write_fragment("frag1", 1, 30);
     const auto b = testing::write_fragment("frag2", 31, 55);
     const auto c = testing::write_fragment("frag3", 56, 80);
     testing::write_debye_data("part.dat", pelmo::testing::joined(pelmo::testing::joined(a, b), c));
-    const fs::path programs = fs::path(pelmo::own_executable("")).parent_path().parent_path() / "bin";
-    setenv("PELMO", programs.c_str(), 1);
     Scene& s = bench->scene;
     for (const char* name : {"frag1", "frag2", "frag3"}) {
       const std::string file = std::string(name) + ".pdb";
@@ -139,10 +145,6 @@ struct ClusterfitRun {
     s.mdatafile = "part.dat";
     s.mfitfile = "part.fit";
   }
-  ~ClusterfitRun() {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
-  }
 };
 
 void clusterfit_compute_driven(benchmark::State& state) {
@@ -154,9 +156,7 @@ BENCHMARK(clusterfit_compute_driven)->Unit(benchmark::kMillisecond)->Repetitions
 void clusterfit_run_directly(benchmark::State& state) {
   ClusterfitRun run;
   runclusterfitcompute(*run.bench);  // writes clusterfit.cmd
-  const std::string program = std::string(std::getenv("PELMO")) + "/clusterfit";
-  std::string reason;
-  for (auto _ : state) pelmo::run_program_vector({program, cluster_answer_file}, reason);
+  time_direct_runs(state, run, cluster_program, cluster_answer_file, "part.fit");
 }
 BENCHMARK(clusterfit_run_directly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
