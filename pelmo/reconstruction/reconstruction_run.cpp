@@ -127,6 +127,9 @@ void refuse_outputs_over_inputs(const Run& run) {
 void finish(Run& run) {
   run.log.reopen();
   to_both("");
+  if (!run.annealed.empty()) {
+    report_chain_geometry(run.best.xyz, run.residues, chain_links_of(run), run.annealed);
+  }
   write_raw_fit(run);
   const std::string stamp = stamp_text(run.options.clock());
   to_screen("");
