@@ -1,7 +1,8 @@
 // The modelling programs' reader of the distance-distribution file (.out) on arbitrary bytes:
 // the tables of the last run stay within 2048 rows, their columns have equal lengths, the
 // header fields have their widths, and a run complete or without distribution has its curve.
-// The same lines read from the unit and from memory give the same run.
+// A run that does not serve has a printable reason, a refused row its line and table. The same
+// lines read from the unit and from memory give the same run.
 #include "fuzz_support.hpp"
 #include "sasdata/pdis_out_file.hpp"
 #include "sys/line_input.hpp"  // for read_record
@@ -24,6 +25,13 @@ void check_run(const PdisOutRun& run) {
   PELMO_FUZZ_CHECK(run.raw_file.empty() || run.raw_file.size() == 50);
   PELMO_FUZZ_CHECK(run.title.empty() || run.title.size() == 70);
   if (run.status == PdisOutStatus::no_run) PELMO_FUZZ_CHECK(run.r.empty());
+  if (run.status == PdisOutStatus::not_finite) {
+    PELMO_FUZZ_CHECK(run.bad_line > 0 && run.bad_row > 0 && !run.bad_table.empty());
+  }
+  // A run that does not serve always has its reason, and the reason is one printable line.
+  const std::string fault = pdis_out_fault_text(run, "distribution.out");
+  PELMO_FUZZ_CHECK(fault.empty() == (run.status == PdisOutStatus::complete));
+  for (char c : fault) PELMO_FUZZ_CHECK(c >= ' ' && c <= '~');
 }
 
 bool same_run(const PdisOutRun& a, const PdisOutRun& b) {
@@ -34,7 +42,7 @@ bool same_run(const PdisOutRun& a, const PdisOutRun& b) {
     }
     return true;
   };
-  return a.status == b.status && a.raw_file == b.raw_file && a.title == b.title &&
+  return a.status == b.status && a.bad_line == b.bad_line && a.bad_row == b.bad_row && a.raw_file == b.raw_file && a.title == b.title &&
          same(a.s, b.s) && same(a.jexp, b.jexp) && same(a.error, b.error) &&
          same(a.jreg, b.jreg) && same(a.ireg, b.ireg) && same(a.r, b.r) && same(a.p, b.p);
 }

@@ -4,8 +4,12 @@
 #include "sasdata/pdis_out_file.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 #include "sys/captions.hpp"     // for outcstr, outdnum, outinum
+#include "sys/fixed_text.hpp"   // for printable_text
 #include "sys/format.hpp"       // for read_formatted, write_formatted
 #include "sys/number_text.hpp"  // for r02c2r1
 #include "sys/line_input.hpp"   // for read_record
@@ -63,7 +67,62 @@ bool read_row(std::string_view line, double (&v)[5]) {
   return read_formatted(line, "(5E12.4)", {&v[0], &v[1], &v[2], &v[3], &v[4]}) == 0;
 }
 
+bool finite_row(const double (&v)[5], int fields) {
+  return std::all_of(v, v + fields, [](double x) { return std::isfinite(x); });
+}
+
+// A row that does not read as numbers but whose every blank-separated word is a number, one of
+// them NaN or out of the range of finite doubles (an overflowed exponent, "Infinity", "nan").
+bool names_non_finite(const std::string& line) {
+  std::istringstream words(line);
+  bool any = false, non_finite = false;
+  for (std::string w; words >> w;) {
+    char* end = nullptr;
+    const double x = std::strtod(w.c_str(), &end);
+    if (end != w.c_str() + w.size()) return false;
+    any = true;
+    if (!std::isfinite(x)) non_finite = true;
+  }
+  return any && non_finite;
+}
+
+// Bytes that no text file holds: NUL and the controls other than tab, form feed and CR.
+bool has_binary_bytes(const std::string& line) {
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 && c != '\t' && c != '\f' && c != '\r';
+  });
+}
+
+// Marks the run refused at line k (0-based) of the file, row `row` (0-based) of `table`.
+PdisOutRun& refuse_row(PdisOutRun& run, std::size_t k, std::size_t row, std::string_view table) {
+  run.status = PdisOutStatus::not_finite;
+  run.bad_line = static_cast<int>(k) + 1;
+  run.bad_row = static_cast<int>(row) + 1;
+  run.bad_table = table;
+  return run;
+}
+
 }  // namespace
+
+std::string pdis_out_fault_text(const PdisOutRun& run, std::string_view name) {
+  const std::string file = printable_text(name);
+  switch (run.status) {
+    case PdisOutStatus::complete:
+      return {};
+    case PdisOutStatus::not_finite:
+      return " ** ERROR: file " + file + ", line " + std::to_string(run.bad_line) + " (row " +
+             std::to_string(run.bad_row) + " of the " + run.bad_table +
+             " table): a number is NaN or infinite";
+    case PdisOutStatus::no_distribution:
+      return " ** ERROR: file " + file + " has no distance distribution (P(R)) table";
+    case PdisOutStatus::no_run:
+      break;
+  }
+  if (run.line_count == 0) return " ** ERROR: file " + file + " is empty";
+  if (run.binary) return " ** ERROR: file " + file + " is not a text file";
+  return " ** ERROR: file " + file + " holds no run of a distance-distribution (PDIS) file";
+}
 
 PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
                                const PdisOutCaptions& captions, int log_unit,
@@ -72,6 +131,8 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
   lines.reserve(all_lines.size());
   for (const std::string& line : all_lines) lines.push_back(line.substr(0, record_width));
   PdisOutRun run;
+  run.line_count = static_cast<int>(all_lines.size());
+  run.binary = std::any_of(all_lines.begin(), all_lines.end(), has_binary_bytes);
   const auto runs = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
     return begins(line, pdis_input_marker);
   });
@@ -103,7 +164,11 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
   k += 2;  // the heading and the blank line after it
   for (; k < lines.size() && static_cast<int>(run.s.size()) < pdis_max_rows; ++k) {
     double v[5];
-    if (!read_row(lines[k], v) || (v[0] == 0.0 && v[4] == 0.0)) break;
+    const bool read = read_row(lines[k], v);
+    if (read ? !finite_row(v, 5) : names_non_finite(lines[k])) {
+      return refuse_row(run, k, run.s.size(), "curve");
+    }
+    if (!read || (v[0] == 0.0 && v[4] == 0.0)) break;
     run.s.push_back(v[0]);
     run.jexp.push_back(v[1]);
     run.error.push_back(v[2]);
@@ -125,7 +190,11 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
   }
   for (k += 2; k < lines.size() && static_cast<int>(run.r.size()) < pdis_max_rows; ++k) {
     double v[5];
-    if (!read_row(lines[k], v)) break;
+    const bool read = read_row(lines[k], v);
+    if (read ? !finite_row(v, 5) : names_non_finite(lines[k])) {
+      return refuse_row(run, k, run.r.size(), "distribution");
+    }
+    if (!read) break;
     run.r.push_back(v[0]);
     run.p.push_back(v[1]);
   }

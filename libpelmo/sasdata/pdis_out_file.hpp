@@ -41,6 +41,7 @@ enum class PdisOutStatus {
   complete,              // both tables read
   no_run,                // no input-file line, too few banners, or no curve-table heading
   no_distribution,       // the curve table was read but the "       R " heading is missing
+  not_finite,            // a row of either table holds NaN or an infinity (bad_line names it)
 };
 
 // The last run of a .out file, in the units of the file.
@@ -52,7 +53,19 @@ struct PdisOutRun {
   double rg = 0.0;       // columns 47..55 of the ALPHA line
   std::vector<double> s, jexp, error, jreg, ireg;
   std::vector<double> r, p;
+  // What the caller says when the file does not serve: the lines of the file, whether one of
+  // them holds bytes that are no text, and the row with a number that is not finite (its line
+  // in the file, 1-based; its row in its table, 1-based; the table "curve" or "distribution").
+  int line_count = 0;
+  bool binary = false;
+  int bad_line = 0, bad_row = 0;
+  std::string bad_table;
 };
+
+// Why a run read from the file `name` does not serve (empty for a complete run): an empty
+// file, bytes that are no text, no run, no distribution table, or a number that is not
+// finite with its line and row. The name and the file's bytes are shown printable.
+std::string pdis_out_fault_text(const PdisOutRun& run, std::string_view name);
 
 // How the heading of the distance-distribution table is found: a line that begins with
 // "       R ", or one with "P(R)" in columns 19 to 22 (the reconstruction programs' rule, which

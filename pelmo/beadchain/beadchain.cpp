@@ -250,7 +250,10 @@ bool read_curve(ChainRun& run) {
   captions.points = "Number of PDIS data points";
   run.out = read_pdis_out(file_unit, captions, log_unit);
   close_unit(file_unit);
-  if (run.out.status != PdisOutStatus::complete) return false;
+  if (run.out.status != PdisOutStatus::complete) {
+    to_both(pdis_out_fault_text(run.out, run.settings.input));
+    return false;
+  }
   run.n = static_cast<int>(run.out.s.size());
   if (run.n < 10) {
     to_both(" ERROR: Number of data points too small ");

@@ -127,7 +127,10 @@ bool prepare_curve(BeadRun& run) {
   curve = FitCurve{};
   curve.out = read_pdis_out(file_unit, PdisOutCaptions{}, log_unit);
   close_unit(file_unit);
-  if (curve.out.status == PdisOutStatus::no_run) return false;
+  if (curve.out.status == PdisOutStatus::no_run || curve.out.status == PdisOutStatus::not_finite) {
+    to_both(pdis_out_fault_text(curve.out, run.settings.input));
+    return false;
+  }
   curve.n = static_cast<int>(curve.out.s.size());
   if (curve.n < 10) {
     to_both(too_few_points);

@@ -141,6 +141,11 @@ void reject_loop_trial(LoopfillRun& run, const LoopTrial& trial);
 void accept_loop_trial(LoopfillRun& run, LoopTrial& trial);
 // The goal value of terms at the run's weights.
 double goal_of(const LoopfillRun& run, const Terms& terms);
+// The goal values of the current and the best state under the current weights, after the
+// weights changed; the current state becomes the best when it is now the better one.
+void rescore_under_current_weights(LoopfillRun& run);
+// The CA–CA links of every unit that involve a mobile residue (0-based residues).
+std::vector<reconstruction::ChainLink> chain_links(const LoopfillRun& run);
 // All terms of the current model from scratch (the set-up's computation).
 void compute_full_terms(LoopfillRun& run, ModelTerms& terms);
 

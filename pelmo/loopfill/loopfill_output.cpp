@@ -175,6 +175,23 @@ void consistency_check(const LoopfillRun& run) {
 
 }  // namespace
 
+void rescore_under_current_weights(LoopfillRun& run) {
+  run.now.f = goal_of(run, run.now.terms);
+  run.best_f = goal_of(run, run.best);
+  if (run.now.f < run.best_f) keep_best(run);
+}
+
+std::vector<reconstruction::ChainLink> chain_links(const LoopfillRun& run) {
+  std::vector<reconstruction::ChainLink> links;
+  for (int u = 0; u < run.units; ++u) {
+    const int o = u * run.unit;
+    for (int i = o; i + 1 < o + run.unit; ++i) {
+      if (run.fixed[i] == 0 || run.fixed[i + 1] == 0) links.push_back({i, i + 1});
+    }
+  }
+  return links;
+}
+
 void anneal_loopfill(LoopfillRun& run) {
   LoopSchedule& p = run.schedule;
   write_start_model(run);
@@ -217,6 +234,7 @@ void anneal_loopfill(LoopfillRun& run) {
     }
     temperature *= p.factor;
     run.weights.spr /= std::sqrt(p.factor);
+    rescore_under_current_weights(run);
     if (step >= p.steps) break;
   }
 }
@@ -225,6 +243,9 @@ void finish_loopfill(LoopfillRun& run) {
   reconstruction::Run& b = run.base;
   b.log.reopen();
   reconstruction::to_both("");
+  std::vector<char> moved(run.residues);
+  for (int i = 0; i < run.residues; ++i) moved[i] = run.fixed[i] == 0 ? 1 : 0;
+  reconstruction::report_chain_geometry(run.best_xyz, run.residues, chain_links(run), moved);
   write_raw_fit(run);
   consistency_check(run);
   const std::string stamp = stamp_text(b.options.clock());

@@ -209,7 +209,26 @@ void reduce_iterations(Run& run) {
   run.reduction_done = true;
 }
 
+// The best penalties are the current ones.
+void keep_best_penalties(Run& run) {
+  run.best.his = run.his;
+  run.best.bnd = run.bnd;
+  run.best.dis = run.dis;
+  run.best.loc = run.loc;
+  run.best.per = run.per;
+}
+
 }  // namespace
+
+void rescore_under_current_weights(Run& run) {
+  Best& b = run.best;
+  run.f = run.r2 + penalty_sum(run, run.his, run.bnd, run.dis, run.loc, run.per);
+  b.f = b.r2 + penalty_sum(run, b.his, b.bnd, b.dis, b.loc, b.per);
+  if (run.f < b.f) {
+    keep_best_penalties(run);
+    keep_best(run);
+  }
+}
 
 TrialOutcome propose_trial(Run& run, Trial& t) {
   t.moved.clear();
@@ -265,11 +284,9 @@ void ask_schedule(Run& run) {
 void anneal(Run& run) {
   Schedule& p = run.schedule;
   keep_best(run);
-  run.best.his = run.his;
-  run.best.bnd = run.bnd;
-  run.best.dis = run.dis;
-  run.best.loc = run.loc;
-  run.best.per = run.per;
+  keep_best_penalties(run);
+  run.annealed.assign(run.residues, 0);
+  for (int i = 0; i < run.residues; ++i) run.annealed[i] = run.flags.core[i] <= 0 ? 1 : 0;
   cpu_seconds(run, 0);
   run.evaluations = 0;
   run.log.reopen();
@@ -321,7 +338,12 @@ void anneal(Run& run) {
       break;
     }
     temperature *= p.factor;
-    if (run.program->end_of_step) run.program->end_of_step(run);
+    if (run.program->end_of_step) {
+      // The goal changed: the kept best and the current model are compared under the new one,
+      // so that the returned model is the best under the final weights.
+      run.program->end_of_step(run);
+      rescore_under_current_weights(run);
+    }
   }
 }
 

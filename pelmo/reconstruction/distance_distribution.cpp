@@ -62,13 +62,20 @@ bool read_distance_distribution(Run& run) {
   captions.text_captions = true;
   run.out = read_pdis_out(file_unit, captions, log_unit, PdisDistanceHeading::p_of_r);
   close_unit(file_unit);
-  if (run.out.status == PdisOutStatus::no_run) return false;
+  const PdisOutStatus status = run.out.status;
+  if (status == PdisOutStatus::no_run || status == PdisOutStatus::not_finite) {
+    to_both(pdis_out_fault_text(run.out, run.input));
+    return false;
+  }
   run.rows = static_cast<int>(run.out.s.size());
   if (run.rows < min_rows) {
     to_both(too_few_rows);
     return false;
   }
-  if (run.out.status != PdisOutStatus::complete) return false;
+  if (status != PdisOutStatus::complete) {
+    to_both(pdis_out_fault_text(run.out, run.input));
+    return false;
+  }
   run.dmax = run.out.dmax;
   run.rg = run.out.rg;
   run.unit_code = ask_unit(run.dmax);

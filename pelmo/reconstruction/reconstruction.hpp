@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,12 @@ inline constexpr int move_grid_order = 18;      // 4182 directions
 inline constexpr int max_digits = 5;
 
 struct Run;
+
+// A CA–CA link of a chain: two 0-based residues.
+using ChainLink = std::array<int, 2>;
+// The bounds of a sound CA–CA link around the 3.8 Å of a real chain, Å; no pair of residues that
+// are not linked comes closer than the shorter one.
+inline constexpr double shortest_sound_link = 3.3, longest_sound_link = 4.3;
 
 // One trial move: the moved beads (chain residues first, their mates, then the waters whose
 // shell radius changed) with their new positions, and everything computed from them.
@@ -79,6 +88,9 @@ struct ReconstructionProgram {
   std::function<bool(const Run&, int, double)> local_fixable;
   // The weights' changes at the end of a temperature step.
   std::function<void(Run&)> end_of_step;
+  // The CA–CA links of the chains the run moves, checked in the returned model (empty: the
+  // moved residues form no chain, only their contacts are checked).
+  std::function<std::vector<ChainLink>(const Run&)> chain_links;
 };
 
 // The outside values a run takes: the clock (its time of day is the seed, its stamps the logs')
@@ -150,6 +162,8 @@ struct Run {
   Best best;
   bool fixing_done = false, reduction_done = false;
   long long evaluations = 0;
+  // Per residue: free (1) when the annealing started, so moved by it.
+  std::vector<char> annealed;
   // The program's own values (tailgrow: contact residues and the spring scale).
   int contact1 = 0, contact2 = 0;
   double spring_scale = 1;
@@ -171,6 +185,29 @@ inline constexpr const char* nothing_to_mutate_text = " All atoms are fixed. Not
 void run_reconstruction(const ReconstructionProgram& program, const Options& options = {});
 // The run up to the annealing: banner, dialogue, curve, model, goal and schedule (log closed).
 void set_up_run(const ReconstructionProgram& program, const Options& options, Run& run);
+// The geometry of a returned chain: its longest and shortest link, its closest pair of residues
+// that are not linked (at least one of them moved), and the links and pairs out of bounds.
+struct ChainGeometry {
+  double longest_link = 0, shortest_link = std::numeric_limits<double>::infinity();
+  double closest_pair = std::numeric_limits<double>::infinity();
+  ChainLink longest_at{}, shortest_at{}, closest_at{};
+  std::vector<std::pair<ChainLink, double>> bad_links, close_pairs;
+};
+// The geometry of the links and of the pairs with a moved residue (moved: per residue) of the
+// first `residues` residues of xyz.
+ChainGeometry chain_geometry(std::span<const double> xyz, int residues,
+                             std::span<const ChainLink> links, std::span<const char> moved);
+// The same, with the longest and shortest link and the closest pair in the log and every link
+// outside 3.3–4.3 Å and every pair closer than 3.3 Å named on the screen and in the log.
+ChainGeometry report_chain_geometry(std::span<const double> xyz, int residues,
+                                    std::span<const ChainLink> links,
+                                    std::span<const char> moved);
+// The program's chain links of the run (none when the program has no chain).
+std::vector<ChainLink> chain_links_of(const Run& run);
+// The goal values of the current and the best model under the current weights, after the
+// weights changed; the current model becomes the best when it is now the better one.
+void rescore_under_current_weights(Run& run);
+
 // The end of the run: the raw-data fit, its file and the finished lines.
 void finish(Run& run);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "num/machine_constants.hpp"  // for x02rmdc
@@ -16,7 +17,7 @@
 #include "sys/failure.hpp"         // for fail
 #include "sys/file_dialog.hpp"     // for asknamqw
 #include "sys/file_identity.hpp"   // for input_replaced_by
-#include "sys/fixed_text.hpp"      // for significant_part
+#include "sys/fixed_text.hpp"      // for significant_part, printable_text
 #include "sys/format.hpp"          // for write_formatted
 #include "sys/line_input.hpp"      // for read_record
 #include "sys/units.hpp"           // for open_unit, close_unit
@@ -29,6 +30,16 @@ constexpr const char* description_prompt = " Enter project description .........
 constexpr const char* description_ended =
     " ** ERROR: end of input while reading the project description";
 constexpr const char* output_replaces_input = " ** ERROR: output file would replace the input file ";
+
+// Why an input file did not open: missing, a folder, or not readable.
+std::string unopened_input_text(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  const std::string head = " ** ERROR: cannot open file " + printable_text(name) + ": ";
+  if (!std::filesystem::exists(status)) return head + "no such file";
+  if (std::filesystem::is_directory(status)) return head + "it is a folder";
+  return head + "it cannot be read";
+}
 
 // The first words of every log of the program: a file that begins otherwise is not replaced.
 std::string log_head(const Run& run) { return "  === " + run.program->tag + " started at"; }
@@ -70,10 +81,12 @@ void ask_input_file(Run& run) {
       asknam("Input data, PDIS output file name ", "out", name);
       name = std::string(significant_part(name));
     }
-    if (!name.empty() && open_for_reading(name)) {
+    if (name.empty()) continue;
+    if (open_for_reading(name)) {
       run.input = name;
       return;
     }
+    to_screen(unopened_input_text(name));
   }
 }
 
@@ -127,6 +140,9 @@ void refuse_outputs_over_inputs(const Run& run) {
 void finish(Run& run) {
   run.log.reopen();
   to_both("");
+  if (!run.annealed.empty()) {
+    report_chain_geometry(run.best.xyz, run.residues, chain_links_of(run), run.annealed);
+  }
   write_raw_fit(run);
   const std::string stamp = stamp_text(run.options.clock());
   to_screen("");

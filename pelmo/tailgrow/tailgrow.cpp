@@ -210,6 +210,20 @@ bool loopmove(Run& run, Trial& t) {
   return true;
 }
 
+std::vector<reconstruction::ChainLink> chain_links(const Run& run) {
+  std::vector<reconstruction::ChainLink> links;
+  const int unit = run.residues / run.nsym, first = unit - run.nloop;
+  for (int u = 0; u < run.nsym; ++u) {
+    const int o = u * unit;
+    if (run.nloop > 0 && run.contact1 != 0) links.push_back({o + run.contact1 - 1, o + first});
+    for (int j = first; j + 1 < unit; ++j) links.push_back({o + j, o + j + 1});
+    if (run.nloop > 0 && run.contact1 != 0 && run.contact2 != 0) {
+      links.push_back({o + unit - 1, o + run.contact2 - 1});
+    }
+  }
+  return links;
+}
+
 const reconstruction::ReconstructionProgram& tailgrow_program() {
   static const reconstruction::ReconstructionProgram program = [] {
     reconstruction::ReconstructionProgram p;
@@ -244,6 +258,7 @@ const reconstruction::ReconstructionProgram& tailgrow_program() {
       run.weights.loc /= std::sqrt(run.schedule.factor);
       run.weights.per *= run.schedule.factor * run.schedule.factor;
     };
+    p.chain_links = chain_links;
     return p;
   }();
   return program;

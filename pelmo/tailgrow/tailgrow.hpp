@@ -34,6 +34,10 @@ void rndpts(int n, std::vector<double>& xyz, double radius, const DirectionGrid&
 // chain or its contact, inside the search sphere; false when the bounded draws find no move.
 bool loopmove(reconstruction::Run& run, reconstruction::Trial& trial);
 
+// The CA–CA links of every unit's chain: contact 1 to the first chain residue, along the chain,
+// the last residue to contact 2 (0-based residues).
+std::vector<reconstruction::ChainLink> chain_links(const reconstruction::Run& run);
+
 // The spring scale: 16·n^0.667 (the power in single precision) with a contact, else (Dmax/2)².
 double spring_scale(int n, bool contact, double dmax);
 

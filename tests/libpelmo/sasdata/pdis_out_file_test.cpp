@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "pdis_out_fixtures.hpp"
@@ -77,6 +78,68 @@ TEST(PdisOutFile, TablesAndMarkers) {
   // Arbitrary text: no run, no crash.
   EXPECT_EQ(read_quietly({"\x01\x02 garbage", "", "           ####    P D I S"}).status,
             PdisOutStatus::no_run);
+}
+
+// NaN and infinities in either table refuse the file at their row, whether the row still
+// reads as five fields or not; the fault texts name the file (printable) and the row.
+TEST(PdisOutFile, NonFiniteNumbersRefuseTheFileAtTheirRow) {
+  const std::vector<std::string> whole = test::pdis_out_lines(test::sphere_fixture(30.0, 40));
+  const auto heading_of = [&](std::string_view marker) {
+    const auto at = std::find_if(whole.begin(), whole.end(), [&](const std::string& line) {
+      return line.rfind(marker, 0) == 0;
+    });
+    return static_cast<int>(at - whole.begin());
+  };
+  const int curve = heading_of("      S          J EXP"), pr = heading_of("       R ");
+  struct Case {
+    int heading, row;      // 1-based row of the table after the heading
+    std::size_t column;    // 0-based first column of the 12-character field replaced
+    std::string field;
+    const char* table;
+  };
+  const std::vector<Case> cases = {
+      {curve, 30, 12, "         NaN", "curve"},
+      {curve, 1, 0, "         nan", "curve"},
+      {curve, 12, 48, "    Infinity", "curve"},
+      {curve, 40, 24, "   -Infinity", "curve"},
+      {curve, 7, 12, "  0.1E+9999 ", "curve"},  // beyond the doubles: the row does not read
+      {curve, 5, 12, " 1.0E+999 NaN", "curve"},  // a field too wide: the row does not read
+      {pr, 7, 12, "         NaN", "distribution"},
+      {pr, 101, 0, "         inf", "distribution"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = whole;
+    const int k = c.heading + 1 + c.row;  // 0-based line of the row: heading, blank, rows
+    lines[k].replace(c.column, 12, c.field);
+    const PdisOutRun run = read_quietly(lines);
+    const std::string where = lines[k];
+    EXPECT_EQ(run.status, PdisOutStatus::not_finite) << where;
+    EXPECT_EQ(run.bad_line, k + 1) << where;
+    EXPECT_EQ(run.bad_row, c.row) << where;
+    EXPECT_EQ(run.bad_table, c.table) << where;
+    EXPECT_EQ(pdis_out_fault_text(run, "bad\x01.out"),
+              " ** ERROR: file bad?.out, line " + std::to_string(k + 1) + " (row " +
+                  std::to_string(c.row) + " of the " + c.table +
+                  " table): a number is NaN or infinite")
+        << where;
+  }
+  // The rows after the tables that are text are no rows, and the whole file serves.
+  const PdisOutRun good = read_quietly(whole);
+  EXPECT_EQ(good.status, PdisOutStatus::complete);
+  EXPECT_EQ(pdis_out_fault_text(good, "a.out"), "");
+  // Why a file without a run does not serve.
+  EXPECT_EQ(pdis_out_fault_text(read_quietly({}), "e.out"), " ** ERROR: file e.out is empty");
+  EXPECT_EQ(pdis_out_fault_text(read_quietly({std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), "x"}),
+                                "b.out"),
+            " ** ERROR: file b.out is not a text file");
+  EXPECT_EQ(pdis_out_fault_text(read_quietly({"no markers here", "1 2 3"}), "p.out"),
+            " ** ERROR: file p.out holds no run of a distance-distribution (PDIS) file");
+  std::vector<std::string> no_pr;
+  for (const std::string& line : whole) {
+    if (line.rfind("       R ", 0) != 0) no_pr.push_back(line);
+  }
+  EXPECT_EQ(pdis_out_fault_text(read_quietly(no_pr), "d.out"),
+            " ** ERROR: file d.out has no distance distribution (P(R)) table");
 }
 
 }  // namespace

@@ -278,5 +278,77 @@ TEST_F(LoopfillAnnealing, KnownAnswerLysozymeLoop) {
   EXPECT_GE(good_angles, 8);
 }
 
+// The terms of the run's model with the loop residues 60..69 at the given positions.
+ModelTerms terms_with_loop(LoopfillRun& run, const std::vector<double>& loop) {
+  std::copy(loop.begin(), loop.end(), run.xyz.begin() + 3 * 59);
+  ModelTerms m;
+  compute_full_terms(run, m);
+  const reconstruction::Run& b = run.base;
+  m.scale = reconstruction::least_squares_scale(b, m.scattering.intensity);
+  m.terms.r2 = reconstruction::r_squared(b, m.scale, m.scattering.intensity);
+  return m;
+}
+
+// Lysozyme's true loop 60..69 as the current model and, kept as the best under a spring weight
+// of 0, the same loop with residue 65 pulled 9 Å away (two open links). The old best is below
+// the current model's goal under the risen weight, so a comparison of new goals with the kept
+// one would never displace it; scored again under the risen weight it gives way, and the model
+// returned has every link within 3.3–4.3 Å.
+TEST_F(LoopfillAnnealing, BestKeptUnderEarlyWeightsGivesWayWhenTheyRise) {
+  auto r = testing::run_loopfill_in_process(expert("10", "1").text(), false);
+  ASSERT_EQ(r.status, 0);
+  LoopfillRun& run = *r.run;
+  ASSERT_EQ(run.insertion, 59);
+  const std::vector<double> closed(trace_.begin() + 3 * 59, trace_.begin() + 3 * 69);
+  std::vector<double> open = closed;
+  open[3 * 5] += 9.0;
+  run.weights.spr = 0;
+  const ModelTerms old_best = terms_with_loop(run, open);
+  run.best = old_best.terms;
+  run.best_f = goal_of(run, old_best.terms);
+  run.best_scale = old_best.scale;
+  run.best_xyz.assign(run.xyz.begin(), run.xyz.begin() + 3 * (run.residues + run.waters));
+  run.now = terms_with_loop(run, closed);
+  run.weights.spr = 10;
+  run.now.f = goal_of(run, run.now.terms);
+  ASSERT_LT(run.best_f, run.now.f) << "the case: the old best would not be displaced";
+  ASSERT_GT(goal_of(run, old_best.terms), run.now.f) << "the case: under the risen weight the current model is better";
+  const auto open_links = reconstruction::chain_geometry(run.best_xyz, run.residues,
+                                                         chain_links(run), std::vector<char>(run.residues, 1));
+  EXPECT_EQ(open_links.bad_links.size(), 2u);
+  rescore_under_current_weights(run);
+  EXPECT_DOUBLE_EQ(run.best_f, run.now.f);
+  const auto g = reconstruction::chain_geometry(run.best_xyz, run.residues, chain_links(run),
+                                                std::vector<char>(run.residues, 1));
+  EXPECT_TRUE(g.bad_links.empty()) << g.longest_link << " " << g.shortest_link;
+  EXPECT_GE(g.shortest_link, reconstruction::shortest_sound_link);
+  EXPECT_LE(g.longest_link, reconstruction::longest_sound_link);
+  EXPECT_EQ(chain_links(run).size(), 11u) << "links 59-60 .. 69-70";
+}
+
+// The returned chain's check on a hand-made chain: a 3.8 Å zigzag, one link stretched to 9 Å,
+// one residue put 1 Å beside another; the log and the screen name both, the longest link and
+// the closest pair are logged.
+TEST(ReturnedChainCheck, NamesLinksAndPairsOutOfBounds) {
+  std::vector<double> xyz;
+  for (int i = 0; i < 8; ++i) xyz.insert(xyz.end(), {3.8 * i * std::cos(0.5), (i % 2) * 3.8 * std::sin(0.5), 0.0});
+  for (int c = 0; c < 3; ++c) xyz[3 * 7 + c] = xyz[3 * 6 + c] + (c == 2 ? 9.0 : 0.0);  // link 7-8: 9 Å
+  xyz.insert(xyz.end(), {xyz[0], xyz[1] + 1.0, xyz[2]});  // residue 9: 1 Å from residue 1
+  std::vector<reconstruction::ChainLink> links;
+  for (int i = 0; i + 1 < 8; ++i) links.push_back({i, i + 1});
+  const std::vector<char> moved(9, 1);
+  const auto g = reconstruction::chain_geometry(xyz, 9, links, moved);
+  EXPECT_NEAR(g.longest_link, 9.0, 1e-12);
+  EXPECT_EQ(g.longest_at, (reconstruction::ChainLink{6, 7}));
+  EXPECT_NEAR(g.shortest_link, 3.8, 1e-12);
+  EXPECT_NEAR(g.closest_pair, 1.0, 1e-12);
+  EXPECT_EQ(g.closest_at, (reconstruction::ChainLink{0, 8}));
+  ASSERT_EQ(g.bad_links.size(), 1u);
+  ASSERT_EQ(g.close_pairs.size(), 1u);
+  // Pairs of residues the run did not move are not checked.
+  const auto unmoved = reconstruction::chain_geometry(xyz, 9, {}, std::vector<char>(9, 0));
+  EXPECT_TRUE(unmoved.close_pairs.empty());
+}
+
 }  // namespace
 }  // namespace pelmo::loopfill

@@ -306,5 +306,65 @@ TEST_F(ReconstructionPrograms, ExitStatuses) {
   }
 }
 
+// The curve files that do not serve, for each of the three programs: a missing file, an empty
+// one, a binary one and a lysozyme curve of 438 points with NaN in lines 301 to 303 of the file.
+// Each is refused with its reason, naming the file (raw bytes as '?') and the row, before the
+// file question comes again; no input file changes.
+TEST_F(ReconstructionPrograms, CurveFilesThatDoNotServeSayWhy) {
+  int nan_row = 0;  // the table row of line 301
+  std::ofstream("empty.out").close();
+  std::ofstream("binary.out", std::ios::binary) << std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03", 12);
+  test::write_pdis_out("nan.out", test::cloud_fixture(pelmo::testing::lysozyme_ca(), 438, 0.581, 1000.0));
+  {
+    std::vector<std::string> lines;
+    std::ifstream in("nan.out");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    in.close();
+    ASSERT_GT(lines.size(), 303u);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].rfind("      S          J EXP", 0) == 0) nan_row = 300 - static_cast<int>(k) - 1;
+    }
+    for (int k = 300; k < 303; ++k) {
+      ASSERT_EQ(lines[k].size(), 60u) << "line " << k + 1 << " is a curve row";
+      lines[k].replace(12, 12, "         NaN");
+    }
+    std::ofstream out("nan.out");
+    for (const std::string& line : lines) out << line << '\n';
+  }
+  const auto md5 = [](const std::string& name) {
+    return pelmo::testing::run_process("/usr/bin/md5sum", {name}, {}).output;
+  };
+  struct Case {
+    std::string file, reason;
+  };
+  const std::vector<Case> cases = {
+      {"missing\x01.out", " ** ERROR: cannot open file missing?.out: no such file"},
+      {"empty.out", " ** ERROR: file empty.out is empty"},
+      {"binary.out", " ** ERROR: file binary.out is not a text file"},
+      {"nan.out", " ** ERROR: file nan.out, line 301 (row " + std::to_string(nan_row) +
+                      " of the curve table): a number is NaN or infinite"},
+  };
+  const std::vector<std::string> inputs = {"empty.out", "binary.out", "nan.out", "curve.out"};
+  std::vector<std::string> before;
+  for (const std::string& name : inputs) before.push_back(md5(name));
+  for (const char* program : {"unitrecon", "tailgrow", "loopfill"}) {
+    for (const Case& c : cases) {
+      std::filesystem::remove("run.log");
+      // unitrecon and tailgrow ask the description after the file, loopfill before it.
+      const bool file_first = std::string(program) != "loopfill";
+      const std::string answers = "\nrun.log\n" + (file_first ? c.file + "\nreconstruction test\n"
+                                                               : "reconstruction test\n" + c.file + "\n");
+      const auto r = start(program, answers);
+      const std::string where = std::string(program) + " " + c.file + "\n" + r.output;
+      EXPECT_EQ(r.exit_status, 0) << where;
+      const std::size_t reason = r.output.find(c.reason + "\n");
+      ASSERT_NE(reason, std::string::npos) << where;
+      EXPECT_NE(r.output.find("Input data, PDIS output file name", reason), std::string::npos)
+          << "asked again after the reason: " << where;
+    }
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(md5(inputs[i]), before[i]) << inputs[i];
+}
+
 }  // namespace
 }  // namespace pelmo::unitrecon
