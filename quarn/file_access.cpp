@@ -33,6 +33,16 @@ constexpr std::string_view command_error = "Z1ACS1 ---E- Execution of the comman
 constexpr std::string_view diagnostic_lead = "             causes an error diagnostic";
 constexpr std::size_t typed_name_length = 256;
 
+// The line that says which file could not be opened and what it was for; its raw bytes are
+// shown as "?".
+void report_open_failure(std::string_view purpose, std::string_view name) {
+  if (name.empty())
+    i05mes(" Z1OPN1 ---E- No name is given for the " + std::string(purpose) + ".");
+  else
+    i05mes(" Z1OPN1 ---E- Cannot open the " + std::string(purpose) + " \"" + printable_text(name) +
+           "\".");
+}
+
 constexpr std::array<std::string_view, 9> open_diagram = {
     " ",
     " OPEN: the forms of the command",
@@ -111,7 +121,7 @@ namespace {
 // The opener; without a data set no new name is asked.
 int open_file_on_unit(const DataSet* data, int unit, std::string& name,
                       std::string_view access_word, std::string_view status_word,
-                      bool append_at_end) {
+                      std::string_view purpose, bool append_at_end) {
   const std::string access = without_blanks(access_word);
   const std::string given_status = without_blanks(status_word);
   const bool write_access = !access.empty() && (access[0] == 'W' || access[0] == 'w');
@@ -130,11 +140,14 @@ int open_file_on_unit(const DataSet* data, int unit, std::string& name,
     if (name.empty()) {
       if (!write_access) {
         z01err1("Z1OPN1", open_no_name);
+        report_open_failure(purpose, name);
         return open_no_name;
       }
       i05mes(std::string(no_such_file) + "\"");
-      if (!given_status.empty() && (given_status[0] == 'O' || given_status[0] == 'o'))
+      if (!given_status.empty() && (given_status[0] == 'O' || given_status[0] == 'o')) {
+        report_open_failure(purpose, name);
         return open_no_name;
+      }
       i05mes(will_be_created);
       status = "NEW";
       // A file opened without a name gets the run time's name for its unit.
@@ -143,6 +156,7 @@ int open_file_on_unit(const DataSet* data, int unit, std::string& name,
     result = open_named_file(unit, path, write_access, status, append_at_end);
     if (result == io_success) return 0;
     z01err1("Z1OPN1", result);
+    report_open_failure(purpose, path);
     if (!write_access || data == nullptr || data->MODEE4 != interactive_mode ||
         !data->commands_from_terminal())
       return result;
@@ -169,18 +183,28 @@ int open_file_on_unit(const DataSet* data, int unit, std::string& name,
 }  // namespace
 
 int z1opn1(const DataSet& data, int unit, std::string& name, std::string_view access_word,
-           std::string_view status_word, bool append_at_end) {
-  return open_file_on_unit(&data, unit, name, access_word, status_word, append_at_end);
+           std::string_view status_word, std::string_view purpose, bool append_at_end) {
+  return open_file_on_unit(&data, unit, name, access_word, status_word, purpose, append_at_end);
 }
 
-int z1opn1(int unit, std::string& name, std::string_view access_word, std::string_view status_word) {
-  return open_file_on_unit(nullptr, unit, name, access_word, status_word, false);
+int z1opn1(int unit, std::string& name, std::string_view access_word, std::string_view status_word,
+           std::string_view purpose) {
+  return open_file_on_unit(nullptr, unit, name, access_word, status_word, purpose, false);
 }
 
 namespace {
 
 // The kinds of file OPEN and CLOSE handle.
 enum class FileKind { source, output, command };
+
+std::string_view purpose_of(FileKind kind) {
+  switch (kind) {
+    case FileKind::source: return data_source_purpose;
+    case FileKind::output: return output_data_purpose;
+    case FileKind::command: return command_file_purpose;
+  }
+  return {};
+}
 
 // Asks a missing level at an interactive terminal; false when it may not be asked.
 bool ask_level(const DataSet& data, std::string_view question, std::string& level) {
@@ -267,7 +291,7 @@ int open_file(DataSet& data, std::span<std::string> words) {
     if (name.empty()) return access_no_name;
   }
   const std::string status_word = kind == FileKind::output ? "UNKNOWN" : "OLD";
-  if (z1opn1(data, unit, name, std::string(trimmed_text(words[2])), status_word,
+  if (z1opn1(data, unit, name, std::string(trimmed_text(words[2])), status_word, purpose_of(kind),
              kind == FileKind::output) != 0)
     return access_open_failed;
   default_name = name;

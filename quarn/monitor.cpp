@@ -180,6 +180,16 @@ class Monitor {
     if (first.empty()) {
       std::string blank(command_length, ' ');
       stack_.act("CLEAR", blank);
+    } else {
+      // The command file the command line names is the run: when it cannot be opened there
+      // is nothing to run, and the run has failed.
+      Command open{data_, problem_, session_, padded_text(first, command_length), {}, {}, {}, {}};
+      const Outcome outcome = execute(open);
+      if (outcome != Outcome::finished) {
+        e04mes(data_, failure_message(outcome, open.line));
+        return monitor_failure;
+      }
+      first.clear();
     }
     for (;;) {
       std::string line(command_length, ' ');
@@ -293,8 +303,9 @@ Levels split_levels(std::string_view line) {
 void e04mes(const DataSet& data, std::string_view text) {
   const std::string_view shown = significant_part(text);
   if (shown.empty()) return;
+  // A line quoted from a file may hold any bytes: they are shown as "?".
   std::string record = " ";
-  record += shown;
+  record += printable_text(shown);
   int status = write_line(data.dwUnit, record);
   if (data.MODEE4 == interactive_mode && data.dwUnit != console_output_unit) {
     const int terminal = write_line(console_output_unit, record);
