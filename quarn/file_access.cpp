@@ -3,6 +3,9 @@
 #include "quarn/file_access.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <array>
 #include <vector>
 
@@ -37,9 +40,9 @@ constexpr std::size_t typed_name_length = 256;
 // shown as "?".
 void report_open_failure(std::string_view purpose, std::string_view name) {
   if (name.empty())
-    i05mes(" Z1OPN1 ---E- No name is given for the " + std::string(purpose) + ".");
+    i05mes("Z1OPN1 ---E- No name is given for the " + std::string(purpose) + ".");
   else
-    i05mes(" Z1OPN1 ---E- Cannot open the " + std::string(purpose) + " \"" + printable_text(name) +
+    i05mes("Z1OPN1 ---E- Cannot open the " + std::string(purpose) + " \"" + printable_text(name) +
            "\".");
 }
 
@@ -102,6 +105,9 @@ std::string terminal_answer(std::size_t length) {
 int open_named_file(int unit, const std::string& name, bool write_access,
                     const std::string& status_word, bool append_at_end) {
   close_unit(unit);
+  // A folder opens on Linux, but gives no line: it is no file to read.
+  std::error_code error;
+  if (std::filesystem::is_directory(name, error)) return EISDIR;
   OpenSpec spec;
   spec.read_only = !write_access;
   if (status_word.rfind("OLD", 0) == 0)

@@ -45,11 +45,32 @@ int type_of_word(std::string_view word) {
   return no_type;
 }
 
+// An answer refused: a stop from the answer file, naming it and the row; at the terminal the
+// caller asks again.
+void refuse(const AnswerReader& answers, std::string_view text) {
+  if (answers.from_file()) throw Failure(std::string(text) + answers.place());
+  write_line(console_output_unit, text);
+}
+
+bool within_parameter_range(std::span<const double> values) {
+  return std::all_of(values.begin(), values.end(),
+                     [](double v) { return std::fabs(v) <= largest_parameter; });
+}
+
 // One line "start lower upper" into parameter j of the phase.
 void read_parameter_line(AnswerReader& answers, Phase& p, int j) {
-  std::array<double, 3> line{p.value[j], p.lower[j], p.upper[j]};
-  answers.values(line);
-  p.value[j] = line[0], p.lower[j] = line[1], p.upper[j] = line[2];
+  for (;;) {
+    std::array<double, 3> line{p.value[j], p.lower[j], p.upper[j]};
+    answers.values(line);
+    if (!within_parameter_range(line)) {
+      refuse(answers, parameter_too_large);
+    } else if (line[1] > line[2]) {
+      refuse(answers, bounds_inverted);
+    } else {
+      p.value[j] = line[0], p.lower[j] = line[1], p.upper[j] = line[2];
+      return;
+    }
+  }
 }
 
 void read_phase_lines(AnswerReader& answers, Phase& p) {
@@ -61,15 +82,13 @@ void read_phase_lines(AnswerReader& answers, Phase& p) {
   if (p.type == sphere_type) read_parameter_line(answers, p, tau);
   if (p.type == cylinder_type) {
     double length = p.value[cylinder_length];
-    answers.values(std::span<double>(&length, 1));
+    for (;;) {
+      answers.values(std::span<double>(&length, 1));
+      if (within_parameter_range(std::span<const double>(&length, 1))) break;
+      refuse(answers, parameter_too_large);
+    }
     p.value[cylinder_length] = p.lower[cylinder_length] = p.upper[cylinder_length] = length;
   }
-}
-
-// An answer refused: a stop from the answer file; at the terminal the caller asks again.
-void refuse(const AnswerReader& answers, std::string_view text) {
-  if (answers.from_file()) throw Failure(std::string(text));
-  write_line(console_output_unit, text);
 }
 
 void read_series(AnswerReader& answers, BodymixRun& run) {
