@@ -345,6 +345,15 @@ void report_access_error(std::span<const std::string> words, int status) {
 
 }  // namespace
 
+int open_command_file(DataSet& data, std::string name) {
+  const int unit = release_file(data, FileKind::command, false);
+  if (z1opn1(data, unit, name, "READ", "OLD", command_file_purpose) != 0) return access_open_failed;
+  data.command_file = name;
+  data.crUnit = unit;
+  data.stat(st::command_file_open) = unit;
+  return access_done;
+}
+
 int z1acs1(DataSet& data, std::span<std::string> words) {
   std::vector<std::string> levels(words.begin(), words.end());
   levels.resize(std::max<std::size_t>(levels.size(), 4), std::string(level_length, ' '));

@@ -46,4 +46,8 @@ int z1opn1(int unit, std::string& name, std::string_view access_word, std::strin
 // two-line diagnostic).
 int z1acs1(DataSet& data, std::span<std::string> words);
 
+// OPEN COMMAND READ of a name given whole (the command line's switch), however long: the
+// command levels hold 32 characters. Status 0, or 5 when it could not be opened (reported).
+int open_command_file(DataSet& data, std::string name);
+
 }  // namespace pelmo::quarn

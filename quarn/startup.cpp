@@ -33,6 +33,7 @@ namespace {
 constexpr std::size_t most_switches = 32;
 constexpr std::size_t most_arguments = 16;
 constexpr std::size_t mode_word_length = 32;
+constexpr std::size_t switch_word_length = 1024;
 // The questions of steps 4 and 5 of the passive mode answer at this column.
 constexpr int fixed_answer_column = 60;
 constexpr std::string_view not_finite_minimum =
@@ -44,7 +45,9 @@ void split_command_line(DataSet& data) {
   if (s_cmdjoin(line) == 0) return;
   std::vector<std::string> keys, words;
   int key_count = 0, word_count = 0, status = 0;
-  r02ttp1(line, " ,", "''\"\"", "=", "/-", keys, key_count, words, word_count, status);
+  // A switch may name a file by its whole path.
+  r02ttp1(line, " ,", "''\"\"", "=", "/-", keys, key_count, words, word_count, status,
+          switch_word_length);
   // Words beyond the lists' room are dropped.
   for (std::size_t k = 0; k < keys.size() && k < most_switches; ++k)
     data.settings.switches.emplace_back(trimmed_text(keys[k]));
