@@ -77,7 +77,15 @@ void read_phase_lines(AnswerReader& answers, Phase& p) {
   for (int j = 0; j < parameter_lines(p.type); ++j) read_parameter_line(answers, p, j);
   if (p.type == no_type || p.type == ellipsoid_type) return;
   // The hard spheres are at least as large as the spheres they hold.
-  if (p.type == sphere_type) p.lower[rhs] = p.value[rout];
+  if (p.type == sphere_type) {
+    p.lower[rhs] = p.value[rout];
+    // That lower bound may not pass the upper one: refused from a file; at the terminal the
+    // upper bound is raised to it.
+    if (p.lower[rhs] > p.upper[rhs]) {
+      refuse(answers, hard_spheres_too_small);
+      p.upper[rhs] = p.lower[rhs];
+    }
+  }
   p.disttype = answers.integer("", p.disttype);
   if (p.type == sphere_type) read_parameter_line(answers, p, tau);
   if (p.type == cylinder_type) {

@@ -63,6 +63,8 @@ inline constexpr std::string_view parameter_too_large =
     " BODYMIX -E- A parameter value is beyond 1e30.";
 inline constexpr std::string_view bounds_inverted =
     " BODYMIX -E- The lower bound is above the upper bound.";
+inline constexpr std::string_view hard_spheres_too_small =
+    " BODYMIX -E- The hard spheres' upper bound is below the spheres' radius.";
 // The model cannot be computed at the start values the answers give.
 inline constexpr std::string_view start_not_computable =
     " BODYMIX -E- The model cannot be computed at the start values.";

@@ -275,6 +275,15 @@ TEST_F(FailedFit, AnswersThatAreNoParametersNameTheirRow) {
     EXPECT_EQ(r.output.find("Produced function minimum"), std::string::npos);
     EXPECT_EQ(testing::folder_files(), before) << c.line;
   }
+  // A sphere phase whose hard spheres may not reach its radius (15 Å, Rhs up to 14 Å).
+  testing::write_text("mix.ans", "Spheres\nc\ntest\n1\n0.01\nSPHERE\n1 0 2\n0 0 0\n1 1 1\n15 10 20\n"
+                                 "1 1 1\n0 0 0\n13 12 14\n2\n0 0 0\n2\nlys01.dat\n1\n0.5\n");
+  const testing::ProcessRun r = run({"/cmd=fit.cmd", "/ucmd=mix.ans"});
+  EXPECT_EQ(r.exit_status, 1) << r.output;
+  EXPECT_NE(r.output.find(" BODYMIX -E- The hard spheres' upper bound is below the spheres' radius. "
+                          "(answer file mix.ans, row 13)\n"),
+            std::string::npos)
+      << r.output;
 }
 
 }  // namespace
