@@ -82,7 +82,7 @@ void i5rol2(std::string& command, std::string_view prompt, int read_unit, int ec
       std::string_view text = trimmed_text(line);
       if (text.empty()) text = " ";
       if (!from_terminal && operation_mode == 0)
-        write_line(terminal_output_unit(), std::string(file_echo) + std::string(text));
+        write_line(terminal_output_unit(), std::string(file_echo) + printable_text(text));
       assign_fixed(command, text);
     }
   }
@@ -92,7 +92,7 @@ void i5rol2(std::string& command, std::string_view prompt, int read_unit, int ec
     status = command_source_failed;
   }
   if (echo_unit != terminal_output_unit() && echo_unit > 0 && echo_unit != console_output_unit)
-    write_line(echo_unit, std::string(output_echo) + std::string(significant_part(command)));
+    write_line(echo_unit, std::string(output_echo) + printable_text(significant_part(command)));
 }
 
 void r02cso(std::string& command, std::string_view action, std::span<std::string> stack,

@@ -51,8 +51,8 @@ void list_codes(const std::array<std::string_view, N>& texts) {
 }
 
 // Opens a file of the data set for reading on a unit, as MODE,AUTO does.
-bool open_for_reading(const DataSet& data, int unit, std::string& name) {
-  return z1opn1(data, unit, name, "READ", "OLD") == 0;
+bool open_for_reading(const DataSet& data, int unit, std::string& name, std::string_view purpose) {
+  return z1opn1(data, unit, name, "READ", "OLD", purpose) == 0;
 }
 
 }  // namespace
@@ -124,12 +124,12 @@ Outcome mode_command(Command& c) {
         data.dwUnit = console_output_unit;
         if (data.crUnit == console_input_unit) {
           data.crUnit = data.settings.command_unit;
-          if (!open_for_reading(data, data.crUnit, data.command_file)) return Outcome::failed;
+          if (!open_for_reading(data, data.crUnit, data.command_file, command_file_purpose)) return Outcome::failed;
           data.stat(st::command_file_open) = 1;
         }
         if (data.drUnit == console_input_unit) {
           data.drUnit = data.settings.source_unit;
-          if (!open_for_reading(data, data.drUnit, data.source_file)) return Outcome::failed;
+          if (!open_for_reading(data, data.drUnit, data.source_file, data_source_purpose)) return Outcome::failed;
           data.stat(st::source_file_open) = 1;
         }
         return Outcome::finished;

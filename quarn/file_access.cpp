@@ -3,6 +3,9 @@
 #include "quarn/file_access.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <array>
 #include <vector>
 
@@ -32,6 +35,16 @@ constexpr std::string_view name_question = "File name? ";
 constexpr std::string_view command_error = "Z1ACS1 ---E- Execution of the command \"";
 constexpr std::string_view diagnostic_lead = "             causes an error diagnostic";
 constexpr std::size_t typed_name_length = 256;
+
+// The line that says which file could not be opened and what it was for; its raw bytes are
+// shown as "?".
+void report_open_failure(std::string_view purpose, std::string_view name) {
+  if (name.empty())
+    i05mes("Z1OPN1 ---E- No name is given for the " + std::string(purpose) + ".");
+  else
+    i05mes("Z1OPN1 ---E- Cannot open the " + std::string(purpose) + " \"" + printable_text(name) +
+           "\".");
+}
 
 constexpr std::array<std::string_view, 9> open_diagram = {
     " ",
@@ -92,6 +105,9 @@ std::string terminal_answer(std::size_t length) {
 int open_named_file(int unit, const std::string& name, bool write_access,
                     const std::string& status_word, bool append_at_end) {
   close_unit(unit);
+  // A folder opens on Linux, but gives no line: it is no file to read.
+  std::error_code error;
+  if (std::filesystem::is_directory(name, error)) return EISDIR;
   OpenSpec spec;
   spec.read_only = !write_access;
   if (status_word.rfind("OLD", 0) == 0)
@@ -111,7 +127,7 @@ namespace {
 // The opener; without a data set no new name is asked.
 int open_file_on_unit(const DataSet* data, int unit, std::string& name,
                       std::string_view access_word, std::string_view status_word,
-                      bool append_at_end) {
+                      std::string_view purpose, bool append_at_end) {
   const std::string access = without_blanks(access_word);
   const std::string given_status = without_blanks(status_word);
   const bool write_access = !access.empty() && (access[0] == 'W' || access[0] == 'w');
@@ -130,11 +146,14 @@ int open_file_on_unit(const DataSet* data, int unit, std::string& name,
     if (name.empty()) {
       if (!write_access) {
         z01err1("Z1OPN1", open_no_name);
+        report_open_failure(purpose, name);
         return open_no_name;
       }
       i05mes(std::string(no_such_file) + "\"");
-      if (!given_status.empty() && (given_status[0] == 'O' || given_status[0] == 'o'))
+      if (!given_status.empty() && (given_status[0] == 'O' || given_status[0] == 'o')) {
+        report_open_failure(purpose, name);
         return open_no_name;
+      }
       i05mes(will_be_created);
       status = "NEW";
       // A file opened without a name gets the run time's name for its unit.
@@ -143,6 +162,7 @@ int open_file_on_unit(const DataSet* data, int unit, std::string& name,
     result = open_named_file(unit, path, write_access, status, append_at_end);
     if (result == io_success) return 0;
     z01err1("Z1OPN1", result);
+    report_open_failure(purpose, path);
     if (!write_access || data == nullptr || data->MODEE4 != interactive_mode ||
         !data->commands_from_terminal())
       return result;
@@ -169,18 +189,28 @@ int open_file_on_unit(const DataSet* data, int unit, std::string& name,
 }  // namespace
 
 int z1opn1(const DataSet& data, int unit, std::string& name, std::string_view access_word,
-           std::string_view status_word, bool append_at_end) {
-  return open_file_on_unit(&data, unit, name, access_word, status_word, append_at_end);
+           std::string_view status_word, std::string_view purpose, bool append_at_end) {
+  return open_file_on_unit(&data, unit, name, access_word, status_word, purpose, append_at_end);
 }
 
-int z1opn1(int unit, std::string& name, std::string_view access_word, std::string_view status_word) {
-  return open_file_on_unit(nullptr, unit, name, access_word, status_word, false);
+int z1opn1(int unit, std::string& name, std::string_view access_word, std::string_view status_word,
+           std::string_view purpose) {
+  return open_file_on_unit(nullptr, unit, name, access_word, status_word, purpose, false);
 }
 
 namespace {
 
 // The kinds of file OPEN and CLOSE handle.
 enum class FileKind { source, output, command };
+
+std::string_view purpose_of(FileKind kind) {
+  switch (kind) {
+    case FileKind::source: return data_source_purpose;
+    case FileKind::output: return output_data_purpose;
+    case FileKind::command: return command_file_purpose;
+  }
+  return {};
+}
 
 // Asks a missing level at an interactive terminal; false when it may not be asked.
 bool ask_level(const DataSet& data, std::string_view question, std::string& level) {
@@ -267,7 +297,7 @@ int open_file(DataSet& data, std::span<std::string> words) {
     if (name.empty()) return access_no_name;
   }
   const std::string status_word = kind == FileKind::output ? "UNKNOWN" : "OLD";
-  if (z1opn1(data, unit, name, std::string(trimmed_text(words[2])), status_word,
+  if (z1opn1(data, unit, name, std::string(trimmed_text(words[2])), status_word, purpose_of(kind),
              kind == FileKind::output) != 0)
     return access_open_failed;
   default_name = name;
@@ -314,6 +344,15 @@ void report_access_error(std::span<const std::string> words, int status) {
 }
 
 }  // namespace
+
+int open_command_file(DataSet& data, std::string name) {
+  const int unit = release_file(data, FileKind::command, false);
+  if (z1opn1(data, unit, name, "READ", "OLD", command_file_purpose) != 0) return access_open_failed;
+  data.command_file = name;
+  data.crUnit = unit;
+  data.stat(st::command_file_open) = unit;
+  return access_done;
+}
 
 int z1acs1(DataSet& data, std::span<std::string> words) {
   std::vector<std::string> levels(words.begin(), words.end());

@@ -65,10 +65,23 @@ constexpr std::string_view restart_counter_line = " E4FOM1 --- Restart on iterat
 constexpr std::string_view orthogonal_line =
     " E4FOM1 --- Produced direction is almost orthogonal to the gradient";
 constexpr std::string_view restart_need_line = "            vector. It is need to restart with";
+// The detailed listings of message level 4 and above.
+constexpr int detail_level = 4;
+constexpr std::string_view start_gradient_title = " E4FOM1 --- Starting gradient estimate:";
+constexpr std::string_view direction_title = "E4FOM1 --- Direction vector:";
+constexpr std::string_view corresponding_gradient_title = "E4FOM1 --- Corresponding gradient estimate:";
+constexpr std::string_view hessian_diagonal_title = "Accumulated Hessian diagonal:";
+constexpr std::string_view hessian_matrix_title = "E4FOM1 --- Accumulated Hessian matrix:";
+constexpr std::string_view next_direction_title = "E4FOM1 --- Direction vector for another iteration:";
 
 std::size_t element(int i, int j) { return at(i + j * max_variables); }
 
 std::string indented(std::string_view text) { return std::string(indent) + std::string(text); }
+
+// A labelled value line: the label after 12 blanks in 50 columns, the value from column 52.
+void write_labelled(int unit, std::string_view label, double value) {
+  write_formatted(unit, labelled_format, {indented(label), value});
+}
 
 // One run of e4fom1 over the data set and the kept state.
 class GradientRun {
@@ -158,6 +171,10 @@ class GradientRun {
     for (int i = 0; i < n_; ++i) d_.xEnd[at(i)] = d_.xStart[at(i)];
     d_.fEnd = d_.fStart;
     new_gradient();
+    if (level_ >= detail_level) {
+      list(d_.gEnd, start_gradient_title);
+      write_labelled(d_.dwUnit, "Euclidean norm of the gradient:", s_.gradient_norm);
+    }
     if (s_.gradient_norm < (std::abs(d_.fEnd) + 1) * d_.FrlErr)
       return stop(fom_small_start_gradient, small_gradient_reason);
     return Stage::first_direction;
@@ -229,6 +246,10 @@ class GradientRun {
     if (s_.restart_counter == 0) s_.message = steepest_title;
     initial_step();
     if (level_ >= 2) banner();
+    if (level_ >= detail_level) {
+      list(d_.direct, direction_title);
+      write_labelled(d_.dwUnit, "Step in fractions of direction vector:", s_.step);
+    }
     if (d_.stat(tol_scale_defined) != 0) d_.stat(st::tolerance_multiplier) = 1;
     d_.fEnd = d_.fStart;
     int search_mode = 1;
@@ -258,6 +279,11 @@ class GradientRun {
     if (level_ >= 2) {
       int status = 0;
       i5wra1(d_.dwUnit, d_.xEnd, 1, 1, n_, new_point_title, status);
+    }
+    if (level_ >= detail_level) {
+      write_labelled(d_.dwUnit, "Norm of the argument change:", s_.argument_change);
+      write_labelled(d_.dwUnit, "Function value:", d_.fEnd);
+      write_labelled(d_.dwUnit, "Change in the function value:", d_.deltaF);
     }
     s_.satisfied = 0;
     if (-d_.deltaF < (std::abs(d_.fEnd) + 1) * d_.FrlErr) {
@@ -351,7 +377,28 @@ class GradientRun {
       return Stage::finished;
     }
     if (method_ != 3) s_.direction_norm = norm(d_.direct);
+    if (level_ >= detail_level) update_listing();
     return Stage::iteration;
+  }
+
+  void list(std::span<const double> v, std::string_view title) {
+    int status = 0;
+    i5wra1(d_.dwUnit, v, 1, 1, n_, title, status);
+  }
+
+  // What the direction update used and made, at the detailed message levels.
+  void update_listing() {
+    list(d_.gEnd, corresponding_gradient_title);
+    write_labelled(d_.dwUnit, "Euclidean norm of the gradient:", s_.gradient_norm);
+    write_labelled(d_.dwUnit, "Scalar product of <DX,DG>:", s_.dx_dg);
+    if (d_.stat(st::derivative_scheme) == adaptive_differences) list(d_.Hdiag, hessian_diagonal_title);
+    if (method_ >= 1 && method_ <= 3) write_labelled(d_.dwUnit, "BETA-multiplier:", s_.beta);
+    if (method_ == 3) write_labelled(d_.dwUnit, "GAMMA-multiplier:", s_.gamma);
+    if (quasi_newton()) {
+      int status = 0;
+      i5wra1(d_.dwUnit, d_.Hesse, max_variables, n_, n_, hessian_matrix_title, status);
+    }
+    list(d_.direct, next_direction_title);
   }
 
   void quasi_newton_direction() {
@@ -376,16 +423,21 @@ class GradientRun {
     const int free_count = d_.stat(st::free_variables);
     auto& dir = d_.direct;
     const auto& g = d_.gEnd;
-    if (s_.restart_counter == free_count && (method_ == 1 || method_ == 2)) {
+    s_.beta = s_.gamma = 0;
+    // Fletcher-Reeves and Polak-Ribiere divide by the previous squared gradient norm: where it
+    // vanished (the search started on a stationary point) they start again downhill.
+    const bool no_previous_gradient = s_.previous_gradient_square < smallest_;
+    if ((method_ == 1 || method_ == 2) &&
+        (s_.restart_counter == free_count || no_previous_gradient)) {
       for (int i = 0; i < n_; ++i) dir[at(i)] = is_free(i) ? -g[at(i)] : 0.0;
       s_.restart_counter = -1;
       return true;
     }
     s_.gk_dg = e4dot(d_.gEnd, d_.deltaG, n_, d_.iFixer);
     if (method_ == 1 || method_ == 2) {
-      const double beta = (method_ == 1 ? s_.gradient_square : s_.gk_dg) / s_.previous_gradient_square;
+      s_.beta = (method_ == 1 ? s_.gradient_square : s_.gk_dg) / s_.previous_gradient_square;
       for (int i = 0; i < n_; ++i)
-        if (is_free(i)) dir[at(i)] = beta * dir[at(i)] - g[at(i)];
+        if (is_free(i)) dir[at(i)] = s_.beta * dir[at(i)] - g[at(i)];
       return true;
     }
     if (method_ == 4) {
@@ -421,10 +473,12 @@ class GradientRun {
       return false;
     }
     const double beta = s_.gk_dg / d_dg;
+    s_.beta = beta;
     for (;;) {
       double gamma = 0;
       if (!s_.restart) {
         gamma = e4dot(g, d_.aux2, n_, d_.iFixer) / s_.restart_denominator;
+        s_.gamma = gamma;
       } else {
         s_.restart_denominator = d_dg;
         s_.restart_counter = 0;

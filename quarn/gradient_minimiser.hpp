@@ -29,6 +29,7 @@ struct GradientMinimiserState {
   double argument_change = 0, direction_norm = 0, argument_norm = 0;
   double step = 0, step_bound = 0, powell_threshold = 0.2;
   double dx_dg = 0, dg_dg = 0, gk_dg = 0, restart_denominator = 0;
+  double beta = 0, gamma = 0;  // the multipliers of the last conjugate direction
   int iteration_limit = 0, evaluation_limit = 0, search_step_limit = 0;
   int satisfied = 0, restart_counter = 0;
   bool restart = false;

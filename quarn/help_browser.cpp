@@ -53,7 +53,7 @@ void i05fcbd1(int file_unit, int output_unit, std::string_view file_name, std::s
   const std::string wanted_key = squeezed_upper(key);
   close_unit(file_unit);
   std::string name(trimmed_text(file_name));
-  if (z1opn1(file_unit, name, "READ", "OLD") != 0) {
+  if (z1opn1(file_unit, name, "READ", "OLD", help_file_purpose) != 0) {
     status = help_no_file;
     return;
   }

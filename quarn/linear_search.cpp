@@ -26,6 +26,10 @@ constexpr std::string_view unbounded_format =
     "(' E4SRH1',' -E- No interval bounded the minimum can be',' found.')";
 constexpr std::string_view too_many_format =
     "(' E4SRH1',' -E- Too many search steps has been made:',I3)";
+constexpr std::string_view not_finite_format =
+    "(' E4SRH1',' -E- The function value is not finite at the step',1PE14.6,'.')";
+constexpr std::string_view bad_direction_format =
+    "(' E4SRH1',' -E- The direction or the initial step is not finite.')";
 constexpr std::string_view initial_format =
     "(' E4SRH1',' --- Initial step =',1PE14.6,',  bound =',E14.6)";
 constexpr std::string_view debug_format =
@@ -106,6 +110,14 @@ class LineSearch {
       fxtest_ = evaluate(xtest_);
       ++evaluations;
       n_eval_ = evaluations;
+      // A trial whose value is not finite is never taken: the search ends on the best point.
+      if (!std::isfinite(fxtest_)) {
+        write_formatted(s_.unit, not_finite_format, {xtest_});
+        xmin_ = u;
+        f = fu;
+        fail();
+        return true;
+      }
       if (std::abs(xtest_) > root_overflow_ || std::abs(fxtest_) > root_overflow_) {
         write_formatted(s_.unit, unbounded_format, {});
         xmin_ = u;
@@ -237,6 +249,10 @@ class LineSearch {
       xtest_ = next;
       fxtest_ = evaluate(xtest_);
       ++n_eval_;
+      if (!std::isfinite(fxtest_)) {
+        write_formatted(s_.unit, not_finite_format, {xtest_});
+        return fail();
+      }
       if (fxtest_ > fxmin_) {
         double& end = xtest_ >= xmin_ ? b_ : a_;
         double& fend = xtest_ >= xmin_ ? fb_ : fa_;
@@ -300,6 +316,17 @@ void e4srh1(Objective& objective, std::span<const double> x0, std::span<double> 
     f = objective.e4fun1(x);
   }
   if (settings.level >= 6) write_formatted(settings.unit, initial_format, {step, settings.bound});
+  // A direction or step that is not finite leads to no point: the search fails at once.
+  bool finite = std::isfinite(step);
+  for (int i = 0; i < n; ++i) finite = finite && std::isfinite(d[static_cast<std::size_t>(i)]);
+  if (!finite) {
+    write_formatted(settings.unit, bad_direction_format, {});
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = x0[static_cast<std::size_t>(i)];
+    mode = search_failed;
+    t_best = 0;
+    df = f - reference;
+    return;
+  }
   LineSearch search(objective, x0, x, d, tol, n, settings);
   mode = search.run(step, f);
   t_best = search.best();

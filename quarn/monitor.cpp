@@ -8,6 +8,7 @@
 
 #include "num/machine_constants.hpp"   // for x02rmdc
 #include "quarn/command_input.hpp"     // for i5rol2, r02cso
+#include "quarn/file_access.hpp"      // for open_command_file
 #include "quarn/monitor_commands.hpp"  // for the commands
 #include "sys/failure.hpp"             // for fail
 #include "sys/fixed_text.hpp"          // for trimmed_text, padded_text
@@ -141,7 +142,7 @@ class CommandStack {
   int count_ = 0;
 };
 
-// The first command that a command-file switch asks for ("OPEN COMMAND READ name"), or blank.
+// The command file a command-file switch names (the name as given), or blank.
 std::string command_file_switch(const DataSet& data) {
   static const std::array<std::string, 2> options = {"C", "U"};
   for (const std::string& key : data.settings.switches) {
@@ -152,8 +153,7 @@ std::string command_file_switch(const DataSet& data) {
     int result = 0, length = 0;
     r02kwmatch(option, options, 2, result, length);
     const std::string_view name = trimmed_text(text.substr(equals + 1));
-    if (result == kwmatch_unique && option == "C" && !name.empty())
-      return "OPEN COMMAND READ " + std::string(name);
+    if (result == kwmatch_unique && option == "C" && !name.empty()) return std::string(name);
   }
   return {};
 }
@@ -176,17 +176,19 @@ class Monitor {
   }
 
   int run() {
-    std::string first = command_file_switch(data_);
-    if (first.empty()) {
+    const std::string switch_file = command_file_switch(data_);
+    if (switch_file.empty()) {
       std::string blank(command_length, ' ');
       stack_.act("CLEAR", blank);
+    } else if (open_command_file(data_, switch_file) != access_done) {
+      // The command file the command line names is the run: when it cannot be opened there
+      // is nothing to run, and the run has failed.
+      e04mes(data_, failure_message(Outcome::failed, "OPEN COMMAND READ " + switch_file));
+      return monitor_failure;
     }
     for (;;) {
       std::string line(command_length, ' ');
-      if (!first.empty()) {
-        line = padded_text(first, command_length);
-        first.clear();
-      } else {
+      {
         int status = 0;
         i5rol2(line, prompt_text, data_.crUnit, data_.dwUnit, data_.MODEE4, status);
         if (status == command_input_ended) {
@@ -293,8 +295,9 @@ Levels split_levels(std::string_view line) {
 void e04mes(const DataSet& data, std::string_view text) {
   const std::string_view shown = significant_part(text);
   if (shown.empty()) return;
+  // A line quoted from a file may hold any bytes: they are shown as "?".
   std::string record = " ";
-  record += shown;
+  record += printable_text(shown);
   int status = write_line(data.dwUnit, record);
   if (data.MODEE4 == interactive_mode && data.dwUnit != console_output_unit) {
     const int terminal = write_line(console_output_unit, record);

@@ -1,6 +1,7 @@
 // CHECK, RUN and CONTINUE: the consistency check of the data set for the chosen problem and
 // method (pushing the command that loads what is missing), the default limits, and the three
 // passes of a run over its stacked line: check, report, minimiser.
+#include <cmath>
 #include <string>
 
 #include "quarn/direct_search.hpp"       // for e4cdm1, e04dsmnm, e04dsmsa
@@ -31,6 +32,8 @@ constexpr std::string_view lower_bound_format =
     "(' E4MON1',' -E- Wrong LOWER bound for ',A,'-th variable:',/,12X,A,',  maximum = ',A,'.')";
 constexpr std::string_view upper_bound_format =
     "(' E4MON1',' -E- Wrong UPPER bound for ',A,'-th variable:',/,12X,A,',  minimum = ',A,'.')";
+constexpr std::string_view not_finite_end =
+    "QUARN -E- The run ended on a point whose function value is not finite.";
 constexpr std::string_view banner_rule =
     " //////////////////////////////////////////////////////////////////////";
 
@@ -234,6 +237,11 @@ Outcome run_passes(Command& c, bool continuing) {
     d.fStart = d.fEnd;
   }
   start_minimiser(c);
+  // A minimum that is no number is no result: the run failed.
+  if (!std::isfinite(d.fEnd) || !std::isfinite(d.fStart)) {
+    e04mes(d, not_finite_end);
+    return Outcome::failed;
+  }
   return Outcome::finished;
 }
 

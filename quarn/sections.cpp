@@ -135,6 +135,7 @@ void e4sct2(Objective& objective, SectionState& state, double& F, std::span<doub
   spec.status = FileStatus::replace;
   if (open_unit(section_unit, file, spec) != io_success) {
     i05mes(open_error);
+    i05mes("E4SCT2 ---E- Cannot open the section file \"" + printable_text(file) + "\".");
     status = section_open_failed;
     return;
   }

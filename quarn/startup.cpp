@@ -4,6 +4,7 @@
 #include "quarn/startup.hpp"
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -32,8 +33,11 @@ namespace {
 constexpr std::size_t most_switches = 32;
 constexpr std::size_t most_arguments = 16;
 constexpr std::size_t mode_word_length = 32;
+constexpr std::size_t switch_word_length = 1024;
 // The questions of steps 4 and 5 of the passive mode answer at this column.
 constexpr int fixed_answer_column = 60;
+constexpr std::string_view not_finite_minimum =
+    " E4MAIN -E- The produced function minimum is not finite.";
 
 // Step 5: the command line's switches ("/" or "-" first) and plain words.
 void split_command_line(DataSet& data) {
@@ -41,7 +45,9 @@ void split_command_line(DataSet& data) {
   if (s_cmdjoin(line) == 0) return;
   std::vector<std::string> keys, words;
   int key_count = 0, word_count = 0, status = 0;
-  r02ttp1(line, " ,", "''\"\"", "=", "/-", keys, key_count, words, word_count, status);
+  // A switch may name a file by its whole path.
+  r02ttp1(line, " ,", "''\"\"", "=", "/-", keys, key_count, words, word_count, status,
+          switch_word_length);
   // Words beyond the lists' room are dropped.
   for (std::size_t k = 0; k < keys.size() && k < most_switches; ++k)
     data.settings.switches.emplace_back(trimmed_text(keys[k]));
@@ -90,7 +96,7 @@ bool write_passive_commands(DataSet& data) {
   const int unit = data.settings.storage_unit;
   const std::string_view comments = data.settings.comment_chars;
   const int column = data.settings.answer_column;
-  if (z1opn1(data, unit, data.command_file, "WRITE", "UNKNOWN") != 0) return false;
+  if (z1opn1(data, unit, data.command_file, "WRITE", "UNKNOWN", command_file_purpose) != 0) return false;
   data.crUnit = unit;
   const auto put = [unit](std::string_view line) { write_line(unit, line); };
   put(" MODE,INTERACTIVE");
@@ -178,8 +184,13 @@ PackageStop run_package(DataSet& data, UserProblem& problem) {
       close_unit(data.dwUnit);
     }
   }
-  // An unattended run whose monitor failed is reported as the failure it is.
+  // An unattended run whose monitor failed is reported as the failure it is, and so is a
+  // minimum that is no number.
   if (monitor_status == monitor_failure) return {std::string(failure_termination), 1};
+  if (data.nVar() > 0 && !std::isfinite(data.fStart)) {
+    write_line(console_output_unit, not_finite_minimum);
+    return {std::string(failure_termination), 1};
+  }
   return {std::string(normal_termination), 0};
 }
 

@@ -480,17 +480,24 @@ StorageRead full_data_set(DataSet& d, BlockReader& r) {
   return StorageRead::read;
 }
 
+// The command channel a command was read from.
+struct CommandChannel {
+  int unit;
+  std::string name;
+  int open;
+};
+
 // After a whole data set: the command and data source files reopened for reading, the output
 // data file for appending.
-Outcome reopen_files(DataSet& d, int unit) {
-  if (d.crUnit != console_input_unit &&
-      z1opn1(d, d.crUnit, d.command_file, "READ", "OLD") != 0)
+Outcome reopen_files(DataSet& d, int unit, bool keep_command_file) {
+  if (!keep_command_file && d.crUnit != console_input_unit &&
+      z1opn1(d, d.crUnit, d.command_file, "READ", "OLD", command_file_purpose) != 0)
     return Outcome::failed;
-  if (d.drUnit != console_input_unit && z1opn1(d, d.drUnit, d.source_file, "READ", "OLD") != 0)
+  if (d.drUnit != console_input_unit && z1opn1(d, d.drUnit, d.source_file, "READ", "OLD", data_source_purpose) != 0)
     return Outcome::failed;
   close_unit(unit);
   if (d.dwUnit != console_output_unit &&
-      z1opn1(d, d.dwUnit, d.output_file, "WRITE", "UNKNOWN", true) != 0)
+      z1opn1(d, d.dwUnit, d.output_file, "WRITE", "UNKNOWN", output_data_purpose, true) != 0)
     return Outcome::failed;
   return Outcome::finished;
 }
@@ -513,7 +520,7 @@ Outcome save_command(Command& c) {
   }
   if (!settle_storage(c, l)) return Outcome::finished;
   const int unit = d.stat(st::storage_unit);
-  if (z1opn1(d, unit, d.storage_file, "WRITE", "UNKNOWN", true) != 0) return Outcome::failed;
+  if (z1opn1(d, unit, d.storage_file, "WRITE", "UNKNOWN", storage_file_purpose, true) != 0) return Outcome::failed;
   if (!automatic(d)) write_line(console_output_unit, wait_line);
   if (d.nVar() == 0) {
     close_unit(unit);
@@ -561,7 +568,7 @@ Outcome recover_command(Command& c) {
     return Outcome::abandoned;
   }
   const int unit = d.stat(st::storage_unit);
-  if (z1opn1(d, unit, d.storage_file, "READ", "OLD") != 0) return Outcome::failed;
+  if (z1opn1(d, unit, d.storage_file, "READ", "OLD", storage_file_purpose) != 0) return Outcome::failed;
   const std::string marker = l.marker.empty() ? c.session.data_marker : l.marker;
   if (marker.empty()) {
     close_unit(unit);
@@ -569,6 +576,7 @@ Outcome recover_command(Command& c) {
     return Outcome::failed;
   }
   c.session.data_marker = marker;
+  const CommandChannel reading_file{d.crUnit, d.command_file, d.stat(st::command_file_open)};
   const StorageRead read = read_data_set(d, unit, marker, l.short_form);
   if (read != StorageRead::read) {
     close_unit(unit);
@@ -579,7 +587,14 @@ Outcome recover_command(Command& c) {
     return Outcome::finished;
   }
   e04mes(d, end_of_recovering);
-  const Outcome outcome = reopen_files(d, unit);
+  // Read from a command file, RECOVER goes on with that file's next line: the stored command
+  // channel would start the file again from its top.
+  if (reading_file.unit != console_input_unit) {
+    d.crUnit = reading_file.unit;
+    d.command_file = reading_file.name;
+    d.stat(st::command_file_open) = reading_file.open;
+  }
+  const Outcome outcome = reopen_files(d, unit, reading_file.unit != console_input_unit);
   if (outcome != Outcome::finished) close_unit(unit);
   return outcome;
 }

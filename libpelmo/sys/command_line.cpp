@@ -264,7 +264,8 @@ int r02kwnum(std::string_view line, std::string_view keyword, std::string_view d
     if (p > 1) line = significant_part(line.substr(0, p - 1));
   }
   const int n = static_cast<int>(line.size());
-  if (k == 0 || n == 0 || n - 3 < k) {
+  // Room for the keyword, one separator and a value of at least one character.
+  if (k == 0 || n == 0 || n - 2 < k) {
     status = kwnum_too_short;
     return 0;
   }

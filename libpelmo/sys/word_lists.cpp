@@ -71,13 +71,14 @@ void r02cls(std::string_view line, std::span<std::string> words, int last, int f
 void r02ttp1(std::string_view line, std::string_view delimiters, std::string_view boundaries,
              std::string_view linkers, std::string_view key_characters,
              std::vector<std::string>& key_words, int& key_count,
-             std::vector<std::string>& other_words, int& other_count, int& status) {
+             std::vector<std::string>& other_words, int& other_count, int& status,
+             std::size_t word_length) {
   key_words.clear();
   other_words.clear();
   std::array<int, 9> save{};
   save[0] = parser_start;
   std::string stack(max_open_boundaries, ' ');
-  std::string word(key_list_word_length, ' ');
+  std::string word(word_length, ' ');
   do {
     int length = 0;
     r02tnw3(line, -1, delimiters, boundaries, linkers, word, length, save, stack, status);

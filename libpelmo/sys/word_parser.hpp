@@ -83,13 +83,14 @@ void r02cls(std::string_view line, std::span<std::string> words, int last, int f
 inline constexpr std::size_t key_list_word_length = 64;
 
 // Sorts the words of a line (r02tnw3 with the given lists) into those that begin with a key
-// character and the others, each left-justified in 64 characters; the lists are cleared and
-// receive every word, the counts are their sizes. Status -1 when the line was used up, another
-// negative value when it could not be split.
+// character and the others, each left-justified in word_length characters (64 unless given); the
+// lists are cleared and receive every word, the counts are their sizes. Status -1 when the line
+// was used up, another negative value when it could not be split.
 void r02ttp1(std::string_view line, std::string_view delimiters, std::string_view boundaries,
              std::string_view linkers, std::string_view key_characters,
              std::vector<std::string>& key_words, int& key_count,
-             std::vector<std::string>& other_words, int& other_count, int& status);
+             std::vector<std::string>& other_words, int& other_count, int& status,
+             std::size_t word_length = key_list_word_length);
 // Number of words separated by blanks or commas.
 int nwords(std::string_view text);
 // Number of words with the blank soft and the other delimiters hard (empty words count).

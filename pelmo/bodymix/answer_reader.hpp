@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "sys/format.hpp"  // for FormatTarget
 
@@ -15,13 +16,20 @@ namespace pelmo::bodymix {
 // Stop text of an answer file that ends early or holds a value of the wrong kind.
 inline constexpr std::string_view answer_file_unreadable =
     " BODYMIX -E- The answer file ends or holds a wrong value.";
+// Stop text of a number that is not finite (NaN, an infinity, or one beyond the range of reals).
+inline constexpr std::string_view answer_not_finite = " BODYMIX -E- The answer is not a finite number.";
 
 // Where the answers come from and how each kind is read.
 class AnswerReader {
  public:
-  // from_file: answers from the answer file's unit, else from the terminal.
-  explicit AnswerReader(bool from_file) : from_file_(from_file) {}
+  // from_file: answers from the answer file's unit (named file_name in messages), else from
+  // the terminal.
+  explicit AnswerReader(bool from_file, std::string file_name = {})
+      : from_file_(from_file), file_name_(std::move(file_name)) {}
   bool from_file() const { return from_file_; }
+  // Where the last answer came from, for a message: " (answer file NAME, row N)"; empty at the
+  // terminal. Rows count from 1.
+  std::string place() const;
   // A whole line of at most `length` characters: format (A) from the file, askans at the
   // terminal (blank default).
   std::string line(std::string_view question, std::size_t length);
@@ -42,7 +50,12 @@ class AnswerReader {
  private:
   // Reads a list of targets from the file or unit 5, with the stops described above.
   void read_list(std::span<const FormatTarget> targets);
+  // The next line of the answer file; a file that ends stops the run.
+  std::string next_row();
   bool from_file_;
+  std::string file_name_;
+  int row_ = 0;        // lines read from the answer file
+  int first_row_ = 0;  // the first line of the last answer
 };
 
 }  // namespace pelmo::bodymix

@@ -53,7 +53,9 @@ std::string answer_file_name(std::span<const std::string> words) {
     if (matches != kwmatch_unique) continue;
     write_list_directed(console_output_unit, {" -2- " + buffer});
     if (buffer.compare(0, 2, answer_switch_keyword) != 0) continue;
-    std::string name = value_after_equals(buffer);
+    // The switch's letters are matched without case; the name is the one typed, whole (an
+    // absolute path may be longer than the shown buffer).
+    std::string name = value_after_equals(word.size() > 1 ? std::string_view(word).substr(1) : "");
     if (!name.empty()) return name;
   }
   return {};

@@ -20,8 +20,9 @@ inline constexpr std::size_t switch_buffer_length = 80;
 inline constexpr std::size_t answer_name_length = 128;
 
 // The answer-file name the command-line words (each with its switch character) give, the scan
-// printing its " -1- ", " nOcc = " and " -2- " lines on the console. The name is taken from the
-// upper-cased word; empty when words exist but none names a file.
+// printing its " -1- ", " nOcc = " and " -2- " lines on the console. The switch is recognised
+// in the upper-cased word, the name is taken as typed; empty when words exist but none names
+// a file.
 std::string answer_file_name(std::span<const std::string> words);
 
 // The file the answer name stands for: the name itself when it exists, else, when the system

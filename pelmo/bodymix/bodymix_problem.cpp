@@ -12,7 +12,8 @@
 #include "sys/clock.hpp"     // for stamp_text, local_clock_now
 #include "test_series.hpp"   // for make_test_series  // for answer_file_name, existing_answer_file, answer_unit
 #include "quarn/startup.hpp"    // for e4main
-#include "sys/fixed_text.hpp"  // for padded_text
+#include "sys/failure.hpp"     // for fail
+#include "sys/fixed_text.hpp"  // for padded_text, printable_text
 #include "sys/program_frame.hpp"  // for exit_status_of
 #include "sys/format.hpp"      // for write_list_directed
 #include "sys/sysinf.hpp"     // for fill_sysinf_dos
@@ -32,6 +33,8 @@ int run_bodymix() {
     write_line(console_output_unit, stop.text);
     package_status = stop.exit_status;
   });
+  // A run that failed leaves nothing it wrote on the way.
+  if (frame != 0 || package_status != 0) take_back_outputs();
   return frame != 0 ? frame : package_status;
 }
 
@@ -39,7 +42,7 @@ double BodymixProblem::userf(quarn::DataSet& data, std::span<double> x) {
   fill_bodymix_sysinf();
   if (data.stat(quarn::st::evaluations) == 0 && first_call_) {
     choose_answer_source(data);
-    AnswerReader answers(answer_mode_);
+    AnswerReader answers(answer_mode_, answer_name_);
     run_setup(answers, data, x, run_);
     first_call_ = false;
     return evaluate(data, x, true);
@@ -52,7 +55,11 @@ double BodymixProblem::evaluate(quarn::DataSet& data, std::span<double> x, bool 
   MixtureModel& model = run_.model;
   const auto m = static_cast<std::size_t>(c.m);
   model.set_variables(x.first(static_cast<std::size_t>(run_.variables)));
-  if (!model.evaluate(c.s_view())) return x02rmdc(5);
+  if (!model.evaluate(c.s_view())) {
+    // At the start values the answers are at fault: there is nothing to fit from.
+    if (setup_call) fail(start_not_computable, answer_place());
+    return x02rmdc(5);
+  }
   if (setup_call && run_.test_series)
     make_test_series(run_, data, x, stamp_ ? stamp_() : stamp_text(local_clock_now()));
   const int level = data.stat(quarn::st::message_level);
@@ -63,13 +70,20 @@ double BodymixProblem::evaluate(quarn::DataSet& data, std::span<double> x, bool 
   const double f = goodness_of_fit(std::span<const double>(c.intensity.data(), m),
                                    std::span<const double>(c.weight.data(), m),
                                    std::span<const double>(model.model.data(), m), model.c_fit);
-  if (!std::isfinite(f)) return x02rmdc(5);
+  if (!std::isfinite(f)) {
+    if (setup_call) fail(start_not_computable, answer_place());
+    return x02rmdc(5);
+  }
   if (level >= fit_file_level) {
     const double chi = reduced_deviation(run_);
     write_fit_file(run_, chi);
     if (level >= full_report_level) report_results(run_, chi);
   }
   return f;
+}
+
+std::string BodymixProblem::answer_place() const {
+  return answer_mode_ ? " (answer file " + printable_text(answer_name_) + ")" : std::string();
 }
 
 void BodymixProblem::userg(quarn::DataSet&, std::span<const double>, double, std::span<double>,

@@ -47,6 +47,8 @@ class BodymixProblem : public quarn::UserProblem {
   // On the set-up call of a test series the synthetic curve and the fitting model replace the
   // measured curve and the true phases.
   double evaluate(quarn::DataSet& data, std::span<double> x, bool setup_call);
+  // " (answer file NAME)" in answer mode, for a message on the answers; empty otherwise.
+  std::string answer_place() const;
 
   BodymixRun run_;
   std::function<std::string()> stamp_;

@@ -45,31 +45,58 @@ int type_of_word(std::string_view word) {
   return no_type;
 }
 
+// An answer refused: a stop from the answer file, naming it and the row; at the terminal the
+// caller asks again.
+void refuse(const AnswerReader& answers, std::string_view text) {
+  if (answers.from_file()) throw Failure(std::string(text) + answers.place());
+  write_line(console_output_unit, text);
+}
+
+bool within_parameter_range(std::span<const double> values) {
+  return std::all_of(values.begin(), values.end(),
+                     [](double v) { return std::fabs(v) <= largest_parameter; });
+}
+
 // One line "start lower upper" into parameter j of the phase.
 void read_parameter_line(AnswerReader& answers, Phase& p, int j) {
-  std::array<double, 3> line{p.value[j], p.lower[j], p.upper[j]};
-  answers.values(line);
-  p.value[j] = line[0], p.lower[j] = line[1], p.upper[j] = line[2];
+  for (;;) {
+    std::array<double, 3> line{p.value[j], p.lower[j], p.upper[j]};
+    answers.values(line);
+    if (!within_parameter_range(line)) {
+      refuse(answers, parameter_too_large);
+    } else if (line[1] > line[2]) {
+      refuse(answers, bounds_inverted);
+    } else {
+      p.value[j] = line[0], p.lower[j] = line[1], p.upper[j] = line[2];
+      return;
+    }
+  }
 }
 
 void read_phase_lines(AnswerReader& answers, Phase& p) {
   for (int j = 0; j < parameter_lines(p.type); ++j) read_parameter_line(answers, p, j);
   if (p.type == no_type || p.type == ellipsoid_type) return;
   // The hard spheres are at least as large as the spheres they hold.
-  if (p.type == sphere_type) p.lower[rhs] = p.value[rout];
+  if (p.type == sphere_type) {
+    p.lower[rhs] = p.value[rout];
+    // That lower bound may not pass the upper one: refused from a file; at the terminal the
+    // upper bound is raised to it.
+    if (p.lower[rhs] > p.upper[rhs]) {
+      refuse(answers, hard_spheres_too_small);
+      p.upper[rhs] = p.lower[rhs];
+    }
+  }
   p.disttype = answers.integer("", p.disttype);
   if (p.type == sphere_type) read_parameter_line(answers, p, tau);
   if (p.type == cylinder_type) {
     double length = p.value[cylinder_length];
-    answers.values(std::span<double>(&length, 1));
+    for (;;) {
+      answers.values(std::span<double>(&length, 1));
+      if (within_parameter_range(std::span<const double>(&length, 1))) break;
+      refuse(answers, parameter_too_large);
+    }
     p.value[cylinder_length] = p.lower[cylinder_length] = p.upper[cylinder_length] = length;
   }
-}
-
-// An answer refused: a stop from the answer file; at the terminal the caller asks again.
-void refuse(const AnswerReader& answers, std::string_view text) {
-  if (answers.from_file()) throw Failure(std::string(text));
-  write_line(console_output_unit, text);
 }
 
 void read_series(AnswerReader& answers, BodymixRun& run) {

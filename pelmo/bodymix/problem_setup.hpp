@@ -56,6 +56,18 @@ inline constexpr std::string_view channels_out_of_range =
 inline constexpr std::string_view unknown_format = " BODYMIX -E- The format code is 1 or 2.";
 inline constexpr std::string_view too_few_points =
     " BODYMIX -E- The fraction leaves fewer than 2 points.";
+// A parameter line's values: none beyond this size (in any unit of the model), and the lower
+// bound not above the upper.
+inline constexpr double largest_parameter = 1e30;
+inline constexpr std::string_view parameter_too_large =
+    " BODYMIX -E- A parameter value is beyond 1e30.";
+inline constexpr std::string_view bounds_inverted =
+    " BODYMIX -E- The lower bound is above the upper bound.";
+inline constexpr std::string_view hard_spheres_too_small =
+    " BODYMIX -E- The hard spheres' upper bound is below the spheres' radius.";
+// The model cannot be computed at the start values the answers give.
+inline constexpr std::string_view start_not_computable =
+    " BODYMIX -E- The model cannot be computed at the start values.";
 
 // Series words and type words.
 inline constexpr std::string_view test_word = "TEST";

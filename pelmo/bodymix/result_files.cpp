@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "answer_stream.hpp"     // for answer_unit
 #include "num/sorting.hpp"      // for minmax
@@ -13,6 +17,7 @@
 #include "sys/captions.hpp"      // for outdnum
 #include "sys/clock.hpp"         // for stamp_text, local_clock_now
 #include "sys/end_prompt.hpp"    // for endprompt
+#include "sys/failure.hpp"       // for fail
 #include "sys/fixed_text.hpp"    // for padded_text, significant_text
 #include "sys/format.hpp"        // for format_text, write_formatted, write_list_directed
 #include "sys/number_format.hpp"  // for r02r2c3
@@ -20,6 +25,33 @@
 
 namespace pelmo::bodymix {
 namespace {
+
+// The files this run writes, each with what stood under its name before the run's first
+// write to it: the size of the file, or nothing when there was none.
+std::vector<std::pair<std::string, std::optional<std::uintmax_t>>>& written_files() {
+  static std::vector<std::pair<std::string, std::optional<std::uintmax_t>>> files;
+  return files;
+}
+
+void remember_output(const std::string& path) {
+  auto& files = written_files();
+  if (std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == path; })) return;
+  std::error_code error;
+  std::optional<std::uintmax_t> size;
+  if (std::filesystem::is_regular_file(path, error)) size = std::filesystem::file_size(path, error);
+  files.emplace_back(path, size);
+}
+
+}  // namespace
+
+void open_output(int unit, const std::string& path, const OpenSpec& spec) {
+  remember_output(path);
+  if (const int status = open_unit(unit, path, spec); status != io_success)
+    fail(cannot_write_caption, path, ": ", std::strerror(status));
+}
+
+namespace {
+
 
 constexpr std::string_view dashed_line_format = "(1X,98('-'))";
 constexpr std::string_view point_format = "(3E15.7)";
@@ -40,7 +72,7 @@ void open_log() {
   OpenSpec spec;
   spec.position = FilePosition::append;
   spec.role = FileRole::log;
-  open_unit(log_unit, std::string(log_file), spec);
+  open_output(log_unit, std::string(log_file), spec);
 }
 
 // Opens a result file on the unit, replacing a file of that name.
@@ -48,7 +80,7 @@ void open_result(int unit, const std::string& path) {
   if (unit == answer_unit) close_unit(answer_unit);
   OpenSpec spec;
   spec.role = FileRole::result;
-  open_unit(unit, path, spec);
+  open_output(unit, path, spec);
 }
 
 std::string result_path(const BodymixRun& run, std::string_view extension) {
@@ -150,6 +182,18 @@ void show_summary(const BodymixRun& run) {
 }
 
 }  // namespace
+
+void take_back_outputs() noexcept {
+  for (int unit : {log_unit, result_unit, fit_unit}) discard_unit(unit);
+  std::error_code error;
+  for (const auto& [path, size] : written_files()) {
+    if (!size)
+      std::filesystem::remove(path, error);
+    else if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) > *size)
+      std::filesystem::resize_file(path, *size, error);
+  }
+  written_files().clear();
+}
 
 void write_log_header(const BodymixRun& run) {
   open_log();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/units.hpp"  // for OpenSpec
+
 namespace pelmo::bodymix {
 
 struct BodymixRun;
@@ -34,6 +36,14 @@ inline constexpr int full_report_level = 11;
 // Appends the set-up block to the log: dashes, title, comment, start stamp, concentration,
 // the phase header, dashes.
 void write_log_header(const BodymixRun& run);
+
+// Opens a file that the run writes, noting what stood under its name before; a file that cannot
+// be opened stops the run, naming the file and the reason.
+void open_output(int unit, const std::string& path, const OpenSpec& spec);
+
+// Takes back what this run wrote, for a run that failed: the result files it made are removed
+// and the log goes back to what it held before the run (removed when the run made it).
+void take_back_outputs() noexcept;
 
 // The line of phase `number` (from 1) of its type, followed by chi in F12.4 when with_chi.
 std::string phase_line(int number, const Phase& phase, bool with_chi, double chi);

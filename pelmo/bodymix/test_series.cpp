@@ -19,7 +19,7 @@ constexpr std::size_t minutes_at = 19, seconds_at = 22;
 void write_test_data(const BodymixRun& run) {
   OpenSpec spec;
   spec.role = FileRole::result;
-  open_unit(test_data_unit, std::string(test_data_file), spec);
+  open_output(test_data_unit, std::string(test_data_file), spec);
   for (const std::string& line : phase_lines(run.model, false, 0)) write_line(test_data_unit, line);
   const FitCurve& c = run.curve;
   for (int k = 0; k < c.m; ++k)

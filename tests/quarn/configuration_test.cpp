@@ -44,6 +44,8 @@ TEST(Configuration, KeyLines) {
   };
   const std::vector<Case> cases = {
       {"ScreenHight 50", 50, 128, "x86", "quarn.hlp", "!#~ ", "height set"},
+      {"ScreenHight 6", 6, 128, "x86", "quarn.hlp", "!#~ ", "a value of one digit"},
+      {"ScreenHight=7 ! small", 7, 128, "x86", "quarn.hlp", "!#~ ", "one digit, then a comment"},
       {"!ScreenHight 50", 0, 128, "x86", "quarn.hlp", "!#~ ", "commented out: 0"},
       {"xxScreenHight 9", 0, 128, "x86", "quarn.hlp", "!#~ ", "inside a longer word: 0"},
       {"ScreenWidth=100", 50, 100, "x86", "quarn.hlp", "!#~ ", "\"=\" separates"},
@@ -65,6 +67,7 @@ TEST(Configuration, KeyLines) {
   EXPECT_NE(read.screen.find(" I05RIN2 --E- No data lines with \"CursorPosition\" found.\n"),
             std::string::npos);
   EXPECT_EQ(read.data.settings.answer_column, 60);
+  EXPECT_EQ(read_file({"CommandFileUnit 8"}).data.settings.command_unit, 8);
 }
 
 TEST(Configuration, MissingFileKeepsTheDefaults) {

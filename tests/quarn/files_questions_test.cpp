@@ -127,13 +127,13 @@ TEST_F(Files, DiagramsOfOpenAndClose) {
 
 TEST_F(Files, QuotedNameOpensANewFile) {
   std::string name = "\"fresh.txt\"";
-  EXPECT_EQ(z1opn1(data, 7, name, "WRITE", "UNKNOWN"), 0);
+  EXPECT_EQ(z1opn1(data, 7, name, "WRITE", "UNKNOWN", output_data_purpose), 0);
   EXPECT_EQ(name, "fresh.txt");
   close_unit(7);
   data.MODEE4 = automatic_mode;  // no new name asked
   name = "\"fresh.txt\"";
   int result = 0;
-  testing::console_text_of([&] { result = z1opn1(data, 7, name, "WRITE", "UNKNOWN"); });
+  testing::console_text_of([&] { result = z1opn1(data, 7, name, "WRITE", "UNKNOWN", output_data_purpose); });
   EXPECT_EQ(result, io_file_exists);  // NEW refuses an existing file
 }
 

@@ -125,6 +125,9 @@ TEST(CommandLine, KeywordIntegers) {
       {"READ /NSIM many", "/NSIM", 0, -5, "not an integer"},
       {"/NSIM 5", "", 0, -2, "empty keyword"},
       {"ab /NS", "/NSIM", 0, -2, "line too short for the keyword"},
+      {"/NSIM 5", "/NSIM", 5, 0, "a value of one digit"},
+      {"/nsim=7 ! one", "/NSIM", 7, 0, "one digit after the equals sign, then a comment"},
+      {"/NSIM ", "/NSIM", 0, -2, "the keyword alone"},
   };
   for (const Case& c : cases) {
     int status = 99;

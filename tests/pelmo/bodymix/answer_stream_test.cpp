@@ -1,10 +1,11 @@
 // The answer source of bodymix: the switch scan's debug lines and names for the command lines
 // of its cases, the look-up without case under FAT32, and the whole entry run through the
-// optimisation package (the set-up once, its lines, the answer file found as M.CMD).
+// optimisation package (the set-up once, its lines, the answer file found by its name as typed).
 #include "answer_stream.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,7 +26,13 @@ std::string scan_line(const std::string& text) { return "  -1- " + padded80(text
 std::string count_line(int n) { return "  nOcc =            " + std::to_string(n) + "\n"; }
 std::string match_line(const std::string& text) { return "  -2- " + padded80(text) + "\n"; }
 
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 TEST(AnswerStream, SwitchScan) {
+  const std::string long_path = "/home/User/.local/share/pelmo/" + std::string(60, 'x') + "/Mix.cmd";
   struct Case {
     std::vector<std::string> words;
     std::string name;
@@ -35,18 +42,24 @@ TEST(AnswerStream, SwitchScan) {
       {{}, "bodymix.ans", ""},
       // CM does not match UC: the name stays empty, even if bodymix.ans exists.
       {{"/cmd=q.cmd"}, "", scan_line("CMD=Q.CMD") + count_line(0)},
+      // The name as typed: the letters of the switch alone are matched without case.
       {{"/cmd=q.cmd", "/ucmd=m.cmd"},
-       "M.CMD",
+       "m.cmd",
        scan_line("CMD=Q.CMD") + count_line(0) + scan_line("UCMD=M.CMD") + count_line(1) +
            match_line("UCMD=M.CMD")},
-      {{"-uc=mix.ans"}, "MIX.ANS", scan_line("UC=MIX.ANS") + count_line(1) + match_line("UC=MIX.ANS")},
+      {{"-uc=mix.ans"}, "mix.ans", scan_line("UC=MIX.ANS") + count_line(1) + match_line("UC=MIX.ANS")},
       // An empty "=" part names nothing and the scan goes on.
       {{"/uc=", "/UC=b.ans"},
-       "B.ANS",
+       "b.ans",
        scan_line("UC=") + count_line(1) + match_line("UC=") + scan_line("UC=B.ANS") + count_line(1) +
            match_line("UC=B.ANS")},
       // One letter "U" (and a blank) abbreviates UC: a match, but no "UC" to take a name from.
       {{"/u"}, "", scan_line("U") + count_line(1) + match_line("U")},
+      // An absolute path longer than the shown buffer is taken whole.
+      {{"/Ucmd=" + long_path},
+       long_path,
+       scan_line(upper(("Ucmd=" + long_path).substr(0, 80))) + count_line(1) +
+           match_line(upper(("Ucmd=" + long_path).substr(0, 80)))},
       // "U=" is not a leading part of UC.
       {{"/u=x"}, "", scan_line("U=X") + count_line(0)},
   };
@@ -88,7 +101,7 @@ TEST_F(AnswerFile, EntryRunsTheSetUpOnceThroughThePackage) {
   EXPECT_EQ(r.exit_status, 0);
   const std::string set_up = " Welcome to user's problem\n" + scan_line("CMD=Q.CMD") + count_line(0) +
                              scan_line("UCMD=M.CMD") + count_line(1) + match_line("UCMD=M.CMD") +
-                             " M.CMD" + std::string(123, ' ') + "\n  Choose type of data file format:.\n";
+                             " m.cmd" + std::string(123, ' ') + "\n  Choose type of data file format:.\n";
   EXPECT_NE(r.output.find(set_up), std::string::npos) << r.output;
   // The second evaluation finds the set-up made: no second scan, no second dialogue.
   EXPECT_NE(r.output.find(" ==> PROBLEM,USER,O,1\n"), std::string::npos);

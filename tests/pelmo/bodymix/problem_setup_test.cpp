@@ -192,7 +192,7 @@ TEST_F(ProblemSetup, KalepChannelsBeyondTheInputArrays) {
   MeasuredCurve curve;
   const testing::ConsoleRun r = testing::run_with_answers("", [&] { read_curve(answers, run, curve); });
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.screen.find(" BODYMIX -E- Channels must lie in first..first+1023.\n"), std::string::npos)
+  EXPECT_NE(r.screen.find(" BODYMIX -E- Channels must lie in first..first+1023. (answer file, row 2)\n"), std::string::npos)
       << r.screen;
 }
 

@@ -1,12 +1,13 @@
 // The real curvedesk's tool dialogs from its menus, offscreen, beside fakes that record what
 // they receive (argument words, working directory, the answer files there while they run) and
-// the real console bodyfit in place of its window build; the detector response fitted and
+// the real console bodyfit and bodymix in place of their window builds; the detector response fitted and
 // saved from frames written by kalwrite; and screenshots of two dialogs on an X server.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "sasdata/legacy_frames.hpp"
 #include "subprocess.hpp"
@@ -159,6 +160,43 @@ TEST_F(ToolDialogRun, EachDialogFromItsMenu) {
   EXPECT_TRUE(fs::exists(data / "conalbumin-ellips.dat"));
   EXPECT_NE(text.find("start " + (desk / "bodyfitqw").string()), std::string::npos);
   EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
+}
+
+TEST_F(ToolDialogRun, BodymixFitsAMeasuredCurveFromTheDialog) {
+  // The real bodymix under its window build's name, the suite's own quarn.cmd beside the
+  // answer file, and the user's command file of one ellipsoid phase up to the marker line.
+  fs::remove(desk / "bodymixqw");
+  fs::copy_file(program_path("bodymix"), desk / "bodymixqw");
+  fs::copy_file(fs::path(PELMO_PROGRAM_DIR) / "quarn.cmd", suite / "quarn.cmd");
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", data / "Lys01.dat");
+  std::ofstream(data / "ellipsoid.cmd") << "Lysozyme as one ellipsoid\nmeasured SAXS curve\ntest\n1\n0.01\n"
+                                           "ELLIPSOID\n1 1 1\n16 10 30\n1.5 0.5 3\n"
+                                        << "2" << std::string(22, ' ') << "!! Input data type\nother.dat\n";
+  script("menu \"Bodymix\"\n"
+         "set \"14121\" \"ellipsoid.cmd\"\n"
+         "set \"14122\" \"Lys01.dat\"\n"
+         "set \"14125\" \"0.5\"\n"
+         "click \"14118\"\n"
+         "click \"14120\"\n"
+         "menu \"File\" \"Exit\"\n");
+  run_desk_in_data();
+  EXPECT_FALSE(fs::exists(suite / "bodymix.cmd"));
+  // The fit's end point in the fit file: one ellipsoid line and the 70 joined points of the
+  // first half of the curve; its radius of gyration √((2a² + (ab)²)/5) lies in lysozyme's
+  // Guinier range of 14-15 Å.
+  const std::vector<std::string> fit = pelmo::testing::file_lines((data / "Lys01.fit").string());
+  ASSERT_EQ(fit.size(), 71u);
+  ASSERT_EQ(fit[0].substr(0, 5), " 1ELL");
+  std::istringstream phase(fit[0].substr(5));
+  double fraction = 0, a = 0, b = 0;
+  phase >> fraction >> a >> b;
+  const double rg = std::sqrt((2 * a * a + a * a * b * b) / 5);
+  EXPECT_GT(rg, 13.5) << fit[0];
+  EXPECT_LT(rg, 16.0) << fit[0];
+  EXPECT_GT(b, 1.0);
+  const std::vector<std::string> log = pelmo::testing::file_lines((data / "bodymix.log").string());
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[1].substr(0, 28), "   Lysozyme as one ellipsoid");
 }
 
 TEST_F(ToolDialogRun, DetectorResponseFitAndSave) {
