@@ -1,7 +1,7 @@
-// The body fits: start values from the sphere-equivalent radius (the cylinder's from a scan of
-// the aspect ratio, the scale from a linear fit), the questions of the dialogue, NL2SOL on calcr
-// (with the target volume carried behind the fitted points), the final model curve, chi and the
-// fitted volume, and the result files <stem>-<short>.dat and <stem>-bodies.dat.
+// The body fits: start values from the sphere-equivalent radius (the cylinder's also from a scan
+// of its aspect ratio, the scale from a linear fit), the questions of the dialogue, NL2SOL on
+// calcr (with the target volume carried behind the fitted points), the final model curve, chi
+// and the fitted volume, and the result files <stem>-<short>.dat and <stem>-bodies.dat.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -70,8 +70,8 @@ constexpr int aspect_steps = 25;
 constexpr double least_aspect = 0.1, aspect_factor = 1.2115276586285884;  // 100^(1/24)
 constexpr double root_three_fifths = 0.7745966692414834;
 constexpr int body_iteration_limit = 1000000000;
-// The most cylinder starts fitted.
-constexpr std::size_t cylinder_fits = 3;
+// The most starts fitted for a body with several valleys.
+constexpr std::size_t most_fits = 3;
 
 // x1..x3 from the start radius R. The hollow sphere's x2 is its inner radius here, as asked;
 // fit_body turns it into the shape parameter.
@@ -115,33 +115,40 @@ double best_scale(FitContext& context, const std::vector<double>& x, int n_fit) 
   return denominator > 0 && std::isfinite(numerator / denominator) ? numerator / denominator : 0;
 }
 
-// The cylinder's starts. Along the aspect ratio the objective has several valleys, so a fit
-// from one fixed shape ends in whichever valley its first steps reach. The cylinders with the
-// radius of gyration of the start radius (aspect ratios h/2r from 0.1 to 10), each at its best
-// scale, show the valleys: the given start and the lowest points of the valleys, the best first,
-// at most cylinder_fits of them.
-std::vector<std::vector<double>> cylinder_starts(FitContext& context, std::vector<double> given,
-                                                 double radius, int n_fit) {
-  const double rg = radius * root_three_fifths;
-  std::vector<std::pair<double, std::vector<double>>> scan;
+// Cylinders with the radius of gyration rg, aspect ratios h/2r from 0.1 to 10.
+std::vector<std::vector<double>> cylinder_family(double rg) {
+  std::vector<std::vector<double>> family;
   double aspect = least_aspect;
   for (int k = 0; k < aspect_steps; ++k, aspect *= aspect_factor) {
     const double r = rg / std::sqrt(0.5 + aspect * aspect / 3);
-    std::vector<double> x = {r, r, 2 * aspect * r, 0};
+    family.push_back({r, r, 2 * aspect * r, 0});
+  }
+  return family;
+}
+
+// The starts of a body whose objective has several valleys along a family of shapes, so that a
+// fit from one fixed shape ends in whichever valley its first steps reach: the given start and
+// the lowest members of the family's valleys, each at its best scale, the best first, at most
+// most_fits of them.
+std::vector<std::vector<double>> valley_starts(FitContext& context, std::vector<double> given,
+                                               std::vector<std::vector<double>> family,
+                                               int n_fit) {
+  std::vector<double> f;
+  for (std::vector<double>& x : family) {
     x[3] = best_scale(context, x, n_fit);
-    scan.emplace_back(objective(context, x, n_fit + 1), x);
+    f.push_back(objective(context, x, n_fit + 1));
   }
   given[3] = best_scale(context, given, n_fit);
   std::vector<std::pair<double, std::vector<double>>> starts = {
       {objective(context, given, n_fit + 1), given}};
-  for (std::size_t k = 0; k < scan.size(); ++k) {
-    const bool below_left = k == 0 || scan[k].first < scan[k - 1].first;
-    const bool below_right = k + 1 == scan.size() || scan[k].first <= scan[k + 1].first;
-    if (below_left && below_right) starts.push_back(scan[k]);
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    const bool below_left = k == 0 || f[k] < f[k - 1];
+    const bool below_right = k + 1 == family.size() || f[k] <= f[k + 1];
+    if (below_left && below_right) starts.emplace_back(f[k], family[k]);
   }
   std::stable_sort(starts.begin(), starts.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (starts.size() > cylinder_fits) starts.resize(cylinder_fits);
+  if (starts.size() > most_fits) starts.resize(most_fits);
   std::vector<std::vector<double>> xs;
   for (auto& start : starts) xs.push_back(std::move(start.second));
   return xs;
@@ -271,8 +278,9 @@ BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries
   // A zero scale leaves the data residuals without slope in the dimensions, so that the first
   // steps follow the volume residual alone; the fit starts from the best scale instead.
   if (x[3] == 0) x[3] = best_scale(context, x, n_fit);
+  const double rg = start.radius * root_three_fifths;
   if (type == body_cylind) {
-    x = best_of_fits(context, cylinder_starts(context, x, start.radius, n_fit), n_fit);
+    x = best_of_fits(context, valley_starts(context, x, cylinder_family(rg), n_fit), n_fit);
   } else {
     fit_with_nl2sol(context, x, n_fit + 1, body_iteration_limit);
   }
