@@ -1,14 +1,16 @@
-// n! as a double from a table of 0! .. 170! (171! is beyond the largest finite double), built
-// once by repeated multiplication, which is exact up to 22! and correctly rounded far beyond.
+// n! as a double from a table of 0! .. T! built once by repeated multiplication (exact up to 22!
+// and correctly rounded far beyond), T the largest argument the machine constants allow (170 in
+// IEEE double, at most 256), and the Stirling series between T and that limit.
 #pragma once
 
 namespace pelmo {
 
-// The largest n whose factorial is a finite double.
-inline constexpr int largest_finite_factorial = 170;
+// The most entries of the factorial table beyond 0!.
+inline constexpr int factorial_table_limit = 256;
 
-// n! as a real; a negative n writes "S03FACT --W- Factorial of negative integer: [ " with the
-// value, uses |n| and sets status 1 (else 0); n above 170 gives +infinity.
+// n! as a real; a negative n writes "S03FACT --W- Factorial of negative integer: [ n! ]", uses
+// |n| and sets status 1 (else 0); n above the largest factorial argument (170) writes
+// "S03FACT --E- Factorial overflows for [ n! ]", sets status -1 and gives the safe large value.
 double s03fact(int n, int& status);
 
 }  // namespace pelmo

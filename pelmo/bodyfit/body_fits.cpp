@@ -1,12 +1,15 @@
-// The body fits: start values from the sphere-equivalent radius, the questions of the dialogue,
-// NL2SOL on calcr (with the target volume carried behind the fitted points), the final model
-// curve, chi and the fitted volume, and the result files <stem>-<short>.dat and
-// <stem>-bodies.dat.
+// The body fits: start values from the sphere-equivalent radius (the cylinder's also from a scan
+// of its aspect ratio, the scale from a linear fit), the questions of the dialogue, NL2SOL on
+// calcr (with the target volume carried behind the fitted points), the final model curve, chi
+// and the fitted volume, and the result files <stem>-<short>.dat and <stem>-bodies.dat.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "bodyfit.hpp"
 #include "num/desk_fit_residuals.hpp"  // for nl2res
 #include "num/nl2sol.hpp"              // for nl2sno, nl_control
+#include "sys/captions.hpp"            // for outdnum
 #include "sys/dialogue.hpp"            // for askdnum
 #include "sys/format.hpp"              // for format_text, write_list_directed
 #include "sys/units.hpp"               // for write_line, write_result_lines
@@ -19,6 +22,11 @@ constexpr int screen = console_output_unit;
 constexpr double pi = 3.141592653589793;
 constexpr const char* summary_format =
     "(A8,A3,F7.2,A3,F7.2,A3,F7.2,A3,I4,A4,E8.2,A4,E8.2,A5,F6.3)";
+// The same line for a chi that F6.3 cannot hold: chi in exponent form.
+constexpr const char* wide_chi_format =
+    "(A8,A3,F7.2,A3,F7.2,A3,F7.2,A3,I4,A4,E8.2,A4,E8.2,A5,E10.3)";
+// The largest chi F6.3 writes.
+constexpr double widest_fixed_chi = 99.9995;
 constexpr const char* row_format = "(F8.5,20E15.6)";
 constexpr const char* bodies_header = "Exp Err Ellips Ell2ax Cylind Cylell Cylhol Parall";
 
@@ -51,15 +59,115 @@ const Questions& questions_of(int type) {
   return table[type - 1];
 }
 
-// x1..x3 from the start radius R.
+// The middle of the shape parameter's range [0, π/2]: the inner radius half the outer. At the
+// ends of the range the intensity does not change with t to first order, so a fit started there
+// never moves it.
+constexpr double middle_shape = pi / 4;
+// The fewest and most parts of the outer radius a hollow sphere's start inner radius may be.
+constexpr double thinnest_core = 0.01, thickest_core = 0.99;
+// Aspect ratios h/2r of the cylinder starts: a geometric series from 0.1 to 10.
+constexpr int aspect_steps = 25;
+constexpr double least_aspect = 0.1, aspect_factor = 1.2115276586285884;  // 100^(1/24)
+constexpr double root_three_fifths = 0.7745966692414834;
+constexpr int body_iteration_limit = 1000000000;
+// The most starts fitted for a body with several valleys.
+constexpr std::size_t most_fits = 3;
+
+// x1..x3 from the start radius R. The hollow sphere's x2 is its inner radius here, as asked;
+// fit_body turns it into the shape parameter.
 std::vector<double> start_values(int type, double r, double scale) {
   switch (type) {
     case body_cylind:
     case body_cylell: return {r / 2, r / 2, 1.33 * r, scale};
-    case body_cylhol: return {r / 2, 0, 1.33 * r, scale};
+    case body_cylhol: return {r / 2, middle_shape, 1.33 * r, scale};
     case body_holsph: return {r, 0.1 * r, r, scale};
     default: return {r, r, r, scale};
   }
+}
+
+// The shape parameter t of the inner radius r of a hollow sphere, r = R·sin²(t), kept inside
+// the range where the intensity changes with t.
+double shape_of_inner_radius(double inner, double outer) {
+  const double ratio = outer == 0 ? 0 : std::fabs(inner / outer);
+  return std::asin(std::sqrt(std::clamp(ratio, thinnest_core, thickest_core)));
+}
+
+// The sum of squares of calcr at x.
+double objective(FitContext& context, const std::vector<double>& x, int residuals) {
+  std::vector<double> r(static_cast<std::size_t>(residuals));
+  calcr(context, static_cast<int>(x.size()), x.data(), residuals, r.data());
+  double sum = 0;
+  for (double v : r) sum += v * v;
+  return sum;
+}
+
+// The scale x4 that fits the body of x1..x3 best to the first n_fit points under calcr's
+// weights s²/σ (a linear least-squares problem); 0 for a body without intensity there.
+double best_scale(FitContext& context, const std::vector<double>& x, int n_fit) {
+  std::vector<double> model(static_cast<std::size_t>(n_fit));
+  body_intensity(context.tables, context.body_type, x.data(), n_fit, context.s, -1.0, model);
+  double numerator = 0, denominator = 0;
+  for (int j = 0; j < n_fit; ++j) {
+    const double w = std::pow(context.s[j] * context.s[j] / context.sigma[j], 2);
+    numerator += w * context.intensity[j] * model[j];
+    denominator += w * model[j] * model[j];
+  }
+  return denominator > 0 && std::isfinite(numerator / denominator) ? numerator / denominator : 0;
+}
+
+// Cylinders with the radius of gyration rg, aspect ratios h/2r from 0.1 to 10.
+std::vector<std::vector<double>> cylinder_family(double rg) {
+  std::vector<std::vector<double>> family;
+  double aspect = least_aspect;
+  for (int k = 0; k < aspect_steps; ++k, aspect *= aspect_factor) {
+    const double r = rg / std::sqrt(0.5 + aspect * aspect / 3);
+    family.push_back({r, r, 2 * aspect * r, 0});
+  }
+  return family;
+}
+
+// The starts of a body whose objective has several valleys along a family of shapes, so that a
+// fit from one fixed shape ends in whichever valley its first steps reach: the given start and
+// the lowest members of the family's valleys, each at its best scale, the best first, at most
+// most_fits of them.
+std::vector<std::vector<double>> valley_starts(FitContext& context, std::vector<double> given,
+                                               std::vector<std::vector<double>> family,
+                                               int n_fit) {
+  std::vector<double> f;
+  for (std::vector<double>& x : family) {
+    x[3] = best_scale(context, x, n_fit);
+    f.push_back(objective(context, x, n_fit + 1));
+  }
+  given[3] = best_scale(context, given, n_fit);
+  std::vector<std::pair<double, std::vector<double>>> starts = {
+      {objective(context, given, n_fit + 1), given}};
+  for (std::size_t k = 0; k < family.size(); ++k) {
+    const bool below_left = k == 0 || f[k] < f[k - 1];
+    const bool below_right = k + 1 == family.size() || f[k] <= f[k + 1];
+    if (below_left && below_right) starts.emplace_back(f[k], family[k]);
+  }
+  std::stable_sort(starts.begin(), starts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (starts.size() > most_fits) starts.resize(most_fits);
+  std::vector<std::vector<double>> xs;
+  for (auto& start : starts) xs.push_back(std::move(start.second));
+  return xs;
+}
+
+// Fits from each start and keeps the fit with the smallest objective.
+std::vector<double> best_of_fits(FitContext& context, std::vector<std::vector<double>> starts,
+                                 int n_fit) {
+  std::vector<double> best = starts.front();
+  double least = std::numeric_limits<double>::infinity();
+  for (std::vector<double>& x : starts) {
+    fit_with_nl2sol(context, x, n_fit + 1, body_iteration_limit);
+    const double f = objective(context, x, n_fit + 1);
+    if (f < least) {
+      least = f;
+      best = x;
+    }
+  }
+  return best;
 }
 
 // The volume of the reported body, with the full-precision π.
@@ -76,7 +184,10 @@ double fitted_volume(int type, const std::vector<double>& x) {
       return pi * c * (x[0] * x[0] - r * r);
     }
     case body_parall: return a * b * c;
-    case body_holsph: return 4 * pi / 3 * (a * a * a - b * b * b);
+    case body_holsph: {
+      const double r = inner_radius(a, b);
+      return 4 * pi / 3 * (a * a * a - r * r * r);
+    }
     default: return 0;
   }
 }
@@ -94,7 +205,6 @@ Labels labels_of(int type) {
     default: return {" a=", " b=", " c="};
   }
 }
-
 
 }  // namespace
 
@@ -121,7 +231,8 @@ const char* short_name(int type) {
 
 std::string summary_line(const BodyResult& r) {
   const Labels l = labels_of(r.type);
-  return format_text(summary_format,
+  const bool fits = std::isfinite(r.chi) && std::fabs(r.chi) < widest_fixed_chi;
+  return format_text(fits ? summary_format : wide_chi_format,
                      {std::string(short_name(r.type)) + ": ", l.first, r.d1, l.second, r.d2,
                       l.third, r.d3, " N= ", r.fit_points, "Ve= ", r.target_volume, "Vc= ",
                       r.volume, " Chi= ", r.chi});
@@ -153,13 +264,26 @@ BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries
     const Questions& q = questions_of(type);
     write_list_directed(screen, {q.title});
     for (const auto& [prompt, index] : q.asked) askdnum(prompt, x[index]);
-    if (type == body_cylhol) x[1] = 0;
+    if (type == body_cylhol) x[1] = middle_shape;
+  }
+  if (type == body_holsph) x[1] = shape_of_inner_radius(x[1], x[0]);
+  if (type == body_cylhol || type == body_holsph) {
+    outdnum(screen, "Start shape parameter t of the inner radius", x[1]);
+    outdnum(screen, "Start inner radius R*sin^2(t)", inner_radius(std::fabs(x[0]), x[1]));
   }
   const int n_fit = start.fit_points;
   const double kept = context.intensity[n_fit];
   context.intensity[n_fit] = start.target_volume * start.target_volume;
   context.body_type = type;
-  fit_with_nl2sol(context, x, n_fit + 1, 1000000000);
+  // A zero scale leaves the data residuals without slope in the dimensions, so that the first
+  // steps follow the volume residual alone; the fit starts from the best scale instead.
+  if (x[3] == 0) x[3] = best_scale(context, x, n_fit);
+  const double rg = start.radius * root_three_fifths;
+  if (type == body_cylind) {
+    x = best_of_fits(context, valley_starts(context, x, cylinder_family(rg), n_fit), n_fit);
+  } else {
+    fit_with_nl2sol(context, x, n_fit + 1, body_iteration_limit);
+  }
   context.intensity[n_fit] = kept;
 
   std::vector<double> model(static_cast<std::size_t>(curve.n()));
@@ -168,10 +292,7 @@ BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries
   BodyResult r;
   r.type = type;
   if (type == body_ell2ax || type == body_cylind) x[1] = x[0];
-  if (type == body_holsph) {
-    if (std::fabs(x[1]) > std::fabs(x[0])) std::swap(x[0], x[1]);
-    x[2] = 0;
-  }
+  if (type == body_holsph) x[2] = 0;
   double sum = 0;
   for (int j = 0; j < n_fit; ++j) {
     const double d = (curve.intensity[j] - x[3] * model[j]) / curve.sigma[j];
@@ -182,10 +303,12 @@ BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries
   r.d1 = std::fabs(x[0]);
   r.d2 = std::fabs(x[1]);
   r.d3 = std::fabs(x[2]);
+  // The hollow bodies report the inner radius their intensity used.
   if (type == body_cylhol) {
     const double st = std::sin(x[1]);
     r.d2 = std::fabs(x[0] * st * st);
   }
+  if (type == body_holsph) r.d2 = inner_radius(r.d1, x[1]);
   r.scale = std::fabs(x[3]);
   r.fit_points = n_fit;
   r.target_volume = start.target_volume;

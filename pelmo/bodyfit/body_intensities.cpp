@@ -102,15 +102,14 @@ double look_up(const BodyTable& t, double x) {
   return arbff2(t.pairs, body_table_points, t.step, x);
 }
 
-// The inner radius of the hollow bodies: R·sin²(t), 0.995 R when it equals R.
+}  // namespace
+
 double inner_radius(double r_out, double shape) {
   const double st = std::sin(shape);
   double r = r_out * st * st;
   if (r == r_out) r = r_out - 0.005 * r_out;
   return r;
 }
-
-}  // namespace
 
 double sphere_amplitude(double x) {
   if (x < 0.1) return 1.0 + x * x * (0.0035714285714 * x * x - 0.1);
@@ -315,7 +314,10 @@ double residual_volume(int type, const double* x) {
       return pi_kept * x3 * (x1 * x1 - r * r);
     }
     case body_parall: return x1 * x2 * x3;
-    case body_holsph: return four_pi_kept / 3 * std::fabs(x1 * x1 * x1 - x2 * x2 * x2);
+    case body_holsph: {
+      const double r = inner_radius(x1, x2);  // the inner radius the intensity uses
+      return four_pi_kept / 3 * (x1 * x1 * x1 - r * r * r);
+    }
     default: return 0;
   }
 }

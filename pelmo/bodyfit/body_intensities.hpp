@@ -82,13 +82,17 @@ void parall(BodyTables& t, double& a, double& b, double& c, int n, std::span<con
 void holsph(double& r_out, double& shape, int n, std::span<const double> s, double& x_control,
             std::span<double> intensity);
 
+// The inner radius of the hollow bodies (types 5 and 7) from the outer radius and the shape
+// parameter t: R·sin²(t), 0.995 R when that equals R.
+double inner_radius(double r_out, double shape);
+
 // The intensity of body type 1..7 at the first n points of s from the dimensions x1..x3 (their
 // absolute values, passed as copies); another type leaves the intensities alone.
 void body_intensity(BodyTables& t, int type, const double* x, int n, std::span<const double> s,
                     double x_control, std::span<double> intensity);
 
 // The volume calcr pulls towards the target: π taken as 3.14159265358 as the fit always had
-// it, type 7 with x2 itself as the inner radius.
+// it; the hollow sphere's inner radius is the one its intensity uses, R·sin²(x2).
 double residual_volume(int type, const double* x);
 
 // Residuals of the fit (P, X, N, R). Body mode: r_j = s_j²(I_j − x4 M_j)/σ_j for the first

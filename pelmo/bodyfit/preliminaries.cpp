@@ -103,8 +103,15 @@ Preliminaries guinier_route(const Curve& c, const Estimate& e, double program_rg
   outdnum(screen, "I(0) using SUBS4-INVEXP plot ", i0_i);
   Preliminaries p;
   p.radius = program_rg / root_three_fifths;
-  p.rg_fit = rg_i;
+  p.rg_fit = rg_i > 0 ? rg_i : program_rg;
   p.target_volume = v_i;
+  // The invariant routine gives no volume when its Guinier fit fails; a zero target would make
+  // the volume residual infinite at every point, so that the fit never starts.
+  if (!(v_i > 0 && std::isfinite(v_i))) {
+    p.target_volume =
+        v_inl > 0 && std::isfinite(v_inl) ? v_inl : four_pi_over_3 * std::pow(p.radius, 3);
+    outdnum(screen, "Target volume instead of (Volsub)", p.target_volume);
+  }
   p.start_scale = 0;
   return p;
 }

@@ -162,7 +162,7 @@ TEST_F(BodyfitProgram, FakeGuinierProgramDrivesBothRoutes) {
 
 // The suite's guinfit on synthetic sasmodels bodies: the cylinder R 20 Å, H 80 Å comes back
 // within 3 % with chi near 1 (type 3); a sphere R 30 Å through type 7 keeps its inner radius
-// R sin²(t) below 0.1 R; all bodies write one combined file and no per-type files.
+// below 0.1 R; all bodies write one combined file and no per-type files.
 TEST_F(BodyfitProgram, RealGuinierProgramAndSyntheticBodies) {
   make_synthetic_curves();
   use_pelmo(std::string(PELMO_PROGRAM_DIR) + "/");
@@ -182,7 +182,7 @@ TEST_F(BodyfitProgram, RealGuinierProgramAndSyntheticBodies) {
   const std::vector<double> shell = summary_numbers(file_lines("sphere-holsph.dat")[0]);
   ASSERT_EQ(shell.size(), 7u);
   EXPECT_NEAR(shell[0], 30.0, 0.9);
-  EXPECT_LT(shell[0] * std::pow(std::sin(shell[1]), 2), 3.0);  // the inner radius
+  EXPECT_LT(shell[1], 3.0);  // the inner radius
   EXPECT_EQ(shell[2], 0.0);
 
   run = this->run({"cylinder.dat", "/b", "1", "1", "9999", "0"}, "\n");
@@ -212,6 +212,76 @@ TEST_F(BodyfitProgram, RealGuinierProgramAndSyntheticBodies) {
     chis += line_starting(run.output, s).substr(74) + " ";
   }
   RecordProperty("chi_all_bodies", chis);
+}
+
+// Bodies nobody here computed: sasmodels curves (I(0) 1e6, 1 % noise) of two cylinders, a
+// hollow cylinder and a hollow sphere, fitted through the suite's guinfit in batch mode. Each
+// comes back within 3 % of its true dimensions: the cylinder whatever valley of the aspect
+// ratio its fixed start lies in and whether or not the invariant gives a volume (R 15 Å,
+// H 120 Å); the same curve times 1 + 1e-7 gives the same body (R 40 Å, H 50 Å); the hollow
+// bodies move their inner radius from the logged start. The hollow sphere reports the body it
+// fitted: its model column is the analytic shell curve of the printed radii, and its volume
+// theirs.
+TEST_F(BodyfitProgram, IndependentBodiesComeBack) {
+  pelmo::testing::ScopedVariable cpu_only("SAS_OPENCL");
+  setenv("SAS_OPENCL", "none", 1);
+  const auto made = pelmo::testing::run_process(
+      "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/independent_bodies.py", "."});
+  ASSERT_EQ(made.exit_status, 0) << made.errors;
+  use_pelmo(std::string(PELMO_PROGRAM_DIR) + "/");
+  struct Row {
+    const char *file, *type, *result;
+    double d1, d2, d3;  // true dimensions as the summary line gives them
+  } rows[] = {
+      {"cylinder15", "3", "cylinder15-cylind.dat", 15, 15, 120},
+      {"cylinder40", "3", "cylinder40-cylind.dat", 40, 40, 50},
+      {"cylinder40b", "3", "cylinder40b-cylind.dat", 40, 40, 50},
+      {"hollowcyl", "5", "hollowcyl-cylhol.dat", 30, 18, 110},
+      {"hollowsph", "7", "hollowsph-holsph.dat", 55.7, 35.7, 0},
+  };
+  std::vector<std::string> summaries;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const auto run = this->run({std::string(row.file) + ".dat", "/b", "1", "1", "9999", row.type},
+                               "\n");
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const std::vector<std::string> lines = file_lines(row.result);
+    ASSERT_GT(lines.size(), 100u);
+    summaries.push_back(lines[0]);
+    EXPECT_EQ(lines[0].find('*'), std::string::npos) << lines[0];
+    const std::vector<double> v = summary_numbers(lines[0]);
+    if (v.size() != 7u) {
+      ADD_FAILURE() << "unreadable summary: " << lines[0];
+      continue;
+    }
+    EXPECT_NEAR(v[0], row.d1, 0.03 * row.d1) << lines[0];
+    EXPECT_NEAR(v[1], row.d2, 0.03 * row.d2) << lines[0];
+    EXPECT_NEAR(v[2], row.d3, 0.03 * row.d3) << lines[0];
+    const bool hollow = row.type != std::string("3");
+    EXPECT_EQ(count_of(run.output, "Start shape parameter t of the inner radius"), hollow ? 1 : 0);
+    if (row.type == std::string("5")) {
+      EXPECT_NE(line_starting(run.output, "Start shape parameter").find(": 0.7854"),
+                std::string::npos)
+          << run.output;
+    }
+    if (row.type != std::string("7")) continue;
+    const double outer = v[0], inner = v[1];
+    EXPECT_NEAR(v[5], 4 * M_PI / 3 * (std::pow(outer, 3) - std::pow(inner, 3)), 0.01 * v[5]);
+    auto amplitude = [](double x) { return 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x); };
+    std::vector<double> ratios;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      std::istringstream in(lines[k]);
+      double s = 0, intensity = 0, sigma = 0, model = 0;
+      in >> s >> intensity >> sigma >> model;
+      if (s > 0.06) break;
+      const double a = std::pow(outer, 3) * amplitude(s * outer) -
+                       std::pow(inner, 3) * amplitude(s * inner);
+      ratios.push_back(model / (a * a));
+    }
+    ASSERT_GT(ratios.size(), 20u);
+    for (double r : ratios) EXPECT_NEAR(r / ratios.front(), 1.0, 5e-3);
+  }
+  EXPECT_EQ(summaries[1], summaries[2]);
 }
 
 // Bad input: a missing file is asked again (a fatal stop in batch mode); no Guinier program

@@ -23,6 +23,13 @@ TEST(ResultLayout, SummaryLinesByteForByte) {
        "cylhol:  r=  19.94 x=   1.17 h=  79.85 N= 115Ve= 0.85E+05Vc= 0.99E+05 Chi= 0.897"},
       {{body_holsph, 24, 0.04, 0, 0, 36.628, 5.8e4, 115, 84600, {}},
        "holsph:  a=  24.00 b=   0.04 c=   0.00 N= 115Ve= 0.85E+05Vc= 0.58E+05 Chi=36.628"},
+      // A chi beyond F6.3 is written in exponent form, not as asterisks.
+      {{body_cylind, 20.73, 20.73, 55.15, 0, 487.61, 7.4e4, 63, 0, {}},
+       "cylind:  r=  20.73 r=  20.73 h=  55.15 N=  63Ve= 0.00E+00Vc= 0.74E+05 Chi= 0.488E+03"},
+      {{body_cylind, 20, 20, 50, 0, 99.9996, 7.4e4, 63, 7e4, {}},
+       "cylind:  r=  20.00 r=  20.00 h=  50.00 N=  63Ve= 0.70E+05Vc= 0.74E+05 Chi= 0.100E+03"},
+      {{body_cylind, 20, 20, 50, 0, 99.9994, 7.4e4, 63, 7e4, {}},
+       "cylind:  r=  20.00 r=  20.00 h=  50.00 N=  63Ve= 0.70E+05Vc= 0.74E+05 Chi=99.999"},
   };
   for (const Row& row : rows) EXPECT_EQ(summary_line(row.result), row.line);
 }
