@@ -167,6 +167,7 @@ void applybody(Bench& bench, const Mat4& t) {
   const bool whole = a == scene.whole_scene();
   for (int k = whole ? 1 : a; k <= (whole ? scene.nbody : a); ++k) {
     scene.bodycen[k] = transform_point(t, scene.bodycen[k]);
+    scene.loadedcentre[k] = transform_point(t, scene.loadedcentre[k]);
     Mat4 moved;
     mat4mul(moved, t, scene.bodymat[k]);
     scene.bodymat[k] = moved;
