@@ -50,7 +50,7 @@ TEST_F(BenchProgramRun, MissingSurfaceFileStopsTheStartUp) {
   EXPECT_EQ(run.exit_status, 1) << run.errors;
   EXPECT_EQ(run.output, " LOAD: No such file missing.sld" + std::string(89, ' ') + "\n");
   // The window program writes its fatal stop where a window build writes every one.
-  EXPECT_NE(run.errors.find("MONIT: Load error\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("MONIT: Load error, file missing.sld\n"), std::string::npos) << run.errors;
   EXPECT_EQ(trace_lines(trace(), "wait key 12").size(), 0u);
   EXPECT_EQ(trace_lines(trace(), "exit 1").size(), 1u);
 }
