@@ -28,9 +28,9 @@ class DeskProgramRun : public pelmo::testing::WindowBuildRun {
     WindowBuildRun::SetUp();
     environment_->unset("PELMO_WINDOW_CONSOLE");
   }
-  // The desk copied into a folder of its own beside fakes of the programs it starts.
+  // The desk copied into the suite directory (PELMO) beside fakes of the programs it starts.
   fs::path desk_beside_fakes() {
-    const fs::path desk = dir() / "desk";
+    const fs::path desk = dir() / "suite";
     fs::create_directories(desk);
     fs::copy_file(program_path("curvedesk"), desk / "curvedesk");
     for (const char* name : {"peak", "guinfitpanel", "makeaxis"})
@@ -113,7 +113,9 @@ TEST_F(DeskProgramRun, ClosingTheFrameEndsNormally) {
 }
 
 TEST_F(DeskProgramRun, MissingHelpFileAndProgramsThatCannotStart) {
-  // No help file in the suite directory and a desk alone in its folder.
+  // PELMO unset and a desk alone in its folder: that folder is the suite directory, with no
+  // help file and no programs in it.
+  environment_->unset("PELMO");
   const fs::path desk = dir() / "alone";
   fs::create_directories(desk);
   fs::copy_file(program_path("curvedesk"), desk / "curvedesk");
@@ -121,7 +123,10 @@ TEST_F(DeskProgramRun, MissingHelpFileAndProgramsThatCannotStart) {
   const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   const std::string text = trace();
-  EXPECT_EQ(trace_lines(text, "box \" DIALOG \" \"Cannot find help file\" [ok cancel]").size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "box \" DIALOG \" \"Cannot find help file: curvedesk.txt in " +
+                                  desk.string() + "\" [ok cancel]").size(),
+            1u)
+      << text;
   EXPECT_NE(text.find("|  CURVEDESK --E- Cannot start " + (desk / "peak").string() +
                       ": No such file or directory"),
             std::string::npos)
