@@ -94,13 +94,14 @@ void repaint_mark(Unit* unit, bool marked) {
 }
 
 // Marks the text of one unit and the picture of another (nullptr: none); the marks before go.
-void mark(Session& s, Unit* text, Unit* picture) {
+void mark(Session& s, Unit* text, Unit* picture, bool traced = true) {
   repaint_mark(shown_unit(s, s.marked_text_unit), false);
   repaint_mark(shown_unit(s, s.marked_picture_unit), false);
   s.marked_text_unit = text ? text->number : -1;
   s.marked_picture_unit = picture ? picture->number : -1;
   repaint_mark(text, true);
   repaint_mark(picture, true);
+  if (!traced) return;
   std::string line = "select";
   if (text) line += " text " + std::to_string(text->number);
   if (picture) line += " picture " + std::to_string(picture->number);
@@ -143,7 +144,7 @@ void copy(Session& s) {
             std::to_string(image.width()) + "x" + std::to_string(image.height());
   }
   QGuiApplication::clipboard()->setMimeData(data);
-  mark(s, nullptr, nullptr);
+  mark(s, nullptr, nullptr, false);
   s.trace(line);
 }
 

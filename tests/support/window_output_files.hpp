@@ -3,9 +3,12 @@
 // pdfinfo; and the script that drives a window program's standard actions.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "subprocess.hpp"  // for run_process
 
@@ -55,15 +58,59 @@ inline std::optional<PdfFacts> pdf_facts(const std::string& path) {
   return facts;
 }
 
-// The steps that use a program's standard actions on the window of a unit: Select text and
-// Copy into the clipboard's text file, Save screen into the PNG file, Print into the PDF file.
-inline std::string standard_actions_script(const std::string& menu, int unit,
-                                           const std::string& clipboard_file,
-                                           const std::string& png_file, const std::string& pdf_file) {
-  const std::string item = "menu \"" + menu + "\" ";
-  return "activate " + std::to_string(unit) + "\n" + item + "\"Select text\"\n" + item +
-         "\"Copy\"\nclipboard text " + clipboard_file + "\n" + item + "\"Save screen\"\nfile -> " +
-         png_file + "\n" + item + "\"Print\"\nfile -> " + pdf_file + "\n";
+// A program's standard actions driven by a script: Select text of the text window and Copy
+// (its text into clip.txt), Select graphics of the graphics window and Copy (its picture into
+// clip.png), then on the text window (or the graphics window without one) Save screen into
+// screen.png and Print into print.pdf, all in a folder.
+struct StandardActionSteps {
+  std::string file_menu = "File";
+  std::string edit_menu = "File";
+  std::string print_item = "Print";
+  std::string save_item = "Save screen";
+  int text_unit = -1;      // -1: the program shows none
+  int graphics_unit = -1;  // -1: the program shows none
+  std::string script(const std::filesystem::path& folder) const {
+    const std::string edit = "menu \"" + edit_menu + "\" ", file = "menu \"" + file_menu + "\" ";
+    std::string steps;
+    if (text_unit >= 0)
+      steps += "activate " + std::to_string(text_unit) + "\n" + edit + "\"Select text\"\n" + edit +
+               "\"Copy\"\nclipboard text " + (folder / "clip.txt").string() + "\n";
+    if (graphics_unit >= 0)
+      steps += edit + "\"Select graphics\"\n" + edit + "\"Copy\"\nclipboard image " +
+               (folder / "clip.png").string() + "\n";
+    const int shown = text_unit >= 0 ? text_unit : graphics_unit;
+    return steps + "activate " + std::to_string(shown) + "\n" + file + "\"" + save_item +
+           "\"\nfile -> " + (folder / "screen.png").string() + "\n" + file + "\"" + print_item +
+           "\"\nfile -> " + (folder / "print.pdf").string() + "\n";
+  }
+};
+
+// What those steps wrote: the text window's text holds a part; the copied picture has the
+// graphics window's size; the saved screen the size of the window saved and more than one
+// colour; the printed file one page.
+inline void expect_standard_action_files(const std::filesystem::path& folder,
+                                         const StandardActionSteps& steps,
+                                         const std::string& text_part, int copied_width,
+                                         int copied_height, int saved_width, int saved_height) {
+  if (steps.text_unit >= 0) {
+    const std::string text = detail::text_of_file((folder / "clip.txt").string());
+    EXPECT_NE(text.find(text_part), std::string::npos) << text;
+  }
+  if (steps.graphics_unit >= 0) {
+    const auto copied = picture_facts((folder / "clip.png").string());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->width, copied_width);
+    EXPECT_EQ(copied->height, copied_height);
+  }
+  const auto saved = picture_facts((folder / "screen.png").string());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->format, "PNG");
+  EXPECT_EQ(saved->width, saved_width);
+  EXPECT_EQ(saved->height, saved_height);
+  EXPECT_GE(saved->colours, 2);
+  const auto printed = pdf_facts((folder / "print.pdf").string());
+  ASSERT_TRUE(printed);
+  EXPECT_EQ(printed->pages, 1);
 }
 
 }  // namespace pelmo::testing
