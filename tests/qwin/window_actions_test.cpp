@@ -3,7 +3,14 @@
 // tool of its own (Python's zlib, poppler's pdfinfo).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -168,6 +175,54 @@ TEST(StandardActions, PrintWritesOnePdfPage) {
   EXPECT_TRUE(run.has("print unit 15 \"picture.pdf\" PDF 1 page printed")) << run.trace;
   EXPECT_EQ(run.lines("box \"qwin_tests\" \"The file could not be written: missing/x.pdf\"").size(), 1u)
       << run.trace;
+}
+
+// Without a script a user answers the real save dialog: it proposes the program's name and the
+// day, and the name typed there is written; the program thread asks for the action here.
+TEST(StandardActions, RealSaveDialogAnsweredWithQTest) {
+  testing::ensure_application();
+  const std::string chosen = (fs::current_path() / "typed.png").string();
+  std::string proposed;
+  bool saving = false;
+  qw::Options options;
+  options.interactive = true;
+  options.idle_timeout_ms = 20000;
+  const auto run = run_session("", [&] {
+    open_two_windows();
+    QMetaObject::invokeMethod(qApp, [&] {
+      auto* timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* dialog = qobject_cast<QFileDialog*>(widget);
+          if (!dialog || !dialog->isVisible()) continue;
+          auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+          auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+          if (!name || !buttons) return;
+          if (proposed.empty()) {
+            proposed = name->text().toStdString();
+            saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+            name->setText(QString::fromStdString(chosen));
+          }
+          QPushButton* save = buttons->button(QDialogButtonBox::Save);
+          if (save && save->isEnabled()) QTest::mouseClick(save, Qt::LeftButton);
+          return;
+        }
+        if (!proposed.empty()) {
+          timer->stop();
+          timer->deleteLater();
+        }
+      });
+      timer->start(20);
+    }, Qt::BlockingQueuedConnection);
+    qw::activate_window(15);
+    qw::run_standard_action(qw::StandardAction::save_screen);
+  }, options);
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_TRUE(saving);
+  EXPECT_TRUE(std::regex_match(proposed, std::regex("qwin_tests_[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4}\\.png")))
+      << proposed;
+  EXPECT_EQ(QImage(QString::fromStdString(chosen)).size(), QSize(64, 48)) << run.trace;
+  fs::remove(chosen);
 }
 
 }  // namespace
