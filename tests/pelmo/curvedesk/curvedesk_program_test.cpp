@@ -12,6 +12,7 @@
 #include "slot_files.hpp"
 #include "subprocess.hpp"
 #include "window_build_runs.hpp"
+#include "window_output_files.hpp"
 
 namespace pelmo::curvedesk {
 namespace {
@@ -103,6 +104,20 @@ TEST_F(DeskProgramRun, MenusProgramsHelpAndExit) {
   EXPECT_NE(text.find("| " + std::string(26, '=') + "CURVEDESK Information window"), std::string::npos);
   EXPECT_EQ(trace_lines(text, "box ").size(), 0u);
   EXPECT_EQ(trace_lines(text, "exit 0").size(), 1u);
+}
+
+// The File menu's standard actions: the command window's text and the graphics window's
+// picture copied, the command window saved as a PNG and printed into a PDF of one page.
+TEST_F(DeskProgramRun, StandardActionsOfTheFileMenu) {
+  pelmo::testing::StandardActionSteps steps;
+  steps.text_unit = 6;
+  steps.graphics_unit = 15;
+  script(steps.script(dir()) + "menu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  ASSERT_EQ(trace_lines(trace(), "open-text 6 \"Command Window\" at 0,31 size 83x7").size(), 1u) << trace();
+  ASSERT_EQ(trace_lines(trace(), "open-graphics 15 \"Graphics Window\" 590x531").size(), 1u) << trace();
+  pelmo::testing::expect_standard_action_files(dir(), steps, "CURVEDESK", 590, 531, 83 * 8, 7 * 16);
 }
 
 TEST_F(DeskProgramRun, ClosingTheFrameEndsNormally) {

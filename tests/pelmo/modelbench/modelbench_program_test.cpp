@@ -9,6 +9,7 @@
 #include "surface_files.hpp"
 #include "bench_program_run.hpp"
 #include "window_build_runs.hpp"
+#include "window_output_files.hpp"
 
 namespace pelmo::modelbench {
 namespace {
@@ -41,6 +42,19 @@ TEST_F(BenchProgramRun, TwoPdbFilesKeysAndTheEndKey) {
   std::string line;
   std::getline(ini, line);
   EXPECT_EQ(line, dir().string() + "/");
+}
+
+// The File menu's standard actions on the scene of lysozyme: its picture copied, saved as a
+// PNG and printed into a PDF of one page.
+TEST_F(BenchProgramRun, StandardActionsOfTheFileMenu) {
+  write_bodies();
+  pelmo::testing::StandardActionSteps steps;
+  steps.graphics_unit = 12;
+  script(steps.script(dir()) + "key 255\n");
+  const ProcessRun run = run_bench({"lysozyme.pdb"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  ASSERT_EQ(trace_lines(trace(), "open-graphics 12 \" - GRAPH - \" 675x506").size(), 1u) << trace();
+  pelmo::testing::expect_standard_action_files(dir(), steps, "", 675, 506, 675, 506);
 }
 
 TEST_F(BenchProgramRun, MissingSurfaceFileStopsTheStartUp) {
