@@ -139,7 +139,7 @@ inline double field_value(std::string_view line, int a, int b, PdbNumber which, 
 // spent a fifth of its time in the line reader.
 class PdbRecords {
  public:
-  explicit PdbRecords(int unit) : unit_(unit) {
+  explicit PdbRecords(int unit) : unit_(unit), block_(kept_block()) {
     whole_ = unit_is_open(unit) && !unit_file_name(unit).empty() &&
              read_remaining_records(unit, block_) == io_success;
   }
@@ -175,14 +175,23 @@ class PdbRecords {
   // Leaves the unit just after the last record taken, as a reader of single records would.
   ~PdbRecords() {
     if (whole_ && at_ < block_.size()) unread_bytes(unit_, block_.size() - at_);
+    if (block_.capacity() > kept_bytes) std::string().swap(block_);
   }
   PdbRecords(const PdbRecords&) = delete;
   PdbRecords& operator=(const PdbRecords&) = delete;
 
  private:
+  // The block buffer of this thread, kept between reads up to kept_bytes: a program that
+  // reads its models one after the other then neither allocates nor pages the buffer in again.
+  static constexpr std::size_t kept_bytes = std::size_t{64} << 20;
+  static std::string& kept_block() {
+    thread_local std::string block;
+    return block;
+  }
+
   int unit_;
+  std::string& block_;
   bool whole_ = false;
-  std::string block_;
   std::size_t at_ = 0;
   std::string line_;
 };

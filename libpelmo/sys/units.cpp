@@ -417,25 +417,29 @@ int read_line(int unit, std::string& line) {
 }
 
 int read_remaining_records(int unit, std::string& block) {
-  block.clear();
   UnitFile* file = find_unit(unit);
-  if (!file) return is_console(unit) ? io_wrong_access : io_unit_not_open;
-  if (file->spec.form != FileForm::formatted || file->spec.access != FileAccess::sequential) {
-    return io_wrong_access;
+  if (!file || file->spec.form != FileForm::formatted ||
+      file->spec.access != FileAccess::sequential) {
+    block.clear();
+    return file || is_console(unit) ? io_wrong_access : io_unit_not_open;
   }
   begin_read(*file);
   errno = 0;
   std::fstream& in = file->stream;
   // The size known now is read at once; whatever follows (a file still growing) in pieces.
+  // The block is sized without being emptied first, so a buffer that a caller keeps from
+  // read to read is not cleared again each time.
   const std::streamoff from = in.tellg();
   in.seekg(0, std::ios::end);
   const std::streamoff to = in.tellg();
   in.seekg(from);
+  std::size_t taken = 0;
   if (from >= 0 && to > from) {
     block.resize(static_cast<std::size_t>(to - from));
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    block.resize(static_cast<std::size_t>(in.gcount()));
+    taken = static_cast<std::size_t>(in.gcount());
   }
+  block.resize(taken);
   char piece[1 << 16];
   while (in.good()) {
     in.read(piece, sizeof piece);
