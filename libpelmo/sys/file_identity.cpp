@@ -75,4 +75,9 @@ std::string log_name_refused_text(std::string_view path) {
          " exists and is not a log of this program; it is kept";
 }
 
+std::string input_replaced_text(std::string_view output, std::string_view input) {
+  return " Error -- output file " + std::string(output) + " would replace the input file " +
+         std::string(input);
+}
+
 }  // namespace pelmo

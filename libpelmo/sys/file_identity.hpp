@@ -25,4 +25,7 @@ bool may_replace_log(const std::string& path, std::string_view start_text);
 // The refusal of a log name that may_replace_log turns down, with the name.
 std::string log_name_refused_text(std::string_view path);
 
+// The refusal of an output name that leads to an input of the run, with both names.
+std::string input_replaced_text(std::string_view output, std::string_view input);
+
 }  // namespace pelmo

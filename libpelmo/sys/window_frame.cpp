@@ -6,6 +6,7 @@
 
 #include "sys/command_line.hpp"  // for getargstr
 #include "sys/fixed_text.hpp"    // for trimmed_text
+#include "sys/output_check.hpp"  // for output_written
 #include "sys/program_frame.hpp"
 #include "sys/sysinf.hpp"  // for sysinf (the help file)
 #include "sys/units.hpp"   // for write_line, console_out
@@ -147,9 +148,14 @@ void endpro() {
   console_out().flush();
   services->activate_window(console_output_unit);
   services->wait_key(console_output_unit);
+  // The end below leaves the program frame by another way than its return, so the checks that
+  // frame makes at a normal end are made here: every file closed whole (a result that cannot
+  // be written stops the run), and standard output written whole.
+  close_all_units();
+  const bool output_whole = output_written(console_out(), "standard output", console_err());
   // The run time's abort would end with status 1 and an "abort: end" line; a finished program
   // ends normally.
-  services->end_program(0);
+  services->end_program(output_whole ? 0 : 1);
 }
 
 bool initialsettings() {

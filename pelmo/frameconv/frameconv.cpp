@@ -61,12 +61,21 @@ void ask_series(const std::string& data_name, int first_number, int& last_number
   last_number = first_number;
   if (!names_series(data_name)) return;
   int files = 99;
-  do {
+  while (true) {
     askinum2(series_question, files, increment);
     // An increment below 1 would never reach the end of the series.
     if (increment < 1) increment = 1;
-    last_number = increment < 1000 ? first_number + files - 1 : files * 1000;
-  } while (last_number < first_number);
+    const long long last = increment < 1000 ? static_cast<long long>(first_number) + files - 1
+                                            : 1000LL * files;
+    if (last < first_number) continue;
+    // The set numbered last + 1 is the last one converted; a name holds five digits.
+    if (last + 1 > largest_set_number) {
+      write_line(console_output_unit, series_too_long);
+      continue;
+    }
+    last_number = static_cast<int>(last);
+    return;
+  }
 }
 
 // One pass of the dialogue from the axis question to the last file; false when no more

@@ -16,6 +16,8 @@ inline constexpr std::string_view axis_question = "Input file name, angular axis
 inline constexpr std::string_view channel_question = "First and last channels to read";
 inline constexpr std::string_view data_question = "Data file (append / if multiple files)";
 inline constexpr std::string_view series_question = "Last file number, increment ";
+inline constexpr std::string_view series_too_long =
+    " FRAMECONV -E- The series goes beyond set number 99999, the last a name can hold";
 inline constexpr std::string_view another_question = "Another set of data files ";
 
 // The whole dialogue, from the banner to the closing question.

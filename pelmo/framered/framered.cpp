@@ -127,7 +127,9 @@ std::string e12_text(float v) { return format_text("(e12.5)", {v}); }
 
 // Lines 1 to 4 of the control file with their derivations and log lines.
 PhaseEnd control_parameters(RunState& run) {
-  if (!frames::read_control_lines(control_unit, run.p)) throw FileErrorStop{};
+  frames::UnreadValue unread;
+  if (!frames::read_control_lines(control_unit, run.p, &unread)) throw FileErrorStop{};
+  if (unread.line != 0) warn(run, frames::unread_value_warning(unread));
   frames::ControlParameters& p = run.p;
   run.offset_as_read = p.offset;
   if (p.time_channel != 0 && p.offset > 0) {
@@ -310,6 +312,11 @@ std::string RunState::set_path(std::string_view name) const {
 
 void report(const RunState& run, std::string_view text) { write_line(run.report, text); }
 
+void warn(const RunState& run, std::string_view text) {
+  report(run, text);
+  if (run.log) terminal(text);
+}
+
 void log_only(const RunState& run, std::string_view text) {
   if (run.log) write_line(log_unit, text);
 }
@@ -333,7 +340,7 @@ int framered_body() {
     end = run.control ? control_parameters(run) : dialogue_parameters(run);
     if (end == PhaseEnd::next) end = phases(run);
   } catch (const FileErrorStop&) {
-    report(run, file_error);
+    warn(run, file_error);
     end = PhaseEnd::stop;
   } catch (const InputEnded&) {
     input_ended = true;

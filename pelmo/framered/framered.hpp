@@ -75,6 +75,9 @@ struct RunState {
 
 // Writes a line to the report stream (the log, or the terminal without one).
 void report(const RunState& run, std::string_view text);
+// Writes a warning or an error to the report stream, and to the terminal too when that is the
+// log, so that the user at the terminal sees why a run went otherwise.
+void warn(const RunState& run, std::string_view text);
 // Writes a line to the log only.
 void log_only(const RunState& run, std::string_view text);
 // Writes a line to the terminal.

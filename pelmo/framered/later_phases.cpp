@@ -52,13 +52,13 @@ bool read_subtraction_set(const RunState& run, const std::string& name, bool sam
     s.error_file = std::string(trimmed_text((*lines)[7]));
   }
   if (s.channels < 1 || s.channels > channel_limit || s.frames < 1 || s.frames > frame_limit) {
-    report(run, std::string(read_warning) + shown(name));
+    warn(run, std::string(read_warning) + shown(name));
     return false;
   }
   const auto file = [&](const std::string& f) { return sample ? run.set_path(f) : f; };
   const auto values = read_records(file(s.header.data.file), s.channels, s.frames);
   if (!values) {
-    report(run, std::string(open_warning) + s.header.data.file);
+    warn(run, std::string(open_warning) + s.header.data.file);
     return false;
   }
   s.values = *values;
@@ -67,7 +67,7 @@ bool read_subtraction_set(const RunState& run, const std::string& name, bool sam
   } else if (s.frame_set) {
     const auto errors = read_records(file(s.error_file), s.channels, s.frames);
     if (!errors) {
-      report(run, std::string(open_warning) + s.error_file);
+      warn(run, std::string(open_warning) + s.error_file);
       return false;
     }
     s.errors = *errors;
@@ -141,11 +141,11 @@ void subtract_line(const RunState& run, const DataSetLine& l) {
   const bool frame_errors = s.frame_set && run.errors_wanted();
   if (!s.frame_set && run.errors_wanted()) out_values.push_back(out_errors.front());
   if (!write_records(data, s.channels, out_values)) {
-    report(run, std::string(open_warning) + data);
+    warn(run, std::string(open_warning) + data);
     return;
   }
   if (frame_errors && !write_records(error, s.channels, out_errors)) {
-    report(run, std::string(open_warning) + error);
+    warn(run, std::string(open_warning) + error);
     return;
   }
   std::array<int, 10> entry{};
@@ -154,7 +154,7 @@ void subtract_line(const RunState& run, const DataSetLine& l) {
     std::string sample_calibration = padded_text(s.header.data.file, 10);
     sample_calibration[5] = '2';
     if (auto records = read_records(run.set_path(std::string(trimmed_text(sample_calibration))), ci[0], ci[1])) {
-      if (!write_records(calibration, ci[0], *records)) report(run, std::string(open_warning) + calibration);
+      if (!write_records(calibration, ci[0], *records)) warn(run, std::string(open_warning) + calibration);
     }
   }
   std::vector<std::string> lines{
@@ -179,7 +179,7 @@ void subtract_line(const RunState& run, const DataSetLine& l) {
     lines.push_back(entry_line(ee));
     lines.push_back(error);
   }
-  if (!write_text_lines(std::string(trimmed_text(result)), lines)) report(run, std::string(open_warning) + result);
+  if (!write_text_lines(std::string(trimmed_text(result)), lines)) warn(run, std::string(open_warning) + result);
 }
 
 // Rewinds the control file and reads its first lines again.
@@ -218,7 +218,7 @@ PhaseEnd background_phase(RunState& run) {
       subtract_line(run, l);
     }
   } catch (const ControlFileError&) {
-    report(run, file_error);
+    warn(run, file_error);
     return PhaseEnd::stop;
   }
   return PhaseEnd::next;
@@ -230,7 +230,7 @@ PhaseEnd rg_phase(RunState& run) {
   try {
     start = reread_control_start(5);
   } catch (const ControlFileError&) {
-    report(run, file_error);
+    warn(run, file_error);
     return PhaseEnd::stop;
   }
   int type = 0, first = 0, last = 0, points = 0;
@@ -239,7 +239,7 @@ PhaseEnd rg_phase(RunState& run) {
   if (read_formatted(padded_text(start[4], 60), "(4i5,i5,f10.0,i5,f10.0,a10)",
                      {&type, &first, &last, &points, &axis_points.k1, &axis_points.a1,
                       &axis_points.k2, &axis_points.a2, &axis_name}) != io_success) {
-    report(run, file_error);
+    warn(run, file_error);
     return PhaseEnd::stop;
   }
   run.axis.assign(channel_limit, 0.0f);

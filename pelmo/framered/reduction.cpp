@@ -238,12 +238,12 @@ std::optional<PhaseEnd> calibrate(RunState& run, DataSet& d) {
   if (run.p.ion_channel == 0) return PhaseEnd::next;
   const int records = d.header.calibration->items[1];
   if (!std::filesystem::exists(calibration_path)) {
-    report(run, std::string(open_warning) + d.header.calibration->file);
+    warn(run, std::string(open_warning) + d.header.calibration->file);
     return PhaseEnd::stop;
   }
   const auto calibration = read_records(calibration_path, d.frames, records);
   if (!calibration) {
-    report(run, std::string(read_warning) + d.header.calibration->file);
+    warn(run, std::string(read_warning) + d.header.calibration->file);
     return std::nullopt;
   }
   d.monitor = (*calibration)[static_cast<std::size_t>(run.p.ion_channel - 1)];
@@ -271,7 +271,7 @@ std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
   terminal(std::string(now_processing) + shown(d.header_name));
   const std::string header_path = run.set_path(d.header_name);
   if (!read_text_lines(header_path)) {
-    report(run, std::string(open_warning) + shown(d.header_name));
+    warn(run, std::string(open_warning) + shown(d.header_name));
     return std::nullopt;
   }
   if (read_set_header(header_path, d.header, false) != HeaderRead::done) throw FileErrorExit{};
@@ -300,7 +300,7 @@ std::optional<PhaseEnd> prepare(RunState& run, DataSet& d) {
     }
   }
   if (d.channels < 1 || d.channels > channel_limit || d.frames < 1 || d.frames > frame_limit) {
-    report(run, std::string(read_warning) + shown(d.header_name));
+    warn(run, std::string(read_warning) + shown(d.header_name));
     return std::nullopt;
   }
   const auto& c = d.header.calibration->items;
@@ -357,7 +357,7 @@ void update_header_count(const RunState& run, const DataSet& d, int averaged) {
     (*lines)[2] = entry_line(items);
     if (write_text_lines(run.set_path(d.header_name), *lines)) return;
   }
-  report(run, std::string(open_warning) + shown(d.header_name));
+  warn(run, std::string(open_warning) + shown(d.header_name));
 }
 
 // Frames, fidelity, average and results of one prepared set.
@@ -365,17 +365,17 @@ PhaseEnd reduce(RunState& run, DataSet& d) {
   const frames::ControlParameters& p = run.p;
   const std::string data_path = run.set_path(d.header.data.file);
   if (!std::filesystem::exists(data_path)) {
-    report(run, std::string(open_warning) + d.header.data.file);
+    warn(run, std::string(open_warning) + d.header.data.file);
     return PhaseEnd::stop;
   }
   const auto records = read_records(data_path, d.channels, d.frames);
   if (!records) {
-    report(run, std::string(read_warning) + d.header.data.file);
+    warn(run, std::string(read_warning) + d.header.data.file);
     return PhaseEnd::next;
   }
   if (run.flags.kalep_out &&
       !write_text_lines(run.set_path(d.header_name), rewritten_header(run, d, -1))) {
-    report(run, std::string(open_warning) + shown(d.header_name));
+    warn(run, std::string(open_warning) + shown(d.header_name));
     return PhaseEnd::next;
   }
   const bool quiet = ascii_exists(run, d);
@@ -477,7 +477,7 @@ PhaseEnd reduce(RunState& run, DataSet& d) {
       if (run.errors_wanted()) out.push_back(average.e);
       if (!written(data_path, packed, out, d.header.data.file)) return PhaseEnd::stop;
       if (!write_text_lines(run.set_path(d.header_name), rewritten_header(run, d, averaged))) {
-        report(run, std::string(open_warning) + shown(d.header_name));
+        warn(run, std::string(open_warning) + shown(d.header_name));
       }
       // The calibration of an average-only set goes once its average stands.
       std::error_code ec;
@@ -547,7 +547,7 @@ PhaseEnd load_response(RunState& run, const std::string& name) {
   if (frames::getrec(set_unit, std::string(trimmed_text(name)), 1, 1, count, values) != 0 ||
       frames::getrec(set_unit, std::string(trimmed_text(name)), 1, 2, count2, errors) != 0 ||
       count < 1 || count > channel_limit) {
-    report(run, std::string(read_warning) + shown(name));
+    warn(run, std::string(read_warning) + shown(name));
     return PhaseEnd::stop;
   }
   values.resize(channel_limit, 0.0f);
@@ -563,7 +563,7 @@ PhaseEnd load_mask(RunState& run, const std::string& name) {
   int count = 0;
   if (frames::getrec(set_unit, std::string(trimmed_text(name)), 1, 1, count, values) != 0 ||
       count < 1 || count > channel_limit) {
-    report(run, std::string(read_warning) + shown(name));
+    warn(run, std::string(read_warning) + shown(name));
     return PhaseEnd::stop;
   }
   run.mask.fill(0);
@@ -616,7 +616,7 @@ PhaseEnd reduction_phase(RunState& run) {
       if (*prepared == PhaseEnd::stop) return PhaseEnd::stop;
       if (reduce(run, d) == PhaseEnd::stop) return PhaseEnd::stop;
     } catch (const FileErrorExit&) {
-      report(run, file_error);
+      warn(run, file_error);
       return PhaseEnd::stop;
     }
   }

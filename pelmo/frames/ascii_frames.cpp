@@ -4,11 +4,13 @@
 #include "ascii_frames.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
 #include "sys/clock.hpp"       // for datestr
 #include "sys/directory.hpp"   // for list_matching_files
+#include "sys/failure.hpp"     // for fail
 #include "sys/fixed_text.hpp"  // for padded_text, significant_part
 #include "sys/format.hpp"      // for format_text, write_formatted
 #include "sys/units.hpp"       // for open_unit, write_line
@@ -152,11 +154,19 @@ bool open_curve_output(int unit, std::string& name, std::string_view data_name,
                        std::string_view directory) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
   for (int number = output_number(name);;) {
     const std::string path =
         directory.empty() ? name : std::string(directory) + "/" + name;
-    if (!std::filesystem::is_directory(path) && open_unit(unit, path, spec) == io_success) {
-      return true;
+    const bool is_folder = std::filesystem::is_directory(path);
+    const int status = is_folder ? io_success : open_unit(unit, path, spec);
+    if (!is_folder && status == io_success) return true;
+    // A name that stands for no file yet failed for its folder's sake (read-only, full, or
+    // gone): every further name would fail alike, so the run stops here naming the file.
+    std::error_code ec;
+    if (!is_folder && !std::filesystem::exists(path, ec)) {
+      fail(cannot_open_output, " ", name, ": ",
+           status > 0 && status < io_unit_not_open ? std::strerror(status) : "not created");
     }
     write_line(console_output_unit, std::string(cannot_open_output) + " " + name);
     if (++number > 99 || name.size() < 6) {

@@ -99,6 +99,8 @@ std::optional<std::string> frame_header_of(const std::string& set_name);
 // Opens a curve output for writing on the unit, stepping characters 5 and 6 of the name on as
 // a two-digit number while a file cannot be opened (each failure reported); false after 99,
 // with the give-up message naming the data set. A directory given is put before the name.
+// The curve is a result (FileRole): it takes its name only when it is written whole, and a
+// write that fails stops the run naming it; so does a new name that its folder refuses.
 bool open_curve_output(int unit, std::string& name, std::string_view data_name,
                        std::string_view directory = "");
 

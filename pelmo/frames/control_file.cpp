@@ -8,7 +8,29 @@
 
 namespace pelmo::frames {
 
-bool read_control_lines(int unit, ControlParameters& p) {
+namespace {
+
+// Line 2 item by item as (3f10.0, a10, a10, a20): a real that does not convert leaves itself and
+// the items after it unread. The columns of that real, or line 0 when all were read.
+UnreadValue read_line2(const std::string& line, ControlParameters& p) {
+  const std::string record = padded_text(line, 70);
+  float* reals[] = {&p.fidelity_threshold, &p.min_rel_error, &p.rejection_level};
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t start = static_cast<std::size_t>(10 * i);
+    if (read_formatted(std::string_view(record).substr(start, 10), "(f10.0)", {reals[i]}) !=
+        io_success) {
+      return {2, 10 * i + 1, 10 * i + 10};
+    }
+  }
+  p.axis_name = record.substr(30, 10);
+  p.output_mode = record.substr(40, 10);
+  p.subdir = record.substr(50, 20);
+  return {};
+}
+
+}  // namespace
+
+bool read_control_lines(int unit, ControlParameters& p, UnreadValue* unread) {
   std::string line1, line2, line3, line4;
   if (read_line(unit, line1) != io_success || read_line(unit, line2) != io_success ||
       read_line(unit, line3) != io_success || read_line(unit, line4) != io_success) {
@@ -25,15 +47,18 @@ bool read_control_lines(int unit, ControlParameters& p) {
   p.axis_name.assign(10, ' ');
   p.output_mode.assign(10, ' ');
   p.subdir.assign(20, ' ');
-  if (read_formatted(padded_text(line2, 70), "(3f10.0,a10,a10,a20)",
-                     {&p.fidelity_threshold, &p.min_rel_error, &p.rejection_level, &p.axis_name,
-                      &p.output_mode, &p.subdir}) != io_success) {
-    return false;
-  }
+  const UnreadValue line2_unread = read_line2(line2, p);
+  if (unread) *unread = line2_unread;
   if (p.rejection_level <= 0.0f) p.rejection_level = -1.0f;
   p.response_name = padded_text(line3, 10);
   p.mask_name = padded_text(line4, 10);
   return true;
+}
+
+std::string unread_value_warning(const UnreadValue& unread) {
+  return " WARNING: Control file line " + std::to_string(unread.line) + ", columns " +
+         std::to_string(unread.first_column) + "-" + std::to_string(unread.last_column) +
+         ": not a number; this value and the rest of the line keep their previous values";
 }
 
 OutputFlags output_flags(std::string_view mode) {

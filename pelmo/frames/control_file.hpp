@@ -41,9 +41,18 @@ struct OutputFlags {
   bool kalep_out = true, ascii_out = false, new_only = false;
 };
 
-// Reads lines 1 to 4 from the open unit; false when a line is missing or its numbers do not
-// convert.
-bool read_control_lines(int unit, ControlParameters& parameters);
+// A value of a control-file line that could not be read: the line and its columns.
+struct UnreadValue {
+  int line = 0;  // 0: every value was read
+  int first_column = 0, last_column = 0;
+};
+
+// Reads lines 1 to 4 from the open unit; false when a line is missing or the numbers of line 1
+// do not convert. A value of line 2 that cannot be read leaves it and the rest of the line as
+// they were (the texts blank) and the run goes on; where it stands is put in `unread`.
+bool read_control_lines(int unit, ControlParameters& parameters, UnreadValue* unread = nullptr);
+// The warning for a value that could not be read: the line, the columns and what stays.
+std::string unread_value_warning(const UnreadValue& unread);
 // The flags of the mode word: "KALEP", "DATA", "BOTH", "DATANEW", "BOTHNEW" (later matches
 // override earlier ones; anything else: KALEP only).
 OutputFlags output_flags(std::string_view mode);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "ascii_frames.hpp"             // for scan_frame, curve_line1, open_curve_output
 #include "num/sorting.hpp"              // for minmax, sort2
@@ -35,6 +36,32 @@ void estimate_missing_errors(std::vector<CurvePoint>& points) {
   sort2(k, intensity);
   errest(static_cast<int>(points.size()), k, intensity, sigma);
   for (std::size_t i = 0; i < points.size(); ++i) points[i] = {k[i], intensity[i], sigma[i]};
+}
+
+// The first value of a frame read from the set `header_name` that is no finite number, as the
+// place it came from ("the file F, record r, channel c"); empty when every value is finite.
+// record is the frame reakaln read (0 for a short set: values in record 1, errors in record 2).
+std::string first_unfinite_value(const std::string& header_name, int first, int record,
+                                 const std::vector<double>& intensity,
+                                 const std::vector<double>& errors) {
+  const auto unfinite = [](double v) { return !std::isfinite(v); };
+  const auto bad_value = std::find_if(intensity.begin(), intensity.end(), unfinite);
+  const auto bad_error = std::find_if(errors.begin(), errors.end(), unfinite);
+  if (bad_value == intensity.end() && bad_error == errors.end()) return "";
+  KalepHeader header;
+  read_kalep_header(set_unit, std::string(significant_part(header_name)), header);
+  const bool in_values = bad_value != intensity.end();
+  const long offset = in_values ? bad_value - intensity.begin() : bad_error - errors.begin();
+  std::string file = header_name;
+  int row = record;
+  if (header.data) file = header.data->file;
+  if (record == 0) {
+    row = in_values ? 1 : 2;
+  } else if (!in_values && header.errors) {
+    file = header.errors->file;
+  }
+  return "the file " + file + ", record " + std::to_string(row) + ", channel " +
+         std::to_string(first + offset);
 }
 
 }  // namespace
@@ -91,6 +118,13 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
   double monitor = 0;
   const int status = reakaln(set_unit, *header, job.first, job.last, intensity, errors, title,
                              trailing, frame_read, frame_count, monitor, job.reader);
+  if (status == reakaln_done) {
+    const std::string place = first_unfinite_value(*header, job.first, frame_read, intensity, errors);
+    if (!place.empty()) {
+      write_line(console_output_unit, std::string(unfinite_frame_error) + place);
+      return true;
+    }
+  }
   double smallest = 0, largest = 0;
   if (status == reakaln_done) minmax(intensity, smallest, largest);
   if (status != reakaln_done || !(largest > 0.0)) {

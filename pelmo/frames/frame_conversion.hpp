@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kalep_sets.hpp"  // for ReakalnOptions
@@ -44,8 +45,17 @@ struct ConversionJob {
   bool stack = false;        // framestack: frames-averaged line, data name in the report
 };
 
+// The start of the report of a frame holding a value that is no finite number (NaN or an
+// infinity); the place follows ("the file F, record r, channel c") and the frame is skipped.
+inline constexpr std::string_view unfinite_frame_error =
+    " FRAMECONV -E- Not a finite number, frame skipped: ";
+// The largest number a set name holds in its characters 2 to 6.
+inline constexpr int largest_set_number = 99999;
+
 // Converts frame `frame` of the set numbered m; false when no output name was free (the
-// caller ends the run). A frame that cannot be read is reported and skipped (true).
+// caller ends the run). A frame that cannot be read, or that holds a value that is no finite
+// number, is reported and skipped (true). A curve that cannot be written whole stops the run
+// naming its file.
 bool convert_numbered_frame(const ConversionJob& job, int m, int frame);
 
 // The number in characters 2 to 6 of a data name (0 when they are no number).

@@ -10,7 +10,7 @@
 #include "frame_conversion.hpp"      // for read_angular_axis, convert_numbered_frame
 #include "kalep_sets.hpp"            // for with_file_number
 #include "sys/failure.hpp"           // for fail
-#include "sys/fixed_text.hpp"        // for padded_text, significant_text
+#include "sys/fixed_text.hpp"        // for padded_text, printable_text, significant_text
 #include "sys/format.hpp"            // for read_list_directed, write_list_directed
 #include "sys/program_frame.hpp"     // for endpro
 #include "sys/units.hpp"             // for open_unit, read_line, write_line
@@ -25,18 +25,32 @@ using namespace pelmo::frames;
 constexpr int batch_unit = 4;
 constexpr std::size_t name_field = 20;
 
-// Reads one free-format integer line; a line that is no number leaves the value.
-bool read_integer_line(int& value) {
+// The batch file being read: its name and the number of its last line read, for messages.
+struct BatchPlace {
+  std::string path;
+  int line = 0;
+};
+
+// Reads one free-format integer line; a blank line leaves the value, a line that is no whole
+// number (a real, NaN, an infinity, a word) stops the run naming the file and the line.
+bool read_integer_line(BatchPlace& place, int& value) {
   std::string line;
   if (read_line(batch_unit, line) != io_success) return false;
+  ++place.line;
+  if (trimmed_text(line).empty()) return true;
   int read = value;
-  if (read_list_directed(line, {&read}) == io_success) value = read;
+  if (read_list_directed(line, {&read}) != io_success) {
+    close_unit(batch_unit);
+    fail(not_a_count, place.path, ", line ", place.line, ": ", printable_text(line));
+  }
+  value = read;
   return true;
 }
 
-bool read_name_line(std::string& name) {
+bool read_name_line(BatchPlace& place, std::string& name) {
   std::string line;
   if (read_line(batch_unit, line) != io_success) return false;
+  ++place.line;
   name = significant_text(padded_text(line, name_field));
   return true;
 }
@@ -52,9 +66,10 @@ BatchFile read_batch_file(const std::string& path) {
   }
   BatchFile batch;
   // Each read stops at the end of the file; what follows keeps its value.
-  (void)(read_name_line(batch.axis_name) && read_integer_line(batch.first) &&
-         read_integer_line(batch.last) && read_name_line(batch.data_name) &&
-         read_integer_line(batch.last_file) && read_integer_line(batch.increment));
+  BatchPlace place{path};
+  (void)(read_name_line(place, batch.axis_name) && read_integer_line(place, batch.first) &&
+         read_integer_line(place, batch.last) && read_name_line(place, batch.data_name) &&
+         read_integer_line(place, batch.last_file) && read_integer_line(place, batch.increment));
   close_unit(batch_unit);
   return batch;
 }
@@ -94,9 +109,11 @@ void run_framestack(const std::string& batch_path) {
   job.letter = job.data_name[0];
   job.extension = name_extension(job.data_name);
   const int first_number = data_name_number(job.data_name);
-  const int last_number = names_series(job.data_name) ? batch.last_file * 1000 : first_number;
+  const long long last_number =
+      names_series(job.data_name) ? 1000LL * batch.last_file : first_number;
   if (last_number < first_number) fail(series_below_first);
-  for (int m = first_number; m <= last_number; m += 1000) {
+  if (last_number > largest_set_number) fail(series_beyond_names, batch.last_file);
+  for (int m = first_number; m <= static_cast<int>(last_number); m += 1000) {
     if (!convert_numbered_frame(job, m, m % 1000 + 1)) break;
   }
   endpro();

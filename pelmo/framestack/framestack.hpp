@@ -17,6 +17,14 @@ inline constexpr std::string_view blank_data_name =
     " FRAMESTACK -E- No data set named in the batch file";
 inline constexpr std::string_view series_below_first =
     " FRAMESTACK -E- The last file number ends the series before its first set";
+// A count of the batch file (channel, last file number, increment) that is no whole number;
+// the file, its line and the line's text follow.
+inline constexpr std::string_view not_a_count =
+    " FRAMESTACK -E- Not a whole number in the batch file ";
+// A last file number L whose sets (up to L × 1000) go beyond the five digits of a set name.
+inline constexpr std::string_view series_beyond_names =
+    " FRAMESTACK -E- The series goes beyond set number 99999, the last a name can hold; "
+    "last file number ";
 
 // The batch file's values in their order.
 struct BatchFile {
@@ -28,7 +36,8 @@ struct BatchFile {
 };
 
 // Reads the batch file (read-only); the end of the file leaves the remaining values as they
-// were. A file that cannot be opened stops the run with its message.
+// were, and so does a blank line. A file that cannot be opened, or a count that is no whole
+// number, stops the run with its message.
 BatchFile read_batch_file(const std::string& path);
 
 // The whole run on the batch file at `batch_path` (the desk's file when empty).

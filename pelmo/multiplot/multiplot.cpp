@@ -13,6 +13,7 @@
 #include "sys/dialogue.hpp"               // for askans, askyon, asknam, askinum, askdnum, askdnum2
 #include "sys/failure.hpp"                // for fail
 #include "sys/file_dialog.hpp"            // for asknamqw
+#include "sys/file_identity.hpp"          // for input_replaced_by, input_replaced_text
 #include "sys/file_question.hpp"          // for i05rra5, RealTable
 #include "sys/fixed_text.hpp"             // for significant_text, trimmed_text
 #include "sys/format.hpp"                 // for format_text, read_list_directed
@@ -265,9 +266,20 @@ void print_banner(const BuildTexts& build) {
   say("");
 }
 
-// The output question and the joined table, asked again until the file opens.
+// The files the run reads: the control file when there is one, and every curve.
+std::vector<std::string> run_inputs(bool control_file, const CurveStore& store) {
+  std::vector<std::string> inputs;
+  if (control_file) inputs.push_back(argument(1));
+  for (const Curve& c : store) inputs.push_back(c.name);
+  return inputs;
+}
+
+// The output question and the joined table, asked again until the file opens. A name that
+// leads to an input is refused: asked again in the dialogue, a stop in a run without plot.
+// The table takes its name only once it is written whole.
 void write_output(const std::string& title, const CommonGrid& grid,
-                  const std::vector<double>& scales, bool no_plot) {
+                  const std::vector<double>& scales, bool no_plot,
+                  const std::vector<std::string>& inputs) {
   char write = 'Y';
   if (!no_plot) {
     write = 'N';
@@ -281,8 +293,14 @@ void write_output(const std::string& title, const CommonGrid& grid,
     std::string scaled = "Y";
     scaled.resize(answer_length, ' ');
     if (!no_plot) askans("Scaled Intensity", "Y", scaled);
-    if (name.empty() ||
-        open_unit(output_unit, name, {.status = FileStatus::replace}) != 0) {
+    if (name.empty()) continue;
+    if (const std::string input = input_replaced_by(name, inputs); !input.empty()) {
+      if (no_plot) fail(input_replaced_text(name, input));
+      say(input_replaced_text(name, input));
+      continue;
+    }
+    if (open_unit(output_unit, name, {.status = FileStatus::replace, .role = FileRole::result}) !=
+        0) {
       continue;
     }
     for (const std::string& line :
@@ -523,7 +541,7 @@ void multiplot4(const BuildTexts& build) {
     if (!request.no_plot) {
       graph(store, scales, title, scales_text, scales_length, scale_letter);
     }
-    write_output(title, grid, scales, request.no_plot);
+    write_output(title, grid, scales, request.no_plot, run_inputs(request.control_file, store));
     char finish = 'Y';
     if (!request.no_plot) askyon("Finish ", "Y", finish);
     dialogue = true;

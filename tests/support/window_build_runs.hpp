@@ -118,13 +118,14 @@ class WindowBuildRun : public ::testing::Test {
   }
   // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
   // `display`, so that tests started at once do not take the same one) whose script takes a
-  // screenshot ("@shot" in the script) into build/screenshots/<shot>; checks that the run
-  // ends normally with the picture saved. The program gets the arguments after its name.
+  // screenshot ("@shot" in the script) into screenshots/<shot> of the test's own folder, so
+  // that a run writes nowhere else; checks that the run ends normally with the picture saved.
+  // The program gets the arguments after its name.
   void take_screenshot(const std::string& program, int display, const std::string& shot,
                        const std::string& script_text, const std::string& input,
                        const std::vector<std::string>& arguments = {}) {
     namespace fs = std::filesystem;
-    const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
+    const fs::path shots = dir_ / "screenshots";
     fs::create_directories(shots);
     const fs::path path = shots / shot;
     fs::remove(path);
@@ -142,6 +143,17 @@ class WindowBuildRun : public ::testing::Test {
     EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + path.string() + "\" saved").size(), 1u)
         << trace();
     EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(fs::path(PELMO_BINARY_DIR) / "screenshots" / shot)) << shot;
+    // The picture is of the X server's whole screen.
+    std::ifstream png(path, std::ios::binary);
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char*>(head), sizeof head);
+    const auto big_endian = [&](int at) {
+      return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+    };
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 12, 4), "IHDR") << shot;
+    EXPECT_EQ(big_endian(16), 1280) << shot;
+    EXPECT_EQ(big_endian(20), 1024) << shot;
   }
   // A run with the dialogue in the command window, no script and standard input closed ends
   // within the seconds given (timeout(1) stops it after them) with status 1 and one line that

@@ -150,6 +150,69 @@ TEST_F(FrameredCases, StartUpEdges) {
   EXPECT_TRUE(has(r.output, " File error \n")) << r.output;
 }
 
+TEST_F(FrameredCases, AnUnreadableLineTwoValueIsWarnedOfAndTheRunGoesOn) {
+  // Line 2 holds "0.02" "0.001" "2.5" in its three number fields and the mode "DATA"; one field
+  // that is no number leaves itself and the rest of the line (the mode too) as they were.
+  struct Case {
+    int bad_field;  // 1..3
+    std::string fidelity_line;
+    bool ascii;  // the mode "DATA" was taken
+  };
+  const std::string kept = " Rejection level:-0.10000E+01\n";
+  for (const Case& c : std::vector<Case>{
+           {0, " Fidelity treshold:  0.20000E-01 Min. rel. error  0.10000E-02 Rejection level: 0.25000E+01\n", true},
+           {1, " Fidelity treshold:  0.00000E+00 Min. rel. error  0.00000E+00" + kept, false},
+           {2, " Fidelity treshold:  0.20000E-01 Min. rel. error  0.00000E+00" + kept, false},
+           {3, " Fidelity treshold:  0.20000E-01 Min. rel. error  0.10000E-02" + kept, false}}) {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    write_raw_set("A01000.S01", flat_measurement(3, 400.0f));
+    std::string fields[3] = {"0.02", "0.001", "2.5"};
+    if (c.bad_field > 0) fields[c.bad_field - 1] = c.bad_field == 2 ? "1.0.0" : "abc";
+    char l2[80];
+    std::snprintf(l2, sizeof l2, "%-10s%-10s%-10s%-10s%-10s", fields[0].c_str(), fields[1].c_str(),
+                  fields[2].c_str(), "S00000.SAX", "DATA");
+    pelmo::testing::write_test_axis("S00000.SAX", channels, 0.001f, 0.001f);
+    write_control("CTRL1", line1(1, 64, 1, 1), l2, {set_line("A01000.S01")});
+    const std::string control = pelmo::testing::file_contents("CTRL1");
+    const auto r = run({}, "CTRL1\nLOG1\ntitle\n\n");
+    EXPECT_EQ(r.exit_status, 0) << c.bad_field << r.output;
+    const std::string log = pelmo::testing::file_contents("LOG1");
+    EXPECT_TRUE(has(log, c.fidelity_line)) << c.bad_field << "\n" << log;
+    const std::string warning =
+        " WARNING: Control file line 2, columns " + std::to_string(10 * c.bad_field - 9) + "-" +
+        std::to_string(10 * c.bad_field) +
+        ": not a number; this value and the rest of the line keep their previous values\n";
+    EXPECT_EQ(has(log, warning), c.bad_field > 0) << c.bad_field << log;
+    EXPECT_EQ(has(r.output, warning), c.bad_field > 0) << c.bad_field << r.output;
+    EXPECT_FALSE(has(r.output, " File error ")) << c.bad_field;
+    // The run went on to reduce the set: the ASCII curve with "DATA", else the KALEP average.
+    EXPECT_EQ(fs::exists("A01000.dat"), c.ascii) << c.bad_field;
+    if (!c.ascii) {
+      EXPECT_EQ(data_entry("A01000.S01").items[8], 3) << c.bad_field;
+    }
+    EXPECT_EQ(pelmo::testing::file_contents("CTRL1"), control);
+  }
+}
+
+TEST_F(FrameredCases, WarningsAndFileErrorsReachTheScreenBesideTheLog) {
+  // Data sets that are not there: warnings, status 0.
+  write_control("CTRL1", line1(1, 64, 1, 1), line2("0.01", "KALEP"),
+                {set_line("A01000.S01"), set_line("A02000.S01")});
+  auto r = run({}, "CTRL1\nLOG1\ntitle\n\n");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  for (const char* name : {"A01000.S01", "A02000.S01"}) {
+    const std::string warning = std::string(" WARNING: Error opening file: ") + name + "\n";
+    EXPECT_TRUE(has(pelmo::testing::file_contents("LOG1"), warning)) << name;
+    EXPECT_TRUE(has(r.output, warning)) << name << r.output;
+  }
+  // A control file whose first line is no list of numbers: " File error ", status 1.
+  write_control("CTRL2", "1 2 x", line2("0.01", "KALEP"), {set_line("A01000.S01")});
+  r = run({}, "CTRL2\nLOG2\ntitle\n\n");
+  EXPECT_EQ(r.exit_status, 1) << r.output;
+  EXPECT_TRUE(has(pelmo::testing::file_contents("LOG2"), " File error \n"));
+  EXPECT_TRUE(has(r.output, " File error \n")) << r.output;
+}
+
 TEST_F(FrameredCases, TheControlFilesDirectoryBecomesTheWorkingDirectory) {
   fs::create_directory("RUN");
   fs::create_directory("other");

@@ -16,6 +16,7 @@
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "subprocess.hpp"             // for run_process
 #include "text_files.hpp"             // for write_text, file_contents, file_lines
+#include "write_faults.hpp"           // for run_with_file_size_limit, folder_files
 
 namespace pelmo::multiplot {
 namespace {
@@ -117,6 +118,48 @@ TEST_F(MultiplotProgram, CommandLines) {
     const double y_max = std::strtod(end + 1, nullptr);
     EXPECT_NEAR(y_min, c.y_min, 1e-3 * std::max(1.0, std::abs(c.y_min))) << c.where;
     EXPECT_NEAR(y_max, c.y_max, 1e-3 * std::max(1.0, std::abs(c.y_max))) << c.where;
+  }
+}
+
+TEST_F(MultiplotProgram, AnOutputNameThatLeadsToAnInputIsRefused) {
+  write_straight_pair();
+  fs::create_symlink("a.dat", "link.dat");
+  // The inputs byte for byte (the plot leaves files of its own beside them).
+  const auto input_bytes = [] {
+    std::vector<std::string> bytes;
+    for (const char* name : {"a.dat", "b.dat", "run.con"}) bytes.push_back(file_contents(name));
+    return bytes;
+  };
+  const auto inputs = input_bytes();
+  const std::string refusal = " Error -- output file ";
+  // The dialogue asks again: a curve, the same curve by another path and by a link, the
+  // control file; then a new name is taken.
+  auto run = this->run({"run.con"}, "\n\nY\nb.dat\n\n./a.dat\n\nlink.dat\n\nrun.con\n\nout.dat\n\n\n");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  for (const char* line : {"b.dat would replace the input file b.dat\n",
+                           "./a.dat would replace the input file a.dat\n",
+                           "link.dat would replace the input file a.dat\n",
+                           "run.con would replace the input file run.con\n"}) {
+    EXPECT_NE(run.output.find(refusal + line), std::string::npos) << line << run.output;
+  }
+  EXPECT_TRUE(fs::exists("out.dat"));
+  fs::remove("out.dat");
+  EXPECT_EQ(input_bytes(), inputs);
+  // Without the plot nothing is asked but the name: the refusal stops the run.
+  run = this->run({"run.con", "-2", "A"}, "a.dat\n");
+  EXPECT_EQ(run.exit_status, 1) << run.output;
+  EXPECT_NE(run.output.find(refusal + "a.dat would replace the input file a.dat\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(input_bytes(), inputs);
+  // A disk that fills up: the run stops naming the table, and no part of it is left.
+  const auto full = pelmo::testing::run_with_file_size_limit(
+      std::string(PELMO_PROGRAM_DIR) + "/multiplot", {"run.con", "-2", "A"}, 100, "out.dat\n");
+  EXPECT_EQ(full.exit_status, 1) << full.output;
+  EXPECT_NE(full.output.find("out.dat"), std::string::npos) << full.output;
+  EXPECT_EQ(input_bytes(), inputs);
+  for (const auto& [name, bytes] : pelmo::testing::folder_files()) {
+    EXPECT_EQ(name.find("out.dat"), std::string::npos) << "a part of the table is left: " << name;
   }
 }
 

@@ -132,10 +132,8 @@ TEST_F(MultiplotWindow, FilesFromTheDialogPlotInAGraphicsWindow) {
 
 TEST_F(MultiplotWindow, ScreenshotOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
-  fs::create_directories(shots);
-  const fs::path shot = shots / "multiplotqw.png";
-  fs::remove(shot);
+  // Into the test's own folder: a run writes nowhere else.
+  const fs::path shot = environment_->dir() / "multiplotqw.png";
   // The snapshot is taken at the plot's key wait, with both curves on screen.
   environment_->script(file_steps() + "snapshot screen " + shot.string() +
                        "\nkey Enter\nkey Enter\n");
@@ -148,6 +146,7 @@ TEST_F(MultiplotWindow, ScreenshotOnAnXServer) {
             std::string::npos)
       << environment_->trace();
   EXPECT_TRUE(fs::exists(shot));
+  EXPECT_FALSE(fs::exists(fs::path(PELMO_BINARY_DIR) / "screenshots" / "multiplotqw.png"));
 }
 
 }  // namespace
