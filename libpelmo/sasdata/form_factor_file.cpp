@@ -98,6 +98,11 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
     // The caller's table has room for capacity rows of ncur columns.
     const int columns =
         static_cast<int>(std::min<std::size_t>(ncur, capacity > 0 ? table.size() / capacity : 0));
+    // The count handed back never passes the table: a wider file is read up to its room.
+    if (ncur > columns) {
+      ncur = columns;
+      status = loancur_stopped;
+    }
     std::vector<FormatTarget> targets(1 + columns);
     std::vector<double> values(1 + columns);
     for (int c = 0; c <= columns; ++c) targets[c] = &values[c];
