@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "sys/failure.hpp"  // for fail
-#include "sys/units.hpp"    // for write_line
+#include "sys/units.hpp"    // for write_line, open_unit, write_direct
 
 namespace pelmo {
 namespace {
@@ -161,11 +161,22 @@ bool write_envelope_sld(const std::string& file_name, std::string_view title,
                         std::string_view companion, const std::array<float, 4>& header,
                         const std::vector<std::array<double, 3>>& points) {
   const std::string bytes = envelope_sld_bytes(title, companion, header, points);
-  std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+  // One record of the whole file, written beside its name and renamed at the close: a file
+  // cut short (a full disk) never stands under the name.
+  constexpr int envelope_write_unit = 49;
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  spec.access = FileAccess::direct;
+  spec.form = FileForm::unformatted;
+  spec.record_length = bytes.size();
+  spec.role = FileRole::whole_file;
+  if (open_unit(envelope_write_unit, file_name, spec) != io_success) return false;
+  const int written = write_direct(envelope_write_unit, 1, std::as_bytes(std::span(bytes)));
+  if (written != io_success) {
+    discard_unit(envelope_write_unit);
+    return false;
+  }
+  return close_unit(envelope_write_unit) == io_success;
 }
 
 }  // namespace pelmo

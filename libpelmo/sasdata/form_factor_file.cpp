@@ -2,18 +2,18 @@
 #include "sasdata/form_factor_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 
 #include "sys/fixed_text.hpp"   // for significant_part
 #include "sys/format.hpp"       // for format_text, read_list_directed, write_list_directed
-#include "sys/units.hpp"        // for open_unit, read_line, backspace_unit
+#include "sys/units.hpp"        // for open_unit, read_line, write_line, backspace_unit
 #include "sys/word_parser.hpp"  // for nwords
 
 namespace pelmo {
 
 namespace {
 
+// The unit the writer holds its file on while it writes.
+constexpr int form_factor_write_unit = 48;
 // Line 2 is examined in this many characters when the curves are counted.
 constexpr std::size_t counted_line_length = 1024;
 
@@ -45,11 +45,16 @@ int write_form_factor_file(const std::string& path, std::span<const std::string>
                            std::span<const double> s,
                            std::span<const std::vector<double>> intensities, double smin,
                            double smax) {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return errno != 0 ? errno : io_bad_record;
-  out << form_factor_title(component_names) << '\n';
+  // Written beside its name and renamed at the close: a file cut short (a full disk) never
+  // stands under the name, and the file there before is kept.
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  spec.role = FileRole::whole_file;
+  if (const int status = open_unit(form_factor_write_unit, path, spec); status != io_success)
+    return status;
+  int status = write_line(form_factor_write_unit, form_factor_title(component_names));
   std::vector<double> row(intensities.size());
-  for (std::size_t j = 0; j < s.size(); ++j) {
+  for (std::size_t j = 0; j < s.size() && status == io_success; ++j) {
     if (s[j] < smin || s[j] > smax) continue;
     bool zero = false;
     for (std::size_t k = 0; k < intensities.size(); ++k) {
@@ -57,10 +62,13 @@ int write_form_factor_file(const std::string& path, std::span<const std::string>
       zero = zero || row[k] == 0.0;
     }
     if (zero) continue;
-    out << form_factor_row(s[j], row) << '\n';
+    status = write_line(form_factor_write_unit, form_factor_row(s[j], row));
   }
-  out.close();
-  return out ? 0 : io_bad_record;
+  if (status != io_success) {
+    discard_unit(form_factor_write_unit);
+    return status;
+  }
+  return close_unit(form_factor_write_unit);
 }
 
 void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<double> s,
@@ -90,6 +98,11 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
     // The caller's table has room for capacity rows of ncur columns.
     const int columns =
         static_cast<int>(std::min<std::size_t>(ncur, capacity > 0 ? table.size() / capacity : 0));
+    // The count handed back never passes the table: a wider file is read up to its room.
+    if (ncur > columns) {
+      ncur = columns;
+      status = loancur_stopped;
+    }
     std::vector<FormatTarget> targets(1 + columns);
     std::vector<double> values(1 + columns);
     for (int c = 0; c <= columns; ++c) targets[c] = &values[c];

@@ -41,7 +41,9 @@ int write_form_factor_file(const std::string& path, std::span<const std::string>
 // per curve on each line (blank- or comma-separated, list-directed). ncur in: the curves wanted
 // (0: as many as line 2 holds); out: the curves read. npts in: the capacity (also the leading
 // dimension of table, which holds ncur columns); out: the points read (unchanged when the
-// file cannot be opened). Statuses as above, the failures with their messages.
+// file cannot be opened). ncur out never exceeds the columns the table has room for
+// (table.size() / npts): more curves are cut there with loancur_stopped. Statuses as above,
+// the failures with their messages.
 void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<double> s,
              std::span<double> table, int& status);
 

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "sys/failure.hpp"     // for fail
-#include "sys/fixed_text.hpp"  // for padded_text, trimmed_text
+#include "sys/fixed_text.hpp"  // for padded_text, trimmed_text, printable_text
 #include "sys/format.hpp"      // for write_list_directed
 #include "sys/strings.hpp"     // for upcase
 #include "sys/units.hpp"       // for open_unit, read_line
@@ -95,7 +95,7 @@ void invseq(std::string_view file_name, std::vector<int>& codes, bool fold_case,
       const std::size_t at = residue_letters.find(c);
       if (at == std::string_view::npos) {
         close_unit(sequence_unit);
-        fail(invseq_unknown_residue, c);
+        fail(invseq_unknown_residue, printable_text(std::string_view(&c, 1)));
       }
       codes.push_back(static_cast<int>(at) + 1);
       if (codes.size() > most) {

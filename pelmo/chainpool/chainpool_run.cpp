@@ -17,7 +17,8 @@
 #include "sys/command_line.hpp"       // for s_iargc, s_getarg, join_command_arguments
 #include "sys/dialogue.hpp"           // for askans, askinum, askdnum, asknam
 #include "sys/failure.hpp"            // for fail
-#include "sys/fixed_text.hpp"         // for trimmed_text, padded_text
+#include "sys/file_identity.hpp"      // for same_file, input_replaced_by
+#include "sys/fixed_text.hpp"         // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"             // for format_text, list_directed_text, read_list_directed
 #include "sys/messages.hpp"           // for i05mes
 #include "sys/units.hpp"              // for open_unit, write_line, close_unit, say
@@ -64,6 +65,45 @@ struct Construct {
 // Whether the name is that of a file (a blank name never is).
 bool file_exists(const std::string& name) {
   return !name.empty() && std::filesystem::is_regular_file(name);
+}
+
+// The refusal of an output name that leads to a file the run reads.
+std::string replaces_input_text(const std::string& output, const std::string& input) {
+  return " Error -- output file " + printable_text(output) + " would replace the input file " +
+         printable_text(input);
+}
+
+// The marker (and every model of a run that keeps none) is written over whatever file stands
+// under its name: an input there is refused, or it would be lost before it is read again.
+std::string marker_refusal(const std::string& input) {
+  return same_file(marker_file, input) ? replaces_input_text(marker_file, input) : std::string();
+}
+
+// The refusal of the first output of a run (the pool, the size list, the run log, every model
+// file) that leads to one of its inputs; empty when there is none.
+std::string output_refusal(const RunSettings& settings) {
+  std::vector<std::string> inputs = settings.domain_files;
+  inputs.push_back(settings.sequence_file);
+  std::vector<std::string> outputs = {pool_file_name(settings.extension),
+                                      size_list_name(settings.data_file),
+                                      run_log_name(settings.extension)};
+  const int models = settings.keep_models ? settings.structures : 1;
+  for (int k = 1; k <= models; ++k)
+    outputs.push_back(model_file_name(k, settings.extension, settings.keep_models));
+  for (const std::string& output : outputs) {
+    const std::string input = input_replaced_by(output, inputs);
+    if (!input.empty()) return replaces_input_text(output, input);
+  }
+  return {};
+}
+
+// Stops the run when the sequence or a domain file stands under the marker's name.
+void refuse_marker_over_inputs(const RunSettings& settings) {
+  std::vector<std::string> inputs = settings.domain_files;
+  inputs.push_back(settings.sequence_file);
+  for (const std::string& input : inputs) {
+    if (const std::string refusal = marker_refusal(input); !refusal.empty()) fail(refusal);
+  }
 }
 
 // The words of the command line: the process's own, or those a caller gives the run.
@@ -163,13 +203,21 @@ ChainType ask_chain_type() {
   }
 }
 
-// Asks for a file name of at most 60 characters until the file exists.
-std::string ask_existing_file(std::string_view question, std::string_view extension) {
+// Asks for a file name of at most 60 characters until the file exists and is not the marker;
+// a name is refused with the reason (missing_text and the name for a file that is not there).
+std::string ask_existing_file(std::string_view question, std::string_view extension,
+                              std::string_view missing_text) {
   while (true) {
     std::string name(log_name_width, ' ');
     asknam(question, extension, name);
     const std::string typed(trimmed_text(name));
-    if (file_exists(typed)) return typed;
+    if (!file_exists(typed)) {
+      if (!typed.empty()) say(std::string(missing_text) + printable_text(typed));
+      continue;
+    }
+    const std::string refusal = marker_refusal(typed);
+    if (refusal.empty()) return typed;
+    say(refusal);
   }
 }
 
@@ -193,7 +241,8 @@ Construct ask_construct(RunSettings& settings) {
   Construct construct;
   // A file refused for what it holds is asked for again, as a missing one is.
   while (true) {
-    settings.sequence_file = ask_existing_file("Input sequence file name", "seq");
+    settings.sequence_file = ask_existing_file("Input sequence file name", "seq",
+                                               std::string(missing_sequence_text) + ": ");
     try {
       construct.residues = read_sequence(settings.sequence_file);
       break;
@@ -208,7 +257,7 @@ Construct ask_construct(RunSettings& settings) {
     say(list_directed_text({"Domain number", d}));
     const int search_start = construct.domains.empty() ? 0 : construct.domains.back().end;
     while (true) {
-      const std::string name = ask_existing_file(domain_question, "pdb");
+      const std::string name = ask_existing_file(domain_question, "pdb", no_such_file_text);
       try {
         construct.domains.push_back(read_domain(name, d, search_start, construct.residues));
         break;
@@ -313,16 +362,19 @@ RunSettings read_switches(const CommandWords& words) {
   }
   if (settings.structures > max_structures) fail(too_many_structures_text, settings.structures);
   if (settings.sequence_file.empty()) fail(missing_sequence_text);
+  refuse_marker_over_inputs(settings);
   return settings;
 }
 
 // ---- The structure loop ----
 
-// Opens a file the run writes, emptied; false when it cannot be opened.
+// Opens a file the run writes, emptied; false when it cannot be opened. It is written under a
+// temporary name and takes its own at the end of the run: a run that stops (a full disk, a
+// bad model) leaves the file of an earlier run as it was and no part of its own.
 bool open_output(int unit, const std::string& name) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  spec.role = FileRole::log;
+  spec.role = FileRole::result;
   return open_unit(unit, name, spec) == io_success;
 }
 
@@ -360,6 +412,11 @@ void open_first_outputs(RunSettings& settings, bool dialogue, const Construct& c
                         const std::vector<std::string>& records, const RunOptions& options) {
   while (true) {
     if (dialogue) ask_curve_settings(settings);
+    if (const std::string refusal = output_refusal(settings); !refusal.empty()) {
+      if (!dialogue) fail(refusal);
+      say(refusal);
+      continue;
+    }
     std::string failed = open_collecting_files(settings);
     if (failed.empty()) {
       const std::string stamp = weekday_stamp_text(options.clock());
@@ -492,6 +549,14 @@ void run_regeneration(const CommandWords& words) {
   for (const std::string& name : settings.domain_files) {
     if (!file_exists(name)) fail(missing_pdb_text);
   }
+  refuse_marker_over_inputs(settings);
+  const std::string name = model_file_name(k, settings.extension, true);
+  std::vector<std::string> inputs = settings.domain_files;
+  inputs.push_back(settings.sequence_file);
+  inputs.push_back(log_name);
+  if (const std::string input = input_replaced_by(name, inputs); !input.empty()) {
+    fail(replaces_input_text(name, input));
+  }
   Construct construct;
   construct.residues = read_sequence(settings.sequence_file);
   read_domain_files(settings.domain_files, construct);
@@ -500,7 +565,6 @@ void run_regeneration(const CommandWords& words) {
   start_random_sequence(earlier.seed, generator);
   std::vector<DomainPlacement> placements;
   builder.build(construct.residues, construct.domains, placements, generator, k);
-  const std::string name = model_file_name(k, settings.extension, true);
   if (!write_model_file(name, model_records(construct.residues, construct.domains, placements))) {
     fail(cannot_open_text, name);
   }

@@ -69,7 +69,8 @@ std::vector<std::string> model_records(const ChainResidues& residues,
 bool write_model_file(const std::string& name, const std::vector<std::string>& records) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  spec.role = FileRole::log;
+  // A model cut short (a full disk) never stands under its name: the run stops naming it.
+  spec.role = FileRole::result;
   if (open_unit(model_unit, name, spec) != io_success) return false;
   for (const std::string& record : records) write_line(model_unit, record);
   close_unit(model_unit);

@@ -8,9 +8,9 @@
 #include "sasdata/residues.hpp"  // for invseq, residue_names
 #include "sys/dialogue.hpp"      // for asknam
 #include "sys/failure.hpp"       // for fail
-#include "sys/fixed_text.hpp"    // for trimmed_text
+#include "sys/fixed_text.hpp"    // for trimmed_text, printable_text
 #include "sys/format.hpp"        // for read_formatted
-#include "sys/units.hpp"         // for open_unit, read_line, close_unit
+#include "sys/units.hpp"         // for open_unit, read_line, close_unit, say
 
 namespace pelmo::chainpool {
 namespace {
@@ -20,7 +20,7 @@ constexpr int domain_unit = 3;
 
 // Refuses a file with one of our own texts and its name.
 [[noreturn]] void refuse(const char* text, std::string_view file_name) {
-  throw RefusedFile(std::string(text) + std::string(trimmed_text(file_name)));
+  throw RefusedFile(std::string(text) + printable_text(trimmed_text(file_name)));
 }
 
 // Columns a..b (1-based) of a record padded to the atom line's width.
@@ -42,6 +42,7 @@ std::string open_domain_file(std::string_view file_name) {
   spec.read_only = true;
   while (open_unit(domain_unit, name, spec) != io_success) {
     do {
+      if (!name.empty()) say(no_such_file_text + printable_text(name));
       std::string answer(file_name_width, ' ');
       asknam(domain_question, "pdb", answer);
       name = std::string(trimmed_text(answer));
@@ -71,7 +72,8 @@ void read_atoms(const std::string& file_name, RigidDomain& domain) {
     const int code = residue_code_of(columns(line, 18, 20));
     if (code == 0) {
       close_unit(domain_unit);
-      fail(unknown_residue_text, domain.ca_codes.size(), ' ', columns(line, 18, 20));
+      fail(unknown_residue_text, domain.ca_codes.size(), ' ',
+           printable_text(columns(line, 18, 20)));
     }
     domain.ca_codes.push_back(code);
     domain.ca_xyz.insert(domain.ca_xyz.end(), x, x + 3);

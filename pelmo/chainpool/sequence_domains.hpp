@@ -33,6 +33,8 @@ inline constexpr const char* too_many_residues_text = " More than 50000 residues
 inline constexpr const char* too_many_atoms_text = " More than 50000 atom lines in the pdb file ";
 inline constexpr const char* bad_coordinate_text = " Unreadable coordinates in the pdb file ";
 inline constexpr const char* bad_domain_count_text = " Number of domains must be 0 to 10: ";
+// Said, with the name, before a name that leads to no file is asked for again.
+inline constexpr const char* no_such_file_text = " File does not exist: ";
 
 // A stop of our own for a file the program cannot hold or read (the texts above from
 // no_residue_text on): it ends a switch or regeneration run like any stop, while the dialogue

@@ -1,6 +1,7 @@
 // The curvejoin run: the suffix question, the count of points from file 1, then file after file
-// into the pool, each curve written once its whole file has been read, so that a run stopped by
-// a bad file leaves the pool with the curves completed before it.
+// into the pool, each curve written once its whole file has been read. The pool is written
+// under a temporary name and takes its name only when the run ends well: a run stopped by a bad
+// file or a full disk leaves the pool of an earlier run as it was, and no part of its own.
 #include "curvejoin.hpp"
 
 #include "opening.hpp"             // for opening
@@ -8,6 +9,8 @@
 #include "sys/dialogue.hpp"        // for asknam
 #include "sys/failure.hpp"         // for fail
 #include "sys/fixed_text.hpp"      // for significant_part, significant_length
+#include <cmath>
+
 #include "sys/format.hpp"          // for read_list_directed
 #include "sys/messages.hpp"        // for i05mes
 #include "sys/units.hpp"           // for open_unit, read_line, close_unit, say
@@ -79,6 +82,9 @@ CurveColumns read_curve_columns(int unit, int count) {
     if (!read_data_line(unit, line) || read_list_directed(line, {&s, &intensity}) != 0) {
       fail(unreadable_curve_text, unit_file_name(unit));
     }
+    if (!std::isfinite(s) || !std::isfinite(intensity)) {
+      fail(not_finite_text, unit_file_name(unit), ", data line ", k + 1);
+    }
     columns.s.push_back(s);
     columns.intensity.push_back(intensity);
   }
@@ -90,7 +96,7 @@ void run_curvejoin() {
   const std::string pool_name = "jun" + suffix;
   OpenSpec pool_spec;
   pool_spec.status = FileStatus::replace;
-  pool_spec.role = FileRole::log;
+  pool_spec.role = FileRole::result;
   pool_spec.failure_caption = pool_not_created_text;
   if (open_unit(pool_unit, pool_name, pool_spec) != 0) fail(pool_not_created_text, pool_name);
   i05mes(reading_curves_text);
@@ -108,8 +114,8 @@ void run_curvejoin() {
     if (number == 1) check_pool_write(pool::write_pool_s_block(pool_unit, columns.s), pool_name);
     check_pool_write(pool::write_pool_curve(pool_unit, number, columns.intensity), pool_name);
   }
-  i05mes(reading_finished_text);
   close_unit(pool_unit);
+  i05mes(reading_finished_text);
 }
 
 }  // namespace pelmo::curvejoin

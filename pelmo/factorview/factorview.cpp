@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "sys/dialogue.hpp"       // for askinum
 #include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for Failure
+#include "sys/file_identity.hpp"  // for input_replaced_by
 #include "sys/file_question.hpp"  // for i05efnd, i05rra5
 #include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for format_text, list_directed_text
@@ -123,18 +125,73 @@ std::string ask_data_name() {
   return trimmed(spec);
 }
 
-// Opens the data file; one that cannot be opened is asked for again in an interactive run
-// and ends a batch run.
+// The refusal of a data file that one of the run's own files would replace (and the clean-up
+// delete); empty when it is none of them.
+std::string own_file_refusal(const std::string& data_name) {
+  const std::string own_files[] = {log_file, vectors_file, values_file};
+  for (const std::string& own : own_files) {
+    if (!input_replaced_by(own, std::span(&data_name, 1)).empty())
+      return " Error -- output file " + own + " would replace the input file " + data_name;
+  }
+  return {};
+}
+
+// Opens the data file; one that cannot be opened, or that the run's own files would replace,
+// is asked for again in an interactive run and ends a batch run.
 void open_data_file(Options& options) {
   for (;;) {
     if (options.interactive) options.data_name = ask_data_name();
-    if (open_unit(data_unit, options.data_name,
-                  OpenSpec{.status = FileStatus::existing, .read_only = true}) == io_success)
-      return;
-    const std::string message = input_open_error + ("\"" + options.data_name + "\"");
+    std::string message = own_file_refusal(options.data_name);
+    if (message.empty()) {
+      if (open_unit(data_unit, options.data_name,
+                    OpenSpec{.status = FileStatus::existing, .read_only = true}) == io_success)
+        return;
+      message = input_open_error + ("\"" + options.data_name + "\"");
+    }
     if (!options.interactive) throw Failure(message);
     write_line(screen, message);
+    // The file question keeps its default at the end of the input: the same refusal would
+    // come back for ever.
+    if (console_in().eof()) throw InputEnded();
   }
+}
+
+// True when every word of the line (blanks, tabs, commas and semicolons between them) is a
+// number and one of them is a NaN or an infinity: such a line ends the table reader's block
+// without a word, and the run would go on with the rows above it.
+bool holds_non_finite_numbers(const std::string& line) {
+  bool non_finite = false, any = false;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t,;", at);
+    if (at == std::string::npos) break;
+    const std::size_t end = line.find_first_of(" \t,;", at);
+    const std::string word = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    char* stop = nullptr;
+    const double value = std::strtod(word.c_str(), &stop);
+    if (stop != word.c_str() + word.size()) return false;
+    any = true;
+    non_finite = non_finite || !std::isfinite(value);
+    if (end == std::string::npos) break;
+    at = end;
+  }
+  return any && non_finite;
+}
+
+// The refusal of a data file with a line of numbers holding a NaN or an infinity, naming the
+// file and the line; empty when there is none.
+std::string non_finite_refusal(const std::string& data_name) {
+  if (open_unit(data_unit, data_name,
+                OpenSpec{.status = FileStatus::existing, .read_only = true}) != io_success)
+    return {};
+  std::string line, refusal;
+  for (int number = 1; refusal.empty() && read_line(data_unit, line) == io_success; ++number) {
+    if (holds_non_finite_numbers(line))
+      refusal = " Not a finite number in the data file \"" + data_name + "\", line " +
+                std::to_string(number);
+  }
+  close_unit(data_unit);
+  return refusal;
 }
 
 // Reads the data file; a table the reader cannot read sends the run back to the questions.
@@ -163,6 +220,13 @@ DataTable read_data(Options& options) {
     // Counts beyond the table (more than 1001 points or 50 columns) are refused with the
     // reader's message; going on would decompose an empty table.
     if (status == rra_over_capacity) throw Failure("");
+    // No decomposition of a table with a NaN or an infinity: another file is asked for, or a
+    // batch run ends.
+    if (const std::string refusal = non_finite_refusal(options.data_name); !refusal.empty()) {
+      if (!options.interactive) throw Failure(refusal);
+      write_line(screen, refusal);
+      continue;
+    }
     table.rows = rows;
     table.columns = columns;
     return table;

@@ -30,6 +30,7 @@ constexpr std::string_view table_heading = "S          J EXP       ERROR       J
 constexpr double no_ireg = -100000.0;
 
 constexpr const char* pdis_error = "Error reading PDIS file, iErr= ";
+constexpr const char* no_curve_data = " Error -- No data read from the curve file ";
 constexpr const char* grid_too_long =
     " Error -- The master grid with its extension needs more than 2048 bins";
 
@@ -79,8 +80,9 @@ void take_curve(Component& component, std::vector<double>& s, std::vector<double
   if (!grid.set_by_model) grid.s = component.s;
 }
 
-// The first two columns of a curve file, at most 5000 points; none when it cannot be read
-// (the loader says why).
+// The first two columns of a curve file, at most 5000 points. A file that cannot be read, or
+// holds no data, stops the run naming it (the loader says why first): a form-factor file
+// without its component would be no result.
 void load_curve_columns(const std::string& name, std::vector<double>& s,
                         std::vector<double>& intensity) {
   std::vector<double> sigma(max_curve_points);
@@ -91,6 +93,10 @@ void load_curve_columns(const std::string& name, std::vector<double>& s,
   loadatf("READ SAS", curve_unit, name, title, s, intensity, sigma, max_curve_points, count,
           columns, 0, status);
   count = std::clamp(count, 0, max_curve_points);
+  if (status < 0 || count == 0) {
+    write_list_directed(screen, {no_curve_data + std::string(significant_part(name))});
+    throw Failure("");
+  }
   s.resize(count);
   intensity.resize(count);
 }

@@ -23,6 +23,7 @@
 #include "sys/directory.hpp"               // for delete_files
 #include "sys/failure.hpp"                 // for fail, Failure
 #include "sys/file_dialog.hpp"             // for asknamqw
+#include "sys/file_identity.hpp"           // for same_file
 #include "sys/file_question.hpp"           // for i05efnd
 #include "sys/fixed_text.hpp"              // for significant_part
 #include "sys/format.hpp"                  // for format_text, write_list_directed
@@ -87,6 +88,27 @@ struct Run {
   int first_channel = 1, last_channel = max_points, frame = 0;
   FitData loaded;
 };
+
+// The refusal of a log that would be written into one of the run's inputs.
+std::string log_over_input_text(const std::string& log_name, const std::string& input) {
+  return " Error -- output file " + log_name + " would replace or extend the input file " + input;
+}
+
+// True when the log of the run leads to the file: a data or form-factor file of that name is
+// refused, since the log is written into it.
+bool is_the_log(const Run& run, const std::string& name) {
+  return same_file(run.command.log_name, name);
+}
+
+// Refuses an input that is the log: asked for again in a dialogue, the end of a batch run.
+// True when the name was refused.
+bool refused_as_log(const Run& run, const std::string& name) {
+  if (!is_the_log(run, name)) return false;
+  const std::string text = log_over_input_text(run.command.log_name, name);
+  if (!run.interactive) fail(text);
+  write_line(screen, text);
+  return true;
+}
 
 void to_log(Run& run, const std::string& line) {
   if (run.log_open) write_line(log_unit, line);
@@ -218,8 +240,17 @@ void derive_mw_and_rg(Run& run) {
 
 void open_log(Run& run) {
   if (run.log_open) close_unit(log_unit);
-  if (open_unit(log_unit, run.command.log_name, {.position = FilePosition::append}) != io_success) {
-    fail(open_error);
+  // A batch run knows its data files now: none of them may take the log.
+  if (!run.interactive) {
+    for (const std::string& name : run.list) refused_as_log(run, name);
+    refused_as_log(run, run.data_name);
+  }
+  // The log grows from run to run; a write that fails stops the run naming it.
+  OpenSpec spec;
+  spec.position = FilePosition::append;
+  spec.role = FileRole::log;
+  if (open_unit(log_unit, run.command.log_name, spec) != io_success) {
+    fail(open_error, " ", run.command.log_name);
   }
   run.log_open = true;
 }
@@ -240,6 +271,7 @@ void form_factor_pass(Run& run) {
                       "dat", run.directory);
     }
     asked = false;
+    if (refused_as_log(run, name)) continue;
     if (read_form_factors(run, name)) break;
     if (!run.interactive) throw Failure("");
   }
@@ -371,6 +403,7 @@ bool load_data_set(Run& run) {
                    "Experimental data file name", "dat", run.directory);
     }
     named = false;
+    if (refused_as_log(run, run.data_name)) continue;
     std::string type(5, ' ');
     int status = 0;
     kalaschk(run.data_name, file_unit, type, status);
@@ -544,7 +577,7 @@ void prepare_and_fit(Run& run) {
       fit_volume_fractions(data, run.forms.mw, run.forms.rg, nonnegative, run.tau);
   const std::string fit_name = ask_fit_name(run);
   if (run.full_log) to_log(run, output_file_line(fit_name));
-  if (!write_fit_file(fit_name, data, fit, scale)) fail(open_error);
+  if (!write_fit_file(fit_name, data, fit, scale)) fail(open_error, " ", fit_name);
   if (kalep) {
     for (const std::string& line : kalep_result_lines(run.data_name, run.frame, fit)) {
       to_log(run, line);
@@ -605,6 +638,18 @@ bool another_pass(Run& run) {
 
 }  // namespace
 
+namespace {
+
+// The data list of list mode is deleted at the end of every run, one that stops early too.
+struct ListFileRemoval {
+  ~ListFileRemoval() {
+    std::error_code error;
+    std::filesystem::remove(list_file, error);
+  }
+};
+
+}  // namespace
+
 void run_fracfit(const BuildTexts& build) {
   Run run;
   run.build = build;
@@ -619,6 +664,7 @@ void run_fracfit(const BuildTexts& build) {
     if (build.window) endpro();
     return;
   }
+  const ListFileRemoval removal;
   run.interactive = command.interactive;
   run.full_log = command.full_log;
   run.plot = command.plot;

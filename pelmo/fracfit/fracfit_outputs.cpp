@@ -10,6 +10,7 @@
 #include "sys/fixed_text.hpp"     // for significant_part
 #include "sys/format.hpp"         // for format_text, list_directed_text
 #include "sys/number_format.hpp"  // for r02r2c1
+#include "sys/units.hpp"          // for open_unit, write_line, close_unit
 
 namespace pelmo::fracfit {
 
@@ -184,19 +185,30 @@ std::string fit_file_name(const std::string& data_name) {
 
 bool write_fit_file(const std::string& path, const FitData& data, const FitResult& fit,
                     double scale) {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return false;
-  out << format_text("(A57,F7.2)",
-                     {" FRACFIT fit: s, Iexp, Ifit, sigma, discrepancies.  Chi= ", fit.chi})
-      << '\n';
-  for (std::size_t i = 0; i < data.s.size(); ++i) {
-    out << format_text("(6e13.4)",
-                       {data.s[i], data.intensity[i] / scale, fit.fit[i] / scale,
-                        data.sigma[i] / scale, (data.intensity[i] - fit.fit[i]) / scale})
-        << '\n';
+  // Written beside its name and renamed at the close: a file cut short (a full disk) never
+  // stands under the name.
+  constexpr int fit_write_unit = 12;
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  spec.role = FileRole::whole_file;
+  if (open_unit(fit_write_unit, path, spec) != io_success) return false;
+  bool written =
+      write_line(fit_write_unit,
+                 format_text("(A57,F7.2)",
+                             {" FRACFIT fit: s, Iexp, Ifit, sigma, discrepancies.  Chi= ",
+                              fit.chi})) == io_success;
+  for (std::size_t i = 0; i < data.s.size() && written; ++i) {
+    written = write_line(fit_write_unit,
+                         format_text("(6e13.4)", {data.s[i], data.intensity[i] / scale,
+                                                  fit.fit[i] / scale, data.sigma[i] / scale,
+                                                  (data.intensity[i] - fit.fit[i]) / scale})) ==
+              io_success;
   }
-  out.close();
-  return static_cast<bool>(out);
+  if (!written) {
+    discard_unit(fit_write_unit);
+    return false;
+  }
+  return close_unit(fit_write_unit) == io_success;
 }
 
 void plot_fit(const FitData& data, const FitResult& fit, double scale, double eps,

@@ -31,7 +31,7 @@ constexpr std::size_t summary_label_width = 60;
 void create_job_file(int unit, const std::string& path) {
   OpenSpec spec;
   spec.status = FileStatus::fresh;
-  spec.role = FileRole::log;
+  spec.role = FileRole::result;
   const int status = open_unit(unit, path, spec);
   if (status == io_file_exists) fail(job_file_exists_text, path);
   if (status != 0) fail(cannot_write_caption, path);
@@ -80,14 +80,14 @@ void skip_to_cycle_block(int cycle, int curves) {
 
 }  // namespace
 
-int choose_job_folder() {
+int choose_job_folder(bool& made_folder) {
   for (int job = 1; job <= max_jobs; ++job) {
     const std::string number = job_number_text(job);
     const std::string prefix = job_prefix(number);
     const std::string log_name = prefix + job_folder(number) + ".log";
     if (path_exists(log_name)) continue;
     std::error_code error;
-    fs::create_directory(job_folder(number), error);
+    made_folder = fs::create_directory(job_folder(number), error);
     create_job_file(selected_unit, prefix + "selected_ensem" + number + ".txt");
     create_job_file(frequency_file_unit, prefix + "best_curve" + number + ".txt");
     create_job_file(log_unit, log_name);
@@ -96,10 +96,18 @@ int choose_job_folder() {
   fail(" ", all_jobs_used_text);
 }
 
+UnfinishedJob::~UnfinishedJob() {
+  if (finished_) return;
+  for (const int unit : {convergence_unit, selected_unit, frequency_file_unit, fit_unit, log_unit})
+    discard_unit(unit);
+  std::error_code error;
+  if (made_folder_ && fs::is_empty(folder_, error)) fs::remove(folder_, error);
+}
+
 void create_convergence_file(const std::string& prefix, const std::string& number) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  spec.role = FileRole::log;
+  spec.role = FileRole::result;
   const std::string path = prefix + "convergence" + number + ".txt";
   if (open_unit(convergence_unit, path, spec) != 0) fail(cannot_write_caption, path);
 }

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "curve_set_search.hpp"  // for CurveSetTable, SearchSettings
@@ -45,9 +46,28 @@ struct JobContext {
 };
 
 // Finds the first job number whose log is missing, makes its folder and creates the log, the
-// selected-curve-set and the frequency file as new files; returns the number. All 999 used,
-// or a job file that exists already, stop the run.
-int choose_job_folder();
+// selected-curve-set and the frequency file as new files; returns the number, made_folder true
+// when the folder was not there before. All 999 used, or a job file that exists already, stop
+// the run. Each job file is written under a temporary name and takes its own when it is closed.
+int choose_job_folder(bool& made_folder);
+
+// Takes back what a job that ends early (a stop, the end of the input) made: its files not yet
+// closed go with their temporaries, and its folder, when the job made it and it is left empty.
+class UnfinishedJob {
+ public:
+  UnfinishedJob(std::string folder, bool made_folder)
+      : folder_(std::move(folder)), made_folder_(made_folder) {}
+  UnfinishedJob(const UnfinishedJob&) = delete;
+  UnfinishedJob& operator=(const UnfinishedJob&) = delete;
+  ~UnfinishedJob();
+  // The job ran to its end: everything it made stays.
+  void finished() { finished_ = true; }
+
+ private:
+  std::string folder_;
+  bool made_folder_ = false;
+  bool finished_ = false;
+};
 // Creates the convergence file of the job.
 void create_convergence_file(const std::string& prefix, const std::string& number);
 

@@ -280,7 +280,9 @@ PoolCurves read_pool(const PoolSource& source) {
 // The mode-0 job.
 void run_selection(const PoolselectOptions& options, std::int32_t seed) {
   JobContext job;
-  job.number = job_number_text(choose_job_folder());
+  bool made_folder = false;
+  job.number = job_number_text(choose_job_folder(made_folder));
+  UnfinishedJob unfinished(job_folder(job.number), made_folder);
   job.prefix = job_prefix(job.number);
   job.chainpool_program = chainpool_beside(options.program_file);
   write_list_directed(log_unit, {"            POOLSELECT  Version 1.3"});
@@ -333,6 +335,7 @@ void run_selection(const PoolselectOptions& options, std::int32_t seed) {
   place_models(job, search.best_cycle(), settings.curves);
   run_analysis(job, settings);
   copy_log(job);
+  unfinished.finished();
 }
 
 // What mode 1 takes from a fit file's name and header.

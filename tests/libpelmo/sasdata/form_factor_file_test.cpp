@@ -120,5 +120,26 @@ TEST(FormFactorFile, LoancurCases) {
   EXPECT_EQ(missing.screen, " LOANCUR --E- Can't open file \"missing.dat\".\n");
 }
 
+// A table narrower than the file: the count handed back is the table's columns, never the
+// file's, and nothing lands past the table.
+TEST(FormFactorFile, LoancurCountStaysInsideTheCallersTable) {
+  testing::write_text("wide.dat", "title\n0.01 1 2 3 4 5 6\n0.02 7 8 9 10 11 12\n");
+  for (const int wanted : {0, 3, 6}) {
+    Read r;
+    r.ncur = wanted;
+    r.npts = 4;
+    r.s.assign(4, -1.0);
+    r.table.assign(4 * 2 + 1, -1.0);  // two columns of 4 points, and a guard
+    loancur(unit, "wide.dat", r.ncur, r.npts,
+            r.s, std::span(r.table).first(8), r.status);
+    EXPECT_EQ(r.ncur, 2) << "wanted " << wanted;
+    EXPECT_EQ(r.status, loancur_stopped) << "wanted " << wanted;
+    EXPECT_EQ(r.npts, 2);
+    EXPECT_EQ(r.table[4 + 1], 8.0);
+    EXPECT_EQ(r.table[8], -1.0);
+  }
+  std::filesystem::remove("wide.dat");
+}
+
 }  // namespace
 }  // namespace pelmo

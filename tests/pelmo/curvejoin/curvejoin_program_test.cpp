@@ -145,7 +145,7 @@ TEST_F(CurvejoinProgram, StopsNameTheFileAndExitOne) {
     const auto run = this->run({}, ".int\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.output, prompt + reading + c.message);
-    expect_pool("jun.int", 2, 4);  // the curves completed before the bad file stay
+    EXPECT_FALSE(fs::exists("jun.int")) << "a failed run leaves no part of its pool";
   }
 }
 

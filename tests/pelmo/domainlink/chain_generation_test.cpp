@@ -143,7 +143,9 @@ TEST(SequenceReader, AnyOtherCharacterStops) {
     const char* message;
   };
   for (const Row& r : {Row{"ACDE\nFGa\n", " INVSEQ --E- Unknown residue encountereda"},
-                       Row{"AC\tDE\n", " INVSEQ --E- Unknown residue encountered\t"},
+                       // A byte that is not printable is shown as '?'.
+                       Row{"AC\tDE\n", " INVSEQ --E- Unknown residue encountered?"},
+                       Row{"AC\xff\n", " INVSEQ --E- Unknown residue encountered?"},
                        Row{">seq1\nACD\n", " INVSEQ --E- Unknown residue encountered>"},
                        Row{"ACD1\n", " INVSEQ --E- Unknown residue encountered1"}}) {
     write_file("reader_bad.seq", r.text);

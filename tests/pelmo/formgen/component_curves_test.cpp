@@ -14,6 +14,7 @@
 #include "console_capture.hpp"         // for console_text_of
 #include "pdis_out_fixtures.hpp"       // for sphere_fixture, write_pdis_out, pdis_out_lines
 #include "program_run_directory.hpp"    // for ProgramRunDirectory
+#include "sys/failure.hpp"               // for Failure
 #include "sasdata/curve_rebinning.hpp"  // for rebin
 #include "sys/failure.hpp"             // for Failure
 #include "sys/units.hpp"               // for ConsoleRedirect
@@ -186,10 +187,11 @@ TEST_F(ComponentCurves, GridFileUnknownTypeAndPlacement) {
   components[0].name = "a.dat";
   components[1].name = "a.csv";  // no type: stays empty
   components[2].name = "missing.dat";
-  for (int k = 0; k < 3; ++k) make_component_curve(k + 1, 3, components[k], settings, grid);
+  for (int k = 0; k < 2; ++k) make_component_curve(k + 1, 3, components[k], settings, grid);
   EXPECT_TRUE(components[1].s.empty());
+  // A curve file that cannot be read stops the run: a result without it would be no result.
+  EXPECT_THROW(make_component_curve(3, 3, components[2], settings, grid), Failure);
   EXPECT_TRUE(components[2].s.empty());
-  EXPECT_TRUE(grid.s.empty()) << "the last curve read gives the grid, even when empty";
   settings.curve_unit_code = 2;
   read_grid_file("grid.dat", settings, grid);
   ASSERT_EQ(grid.s.size(), 10u);

@@ -230,10 +230,11 @@ TEST_F(FracfitProgram, FaultsOfBatchRuns) {
   run = this->run({"/ff", "ff.dat", "a1.dat", "/un", "3"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.output.find("\nWrong range of s.\n"), std::string::npos) << run.output;
-  // A log that cannot be opened: " Open file error." and status 1.
+  // A log that cannot be opened: " Open file error." with its name and status 1.
   run = this->run({"/ff", "ff.dat", "a1.dat", "/un", "2", "/out", "no_such_dir/x.log"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.output.find("\n Open file error.\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n Open file error. no_such_dir/x.log\n"), std::string::npos)
+      << run.output;
   // A name longer than 80 characters is used whole (cut, it named another file).
   const std::string long_name = std::string(90, 'n') + ".dat";
   fs::copy_file("mix.dat", long_name);
