@@ -15,7 +15,7 @@
 #include "sys/captions.hpp"                   // for outdnum, outinum, outcstr
 #include "sys/dialogue.hpp"                   // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"                    // for fail
-#include "sys/file_identity.hpp"              // for input_replaced_by
+#include "sys/file_identity.hpp"              // for input_replaced_by, input_replaced_text
 #include "sys/fixed_text.hpp"                 // for significant_part
 #include "sys/format.hpp"                     // for format_text
 #include "sys/units.hpp"                      // for open_unit
@@ -289,7 +289,7 @@ void check_output_names(const ChainRun& run) {
   for (const std::string& out : {id + ".pdb", id + ".fit", id + ".fir"}) {
     const std::string input = input_replaced_by(out, inputs);
     if (!input.empty()) {
-      fail(" Error -- output file ", out, " would replace the input file ", input);
+      fail(input_replaced_text(out, input));
     }
   }
 }

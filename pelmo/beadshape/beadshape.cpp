@@ -23,7 +23,7 @@
 #include "sys/dialogue.hpp"              // for askans, asknam
 #include "sys/failure.hpp"               // for fail
 #include "sys/file_dialog.hpp"           // for asknamqw
-#include "sys/file_identity.hpp"         // for may_replace_log, input_replaced_by
+#include "sys/file_identity.hpp"         // for may_replace_log, input_replaced_by, input_replaced_text
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for format_text, write_formatted
 #include "sys/line_input.hpp"            // for read_record
@@ -185,7 +185,7 @@ void check_output_names(const BeadRun& run) {
   for (const std::string& out : outputs) {
     const std::string input = input_replaced_by(out, inputs);
     if (!input.empty()) {
-      fail(" Error -- output file ", out, " would replace the input file ", input);
+      fail(input_replaced_text(out, input));
     }
   }
 }

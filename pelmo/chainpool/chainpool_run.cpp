@@ -17,7 +17,7 @@
 #include "sys/command_line.hpp"       // for s_iargc, s_getarg, join_command_arguments
 #include "sys/dialogue.hpp"           // for askans, askinum, askdnum, asknam
 #include "sys/failure.hpp"            // for fail
-#include "sys/file_identity.hpp"      // for same_file, input_replaced_by
+#include "sys/file_identity.hpp"      // for same_file, input_replaced_by, input_replaced_text
 #include "sys/fixed_text.hpp"         // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"             // for format_text, list_directed_text, read_list_directed
 #include "sys/messages.hpp"           // for i05mes
@@ -69,8 +69,7 @@ bool file_exists(const std::string& name) {
 
 // The refusal of an output name that leads to a file the run reads.
 std::string replaces_input_text(const std::string& output, const std::string& input) {
-  return " Error -- output file " + printable_text(output) + " would replace the input file " +
-         printable_text(input);
+  return input_replaced_text(printable_text(output), printable_text(input));
 }
 
 // The marker (and every model of a run that keeps none) is written over whatever file stands

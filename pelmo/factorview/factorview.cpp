@@ -17,7 +17,7 @@
 #include "sys/dialogue.hpp"       // for askinum
 #include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for Failure
-#include "sys/file_identity.hpp"  // for input_replaced_by
+#include "sys/file_identity.hpp"  // for input_replaced_by, input_replaced_text
 #include "sys/file_question.hpp"  // for i05efnd, i05rra5
 #include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for format_text, list_directed_text
@@ -131,7 +131,7 @@ std::string own_file_refusal(const std::string& data_name) {
   const std::string own_files[] = {log_file, vectors_file, values_file};
   for (const std::string& own : own_files) {
     if (!input_replaced_by(own, std::span(&data_name, 1)).empty())
-      return " Error -- output file " + own + " would replace the input file " + data_name;
+      return input_replaced_text(own, data_name);
   }
   return {};
 }

@@ -12,7 +12,7 @@
 #include "sys/dialogue.hpp"              // for asknam
 #include "sys/environment.hpp"           // for s_getenv
 #include "sys/failure.hpp"               // for fail
-#include "sys/file_identity.hpp"         // for same_file
+#include "sys/file_identity.hpp"         // for same_file, input_replaced_text
 #include "sys/file_spec.hpp"             // for r02fse
 #include "sys/fixed_text.hpp"            // for significant_text
 #include "sys/format.hpp"                // for write_list_directed
@@ -72,7 +72,7 @@ void run_hullgen() {
   const std::vector<std::array<double, 3>> points = hullxyz(tables, radii);
   const std::string output = output_name(significant_text(file));
   if (same_file(output, significant_text(file))) {
-    fail(" Error -- output file ", output, " would replace the input file ", significant_text(file));
+    fail(input_replaced_text(output, significant_text(file)));
   }
   std::string pelmo(envelope_companion_length, ' ');
   s_getenv(pelmo, "PELMO");
