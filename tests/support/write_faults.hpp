@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +35,21 @@ inline std::map<std::string, std::string> folder_files(const std::filesystem::pa
     files[std::filesystem::relative(entry.path(), folder).string()] = bytes.str();
   }
   return files;
+}
+
+// Checks a run against the folder's files from before it: every one stands with its bytes,
+// and nothing was added but the names in may_appear; `what` names the case in each failure.
+inline void expect_files_kept(const std::map<std::string, std::string>& before,
+                              const std::set<std::string>& may_appear, const std::string& what) {
+  const auto after = folder_files();
+  for (const auto& [name, bytes] : before) {
+    ASSERT_TRUE(after.count(name)) << what << ": input " << name << " gone";
+    EXPECT_TRUE(after.at(name) == bytes) << what << ": input " << name << " changed";
+  }
+  for (const auto& [name, bytes] : after) {
+    if (before.count(name)) continue;
+    EXPECT_TRUE(may_appear.count(name)) << what << ": " << name << " left behind";
+  }
 }
 
 // Runs `program` with `arguments` and `input` on standard input, its regular files limited to
@@ -97,6 +115,22 @@ inline ProcessRun run_with_file_size_limit(const std::string& program,
   if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
     run.exit_status = WEXITSTATUS(wait_status);
   }
+  return run;
+}
+
+// Runs `program` with `arguments` and `input`, its regular files limited to limit_bytes when
+// that is not 0, and checks the exit status and that the output or errors hold message.
+inline ProcessRun expect_run_ends(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& input, rlim_t limit_bytes, int exit_status,
+                                  const std::string& message, const std::string& what) {
+  const ProcessRun run = limit_bytes == 0
+                             ? run_process(program, arguments, {input})
+                             : run_with_file_size_limit(program, arguments, limit_bytes, input);
+  EXPECT_EQ(run.exit_status, exit_status) << what << "\n" << run.output << run.errors;
+  EXPECT_NE((run.output + run.errors).find(message), std::string::npos)
+      << what << ": no \"" << message << "\" in\n"
+      << run.output.substr(run.output.size() > 800 ? run.output.size() - 800 : 0) << run.errors;
   return run;
 }
 

@@ -107,23 +107,9 @@ struct WriteFault {
 // message, the inputs and that neither the result nor a temporary stands in the folder.
 void expect_failed_write(const WriteFault& c, rlim_t limit_bytes) {
   const auto before = testing::folder_files();
-  const ProcessRun run =
-      limit_bytes == 0
-          ? testing::run_process(bin + c.program, c.words, {c.answers})
-          : testing::run_with_file_size_limit(bin + c.program, c.words, limit_bytes, c.answers);
-  EXPECT_EQ(run.exit_status, c.exit_status) << c.what << "\n" << run.output << run.errors;
-  EXPECT_NE((run.output + run.errors).find(c.message), std::string::npos)
-      << c.what << ": no \"" << c.message << "\" in\n"
-      << run.output.substr(run.output.size() > 600 ? run.output.size() - 600 : 0) << run.errors;
-  const auto after = testing::folder_files();
-  for (const auto& [name, bytes] : before) {
-    ASSERT_TRUE(after.count(name)) << c.what << ": input " << name << " gone";
-    EXPECT_TRUE(after.at(name) == bytes) << c.what << ": input " << name << " changed";
-  }
-  for (const auto& [name, bytes] : after) {
-    if (before.count(name)) continue;
-    EXPECT_TRUE(c.may_appear.count(name)) << c.what << ": " << name << " left behind";
-  }
+  testing::expect_run_ends(bin + c.program, c.words, c.answers, limit_bytes, c.exit_status,
+                           c.message, c.what);
+  testing::expect_files_kept(before, c.may_appear, c.what);
   EXPECT_FALSE(fs::is_regular_file(c.unwritten)) << c.what << ": " << c.unwritten << " stands";
 }
 

@@ -108,23 +108,9 @@ struct RefusedRun {
 void expect_refused(const RefusedRun& c) {
   const auto before = testing::folder_files();
   ASSERT_FALSE(before.empty()) << c.what;
-  const ProcessRun run =
-      c.limit_bytes == 0
-          ? testing::run_process(bin + c.program, c.words, {c.answers})
-          : testing::run_with_file_size_limit(bin + c.program, c.words, c.limit_bytes, c.answers);
-  EXPECT_EQ(run.exit_status, c.exit_status) << c.what << "\n" << run.output << run.errors;
-  EXPECT_NE((run.output + run.errors).find(c.message), std::string::npos)
-      << c.what << ": no \"" << c.message << "\" in\n"
-      << run.output.substr(run.output.size() > 800 ? run.output.size() - 800 : 0) << run.errors;
-  const auto after = testing::folder_files();
-  for (const auto& [name, bytes] : before) {
-    ASSERT_TRUE(after.count(name)) << c.what << ": input " << name << " gone";
-    EXPECT_TRUE(after.at(name) == bytes) << c.what << ": input " << name << " changed";
-  }
-  for (const auto& [name, bytes] : after) {
-    if (before.count(name)) continue;
-    EXPECT_TRUE(c.may_appear.count(name)) << c.what << ": " << name << " left";
-  }
+  testing::expect_run_ends(bin + c.program, c.words, c.answers, c.limit_bytes, c.exit_status,
+                           c.message, c.what);
+  testing::expect_files_kept(before, c.may_appear, c.what);
   for (const auto& entry : fs::directory_iterator(".")) {
     if (entry.is_directory()) ADD_FAILURE() << c.what << ": folder " << entry.path() << " left";
   }

@@ -15,20 +15,16 @@
 
 #include "frame_program_sets.hpp"  // for write_frame_test_axis, write_frame_test_set
 #include "subprocess.hpp"          // for run_process
+#include "text_files.hpp"          // for count_of
 #include "window_environment.hpp"  // for WindowEnvironment
 #include "write_faults.hpp"        // for folder_files, run_with_file_size_limit
 
 namespace {
 
 namespace fs = std::filesystem;
+using pelmo::testing::count_of;
 using pelmo::testing::folder_files;
 using pelmo::testing::ProcessRun;
-
-int count_in(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The tool that starts a program as another user without a shell (util-linux).
 const std::string setpriv_program = "/usr/bin/setpriv";
@@ -116,9 +112,9 @@ TEST_F(FrameconvFaults, ASeriesBeyondTheSetNamesIsAskedAgain) {
   const ProcessRun r = pelmo::testing::run_process(
       program_, {}, {"S00000.SAX\n\nA01000.SAX/\n99999999,1000\n2147483647,1\n2,1000\nN\n"});
   EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
-  EXPECT_EQ(count_in(r.output, " FRAMECONV -E- The series goes beyond set number 99999"), 2)
+  EXPECT_EQ(count_of(r.output, " FRAMECONV -E- The series goes beyond set number 99999"), 2)
       << r.output;
-  EXPECT_EQ(count_in(r.output, " Last file number, increment "), 3);
+  EXPECT_EQ(count_of(r.output, " Last file number, increment "), 3);
   EXPECT_TRUE(fs::exists("A01001.dat"));
   EXPECT_TRUE(fs::exists("A02001.dat"));
   EXPECT_LT(r.output.size(), 8000u);

@@ -12,20 +12,15 @@
 
 #include "frame_program_sets.hpp"  // for write_frame_test_axis, write_frame_test_set
 #include "subprocess.hpp"          // for run_process
-#include "text_files.hpp"          // for file_lines
+#include "text_files.hpp"          // for count_of, file_lines
 #include "window_environment.hpp"  // for WindowEnvironment
 
 namespace {
 
 namespace fs = std::filesystem;
+using pelmo::testing::count_of;
 using pelmo::testing::write_frame_test_axis;
 using pelmo::testing::write_frame_test_set;
-
-int count_in(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 class FrameconvProgram : public ::testing::Test {
  protected:
@@ -63,7 +58,7 @@ TEST_F(FrameconvProgram, OneSetWithTheTypedAxis) {
   EXPECT_EQ(lines[1], "set A01000.SAX" + std::string(64, ' '));
   // Channel 1 of frame 1: k = 0.002 × 2 × 3.1415926, I = 1000 e^−0.05 + 1, σ = sqrt(I).
   EXPECT_EQ(lines[3], "  0.125664E-01  0.952229E+03  0.308582E+02");
-  EXPECT_EQ(count_in(r.output, "Formatted."), 1);
+  EXPECT_EQ(count_of(r.output, "Formatted."), 1);
 }
 
 TEST_F(FrameconvProgram, FramesOfOneSetWithTheAxisFromTheDialog) {
@@ -73,7 +68,7 @@ TEST_F(FrameconvProgram, FramesOfOneSetWithTheAxisFromTheDialog) {
                              "\nkey Enter\n";
   const auto r = run(script, "10,40\nA01000.SAX/\n0,1\n5,1\nN\n");
   EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
-  EXPECT_EQ(count_in(r.output, " Last file number, increment "), 2);
+  EXPECT_EQ(count_of(r.output, " Last file number, increment "), 2);
   for (int f = 1; f <= 5; ++f) {
     const std::string name = "A0100" + std::to_string(f) + ".dat";
     const auto lines = pelmo::testing::file_lines(name);
@@ -111,7 +106,7 @@ TEST_F(FrameconvProgram, UnreadableAxisIsAskedAgainAndMissingErrorsAreEstimated)
                      "X00000.SAX\nS00000.SAX\n\nC01000.SAX\nN\n");
   EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
   EXPECT_NE(r.output.find(" FRAMECONV  --- Wrong data file  \n"), std::string::npos);
-  EXPECT_EQ(count_in(r.output, " Input file name, angular axis"), 2);
+  EXPECT_EQ(count_of(r.output, " Input file name, angular axis"), 2);
   const auto lines = pelmo::testing::file_lines("C01001.dat");
   ASSERT_EQ(lines.size(), 3u + 50u);
   // errest's estimates stand where the set had none.
@@ -123,7 +118,7 @@ TEST_F(FrameconvProgram, AnIncrementBelowOneStepsByOne) {
   write_frame_test_set("A01000.SAX", 4);
   const auto r = run("file -> cancel\nkey Enter\n", "S00000.SAX\n\nA01000.SAX/\n3,0\nN\n");
   EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
-  EXPECT_EQ(count_in(r.output, "Formatted."), 3);
+  EXPECT_EQ(count_of(r.output, "Formatted."), 3);
   EXPECT_TRUE(fs::exists("A01003.dat"));
   EXPECT_FALSE(fs::exists("A01004.dat"));
 }

@@ -17,22 +17,18 @@
 #include "frame_program_sets.hpp"  // for write_frame_test_axis, write_frame_test_set
 #include "kalep_set_files.hpp"     // for write_test_header, write_test_records
 #include "subprocess.hpp"          // for run_process
+#include "text_files.hpp"          // for count_of
 #include "window_environment.hpp"  // for WindowEnvironment
 #include "write_faults.hpp"        // for folder_files, run_with_file_size_limit
 
 namespace {
 
 namespace fs = std::filesystem;
+using pelmo::testing::count_of;
 using pelmo::testing::folder_files;
 using pelmo::testing::ProcessRun;
 using pelmo::testing::write_frame_test_axis;
 using pelmo::testing::write_frame_test_set;
-
-int count_in(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 class FramestackFaults : public ::testing::Test {
  protected:
@@ -83,7 +79,7 @@ TEST_F(FramestackFaults, FailedWritesStopTheRunNamingTheFile) {
   fs::remove("A02000.dat");
   r = pelmo::testing::run_process(program_, {}, {""});
   EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
-  EXPECT_EQ(count_in(r.output, "Formatted. Output file"), 2) << r.output;
+  EXPECT_EQ(count_of(r.output, "Formatted. Output file"), 2) << r.output;
 }
 
 TEST_F(FramestackFaults, AFrameWithNanOrInfinityIsReportedWithItsPlaceAndSkipped) {
@@ -159,9 +155,9 @@ TEST_F(FramestackFaults, ALastFileNumberBeyondTheSetNamesIsRefusedOnce) {
     batch("S00000.SAX\n5\n45\nA01000.SAX/\n" + last + "\n1000\n");
     const ProcessRun r = pelmo::testing::run_process(program_, {}, {""});
     EXPECT_EQ(r.exit_status, 1) << last;
-    EXPECT_EQ(count_in(r.output, " FRAMESTACK -E- The series goes beyond set number 99999"), 1)
+    EXPECT_EQ(count_of(r.output, " FRAMESTACK -E- The series goes beyond set number 99999"), 1)
         << r.output.substr(0, 4000);
-    EXPECT_EQ(count_in(r.output, "ERROR reading file"), 0) << last;
+    EXPECT_EQ(count_of(r.output, "ERROR reading file"), 0) << last;
     EXPECT_LT(r.output.size(), 4000u) << last;
     EXPECT_FALSE(fs::exists("A01000.dat")) << last;
   }
@@ -169,7 +165,7 @@ TEST_F(FramestackFaults, ALastFileNumberBeyondTheSetNamesIsRefusedOnce) {
   batch("S00000.SAX\n5\n45\nA01000.SAX/\n99\n1000\n");
   const ProcessRun r = pelmo::testing::run_process(program_, {}, {""});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(count_in(r.output, "ERROR reading file"), 98);
+  EXPECT_EQ(count_of(r.output, "ERROR reading file"), 98);
   EXPECT_TRUE(fs::exists("A01000.dat"));
 }
 
