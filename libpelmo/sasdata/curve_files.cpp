@@ -147,8 +147,12 @@ struct PointStore {
   int columns = 2;
   bool sas = false;
   int stored = 0;
+  int seen = 0;              // points read
+  int zero_intensities = 0;  // ... and of them those whose intensity is 0
 
-  bool dropped(const PointValues& v) const {
+  bool dropped(const PointValues& v) {
+    ++seen;
+    if (v[1] == 0) ++zero_intensities;
     return sas && (v[0] < 0 || v[1] == 0 || (columns > 2 && v[2] == 0));
   }
   void store(const PointValues& v) {
@@ -235,7 +239,12 @@ void read_curve(const LoaderKind& kind, bool sas, int unit, std::string_view fil
   if (status == curve_capacity_reached) {
     count = store.capacity;
   } else if (status == curve_read_error || (store.stored == 0 && !kind.line_by_line)) {
-    report(kind, file_message("--E- Error I/O with", file));
+    // A curve of zeros is read whole and dropped whole by the filter: the message says so
+    // rather than blame the file.
+    const bool all_zero = status != curve_read_error && store.stored == 0 && store.seen > 0 &&
+                          store.zero_intensities == store.seen;
+    report(kind, all_zero ? file_message("--E- All intensities are zero in", file)
+                          : file_message("--E- Error I/O with", file));
     status = curve_read_error;
     return;
   } else {

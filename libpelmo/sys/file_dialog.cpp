@@ -4,10 +4,14 @@
 // directory, and the memory would go to a file of that other place.
 #include "sys/file_dialog.hpp"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <system_error>
 
 #include "sys/fixed_text.hpp"       // for trimmed_text, significant_part, assign_fixed
@@ -71,6 +75,31 @@ bool save_last_directory(WindowServices& services, const std::string& ini_file,
 std::string& previous_selection() {
   static std::string selection;
   return selection;
+}
+
+// The work directories of the run whose file could not be written, by that file: the next
+// dialog of the run still starts there, and the save warning shows once for each file.
+struct KeptDirectory {
+  std::string directory;
+  bool warned = false;
+};
+std::map<std::string, KeptDirectory>& kept_directories() {
+  static std::map<std::string, KeptDirectory> kept;
+  return kept;
+}
+
+// The previous choice, when its name matches one of the dialog's patterns (a name of another
+// kind would be offered under a filter that does not show it, and read as the wrong kind).
+std::string selection_for(const std::vector<std::string>& filters) {
+  const std::string& previous = previous_selection();
+  if (previous.empty() || filters.size() < 2) return previous;
+  const std::string name = split_chosen_path(previous).second;
+  for (std::size_t k = 1; k < filters.size(); k += 2) {
+    // "*.*" is every name, also one without a dot.
+    const std::string pattern = filters[k] == "*.*" ? "*" : filters[k];
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return previous;
+  }
+  return {};
 }
 
 bool fits(const std::string& target, std::string_view value) {
@@ -167,7 +196,10 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   bool entered = false;
   // Status unknown: a missing file is created (empty, so that nothing is read from it).
   if (rule == WorkDirectoryRule::short_suite && !fs::exists(ini_file)) std::ofstream{ini_file};
-  if (const std::optional<std::string> last = read_last_directory(ini_file)) {
+  std::optional<std::string> last = read_last_directory(ini_file);
+  if (auto kept = kept_directories().find(ini_file); !last && kept != kept_directories().end())
+    last = kept->second.directory;
+  if (last) {
     assign_fixed(directory, *last);
     entered = (once_set && change_directory(once_directory)) ||
               change_directory(trimmed_text(directory));
@@ -195,7 +227,7 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
     request.initial_directory =
         start_directory.empty() ? fs::current_path().string() : mapped_path(start_directory);
   }
-  request.initial_selection = previous_selection();
+  request.initial_selection = selection_for(request.filters);
   request.default_extension = style.default_extension;
   const std::optional<FileChoice> choice = services->open_file_dialog(request);
   if (!choice) return;
@@ -220,9 +252,13 @@ void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prom
   assign_fixed(directory, chosen_directory);
   assign_fixed(file_name, chosen_name);
   if (!save_last_directory(*services, ini_file, chosen_directory, rule)) {
-    warn(*services, save_directory_warning);
+    KeptDirectory& kept = kept_directories()[ini_file];
+    kept.directory = chosen_directory;
+    if (!kept.warned) warn(*services, save_directory_warning);
+    kept.warned = true;
     return;
   }
+  kept_directories().erase(ini_file);
   report(*services, " File to be opened: " + chosen_name);
 }
 

@@ -1,8 +1,10 @@
 // The file-name dialog that window programs call before asking for an input file by name, and
 // that remembers the last work directory per program in "<program>.ini" of the suite directory.
 // A caller may set a one-shot start directory for the next dialog; the dialog shows the
-// previous choice of the run in its name field. Without window services (console builds) it
-// returns blank names and the program falls back to the typed question.
+// previous choice of the run in its name field when one of its patterns matches that name; a
+// work directory whose file cannot be written is kept for the run, with one warning. Without
+// window services (console builds) it returns blank names and the program falls back to the
+// typed question.
 #pragma once
 
 #include <string>

@@ -235,6 +235,11 @@ void bind_handlers(DeskState& state, DeskWindows& windows) {
   windows.dialog_set_handler(data_dialog, data_dialog, [&state, &windows](int, int, DialogEvent event) {
     positiondlg(state, windows, event);
   });
+  // Closed by its title bar's close box, the dialog ends as Finish ends it: the Tools menu
+  // comes back.
+  windows.dialog_set_close_handler(data_dialog, [&state, &windows](int, int, DialogEvent) {
+    finishbutton(state, windows);
+  });
   const DialogHandler spin = [&state, &windows](int, int control, DialogEvent event) {
     spindlg(state, windows, control, event);
   };

@@ -146,8 +146,19 @@ void LayerDeskWindows::dialog_set_handler(int number, int control, DialogHandler
                                                                        : DialogEvent::init);
                          });
 }
+void LayerDeskWindows::dialog_set_close_handler(int number, DialogHandler handler) {
+  if (!handler) {
+    qw::dialog_set_close_handler(number, {});
+    return;
+  }
+  qw::dialog_set_close_handler(number, [handler = std::move(handler)](int dialog, int id, qw::CallbackKind) {
+    handler(dialog, id, DialogEvent::clicked);
+  });
+}
 void LayerDeskWindows::dialog_show_modeless(int number) {
-  qw::dialog_show_modeless(number, qw::DialogOwner::none);
+  // Owned by the frame: it stays above the desk, so a click on the graphics window does not
+  // hide it.
+  qw::dialog_show_modeless(number, qw::DialogOwner::frame);
 }
 int LayerDeskWindows::dialog_show_modal(int number) { return qw::dialog_show_modal(number); }
 void LayerDeskWindows::dialog_close(int number) { qw::dialog_close(number); }

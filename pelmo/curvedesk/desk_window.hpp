@@ -46,6 +46,7 @@ class LayerDeskWindows : public DeskWindows {
   bool dialog_checked(int number, int control) override;
   void dialog_set_enabled(int number, int control, bool enabled) override;
   void dialog_set_handler(int number, int control, DialogHandler handler) override;
+  void dialog_set_close_handler(int number, DialogHandler handler) override;
   void dialog_show_modeless(int number) override;
   int dialog_show_modal(int number) override;
   void dialog_close(int number) override;

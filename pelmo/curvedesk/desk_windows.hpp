@@ -99,6 +99,10 @@ class DeskWindows {
   virtual void dialog_set_enabled(int number, int control, bool enabled) = 0;
   // An empty handler unbinds; a push button without one closes its dialog.
   virtual void dialog_set_handler(int number, int control, DialogHandler handler) = 0;
+  // The handler run when the dialog's own window closes it (the title bar's close box,
+  // Escape); the controls still read as the window left them.
+  virtual void dialog_set_close_handler(int number, DialogHandler handler) = 0;
+  // Shows a dialog modeless, above the desk's frame.
   virtual void dialog_show_modeless(int number) = 0;
   // Shows a dialog modal until it closes: the push button that closed it, 0 for a close.
   virtual int dialog_show_modal(int number) = 0;

@@ -92,6 +92,7 @@ ParsedLines parse_curve_lines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (const auto point = intensity_file_point(line)) {
       if (point->second > 0.0) parsed.points.push_back({point->first, point->second, -1.0});
+      if (point->second == 0.0) ++parsed.zero_intensities;
       continue;
     }
     std::string rest = line + " ";
@@ -107,7 +108,10 @@ ParsedLines parse_curve_lines(const std::vector<std::string>& lines) {
     const auto intensity = number_of(words[1]);
     const auto sigma = number_of(words[2]);
     const auto fourth = number_of(words[3]);
-    if (intensity && *intensity <= 0.0) continue;
+    if (intensity && *intensity <= 0.0) {
+      if (*intensity == 0.0) ++parsed.zero_intensities;
+      continue;
+    }
     if (!s || !intensity || !sigma || !fourth) {
       parsed.comments.push_back(line);
       continue;
@@ -201,6 +205,8 @@ bool loadcurve(const std::vector<std::string>& lines, const std::string& file_na
     view.aggregated_shown = false;
     view.log.clear();
     logline(view, name + " could not be properly loaded");
+    // A curve of zeros (a curve less itself) has no point to fit: say so, not a bad format.
+    if (n == 0 && parsed.zero_intensities > 0) logline(view, "All intensities of " + name + " are zero");
     view.label3 = std::string(no_data_text);
     return false;
   }

@@ -38,6 +38,7 @@ inline constexpr std::string_view panel_caption = "Guinfit";
 struct ParsedLines {
   std::vector<CurvePoint> points;
   std::vector<std::string> comments;
+  int zero_intensities = 0;  // points left out for an intensity of 0
 };
 ParsedLines parse_curve_lines(const std::vector<std::string>& lines);
 // Keeps the points before the one that precedes the first point whose s does not grow.

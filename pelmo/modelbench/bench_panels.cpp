@@ -1,8 +1,8 @@
-// The panels. Labels (spelled as the resources spell them), places and spin ranges are the
-// resources' (dialog units); the active-group panel's resource gives only its size, 200 × 130,
-// so its controls are laid out here in rows in the order of its table. Every button's handler
-// only posts its action: the action reads the panel's fields on the program thread, which owns
-// the scene.
+// The panels, each titled by what it does. Labels (spelled as the resources spell them),
+// places and spin ranges are the resources' (dialog units); the active-group panel's resource
+// gives only its size, 200 × 130, so its controls are laid out here in rows in the order of its
+// table. Every button's handler only posts its action: the action reads the panel's fields on
+// the program thread, which owns the scene.
 #include "bench_panels.hpp"
 
 #include <functional>
@@ -44,7 +44,7 @@ ControlTemplate button(int id, const char* t, int x, int y, int w, int h) {
 ControlTemplate spin(int id, int x, int y, int w, int h) { return {id, ControlKind::spinner, "", {x, y, w, h}}; }
 
 qw::DialogTemplate fit_resource() {
-  return {fit_dialog, "Dialog", {265, 10, 268, 100},
+  return {fit_dialog, "Two-body fit", {265, 10, 268, 100},
           {text("Experimental data", 7, 1, 55, 8), edit(1000, 98, 0, 43, 12),
            text("Scale for s-vector (1,2,3,4)", 17, 17, 78, 8), edit(1001, 98, 16, 43, 12),
            text("Fitting range, relative", 19, 33, 74, 8), edit(1002, 98, 32, 43, 12),
@@ -59,7 +59,7 @@ qw::DialogTemplate fit_resource() {
 }
 
 qw::DialogTemplate parameter_resource() {
-  return {parameter_dialog, "Dialog", {265, 10, 239, 142},
+  return {parameter_dialog, "Parameters", {265, 10, 239, 142},
           {text("Angle increment", 20, 17, 49, 8), edit(1000, 81, 14, 40, 14),
            text("Space increment", 18, 40, 52, 8), edit(1001, 81, 37, 40, 14),
            text("Grid length", 140, 17, 33, 8), edit(1002, 180, 14, 40, 14),
@@ -76,7 +76,7 @@ qw::DialogTemplate parameter_resource() {
 }
 
 qw::DialogTemplate transform_resource() {
-  return {transform_dialog, "Dialog", {265, 10, 277, 98},
+  return {transform_dialog, "Transformation", {265, 10, 277, 98},
           {text("X0-center", 8, 7, 29, 8), edit(1000, 46, 7, 37, 12),
            text("Y0-center", 7, 30, 30, 8), edit(1001, 46, 29, 37, 12),
            text("Z0-center", 8, 53, 29, 8), edit(1002, 46, 51, 37, 12),
@@ -90,7 +90,7 @@ qw::DialogTemplate transform_resource() {
 }
 
 qw::DialogTemplate multi_resource() {
-  return {multi_dialog, "Dialog", {265, 10, 379, 119},
+  return {multi_dialog, "Multi-body fit", {265, 10, 379, 119},
           {text("Experimental data", 7, 1, 55, 8), edit(1035, 98, 0, 43, 12),
            text("Scale for s-vector (1,2,3,4)", 17, 17, 78, 8), edit(1036, 98, 16, 43, 12),
            text("Fitting range, relative", 19, 33, 74, 8), edit(1037, 98, 32, 43, 12),
@@ -115,7 +115,7 @@ qw::DialogTemplate multi_resource() {
 }
 
 qw::DialogTemplate group_resource() {
-  return {group_dialog, "Dialog", {265, 10, 200, 130},
+  return {group_dialog, "Active group", {265, 10, 200, 130},
           {text("Enter sequence of active bodies (e.g.: 1;2;5;12)", 10, 8, 180, 8),
            edit(group_list_field, 10, 20, 180, 12), text("Center of selected group", 10, 44, 180, 8),
            text("Body", 10, 60, 30, 8), edit(group_body_field, 45, 58, 40, 12),

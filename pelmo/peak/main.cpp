@@ -330,7 +330,8 @@ void menu_load_file(PeakRun& r) {
   const std::string folder = significant_text(directory);
   std::error_code ignored;
   std::filesystem::current_path(folder, ignored);
-  r.fpath = folder + "\\" + chosen;
+  // The dialog's directory ends with its separator: the path is shown with one.
+  r.fpath = (std::filesystem::path(folder) / chosen).string();
   // The parameter and fit files are named after the data file from now on.
   r.fname = chosen;
   read_curve(r, chosen);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "qw/dialog_book.hpp"
 #include "qw/layer.hpp"
 #include "qw/raster.hpp"
 #include "qw/script.hpp"
@@ -64,6 +65,7 @@ std::string pending_question(Unit& unit) {
 void place_view(Unit& unit, int x, int y, int width, int height) {
   Session& s = session();
   s.frame->show();
+  const bool newly_shown = !unit.window || !unit.shown;
   if (!unit.window) {
     auto* view = new UnitView(unit);
     view->setObjectName(QString::fromStdString("unit-" + std::to_string(unit.number)));
@@ -72,10 +74,17 @@ void place_view(Unit& unit, int x, int y, int width, int height) {
     unit.window->setWindowTitle(QString::fromStdString(unit.title));
   }
   unit.window->setWindowTitle(QString::fromStdString(unit.title));
-  unit.view->setFixedSize(std::max(width, 1), std::max(height, 1));
+  static_cast<UnitView*>(unit.view.data())->set_wanted_size(QSize(std::max(width, 1), std::max(height, 1)));
   unit.window->adjustSize();
   unit.window->move(x, y);
   unit.window->show();
+  // A window the program opens comes to the front, its frame too when it was not showing it;
+  // a window opened again over others is raised without taking the focus from a dialog.
+  unit.window->raise();
+  if (newly_shown) {
+    s.frame->raise();
+    detail::raise_frame_dialogs();
+  }
   unit.shown = true;
 }
 
@@ -108,7 +117,21 @@ Options options_from_environment() {
   return options;
 }
 
-Size largest_frame_size() { return session().screen; }
+Size largest_frame_size() {
+  Session& s = session();
+  Size size = s.screen;
+  if (s.screen_given()) return size;
+  // On a real screen the frame's menu bar and its window manager's border share the screen's
+  // available area with the inner size.
+  s.gui_call([&] {
+    const QRect outer = s.frame->frameGeometry(), inner = s.frame->geometry();
+    size.width -= std::max(outer.width() - inner.width(), 0);
+    size.height -= std::max(outer.height() - inner.height(), 0) + s.frame->menuBar()->sizeHint().height();
+  });
+  size.width = std::max(size.width, 1);
+  size.height = std::max(size.height, 1);
+  return size;
+}
 
 void set_frame_geometry(int left, int top, int width, int height) {
   Session& s = session();

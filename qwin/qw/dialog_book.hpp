@@ -45,6 +45,7 @@ struct DialogInstance {
   bool show_asked = false;
   bool closed = false;
   bool modal = false;
+  bool owned_by_frame = false;  // stays above the frame
   bool updating = false;  // the layer sets a widget: its signals are not the user's
   ScreenPlace place;      // where it stands (kept while unshown)
   Wait* modal_wait = nullptr;
@@ -69,6 +70,9 @@ std::string run_dialog_step(const Step& step);
 std::optional<std::pair<int, int>> named_control(const std::string& name);
 // Whether a dialog is open for the click, set and check steps by number.
 bool dialog_is_open();
+// Raises the open dialogs the frame owns above it again, in the order they were shown (after
+// the frame came to the front, where no window manager keeps them there).
+void raise_frame_dialogs();
 
 }  // namespace detail
 

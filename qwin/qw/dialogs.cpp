@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -131,12 +133,15 @@ void close_instance(const std::shared_ptr<DialogInstance>& d, int closed_by) {
             std::to_string(closed_by));
     trace_states(*d);
   }
-  if (QDialog* widget = d->widget) {
-    d->widget = nullptr;
+  QPointer<QDialog> widget = d->widget;
+  if (widget) {
     widget->disconnect();
     widget->hide();
-    widget->deleteLater();
   }
+  // The close handler still reads the controls as the window left them, and where it stood.
+  if (closed_by == closed_by_cancel) fire(d, d->close_handler, d->spec.number, CallbackKind::closed);
+  d->widget = nullptr;
+  if (widget) widget->deleteLater();
   std::erase(book().open, d);
   auto it = book().built.find(d->spec.number);
   if (it != book().built.end() && it->second == d) book().built.erase(it);
@@ -145,7 +150,46 @@ void close_instance(const std::shared_ptr<DialogInstance>& d, int closed_by) {
     wait->key = closed_by;
     s.answer(*wait);
   }
-  if (closed_by == closed_by_cancel) fire(d, d->close_handler, d->spec.number, CallbackKind::closed);
+}
+
+QRect template_rect(const ControlTemplate& spec) {
+  const DialogPlace& p = spec.place;
+  return {dialog_units_to_x_pixels(p.left), dialog_units_to_y_pixels(p.top),
+          std::max(dialog_units_to_x_pixels(p.width), 1), std::max(dialog_units_to_y_pixels(p.height), 1)};
+}
+
+// The width a caption needs inside its control: the text and the control's own margins.
+int caption_width(const QFont& font, ControlKind kind, const QString& text) {
+  const int margin = kind == ControlKind::check ? 22 : kind == ControlKind::button ? 8 : 1;
+  return QFontMetrics(font).horizontalAdvance(text) + margin;
+}
+
+// A caption whole inside its control: a label or check box that is too narrow for its text
+// grows to the right while no other control stands there and the dialog has room, and what
+// still does not fit is written in a smaller font (the resources were laid out for a font
+// narrower than most systems' dialog font).
+void fit_caption(const DialogInstance& d, ControlState& c) {
+  QWidget* widget = c.widget;
+  const ControlKind kind = c.spec.kind;
+  if (!widget || (kind != ControlKind::label && kind != ControlKind::check && kind != ControlKind::button))
+    return;
+  const QString text = QString::fromStdString(c.text);
+  QRect place = template_rect(c.spec);
+  QFont font = widget->parentWidget() ? widget->parentWidget()->font() : widget->font();
+  const int needed = caption_width(font, kind, text);
+  if (needed > place.width() && kind != ControlKind::button) {
+    QRect wider = place;
+    wider.setWidth(needed);
+    bool free = wider.right() < dialog_units_to_x_pixels(d.spec.place.width);
+    for (const ControlState& other : d.controls)
+      if (&other != &c && template_rect(other.spec).intersects(wider)) free = false;
+    if (free) place = wider;
+  }
+  constexpr int smallest_pixels = 7;
+  int pixels = QFontInfo(font).pixelSize();
+  while (caption_width(font, kind, text) > place.width() && pixels > smallest_pixels) font.setPixelSize(--pixels);
+  widget->setFont(font);
+  widget->setGeometry(place);
 }
 
 // The control's widget shows the record's state.
@@ -174,6 +218,7 @@ void show_state(DialogInstance& d, ControlState& c) {
     }
     if (list->currentText() != text) list->setEditText(text);
   }
+  fit_caption(d, c);
   d.updating = false;
 }
 
@@ -245,10 +290,7 @@ QWidget* make_control(const std::shared_ptr<DialogInstance>& d, ControlState& c,
     }
   }
   widget->setObjectName(QString::fromStdString(control_name(d->spec.number, id)));
-  const DialogPlace& p = c.spec.place;
-  widget->setGeometry(dialog_units_to_x_pixels(p.left), dialog_units_to_y_pixels(p.top),
-                      std::max(dialog_units_to_x_pixels(p.width), 1),
-                      std::max(dialog_units_to_y_pixels(p.height), 1));
+  widget->setGeometry(template_rect(c.spec));
   return widget;
 }
 
@@ -257,6 +299,7 @@ void build_and_show(const std::shared_ptr<DialogInstance>& d, DialogOwner owner)
   if (d->closed || d->widget) return;
   Session& s = session();
   auto* dialog = new QDialog(owner == DialogOwner::frame ? static_cast<QWidget*>(s.frame) : nullptr);
+  d->owned_by_frame = owner == DialogOwner::frame;
   dialog->setObjectName(QString::fromStdString("dialog-" + std::to_string(d->spec.number)));
   dialog->setWindowTitle(QString::fromStdString(d->spec.caption));
   d->widget = dialog;
@@ -516,6 +559,11 @@ void dialog_move(int number, const ScreenPlace& place) {
 namespace detail {
 
 bool dialog_is_open() { return !book().open.empty(); }
+
+void raise_frame_dialogs() {
+  for (const auto& d : book().open)
+    if (d->owned_by_frame && d->widget) d->widget->raise();
+}
 
 std::optional<std::pair<int, int>> named_control(const std::string& name) {
   const std::size_t bar = name.find('_');

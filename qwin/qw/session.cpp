@@ -574,8 +574,13 @@ void Session::run_step(const Step& step) {
       if (!unit || !unit->shown || !unit->window) return give_up(where + "no such window is shown");
       trace("activate " + std::to_string(unit->number));
       active_unit = unit->number;
+      // As a click on the window: its frame comes to the front, with the dialogs it owns
+      // still above it.
+      frame->raise();
+      frame->activateWindow();
       area->setActiveSubWindow(unit->window);
       if (unit->view) unit->view->setFocus();
+      detail::raise_frame_dialogs();
       return;
     }
     case Kind::mouse: {

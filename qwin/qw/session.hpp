@@ -145,6 +145,8 @@ class Session {
   QMdiArea* area = nullptr;
   Size frame_inner{};
   Size screen{};
+  // Whether the screen's size was given (PELMO_WINDOW_SCREEN) rather than the real screen's.
+  bool screen_given() const { return options_.screen.has_value(); }
   struct Menu {
     std::string title;
     QAction* top = nullptr;  // the menu bar's own action (the menu, or a top-level item)

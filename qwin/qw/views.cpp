@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QWheelEvent>
@@ -73,6 +74,30 @@ UnitView::UnitView(Unit& unit, QWidget* parent) : QWidget(parent), unit_(&unit) 
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+}
+
+void UnitView::set_wanted_size(QSize size) {
+  wanted_ = size;
+  if (unit_->kind == Unit::Kind::text) {
+    setMinimumSize(std::min(size.width(), 10 * cell_width), std::min(size.height(), 2 * cell_height));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(size);
+  } else {
+    setFixedSize(size);
+  }
+  updateGeometry();
+}
+
+void UnitView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (unit_->kind != Unit::Kind::text) return;
+  std::lock_guard<std::mutex> guard(unit_->lock);
+  const int rows = std::max(1, height() / cell_height);
+  if (rows == unit_->rows) return;
+  unit_->rows = rows;
+  const int cursor = static_cast<int>(unit_->lines.size()) - 1;
+  unit_->top = std::clamp(unit_->top, 0, std::max(cursor - rows + 1, 0));
+  if (cursor >= unit_->top + rows) unit_->top = cursor - rows + 1;
 }
 
 void UnitView::paintEvent(QPaintEvent* event) {

@@ -16,8 +16,15 @@ QImage unit_picture(Unit& unit);
 class UnitView : public QWidget {
  public:
   explicit UnitView(Unit& unit, QWidget* parent = nullptr);
+  // The size the program gave the unit's place; a text window's place may grow beyond it with
+  // its window.
+  void set_wanted_size(QSize size);
+  QSize sizeHint() const override { return wanted_; }
 
  protected:
+  // A text window resized with its window shows as many rows as its place holds, the
+  // cursor's line still in sight.
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   // The wheel scrolls a text window's place through its buffer, three lines a notch.
@@ -31,6 +38,7 @@ class UnitView : public QWidget {
  private:
   void pass_mouse(QMouseEvent* event, unsigned left, unsigned right);
   Unit* unit_;
+  QSize wanted_;
 };
 
 }  // namespace qw

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -392,6 +395,107 @@ TEST(WindowDialog, ListsNamedControlsCloseHandlerAndBeep) {
   EXPECT_TRUE(run.has("control 900 1001 edit \"named\""));
   EXPECT_TRUE(run.has("handler 900 900 closed"));
   EXPECT_TRUE(run.has("beep 4000 500"));
+}
+
+// A dialog closed by its window's close box runs its close handler while its controls still
+// read as the window left them (a typed text, a checked box), so that the handler can keep
+// them; a dialog closed by the program runs no such handler.
+TEST(WindowDialog, CloseHandlerReadsTheControlsAsLeft) {
+  std::string text;
+  bool checked = false;
+  bool exists = false;
+  int closings = 0;
+  const auto run = run_session(
+      "set \"p900_1001\" \"typed\"\ncheck \"p900_1002\" on\nclose \"p900_900\"\nkey Enter\n", [&] {
+        qw::add_dialog_template(every_kind_dialog());
+        for (int round = 0; round < 2; ++round) {
+          qw::dialog_init(test_dialog);
+          qw::dialog_set_close_handler(test_dialog, [&](int, int, CallbackKind) {
+            ++closings;
+            text = qw::dialog_text(test_dialog, 1001);
+            checked = qw::dialog_checked(test_dialog, 1002);
+            exists = qw::dialog_exists(test_dialog);
+          });
+          qw::dialog_show_modeless(test_dialog, qw::DialogOwner::frame);
+          if (round == 0) qw::wait_key(15);
+        }
+        qw::dialog_close(test_dialog);
+      });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(closings, 1);
+  EXPECT_EQ(text, "typed");
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(exists);
+}
+
+// Captions laid out for a narrower font than the system's show whole: a label grows into the
+// free room beside it, a button's caption (and a label with no room) takes a smaller font. The
+// labels and buttons of the model bench's transformation panel, which were cut to "X0-cen",
+// "Alph" and "bsolute shif".
+TEST(WindowDialog, CaptionsFitTheirControls) {
+  struct Shown {
+    std::string text;
+    int needed = 0, width = 0;
+  };
+  std::vector<Shown> shown;
+  const auto run = run_session("key Enter\n", [&] {
+    qw::add_dialog_template({test_dialog, "Transformation", {265, 10, 277, 98},
+                             {{-1, ControlKind::label, "X0-center", {8, 7, 29, 8}},
+                              {1000, ControlKind::edit, "", {46, 7, 37, 12}},
+                              {-1, ControlKind::label, "Alpha", {120, 7, 19, 8}},
+                              {1003, ControlKind::edit, "", {158, 7, 36, 13}},
+                              {-1, ControlKind::label, "Active Body", {111, 73, 37, 8}},
+                              {1013, ControlKind::edit, "", {158, 70, 36, 13}},
+                              {-1, ControlKind::label, "Angle", {8, 30, 18, 8}},
+                              {1001, ControlKind::edit, "", {26, 29, 37, 12}},
+                              {1014, ControlKind::button, "Absolute shift", {209, 7, 50, 14}},
+                              {1007, ControlKind::button, "Relative shift", {209, 28, 50, 14}}}});
+    qw::dialog_init(test_dialog);
+    qw::dialog_show_modeless(test_dialog, qw::DialogOwner::frame);
+    qw::session().gui_call([&] {
+      for (QWidget* widget : QApplication::allWidgets()) {
+        QString caption;
+        int margin = 1;
+        if (auto* label = qobject_cast<QLabel*>(widget)) caption = label->text();
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+          caption = button->text();
+          margin = 8;
+        }
+        if (caption.isEmpty() || !widget->objectName().startsWith("p900_")) continue;
+        shown.push_back({caption.toStdString(), widget->fontMetrics().horizontalAdvance(caption) + margin,
+                         widget->width()});
+      }
+    });
+    qw::wait_key(15);
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(shown.size(), 6u);
+  for (const Shown& s : shown) EXPECT_LE(s.needed, s.width) << s.text;
+}
+
+// A text window's place grows with its window: more rows show, the cursor's line in sight.
+TEST(WindowTextBuffer, PlaceGrowsWithItsWindow) {
+  int rows_before = 0, rows_after = 0;
+  std::string shown_last;
+  const auto run = run_session("key Enter\n", [&] {
+    qw::open_text_window(6, "Command Window", 0, 0, 40, 5);
+    for (int k = 1; k <= 30; ++k) qw::write_text(6, "line " + std::to_string(k) + "\n");
+    qw::session().gui_call([&] {
+      qw::Unit* unit = qw::session().find_unit(6);
+      rows_before = unit->rows;
+      unit->window->resize(unit->window->width(), unit->window->height() + 10 * 16);
+    });
+    qw::session().gui_call([&] {
+      qw::Unit* unit = qw::session().find_unit(6);
+      rows_after = unit->rows;
+      shown_last = unit->lines[static_cast<std::size_t>(unit->top + unit->rows - 2)];
+    });
+    qw::wait_key(6);
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(rows_before, 5);
+  EXPECT_EQ(rows_after, 15);
+  EXPECT_EQ(shown_last, "line 30");  // the line above the cursor's empty line
 }
 
 // A raised dialog is the innermost open one: a step by control number reaches it, not the

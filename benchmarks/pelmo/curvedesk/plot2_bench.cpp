@@ -80,6 +80,7 @@ class NoWindows : public DeskWindows {
   bool dialog_checked(int, int) override { return false; }
   void dialog_set_enabled(int, int, bool) override {}
   void dialog_set_handler(int, int, DialogHandler) override {}
+  void dialog_set_close_handler(int, DialogHandler) override {}
   void dialog_show_modeless(int) override {}
   int dialog_show_modal(int) override { return 0; }
   void dialog_close(int) override {}

@@ -243,9 +243,18 @@ TEST(CurveFiles, CapacityRequestsAndLineByLine) {
   r = load("zero.dat", "READ SAS", 64, 0, Loader::loadats);
   EXPECT_EQ(r.status, curve_loaded);
   EXPECT_EQ(r.count, 0);
+  // A curve of zeros (a curve less itself) is refused by what it is, not as a bad file; a file
+  // whose points are all dropped for other reasons still is one.
   r = load("zero.dat", "READ SAS");
   EXPECT_EQ(r.status, curve_read_error);
-  EXPECT_EQ(r.console, " LOADATF --E- Error I/O with \"zero.dat\".\n");
+  EXPECT_EQ(r.console, " LOADATF --E- All intensities are zero in \"zero.dat\".\n");
+  write_file("dropped.dat", "t\n-1 2\n2 0\n-3 4\n");
+  r = load("dropped.dat", "READ SAS");
+  EXPECT_EQ(r.status, curve_read_error);
+  EXPECT_EQ(r.console, " LOADATF --E- Error I/O with \"dropped.dat\".\n");
+  r = load("zero.dat", "READ");
+  EXPECT_EQ(r.status, curve_loaded);
+  EXPECT_EQ(r.count, 3);
 }
 
 TEST(CurveFiles, SortAndMergeOnRead) {

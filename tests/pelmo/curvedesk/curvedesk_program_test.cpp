@@ -413,6 +413,82 @@ TEST_F(DeskProgramRun, AnalysesAndConcentrationSeriesSession) {
   EXPECT_NE(text.find("control 101 13001 edit \"Sample00.dat\""), std::string::npos);
 }
 
+// The Data processing dialog closed by its title bar's close box ends as Finish does: what was
+// typed into it is kept, the Tools menu comes back and opens the dialog again; the dialog
+// stands above the frame, also after the graphics window was clicked.
+TEST_F(DeskProgramRun, CloseBoxIsFinishAndTheDialogStaysAboveTheFrame) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", data / "lys.dat");
+  script("menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + (data / "lys.dat").string() + "\"\n"
+         "set \"1003\" \"7\"\n"
+         "activate 15\n"
+         "close \"p101_101\"\n"
+         "menu \"Tools\"\n"
+         "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  std::vector<std::string> events;
+  for (const std::string& line : pelmo::testing::text_lines(text)) {
+    if (line.rfind("dialog-open 101 ", 0) == 0 || line.rfind("dialog-close 101 ", 0) == 0 ||
+        line.rfind("menu-set \"Tools\"", 0) == 0 || line == "handler 101 101 closed")
+      events.push_back(line.substr(0, line.find(" at ")) +
+                       (line.find(" by ") != std::string::npos ? line.substr(line.find(" by ")) : ""));
+  }
+  // Opened (Tools grey), reopened by Select, closed by the close box (2) and finished (Tools
+  // back), opened again, finished by its button (11011).
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "menu-set \"Tools\" grey", "dialog-open 101 \"Data processing\" modeless",
+                        "dialog-close 101 by 0", "menu-set \"Tools\" grey",
+                        "dialog-open 101 \"Data processing\" modeless", "dialog-close 101 by 2", "handler 101 101 closed",
+                        "menu-set \"Tools\" enabled", "menu-set \"Tools\" grey",
+                        "dialog-open 101 \"Data processing\" modeless", "dialog-close 101 by 0",
+                        "menu-set \"Tools\" enabled"}))
+      << text;
+  // The nBeg typed before the close box is the reopened dialog's.
+  const std::size_t reopened = text.find("dialog-open 101 ", text.find("handler 101 101 closed"));
+  ASSERT_NE(reopened, std::string::npos);
+  EXPECT_EQ(text.find("control 101 1003 edit \"    7\"", reopened) < text.find("dialog-close", reopened) ||
+                text.find("control 101 1003 edit \"7\"", reopened) < text.find("dialog-close", reopened),
+            true)
+      << text.substr(reopened, 4000);
+}
+
+// The desk on an X server with its Data processing dialog in front after the graphics window
+// was clicked, the picture in the test's own folder.
+TEST_F(DeskProgramRun, DataDialogInFrontAfterAClickOnTheGraphics) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", data / "lys.dat");
+  const fs::path shot = dir() / "desk_dialog_in_front.png";
+  script("menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + (data / "lys.dat").string() + "\"\n"
+         "click \"11023\"\nactivate 15\n"
+         "snapshot screen \"" + shot.string() + "\"\n"
+         "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+  environment_->set("QT_QPA_PLATFORM", "xcb");
+  environment_->unset("PELMO_WINDOW_SCREEN");
+  const ProcessRun run = run_process("/usr/bin/xvfb-run", {"-a", "-n", "211", "-s", "-screen 0 1280x1024x24",
+                                                          program_path("curvedesk")}, {""});
+  ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
+  const ProcessRun facts = run_process(
+      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/support/picture_facts.py", shot.string()});
+  std::istringstream words(facts.output);
+  std::string format, colours_word;
+  int width = 0, height = 0, colours = 0;
+  words >> format >> width >> height >> colours_word >> colours;
+  EXPECT_EQ(format, "PNG") << facts.output << facts.errors;
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 1024);
+  EXPECT_GT(colours, 8);
+  // The dialog is the last window raised: the click raised the frame, then the dialog again.
+  const std::string text = trace();
+  const std::size_t click = text.find("activate 15\n", text.find("step click \"11023\""));
+  EXPECT_NE(click, std::string::npos) << text;
+}
+
 // The Data processing dialog with both measured curves loaded and their log I plot, on an X
 // server.
 TEST_F(DeskProgramRun, DataProcessingScreenshot) {

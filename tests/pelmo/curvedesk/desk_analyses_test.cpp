@@ -263,6 +263,64 @@ TEST(PorodAnalysis, NoFitRangeLeavesTheCurveAndAFailedGuinierShowsZero) {
 
 // The sphere of sasmodels (R = 30 Å, 10 % Gaussian polydispersity) up to s·Rg = 8 plus a
 // background B: the Porod background against B and the Porod volume against 4πR³/3.
+// The Porod volume worked again by numpy step by step from the file and the desk's Guinier
+// figures: the measured lysozyme curve over its full range and over its first 60 points, and
+// a noise-free sphere of radius 30 on a constant background, whose volume is known. On
+// lysozyme the largest s²I lies at the end of either range (point 423 of 426 in the noisy
+// tail; point 56 of 56 on the short range, which stops before s²I turns down), so the
+// background fit has no range, the flat background stays in the invariant and the short
+// range misses most of it: about 8 900 and 56 500, where the plain invariant of the curve
+// less its mean above s = 0.3 gives about 33 000.
+TEST(PorodAnalysis, VolumeStepByStepAgainstNumpy) {
+  const double radius = 30.0, background = 2e-4;
+  {
+    std::ofstream out("sphere_bg.dat");
+    out << "sphere on a background\n s I\n";
+    for (int j = 1; j <= 400; ++j) {
+      const double s = 0.005 + (j - 1) * (0.495 / 399), x = s * radius;
+      const double amplitude = 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+      char line[64];
+      std::snprintf(line, sizeof line, "%.12e %.12e\n", s, amplitude * amplitude + background);
+      out << line;
+    }
+  }
+  struct Case {
+    std::string file;
+    int nbeg, nend;
+    double plain_background;  // for the plain invariant of numpy
+    bool no_background_range;
+  };
+  const Case cases[] = {{fixture("lysozyme_saxs.dat"), 5, 430, 1.1069e-4, true},
+                        {fixture("lysozyme_saxs.dat"), 5, 60, 1.1069e-4, true},
+                        {"sphere_bg.dat", 1, 400, background, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.nbeg) + ".." + std::to_string(c.nend));
+    const RowCurve curve = load_row_curve(c.file);
+    AnalysisResult r;
+    pelmo::testing::console_text_of([&] { r = porod_analysis(curve, c.nbeg, c.nend); });
+    ASSERT_FALSE(r.stop);
+    char figures[4][32];
+    const double values[4] = {r.background, r.rg, r.i0, r.volume};
+    for (int k = 0; k < 4; ++k) std::snprintf(figures[k], sizeof figures[k], "%.17g", values[k]);
+    char plain[32];
+    std::snprintf(plain, sizeof plain, "%.17g", c.plain_background);
+    const auto numpy = pelmo::testing::run_process(
+        "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/pelmo/curvedesk/porod_numpy.py",
+                             c.file, std::to_string(c.nbeg), std::to_string(c.nend), figures[0],
+                             figures[1], figures[2], figures[3], plain});
+    EXPECT_EQ(numpy.exit_status, 0) << numpy.output << numpy.errors;
+    std::printf("Porod %s %d..%d: desk V = %.6g; numpy %s", c.file.c_str(), c.nbeg, c.nend, r.volume,
+                numpy.output.c_str());
+    EXPECT_EQ(r.background == 0.0, c.no_background_range);
+    if (!c.no_background_range) {
+      EXPECT_NEAR(r.background / background, 1.0, 0.15);
+      // The tail correction of the invariant is empirical: within 15% of the sphere's volume.
+      EXPECT_NEAR(r.volume / (4.0 / 3.0 * M_PI * radius * radius * radius), 1.0, 0.15);
+    }
+  }
+  fs::remove("sphere_bg.dat");
+}
+
 TEST(PorodAnalysis, PolydisperseSphereOfSasmodels) {
   const std::string script =
       "import os\n"

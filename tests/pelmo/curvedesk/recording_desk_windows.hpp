@@ -169,6 +169,10 @@ class RecordingDeskWindows : public DeskWindows {
   void dialog_set_handler(int number, int control, DialogHandler handler) override {
     if (dialog_number == number) controls[control].handler = std::move(handler);
   }
+  DialogHandler close_handler;
+  void dialog_set_close_handler(int number, DialogHandler handler) override {
+    if (dialog_number == number) close_handler = std::move(handler);
+  }
   void dialog_show_modeless(int number) override {
     if (dialog_number != number) return;
     dialog_shown = true;

@@ -122,7 +122,7 @@ TEST_F(MultiPanelRun, MenusSelectRaiseAndReopenedFields) {
       "close by 0", "enabled"};                             // its Finish leaves them; this one's
 
   EXPECT_EQ(panel_and_menu_events(text), expected) << text;
-  EXPECT_EQ(trace_lines(text, "dialog-open 113 \"Dialog\" modeless at 397,16 size 568x193").size(), 5u)
+  EXPECT_EQ(trace_lines(text, "dialog-open 113 \"Multi-body fit\" modeless at 397,16 size 568x193").size(), 5u)
       << text;
   const std::vector<std::map<int, std::string>> fields = opened_fields(text);
   ASSERT_EQ(fields.size(), 5u) << text;

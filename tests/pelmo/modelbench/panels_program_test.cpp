@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 
 #include "subprocess.hpp"
@@ -48,7 +49,7 @@ TEST_F(BenchPanelsRun, EveryPanelSaveAndAlign) {
   ASSERT_EQ(run.exit_status, 0) << run.errors << text;
   EXPECT_EQ(trace_lines(text, "exit 0").size(), 1u);
   // Each panel opened where its resource puts it; the modal ones greyed the whole bar.
-  EXPECT_EQ(trace_lines(text, "dialog-open 102 \"Dialog\" modeless at 397,16 size 358x230").size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "dialog-open 102 \"Parameters\" modeless at 397,16 size 358x230").size(), 1u) << text;
   EXPECT_EQ(trace_lines(text, "dialog-open 103 ").size(), 1u);
   EXPECT_EQ(trace_lines(text, "dialog-open 112 ").size(), 2u);  // Clear reopens it
   EXPECT_EQ(trace_lines(text, "dialog-open 101 ").size(), 2u);  // Select reopens it
@@ -162,6 +163,34 @@ TEST_F(BenchPanelsRun, PanelsScreenshotOnAnXServer) {
                   "move-dialog \"103\" 860 60\nsnapshot screen @shot\nkey 255\n",
                   "", {"lysozyme.pdb", "fragment.pdb", "fragment2.pdb"});
   fs::current_path(here);
+}
+
+// The transformation panel on an X server with its labels whole, the picture in the test's
+// own folder: the screen's size and more than a few colours.
+TEST_F(BenchPanelsRun, TransformationPanelWithItsLabelsWhole) {
+  write_bodies();
+  const fs::path shot = dir() / "bench_transformation_panel.png";
+  script("menu \"Commands\" \"Transformations\"\nmove-dialog \"103\" 700 60\n"
+         "snapshot screen \"" + shot.string() + "\"\nclick \"p103_1015\"\nkey 255\n");
+  environment_->set("QT_QPA_PLATFORM", "xcb");
+  environment_->unset("PELMO_WINDOW_SCREEN");
+  const fs::path here = fs::current_path();
+  fs::current_path(dir());
+  const ProcessRun run = run_process("/usr/bin/xvfb-run", {"-a", "-n", "247", "-s", "-screen 0 1280x1024x24",
+                                                          program_path("modelbench"), "lysozyme.pdb"}, {""});
+  fs::current_path(here);
+  ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
+  EXPECT_NE(trace().find("dialog-open 103 \"Transformation\""), std::string::npos);
+  const ProcessRun facts = run_process(
+      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/support/picture_facts.py", shot.string()});
+  std::istringstream words(facts.output);
+  std::string format, colours_word;
+  int width = 0, height = 0, colours = 0;
+  words >> format >> width >> height >> colours_word >> colours;
+  EXPECT_EQ(format, "PNG") << facts.output << facts.errors;
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 1024);
+  EXPECT_GT(colours, 8);
 }
 
 }  // namespace
