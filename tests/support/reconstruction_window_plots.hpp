@@ -1,0 +1,139 @@
+// The window plots of the reconstruction programs' window builds, read from the window
+// layer's trace and checked against the files of the same step: the curve panel (captions,
+// measured points, the two curves on the grid) and the residues of the model file seen along
+// z in the right region, nearest last.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "subprocess.hpp"         // for detail::text_of_file
+#include "window_build_runs.hpp"  // for text_lines, count_lines, trace_lines
+
+namespace pelmo::testing {
+
+// The plots of a trace: the lines from each "open-graphics 15" to the next.
+inline std::vector<std::vector<std::string>> trace_plots(const std::string& trace) {
+  std::vector<std::vector<std::string>> plots;
+  for (const std::string& line : text_lines(trace)) {
+    if (line.rfind("open-graphics 15 ", 0) == 0) plots.emplace_back();
+    if (!plots.empty()) plots.back().push_back(line);
+  }
+  return plots;
+}
+
+// The number after the caption's colon in the last line of a text that holds the caption.
+inline double caption_number(const std::string& text, const std::string& caption) {
+  const std::size_t at = text.rfind(caption);
+  if (at == std::string::npos) return NAN;
+  return std::stod(text.substr(text.find(':', at) + 1));
+}
+
+struct ResidueAtom {
+  double x = 0, y = 0, z = 0;
+};
+
+// The first `count` ATOM records of a model file.
+inline std::vector<ResidueAtom> model_residues(const std::filesystem::path& path, int count) {
+  std::vector<ResidueAtom> atoms;
+  for (const std::string& line : text_lines(detail::text_of_file(path.string()))) {
+    if (line.rfind("ATOM  ", 0) != 0 || static_cast<int>(atoms.size()) == count) continue;
+    atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                     std::stod(line.substr(46, 8))});
+  }
+  return atoms;
+}
+
+struct MarkerBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The filled markers of a colour, in the order drawn.
+inline std::vector<MarkerBox> filled_markers(const std::vector<std::string>& plot,
+                                             const std::string& colour) {
+  std::vector<MarkerBox> boxes;
+  for (const std::string& line : plot) {
+    if (line.rfind("draw 15 filled-ellipse ", 0) != 0 || line.find(colour) == std::string::npos)
+      continue;
+    MarkerBox b;
+    std::sscanf(line.c_str(), "draw 15 filled-ellipse %d,%d %d,%d", &b.left, &b.top, &b.right,
+                &b.bottom);
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+// What one plot should show.
+struct ExpectedPlot {
+  std::string input;             // the distance-distribution file
+  std::filesystem::path fit;     // the fit file of the step
+  std::filesystem::path model;   // the model file of the step
+  int residues = 0;
+  int measured_points = 0;       // from the first non-zero measured intensity on
+  double half = 0;               // search radius plus residue radius, Å
+  double residue_radius = 0;     // Å
+};
+
+// The plot against the files: the title is the fit file's header, the label the input file;
+// the measured points are circles (dark blue), the regularised curve (green) and the fit (red)
+// lines through the grid points; every residue of the model file is a red disc of the residue
+// radius at its x and y in the region from 0.5 to 0.9 of the window's width and 0.1 to 0.5 of
+// its height reaching `half` on every side of the origin, drawn in the order of rising z.
+inline void expect_plot_shows(const std::vector<std::string>& plot, const ExpectedPlot& e) {
+  ASSERT_FALSE(plot.empty());
+  int width = 0, height = 0;
+  const std::size_t size_at = plot[0].find("\" ");
+  ASSERT_EQ(std::sscanf(plot[0].c_str() + size_at + 2, "%dx%d", &width, &height), 2) << plot[0];
+  const std::vector<std::string> fit = text_lines(detail::text_of_file(e.fit.string()));
+  ASSERT_GE(fit.size(), 3u);
+  const std::string header = fit[0].substr(fit[0].find_first_not_of(' '));
+  for (const std::string& caption : {header, "Pdis file :  " + e.input, std::string("s, 1/A"),
+                                     std::string("lg I")})
+    EXPECT_EQ(count_lines(plot, "draw 15 text ", "\"" + caption + "\""), 1u) << caption;
+  const std::size_t knots = fit.size() - 1 - (fit.back().empty() ? 1 : 0);
+  EXPECT_EQ(count_lines(plot, "draw 15 ellipse ", "#000080"),
+            static_cast<std::size_t>(e.measured_points));
+  EXPECT_EQ(count_lines(plot, "draw 15 line ", "#008000"), knots - 1) << "regularised curve";
+  EXPECT_EQ(count_lines(plot, "draw 15 line ", "#FF0000"), knots - 1) << "fit";
+
+  std::vector<ResidueAtom> atoms = model_residues(e.model, e.residues);
+  ASSERT_EQ(static_cast<int>(atoms.size()), e.residues);
+  const std::vector<MarkerBox> markers = filled_markers(plot, "#FF0000");
+  ASSERT_EQ(markers.size(), atoms.size());
+  auto rounded = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+  const int left = rounded(0.5 * width), right = rounded(0.9 * width);
+  const int top = rounded(0.1 * height), bottom = rounded(0.5 * height);
+  const int r = rounded(e.residue_radius / (2 * e.half) * (right - left));
+  EXPECT_EQ(markers.front().right - markers.front().left, 2 * r);
+  std::stable_sort(atoms.begin(), atoms.end(),
+                   [](const ResidueAtom& a, const ResidueAtom& b) { return a.z < b.z; });
+  auto near = [&](const MarkerBox& m, const ResidueAtom& a) {
+    const double px = left + (a.x + e.half) / (2 * e.half) * (right - left);
+    const double py = top + (e.half - a.y) / (2 * e.half) * (bottom - top);
+    return std::fabs((m.left + m.right) / 2.0 - px) <= 1.0 &&
+           std::fabs((m.top + m.bottom) / 2.0 - py) <= 1.0;
+  };
+  // Residues whose z the file rounds to the same value may come in either order.
+  for (std::size_t g = 0; g < atoms.size();) {
+    std::size_t end = g + 1;
+    while (end < atoms.size() && atoms[end].z - atoms[g].z < 0.0015) ++end;
+    std::vector<MarkerBox> group(markers.begin() + g, markers.begin() + end);
+    for (std::size_t k = g; k < end; ++k) {
+      const auto found = std::find_if(group.begin(), group.end(),
+                                      [&](const MarkerBox& m) { return near(m, atoms[k]); });
+      ASSERT_NE(found, group.end())
+          << "residue at " << atoms[k].x << " " << atoms[k].y << " " << atoms[k].z
+          << " is not drawn " << k + 1 << "th by rising z";
+      group.erase(found);
+    }
+    g = end;
+  }
+}
+
+}  // namespace pelmo::testing
