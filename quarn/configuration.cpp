@@ -2,6 +2,7 @@
 // beginning (token search), in the order of the start-up's key table.
 #include "quarn/configuration.hpp"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "sys/fixed_text.hpp"      // for assign_fixed, trimmed_text
 #include "sys/sysinf.hpp"          // for sysinf
 #include "sys/units.hpp"           // for open_unit, close_unit
+#include "sys/window_services.hpp"  // for suite_file
 
 namespace pelmo::quarn {
 
@@ -57,6 +59,15 @@ void integer_setting(std::string_view key, int& value) {
   i05rin2(configuration_unit, key, value, key_comments, status);
 }
 
+// The help file of the working directory, else the suite's (beside the programs), else the
+// name as it is.
+std::string help_file_in_reach(const std::string& name) {
+  std::error_code error;
+  if (std::filesystem::exists(name, error)) return name;
+  const std::string beside = suite_file(name);
+  return std::filesystem::exists(beside, error) ? beside : name;
+}
+
 }  // namespace
 
 void preset_system_block() {
@@ -80,7 +91,7 @@ void preset_package(DataSet& data) {
   data.source_file = "quarn.inp";
   data.output_file = "quarn.out";
   data.storage_file = "quarn.sav";
-  data.help_file = "quarn.hlp";
+  data.help_file = help_file_in_reach("quarn.hlp");
 }
 
 bool read_configuration(DataSet& data) {

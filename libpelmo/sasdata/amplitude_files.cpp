@@ -198,6 +198,10 @@ void read_flm_file(int unit, const std::string& name, ShapeCoefficients& c) {
   std::string line;
   if (read_line(unit, line) != 0) refuse_flm(name, "no title line");
   c.title = padded_text(line.substr(0, std::min<std::size_t>(line.size(), 77)), c.title.size());
+  // A carriage return is the end of a line to the reader: one among the 77 characters, which
+  // the writer would put last on the title line, is taken as a blank so that the title the
+  // file is written with reads back the same.
+  std::replace(c.title.begin(), c.title.end(), '\r', ' ');
   int k = 0;
   if (read_list_directed(unit, {&k, &c.order, &c.count, &c.r0}) != 0) {
     refuse_flm(name, "unreadable header");

@@ -19,15 +19,6 @@ namespace pelmo {
 
 namespace {
 
-// Cumulative area up to x of the unit-area triangle with corners a < b < c.
-double triangle_area_below(double a, double b, double c, double x) {
-  if (x <= a) return 0;
-  if (x >= c) return 1;
-  const double h = 2 / (c - a);
-  if (x <= b) return (x - a) * (x - a) * h / (2 * (b - a));
-  return 1 - (c - x) * (c - x) * h / (2 * (c - b));
-}
-
 // True when the m output bins and their extension by the last spacing, edge by edge until the
 // extrapolated end 2s_n − s_{n−1} of the data lies below the last edge, fit in the master-grid
 // table. The extension bins only absorb mass beyond the grid; their count is all that matters.
@@ -46,10 +37,6 @@ bool master_grid_fits(int n_in, std::span<const double> s, int m, std::span<cons
 }
 
 }  // namespace
-
-double triangle_share(double a, double b, double c, double lo, double hi) {
-  return triangle_area_below(a, b, c, hi) - triangle_area_below(a, b, c, lo);
-}
 
 double angular_unit_factor(int code) {
   switch (code) {

@@ -16,9 +16,23 @@ double angular_unit_factor(int code);
 // of the previous call (0.1 makes unit 2 the default), out: the factor applied.
 void angscal(int n, std::span<double> s, double& factor);
 
+namespace detail {
+// Cumulative area up to x of the unit-area triangle with corners a < b < c.
+inline double triangle_area_below(double a, double b, double c, double x) {
+  if (x <= a) return 0;
+  if (x >= c) return 1;
+  const double h = 2 / (c - a);
+  if (x <= b) return (x - a) * (x - a) * h / (2 * (b - a));
+  return 1 - (c - x) * (c - x) * h / (2 * (c - b));
+}
+}  // namespace detail
+
 // The part of the unit-area triangle with corners a < b < c (its peak at b) that lies between
-// lo and hi (lo <= hi): the difference of its cumulative areas at hi and at lo.
-double triangle_share(double a, double b, double c, double lo, double hi);
+// lo and hi (lo <= hi): the difference of its cumulative areas at hi and at lo. Inline, since
+// both regriddings call it for every cell a point's triangle reaches.
+inline double triangle_share(double a, double b, double c, double lo, double hi) {
+  return detail::triangle_area_below(a, b, c, hi) - detail::triangle_area_below(a, b, c, lo);
+}
 
 // How rebin treats the input points at the lower end of the grid.
 enum class RebinRule {

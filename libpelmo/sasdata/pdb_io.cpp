@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "sys/captions.hpp"       // for outinum
 #include "sys/failure.hpp"        // for fail
@@ -49,13 +50,21 @@ std::string padded80(std::string_view line) {
   fail(head, "\n ", padded80(line), "\n");
 }
 
-bool selected(std::string_view line, std::string_view selection) {
-  const std::string_view wanted = significant_part(selection);
-  if (wanted.empty() || wanted.substr(0, std::min<std::size_t>(3, wanted.size())) == "ALL") {
-    return true;
+// The atom-name filter of a read: everything, or the records whose columns from 14 on begin
+// with the wanted name.
+class AtomSelection {
+ public:
+  explicit AtomSelection(std::string_view selection) : wanted_(significant_part(selection)) {
+    all_ = wanted_.empty() || wanted_.substr(0, std::min<std::size_t>(3, wanted_.size())) == "ALL";
   }
-  return columns(line, 14, 13 + static_cast<int>(wanted.size())) == wanted;
-}
+  bool takes(std::string_view line) const {
+    return all_ || columns(line, 14, 13 + static_cast<int>(wanted_.size())) == wanted_;
+  }
+
+ private:
+  std::string_view wanted_;
+  bool all_ = true;
+};
 
 // The fields loapdb reads as numbers; the message head of a bad one is built only then.
 enum class PdbNumber { coordinate, occupancy, b_factor };
@@ -80,45 +89,112 @@ constexpr double exact_tenths[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 
 // doubles, which is the correctly rounded value r02c2r1 gives. False for any other field,
 // which then takes r02c2r1's full path. The fields are read for every atom of a model, and
 // the general converter took a third of the reading time of all fields (pdb_io_bench).
-bool read_fixed_point(std::string_view field, double& value) {
-  std::size_t k = 0;
-  const std::size_t n = field.size();
-  while (k < n && field[k] == ' ') ++k;
-  const bool negative = k < n && field[k] == '-';
-  if (negative) ++k;
+inline bool read_fixed_point(std::string_view field, double& value) {
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  const auto is_digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+  while (p < end && *p == ' ') ++p;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
   std::uint64_t digits = 0;
-  int count = 0, decimals = -1;
-  for (; k < n; ++k) {
-    const char c = field[k];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      ++count;
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      break;
-    }
+  const char* const integer_start = p;
+  for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  std::ptrdiff_t count = p - integer_start, decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction_start = ++p;
+    for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    decimals = p - fraction_start;
+    count += decimals;
   }
-  while (k < n && field[k] == ' ') ++k;
-  if (k != n || count == 0 || count > 15) return false;
+  while (p < end && *p == ' ') ++p;
+  if (p != end || count == 0 || count > 15) return false;
   const double magnitude =
       decimals > 0 ? static_cast<double>(digits) / exact_tenths[decimals] : static_cast<double>(digits);
   value = negative ? -magnitude : magnitude;
   return true;
 }
 
-double field_value(std::string_view line, int a, int b, PdbNumber which, std::string_view verb) {
-  const std::string_view field = columns(line, a, b);
-  double v = 0;
-  if (read_fixed_point(field, v)) return v;
+// A field that is not of the common fixed-point form, through the general converter.
+[[gnu::noinline]] double general_field_value(std::string_view line, std::string_view field,
+                                             PdbNumber which, std::string_view verb) {
   int status = 0;
-  v = r02c2r1(field, status);
+  const double v = r02c2r1(field, status);
   if (status != c2r_converted && status != c2r_empty) {
     stop_on_line(bad_number_head(which, verb), line);
   }
   return v;
 }
+
+// The number in columns a..b of a record. Inline, so that the fields of one record are read
+// side by side (their divisions overlap).
+inline double field_value(std::string_view line, int a, int b, PdbNumber which, std::string_view verb) {
+  const std::string_view field = columns(line, a, b);
+  double v = 0;
+  if (read_fixed_point(field, v)) return v;
+  return general_field_value(line, field, which, verb);
+}
+
+// The records of the unit loapdb reads. A file is read as one block and split in place; the
+// console, line by line. A model's file of a hundred thousand atoms read record by record
+// spent a fifth of its time in the line reader.
+class PdbRecords {
+ public:
+  explicit PdbRecords(int unit) : unit_(unit), block_(kept_block()) {
+    whole_ = unit_is_open(unit) && !unit_file_name(unit).empty() &&
+             read_remaining_records(unit, block_) == io_success;
+  }
+  // The next record without its line end (a CR before it dropped); the status of read_line.
+  int next(std::string_view& line) {
+    if (!whole_) {
+      const int io = read_line(unit_, line_);
+      line = line_;
+      return io;
+    }
+    if (at_ >= block_.size()) return io_end_of_file;
+    const char* begin = block_.data() + at_;
+    const std::size_t rest = block_.size() - at_;
+    const auto* end = static_cast<const char*>(std::memchr(begin, '\n', rest));
+    const std::size_t length = end ? static_cast<std::size_t>(end - begin) : rest;
+    at_ += end ? length + 1 : length;
+    line = std::string_view(begin, length);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return io_success;
+  }
+  // At most the number of records left: a bound for the atom table.
+  std::size_t records_left() const {
+    if (!whole_) return 0;
+    std::size_t count = 1;
+    const char* p = block_.data() + at_;
+    const char* const end = block_.data() + block_.size();
+    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      ++count;
+      p = static_cast<const char*>(found) + 1;
+    }
+    return count;
+  }
+  // Leaves the unit just after the last record taken, as a reader of single records would.
+  ~PdbRecords() {
+    if (whole_ && at_ < block_.size()) unread_bytes(unit_, block_.size() - at_);
+    if (block_.capacity() > kept_bytes) std::string().swap(block_);
+  }
+  PdbRecords(const PdbRecords&) = delete;
+  PdbRecords& operator=(const PdbRecords&) = delete;
+
+ private:
+  // The block buffer of this thread, kept between reads up to kept_bytes: a program that
+  // reads its models one after the other then neither allocates nor pages the buffer in again.
+  static constexpr std::size_t kept_bytes = std::size_t{64} << 20;
+  static std::string& kept_block() {
+    thread_local std::string block;
+    return block;
+  }
+
+  int unit_;
+  std::string& block_;
+  bool whole_ = false;
+  std::size_t at_ = 0;
+  std::string line_;
+};
 
 int read_model(std::string_view action, int unit, int capacity, std::string_view selection,
                const PdbFields& fields, AtomList& atoms) {
@@ -129,14 +205,22 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
   atoms = AtomList{};
   double sums[3] = {0, 0, 0};
   int status = pdb_complete;
-  std::string line;
+  const AtomSelection selection_filter(selection);
+  PdbRecords records(unit);
+  // The tables are reserved for every record left, but never beyond the capacity.
+  const std::size_t expected = std::min<std::size_t>(records.records_left(), static_cast<std::size_t>(limit));
+  if (fields.coordinates) atoms.xyz.reserve(3 * expected);
+  if (fields.labels) atoms.labels.reserve(expected);
+  if (fields.occupancy) atoms.occupancy.reserve(expected);
+  if (fields.b_factor) atoms.b_factor.reserve(expected);
+  std::string_view line;
   while (true) {
-    const int io = read_line(unit, line);
+    const int io = records.next(line);
     if (io == io_end_of_file) break;
     if (io != 0) stop_on_line(" LOAPDB -E- " + verb + "ing string :", line);
     if (!is_atom_record(line) || is_water(line)) continue;
     if (column(line, 13) == 'H' || column(line, 14) == 'H') continue;
-    if (!selected(line, selection)) continue;
+    if (!selection_filter.takes(line)) continue;
     // A full list is reported as truncated only when one more atom follows.
     if (stops && atoms.count >= limit) {
       write_list_directed(console_output_unit,

@@ -416,6 +416,53 @@ int read_line(int unit, std::string& line) {
   return io_success;
 }
 
+int read_remaining_records(int unit, std::string& block) {
+  UnitFile* file = find_unit(unit);
+  if (!file || file->spec.form != FileForm::formatted ||
+      file->spec.access != FileAccess::sequential) {
+    block.clear();
+    return file || is_console(unit) ? io_wrong_access : io_unit_not_open;
+  }
+  begin_read(*file);
+  errno = 0;
+  std::fstream& in = file->stream;
+  // The size known now is read at once; whatever follows (a file still growing) in pieces.
+  // The block is sized without being emptied first, so a buffer that a caller keeps from
+  // read to read is not cleared again each time.
+  const std::streamoff from = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff to = in.tellg();
+  in.seekg(from);
+  std::size_t taken = 0;
+  if (from >= 0 && to > from) {
+    block.resize(static_cast<std::size_t>(to - from));
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    taken = static_cast<std::size_t>(in.gcount());
+  }
+  block.resize(taken);
+  char piece[1 << 16];
+  while (in.good()) {
+    in.read(piece, sizeof piece);
+    block.append(piece, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return last_error_or(io_bad_record);
+  in.clear();
+  return io_success;
+}
+
+int unread_bytes(int unit, std::size_t count) {
+  UnitFile* file = find_unit(unit);
+  if (!file) return is_console(unit) ? io_wrong_access : io_unit_not_open;
+  if (file->last != LastOperation::read) return io_wrong_access;
+  std::fstream& in = file->stream;
+  in.clear();
+  const std::streamoff at = in.tellg();
+  if (at < 0 || static_cast<std::streamoff>(count) > at) return io_bad_record;
+  in.seekg(at - static_cast<std::streamoff>(count));
+  file->hit_end = false;
+  return in.good() ? io_success : last_error_or(io_bad_record);
+}
+
 int write_line(int unit, std::string_view text, bool advance) {
   std::ostream* out = nullptr;
   UnitFile* file = find_unit(unit);

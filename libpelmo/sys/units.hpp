@@ -122,6 +122,13 @@ std::string unit_file_name(int unit);
 // Reads one formatted record (the line without its end; a trailing CR is dropped); units 5, 6
 // and codes <= 0 read the console input.
 int read_line(int unit, std::string& line);
+// Reads the formatted records of a file unit from its read position to the end as one block,
+// with their line ends as stored, for a reader that splits them in place; the unit is left at
+// the end of the file. io_wrong_access for the console and for other kinds of unit.
+int read_remaining_records(int unit, std::string& block);
+// Steps the read position of a file unit back by count bytes, for a reader that took a block
+// with read_remaining_records and stopped before its end: the next read starts where it stopped.
+int unread_bytes(int unit, std::size_t count);
 // Writes one formatted record; without advance the record stays open (the "$" of a format).
 // A sequential write makes its record the last of the file. Units 5, 6 and codes <= 0 write
 // the console output.

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "sys/fixed_text.hpp"  // for trimmed_text
+#include "sys/shell.hpp"       // for detail::running_program_file
 
 namespace pelmo {
 
@@ -46,13 +48,27 @@ std::string suite_directory() {
   const char* pelmo = std::getenv("PELMO");
   std::string dir(trimmed_text(pelmo ? std::string_view(pelmo) : std::string_view()));
   if (dir.empty()) {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home ? home : "") + "/.local/share/pelmo/";
+    // The programs, their help texts and data files stand together: in the build tree's bin
+    // folder and in an install's bin folder alike.
+    const std::filesystem::path own = detail::running_program_file();
+    dir = own.has_parent_path() ? own.parent_path().string() : std::string(".");
   }
   for (char& c : dir)
     if (c == '\\') c = '/';
   if (dir.back() != '/') dir += '/';
   return dir;
+}
+
+std::string suite_file(std::string_view name) { return suite_directory() + std::string(name); }
+
+std::string missing_file_text(std::string_view message, const std::string& path) {
+  const std::filesystem::path file(path);
+  std::string text(message);
+  if (path.empty()) return text;
+  text += ": ";
+  text += file.filename().string();
+  if (file.has_parent_path()) text += " in " + file.parent_path().string();
+  return text;
 }
 
 std::string mapped_path(std::string_view path) {

@@ -151,8 +151,14 @@ WindowServices* window_services();
 // state, the bead pattern) starts again when it changes.
 int window_services_generation();
 
-// The suite directory: $PELMO, else ~/.local/share/pelmo/ (ending with "/").
+// The suite directory, ending with "/": $PELMO when set and not blank, else the directory of
+// the running program, where the suite's programs, help texts and data files stand together.
 std::string suite_directory();
+// A file of the suite directory by its name (or relative path).
+std::string suite_file(std::string_view name);
+// The message for a file that cannot be found, naming the file and its directory:
+// "<message>: <name> in <directory>" (the message alone for an empty path).
+std::string missing_file_text(std::string_view message, const std::string& path);
 // A file name as the window programs write it, for this system: a leading "c:\Pelmo\" (any
 // case, either slash) becomes the suite directory and every "\" becomes "/".
 std::string mapped_path(std::string_view path);

@@ -7,7 +7,7 @@
 
 #include "sys/fixed_text.hpp"       // for significant_text
 #include "sys/help_sections.hpp"    // for find_help_section, copy_help_section, next_help_record
-#include "sys/window_services.hpp"  // for mapped_path
+#include "sys/window_services.hpp"  // for mapped_path, missing_file_text
 
 namespace pelmo::curvedesk {
 
@@ -58,9 +58,12 @@ void show_help_topic(DeskWindows& windows, ScreenRecord& screen, const std::stri
                      std::string_view key) {
   open_help_window(windows, screen);
   std::ifstream in(help_path);
-  if (!find_help_section(in, key)) {
+  if (!in || !find_help_section(in, key)) {
     windows.close_window(help_unit);
-    windows.ok_cancel_box(missing_help_text, help_box_caption);
+    // A file that is not there is named with its directory, so that it can be put there.
+    windows.ok_cancel_box(in.is_open() ? std::string(missing_help_text)
+                             : missing_file_text(missing_help_text, help_path),
+                          help_box_caption);
     return;
   }
   copy_help_section(

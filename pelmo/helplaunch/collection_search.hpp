@@ -1,6 +1,6 @@
 // Where helplaunch finds the suite's compiled help collection "pelmo.qhc": a command-line
-// argument naming an existing ".qhc" file, the current directory, $PELMO, then the install
-// directory of the help.
+// argument naming an existing ".qhc" file, the current directory, $PELMO, then the directory of
+// the program itself, where the build and the install put the collection beside the programs.
 #pragma once
 
 #include <optional>
@@ -19,7 +19,7 @@ std::optional<std::string> collectionfromargs(const std::vector<std::string>& ar
 std::optional<std::string> collectionincwd();
 // $PELMO + "/" + "pelmo.qhc" when PELMO is set, not empty, and the file exists.
 std::optional<std::string> collectionfromenv();
-// The install directory's collection, when it exists.
+// The collection of the given directory (the program's own), when it exists.
 std::optional<std::string> collectiondefault(const std::string& help_directory);
 // The first of the four that exists.
 std::optional<std::string> find_collection(const std::vector<std::string>& arguments,

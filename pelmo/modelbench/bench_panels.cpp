@@ -15,6 +15,7 @@
 #include "cluster_drivers.hpp"           // for runclusterfitcompute, runclusterfitrefine, ...
 #include "key_loop.hpp"                  // for corner_font, scene_font, draw_every_body
 #include "panel_fields.hpp"              // for fitdialogedit, colourapply, spinchange
+#include "pdb_bodies.hpp"                // for bench_box
 #include "plot/windows/window_plot.hpp"  // for palette_colour
 #include "qw/dialog.hpp"                 // for the dialog module
 #include "qw/layer.hpp"                  // for on_program_thread
@@ -138,17 +139,23 @@ void unfill_all(Scene& scene) {
     if (scene.drawmode[b] == sphere_drawing) scene.drawmode[b] = circle_drawing;
 }
 
-// Reads the fields of the running panel in the order given; a refused Active body shows its
-// previous value again.
-void read_panel(Scene& scene, const std::vector<int>& order) {
+// Reads the fields of the running panel in the order given; a refused field shows its
+// previous value again, and a refused number other than the Active body is told in a box
+// (once); false then.
+bool read_panel(Bench& bench, const std::vector<int>& order) {
+  Scene& scene = bench.scene;
   const int dialog = dialog_of(scene.dlgkind);
+  bool unfinite = false;
   scene.editread = true;
   for (int control : order) {
-    if (!fitdialogedit(scene, control, qw::dialog_text(dialog, control)))
-      qw::dialog_set_text(dialog, control, scene.fieldtext[scene.dlgkind][control]);
+    if (fitdialogedit(scene, control, qw::dialog_text(dialog, control))) continue;
+    qw::dialog_set_text(dialog, control, scene.fieldtext[scene.dlgkind][control]);
+    if (control != active_body_field(scene.dlgkind)) unfinite = true;
   }
   if (scene.dlgkind == parameter_panel) colourapply(scene, qw::dialog_text(dialog, 1017));
   scene.editread = false;
+  if (unfinite) bench_box(bench, unfinite_value_text);
+  return !unfinite;
 }
 
 const std::vector<int> parameter_order = {1003, 1000, 1001, 1002, 1004, 1005, 1022, 1023, 1024};
@@ -158,14 +165,14 @@ const std::vector<int> fit_order = {1000, 1001, 1002, 1003, 1004, 1005, 1012, 10
 
 void parameter_apply(Bench& bench) {
   Scene& scene = bench.scene;
-  if (scene.dlgkind == parameter_panel) read_panel(scene, parameter_order);
+  if (scene.dlgkind == parameter_panel && !read_panel(bench, parameter_order)) return;
   paramdialogapply(bench);
 }
 
 void shift_action(Bench& bench, bool absolute) {
   Scene& scene = bench.scene;
   unfill_all(scene);
-  if (scene.dlgkind == transform_panel) read_panel(scene, shift_order);
+  if (scene.dlgkind == transform_panel && !read_panel(bench, shift_order)) return;
   if (absolute) {
     shiftabsolute(bench);
   } else {
@@ -176,7 +183,7 @@ void shift_action(Bench& bench, bool absolute) {
 void centre_action(Bench& bench) {
   Scene& scene = bench.scene;
   unfill_all(scene);
-  if (scene.dlgkind == transform_panel) read_panel(scene, centre_order);
+  if (scene.dlgkind == transform_panel && !read_panel(bench, centre_order)) return;
   setcentre(bench);
 }
 
@@ -233,7 +240,7 @@ void reopen_panel(Bench& bench, int dialog, void (*runner)(Bench&)) {
 
 void fitselect(Bench& bench) {
   Scene& scene = bench.scene;
-  read_panel(scene, fit_order);
+  read_panel(bench, fit_order);
   choose_data_file(scene.datapath, scene.datafile, scene.fitfile);
   scene.dlgkind = fit_panel;
   reopen_panel(bench, fit_dialog, rundialog);
@@ -250,11 +257,11 @@ void show_field_texts(Scene& scene, int dialog) {
 
 void bind_fit_panel(Bench& bench) {
   bind(fit_dialog, 1020, [&bench] {
-    read_panel(bench.scene, fit_order);
+    read_panel(bench, fit_order);
     runampcompute(bench);
   });
   bind(fit_dialog, 1016, [&bench] {
-    read_panel(bench.scene, fit_order);
+    read_panel(bench, fit_order);
     runduorefine(bench);
   });
   bind(fit_dialog, 1014, [&bench] { fitselect(bench); });

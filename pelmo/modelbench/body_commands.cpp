@@ -32,38 +32,45 @@ void close_information_window(Bench& bench) {
   bench.graphics.services().close_window(info_unit);
 }
 
-// x := t0 + Rᵀ·(x − t) in double precision, for an entry of the atom store.
-void restore_entry(float* x, const Mat4& m, const Mat4& m0) {
+// x := c0 + Rᵀ·(x − p) in double precision, for an entry of the atom store: p is where the
+// body's loaded centre c0 stands now.
+void restore_entry(float* x, const Mat4& m, const Vec3& p, const std::array<double, 3>& c0) {
   double d[3];
-  for (int i = 0; i < 3; ++i) d[i] = static_cast<double>(x[i]) - at(m, i + 1, 4);
+  for (int i = 0; i < 3; ++i) d[i] = static_cast<double>(x[i]) - p[static_cast<std::size_t>(i)];
   for (int j = 1; j <= 3; ++j) {
-    double v = at(m0, j, 4);
+    double v = c0[static_cast<std::size_t>(j - 1)];
     for (int i = 1; i <= 3; ++i) v += static_cast<double>(at(m, i, j)) * d[i - 1];
     x[j - 1] = static_cast<float>(v);
   }
 }
 
+// The body back where it was loaded. The motion since the load is taken from the body's
+// rotation and from where its loaded centre stands now (an atomic body's centre entry, a
+// surface body's loadedcentre), never from the translation column, which a centre of rotation
+// put at a residue or a group centre has moved without moving the body.
 void reset_body(Bench& bench, int b) {
   Scene& scene = bench.scene;
   scene.centreres[b] = 0;
+  const std::array<double, 3>& c0 = scene.bodycend[b];
   if (scene.ispdb[b] == 1) {
+    const float* entry = scene.atxyz[scene.lastatom[b]];
+    const Vec3 p{entry[0], entry[1], entry[2]};
     for (int e = scene.lastatom[b - 1] + 1; e <= scene.lastatom[b]; ++e)
-      restore_entry(scene.atxyz[e], scene.bodymat[b], scene.bodymat0[b]);
+      restore_entry(scene.atxyz[e], scene.bodymat[b], p, c0);
     scene.bodymat[b] = scene.bodymat0[b];
-    for (std::size_t j = 0; j < 3; ++j) scene.bodycen[b][j] = static_cast<float>(scene.bodycend[b][j]);
+    for (std::size_t j = 0; j < 3; ++j) scene.bodycen[b][j] = static_cast<float>(c0[j]);
     return;
   }
-  // M = T(c0)·Rᵀ·T(−c), applied to the surface body as a motion of its own.
+  // M = T(c0)·Rᵀ·T(−p), applied to the surface body as a motion of its own.
   const Mat4& m = scene.bodymat[b];
+  const Vec3 p = scene.loadedcentre[b];
   Mat4 motion{};
   mat4unit(motion);
-  double c[3], c0[3];
-  for (std::size_t j = 0; j < 3; ++j) c[j] = scene.bodycen[b][j], c0[j] = scene.bodycend[b][j];
   for (int i = 1; i <= 3; ++i) {
-    double shift = c0[i - 1];
+    double shift = c0[static_cast<std::size_t>(i - 1)];
     for (int j = 1; j <= 3; ++j) {
       at(motion, i, j) = at(m, j, i);
-      shift -= static_cast<double>(at(m, j, i)) * c[j - 1];
+      shift -= static_cast<double>(at(m, j, i)) * p[static_cast<std::size_t>(j - 1)];
     }
     at(motion, i, 4) = static_cast<float>(shift);
   }
@@ -71,7 +78,9 @@ void reset_body(Bench& bench, int b) {
   scene.iactive = b;
   applybody(bench, motion);
   scene.iactive = active;
+  scene.bodymat[b] = scene.bodymat0[b];
   for (std::size_t j = 0; j < 3; ++j) scene.bodycen[b][j] = static_cast<float>(c0[j]);
+  scene.loadedcentre[b] = scene.bodycen[b];
 }
 
 }  // namespace
@@ -146,7 +155,8 @@ void menuaddbody(Bench& bench) {
     scene.scenesize = 0.1f;
     for (int b = 1; b <= body_slots; ++b) scene.facesign[b] = 1;
     int status = 0;
-    if (load_body_file(bench, scene.curfile, status) && status != 0) fail(load_error_text);
+    if (load_body_file(bench, scene.curfile, status) && status != 0)
+      fail(load_error_text, load_error_file_text, scene.curfile);
     scene.sldtype = 2;
     scene.drawmode2 = 2;
     scene.iactive = scene.ibodypanel = 1;

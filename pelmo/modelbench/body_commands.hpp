@@ -28,7 +28,7 @@ FileDialogStyle bench_dialog_style();
 void loadbody(Bench& bench);
 // Add body: a file chosen with the bench's dialog loaded as body nbody + 1 and the scene
 // redrawn; a cancelled dialog changes nothing more. A first body's text-window failure stops
-// the program with "MONIT: Load error".
+// the program with "MONIT: Load error", file <name>.
 void menuaddbody(Bench& bench);
 // Remove body: the last body dropped, the active body kept where it still exists.
 void menuremovebody(Bench& bench);

@@ -20,6 +20,8 @@ namespace {
 
 // Points far outside the window are held where the pixel arithmetic stays exact.
 constexpr double far_pixels = 1e6;
+// The most lines of either direction of a grid.
+constexpr float most_grid_lines = 100000.0f;
 
 unsigned rgb_of(int red, int green, int blue) {
   return (static_cast<unsigned>(red) & 0xFFu) << 16 | (static_cast<unsigned>(green) & 0xFFu) << 8 |
@@ -86,8 +88,11 @@ std::pair<int, int> Graphics::pixel_of(double x, double y) const {
   const double width = right_ - left_, height = top_ - bottom_;
   const double px = width != 0.0 ? (x - left_) / width * (size_.width - 1) : 0.0;
   const double py = height != 0.0 ? (top_ - y) / height * (size_.height - 1) : 0.0;
-  return {static_cast<int>(std::floor(std::clamp(px, -far_pixels, far_pixels) + 0.5)),
-          static_cast<int>(std::floor(std::clamp(py, -far_pixels, far_pixels) + 0.5))};
+  // A coordinate that is no number lands far off the window, as an infinite one does.
+  const auto pixel = [](double p) {
+    return static_cast<int>(std::floor((std::isnan(p) ? -far_pixels : std::clamp(p, -far_pixels, far_pixels)) + 0.5));
+  };
+  return {pixel(px), pixel(py)};
 }
 
 void Graphics::move_to(double x, double y) { std::tie(pen_x_, pen_y_) = pixel_of(x, y); }
@@ -279,10 +284,14 @@ void drawgrid(const Scene& scene, Graphics& g, float e, float s) {
   if (scene.bkmode == white_background) g.set_colour(palette_colour(0));
   int style = 1;
   setlstyle(g, style);
-  const float d = e - s * std::trunc(e / s);
-  for (float y = e - d; y > -e; y -= s) drawline(g, -e - 1000.0f, y, e + 1000.0f, y);
-  for (float x = e - d + 1000.0f; x > -e - 1000.0f; x -= s)
-    drawline(g, x, -e - 1000.0f, x, e + 1000.0f);
+  // A step that is not positive, not finite or too fine to draw gives no grid lines (and a
+  // step that a coordinate of the loops cannot pass, no endless loop).
+  if (s > 0.0f && std::isfinite(s) && std::isfinite(e) && (2.0f * e + 2000.0f) / s <= most_grid_lines) {
+    const float d = e - s * std::trunc(e / s);
+    for (float y = e - d; y > -e; y -= s) drawline(g, -e - 1000.0f, y, e + 1000.0f, y);
+    for (float x = e - d + 1000.0f; x > -e - 1000.0f; x -= s)
+      drawline(g, x, -e - 1000.0f, x, e + 1000.0f);
+  }
   g.set_mask(grid_after_mask);
 }
 

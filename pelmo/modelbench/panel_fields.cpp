@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
+#include "panels.hpp"             // for panel_pi
+#include "placement.hpp"          // for largest_coordinate
 #include "sys/fixed_text.hpp"     // for significant_part
 #include "sys/format.hpp"         // for read_list_directed, format_text
 #include "sys/number_format.hpp"  // for r02r2c1, r02r2c3, r02i2c2
@@ -38,6 +41,19 @@ std::string integer_text(int value) {
   int length = 0, status = 0;
   r02i2c2(text, value, length, status);
   return std::string(significant_part(text));
+}
+
+// A value single precision holds (the bench keeps its coordinates and steps in it).
+bool fits_single(double value) {
+  return std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
+}
+
+// An angle step in degrees whose radians single precision holds.
+bool usable_angle_step(double degrees) { return fits_single(degrees * panel_pi / 180.0); }
+
+// A space step that one press moves every coordinate of the scene by and leaves it finite.
+bool usable_space_step(const Scene& scene, double step) {
+  return fits_single(step) && fits_single(std::abs(step) + largest_coordinate(scene));
 }
 
 // Every loaded body's entry of a per-body table, when the whole scene is meant.
@@ -89,9 +105,18 @@ bool store_parameter_field(Scene& scene, int control, const std::string& item) {
     case 1003:
       if (!take_active_body(scene, item, true)) return false;
       break;
-    case 1000: scene.angstep = value_of(item); break;
-    case 1001: scene.spacestep = value_of(item); break;
-    case 1002: scene.gridstep = value_of(item); break;
+    case 1000:
+      if (!usable_angle_step(value_of(item))) return false;
+      scene.angstep = value_of(item);
+      break;
+    case 1001:
+      if (!usable_space_step(scene, value_of(item))) return false;
+      scene.spacestep = value_of(item);
+      break;
+    case 1002:
+      if (!fits_single(value_of(item))) return false;
+      scene.gridstep = value_of(item);
+      break;
     case 1004: scene.darad[a] = value_of(item); break;
     case 1005: scene.bright[a] = value_of(item); break;
     case 1022:
@@ -114,13 +139,17 @@ bool store_parameter_field(Scene& scene, int control, const std::string& item) {
 
 bool store_transform_field(Scene& scene, int control, const std::string& item) {
   std::string& buffer = scene.fieldtext[transform_panel][control];
+  const double value = value_of(item);
+  const bool shift = control >= 1000 && control <= 1002, angle = control >= 1003 && control <= 1005;
+  if ((shift && !fits_single(value)) || (angle && !std::isfinite(value * panel_pi / 180.0)))
+    return false;
   switch (control) {
-    case 1000: scene.tx0 = value_of(item); break;
-    case 1001: scene.ty0 = value_of(item); break;
-    case 1002: scene.tz0 = value_of(item); break;
-    case 1003: scene.talpha = value_of(item); break;
-    case 1004: scene.tbeta = value_of(item); break;
-    case 1005: scene.tgamma = value_of(item); break;
+    case 1000: scene.tx0 = value; break;
+    case 1001: scene.ty0 = value; break;
+    case 1002: scene.tz0 = value; break;
+    case 1003: scene.talpha = value; break;
+    case 1004: scene.tbeta = value; break;
+    case 1005: scene.tgamma = value; break;
     case 1013:
       if (!take_active_body(scene, item, false)) return false;
       break;
@@ -164,6 +193,10 @@ std::optional<std::string> first_field_item(std::string_view text) {
     return std::nullopt;
   if (item.size() > field_length) item.resize(field_length);
   return item;
+}
+
+int active_body_field(int dlgkind) {
+  return dlgkind == parameter_panel ? 1003 : dlgkind == transform_panel ? 1013 : 0;
 }
 
 bool fitdialogedit(Scene& scene, int control, std::string_view text) {

@@ -42,10 +42,19 @@ struct FieldText {
 // without an item.
 std::optional<std::string> first_field_item(std::string_view text);
 
+// The box of a refused step, grid length, shift or angle.
+inline constexpr const char* unfinite_value_text =
+    " A value must be a finite number that keeps the coordinates finite!";
+// The "Active body" field of a panel (0: none).
+int active_body_field(int dlgkind);
+
 // fitdialogedit: while editread is set, the text of a control of panel dlgkind read into its
-// buffer and the scene. An "Active body" number outside 0..nbody is refused: buffer and scene
-// keep their values and false is returned (the bench's tables have 22 slots only); true
-// otherwise, also for a control the panel lacks or a clear editread.
+// buffer and the scene. Refused, with buffer and scene keeping their values and false
+// returned: an "Active body" number outside 0..nbody (the bench's tables have 22 slots only);
+// an angle increment whose radians, a space increment, grid length or shift that single
+// precision does not hold, or a space increment that one press would take a coordinate of the
+// scene beyond it; an angle that is not finite. True otherwise, also for a control the panel
+// lacks or a clear editread.
 bool fitdialogedit(Scene& scene, int control, std::string_view text);
 // colourapply: while editread is set, the colour of the list's text (case-sensitive) to the
 // active body, or every body for the whole scene; a text that names no colour changes nothing.

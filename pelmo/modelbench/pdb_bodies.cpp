@@ -1,6 +1,7 @@
 // The PDB loader reads the file once for the trace atoms (columns 31–54 as three F8.3 fields)
 // and once through libpelmo's loapdb for the centre, so that the bench places a body about the
-// same centre as the amplitude tools that read the file after it.
+// same centre as the amplitude tools that read the file after it. Coordinates beyond what an
+// F8.3 field shows are not taken.
 #include "pdb_bodies.hpp"
 
 #include <cmath>
@@ -23,6 +24,10 @@ namespace {
 constexpr std::size_t pdb_line_length = 256;
 
 char column(std::string_view line, std::size_t c) { return line.size() >= c ? line[c - 1] : ' '; }
+
+// A coordinate an F8.3 field shows in its eight digits (an exponent can read far more, and
+// infinity, which no sum or size of the body would survive).
+bool shown_in_f8(double v) { return std::isfinite(v) && std::abs(v) < 1e8; }
 
 // The mean of the atoms loapdb "ALL" reads from the open unit; nothing when loapdb refuses
 // the file (it then also refuses it to the tools).
@@ -64,6 +69,7 @@ TraceRead read_trace_atoms(Scene& scene, int unit, int s, int b) {
     if (line.compare(0, 4, "ATOM") != 0) continue;
     double x = 0, y = 0, z = 0;
     if (read_formatted(line, "(30X,3F8.3)", {&x, &y, &z}) != io_success) continue;
+    if (!shown_in_f8(x) || !shown_in_f8(y) || !shown_in_f8(z)) continue;
     const float p[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     for (int j = 0; j < 3; ++j) read.sum[j] += p[j];
     ++read.atom_records;
@@ -115,8 +121,12 @@ void loadpdb(Bench& bench, std::string_view name, int& status) {
   const int s = scene.lastatom[n];
   const TraceRead read = read_trace_atoms(scene, pdb_unit, s, b);
   if (read.full) write_list_directed(console_output_unit, {pdb_truncated_text, read.stored});
-  const std::optional<std::array<double, 3>> centre = read.stored > 0 ? reader_centre(pdb_unit)
-                                                                      : std::nullopt;
+  std::optional<std::array<double, 3>> centre = read.stored > 0 ? reader_centre(pdb_unit)
+                                                                : std::nullopt;
+  // A centre of records beyond the trace's (HETATM coordinates with exponents) that single
+  // precision cannot hold gives way to the trace atoms' mean.
+  if (centre && !(shown_in_f8((*centre)[0]) && shown_in_f8((*centre)[1]) && shown_in_f8((*centre)[2])))
+    centre.reset();
   close_unit(pdb_unit);
   if (read.stored == 0) {
     bench_box(bench, pdb_no_atoms_text);
@@ -161,6 +171,7 @@ void register_body(Bench& bench, int ispdb, float size) {
   for (int j = 0; j < 3; ++j)
     scene.bodycend[b][static_cast<std::size_t>(j)] = scene.bodycen[b][static_cast<std::size_t>(j)];
   scene.bodymat0[b] = m;
+  scene.loadedcentre[b] = scene.bodycen[b];
 }
 
 }  // namespace pelmo::modelbench

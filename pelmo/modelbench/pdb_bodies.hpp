@@ -25,7 +25,7 @@ void bench_box(Bench& bench, std::string_view text);
 
 // Loads the PDB file (trailing blanks are not part of the name) as body nbody + 1: its trace
 // atoms (ATOM records named CA, or with P in column 14; a record whose coordinates are not
-// three numbers is skipped), its centre (the mean loapdb "ALL" gives, over ATOM and HETATM
+// three numbers of at most eight digits before the point is skipped), its centre (the mean loapdb "ALL" gives, over ATOM and HETATM
 // records without waters and hydrogens) and its size (1.5 times the cube root of the box
 // around the trace atoms). Failures are shown in a box; status is 0 on every outcome.
 void loadpdb(Bench& bench, std::string_view name, int& status);

@@ -3,6 +3,7 @@
 // at one matrix product and one short line per moving body and key.
 #include "placement.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rendering.hpp"          // for refreshnz
@@ -121,9 +122,36 @@ Vec3 transform_point(const Mat4& t, const Vec3& p) {
   return q;
 }
 
+bool keeps_finite(const Scene& scene, int b, const Mat4& t) {
+  const auto finite = [&t](const float* p) {
+    const Vec3 q = transform_point(t, {p[0], p[1], p[2]});
+    return std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]);
+  };
+  const auto all_finite = [&](const Store<float, 3>& store, int first, int last) {
+    for (int e = first; e <= last; ++e)
+      if (!finite(store[e])) return false;
+    return true;
+  };
+  if (!finite(scene.bodycen[b].data())) return false;
+  return scene.ispdb[b] == 1 ? all_finite(scene.atxyz, scene.lastatom[b - 1] + 1, scene.lastatom[b])
+                             : all_finite(scene.vxyz, scene.lastpnt[b - 1] + 1, scene.lastpnt[b]);
+}
+
+float largest_coordinate(const Scene& scene) {
+  float largest = 0.0f;
+  const auto widen = [&largest](const Store<float, 3>& store, int last) {
+    for (int e = 1; e <= last; ++e)
+      for (int j = 0; j < 3; ++j) largest = std::max(largest, std::abs(store[e][j]));
+  };
+  widen(scene.atxyz, scene.lastatom[scene.nbody]);
+  widen(scene.vxyz, scene.lastpnt[scene.nbody]);
+  return largest;
+}
+
 void applybody(Bench& bench, const Mat4& t) {
   Scene& scene = bench.scene;
   const int a = scene.iactive;
+  if (!keeps_finite(scene, a, t)) return;
   auto move_store = [&](Store<float, 3>& store, int first, int last) {
     for (int e = first; e <= last; ++e) {
       float* p = store[e];
@@ -139,6 +167,7 @@ void applybody(Bench& bench, const Mat4& t) {
   const bool whole = a == scene.whole_scene();
   for (int k = whole ? 1 : a; k <= (whole ? scene.nbody : a); ++k) {
     scene.bodycen[k] = transform_point(t, scene.bodycen[k]);
+    scene.loadedcentre[k] = transform_point(t, scene.loadedcentre[k]);
     Mat4 moved;
     mat4mul(moved, t, scene.bodymat[k]);
     scene.bodymat[k] = moved;

@@ -39,7 +39,13 @@ void relativetransform(const Mat4d& a, const Mat4d& b, double& alpha, double& be
 // The image T·p of a point (rows 1 to 3 of T).
 Vec3 transform_point(const Mat4& t, const Vec3& p);
 
-// Moves the body iactive (or every body for the whole scene) by T now.
+// Whether T moves every atom or vertex and the centre of body b (a slot, or the whole scene)
+// to finite coordinates.
+bool keeps_finite(const Scene& scene, int b, const Mat4& t);
+// The largest size of a coordinate of the loaded bodies' atoms and vertices (Å).
+float largest_coordinate(const Scene& scene);
+// Moves the body iactive (or every body for the whole scene) by T now; a T that would leave a
+// coordinate that is not finite moves nothing.
 void applybody(Bench& bench, const Mat4& t);
 // Moves every body with a pending motion and clears all pending motions.
 void applyall(Bench& bench);

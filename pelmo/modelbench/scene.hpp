@@ -120,6 +120,9 @@ struct Scene {
   SlotTable<int> lastatom, lastpnt, lastedge, lastface;
   SlotTable<Vec3> bodycen;
   SlotTable<std::array<double, 3>> bodycend;
+  // Where a surface body's centre as loaded stands now: it moves with the vertices, and not
+  // when the centre of rotation is put elsewhere (an atomic body's centre entry does the same).
+  SlotTable<Vec3> loadedcentre;
   SlotTable<Mat4> bodymat, bodymat0, pendmat;
   SlotTable<int> pendflag;
   SlotTable<int> bodycolour;

@@ -71,7 +71,7 @@ void load_arguments(Bench& bench, const std::vector<std::string>& arguments) {
     scene.bodyfile[slot] = name;
     int status = 0;
     // A name of no known kind is skipped: it loads nothing and stops nothing.
-    if (load_body_file(bench, name, status) && status != 0) fail(load_error_text);
+    if (load_body_file(bench, name, status) && status != 0) fail(load_error_text, load_error_file_text, name);
   }
 }
 

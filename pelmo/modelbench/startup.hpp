@@ -15,6 +15,8 @@ namespace pelmo::modelbench {
 
 // The stop of a command-line load that a loader wrote to the text window.
 inline constexpr const char* load_error_text = "MONIT: Load error";
+// What follows it: the file that could not be loaded.
+inline constexpr const char* load_error_file_text = ", file ";
 // The work-directory file of the suite directory, as the bench names it.
 inline constexpr const char* ini_file_name = "c:\\Pelmo\\modelbench.ini";
 
@@ -37,7 +39,7 @@ void empty_scene(Bench& bench);
 
 // The start-up and the bench's run on the command-line arguments (the program's name left
 // out), keys from read_key; returns the exit status (0 when the key loop returns). A loader's
-// text-window failure stops the program with "MONIT: Load error" and status 1.
+// text-window failure stops the program with "MONIT: Load error", file <name> and status 1.
 int modelbench(Bench& bench, const std::vector<std::string>& arguments,
                const std::function<int()>& read_key, const LoopHooks& hooks = {});
 

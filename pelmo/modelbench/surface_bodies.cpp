@@ -230,10 +230,15 @@ void loadsld(Bench& bench, std::string_view name, int& status) {
     status = 1;
     return;
   }
+  // A read that failed in the system (not the end of the data) is written with the name.
+  auto read_error = [&](std::string_view file) {
+    say_with_name(sld_read_error_text, file);
+    status = 1;
+  };
   const StoreRoom room = store_room(scene, n);
   BodyStream body;
   if (const SurfaceRead read = read_body_stream(body_file, room, body); read != SurfaceRead::ok)
-    return refuse(read);
+    return body_file.bad() ? read_error(body_name) : refuse(read);
   body_file.close();
   if (body.vertices.size() < 2) {
     bench_box(bench, sld_no_data_text);
@@ -252,7 +257,7 @@ void loadsld(Bench& bench, std::string_view name, int& status) {
   TopologyStream topology;
   if (const SurfaceRead read = read_topology_stream(topology_file, static_cast<int>(body.vertices.size()), room, topology);
       read != SurfaceRead::ok)
-    return refuse(read);
+    return topology_file.bad() ? read_error(topology_name) : refuse(read);
   append_body(scene, n, body, topology);
   register_body(bench, 0, body.size);
 }

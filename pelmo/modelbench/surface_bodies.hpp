@@ -22,6 +22,7 @@ inline constexpr const char* sld_bad_format_text = "SLD file: bad file format ";
 inline constexpr const char* sld_missing_text = " LOAD: No such file ";
 inline constexpr const char* sld_no_room_text = " LOAD: No room.";
 inline constexpr const char* ph_open_text = "LOAD: Can not open file ";
+inline constexpr const char* sld_read_error_text = "LOAD: Read error, file ";
 inline constexpr const char* ph_open_hint_text = "      May be bad data in ";
 inline constexpr const char* ph_point_count_text =
     " LOAD: Err: .sld and .ph number of points not the same.";
@@ -71,7 +72,7 @@ SurfaceRead read_topology_stream(std::istream& in, int n, const StoreRoom& room,
 
 // Loads a surface body as slot nbody + 1 from a body file (its first 100 characters) and the
 // topology file it names. Status 0 on success and on failures shown in a box, 1 for the ones
-// written to the text window, 2 when a store would overflow.
+// written to the text window (a read error among them), 2 when a store would overflow.
 void loadsld(Bench& bench, std::string_view name, int& status);
 
 // The box of a shape file that left no body file.

@@ -4,7 +4,10 @@
 // its placements.
 #include "transform_panel.hpp"
 
+#include <cmath>
+
 #include "drawing.hpp"
+#include "panel_fields.hpp"      // for unfinite_value_text
 #include "key_loop.hpp"          // for corner_font, scene_font, bench_pi
 #include "pdb_bodies.hpp"        // for bench_box
 #include "placement.hpp"         // for applyall, applybody
@@ -70,29 +73,58 @@ void set_centre_column(Scene& scene, int b) {
   for (int i = 1; i <= 3; ++i) at(scene.bodymat[b], i, 4) = scene.bodycen[b][static_cast<std::size_t>(i - 1)];
 }
 
+// The typed shift as the relative shift adds it (single precision).
+Vec3 typed_shift(const Scene& scene) {
+  return {static_cast<float>(scene.tx0), static_cast<float>(scene.ty0), static_cast<float>(scene.tz0)};
+}
+
+// The motion of body b by the panel's values.
+Mat4 panel_motion(const Scene& scene, int b, bool absolute) {
+  const Matrix3 r = panel_rotation(scene);
+  const Vec3 c = scene.bodycen[b];
+  if (absolute) return absolute_motion(r, scene.bodymat[b], c, {scene.tx0, scene.ty0, scene.tz0});
+  return relative_motion(r, c, typed_shift(scene));
+}
+
 void shift_one(Bench& bench, int b, bool absolute) {
   Scene& scene = bench.scene;
-  const Matrix3 r = panel_rotation(scene);
   const Vec3 c = scene.bodycen[b];
   const int kept = scene.iactive;
   scene.iactive = b;
+  applybody(bench, panel_motion(scene, b, absolute));
   if (absolute) {
-    const std::array<double, 3> x{scene.tx0, scene.ty0, scene.tz0};
-    applybody(bench, absolute_motion(r, scene.bodymat[b], c, x));
-    scene.bodycen[b] = {static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2])};
+    scene.bodycen[b] = {static_cast<float>(scene.tx0), static_cast<float>(scene.ty0),
+                        static_cast<float>(scene.tz0)};
   } else {
-    const Vec3 x{static_cast<float>(scene.tx0), static_cast<float>(scene.ty0), static_cast<float>(scene.tz0)};
-    applybody(bench, relative_motion(r, c, x));
+    const Vec3 x = typed_shift(scene);
     scene.bodycen[b] = {c[0] + x[0], c[1] + x[1], c[2] + x[2]};
   }
   set_centre_column(scene, b);
   scene.iactive = kept;
 }
 
+// Whether the shift keeps every coordinate of the bodies it moves finite (their centres
+// too).
+bool shift_keeps_finite(const Scene& scene, bool absolute) {
+  const bool whole = scene.iactive == scene.whole_scene();
+  for (int b = whole ? 1 : scene.iactive; b <= (whole ? scene.nbody : scene.iactive); ++b) {
+    if (!keeps_finite(scene, b, panel_motion(scene, b, absolute))) return false;
+    const Vec3 x = typed_shift(scene), c = scene.bodycen[b];
+    for (std::size_t j = 0; j < 3; ++j)
+      if (!std::isfinite(c[j] + x[j])) return false;
+  }
+  return true;
+}
+
 void shift_bodies(Bench& bench, bool absolute) {
   Scene& scene = bench.scene;
   if (scene.nbody <= 0) return;
   if (scene.iactive == 0) scene.iactive = scene.whole_scene();
+  const bool moves = scene.iactive == scene.whole_scene() || (scene.iactive >= 1 && scene.iactive <= scene.nbody);
+  if (moves && !shift_keeps_finite(scene, absolute)) {
+    bench_box(bench, unfinite_value_text);
+    return;
+  }
   panel_view_setup(bench);
   panel_redraw_start(bench);
   if (scene.iactive == scene.whole_scene()) {

@@ -147,14 +147,11 @@ int add_menu(std::string_view title, std::vector<MenuEntry> entries) {
         try {
           if (callback) {
             callback();
-          } else if (text == "Cascade") {
-            current.area->cascadeSubWindows();
-          } else if (text == "Tile") {
-            current.area->tileSubWindows();
-          } else if (text.rfind("Exit", 0) == 0) {
-            current.request_exit();
+          } else if (const StandardAction standard = standard_action_of(text);
+                     standard != StandardAction::none) {
+            run_standard_action(standard);
           } else {
-            current.trace("standard action " + trace_quoted(text));
+            current.trace("no standard action " + trace_quoted(text));
           }
         } catch (const ProgramEnd&) {
           // the session gave the action's wait up; the program thread ends the run
@@ -536,6 +533,7 @@ void close_window(int unit_number) {
   if (!unit) return;
   s.trace("close " + std::to_string(unit_number));
   s.active_unit = -1;
+  unit->marked = false;
   s.gui_call([&] {
     if (unit->window) {
       s.area->removeSubWindow(unit->window);
@@ -584,7 +582,7 @@ std::optional<FileAnswer> open_file_dialog(const FileRequest& request) {
   for (const std::string& filter : request.filters) (line += ' ') += trace_quoted(filter);
   line += " directory " + trace_quoted(request.initial_directory) + " selection " +
           trace_quoted(request.initial_selection) + " extension " + trace_quoted(request.default_extension) +
-          (request.path_must_exist ? " must-exist" : "");
+          (request.path_must_exist ? " must-exist" : "") + (request.for_saving ? " save" : "");
   if (!request.title.empty()) line += " title " + trace_quoted(request.title);
   s.trace(line);
   s.wait_for(wait);

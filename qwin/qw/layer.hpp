@@ -5,7 +5,8 @@
 // its own lock). A blocking call (key, line, box, dialog) waits on a condition variable on
 // the program thread and in a nested event loop on the GUI thread; a key goes to the
 // innermost waiting read, GUI thread first, a direction or function key as two codes
-// (keys.hpp). Resource dialogs: dialog.hpp. PELMO_WINDOW_SCRIPT names a script that answers
+// (keys.hpp). A menu item without an action runs the standard action of its text (select,
+// copy, paste, print, save screen, ...). Resource dialogs: dialog.hpp. PELMO_WINDOW_SCRIPT names a script that answers
 // the waits (script.hpp), PELMO_WINDOW_TRACE a file that records what the program showed.
 #pragma once
 
@@ -52,6 +53,7 @@ struct FileRequest {
   std::string initial_selection;
   std::string default_extension;
   bool path_must_exist = true;
+  bool for_saving = false;  // a save dialog: the name may be new, an old file is written over
 };
 
 struct FileAnswer {
@@ -208,8 +210,27 @@ void beep(int frequency, int milliseconds);
 // Boxes: OK, and OK/Cancel (true for OK).
 void message_box(std::string_view text, std::string_view caption);
 bool ok_cancel_box(std::string_view text, std::string_view caption);
-// The non-native file-open dialog; nothing when cancelled.
+// The non-native file dialog (open, or save when the request says so); nothing when cancelled.
 std::optional<FileAnswer> open_file_dialog(const FileRequest& request);
+
+// The window library's standard actions, which a menu item without an action of its own runs
+// by its text (standard_action_of). They work on the active window: the selections mark the
+// text window's text, the graphics window's picture or both; Copy puts what is marked on the
+// clipboard (the active window whole when nothing is); Paste types the clipboard's text into
+// the waiting line read, a line each; Print writes the picture on a printer, or without one
+// (and in a scripted run) into a PDF file of one page; Save screen writes it as a PNG file, or
+// BMP for a name that ends so. Print and Save screen ask for the name in the file dialog,
+// proposing the program's name and the date.
+enum class StandardAction {
+  none, select_text, select_graphics, select_all, copy, paste, print, save_screen,
+  size_to_fit, full_screen, cascade, tile, exit
+};
+// The action a menu item's text names: "Select text", "Select graphics", "Select all", "Copy",
+// "Paste", "Print" or "Print ...", "Save screen" or "Save ...", "Size To Fit", "Full Screen"
+// (and what follows it), "Cascade", "Tile", "Exit" (and what follows it); none otherwise.
+StandardAction standard_action_of(std::string_view item_text);
+// Runs a standard action, from either thread.
+void run_standard_action(StandardAction action);
 
 // Ends the program at once with the status: on the program thread at once, from a menu
 // action or a dialog handler (GUI thread) when it returns.

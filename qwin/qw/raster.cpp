@@ -1,5 +1,6 @@
 // Drawing into a graphics unit's image: Bresenham lines whose n-th pixel is set when bit
-// 15 - (n mod 16) of the style mask is, ellipses as the pixels whose centres lie inside the
+// 15 - (n mod 16) of the style mask is (a line too long to walk cut to the clip first, the
+// mask's phase kept), ellipses as the pixels whose centres lie inside the
 // ellipse of the box (the border: those with a neighbour outside), text one character per
 // cell in DejaVu Sans Mono without antialiasing (each character drawn once per cell size and
 // its pixels kept). Pixels are written straight into the image's scan lines.
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -37,11 +39,12 @@ inline void put(QImage& image, int x, int y, unsigned rgb) {
 // The ellipse of a box: its centre and half-axes (at least half a pixel).
 struct Ellipse {
   double cx, cy, a, b;
+  // In double, so that boxes reaching the ends of int do not overflow.
   explicit Ellipse(const Rect& box)
-      : cx((box.left + box.right) / 2.0),
-        cy((box.top + box.bottom) / 2.0),
-        a(std::max((box.right - box.left) / 2.0, 0.5)),
-        b(std::max((box.bottom - box.top) / 2.0, 0.5)) {}
+      : cx((static_cast<double>(box.left) + box.right) / 2.0),
+        cy((static_cast<double>(box.top) + box.bottom) / 2.0),
+        a(std::max((static_cast<double>(box.right) - box.left) / 2.0, 0.5)),
+        b(std::max((static_cast<double>(box.bottom) - box.top) / 2.0, 0.5)) {}
   double u(int x) const { return (x - cx) / a; }
   double v(int y) const { return (y - cy) / b; }
 };
@@ -138,29 +141,83 @@ std::shared_ptr<const GlyphMask> glyph_mask(char character, Size cell) {
   return masks.drawn.emplace(key, std::move(mask)).first->second;
 }
 
+// A line to walk: its ends and the number of the first pixel's step along the whole line.
+struct LineEnds {
+  long long x0, y0, x1, y1;
+  long long first_step;
+};
+
+long long line_steps(const LineEnds& l) {
+  return std::max(std::llabs(l.x1 - l.x0), std::llabs(l.y1 - l.y0));
+}
+
+// Lines of more steps than this (ends far beyond any image, as a coordinate that is not
+// finite gives) are cut to the clip before they are walked.
+constexpr long long longest_walked_line = 1LL << 22;
+
+// Cuts a line to the clip widened by a pixel (Liang and Barsky's parameters, in double): the
+// new ends rounded to pixels and the first step's number the steps cut away, so a style mask
+// keeps its phase; false when nothing of the line is inside.
+bool cut_to(LineEnds& l, const Rect& c) {
+  const double x0 = static_cast<double>(l.x0), y0 = static_cast<double>(l.y0);
+  const double dx = static_cast<double>(l.x1 - l.x0), dy = static_cast<double>(l.y1 - l.y0);
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - (c.left - 1.0), (c.right + 1.0) - x0, y0 - (c.top - 1.0),
+                       (c.bottom + 1.0) - y0};
+  double enter = 0.0, leave = 1.0;
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0.0) {
+      if (q[k] < 0.0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0.0) {
+      enter = std::max(enter, t);
+    } else {
+      leave = std::min(leave, t);
+    }
+  }
+  if (enter > leave) return false;
+  const long long from_x = l.x0, from_y = l.y0;
+  l.x1 = std::llround(x0 + leave * dx);
+  l.y1 = std::llround(y0 + leave * dy);
+  l.x0 = std::llround(x0 + enter * dx);
+  l.y0 = std::llround(y0 + enter * dy);
+  // Each step moves one pixel along the line's longer axis.
+  l.first_step = std::max(std::llabs(l.x0 - from_x), std::llabs(l.y0 - from_y));
+  return true;
+}
+
 }  // namespace
 
 int raster_line(QImage& image, const Rect& clip, int x0, int y0, int x1, int y1, unsigned rgb,
                 unsigned mask) {
   const Rect c = effective_clip(image, clip);
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int error = dx + dy;
+  if (c.right < c.left || c.bottom < c.top) return 0;
+  // Every pixel of a line lies in the box of its ends.
+  if (std::max(x0, x1) < c.left || std::min(x0, x1) > c.right || std::max(y0, y1) < c.top ||
+      std::min(y0, y1) > c.bottom)
+    return 0;
+  LineEnds line{x0, y0, x1, y1, 0};
+  if (line_steps(line) > longest_walked_line && !cut_to(line, c)) return 0;
+  const long long dx = std::llabs(line.x1 - line.x0), dy = -std::llabs(line.y1 - line.y0);
+  const long long sx = line.x0 < line.x1 ? 1 : -1, sy = line.y0 < line.y1 ? 1 : -1;
+  long long error = dx + dy, x = line.x0, y = line.y0;
   int set = 0;
-  for (int n = 0;; ++n) {
-    if ((mask >> (15 - n % 16) & 1u) && inside(c, x0, y0)) {
-      put(image, x0, y0, rgb);
+  for (long long n = line.first_step;; ++n) {
+    if ((mask >> (15 - n % 16) & 1u) && x >= c.left && x <= c.right && y >= c.top && y <= c.bottom) {
+      put(image, static_cast<int>(x), static_cast<int>(y), rgb);
       ++set;
     }
-    if (x0 == x1 && y0 == y1) break;
-    const int e2 = 2 * error;
+    if (x == line.x1 && y == line.y1) break;
+    const long long e2 = 2 * error;
     if (e2 >= dy) {
       error += dy;
-      x0 += sx;
+      x += sx;
     }
     if (e2 <= dx) {
       error += dx;
-      y0 += sy;
+      y += sy;
     }
   }
   return set;

@@ -10,7 +10,7 @@ namespace qw {
 
 namespace {
 
-// Splits a line into words and double-quoted texts (\" and \\ inside quotes); false when a
+// Splits a line into words and double-quoted texts (\", \\, \n and \t inside quotes); false when a
 // quote is left open.
 bool split_words(std::string_view line, std::vector<std::string>& words) {
   std::size_t i = 0;
@@ -23,7 +23,8 @@ bool split_words(std::string_view line, std::vector<std::string>& words) {
       bool closed = false;
       while (i < line.size()) {
         if (line[i] == '\\' && i + 1 < line.size()) {
-          word += line[i + 1];
+          const char escaped = line[i + 1];
+          word += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
           i += 2;
         } else if (line[i] == '"') {
           closed = true;
@@ -142,6 +143,16 @@ bool parse_step(const std::vector<std::string>& w, Step& step) {
     step.texts = {w[1]};
     step.accept = w[2] == "on";
     return true;
+  }
+  if (verb == "activate" && w.size() == 2) {
+    step.kind = Kind::activate;
+    step.numbers.resize(1);
+    return parse_number(w[1], step.numbers[0]);
+  }
+  if (verb == "clipboard" && w.size() == 3 && (w[1] == "text" || w[1] == "image" || w[1] == "set")) {
+    step.kind = Kind::clipboard;
+    step.texts = {w[1], w[2]};
+    return w[1] == "set" || !w[2].empty();
   }
   if (verb == "snapshot" && w.size() == 3) {
     step.kind = Kind::snapshot;

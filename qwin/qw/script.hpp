@@ -9,6 +9,10 @@
 //   file -> path [readonly] | file -> cancel    answers the innermost file dialog
 //   expect-box "caption" "text"       the innermost wait is that box (not answered)
 //   snapshot <unit|frame|screen|name> <file.png>
+//   clipboard text <file> | clipboard image <file.png>   writes the clipboard's text, or its
+//                                     image as PNG, into a file
+//   clipboard set "text"              puts a text on the clipboard
+//   activate 6                        makes a unit's window the active one, as a click does
 //   click "name" | set "name" "text" | check "name" on|off | tab "name" "page" | close "name"
 //                                     act on a named widget (or action) of a form; a name
 //                                     of digits while a dialog is open: the control of
@@ -19,7 +23,7 @@
 //   mouse 15 left-down x y            a mouse event (left-down, left-up, left-double,
 //                                     right-down, right-up, right-double, move) at a pixel
 //                                     of unit 15, to the innermost mouse wait
-// Blank lines and lines starting with "#" are skipped.
+// Blank lines and lines starting with "#" are skipped. A quoted text takes \", \\, \n and \t.
 #pragma once
 
 #include <string>
@@ -31,7 +35,7 @@ namespace qw {
 struct Step {
   enum class Kind {
     key, line, menu, box, file, expect_box, snapshot, click, set, check, tab, close, spin,
-    move_dialog, mouse
+    move_dialog, mouse, clipboard, activate
   };
   Kind kind = Kind::key;
   int line_number = 0;
@@ -39,9 +43,11 @@ struct Step {
   int key = 0;                     // key: character code (an extended key: its prefix)
   int second_key = -1;             // an extended key's code
   std::string key_name;            // the key as the script names it
-  std::vector<int> numbers;        // spin position; move-dialog x and y; mouse unit, x, y
+  std::vector<int> numbers;        // spin position; move-dialog x and y; mouse unit, x, y;
+                                   // activate unit
   std::vector<std::string> texts;  // line text; menu and item; box caption and text;
-                                   // file path; snapshot target and file; mouse event
+                                   // file path; snapshot target and file; mouse event;
+                                   // clipboard part (text, image, set) and file or text
   bool accept = true;              // box -> ok, file -> path (false: cancel)
   bool read_only = false;          // file -> path readonly
 };

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,6 +223,7 @@ void Session::show_widget_for(Wait& wait) {
     dialog->setWindowTitle(QString::fromStdString(wait.request.title));
     dialog->setFileMode(wait.request.path_must_exist ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
+    if (wait.request.for_saving) dialog->setAcceptMode(QFileDialog::AcceptSave);
     QStringList filters;
     for (std::size_t i = 0; i + 1 < wait.request.filters.size(); i += 2) {
       const std::string& description = wait.request.filters[i];
@@ -301,6 +303,38 @@ void Session::deliver_key(int key, int second_key, const std::string& name) {
     unit.typed += static_cast<char>(key);
   }
   unit.dirty = true;
+}
+
+void Session::paste(const std::string& text) {
+  for (char c : text)
+    if (c != '\r') pasted_ += c;
+  deliver_pasted();
+}
+
+bool Session::deliver_pasted() {
+  if (pasted_.empty() || unwinding_gui_waits_ != 0) return false;
+  Wait* read = innermost_read();
+  if (!read || read != innermost_wait()) return false;
+  if (read->kind != Wait::Kind::line) {
+    trace("paste: " + std::to_string(pasted_.size()) + " characters left for a key wait dropped");
+    pasted_.clear();
+    return false;
+  }
+  const std::size_t end = pasted_.find('\n');
+  const std::string line = pasted_.substr(0, end);
+  pasted_.erase(0, end == std::string::npos ? std::string::npos : end + 1);
+  Unit& unit = text_unit(read->unit);
+  {
+    std::lock_guard<std::mutex> guard(unit.lock);
+    for (char c : line) {
+      if (c == '\t') c = ' ';
+      if (static_cast<unsigned char>(c) >= 32) unit.typed += c;
+    }
+  }
+  unit.dirty = true;
+  trace("paste " + trace_quoted(line) + " -> unit " + std::to_string(read->unit));
+  if (end != std::string::npos) deliver_key(13);
+  return true;
 }
 
 std::optional<int> Session::take_kept_key() {
@@ -442,6 +476,26 @@ void Session::snapshot(const std::string& target, const std::string& file) {
   trace("snapshot " + target + " " + trace_quoted(file) + (saved ? " saved" : " failed"));
 }
 
+void Session::clipboard_step(const std::string& part, const std::string& argument) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (part == "set") {
+    clipboard->setText(QString::fromStdString(argument));
+    trace("clipboard set " + trace_quoted(argument));
+    return;
+  }
+  bool saved = false;
+  if (part == "image") {
+    const QImage image = clipboard->image();
+    saved = !image.isNull() && image.save(QString::fromStdString(argument), "PNG");
+  } else {
+    const std::string text = clipboard->text().toStdString();
+    std::ofstream out(argument, std::ios::binary | std::ios::trunc);
+    out << text;
+    saved = static_cast<bool>(out);
+  }
+  trace("clipboard " + part + " " + trace_quoted(argument) + (saved ? " saved" : " failed"));
+}
+
 void Session::run_step(const Step& step) {
   using Kind = Step::Kind;
   const std::string where = "Window script line " + std::to_string(step.line_number) + " (" +
@@ -514,6 +568,16 @@ void Session::run_step(const Step& step) {
       return;
     }
     case Kind::snapshot: snapshot(step.texts[0], step.texts[1]); return;
+    case Kind::clipboard: clipboard_step(step.texts[0], step.texts[1]); return;
+    case Kind::activate: {
+      Unit* unit = find_unit(step.numbers[0]);
+      if (!unit || !unit->shown || !unit->window) return give_up(where + "no such window is shown");
+      trace("activate " + std::to_string(unit->number));
+      active_unit = unit->number;
+      area->setActiveSubWindow(unit->window);
+      if (unit->view) unit->view->setFocus();
+      return;
+    }
     case Kind::mouse: {
       if (!wait || wait->kind != Wait::Kind::mouse)
         return give_up(where + "no mouse wait; the program waits for " + waiting);
@@ -650,6 +714,8 @@ void Session::on_tick() {
     }
   }
   deliver_kept_key();
+  // A pasted line goes to its read before the next step, one line a tick.
+  if (deliver_pasted()) return;
   // A call the program posted and did not wait for still runs before the frame goes.
   if (program_finished_ && gui_waits_.empty() && pending_calls_ == 0) {
     if (main_loop_) main_loop_->quit();

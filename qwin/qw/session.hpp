@@ -55,6 +55,7 @@ struct Unit {
   unsigned paper_rgb = 0xFFFFFF;
   std::atomic<bool> dirty{false};
   std::atomic<bool> shown{false};  // the unit has its widget (read off the GUI thread)
+  std::atomic<bool> marked{false};  // selected: its view shows it inverted
   QPointer<QMdiSubWindow> window;
   QPointer<QWidget> view;
 };
@@ -127,6 +128,12 @@ class Session {
   std::optional<std::function<void()>> take_command();
   void answer(Wait& wait);
   void request_exit(int status = 0);
+  // Types a text into the waiting line read (GUI thread): each line end answers the read, and
+  // the lines after it go to the line reads that follow, as the program asks for them.
+  void paste(const std::string& text);
+  // The units whose text and whose picture are marked (GUI thread; -1: none).
+  int marked_text_unit = -1;
+  int marked_picture_unit = -1;
   // Forms whose named widgets the script reaches; each is traced when it closes.
   void add_form(QWidget* form);
   void trace_form(QWidget* form);
@@ -157,12 +164,17 @@ class Session {
   void on_tick();
   // Gives a kept extended-key code to a key wait that was already waiting.
   void deliver_kept_key();
+  // Types the next pasted line into the innermost line read; false when there is nothing to
+  // type or no line read is the innermost wait.
+  bool deliver_pasted();
   void run_step(const Step& step);
   Wait* innermost_wait();
   Wait* innermost_read();
   void give_up(const std::string& message, int status = 1);
   void show_widget_for(Wait& wait);
   void snapshot(const std::string& target, const std::string& file);
+  // A clipboard step: its text or image into a file, or a text onto it.
+  void clipboard_step(const std::string& part, const std::string& argument);
   void write_exit_trace(int status);
 
   Options options_;
@@ -183,6 +195,7 @@ class Session {
   int give_up_status_ = 1;
   int program_status_ = 0;
   std::deque<int> kept_keys_;  // guarded by wait_lock_
+  std::string pasted_;  // pasted text not yet typed (GUI thread)
   std::atomic<int> unwinding_gui_waits_{0};  // answered GUI-thread waits not yet returned
   std::thread::id gui_thread_;
   QEventLoop* main_loop_ = nullptr;

@@ -21,7 +21,53 @@ namespace qw {
 namespace {
 constexpr int cell_width = 8;
 constexpr int cell_height = 16;
+
+// Paints a text unit's lines from its top line into a place of a size; the caller holds the
+// unit's lock.
+void paint_text(QPainter& painter, const Unit& unit, QSize place) {
+  painter.fillRect(QRect(QPoint(0, 0), place), QColor::fromRgb(0xFF000000u | unit.paper_rgb));
+  QFont font("DejaVu Sans Mono");
+  font.setPixelSize(13);
+  font.setStyleStrategy(QFont::NoAntialias);
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgb(0xFF000000u | unit.text_rgb));
+  const int rows = std::max(1, place.height() / cell_height);
+  const auto& lines = unit.lines;
+  const std::size_t first = std::min(static_cast<std::size_t>(std::max(unit.top, 0)), lines.size());
+  const std::size_t last = std::min(lines.size(), first + static_cast<std::size_t>(rows));
+  for (std::size_t i = first; i < last; ++i) {
+    std::string text = lines[i];
+    if (i + 1 == lines.size()) text += unit.typed;
+    const int y = static_cast<int>(i - first) * cell_height;
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      painter.drawText(QRect(static_cast<int>(c) * cell_width, y, cell_width, cell_height),
+                       Qt::AlignCenter | Qt::TextDontClip,
+                       QString(QLatin1Char(text[c])));
+    }
+  }
+}
+
+// A marked window shows inverted, as a selection does.
+void show_mark(QPainter& painter, const QRect& area) {
+  painter.save();
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  painter.fillRect(area, Qt::white);
+  painter.restore();
+}
+
 }  // namespace
+
+QImage unit_picture(Unit& unit) {
+  std::lock_guard<std::mutex> guard(unit.lock);
+  if (unit.kind == Unit::Kind::graphics) return unit.image.copy();
+  const QSize place = unit.view ? unit.view->size()
+                                : QSize(std::max(unit.columns, 1) * cell_width,
+                                        std::max(unit.rows, 1) * cell_height);
+  QImage image(place, QImage::Format_RGB32);
+  QPainter painter(&image);
+  paint_text(painter, unit, place);
+  return image;
+}
 
 UnitView::UnitView(Unit& unit, QWidget* parent) : QWidget(parent), unit_(&unit) {
   setFocusPolicy(Qt::StrongFocus);
@@ -40,28 +86,11 @@ void UnitView::paintEvent(QPaintEvent* event) {
     for (const QRect& part : event->region().subtracted(image)) painter.fillRect(part, Qt::white);
     const QRect shown = event->rect() & image;
     if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), unit_->image, shown);
+    if (unit_->marked) show_mark(painter, rect());
     return;
   }
-  painter.fillRect(rect(), QColor::fromRgb(0xFF000000u | unit_->paper_rgb));
-  QFont font("DejaVu Sans Mono");
-  font.setPixelSize(13);
-  font.setStyleStrategy(QFont::NoAntialias);
-  painter.setFont(font);
-  painter.setPen(QColor::fromRgb(0xFF000000u | unit_->text_rgb));
-  const int rows = std::max(1, height() / cell_height);
-  const auto& lines = unit_->lines;
-  const std::size_t first = std::min(static_cast<std::size_t>(std::max(unit_->top, 0)), lines.size());
-  const std::size_t last = std::min(lines.size(), first + static_cast<std::size_t>(rows));
-  for (std::size_t i = first; i < last; ++i) {
-    std::string text = lines[i];
-    if (i + 1 == lines.size()) text += unit_->typed;
-    const int y = static_cast<int>(i - first) * cell_height;
-    for (std::size_t c = 0; c < text.size(); ++c) {
-      painter.drawText(QRect(static_cast<int>(c) * cell_width, y, cell_width, cell_height),
-                       Qt::AlignCenter | Qt::TextDontClip,
-                       QString(QLatin1Char(text[c])));
-    }
-  }
+  paint_text(painter, *unit_, size());
+  if (unit_->marked) show_mark(painter, rect());
 }
 
 namespace {

@@ -2,11 +2,16 @@
 // graphics window painting its image; both pass the keys typed into them to the layer.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 namespace qw {
 
 struct Unit;
+
+// What a unit's window shows, without a mark: a graphics window's image, a text window's lines
+// painted at the size of its place.
+QImage unit_picture(Unit& unit);
 
 class UnitView : public QWidget {
  public:

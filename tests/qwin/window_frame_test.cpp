@@ -206,11 +206,16 @@ TEST(HelpActions, HelpFileNamesAreMappedToTheSuiteDirectory) {
       {"/data/run1/curve.dat", "/data/run1/curve.dat"},
   };
   for (const Case& c : cases) EXPECT_EQ(mapped_path(c.path), c.expected) << c.path;
+  // PELMO unset: the folder of the running program (where the build and the install put the
+  // suite's files beside its programs).
   unsetenv("PELMO");
-  setenv("HOME", "/home/tester", 1);
-  EXPECT_EQ(suite_directory(), "/home/tester/.local/share/pelmo/");
-  EXPECT_EQ(mapped_path(help_file_path("atomscat", "")),
-            "/home/tester/.local/share/pelmo/atomscat.txt");
+  const fs::path own = fs::read_symlink("/proc/self/exe").parent_path();
+  EXPECT_EQ(suite_directory(), own.string() + "/");
+  EXPECT_EQ(mapped_path(help_file_path("atomscat", "")), own.string() + "/atomscat.txt");
+  EXPECT_EQ(suite_file("Doc/Modelbench/modelbench.txt"),
+            own.string() + "/Doc/Modelbench/modelbench.txt");
+  EXPECT_EQ(missing_file_text("Cannot find help file", "/opt/pelmo/bin/curvedesk.txt"),
+            "Cannot find help file: curvedesk.txt in /opt/pelmo/bin");
 }
 
 // One asknamqw call in a session; the script answers the dialog.
@@ -354,7 +359,9 @@ TEST(FileDialog, WorkDirectoryEdgeCases) {
   const std::string ini = (base / "qwdemo.ini").string();
   const std::string home = (base / "home").string();
   const std::string long_suite = (base / "a-suite-directory-longer-than-twenty").string();
-  const std::string desk_ini = home + "/.local/share/pelmo/qwdemo.ini";
+  // A suite directory that does not exist (yet).
+  const std::string missing_suite = home + "/suite";
+  const std::string desk_ini = missing_suite + "/qwdemo.ini";
   const Case cases[] = {
       {"first run, blank prompt: no warning, the dialog in the current directory, then the file",
        "", nullptr, {{"file -> " + d + "a.dat", ""}},
@@ -366,11 +373,8 @@ TEST(FileDialog, WorkDirectoryEdgeCases) {
        {"|  ASKNAMQW --W- Cannot change to last work directory",
         "directory \"" + base.string() + "\""},
        {}, base.string() + "/gone/\n", ini},
-      {"PELMO unset, no suite directory: the choice stands and the save warning shows", "",
-       [&] {
-         unsetenv("PELMO");
-         setenv("HOME", home.c_str(), 1);
-       },
+      {"no suite directory: the choice stands and the save warning shows", "",
+       [&] { setenv("PELMO", missing_suite.c_str(), 1); },
        {{"file -> " + d + "a.dat", ""}},
        {"|  ASKNAMQW --W- Cannot save current work directory"}, {"|  File to be opened: a.dat"},
        "", desk_ini},
@@ -394,13 +398,9 @@ TEST(FileDialog, WorkDirectoryEdgeCases) {
        {"directory \"" + base.string() + "/e\""},
        {"|  ASKNAMQW --W- Cannot change to last work directory"}, base.string() + "/gone/\n",
        ini},
-      // (On this system "C:\\PELMO\\" is the suite directory of mapped_path: here, with PELMO
-      // unset, the one under HOME.)
+      // (On this system "C:\\PELMO\\" is the suite directory of mapped_path.)
       {"the desk's rule creates its directory", "",
-       [&] {
-         unsetenv("PELMO");
-         setenv("HOME", home.c_str(), 1);
-       },
+       [&] { setenv("PELMO", missing_suite.c_str(), 1); },
        {{"file -> " + e + "b.dat", "", false, WorkDirectoryRule::desk}},
        {"|  File to be opened: b.dat"}, {"|  ASKNAMQW --W- Cannot save current work directory"},
        e + "\n", desk_ini},

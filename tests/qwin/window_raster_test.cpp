@@ -3,7 +3,8 @@
 // the characters' pixels): every pixel alike on a speckled image, at the image's edges, under
 // clips and in the cell sizes of the suite's fonts. Ellipses against the pixel rule itself
 // (inside: the centre in the ellipse of the box; border: a neighbour outside), asked pixel by
-// pixel. A graphics unit's view shows its image, white beyond it, whole or in part.
+// pixel. Lines with ends at the ends of int against the pixels of their part inside. A
+// graphics unit's view shows its image, white beyond it, whole or in part.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -11,6 +12,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -111,6 +114,58 @@ TEST(WindowRaster, EllipsesSetThePixelsOfTheirRule) {
       EXPECT_EQ(differing_pixels(kept, ruled), 0) << c.where << (filled ? ", filled" : "");
     }
   }
+}
+
+// Lines whose ends lie at the ends of int (where a coordinate that is not finite lands) end
+// at once and set the pixels of the same line's part inside the image: a whole row or column,
+// the diagonal, a dash pattern in its phase counted from the far end, nothing when the line
+// passes beside the image.
+TEST(WindowRaster, LinesWithFarEndsSetTheirPixelsInsideOnly) {
+  constexpr int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+  const qw::Rect whole{0, 0, 10000, 10000};
+  struct Case {
+    int x0, y0, x1, y1;
+    unsigned mask;
+    qw::Rect clip;
+    std::function<bool(int, int)> on;  // the pixels the line sets
+    const char* what;
+  };
+  const auto dash = [](int x) { return (0xF0F0u >> (15 - x % 16) & 1u) != 0; };
+  const Case cases[] = {
+      {lowest, 50, highest, 50, 0xFFFFu, whole, [](int, int y) { return y == 50; }, "a row"},
+      {30, lowest, 30, highest, 0xFFFFu, {10, 10, 50, 50},
+       [](int x, int y) { return x == 30 && y >= 10 && y <= 50; }, "a clipped column"},
+      {lowest, lowest, highest, highest, 0xFFFFu, whole, [](int x, int y) { return x == y; },
+       "the diagonal"},
+      {-(1 << 23), 20, 150, 20, 0xF0F0u, whole,
+       [&](int x, int y) { return y == 20 && x <= 150 && dash(x); }, "a dashed row"},
+      {lowest, 5, -10, 5, 0xFFFFu, whole, [](int, int) { return false; }, "beside the image"},
+      {lowest, lowest, lowest, highest, 0xFFFFu, whole, [](int, int) { return false; },
+       "left of the image"},
+  };
+  for (const Case& c : cases) {
+    QImage image(200, 120, QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    const int set = qw::raster_line(image, c.clip, c.x0, c.y0, c.x1, c.y1, 0xFFFFFFu, c.mask);
+    int expected = 0, wrong = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const bool on = c.on(x, y);
+        expected += on;
+        wrong += on != (image.pixel(x, y) == 0xFFFFFFFFu);
+      }
+    EXPECT_EQ(set, expected) << c.what;
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
+  // A slanted line from the far corner stays within a pixel of its course.
+  QImage image(200, 120, QImage::Format_RGB32);
+  image.fill(0xFF000000u);
+  EXPECT_GT(qw::raster_line(image, whole, lowest, lowest, 100, 60, 0xFFFFFFu, 0xFFFFu), 0);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == 0xFFFFFFFFu) {
+        EXPECT_LE(std::abs(y - (x - 40)), 1) << x << "," << y;
+      }
 }
 
 TEST(WindowRaster, CellTextSetsThePixelsQtDrawsForIt) {

@@ -13,10 +13,11 @@ namespace pelmo {
 
 namespace {
 
-// The settings both command files share, after the terminal lines.
+// The settings both command files share, after the terminal lines. Texts are shown as typed:
+// without enhanced text a "_" in a file name or title is no subscript.
 const std::vector<std::string_view> common_settings = {
     "unset xzeroaxis", "unset yzeroaxis",    "unset timestamp", "set zero 1e-20",
-    "set zero 1e-20",  "set pointsize 0.75", "set bar small"};
+    "set zero 1e-20",  "set pointsize 0.75", "set bar small",   "set termoption noenhanced"};
 
 // The stamp label at the top left of the plot (one blank in front of the stamp).
 std::string stamp_label(std::string_view stamp) {

@@ -3,6 +3,8 @@
 // and are written through streams of their own, so they take no unit number a program uses.
 #include "plot/gnuplot/gnuplot_backend.hpp"
 
+#include <filesystem>
+
 #include "plot/gnuplot/command_file.hpp"  // for the lines and file names
 #include "sys/directory.hpp"              // for delete_files
 #include "sys/format.hpp"                 // for write_list_directed
@@ -116,8 +118,15 @@ void GnuplotPlot::close_files() {
 }
 
 void GnuplotPlot::show_and_remove() {
-  if (ready_to_show_ && settings_.run_gnuplot && run_gnuplot(settings_.variant) != 0) {
-    report(gnuplot_run_error);
+  if (ready_to_show_ && settings_.run_gnuplot) {
+    if (run_gnuplot(settings_.variant) != 0) {
+      report(gnuplot_run_error);
+    } else if (screen_terminal_.instead_of_window) {
+      std::error_code error;
+      const std::filesystem::path picture =
+          std::filesystem::absolute(screen_terminal_.output_file, error);
+      report(std::string(no_window_terminal_note) + picture.string());
+    }
   }
   ready_to_show_ = false;
   delete_files(written_files_);

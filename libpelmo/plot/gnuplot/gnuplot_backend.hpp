@@ -31,6 +31,10 @@ inline constexpr std::string_view curve_count_error =
 inline constexpr std::string_view curer_count_error =
     "CURER  --E-: More than 999 curves in one plot";
 inline constexpr std::string_view gnuplot_run_error = "ERROR running Gnuplot";
+// Said after a plot that gnuplot wrote to a PNG file for want of a window terminal; the file's
+// full path follows.
+inline constexpr std::string_view no_window_terminal_note =
+    "OPENGR --W-: gnuplot has no window terminal; the plot is the PNG file ";
 
 // One gnuplot plot from opengr to endgr. Calls without an open plot, and calls after opengr
 // could not create its command files, write nothing.

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "sys/fixed_text.hpp"  // for trimmed_text, significant_part
 #include "sys/format.hpp"      // for write_list_directed
+#include "sys/shell.hpp"       // for run_program_vector
 #include "sys/units.hpp"       // for console_output_unit
 
 namespace pelmo {
@@ -99,6 +102,24 @@ std::optional<GnuplotSettings> apply_terminal_setting(GnuplotSettings settings,
   return settings;
 }
 
+const std::vector<std::string>& gnuplot_terminals() {
+  static const std::vector<std::string> names = [] {
+    constexpr const char* answer_file = "plgnuter.tmp";
+    std::vector<std::string> words;
+    std::string reason;
+    const int status = run_program_vector(
+        {"gnuplot", "-e", std::string("set print \"") + answer_file + "\"; print GPVAL_TERMINALS"},
+        reason);
+    std::ifstream answer(answer_file);
+    for (std::string word; status == 0 && answer >> word;) words.push_back(word);
+    answer.close();
+    std::error_code error;
+    std::filesystem::remove(answer_file, error);
+    return words;
+  }();
+  return names;
+}
+
 GnuplotSettings gnuplot_settings_from_environment(std::string_view os_word) {
   GnuplotSettings settings;
   settings.variant = gnuplot_variant(os_word);
@@ -107,10 +128,17 @@ GnuplotSettings gnuplot_settings_from_environment(std::string_view os_word) {
     settings.display_available = display != nullptr && !trimmed_text(display).empty();
   }
   const char* value = std::getenv(plot_terminal_variable);
-  if (value == nullptr) return settings;
-  if (std::optional<GnuplotSettings> set = apply_terminal_setting(settings, value)) return *set;
-  write_list_directed(console_output_unit,
-                      {unknown_terminal_setting_warning, std::string_view(value)});
+  if (value != nullptr) {
+    if (std::optional<GnuplotSettings> set = apply_terminal_setting(settings, value)) {
+      settings = *set;
+    } else {
+      write_list_directed(console_output_unit,
+                          {unknown_terminal_setting_warning, std::string_view(value)});
+    }
+  }
+  if (settings.variant == GnuplotVariant::unix_like && settings.display_available &&
+      settings.run_gnuplot && settings.screen_terminal_override.empty())
+    settings.known_terminals = gnuplot_terminals();
   return settings;
 }
 
@@ -134,6 +162,24 @@ ScreenTerminal choose_screen_terminal(std::string_view size_word, const GnuplotS
   if (unix_like && !settings.display_available && is_x_display_terminal(terminal.name)) {
     terminal.name = std::string(headless_screen_terminal);
     terminal.output_file = std::string(default_screen_output);
+    return terminal;
+  }
+  // A gnuplot built without the window terminal asked for (Debian's gnuplot-nox has none)
+  // takes one it has, or writes the picture to a file.
+  const std::vector<std::string>& known = settings.known_terminals;
+  const auto has = [&](std::string_view name) {
+    return std::find(known.begin(), known.end(), name) != known.end();
+  };
+  if (unix_like && is_x_display_terminal(terminal.name) && !known.empty() && !has(terminal.name)) {
+    for (const std::string_view window : {"qt", "wxt", "x11"}) {
+      if (has(window)) {
+        terminal.name = std::string(window);
+        return terminal;
+      }
+    }
+    terminal.name = has(headless_screen_terminal) ? std::string(headless_screen_terminal) : "png";
+    terminal.output_file = std::string(default_screen_output);
+    terminal.instead_of_window = true;
   }
   return terminal;
 }

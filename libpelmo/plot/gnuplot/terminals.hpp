@@ -4,7 +4,10 @@
 //
 // PELMO_PLOT_TERMINAL (read by every opengr):
 //   unset or blank  the terminals the words choose; on UNIX an X window terminal (x11, qt,
-//                   wxt) with no DISPLAY becomes the file terminal pngcairo writing "gnu-screen"
+//                   wxt) with no DISPLAY becomes the file terminal pngcairo writing "gnu-screen";
+//                   with a DISPLAY, a window terminal this gnuplot lacks becomes one it has
+//                   (qt, wxt, x11, in that order), else the PNG "gnu-screen", whose place the
+//                   plot tells once it is written
 //   "none"          the command and data files are written and deleted as usual, but gnuplot is
 //                   not started (the test runs set this)
 //   "TERM [FILE]"   TERM, a gnuplot terminal name, replaces the screen terminal of every plot;
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmo {
 
@@ -48,12 +52,16 @@ struct GnuplotSettings {
   std::string screen_terminal_override;  // from PELMO_PLOT_TERMINAL; empty when not set
   std::string screen_output_override;    // its FILE; empty when not given
   bool run_gnuplot = true;               // false for PELMO_PLOT_TERMINAL=none
+  // The terminals this gnuplot has, asked when a window may be shown; empty when not asked or
+  // not told (the words' choice then stands).
+  std::vector<std::string> known_terminals;
 };
 
 // The screen terminal of one plot and the file it writes (empty: it shows on the screen).
 struct ScreenTerminal {
   std::string name;
   std::string output_file;
+  bool instead_of_window = false;  // a file written because gnuplot has no window terminal
 };
 
 // True when the word is the name of a gnuplot 5 terminal (any platform or build option);
@@ -65,10 +73,16 @@ bool is_x_display_terminal(std::string_view name);
 // rather than write it to a file.
 bool is_screen_terminal(std::string_view name);
 
+// The terminals the gnuplot of PATH has (its GPVAL_TERMINALS), asked once per run through a
+// file "plgnuter.tmp" of the working directory that is removed again; empty when it cannot
+// be asked.
+const std::vector<std::string>& gnuplot_terminals();
+
 // The variant of an operating-system word ("UNIX", trailing blanks ignored, or another).
 GnuplotVariant gnuplot_variant(std::string_view os_word);
-// The settings of this run: the variant of the word, DISPLAY and PELMO_PLOT_TERMINAL. A setting
-// that names no terminal is reported on the console and ignored.
+// The settings of this run: the variant of the word, DISPLAY and PELMO_PLOT_TERMINAL, and the
+// terminals gnuplot has when its window may be shown. A setting that names no terminal is
+// reported on the console and ignored.
 GnuplotSettings gnuplot_settings_from_environment(std::string_view os_word);
 // The settings a value of PELMO_PLOT_TERMINAL gives (display and variant as passed); nullopt
 // for a value whose first word names no gnuplot terminal.
@@ -76,7 +90,8 @@ std::optional<GnuplotSettings> apply_terminal_setting(GnuplotSettings settings,
                                                       std::string_view value);
 
 // The screen terminal: the size word (first 10 characters) when it names a gnuplot terminal and
-// is no size keyword, otherwise x11 (UNIX) or windows; then the setting and the display rule.
+// is no size keyword, otherwise x11 (UNIX) or windows; then the setting, the display rule and
+// the window terminals gnuplot has.
 ScreenTerminal choose_screen_terminal(std::string_view size_word, const GnuplotSettings& settings);
 // The printer terminal: the position word (first 20 characters) when it names a gnuplot
 // terminal and is no position keyword, otherwise "postscript".

@@ -3,6 +3,7 @@
 // draw through opengr and endgr; a gnuplot that cannot be started gives the error line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,42 @@ TEST(GnuplotRun, WithoutADisplayThePlotGoesToAFile) {
   EXPECT_TRUE(is_png_image("gnu-screen"));
   EXPECT_GT(fs::file_size("gnu-capture"), 0u);
   EXPECT_FALSE(fs::exists("plgnucmd.tmp"));
+}
+
+// On a desktop whose gnuplot has no window terminal (Debian's gnuplot-nox) the plot is a PNG
+// file and the program says where it is; a gnuplot with windows would open one, so the case is
+// left out there.
+TEST(GnuplotRun, ADesktopGnuplotWithoutWindowsWritesThePngAndTellsWhere) {
+  ScratchDirectory scratch;
+  const std::vector<std::string>& known = gnuplot_terminals();
+  for (const char* window : {"qt", "wxt", "x11"})
+    if (std::find(known.begin(), known.end(), window) != known.end())
+      GTEST_SKIP() << "this gnuplot has the window terminal " << window;
+  ScopedVariable display("DISPLAY", ":0");
+  ScopedVariable terminal(plot_terminal_variable, std::nullopt);
+  const std::string messages = console_output_of(draw_through_the_interface);
+  EXPECT_EQ(messages, " OPENGR --W-: gnuplot has no window terminal; the plot is the PNG file " +
+                          (scratch.path() / "gnu-screen").string() + "\n");
+  EXPECT_TRUE(is_png_image("gnu-screen"));
+}
+
+// Titles and axis texts reach the picture as typed: an "_" is no subscript, a "^" no
+// superscript (gnuplot's SVG output holds each text whole only without enhanced text).
+TEST(GnuplotRun, TextsAreDrawnAsTyped) {
+  ScratchDirectory scratch;
+  ScopedVariable terminal(plot_terminal_variable, "svg texts.svg");
+  const std::vector<double> s = {0.01, 0.02, 0.03}, i = {3.0, 2.0, 1.0};
+  console_output_of([&] {
+    opengr("", "");
+    reglim(0.0, 0.0, 1.0, 1.0, 1, 0.0, 0.04, 0.0, 4.0);
+    axes("s_nm^-1", 0.0, 0.0, 1, "I_rel", 0.0, 0.0, 1);
+    gtitle("lyso_saxs_01.dat", 1);
+    curve(3, s, i, "x", 0);
+    endgr();
+  });
+  const std::string picture = file_text("texts.svg");
+  for (const char* text : {"lyso_saxs_01.dat", "s_nm^-1", "I_rel"})
+    EXPECT_NE(picture.find(std::string(">") + text + "<"), std::string::npos) << text;
 }
 
 TEST(GnuplotRun, TheSettingNamesTerminalAndFile) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -64,6 +65,41 @@ TEST(GnuplotTerminals, ScreenTerminalOfTheWordsAndSettings) {
     const ScreenTerminal terminal = choose_screen_terminal(c.size_word, settings);
     EXPECT_EQ(terminal.name, c.name) << c.source;
     EXPECT_EQ(terminal.output_file, c.output) << c.source;
+  }
+}
+
+// With a display, a window terminal the installed gnuplot lacks becomes one it has, in the order
+// qt, wxt, x11; with none of them the plot is a PNG file (pngcairo, else png) that is told.
+TEST(GnuplotTerminals, WindowTerminalsThisGnuplotHas) {
+  const std::vector<std::string> no_window = {"dumb", "png", "pngcairo", "svg"};
+  struct Case {
+    std::string size_word;
+    bool display;
+    std::vector<std::string> known;
+    std::string name;
+    std::string output;
+    bool instead_of_window;
+    const char* source;
+  };
+  const std::vector<Case> cases = {
+      {"", true, {"png", "qt", "x11"}, "x11", "", false, "the default is there"},
+      {"", true, {"png", "wxt", "qt"}, "qt", "", false, "x11 lacking: qt first"},
+      {"", true, {"png", "wxt"}, "wxt", "", false, "x11 lacking: wxt"},
+      {"qt", true, {"x11"}, "x11", "", false, "a word's window terminal lacking"},
+      {"", true, no_window, "pngcairo", "gnu-screen", true, "no window terminal: the PNG"},
+      {"", true, {"png", "dumb"}, "png", "gnu-screen", true, "no cairo: the plain PNG"},
+      {"", true, {}, "x11", "", false, "not told: the default stands"},
+      {"svg", true, no_window, "svg", "", false, "a file terminal is not touched"},
+      {"", false, no_window, "pngcairo", "gnu-screen", false, "no display: the quiet file"},
+  };
+  for (const Case& c : cases) {
+    GnuplotSettings settings;
+    settings.display_available = c.display;
+    settings.known_terminals = c.known;
+    const ScreenTerminal terminal = choose_screen_terminal(c.size_word, settings);
+    EXPECT_EQ(terminal.name, c.name) << c.source;
+    EXPECT_EQ(terminal.output_file, c.output) << c.source;
+    EXPECT_EQ(terminal.instead_of_window, c.instead_of_window) << c.source;
   }
 }
 
@@ -161,6 +197,15 @@ TEST(GnuplotTerminals, SettingsFromTheEnvironment) {
     const GnuplotSettings settings = gnuplot_settings_from_environment("UNIX");
     EXPECT_TRUE(settings.display_available);
     EXPECT_TRUE(settings.run_gnuplot);
+    // The gnuplot of PATH was asked for its terminals; it has at least the file ones.
+    EXPECT_NE(std::find(settings.known_terminals.begin(), settings.known_terminals.end(), "png"),
+              settings.known_terminals.end());
+    EXPECT_FALSE(std::filesystem::exists("plgnuter.tmp"));
+  }
+  {
+    ScopedVariable display("DISPLAY", ":0");
+    ScopedVariable terminal(plot_terminal_variable, "pngcairo");
+    EXPECT_TRUE(gnuplot_settings_from_environment("UNIX").known_terminals.empty());
   }
   {
     ScopedVariable display("DISPLAY", "");

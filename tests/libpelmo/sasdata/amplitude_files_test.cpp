@@ -242,6 +242,30 @@ TEST(ShapeCoefficientFile, WriteReadBack) {
   EXPECT_EQ(back.series_count, 83);
 }
 
+// A file read and written, then read and written again, gives the same bytes both times, also
+// when its title line holds a carriage return: last of the 77 title characters (which the
+// reader would take for the line's end the second time), inside them, or beyond them.
+TEST(ShapeCoefficientFile, RoundTripWritesTheSameBytesAgain) {
+  const std::string titles[] = {std::string(76, 'T') + "\rtail", "Body\r of a test", std::string(80, 'a') + "\r",
+                                "plain title"};
+  for (const std::string& title : titles) {
+    std::ofstream("source.flm", std::ios::binary)
+        << title << "\n   41    1    1      12.500000\n    1    0    0.5    -0.25    2    3\n";
+    std::string name = "source.flm";
+    ShapeCoefficients c;
+    loflms("READ", 22, name, c);
+    std::string first = "first.flm", second = "second.flm";
+    loflms("WRITE", 22, first, c);
+    ShapeCoefficients back;
+    loflms("READ", 22, first, back);
+    EXPECT_EQ(back.title, c.title);
+    loflms("WRITE", 22, second, back);
+    EXPECT_EQ(file_text("second.flm"), file_text("first.flm"));
+    EXPECT_EQ(file_text("first.flm").substr(77), "\n   41    1    1      12.500000\n"
+                                                 "    1    0       0.500000      -0.250000    2    3\n");
+  }
+}
+
 TEST(ShapeCoefficientFile, ShortCountsRefusalsAndNewName) {
   struct Row {
     const char* body;

@@ -12,6 +12,7 @@
 #include "slot_files.hpp"
 #include "subprocess.hpp"
 #include "window_build_runs.hpp"
+#include "window_output_files.hpp"
 
 namespace pelmo::curvedesk {
 namespace {
@@ -28,9 +29,9 @@ class DeskProgramRun : public pelmo::testing::WindowBuildRun {
     WindowBuildRun::SetUp();
     environment_->unset("PELMO_WINDOW_CONSOLE");
   }
-  // The desk copied into a folder of its own beside fakes of the programs it starts.
+  // The desk copied into the suite directory (PELMO) beside fakes of the programs it starts.
   fs::path desk_beside_fakes() {
-    const fs::path desk = dir() / "desk";
+    const fs::path desk = dir() / "suite";
     fs::create_directories(desk);
     fs::copy_file(program_path("curvedesk"), desk / "curvedesk");
     for (const char* name : {"peak", "guinfitpanel", "makeaxis"})
@@ -105,6 +106,20 @@ TEST_F(DeskProgramRun, MenusProgramsHelpAndExit) {
   EXPECT_EQ(trace_lines(text, "exit 0").size(), 1u);
 }
 
+// The File menu's standard actions: the command window's text and the graphics window's
+// picture copied, the command window saved as a PNG and printed into a PDF of one page.
+TEST_F(DeskProgramRun, StandardActionsOfTheFileMenu) {
+  pelmo::testing::StandardActionSteps steps;
+  steps.text_unit = 6;
+  steps.graphics_unit = 15;
+  script(steps.script(dir()) + "menu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  ASSERT_EQ(trace_lines(trace(), "open-text 6 \"Command Window\" at 0,31 size 83x7").size(), 1u) << trace();
+  ASSERT_EQ(trace_lines(trace(), "open-graphics 15 \"Graphics Window\" 590x531").size(), 1u) << trace();
+  pelmo::testing::expect_standard_action_files(dir(), steps, "CURVEDESK", 590, 531, 83 * 8, 7 * 16);
+}
+
 TEST_F(DeskProgramRun, ClosingTheFrameEndsNormally) {
   script("close \"frame\"\n");
   const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
@@ -113,7 +128,9 @@ TEST_F(DeskProgramRun, ClosingTheFrameEndsNormally) {
 }
 
 TEST_F(DeskProgramRun, MissingHelpFileAndProgramsThatCannotStart) {
-  // No help file in the suite directory and a desk alone in its folder.
+  // PELMO unset and a desk alone in its folder: that folder is the suite directory, with no
+  // help file and no programs in it.
+  environment_->unset("PELMO");
   const fs::path desk = dir() / "alone";
   fs::create_directories(desk);
   fs::copy_file(program_path("curvedesk"), desk / "curvedesk");
@@ -121,7 +138,10 @@ TEST_F(DeskProgramRun, MissingHelpFileAndProgramsThatCannotStart) {
   const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   const std::string text = trace();
-  EXPECT_EQ(trace_lines(text, "box \" DIALOG \" \"Cannot find help file\" [ok cancel]").size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "box \" DIALOG \" \"Cannot find help file: curvedesk.txt in " +
+                                  desk.string() + "\" [ok cancel]").size(),
+            1u)
+      << text;
   EXPECT_NE(text.find("|  CURVEDESK --E- Cannot start " + (desk / "peak").string() +
                       ": No such file or directory"),
             std::string::npos)

@@ -31,7 +31,7 @@ class ToolDialogRun : public pelmo::testing::WindowBuildRun {
     suite = dir() / "suite";
     // bodyfit names its Guinier program after the suite directory as it stands.
     environment_->set("PELMO", suite.string() + "/");
-    desk = dir() / "desk";
+    desk = suite;  // the desk starts the programs of its suite directory
     data = dir() / "data";
     raw = dir() / "raw";
     for (const fs::path& folder : {desk, data, raw / "out"}) fs::create_directories(folder);

@@ -265,10 +265,12 @@ TEST(PorodAnalysis, NoFitRangeLeavesTheCurveAndAFailedGuinierShowsZero) {
 // background B: the Porod background against B and the Porod volume against 4πR³/3.
 TEST(PorodAnalysis, PolydisperseSphereOfSasmodels) {
   const std::string script =
+      "import os\n"
+      "os.environ['SAS_OPENCL'] = 'none'\n"
       "import numpy as np\n"
       "from sasmodels.core import load_model\n"
       "from sasmodels.direct_model import call_kernel\n"
-      "model = load_model('sphere')\n"
+      "model = load_model('sphere', dtype='double', platform='dll')\n"
       "rg = np.sqrt(3 / 5) * 30\n"
       "q = np.linspace(0.002, 8 / rg, 500)\n"
       "kernel = model.make_kernel([q])\n"

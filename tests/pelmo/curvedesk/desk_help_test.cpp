@@ -56,8 +56,9 @@ TEST(DeskHelp, SectionsAndTheirEdges) {
   }
   RecordingDeskWindows missing;
   ScreenRecord screen;
-  show_help_topic(missing, screen, "no-such-help.txt", "ABOUT");
-  EXPECT_TRUE(missing.has("box \" DIALOG \" \"Cannot find help file\""));
+  show_help_topic(missing, screen, "suite/no-such-help.txt", "ABOUT");
+  // The missing file is named with its directory.
+  EXPECT_TRUE(missing.has("box \" DIALOG \" \"Cannot find help file: no-such-help.txt in suite\""));
   std::filesystem::remove(file);
 }
 

@@ -108,7 +108,7 @@ TEST(DeskCommands, NotYetExitAndHelp) {
                                       "dialog-init 107", "dialog-init 109", "dialog-init 110",
                                       "dialog-init 112", "dialog-init 113"}));
   run_command(run, windows, desk_menu_bar()[15].top);  // " Version 3.0": About
-  EXPECT_TRUE(windows.has("box \" DIALOG \" \"Cannot find help file\""));
+  EXPECT_TRUE(windows.has("box \" DIALOG \" \"Cannot find help file: no-help-here.txt\""));
   try {
     run_command(run, windows, desk_menu_bar()[0].items[6]);
     ADD_FAILURE() << "Exit returned";

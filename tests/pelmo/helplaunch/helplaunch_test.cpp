@@ -121,9 +121,26 @@ TEST_F(HelpRun, NoCollectionShowsTheBox) {
       << "expect-box \"pelmo.qhc\" \"Could not find compiled help file 'pelmo.qhc'.\"\nbox -> ok\n";
   setenv("PELMO_WINDOW_SCRIPT", (dir_ / "script.txt").c_str(), 1);
   fake_browser("exit 0");
-  const auto result = run({"nothing.qhc"});
+  // A launcher alone in its folder (the build's own has the collection beside it).
+  fs::create_directories(dir_ / "alone");
+  fs::copy_file(std::string(PELMO_PROGRAM_DIR) + "/helplaunch", dir_ / "alone/helplaunch");
+  const auto result = testing::run_process((dir_ / "alone/helplaunch").string(), {"nothing.qhc"});
   EXPECT_EQ(result.exit_status, 1) << result.errors;
   EXPECT_EQ(result.errors, "");
+}
+
+// With PELMO unset, the collection beside the program is the one opened.
+TEST_F(HelpRun, TheCollectionBesideTheProgram) {
+  fake_browser("printf '%s\\n' \"$@\" > \"" + (dir_ / "arguments").string() + "\"; exit 0");
+  fs::create_directories(dir_ / "suite");
+  fs::copy_file(std::string(PELMO_PROGRAM_DIR) + "/helplaunch", dir_ / "suite/helplaunch");
+  touch(dir_ / "suite/pelmo.qhc");
+  const auto result = testing::run_process((dir_ / "suite/helplaunch").string(), {});
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  std::ifstream in(dir_ / "arguments");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "-enableRemoteControl\n-collectionFile\n" + (dir_ / "suite/pelmo.qhc").string() + "\n");
 }
 
 }  // namespace

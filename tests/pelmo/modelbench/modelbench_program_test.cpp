@@ -9,6 +9,7 @@
 #include "surface_files.hpp"
 #include "bench_program_run.hpp"
 #include "window_build_runs.hpp"
+#include "window_output_files.hpp"
 
 namespace pelmo::modelbench {
 namespace {
@@ -43,6 +44,19 @@ TEST_F(BenchProgramRun, TwoPdbFilesKeysAndTheEndKey) {
   EXPECT_EQ(line, dir().string() + "/");
 }
 
+// The File menu's standard actions on the scene of lysozyme: its picture copied, saved as a
+// PNG and printed into a PDF of one page.
+TEST_F(BenchProgramRun, StandardActionsOfTheFileMenu) {
+  write_bodies();
+  pelmo::testing::StandardActionSteps steps;
+  steps.graphics_unit = 12;
+  script(steps.script(dir()) + "key 255\n");
+  const ProcessRun run = run_bench({"lysozyme.pdb"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  ASSERT_EQ(trace_lines(trace(), "open-graphics 12 \" - GRAPH - \" 675x506").size(), 1u) << trace();
+  pelmo::testing::expect_standard_action_files(dir(), steps, "", 675, 506, 675, 506);
+}
+
 TEST_F(BenchProgramRun, MissingSurfaceFileStopsTheStartUp) {
   write_bodies();
   script("key 255\n");
@@ -50,7 +64,7 @@ TEST_F(BenchProgramRun, MissingSurfaceFileStopsTheStartUp) {
   EXPECT_EQ(run.exit_status, 1) << run.errors;
   EXPECT_EQ(run.output, " LOAD: No such file missing.sld" + std::string(89, ' ') + "\n");
   // The window program writes its fatal stop where a window build writes every one.
-  EXPECT_NE(run.errors.find("MONIT: Load error\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("MONIT: Load error, file missing.sld\n"), std::string::npos) << run.errors;
   EXPECT_EQ(trace_lines(trace(), "wait key 12").size(), 0u);
   EXPECT_EQ(trace_lines(trace(), "exit 1").size(), 1u);
 }

@@ -1,9 +1,13 @@
 // The real modelbench driven through its panels from scripts: the parameter panel (Apply, a
 // spin, Finish), the transformation panel (both shifts, Apply), the active-group panel (Apply,
 // Clear, Cancel), the two-body panel (Select, Hide Plot, Finish), Save pdb and Align pdb with a
-// stub fitrefine; and, on an X server, a screenshot of the transformation panel.
+// stub fitrefine; Reset after a centre of rotation was moved; a step or shift too large for
+// single precision refused; and, on an X server, a screenshot of the transformation panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -71,6 +75,75 @@ TEST_F(BenchPanelsRun, EveryPanelSaveAndAlign) {
             (std::vector<std::string>{"phsave1.pdb", "1", "phsave2.pdb", "aligned.pdb"}));
   EXPECT_EQ(file_lines(dir() / "aligned.pdb"), file_lines(dir() / "phsave1.pdb"));
   EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
+}
+
+// The atoms' coordinates of a PDB file (columns 31 to 54 of its ATOM records), in order.
+std::vector<std::array<double, 3>> atom_coordinates(const fs::path& path) {
+  std::vector<std::array<double, 3>> atoms;
+  for (const std::string& line : file_lines(path.string()))
+    if (line.rfind("ATOM", 0) == 0 && line.size() >= 54)
+      atoms.push_back({std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                       std::stod(line.substr(46, 8))});
+  return atoms;
+}
+
+// Reset after the centre of rotation was put elsewhere without moving the body (a residue of
+// the body, a group centred on another body): the body, saved, stands where its file has it.
+TEST_F(BenchPanelsRun, ResetAfterAMovedCentreReturnsTheBodyToItsLoadedPlace) {
+  write_bodies();
+  struct Case {
+    const char* moves;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"menu \"Commands\" \"Transformations\"\nset \"p103_1013\" \"1\"\nset \"p103_1018\" \"5\"\n"
+       "click \"p103_1016\"\nclick \"p103_1015\"\n",
+       "residue 5 of the body as its centre"},
+      {"menu \"A&ctive body\"\nset \"p112_1029\" \"1\"\nset \"p112_1033\" \"2\"\n"
+       "set \"p112_1034\" \"0\"\nclick \"p112_1030\"\nclick \"p112_1032\"\n",
+       "a group centred on the other body"},
+  };
+  const auto loaded = atom_coordinates(dir() / "lysozyme.pdb");
+  ASSERT_GT(loaded.size(), 100u);
+  for (const Case& c : cases) {
+    fs::remove(dir() / "phsave1.pdb");
+    script(std::string(c.moves) + "menu \"Re&set\"\nmenu \"Commands\" \"Save pdb\"\nkey 255\n");
+    const ProcessRun run = run_bench({"lysozyme.pdb", "fragment.pdb"});
+    ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
+    const auto saved = atom_coordinates(dir() / "phsave1.pdb");
+    ASSERT_EQ(saved.size(), loaded.size()) << c.what;
+    double farthest = 0.0;
+    for (std::size_t k = 0; k < saved.size(); ++k)
+      for (std::size_t j = 0; j < 3; ++j) farthest = std::max(farthest, std::abs(saved[k][j] - loaded[k][j]));
+    EXPECT_LT(farthest, 0.002) << c.what;
+  }
+}
+
+// An angle increment of 1e300 (its radians beyond single precision) is refused with a box and
+// the field shows the old step again, so the arrow key after it turns the body by 5 degrees;
+// a relative shift of 3e38 Å goes once and is refused the second time, when the coordinates
+// would pass single precision. The bench ends normally.
+TEST_F(BenchPanelsRun, StepsAndShiftsBeyondSinglePrecisionAreRefused) {
+  write_bodies();
+  script("menu \"Commands\" \"Parameters\"\nset \"p102_1000\" \"1e300\"\nclick \"p102_1007\"\n"
+         "box -> ok\nclick \"p102_1014\"\nkey Up\n"
+         "menu \"Commands\" \"Transformations\"\nset \"p103_1013\" \"1\"\nset \"p103_1000\" \"3e38\"\n"
+         "click \"p103_1007\"\nclick \"p103_1007\"\nbox -> ok\nclick \"p103_1015\"\n"
+         "menu \"Commands\" \"Save pdb\"\nkey 255\n");
+  const ProcessRun run = run_bench({"lysozyme.pdb", "fragment.pdb"});
+  const std::string text = trace();
+  ASSERT_EQ(run.exit_status, 0) << run.errors << text;
+  const std::string box =
+      "box \" MODELBENCH \" \" A value must be a finite number that keeps the coordinates finite!\"";
+  EXPECT_EQ(trace_lines(text, box).size(), 2u) << text;
+  EXPECT_FALSE(trace_lines(text, "control 102 1000 edit \"5.000").empty()) << text;
+  // Body 1 moved once by 3e38 Å along x: finite, saved as the PDB format holds it.
+  const std::vector<std::string> saved = file_lines((dir() / "phsave1.pdb").string());
+  EXPECT_FALSE(saved.empty());
+  for (const std::string& line : saved) {
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+  }
 }
 
 // The transformation panel open beside the three-dimensional window: body 3 (the fragment)

@@ -162,6 +162,23 @@ TEST_F(SurfaceLoad, MissingFilesAreWrittenToTheTextWindow) {
   EXPECT_EQ(bench.scene.nbody, 0);
 }
 
+// A file that opens and cannot be read (a folder in the body file's or the topology file's
+// place) is a read error written with its name, status 1, not the box of a bad format.
+TEST_F(SurfaceLoad, ReadErrorsAreWrittenWithTheFileName) {
+  const auto field = [](const std::string& name) { return name + std::string(100 - name.size(), ' '); };
+  fs::create_directories(folder / "folder.sld");
+  auto [status, text] = load(path("folder.sld"));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(text, "LOAD: Read error, file " + field(path("folder.sld")) + "\n");
+  fs::create_directories(folder / "folder.ph");
+  testing::write_body_file(path("named.sld"), cube(), path("folder.ph"), 1.0f, {0, 0, 0});
+  std::tie(status, text) = load(path("named.sld"));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(text, "LOAD: Read error, file " + field(path("folder.ph")) + "\n");
+  EXPECT_TRUE(services.boxes.empty());
+  EXPECT_EQ(bench.scene.nbody, 0);
+}
+
 TEST_F(SurfaceLoad, StoreLimits) {
   // A body of 2551 vertices fits once; the second would pass the 5100 vertices.
   testing::SurfaceShape big;

@@ -14,6 +14,7 @@
 
 #include "subprocess.hpp"
 #include "window_build_runs.hpp"
+#include "window_output_files.hpp"
 
 namespace {
 
@@ -150,6 +151,23 @@ TEST_F(PdisWindow, ScreenshotOfTheDistributionOnAnXServer) {
                   "file -> " + (dir_ / "conalbumin.dat").string() +
                       "\nkey Enter\nkey Enter\nkey Enter\nsnapshot screen @shot\nkey Enter\nkey Enter\n",
                   answers(false));
+}
+
+// The window library's File and Edit menus of every window build: the command window's text
+// copied at the first question, saved as a PNG and printed into a PDF of one page; Exit ends
+// the run normally.
+TEST_F(PdisWindow, StandardActionsOfTheFileAndEditMenus) {
+  environment_->unset("PELMO_WINDOW_CONSOLE");
+  pelmo::testing::StandardActionSteps steps;
+  steps.edit_menu = "Edit";
+  steps.print_item = "Print ...";
+  steps.save_item = "Save ...";
+  steps.text_unit = 6;
+  script(steps.script(dir_) + "menu \"File\" \"Exit   Ctrl+C\"\n");
+  const ProcessRun run = run_process(program_path("pdisqw"), {});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  ASSERT_EQ(trace_lines(trace(), "open-text 6 \"Command Window\" at 38,0 size 82x43").size(), 1u) << trace();
+  pelmo::testing::expect_standard_action_files(dir_, steps, "Printer type", 0, 0, 82 * 8, 43 * 16);
 }
 
 TEST_F(PdisWindow, UnansweredQuestionEndsTheRun) {

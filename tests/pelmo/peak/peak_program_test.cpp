@@ -12,6 +12,7 @@
 #include "behenate_frame.hpp"
 #include "subprocess.hpp"
 #include "window_build_runs.hpp"
+#include "window_output_files.hpp"
 
 namespace pelmo::peak {
 namespace {
@@ -104,6 +105,18 @@ TEST_F(PeakProgramRun, SelectFitAndSaveOnAFrame) {
   EXPECT_EQ(trace_lines(trace(), "menu-state \"Options\" \"Abs Scale\" enabled checked").size(), 1u);
   EXPECT_EQ(trace_lines(trace(), "menu-state \"Options\" \"Log Scale\" enabled").size(), 1u);
   EXPECT_EQ(trace_lines(trace(), "mouse-unregister 15 65").size(), 1u);
+}
+
+// The File menu's standard actions on the drawn frame: its picture copied, saved as a PNG and
+// printed into a PDF of one page.
+TEST_F(PeakProgramRun, StandardActionsOfTheFileMenu) {
+  pelmo::testing::StandardActionSteps steps;
+  steps.graphics_unit = 15;
+  script(steps.script(dir()) + "menu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_peak({"AGB001.DAT"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+  ASSERT_EQ(trace_lines(trace(), "open-graphics 15 \"Graphics Window\" 945x708").size(), 1u) << trace();
+  pelmo::testing::expect_standard_action_files(dir(), steps, "", 945, 708, 945, 708);
 }
 
 TEST_F(PeakProgramRun, MissingFrameShowsTheBoxAndTheEmptyWindow) {

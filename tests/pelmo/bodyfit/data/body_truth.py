@@ -9,6 +9,8 @@ import os
 import sys
 
 import numpy as np
+# Double precision on the CPU, whatever OpenCL the machine has.
+os.environ['SAS_OPENCL'] = 'none'
 from sasmodels.core import load_model
 from sasmodels.direct_model import call_kernel
 
@@ -29,7 +31,7 @@ def main():
     out = sys.argv[1]
     q = 0.0025 * np.arange(1, 201)
     for word, name, pars in BODIES:
-        model = load_model(name)
+        model = load_model(name, dtype='double', platform='dll')
         kernel = model.make_kernel([q])
         values = dict(scale=1.0, background=0.0, sld=1.0, sld_solvent=0.0)
         values.update(pars)

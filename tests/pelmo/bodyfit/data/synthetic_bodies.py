@@ -11,13 +11,15 @@ import os
 import sys
 
 import numpy as np
+# Double precision on the CPU, whatever OpenCL the machine has.
+os.environ['SAS_OPENCL'] = 'none'
 from sasmodels.core import load_model
 from sasmodels.direct_model import call_kernel
 
 
 def curve(name, pars, rg):
     q = np.linspace(0.004, 0.4, 300)
-    model = load_model(name)
+    model = load_model(name, dtype='double', platform='dll')
     values = dict(scale=1.0, background=0.0, sld=1.0, sld_solvent=0.0)
     values.update(pars)
     intensity = call_kernel(model.make_kernel([q]), values)

@@ -9,6 +9,10 @@ import sys
 
 import numpy as np
 from scipy import integrate
+import os
+
+# Double precision on the CPU, whatever OpenCL the machine has.
+os.environ['SAS_OPENCL'] = 'none'
 from sasmodels.core import load_model
 from sasmodels.data import empty_data1D
 from sasmodels.direct_model import DirectModel
@@ -18,7 +22,7 @@ DATA = empty_data1D(Q)
 
 
 def curve(model, **pars):
-    kernel = DirectModel(DATA, load_model(model))
+    kernel = DirectModel(DATA, load_model(model, dtype='double', platform='dll'))
     return np.asarray(kernel(scale=1.0, background=0.0, **pars))
 
 

@@ -6,6 +6,10 @@
 import sys
 
 import numpy as np
+import os
+
+# Double precision on the CPU, whatever OpenCL the machine has.
+os.environ['SAS_OPENCL'] = 'none'
 from sasmodels.core import load_model
 from sasmodels.direct_model import call_kernel
 
@@ -19,7 +23,7 @@ NOISE = 1e-4
 
 
 def shape(name, pars, q):
-    kernel = load_model(name).make_kernel([q])
+    kernel = load_model(name, dtype='double', platform='dll').make_kernel([q])
     values = call_kernel(kernel, dict(scale=1.0, background=0.0, sld=1.0, sld_solvent=0.0, **pars))
     return values / values.max()
 

@@ -9,6 +9,10 @@ import math
 import sys
 
 import numpy as np
+import os
+
+# Double precision on the CPU, whatever OpenCL the machine has.
+os.environ['SAS_OPENCL'] = 'none'
 from sasmodels.core import load_model
 from sasmodels.direct_model import call_kernel
 
@@ -23,7 +27,7 @@ FRACTIONS = [0.2, 0.5, 0.3]
 
 
 def intensity(name, pars, q):
-    kernel = load_model(name).make_kernel([q])
+    kernel = load_model(name, dtype='double', platform='dll').make_kernel([q])
     return call_kernel(kernel, dict(scale=1.0, background=0.0, sld=1.0, sld_solvent=0.0, **pars))
 
 
