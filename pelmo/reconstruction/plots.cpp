@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "num/sorting.hpp"  // for indexx, minmax
-#include "plot/plot.hpp"    // for window_build, opengr, reglim, axes, attrib, curve, gtitle
+#include "plot/plot.hpp"    // for window_build, opengr, reglim, axes, curve, drawball
 #include "reconstruction.hpp"
 
 namespace pelmo::reconstruction {
 namespace {
 
-// Palette colours: measured points blue, regularised curve green, fit and residues red.
-constexpr int data_colour = 1, curve_colour = 2, fit_colour = 12, residue_colour = 12;
+// Palette colours: measured points blue, regularised curve green, fit red; the residues are
+// shaded balls of the red scheme, the colour of the fit.
+constexpr int data_colour = 1, curve_colour = 2, fit_colour = 12, red_balls = 5;
 
 // lg max(|v|, floor).
 double lg(double v, double floor) { return std::log10(std::max(std::abs(v), floor)); }
@@ -48,7 +49,8 @@ void draw_curves(const Run& run, const StepPlot& plot) {
   curve(knots, run.grid_s, fit, " ", curve_lines);
 }
 
-// The residues seen along z, lowest z first, so that the nearest is drawn last.
+// The residues seen along z as shaded balls, lowest z first, so that the nearest is drawn
+// last and covers those behind it.
 void draw_residues(const StepPlot& plot) {
   const int n = std::min(plot.residues, static_cast<int>(plot.xyz.size() / 3));
   if (n <= 0 || !(plot.half > 0)) return;
@@ -58,8 +60,9 @@ void draw_residues(const StepPlot& plot) {
   indexx(z, order);
   reglim(0.5, 0.1, 0.4, 0.4, frame_without_margins, -plot.half, plot.half, -plot.half,
          plot.half);
-  attrib(1, residue_colour);
-  for (int i : order) drawdot(plot.xyz[3 * i], plot.xyz[3 * i + 1], plot.residue_radius);
+  for (int i : order) {
+    drawball(plot.xyz[3 * i], plot.xyz[3 * i + 1], plot.residue_radius, red_balls);
+  }
 }
 
 }  // namespace

@@ -50,23 +50,33 @@ inline std::vector<ResidueAtom> model_residues(const std::filesystem::path& path
   return atoms;
 }
 
-struct MarkerBox {
-  int left = 0, top = 0, right = 0, bottom = 0;
+// A shaded ball as the trace shows it: its pixels, the first of them (the top of the disc,
+// straight above the centre) and its colour.
+struct BallPixels {
+  int count = 0, x = 0, y = 0;
+  std::string colour;
 };
 
-// The filled markers of a colour, in the order drawn.
-inline std::vector<MarkerBox> filled_markers(const std::vector<std::string>& plot,
-                                             const std::string& colour) {
-  std::vector<MarkerBox> boxes;
+// The balls of a plot, in the order drawn.
+inline std::vector<BallPixels> drawn_balls(const std::vector<std::string>& plot) {
+  std::vector<BallPixels> balls;
   for (const std::string& line : plot) {
-    if (line.rfind("draw 15 filled-ellipse ", 0) != 0 || line.find(colour) == std::string::npos)
-      continue;
-    MarkerBox b;
-    std::sscanf(line.c_str(), "draw 15 filled-ellipse %d,%d %d,%d", &b.left, &b.top, &b.right,
-                &b.bottom);
-    boxes.push_back(b);
+    if (line.rfind("draw 15 pixels ", 0) != 0) continue;
+    BallPixels b;
+    char colour[8] = {};
+    std::sscanf(line.c_str(), "draw 15 pixels %d from %d,%d %7s", &b.count, &b.x, &b.y, colour);
+    b.colour = colour;
+    balls.push_back(b);
   }
-  return boxes;
+  return balls;
+}
+
+// The pixels of a disc of radius b: the lattice points within b of its centre.
+inline int disc_pixels(int b) {
+  int n = 0;
+  for (int e = -b; e <= b; ++e)
+    for (int g = -b; g <= b; ++g) n += g * g + e * e <= b * b;
+  return n;
 }
 
 // What one plot should show.
@@ -104,29 +114,35 @@ inline void expect_plot_shows(const std::vector<std::string>& plot, const Expect
 
   std::vector<ResidueAtom> atoms = model_residues(e.model, e.residues);
   ASSERT_EQ(static_cast<int>(atoms.size()), e.residues);
-  const std::vector<MarkerBox> markers = filled_markers(plot, "#FF0000");
-  ASSERT_EQ(markers.size(), atoms.size());
+  const std::vector<BallPixels> balls = drawn_balls(plot);
+  ASSERT_EQ(balls.size(), atoms.size());
   auto rounded = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
   const int left = rounded(0.5 * width), right = rounded(0.9 * width);
   const int top = rounded(0.1 * height), bottom = rounded(0.5 * height);
-  const int r = rounded(e.residue_radius / (2 * e.half) * (right - left));
-  EXPECT_EQ(markers.front().right - markers.front().left, 2 * r);
+  // Every ball is a disc of the residue radius in pixels of the region, in the red scheme.
+  int b = 2;
+  while (disc_pixels(b) < balls.front().count) ++b;
+  EXPECT_EQ(disc_pixels(b), balls.front().count);
+  EXPECT_NEAR(b, e.residue_radius / (2 * e.half) * (right - left), 1.0);
+  for (const BallPixels& ball : balls) {
+    EXPECT_EQ(ball.count, balls.front().count);
+    EXPECT_EQ(ball.colour.substr(3), "0000") << ball.colour;
+  }
   std::stable_sort(atoms.begin(), atoms.end(),
                    [](const ResidueAtom& a, const ResidueAtom& b) { return a.z < b.z; });
-  auto near = [&](const MarkerBox& m, const ResidueAtom& a) {
+  auto near = [&](const BallPixels& ball, const ResidueAtom& a) {
     const double px = left + (a.x + e.half) / (2 * e.half) * (right - left);
     const double py = top + (e.half - a.y) / (2 * e.half) * (bottom - top);
-    return std::fabs((m.left + m.right) / 2.0 - px) <= 1.0 &&
-           std::fabs((m.top + m.bottom) / 2.0 - py) <= 1.0;
+    return std::fabs(ball.x - px) <= 1.0 && std::fabs(ball.y + b - py) <= 1.0;
   };
   // Residues whose z the file rounds to the same value may come in either order.
   for (std::size_t g = 0; g < atoms.size();) {
     std::size_t end = g + 1;
     while (end < atoms.size() && atoms[end].z - atoms[g].z < 0.0015) ++end;
-    std::vector<MarkerBox> group(markers.begin() + g, markers.begin() + end);
+    std::vector<BallPixels> group(balls.begin() + g, balls.begin() + end);
     for (std::size_t k = g; k < end; ++k) {
       const auto found = std::find_if(group.begin(), group.end(),
-                                      [&](const MarkerBox& m) { return near(m, atoms[k]); });
+                                      [&](const BallPixels& m) { return near(m, atoms[k]); });
       ASSERT_NE(found, group.end())
           << "residue at " << atoms[k].x << " " << atoms[k].y << " " << atoms[k].z
           << " is not drawn " << k + 1 << "th by rising z";

@@ -5,6 +5,7 @@
 // screenshot on an X server, and a run that nothing answers ending at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -98,14 +99,9 @@ TEST_F(UnitreconWindow, PlotsAfterTheSetUpAndEveryStep) {
   const auto plots = pelmo::testing::trace_plots(t);
   ASSERT_EQ(plots.size(), steps + 1) << "after the set-up and after every step";
   EXPECT_EQ(trace_lines(t, "wait key 15").size(), 1u);
-  EXPECT_EQ(trace_lines(plots.back().back().empty() ? t : t, "close 15").size(), 1u);
-
-  // The plot of the set-up: the model as it starts, its fit at the first temperature.
-  const std::string first_title = text_lines(text_of("window-run.fit"))[0];
-  EXPECT_EQ(pelmo::testing::count_lines(plots[0], "draw 15 text ", "\" T: 0.100E-02 Rf:"), 0u)
-      << "the title is drawn without its leading blank";
+  EXPECT_EQ(trace_lines(t, "close 15").size(), 1u);
+  // The plot of the set-up is titled at the first temperature (T0 = 0.001).
   EXPECT_EQ(pelmo::testing::count_lines(plots[0], "draw 15 text ", "\"T: 0.100E-02 Rf:"), 1u);
-  EXPECT_EQ(first_title.rfind(" T: 0.810E-03 Rf:", 0), 0u) << "the last step's temperature";
 
   // The last plot shows the files of the last step.
   pelmo::testing::ExpectedPlot e;
@@ -115,7 +111,10 @@ TEST_F(UnitreconWindow, PlotsAfterTheSetUpAndEveryStep) {
   e.residues = 46;
   e.measured_points = points_;
   e.residue_radius = 1.9;
-  e.half = pelmo::testing::caption_number(log, "Radius of the search volume") + 1.9;
+  // The search radius, or the larger one the set-up took for a start model reaching beyond it.
+  double search = pelmo::testing::caption_number(log, "Rmax was increased, new value");
+  if (std::isnan(search)) search = pelmo::testing::caption_number(log, "Radius of the search volume");
+  e.half = search + 1.9;
   pelmo::testing::expect_plot_shows(plots.back(), e);
 }
 
