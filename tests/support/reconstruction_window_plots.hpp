@@ -35,6 +35,39 @@ inline double caption_number(const std::string& text, const std::string& caption
   return std::stod(text.substr(text.find(':', at) + 1));
 }
 
+// Answers with the one line that the file dialog answers in a window build left out.
+inline std::string without_answer(const std::string& answers, const std::string& answer) {
+  std::string out = "\n" + answers;
+  const std::size_t at = out.find("\n" + answer + "\n");
+  if (at != std::string::npos) out.erase(at, answer.size() + 1);
+  return out.substr(1);
+}
+
+// The search radius of a run's log: the one asked, or the larger one the set-up took for a
+// start model reaching beyond it.
+inline double logged_search_radius(const std::string& log) {
+  const double increased = caption_number(log, "Rmax was increased, new value");
+  return std::isnan(increased) ? caption_number(log, "Radius of the search volume") : increased;
+}
+
+// The measured points of a distance-distribution file's curve from the first one with an
+// intensity on: the rows of its table after the "J EXP" header up to the blank line.
+inline int measured_points(const std::filesystem::path& out_file) {
+  const std::vector<std::string> lines = text_lines(detail::text_of_file(out_file.string()));
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].find("J EXP") == std::string::npos) ++at;
+  at += 2;
+  int points = 0;
+  bool started = false;
+  for (; at < lines.size() && lines[at].find_first_not_of(' ') != std::string::npos; ++at) {
+    const std::string field = lines[at].size() > 12 ? lines[at].substr(12, 12) : "";
+    const bool measured = field.find_first_not_of(' ') != std::string::npos && std::stod(field) != 0;
+    started = started || measured;
+    points += started;
+  }
+  return points;
+}
+
 struct ResidueAtom {
   double x = 0, y = 0, z = 0;
 };

@@ -5,7 +5,6 @@
 // screenshot on an X server, and a run that nothing answers ending at once.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -53,8 +52,7 @@ class UnitreconWindow : public pelmo::testing::WindowBuildRun {
     a[32] = "300";
     a[33] = "0";
     a[34] = "3";
-    if (!with_input) a.answer.erase(a.answer.begin() + 2);
-    return a.text();
+    return with_input ? a.text() : pelmo::testing::without_answer(a.text(), "curve.out");
   }
   std::string chosen_file_script() const {
     return "file -> " + (dir_ / "curve.out").string() + "\n";
@@ -111,10 +109,8 @@ TEST_F(UnitreconWindow, PlotsAfterTheSetUpAndEveryStep) {
   e.residues = 46;
   e.measured_points = points_;
   e.residue_radius = 1.9;
-  // The search radius, or the larger one the set-up took for a start model reaching beyond it.
-  double search = pelmo::testing::caption_number(log, "Rmax was increased, new value");
-  if (std::isnan(search)) search = pelmo::testing::caption_number(log, "Radius of the search volume");
-  e.half = search + 1.9;
+  e.half = pelmo::testing::logged_search_radius(log) + 1.9;
+  EXPECT_EQ(pelmo::testing::measured_points("curve.out"), points_);
   pelmo::testing::expect_plot_shows(plots.back(), e);
 }
 
