@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "subprocess.hpp"         // for detail::text_of_file
-#include "window_build_runs.hpp"  // for text_lines, count_lines, trace_lines
+#include "subprocess.hpp"           // for detail::text_of_file, run_process
+#include "window_build_runs.hpp"    // for text_lines, count_lines, trace_lines, WindowBuildRun
+#include "window_output_files.hpp"  // for StandardActionSteps, expect_standard_action_files
 
 namespace pelmo::testing {
 
@@ -61,7 +62,8 @@ inline int measured_points(const std::filesystem::path& out_file) {
   bool started = false;
   for (; at < lines.size() && lines[at].find_first_not_of(' ') != std::string::npos; ++at) {
     const std::string field = lines[at].size() > 12 ? lines[at].substr(12, 12) : "";
-    const bool measured = field.find_first_not_of(' ') != std::string::npos && std::stod(field) != 0;
+    const bool measured =
+        field.find_first_not_of(' ') != std::string::npos && std::stod(field) != 0;
     started = started || measured;
     points += started;
   }
@@ -184,5 +186,30 @@ inline void expect_plot_shows(const std::vector<std::string>& plot, const Expect
     g = end;
   }
 }
+
+// The window library's standard actions in a window build of the reconstruction: at the first
+// question, Select text and Copy of the command window give its text, Save ... writes a picture
+// of the window's size, Print ... one page; Exit ends the run normally.
+class ReconstructionWindowActions : public WindowBuildRun {
+ protected:
+  void expect_standard_actions(const std::string& program) {
+    environment_->unset("PELMO_WINDOW_CONSOLE");
+    StandardActionSteps steps;
+    steps.edit_menu = "Edit";
+    steps.print_item = "Print ...";
+    steps.save_item = "Save ...";
+    steps.text_unit = 6;
+    script(steps.script(dir_) + "menu \"File\" \"Exit   Ctrl+C\"\n");
+    const ProcessRun run = run_process(program_path(program), {});
+    EXPECT_EQ(run.exit_status, 0) << program << "\n" << run.errors;
+    const std::vector<std::string> opened = trace_lines(trace(), "open-text 6 \"Command Window\" ");
+    ASSERT_EQ(opened.size(), 1u) << trace();
+    int columns = 0, rows = 0;
+    const char* size = opened[0].c_str() + opened[0].find(" size ") + 6;
+    ASSERT_EQ(std::sscanf(size, "%dx%d", &columns, &rows), 2) << opened[0];
+    expect_standard_action_files(dir_, steps, "Computation mode (User or Expert)", 0, 0,
+                                 columns * 8, rows * 16);
+  }
+};
 
 }  // namespace pelmo::testing

@@ -1,7 +1,8 @@
 // The window build of loopfill run offscreen on lysozyme's CA trace without residues 60–69, two
 // short temperatures: the file dialog, one plot after the set-up and one after every
 // temperature, the last against the files of the last one (its title the fit file's header),
-// one closing wait; and a run that nothing answers ending at once.
+// one closing wait; a run that nothing answers ending at once; and the File and Edit menus
+// copying, saving and printing the command window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,6 +69,13 @@ TEST_F(LoopfillWindow, PlotsAfterTheSetUpAndEveryTemperature) {
 TEST_F(LoopfillWindow, UnansweredQuestionEndsTheRun) {
   expect_unanswered_end("loopfillqw", 20,
                         "Computation mode (User or Expert) ...... <         User >:");
+}
+
+using LoopfillWindowActions = pelmo::testing::ReconstructionWindowActions;
+
+TEST_F(LoopfillWindowActions, StandardActionsOfTheFileAndEditMenus) {
+  if (!fs::exists(program_path("loopfillqw"))) GTEST_SKIP() << "no window build";
+  expect_standard_actions("loopfillqw");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The window build of tailgrow run offscreen on a short chain of six residues tied to residue
 // 40 of lysozyme's first 40 C-alpha positions, three short temperature steps: the file dialog,
 // one plot after the set-up and one after every step, the last against the files of the last
-// step (its title ending with the spring term), one closing wait; and a run that nothing
-// answers ending at once.
+// step (its title ending with the spring term), one closing wait; a run that nothing
+// answers ending at once; and the File and Edit menus copying, saving and printing the command
+// window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +74,13 @@ TEST_F(TailgrowWindow, PlotsAfterTheSetUpAndEveryStep) {
 TEST_F(TailgrowWindow, UnansweredQuestionEndsTheRun) {
   expect_unanswered_end("tailgrowqw", 20,
                         "Computation mode (User or Expert) ...... <         User >:");
+}
+
+using TailgrowWindowActions = pelmo::testing::ReconstructionWindowActions;
+
+TEST_F(TailgrowWindowActions, StandardActionsOfTheFileAndEditMenus) {
+  if (!fs::exists(program_path("tailgrowqw"))) GTEST_SKIP() << "no window build";
+  expect_standard_actions("tailgrowqw");
 }
 
 }  // namespace

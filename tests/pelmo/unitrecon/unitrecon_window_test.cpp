@@ -1,8 +1,9 @@
 // The window build of unitrecon run offscreen on a small known case (a loop of six residues
 // added to lysozyme's first 40 C-alpha positions, three short temperature steps): the file
-// dialog, one plot after the set-up and one after every step against the files of that step,
-// one closing wait, the result files equal to the console program's on the same answers, a
-// screenshot on an X server, and a run that nothing answers ending at once.
+// dialog, one plot after the set-up and one after every step, the last against the files of
+// the last step, one closing wait, the result files equal to the console program's on the
+// same answers, a screenshot on an X server, a run that nothing answers ending at once, and
+// the File and Edit menus copying, saving and printing the command window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -140,6 +141,13 @@ TEST_F(UnitreconWindow, ScreenshotOnAnXServer) {
 TEST_F(UnitreconWindow, UnansweredQuestionEndsTheRun) {
   expect_unanswered_end("unitreconqw", 20,
                         "Computation mode (User or Expert) ...... <         User >:");
+}
+
+using UnitreconWindowActions = pelmo::testing::ReconstructionWindowActions;
+
+TEST_F(UnitreconWindowActions, StandardActionsOfTheFileAndEditMenus) {
+  if (!fs::exists(program_path("unitreconqw"))) GTEST_SKIP() << "no window build";
+  expect_standard_actions("unitreconqw");
 }
 
 }  // namespace
