@@ -25,7 +25,7 @@ long_runs='^(BeadshapeModels\.ElongatedBodies|PoolselectJob\.DefaultJobWithoutAn
 capped_runs='^(ProgramFrameRun|DomainlinkProgram)\.ExhaustedMemoryStopsTheRun$'
 # ... and the window runs compared with their console runs: both must start within one second
 # of the clock, which seeds them, and the sanitizers' slow start-up often misses that second.
-clock_pair_runs='^(BeadshapeWindow\.(ChosenFileAndAPlotAfterEveryStep|CancelledDialogAsksTheName)|RigidfitcvWindow\.PanelsPlotAndTheConsoleFiles|RigidfitWindow\.DialogsPanelsPlotsAndTheConsoleFiles)$'
+clock_pair_runs='^(BeadshapeWindow\.(ChosenFileAndAPlotAfterEveryStep|CancelledDialogAsksTheName)|RigidfitcvWindow\.PanelsPlotAndTheConsoleFiles|RigidfitWindow\.DialogsPanelsPlotsAndTheConsoleFiles|UnitreconWindow\.PlotsAfterTheSetUpAndEveryStep)$'
 tests=0
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -E "$long_runs|$capped_runs|$clock_pair_runs" || tests=$?
 fuzz=0

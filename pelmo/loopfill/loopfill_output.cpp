@@ -108,12 +108,16 @@ void write_model_file(const LoopfillRun& run, const std::vector<std::string>& st
   close_unit(file_unit);
 }
 
+// The fit file's header line at temperature T.
+std::string fit_header_line(const LoopfillRun& run, double temperature) {
+  return format_text(fit_header_format, {temperature, std::sqrt(run.best.r2), run.best.hyd,
+                                         run.best.bur, run.best.pot, run.best_scale});
+}
+
 void write_fit_file(const LoopfillRun& run, double temperature) {
   const reconstruction::Run& b = run.base;
   reconstruction::open_for_writing(b.identificator + ".fit");
-  write_formatted(file_unit, fit_header_format,
-                  {temperature, std::sqrt(run.best.r2), run.best.hyd, run.best.bur, run.best.pot,
-                   run.best_scale});
+  write_formatted(file_unit, "(A)", {fit_header_line(run, temperature)});
   for (int k = 0; k < b.knots; ++k) {
     write_formatted(file_unit, reconstruction::fit_line_format,
                     {b.grid_s[k], b.target[k], run.best_fit[k]});
@@ -131,6 +135,18 @@ void keep_best(LoopfillRun& run) {
     run.best_fit[k] = now.scale * now.scattering.intensity[k];
   }
   run.best_xyz.assign(run.xyz.begin(), run.xyz.begin() + 3 * (run.residues + run.waters));
+}
+
+// The window plot of the best state at temperature T (window builds only).
+void plot_best_state(LoopfillRun& run, double temperature) {
+  reconstruction::StepPlot plot;
+  plot.title = fit_header_line(run, temperature);
+  plot.fit = run.best_fit;
+  plot.xyz = run.best_xyz;
+  plot.residues = run.residues;
+  plot.half = run.rs + run.packing_radius;
+  plot.residue_radius = run.packing_radius;
+  reconstruction::draw_step_plot(run.base, plot);
 }
 
 void write_raw_fit(LoopfillRun& run) {
@@ -199,6 +215,7 @@ void anneal_loopfill(LoopfillRun& run) {
   reconstruction::cpu_seconds(run.base, 0);
   run.evaluations = 0;
   double temperature = p.temperature;
+  plot_best_state(run, temperature);
   LoopTrial t;
   for (int step = 1;; ++step) {
     int successes = 0;
@@ -227,6 +244,7 @@ void anneal_loopfill(LoopfillRun& run) {
     run.base.log.close();
     write_model_file(run, status);
     write_fit_file(run, temperature);
+    plot_best_state(run, temperature);
     if (successes < p.min_successes) break;
     if (p.iterations == 0 || stuck) {
       reconstruction::to_screen(reconstruction::nothing_to_mutate_text);
@@ -252,6 +270,7 @@ void finish_loopfill(LoopfillRun& run) {
   reconstruction::to_both("");
   reconstruction::to_both("    ===== " + b.program->tag + " finished at " + stamp);
   b.log.close();
+  reconstruction::end_step_plots(b);
 }
 
 }  // namespace pelmo::loopfill

@@ -292,6 +292,7 @@ void anneal(Run& run) {
   run.log.reopen();
   to_both(started_text);
   run.log.close();
+  plot_best_model(run, p.temperature);
   double temperature = p.temperature;
   Trial t;
   for (int step = 1; step <= p.steps; ++step) {
@@ -328,6 +329,7 @@ void anneal(Run& run) {
     if (run.fixing_done && !run.reduction_done) reduce_iterations(run);
     run.log.close();
     write_step_files(run, temperature, step, successes);
+    plot_best_model(run, temperature);
     if (stuck) {
       to_screen(nothing_to_mutate_text);
       break;

@@ -62,11 +62,7 @@ void write_model_file(const Run& run, double temperature, int step, int successe
 void write_fit_file(const Run& run, double temperature) {
   open_for_writing(run.identificator + ".fit");
   const Best& b = run.best;
-  const std::string header = "( ' T:', E10.3, ' Rf:', F7.5, ' Dst:', F6.2, ' Bnd:', F6.3, "
-                             "' Dis:', F6.4, ' Gyr:', F6.3, '" + run.program->local_fit_label +
-                             "', F7.4 )";
-  write_formatted(file_unit, header,
-                  {temperature, std::sqrt(b.r2), b.his, b.bnd, b.dis, b.per, b.loc});
+  write_formatted(file_unit, "(A)", {fit_header_line(run, temperature)});
   for (int k = 0; k < run.knots; ++k) {
     write_formatted(file_unit, fit_line_format,
                     {run.grid_s[k], run.ff_norm[k] * run.target[k], run.ff_norm[k] * b.fit[k]});
@@ -75,6 +71,14 @@ void write_fit_file(const Run& run, double temperature) {
 }
 
 }  // namespace
+
+std::string fit_header_line(const Run& run, double temperature) {
+  const Best& b = run.best;
+  const std::string format = "( ' T:', E10.3, ' Rf:', F7.5, ' Dst:', F6.2, ' Bnd:', F6.3, "
+                             "' Dis:', F6.4, ' Gyr:', F6.3, '" + run.program->local_fit_label +
+                             "', F7.4 )";
+  return format_text(format, {temperature, std::sqrt(b.r2), b.his, b.bnd, b.dis, b.per, b.loc});
+}
 
 void open_for_writing(const std::string& name) {
   OpenSpec spec;

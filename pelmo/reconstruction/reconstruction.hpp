@@ -167,6 +167,8 @@ struct Run {
   // The program's own values (tailgrow: contact residues and the spring scale).
   int contact1 = 0, contact2 = 0;
   double spring_scale = 1;
+  // Window builds: plots drawn so far (the last one waits for its key at the finish).
+  int plots_drawn = 0;
 };
 
 // The banner box with the program's first line and version line (60 characters each) and the
@@ -290,6 +292,27 @@ void reject_trial(Run& run, const Trial& trial);
 void write_step_files(Run& run, double temperature, int step, int successes);
 // The raw-data fit and its file; the final chi.
 void write_raw_fit(Run& run);
+// The header line of the fit file at temperature T.
+std::string fit_header_line(const Run& run, double temperature);
+
+// The window plot of the set-up and of every temperature step (window builds; console builds
+// draw nothing): on the left lg I against s, the measured points from the first non-zero one
+// as markers, the regularised curve and the fit of the best model times the normalising curve
+// as lines, the fit file's header as title and the input file at the bottom; on the right the
+// residues of the best model seen along z, the nearest last, in a world reaching half (the
+// search radius plus the residue radius) from the origin.
+struct StepPlot {
+  std::string title;                // the fit file's header line
+  std::span<const double> fit;      // on the grid, before the normalising curve
+  std::span<const double> xyz;      // the best model, residues first
+  int residues = 0;
+  double half = 0, residue_radius = 0;
+};
+void draw_step_plot(Run& run, const StepPlot& plot);
+// The skeleton's plot of the best model at temperature T.
+void plot_best_model(Run& run, double temperature);
+// At the finish of a window build that drew plots: the last one waits for its key.
+void end_step_plots(Run& run);
 
 // Pieces of the set-up and the goal that the programs and the tests use.
 // Asks for the initial DAM (a pdb file) until a name opens on the data unit; that name.

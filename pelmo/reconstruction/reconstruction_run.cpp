@@ -150,6 +150,7 @@ void finish(Run& run) {
   to_log("");
   to_log("    ===== " + run.program->tag + " finished at " + stamp);
   run.log.close();
+  end_step_plots(run);
 }
 
 std::vector<std::string> reconstruction_banner(std::string_view first_line,
