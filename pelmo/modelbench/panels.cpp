@@ -7,6 +7,7 @@
 
 #include "body_commands.hpp"      // for info_unit
 #include "placement.hpp"          // for matrixtoeuler
+#include "plot/windows/window_plot.hpp"  // for palette_colour
 #include "sys/fixed_text.hpp"     // for padded_text, significant_part
 #include "sys/format.hpp"         // for format_text
 #include "sys/number_format.hpp"  // for r02r2c3
@@ -51,7 +52,9 @@ void show_information_window(Bench& bench, const char* title, int width, int hei
                               std::max(1, height / cell_height));
   bench.scene.infoshown = 1;
   services.activate_window(info_unit);
-  services.clear_window(info_unit, 0xFFFFFF);
+  bench.graphics.set_text_colour(palette_colour(0));
+  services.set_text_colours(info_unit, palette_colour(0), palette_colour(15));
+  services.clear_window(info_unit, palette_colour(15));
 }
 
 }  // namespace
@@ -97,8 +100,9 @@ void infopanel(Bench& bench, double& alpha, double& beta, double& gamma) {
   services.write_text(info_unit, format_text("(1X,A)", {steps_line(bench.scene)}) + "\n");
   services.write_text(info_unit, format_text("(1X,A)", {information_header}) + "\n");
   for (int k = 1; k <= bench.scene.nbody; ++k) {
-    // The layer's text windows write in one colour; the code is reduced all the same.
+    // A body's line in its colour; a code of 0 or below keeps the colour of the line before.
     settextcode(bench.graphics, bench.scene.bodycolour[k]);
+    services.set_text_colours(info_unit, bench.graphics.text_colour(), palette_colour(15));
     matrixtoeuler(bench.scene, alpha, beta, gamma, k);
     services.write_text(info_unit, body_line(bench.scene, k) + "\n");
   }

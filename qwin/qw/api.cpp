@@ -30,12 +30,6 @@ constexpr int cell_width = 8;
 constexpr int cell_height = 16;
 constexpr std::size_t most_text_lines = 5000;
 
-std::string hex_colour(unsigned rgb) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06X", rgb & 0xFFFFFFu);
-  return text;
-}
-
 std::string point_text(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
 std::string rect_text(const Rect& r) {
@@ -276,18 +270,22 @@ void write_text(int unit_number, std::string_view text) {
   {
     std::lock_guard<std::mutex> guard(unit.lock);
     unit.last_write = std::string(text);
+    std::string piece;
     for (char c : text) {
       if (c == '\n') {
-        unit.lines.emplace_back();
+        unit.append_text(piece);
+        piece.clear();
+        unit.new_line();
       } else if (c != '\r') {
-        unit.lines.back() += c;
+        piece += c;
       }
     }
+    unit.append_text(piece);
     const std::size_t most = unit.buffer_rows > 0 ? static_cast<std::size_t>(unit.buffer_rows)
                                                   : most_text_lines;
     if (unit.lines.size() > most) {
       const std::size_t gone = unit.lines.size() - most;
-      unit.lines.erase(unit.lines.begin(), unit.lines.begin() + static_cast<long>(gone));
+      unit.drop_oldest_lines(gone);
       unit.top = std::max(0, unit.top - static_cast<int>(gone));
     }
     follow_cursor(unit);
@@ -333,8 +331,7 @@ void set_text_buffer(int unit_number, int columns, int rows) {
     unit.buffer_columns = std::max(columns, 0);
     unit.buffer_rows = std::max(rows, 0);
     if (unit.buffer_rows > 0 && unit.lines.size() > static_cast<std::size_t>(unit.buffer_rows))
-      unit.lines.erase(unit.lines.begin(),
-                       unit.lines.end() - static_cast<long>(unit.buffer_rows));
+      unit.drop_oldest_lines(unit.lines.size() - static_cast<std::size_t>(unit.buffer_rows));
     unit.top = 0;
     follow_cursor(unit);
   }
@@ -373,6 +370,13 @@ std::string unit_text(int unit_number) {
     text += unit->lines[i];
   }
   return text;
+}
+
+std::vector<std::vector<TextRun>> unit_text_colours(int unit_number) {
+  Unit* unit = session().find_unit(unit_number);
+  if (!unit) return {};
+  std::lock_guard<std::mutex> guard(unit->lock);
+  return unit->line_colours;
 }
 
 Size open_graphics_window(int unit_number, std::string_view title, int width, int height,
@@ -492,7 +496,7 @@ void clear_window(int unit_number, unsigned rgb) {
     if (unit->kind == Unit::Kind::graphics) {
       unit->image.fill(QColor::fromRgb(0xFF000000u | rgb));
     } else {
-      unit->lines = {std::string()};
+      unit->clear_text();
       unit->top = 0;
     }
   }

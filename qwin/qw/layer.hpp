@@ -118,8 +118,18 @@ void scroll_window(int unit);
 // Gives a text window a buffer of columns by rows that may exceed its place: the oldest lines
 // go beyond the rows; the place shows the cursor's line unless scrolled.
 void set_text_buffer(int unit, int columns, int rows);
-// A text window's colours (0xRRGGBB): its text and its paper; black on white until set.
+// A text window's colours (0xRRGGBB): its paper at once, and its text for what is written
+// from now on (the text written before keeps its colour); black on white until set.
 void set_text_colours(int unit, unsigned text_rgb, unsigned paper_rgb);
+// Where a text window's line changes colour: the text from the column (from 0) on is in rgb.
+struct TextRun {
+  int column = 0;
+  unsigned rgb = 0;  // 0xRRGGBB
+  bool operator==(const TextRun&) const = default;
+};
+// The colour runs of each line a unit holds, in step with unit_text's lines (a line without
+// text has none).
+std::vector<std::vector<TextRun>> unit_text_colours(int unit);
 // The first buffer line (from 0) a text window's place shows.
 int text_window_top(int unit);
 // The text a unit holds, lines joined by '\n'.

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -67,7 +68,32 @@ class FrameCloseWatcher : public QObject {
   }
 };
 
+// Where a text unit's colour changes, as " line:column #RRGGBB" each (lines and columns from
+// 0): the first run and every run whose colour differs from the one before; empty for text
+// that is all black.
+std::string colour_changes(const Unit& unit) {
+  std::string text;
+  std::optional<unsigned> previous;
+  bool coloured = false;
+  for (std::size_t line = 0; line < unit.line_colours.size(); ++line) {
+    for (const TextRun& run : unit.line_colours[line]) {
+      coloured |= run.rgb != 0x000000;
+      if (previous == run.rgb) continue;
+      previous = run.rgb;
+      text.append(" ").append(std::to_string(line)).append(":").append(std::to_string(run.column));
+      text.append(" ").append(hex_colour(run.rgb));
+    }
+  }
+  return coloured ? text : std::string();
+}
+
 }  // namespace
+
+std::string hex_colour(unsigned rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", rgb & 0xFFFFFFu);
+  return text;
+}
 
 std::string trace_quoted(std::string_view text) {
   std::string out = "\"";
@@ -139,6 +165,41 @@ void Session::trace(const std::string& line) {
   if (!trace_.is_open()) return;
   std::lock_guard<std::mutex> guard(trace_lock_);
   trace_ << line << '\n' << std::flush;
+}
+
+void Unit::append_text(std::string_view text) {
+  if (text.empty()) return;
+  std::string& line = lines.back();
+  std::vector<TextRun>& runs = line_colours.back();
+  if (runs.empty() || runs.back().rgb != text_rgb)
+    runs.push_back({static_cast<int>(line.size()), text_rgb});
+  line += text;
+}
+
+void Unit::new_line() {
+  lines.emplace_back();
+  line_colours.emplace_back();
+}
+
+void Unit::drop_oldest_lines(std::size_t count) {
+  count = std::min(count, lines.size() - 1);
+  lines.erase(lines.begin(), lines.begin() + static_cast<long>(count));
+  line_colours.erase(line_colours.begin(), line_colours.begin() + static_cast<long>(count));
+}
+
+void Unit::clear_text() {
+  lines = {std::string()};
+  line_colours = {{}};
+}
+
+unsigned Unit::colour_at(std::size_t line, std::size_t column) const {
+  unsigned rgb = text_rgb;
+  if (line >= line_colours.size() || column >= lines[line].size()) return rgb;
+  for (const TextRun& run : line_colours[line]) {
+    if (static_cast<std::size_t>(run.column) > column) break;
+    rgb = run.rgb;
+  }
+  return rgb;
 }
 
 Unit* Session::find_unit(int number) {
@@ -287,8 +348,8 @@ void Session::deliver_key(int key, int second_key, const std::string& name) {
   std::unique_lock<std::mutex> guard(unit.lock);
   if (key == 13) {
     read->line = unit.typed;
-    unit.lines.back() += unit.typed;
-    unit.lines.emplace_back();
+    unit.append_text(unit.typed);
+    unit.new_line();
     unit.typed.clear();
     unit.last_write.clear();
     guard.unlock();
@@ -790,6 +851,9 @@ void Session::write_exit_trace(int status) {
     trace("unit " + std::to_string(number) + " text:");
     std::lock_guard<std::mutex> guard(unit->lock);
     for (const std::string& line : unit->lines) trace("| " + line);
+    // Text in colours: where they change.
+    if (const std::string changes = colour_changes(*unit); !changes.empty())
+      trace("unit " + std::to_string(number) + " colours:" + changes);
   }
   trace("exit " + std::to_string(status));
 }

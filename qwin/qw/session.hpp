@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,7 +40,10 @@ struct Unit {
   std::string title;
   std::mutex lock;  // guards the image and the text
   QImage image;
+  // The text, a line each, and each line's colour runs in step with it. Text goes in through
+  // append_text, new_line, drop_oldest_lines and clear_text, which keep the two in step.
   std::vector<std::string> lines{std::string()};
+  std::vector<std::vector<TextRun>> line_colours{{}};
   std::string typed;  // the line being typed
   std::string last_write;  // the text of the last write since the last typed line
   int columns = 0;
@@ -53,6 +57,15 @@ struct Unit {
   // A text window's colours: its text and its paper (0xRRGGBB).
   unsigned text_rgb = 0x000000;
   unsigned paper_rgb = 0xFFFFFF;
+  // Text at the end of the last line, in the text colour; a line end starts a new line.
+  void append_text(std::string_view text);
+  void new_line();
+  // Drops the first lines (all but one at most).
+  void drop_oldest_lines(std::size_t count);
+  // Leaves one empty line.
+  void clear_text();
+  // The colour of a character of a line (the text colour past the written text).
+  unsigned colour_at(std::size_t line, std::size_t column) const;
   std::atomic<bool> dirty{false};
   std::atomic<bool> shown{false};  // the unit has its widget (read off the GUI thread)
   std::atomic<bool> marked{false};  // selected: its view shows it inverted
@@ -209,5 +222,7 @@ class Session {
 Session& session();
 // A text in double quotes with \", \\, \n and \r escaped, as the trace writes texts.
 std::string trace_quoted(std::string_view text);
+// A colour as the trace writes it: #RRGGBB.
+std::string hex_colour(unsigned rgb);
 
 }  // namespace qw

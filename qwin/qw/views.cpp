@@ -31,7 +31,6 @@ void paint_text(QPainter& painter, const Unit& unit, QSize place) {
   font.setPixelSize(13);
   font.setStyleStrategy(QFont::NoAntialias);
   painter.setFont(font);
-  painter.setPen(QColor::fromRgb(0xFF000000u | unit.text_rgb));
   const int rows = std::max(1, place.height() / cell_height);
   const auto& lines = unit.lines;
   const std::size_t first = std::min(static_cast<std::size_t>(std::max(unit.top, 0)), lines.size());
@@ -41,6 +40,8 @@ void paint_text(QPainter& painter, const Unit& unit, QSize place) {
     if (i + 1 == lines.size()) text += unit.typed;
     const int y = static_cast<int>(i - first) * cell_height;
     for (std::size_t c = 0; c < text.size(); ++c) {
+      // Written text in its own colour, the line being typed in the text colour.
+      painter.setPen(QColor::fromRgb(0xFF000000u | unit.colour_at(i, c)));
       painter.drawText(QRect(static_cast<int>(c) * cell_width, y, cell_width, cell_height),
                        Qt::AlignCenter | Qt::TextDontClip,
                        QString(QLatin1Char(text[c])));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -15,9 +16,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "qw/layer.hpp"
 #include "qw/script.hpp"
+#include "text_files.hpp"
 #include "window_session.hpp"
 
 namespace pelmo {
@@ -149,6 +153,79 @@ TEST(WindowLayer, TextWindowColours) {
     for (int x = 0; x < 80; ++x) yellow += (image.pixel(x, y) & 0xFFFFFFu) == 0xFFFF00u;
   EXPECT_GT(yellow, 20);
   std::filesystem::remove_all(dir);
+}
+
+// Text keeps the colour it was written in: the colour runs of each line (a repeated colour no
+// new run, a typed answer in the colour of its time), the painted cells in those colours, Copy
+// the text alone, and a clear and a smaller buffer keeping lines and runs in step.
+TEST(WindowLayer, TextKeepsTheColourItWasWrittenIn) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("pelmo-qw-runs-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string png = (dir / "text.png").string(), copied = (dir / "copied.txt").string();
+  constexpr unsigned black = 0x000000, red = 0xFF0000, blue = 0x0000FF, green = 0x00C800;
+  using Runs = std::vector<std::vector<qw::TextRun>>;
+  Runs written, cleared, kept;
+  std::string answer, kept_text;
+  const auto run = run_session(
+      "line \"typed\"\nsnapshot 17 " + png + "\nactivate 17\nmenu \"Edit\" \"Copy\"\n" +
+          "clipboard text " + copied + "\nkey Enter\n",
+      [&] {
+        qw::add_menu("Edit", {{"Copy", {}}});
+        qw::open_text_window(17, "Help Window", 0, 0, 20, 6);
+        qw::write_text(17, "plain\n");
+        qw::set_text_colours(17, red, 0xFFFFFF);
+        qw::write_text(17, "ab");
+        qw::set_text_colours(17, blue, 0xFFFFFF);
+        qw::write_text(17, "cd\nef\n");
+        qw::set_text_colours(17, blue, 0xFFFFFF);
+        qw::write_text(17, "gh");
+        qw::set_text_colours(17, red, 0xFFFFFF);
+        qw::write_text(17, "Q? ");
+        qw::set_text_colours(17, green, 0xFFFFFF);
+        qw::read_line(17, answer);
+        written = qw::unit_text_colours(17);
+        qw::wait_key(17);
+        qw::clear_window(17, 0xFFFFFF);
+        cleared = qw::unit_text_colours(17);
+        for (const auto& [text, rgb] : {std::pair{"r\n", red}, {"g\n", green}, {"b", blue}}) {
+          qw::set_text_colours(17, rgb, 0xFFFFFF);
+          qw::write_text(17, text);
+        }
+        qw::set_text_buffer(17, 20, 2);
+        kept = qw::unit_text_colours(17);
+        kept_text = qw::unit_text(17);
+      });
+  ASSERT_EQ(run.status, 0) << run.trace;
+  EXPECT_EQ(answer, "typed");
+  EXPECT_EQ(written, (Runs{{{0, black}}, {{0, red}, {2, blue}}, {{0, blue}},
+                           {{0, blue}, {2, red}, {5, green}}, {}}));
+  EXPECT_EQ(cleared, Runs{{}});
+  EXPECT_EQ(kept, (Runs{{{0, green}}, {{0, blue}}}));
+  EXPECT_EQ(kept_text, "g\nb");
+  EXPECT_TRUE(run.has("unit 17 colours: 0:0 #00C800 1:0 #0000FF")) << run.trace;
+  // Copy gives the text as written, without its colours.
+  EXPECT_EQ(testing::file_contents(copied), "plain\nabcd\nef\nghQ? typed\n");
+  // The picture: each cell's ink in the colour its character was written in.
+  QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull());
+  auto ink = [&](int row, int column, unsigned rgb) {
+    int count = 0;
+    for (int y = row * 16; y < row * 16 + 16; ++y)
+      for (int x = column * 8; x < column * 8 + 8; ++x) count += (image.pixel(x, y) & 0xFFFFFFu) == rgb;
+    return count;
+  };
+  struct Cell {
+    int row, column;
+    unsigned rgb;
+  };
+  for (const Cell& c : {Cell{0, 0, black}, Cell{1, 0, red}, Cell{1, 1, red}, Cell{1, 2, blue},
+                        Cell{1, 3, blue}, Cell{2, 1, blue}, Cell{3, 3, red}, Cell{3, 6, green}}) {
+    EXPECT_GT(ink(c.row, c.column, c.rgb), 3) << c.row << "," << c.column;
+    for (unsigned other : {black, red, blue, green})
+      if (other != c.rgb) EXPECT_EQ(ink(c.row, c.column, other), 0) << c.row << "," << c.column;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(WindowLayer, MenuStatesAndBoxes) {

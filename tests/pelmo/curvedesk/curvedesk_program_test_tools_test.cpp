@@ -1,7 +1,8 @@
 // The real curvedesk's tool dialogs from its menus, offscreen, beside fakes that record what
 // they receive (argument words, working directory, the answer files there while they run) and
 // the real console bodyfit and bodymix in place of their window builds; the detector response fitted and
-// saved from frames written by kalwrite; and screenshots of two dialogs on an X server.
+// saved from frames written by kalwrite; the real pdisqw and factorview started by the desk;
+// and screenshots of two dialogs on an X server.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -236,6 +237,90 @@ TEST_F(ToolDialogRun, DetectorFitScreenshot) {
                       "click \"14089\"\nmove-dialog \"109\" 700 60\n"
                       "snapshot screen @shot\nclick \"14094\"\nmenu \"File\" \"Exit\"\n",
                   "");
+}
+
+// The desk with the suite's real window builds: its suite directory holds the desk and, under
+// the names the desk starts, small shell scripts that start the real pdisqw and factorview of
+// the build, each with a window script and a trace of its own (a started program would
+// otherwise answer its waits from the desk's script and write over the desk's trace).
+class DeskWithRealTools : public pelmo::testing::WindowBuildRun {
+ protected:
+  fs::path suite, data;
+  void SetUp() override {
+    WindowBuildRun::SetUp();
+    environment_->unset("PELMO_WINDOW_CONSOLE");
+    suite = dir() / "suite";
+    data = dir() / "data";
+    for (const fs::path& folder : {suite, data}) fs::create_directories(folder);
+    fs::copy_file(program_path("curvedesk"), suite / "curvedesk");
+    const fs::path examples = fs::path(PELMO_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "conalbumin_sans.dat", data / "conalbumin.dat");
+    fs::copy_file(examples / "lysozyme_saxs.dat", data / "lysozyme.dat");
+  }
+  // The real program started by the desk under its name, answering its waits from the steps.
+  void real_tool(const std::string& program, const std::string& steps) {
+    std::ofstream(dir() / (program + ".script")) << steps;
+    std::ofstream(suite / program)
+        << "#!/bin/sh\nPELMO_WINDOW_SCRIPT='" << (dir() / (program + ".script")).string()
+        << "' PELMO_WINDOW_TRACE='" << (dir() / (program + ".trace")).string() << "' exec '"
+        << program_path(program) << "' \"$@\"\n";
+    fs::permissions(suite / program, fs::perms::owner_all);
+  }
+  std::string tool_trace(const std::string& program) {
+    return pelmo::testing::detail::text_of_file((dir() / (program + ".trace")).string());
+  }
+  std::string run_desk_in_data(const std::string& steps) {
+    script(steps);
+    fs::current_path(data);
+    const ProcessRun run = run_process((suite / "curvedesk").string(), {}, {""});
+    fs::current_path(dir());
+    const std::string text = trace();
+    EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+    return text;
+  }
+};
+
+// The Pdis menu's Run starts pdisqw from the suite directory in the data folder: it reads the
+// pdis.cfg the dialog wrote (no file dialog, Dmax 95), draws its plots, ends normally and
+// leaves its result file; pdis.cfg goes afterwards.
+TEST_F(DeskWithRealTools, PdisMenuRunsPdisqw) {
+  real_tool("pdisqw", "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n");
+  const std::string text = run_desk_in_data(
+      "menu \"Pdis\"\nclick \"14007\"\nfile -> \"" + (data / "conalbumin.dat").string() +
+      "\"\nset \"14006\" \"95\"\nclick \"14010\"\nclick \"14011\"\nmenu \"File\" \"Exit\"\n");
+  EXPECT_EQ(trace_lines(text, "start " + (suite / "pdisqw").string()).size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
+  const std::string pdis = tool_trace("pdisqw");
+  EXPECT_EQ(trace_lines(pdis, "exit 0").size(), 1u) << pdis;
+  EXPECT_TRUE(trace_lines(pdis, "file-dialog").empty()) << pdis;
+  EXPECT_GE(trace_lines(pdis, "open-graphics 15 ").size(), 1u) << pdis;
+  const std::string result = pelmo::testing::detail::text_of_file((data / "pdis.out").string());
+  EXPECT_NE(result.find("conalbumin.dat"), std::string::npos) << result;
+  EXPECT_NE(result.find("Real space: Rg ="), std::string::npos) << result;
+  EXPECT_FALSE(fs::exists(data / "pdis.cfg"));
+}
+
+// Factorview with two curves in the Data processing dialog: the desk writes its list file in
+// the suite directory and starts factorview on it, which reads both curves (two singular
+// vectors in its table) and ends normally.
+TEST_F(DeskWithRealTools, FactorviewReadsTheDesksList) {
+  real_tool("factorview", "key Enter\nkey Enter\n");
+  const std::string text = run_desk_in_data(
+      "menu \"Tools\"\nclick \"1009\"\nfile -> \"" + (data / "conalbumin.dat").string() +
+      "\"\nclick \"2009\"\nfile -> \"" + (data / "lysozyme.dat").string() +
+      "\"\nmenu \"Factorview\"\nclick \"11011\"\nmenu \"File\" \"Exit\"\n");
+  EXPECT_EQ(trace_lines(text, "start " + (suite / "factorview").string()).size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
+  // The list: the title line and a line for each point in use of the last curve (430).
+  EXPECT_EQ(pelmo::testing::text_lines(
+                pelmo::testing::detail::text_of_file((suite / "factorview.dat").string())).size(),
+            431u);
+  const std::string viewer = tool_trace("factorview");
+  EXPECT_EQ(trace_lines(viewer, "exit 0").size(), 1u) << viewer;
+  EXPECT_EQ(trace_lines(viewer, "|  No.  criterium").size(), 1u) << viewer;
+  EXPECT_EQ(trace_lines(viewer, "|   1  ").size(), 1u) << viewer;
+  EXPECT_EQ(trace_lines(viewer, "|   2  ").size(), 1u) << viewer;
+  EXPECT_TRUE(trace_lines(viewer, "|   3  ").empty()) << viewer;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // single precision refused; and, on an X server, a screenshot of the transformation panel.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -144,6 +146,42 @@ TEST_F(BenchPanelsRun, StepsAndShiftsBeyondSinglePrecisionAreRefused) {
   for (const std::string& line : saved) {
     EXPECT_EQ(line.find("nan"), std::string::npos) << line;
     EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+  }
+}
+
+// The information panel writes each body's line in its body's colour: body 1 made cyan and
+// body 2 given "black" (stored as 11, which the panel reduces to 1, magenta) through the
+// parameter panel; the steps line and the header stay black. Both the window's colour runs
+// (the trace) and its picture (each line's ink) show it.
+TEST_F(BenchPanelsRun, InformationLinesInTheirBodiesColours) {
+  write_bodies();
+  const std::string png = (dir() / "info.png").string();
+  script("menu \"Commands\" \"Parameters\"\nset \"p102_1003\" \"1\"\nset \"p102_1017\" \"cyan\"\n"
+         "click \"p102_1007\"\nset \"p102_1003\" \"2\"\nset \"p102_1017\" \"black\"\n"
+         "click \"p102_1007\"\nclick \"p102_1014\"\nkey F4\nsnapshot 6 " + png + "\nkey 255\n");
+  const ProcessRun run = run_bench({"lysozyme.pdb", "fragment.pdb"});
+  const std::string text = trace();
+  ASSERT_EQ(run.exit_status, 0) << run.errors << text;
+  constexpr unsigned black = 0x000000, cyan = 0x00C8C8, magenta = 0xC800C8;
+  EXPECT_EQ(trace_lines(text, "unit 6 colours: 0:0 #000000 2:0 #00C8C8 3:0 #C800C8").size(), 1u)
+      << text;
+  EXPECT_EQ(trace_lines(text, "|  1    lysozyme.p").size(), 1u) << text;
+  const QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull()) << text;
+  auto ink = [&](int row, unsigned rgb) {
+    int count = 0;
+    for (int y = row * 16; y < row * 16 + 16; ++y)
+      for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFFu) == rgb;
+    return count;
+  };
+  const std::array<unsigned, 4> line_colours = {black, black, cyan, magenta};
+  for (int row = 0; row < 4; ++row) {
+    for (unsigned rgb : {black, cyan, magenta}) {
+      if (rgb == line_colours[static_cast<std::size_t>(row)])
+        EXPECT_GT(ink(row, rgb), 50) << "line " << row;
+      else
+        EXPECT_EQ(ink(row, rgb), 0) << "line " << row << " #" << std::hex << rgb;
+    }
   }
 }
 
