@@ -83,7 +83,10 @@ ScaleAndConstant solve_scale_and_constant(double sum_ff, double sum_f, double su
 CurveFitter::CurveFitter(const PoolCurves& pool, const MeasuredCurve& data)
     : data_(data),
       brackets_(find_brackets(pool.s, data.s)),
-      interpolated_(data.s.size()) {
+      grid_points_(pool.s.size()),
+      interpolated_(data.s.size()),
+      lane_averages_(pool.s.size() * lanes),
+      lane_interpolated_(data.s.size() * lanes) {
   for (std::size_t k = 0; k < data.s.size(); ++k) {
     inverse_variance_.push_back(1.0 / (data.sigma[k] * data.sigma[k]));
     sum_1_ += inverse_variance_.back();
@@ -121,6 +124,89 @@ CurveFit CurveFitter::fit(std::span<const double> average, bool constant) {
   }
   result.chi_square = sum / static_cast<double>(n - 1);
   return result;
+}
+
+void CurveFitter::fit_several(std::span<const double> averages, bool constant,
+                              std::span<CurveFit> results) {
+  const std::size_t n = grid_points_;
+  const std::size_t count = n == 0 ? 0 : averages.size() / n;
+  assert(results.size() >= count);
+  if (n < 2) {
+    // A one-point grid has nothing to interpolate: the plain fit is as fast.
+    for (std::size_t i = 0; i < count; ++i) results[i] = fit(averages.subspan(i * n, n), constant);
+    return;
+  }
+  for (std::size_t first = 0; first < count; first += lanes) {
+    const int in_group = static_cast<int>(std::min<std::size_t>(lanes, count - first));
+    fit_lanes(averages.subspan(first * n, static_cast<std::size_t>(in_group) * n), in_group,
+              constant, results.subspan(first, static_cast<std::size_t>(in_group)));
+  }
+}
+
+void CurveFitter::fit_lanes(std::span<const double> averages, int count, bool constant,
+                            std::span<CurveFit> results) {
+  // Every expression below is fit()'s for one curve, written once per lane; lanes past count
+  // repeat the last curve and are not reported.
+  constexpr std::size_t L = lanes;
+  const std::size_t n = grid_points_, points = data_.s.size();
+  for (std::size_t l = 0; l < L; ++l) {
+    const std::size_t source = std::min<std::size_t>(l, static_cast<std::size_t>(count - 1)) * n;
+    for (std::size_t j = 0; j < n; ++j) lane_averages_[j * L + l] = averages[source + j];
+  }
+  const double* avg = lane_averages_.data();
+  double* f = lane_interpolated_.data();
+  for (std::size_t k = 0; k < points; ++k) {
+    const std::size_t j = static_cast<std::size_t>(brackets_.lower[k]);
+    const double t = brackets_.fraction[k];
+    for (std::size_t l = 0; l < L; ++l) {
+      const double low = avg[j * L + l], high = avg[(j + 1) * L + l];
+      f[k * L + l] = low + t * (high - low);
+    }
+  }
+  double scale[L], shift[L];
+  if (constant) {
+    double sum_ff[L] = {}, sum_f[L] = {}, sum_if[L] = {};
+    for (std::size_t k = 0; k < points; ++k) {
+      const double v = inverse_variance_[k], i = data_.intensity[k];
+      for (std::size_t l = 0; l < L; ++l) {
+        const double wf = v * f[k * L + l];
+        sum_f[l] += wf;
+        sum_ff[l] += wf * f[k * L + l];
+        sum_if[l] += wf * i;
+      }
+    }
+    for (std::size_t l = 0; l < L; ++l) {
+      const ScaleAndConstant solved =
+          solve_scale_and_constant(sum_ff[l], sum_f[l], sum_if[l], sum_1_, sum_i_);
+      scale[l] = solved.scale;
+      shift[l] = solved.constant;
+    }
+  } else {
+    double cross[L] = {}, square[L] = {};
+    for (std::size_t k = 0; k < points; ++k) {
+      const double w = data_.weight[k], i = data_.intensity[k];
+      for (std::size_t l = 0; l < L; ++l) {
+        cross[l] += w * i * f[k * L + l];
+        square[l] += w * f[k * L + l] * f[k * L + l];
+      }
+    }
+    for (std::size_t l = 0; l < L; ++l) {
+      scale[l] = cross[l] / std::max(square[l], 1e-20);
+      shift[l] = 0.0;
+    }
+  }
+  double sum[L] = {};
+  for (std::size_t k = 0; k < points; ++k) {
+    const double w = data_.weight[k], i = data_.intensity[k];
+    for (std::size_t l = 0; l < L; ++l) {
+      const double residual = i - scale[l] * f[k * L + l] - shift[l];
+      sum[l] += w * residual * residual;
+    }
+  }
+  for (int l = 0; l < count; ++l) {
+    const std::size_t u = static_cast<std::size_t>(l);
+    results[u] = {sum[u] / static_cast<double>(points - 1), scale[u], shift[u]};
+  }
 }
 
 int random_integer(int m, std::int32_t& seed) {
@@ -189,36 +275,90 @@ void replace_duplicates_pairwise(CurveSetTable& table, int rows) {
   }
 }
 
+namespace {
+
+// The bit of a curve in a signature: the top eight bits of a multiplicative hash.
+CurveSignature signature_of(std::span<const int> curves) {
+  CurveSignature signature;
+  for (const int c : curves) {
+    const std::uint32_t bit = (static_cast<std::uint32_t>(c) * 0x9E3779B1u) >> 24;
+    signature.words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
+  return signature;
+}
+
+// True when every bit of a is also set in b.
+bool bits_within(const CurveSignature& a, const CurveSignature& b) {
+  std::uint64_t outside = 0;
+  for (int w = 0; w < 4; ++w) outside |= a.words[w] & ~b.words[w];
+  return outside == 0;
+}
+
+std::uint64_t hash_of(std::span<const int> curves) {
+  std::uint64_t h = 0xcbf29ce484222325u;
+  for (const int c : curves) h = (h ^ static_cast<std::uint32_t>(c)) * 0x100000001b3u;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
 void replace_duplicate_sets(CurveSetTable& table, int rows, SortedRows& scratch) {
-  // Row r1's curves all occur in row r2 exactly when r1's sorted distinct list is a subset of
-  // r2's: a merge walk, cut short when the ends already rule it out.
+  // Row r2 ends as the dummy set exactly when some row r1 < r2, as it stands after its own
+  // repair, holds only curves of r2: a later comparison can only make a dummy row a dummy
+  // again. So each row is decided once against the kept rows before it.
   const std::size_t m = static_cast<std::size_t>(table.curves());
-  scratch.curves.resize(static_cast<std::size_t>(rows) * m);
-  scratch.lengths.resize(static_cast<std::size_t>(rows));
+  const std::size_t count = static_cast<std::size_t>(std::max(rows, 0));
+  if (m == 0) return;  // rows of no curves have nothing to replace
+  scratch.curves.resize(count * m);
+  scratch.lengths.resize(count);
+  scratch.hashes.resize(count);
+  scratch.signatures.resize(count);
+  std::size_t slot_count = 16;
+  while (slot_count < 2 * count) slot_count *= 2;
+  scratch.slots.assign(slot_count, 0);
+  scratch.short_rows.clear();
+  const std::size_t mask = slot_count - 1;
+  auto list = [&](int r) {
+    const std::size_t i = static_cast<std::size_t>(r - 1);
+    return std::span<const int>(&scratch.curves[i * m], static_cast<std::size_t>(scratch.lengths[i]));
+  };
+  bool dummy_kept = false;
   for (int r = 1; r <= rows; ++r) {
-    const auto first = scratch.curves.begin() + static_cast<std::ptrdiff_t>((r - 1) * m);
-    const std::span<const int> row = table.row(r);
+    const std::size_t i = static_cast<std::size_t>(r - 1);
+    const auto first = scratch.curves.begin() + static_cast<std::ptrdiff_t>(i * m);
+    const std::span<int> row = table.row(r);
     std::copy(row.begin(), row.end(), first);
     std::sort(first, first + static_cast<std::ptrdiff_t>(m));
-    scratch.lengths[static_cast<std::size_t>(r - 1)] =
+    scratch.lengths[i] =
         static_cast<int>(std::unique(first, first + static_cast<std::ptrdiff_t>(m)) - first);
-  }
-  auto list = [&](int r) {
-    return std::span<int>(&scratch.curves[static_cast<std::size_t>(r - 1) * m],
-                          static_cast<std::size_t>(scratch.lengths[static_cast<std::size_t>(r - 1)]));
-  };
-  for (int r1 = 1; r1 < rows; ++r1) {
-    const std::span<const int> small = list(r1);
-    for (int r2 = r1 + 1; r2 <= rows; ++r2) {
-      const std::span<int> large = list(r2);
-      if (small.size() > large.size() || small.front() < large.front() ||
-          small.back() > large.back()) {
-        continue;
-      }
-      if (!std::includes(large.begin(), large.end(), small.begin(), small.end())) continue;
-      make_dummy(table.row(r2));
-      large[0] = dummy_curve;
-      scratch.lengths[static_cast<std::size_t>(r2 - 1)] = 1;
+    const std::span<const int> own = list(r);
+    bool covered = dummy_kept && own.back() == dummy_curve;
+    const std::uint64_t hash = hash_of(own);
+    std::size_t slot = hash & mask;
+    for (; !covered && scratch.slots[slot] != 0; slot = (slot + 1) & mask) {
+      const int q = scratch.slots[slot];
+      covered = scratch.hashes[static_cast<std::size_t>(q - 1)] == hash &&
+                std::ranges::equal(list(q), own);
+    }
+    const CurveSignature signature = signature_of(own);
+    for (std::size_t k = 0; !covered && k < scratch.short_rows.size(); ++k) {
+      const int q = scratch.short_rows[k];
+      const std::span<const int> small = list(q);
+      covered = small.size() < own.size() &&
+                bits_within(scratch.signatures[static_cast<std::size_t>(q - 1)], signature) &&
+                std::includes(own.begin(), own.end(), small.begin(), small.end());
+    }
+    if (covered) {
+      make_dummy(row);
+      dummy_kept = true;
+    } else if (own.size() == 1 && own.front() == dummy_curve) {
+      dummy_kept = true;
+    } else {
+      // slot is the free slot that ended the probe.
+      scratch.hashes[i] = hash;
+      scratch.signatures[i] = signature;
+      scratch.slots[slot] = r;
+      if (own.size() < m) scratch.short_rows.push_back(r);
     }
   }
 }
@@ -242,7 +382,9 @@ CurveSetSearch::CurveSetSearch(const PoolCurves& pool, const MeasuredCurve& data
       chi_(static_cast<std::size_t>(total_rows_) + 1),
       sorted_chi_(static_cast<std::size_t>(total_rows_)),
       generation_best_(static_cast<std::size_t>(std::max(settings.generations, 0))),
-      counts_(static_cast<std::size_t>(pool.count) + 1, 0) {}
+      counts_(static_cast<std::size_t>(pool.count) + 1, 0),
+      parent_source_(static_cast<std::size_t>(std::max(settings.sets, 0)) + 1, 0),
+      parent_chi_(parent_source_.size(), 0.0) {}
 
 void CurveSetSearch::create_population() {
   for (int e = 1; e <= settings_.sets; ++e) {
@@ -305,15 +447,66 @@ CurveFit CurveSetSearch::fit_row(int r) {
   return fitter_.fit(average_, settings_.constant);
 }
 
-void CurveSetSearch::select_best_rows() {
-  for (int b = 1; b <= settings_.sets; ++b) {
-    const double wanted = sorted_chi_[static_cast<std::size_t>(b - 1)];
-    int source = 0;
-    for (int r = 1; r <= total_rows_; ++r) {
-      if (chi_[static_cast<std::size_t>(r)] == wanted) source = r;
+void CurveSetSearch::fit_all_rows() {
+  // Unchanged parents and dummy sets take their known chi-square; the other rows are fitted
+  // side by side. A fit that overflows ranks last: NaN would break the sort and match no row.
+  auto ranked = [](double chi_square) {
+    return std::isnan(chi_square) ? std::numeric_limits<double>::infinity() : chi_square;
+  };
+  const int n = settings_.sets;
+  pending_rows_.clear();
+  for (int r = 1; r <= total_rows_; ++r) {
+    const std::span<const int> row = table_.row(r);
+    const std::size_t u = static_cast<std::size_t>(r);
+    if (r <= n && parent_source_[u] != 0 &&
+        std::ranges::equal(row, copy_.row(parent_source_[u]))) {
+      chi_[u] = parent_chi_[u];
+    } else if (std::ranges::all_of(row, [](int c) { return c == dummy_curve; })) {
+      if (!dummy_chi_known_) {
+        dummy_chi_ = ranked(fit_row(r).chi_square);
+        dummy_chi_known_ = true;
+      }
+      chi_[u] = dummy_chi_;
+    } else {
+      pending_rows_.push_back(r);
     }
-    assert(source != 0);
+  }
+  const std::size_t points = pool_.s.size();
+  pending_averages_.resize(pending_rows_.size() * points);
+  pending_fits_.resize(pending_rows_.size());
+  for (std::size_t i = 0; i < pending_rows_.size(); ++i) {
+    ave_scat(table_.row(pending_rows_[i]), pool_,
+             std::span<double>(pending_averages_).subspan(i * points, points));
+  }
+  fitter_.fit_several(pending_averages_, settings_.constant, pending_fits_);
+  for (std::size_t i = 0; i < pending_rows_.size(); ++i) {
+    chi_[static_cast<std::size_t>(pending_rows_[i])] = ranked(pending_fits_[i].chi_square);
+  }
+}
+
+void CurveSetSearch::select_best_rows() {
+  // The rows in ascending chi-square, equal values by row number: the b-th smallest value is
+  // then sorted_chi_[b - 1], and the last row of its run of equal values is the one that a
+  // scan of rows 1..T for that value ends on.
+  const std::size_t t = static_cast<std::size_t>(total_rows_);
+  rank_order_.resize(t);
+  for (std::size_t i = 0; i < t; ++i) rank_order_[i] = static_cast<int>(i) + 1;
+  std::ranges::sort(rank_order_, [&](int a, int b) {
+    const double chi_a = chi_[static_cast<std::size_t>(a)], chi_b = chi_[static_cast<std::size_t>(b)];
+    return chi_a < chi_b || (chi_a == chi_b && a < b);
+  });
+  rank_source_.resize(t);
+  for (std::size_t i = t; i-- > 0;) {
+    const double chi = chi_[static_cast<std::size_t>(rank_order_[i])];
+    sorted_chi_[i] = chi;
+    rank_source_[i] = i + 1 < t && sorted_chi_[i + 1] == chi ? rank_source_[i + 1] : rank_order_[i];
+  }
+  for (int b = 1; b <= settings_.sets; ++b) {
+    const std::size_t u = static_cast<std::size_t>(b);
+    const int source = rank_source_[u - 1];
     std::ranges::copy(copy_.row(source), table_.row(b).begin());
+    parent_source_[u] = source;
+    parent_chi_[u] = chi_[static_cast<std::size_t>(source)];
   }
 }
 
@@ -321,17 +514,11 @@ void CurveSetSearch::run_generation(int g) {
   mutate_copies();
   cross_parents();
   replace_duplicate_sets(table_, total_rows_, sorted_rows_);
+  // The fit compares the parents with the copies of the previous generation: before the copy.
+  fit_all_rows();
   for (int r = 1; r <= total_rows_; ++r) std::ranges::copy(table_.row(r), copy_.row(r).begin());
-  for (int r = 1; r <= total_rows_; ++r) {
-    // A fit that overflows ranks last: NaN would break the sort and match no row.
-    const double chi_square = fit_row(r).chi_square;
-    chi_[static_cast<std::size_t>(r)] =
-        std::isnan(chi_square) ? std::numeric_limits<double>::infinity() : chi_square;
-  }
-  std::copy(chi_.begin() + 1, chi_.end(), sorted_chi_.begin());
-  std::sort(sorted_chi_.begin(), sorted_chi_.end());
-  generation_best_[static_cast<std::size_t>(g - 1)] = sorted_chi_.front();
   select_best_rows();
+  generation_best_[static_cast<std::size_t>(g - 1)] = sorted_chi_.front();
 }
 
 double CurveSetSearch::finish_cycle(int cycle) {
