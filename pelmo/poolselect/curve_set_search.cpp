@@ -126,6 +126,115 @@ CurveFit CurveFitter::fit(std::span<const double> average, bool constant) {
   return result;
 }
 
+namespace {
+
+constexpr std::size_t fit_lanes = CurveFitter::lanes;
+
+// What the side-by-side fit reads: the averages on the pool grid with the lane fastest, and the
+// data's brackets, weights and intensities.
+struct LaneProblem {
+  const double* averages;  // grid point j of lane l at j fit_lanes + l
+  const int* lower;
+  const double* fraction;
+  const double* inverse_variance;  // 1/σ²
+  const double* weight;            // 1/max(σ², 1e-20)
+  const double* intensity;
+  std::size_t points;
+  double sum_1, sum_i;
+  bool constant;
+};
+
+// Four lanes in one value: the element-wise operations round each lane as the scalar ones do.
+using FourLanes = double __attribute__((vector_size(32)));
+constexpr std::size_t lane_vectors = fit_lanes / 4;
+static_assert(fit_lanes % 4 == 0);
+
+// Four consecutive doubles in memory seen as one vector (at any 8-byte boundary). The helpers
+// hand out references, so that no vector passes by value through a call, whose ABI differs
+// with and without AVX.
+using FourLanesInMemory = double __attribute__((vector_size(32), aligned(8), may_alias));
+const FourLanesInMemory& lanes_at(const double* p) {
+  return *reinterpret_cast<const FourLanesInMemory*>(p);
+}
+FourLanesInMemory& lanes_at(double* p) { return *reinterpret_cast<FourLanesInMemory*>(p); }
+
+// The lanes' a, b and Σ w (I - a f - b)², with fit()'s expressions once per lane. Cloned for
+// AVX2, where one instruction takes four lanes; neither clone contracts a product and a sum into
+// one rounding, so both give fit()'s values.
+[[gnu::target_clones("avx2", "default")]] void fit_side_by_side(const LaneProblem& problem,
+                                                                 double* interpolated,
+                                                                 double* scale, double* shift,
+                                                                 double* sum) {
+  constexpr std::size_t L = fit_lanes, V = lane_vectors;
+  const std::size_t points = problem.points;
+  const double* avg = problem.averages;
+  for (std::size_t k = 0; k < points; ++k) {
+    const std::size_t j = static_cast<std::size_t>(problem.lower[k]);
+    const double t = problem.fraction[k];
+    for (std::size_t v = 0; v < V; ++v) {
+      const FourLanes low = lanes_at(avg + j * L + 4 * v);
+      const FourLanes high = lanes_at(avg + (j + 1) * L + 4 * v);
+      lanes_at(interpolated + k * L + 4 * v) = low + t * (high - low);
+    }
+  }
+  const double* f = interpolated;
+  FourLanes a[V], b[V];
+  if (problem.constant) {
+    FourLanes sum_ff[V] = {}, sum_f[V] = {}, sum_if[V] = {};
+    for (std::size_t k = 0; k < points; ++k) {
+      const double w = problem.inverse_variance[k], i = problem.intensity[k];
+      for (std::size_t v = 0; v < V; ++v) {
+        const FourLanes fk = lanes_at(f + k * L + 4 * v);
+        const FourLanes wf = w * fk;
+        sum_f[v] += wf;
+        sum_ff[v] += wf * fk;
+        sum_if[v] += wf * i;
+      }
+    }
+    for (std::size_t v = 0; v < V; ++v) {
+      for (int e = 0; e < 4; ++e) {
+        const ScaleAndConstant solved = solve_scale_and_constant(
+            sum_ff[v][e], sum_f[v][e], sum_if[v][e], problem.sum_1, problem.sum_i);
+        a[v][e] = solved.scale;
+        b[v][e] = solved.constant;
+      }
+    }
+  } else {
+    FourLanes cross[V] = {}, square[V] = {};
+    for (std::size_t k = 0; k < points; ++k) {
+      const double w = problem.weight[k], wi = problem.weight[k] * problem.intensity[k];
+      for (std::size_t v = 0; v < V; ++v) {
+        const FourLanes fk = lanes_at(f + k * L + 4 * v);
+        cross[v] += wi * fk;
+        square[v] += w * fk * fk;
+      }
+    }
+    for (std::size_t v = 0; v < V; ++v) {
+      for (int e = 0; e < 4; ++e) {
+        a[v][e] = cross[v][e] / std::max(square[v][e], 1e-20);
+        b[v][e] = 0.0;
+      }
+    }
+  }
+  FourLanes total[V] = {};
+  for (std::size_t k = 0; k < points; ++k) {
+    const double w = problem.weight[k], i = problem.intensity[k];
+    for (std::size_t v = 0; v < V; ++v) {
+      const FourLanes residual = i - a[v] * lanes_at(f + k * L + 4 * v) - b[v];
+      total[v] += w * residual * residual;
+    }
+  }
+  for (std::size_t v = 0; v < V; ++v) {
+    for (int e = 0; e < 4; ++e) {
+      scale[4 * v + e] = a[v][e];
+      shift[4 * v + e] = b[v][e];
+      sum[4 * v + e] = total[v][e];
+    }
+  }
+}
+
+}  // namespace
+
 void CurveFitter::fit_several(std::span<const double> averages, bool constant,
                               std::span<CurveFit> results) {
   const std::size_t n = grid_points_;
@@ -145,64 +254,19 @@ void CurveFitter::fit_several(std::span<const double> averages, bool constant,
 
 void CurveFitter::fit_lanes(std::span<const double> averages, int count, bool constant,
                             std::span<CurveFit> results) {
-  // Every expression below is fit()'s for one curve, written once per lane; lanes past count
-  // repeat the last curve and are not reported.
+  // Lanes past count repeat the last curve and are not reported.
   constexpr std::size_t L = lanes;
   const std::size_t n = grid_points_, points = data_.s.size();
   for (std::size_t l = 0; l < L; ++l) {
     const std::size_t source = std::min<std::size_t>(l, static_cast<std::size_t>(count - 1)) * n;
     for (std::size_t j = 0; j < n; ++j) lane_averages_[j * L + l] = averages[source + j];
   }
-  const double* avg = lane_averages_.data();
-  double* f = lane_interpolated_.data();
-  for (std::size_t k = 0; k < points; ++k) {
-    const std::size_t j = static_cast<std::size_t>(brackets_.lower[k]);
-    const double t = brackets_.fraction[k];
-    for (std::size_t l = 0; l < L; ++l) {
-      const double low = avg[j * L + l], high = avg[(j + 1) * L + l];
-      f[k * L + l] = low + t * (high - low);
-    }
-  }
-  double scale[L], shift[L];
-  if (constant) {
-    double sum_ff[L] = {}, sum_f[L] = {}, sum_if[L] = {};
-    for (std::size_t k = 0; k < points; ++k) {
-      const double v = inverse_variance_[k], i = data_.intensity[k];
-      for (std::size_t l = 0; l < L; ++l) {
-        const double wf = v * f[k * L + l];
-        sum_f[l] += wf;
-        sum_ff[l] += wf * f[k * L + l];
-        sum_if[l] += wf * i;
-      }
-    }
-    for (std::size_t l = 0; l < L; ++l) {
-      const ScaleAndConstant solved =
-          solve_scale_and_constant(sum_ff[l], sum_f[l], sum_if[l], sum_1_, sum_i_);
-      scale[l] = solved.scale;
-      shift[l] = solved.constant;
-    }
-  } else {
-    double cross[L] = {}, square[L] = {};
-    for (std::size_t k = 0; k < points; ++k) {
-      const double w = data_.weight[k], i = data_.intensity[k];
-      for (std::size_t l = 0; l < L; ++l) {
-        cross[l] += w * i * f[k * L + l];
-        square[l] += w * f[k * L + l] * f[k * L + l];
-      }
-    }
-    for (std::size_t l = 0; l < L; ++l) {
-      scale[l] = cross[l] / std::max(square[l], 1e-20);
-      shift[l] = 0.0;
-    }
-  }
-  double sum[L] = {};
-  for (std::size_t k = 0; k < points; ++k) {
-    const double w = data_.weight[k], i = data_.intensity[k];
-    for (std::size_t l = 0; l < L; ++l) {
-      const double residual = i - scale[l] * f[k * L + l] - shift[l];
-      sum[l] += w * residual * residual;
-    }
-  }
+  const LaneProblem problem{lane_averages_.data(), brackets_.lower.data(),
+                            brackets_.fraction.data(), inverse_variance_.data(),
+                            data_.weight.data(), data_.intensity.data(), points, sum_1_, sum_i_,
+                            constant};
+  double scale[L], shift[L], sum[L];
+  fit_side_by_side(problem, lane_interpolated_.data(), scale, shift, sum);
   for (int l = 0; l < count; ++l) {
     const std::size_t u = static_cast<std::size_t>(l);
     results[u] = {sum[u] / static_cast<double>(points - 1), scale[u], shift[u]};
@@ -225,12 +289,44 @@ void pool_mutation(int position, std::span<int> row, std::int32_t& seed, int poo
   row[static_cast<std::size_t>(position)] = curve;
 }
 
+namespace {
+
+// Adds the curves to the sums at the n points, curve after curve at each point. Blocks of
+// points stay in registers over all the curves; the order of the additions at a point is
+// that of a plain loop over the curves, so the sums do not depend on the blocking.
+[[gnu::target_clones("avx2", "default")]] void add_curves(const double* const* curves,
+                                                           std::size_t count, std::size_t n,
+                                                           double* sums) {
+  constexpr std::size_t block = 16;
+  std::size_t first = 0;
+  for (; first + block <= n; first += block) {
+    double sum[block];
+    for (std::size_t k = 0; k < block; ++k) sum[k] = sums[first + k];
+    for (std::size_t i = 0; i < count; ++i) {
+      const double* curve = curves[i] + first;
+      for (std::size_t k = 0; k < block; ++k) sum[k] += curve[k];
+    }
+    for (std::size_t k = 0; k < block; ++k) sums[first + k] = sum[k];
+  }
+  for (std::size_t k = first; k < n; ++k) {
+    double sum = sums[k];
+    for (std::size_t i = 0; i < count; ++i) sum += curves[i][k];
+    sums[k] = sum;
+  }
+}
+
+}  // namespace
+
 void ave_scat(std::span<const int> row, const PoolCurves& pool, std::span<double> average) {
+  // The row's curves are added in groups whose intensities are looked up once.
+  constexpr std::size_t group = 32;
   const std::size_t n = pool.s.size();
   std::fill(average.begin(), average.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
-  for (const int c : row) {
-    const std::span<const double> curve = pool.curve(c);
-    for (std::size_t k = 0; k < n; ++k) average[k] += curve[k];
+  const double* curves[group];
+  for (std::size_t start = 0; start < row.size(); start += group) {
+    const std::size_t count = std::min(group, row.size() - start);
+    for (std::size_t i = 0; i < count; ++i) curves[i] = pool.curve(row[start + i]).data();
+    add_curves(curves, count, n, average.data());
   }
   const double share = 1.0 / static_cast<double>(row.size());
   for (std::size_t k = 0; k < n; ++k) average[k] *= share;
@@ -278,14 +374,7 @@ void replace_duplicates_pairwise(CurveSetTable& table, int rows) {
 namespace {
 
 // The bit of a curve in a signature: the top eight bits of a multiplicative hash.
-CurveSignature signature_of(std::span<const int> curves) {
-  CurveSignature signature;
-  for (const int c : curves) {
-    const std::uint32_t bit = (static_cast<std::uint32_t>(c) * 0x9E3779B1u) >> 24;
-    signature.words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-  }
-  return signature;
-}
+std::uint32_t signature_bit(int c) { return (static_cast<std::uint32_t>(c) * 0x9E3779B1u) >> 24; }
 
 // True when every bit of a is also set in b.
 bool bits_within(const CurveSignature& a, const CurveSignature& b) {
@@ -294,15 +383,27 @@ bool bits_within(const CurveSignature& a, const CurveSignature& b) {
   return outside == 0;
 }
 
-std::uint64_t hash_of(std::span<const int> curves) {
-  std::uint64_t h = 0xcbf29ce484222325u;
-  for (const int c : curves) h = (h ^ static_cast<std::uint32_t>(c)) * 0x100000001b3u;
-  return h ^ (h >> 29);
+// A curve's share of a set's hash (the finaliser of splitmix64): the hash of a set is the sum
+// of its curves' shares, whatever their order.
+std::uint64_t hash_share(int c) {
+  std::uint64_t z = static_cast<std::uint64_t>(static_cast<std::uint32_t>(c)) + 0x9E3779B97F4A7C15u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+bool holds(std::span<const int> curves, int c) {
+  return std::find(curves.begin(), curves.end(), c) != curves.end();
+}
+
+// True when every curve of part occurs in whole.
+bool all_within(std::span<const int> part, std::span<const int> whole) {
+  return std::ranges::all_of(part, [&](int c) { return holds(whole, c); });
 }
 
 }  // namespace
 
-void replace_duplicate_sets(CurveSetTable& table, int rows, SortedRows& scratch) {
+void replace_duplicate_sets(CurveSetTable& table, int rows, RepairScratch& scratch) {
   // Row r2 ends as the dummy set exactly when some row r1 < r2, as it stands after its own
   // repair, holds only curves of r2: a later comparison can only make a dummy row a dummy
   // again. So each row is decided once against the kept rows before it.
@@ -324,49 +425,71 @@ void replace_duplicate_sets(CurveSetTable& table, int rows, SortedRows& scratch)
   };
   bool dummy_kept = false;
   for (int r = 1; r <= rows; ++r) {
+    // The row's distinct curves, its signature and hash; a curve whose bit is already set is
+    // looked for among the curves before it.
     const std::size_t i = static_cast<std::size_t>(r - 1);
-    const auto first = scratch.curves.begin() + static_cast<std::ptrdiff_t>(i * m);
+    int* const distinct = &scratch.curves[i * m];
+    std::size_t length = 0;
+    CurveSignature signature;
+    std::uint64_t hash = 0;
     const std::span<int> row = table.row(r);
-    std::copy(row.begin(), row.end(), first);
-    std::sort(first, first + static_cast<std::ptrdiff_t>(m));
-    scratch.lengths[i] =
-        static_cast<int>(std::unique(first, first + static_cast<std::ptrdiff_t>(m)) - first);
-    const std::span<const int> own = list(r);
-    bool covered = dummy_kept && own.back() == dummy_curve;
-    const std::uint64_t hash = hash_of(own);
+    for (const int c : row) {
+      const std::uint32_t bit = signature_bit(c);
+      std::uint64_t& word = signature.words[bit >> 6];
+      const std::uint64_t flag = std::uint64_t{1} << (bit & 63);
+      if ((word & flag) != 0 && holds({distinct, length}, c)) continue;
+      word |= flag;
+      distinct[length++] = c;
+      hash += hash_share(c);
+    }
+    scratch.lengths[i] = static_cast<int>(length);
+    const std::span<const int> own(distinct, length);
+    bool covered = dummy_kept && holds(own, dummy_curve);
     std::size_t slot = hash & mask;
     for (; !covered && scratch.slots[slot] != 0; slot = (slot + 1) & mask) {
       const int q = scratch.slots[slot];
       covered = scratch.hashes[static_cast<std::size_t>(q - 1)] == hash &&
-                std::ranges::equal(list(q), own);
+                list(q).size() == length && all_within(list(q), own);
     }
-    const CurveSignature signature = signature_of(own);
     for (std::size_t k = 0; !covered && k < scratch.short_rows.size(); ++k) {
       const int q = scratch.short_rows[k];
-      const std::span<const int> small = list(q);
-      covered = small.size() < own.size() &&
+      covered = list(q).size() < length &&
                 bits_within(scratch.signatures[static_cast<std::size_t>(q - 1)], signature) &&
-                std::includes(own.begin(), own.end(), small.begin(), small.end());
+                all_within(list(q), own);
     }
     if (covered) {
       make_dummy(row);
       dummy_kept = true;
-    } else if (own.size() == 1 && own.front() == dummy_curve) {
+    } else if (length == 1 && own.front() == dummy_curve) {
       dummy_kept = true;
     } else {
       // slot is the free slot that ended the probe.
       scratch.hashes[i] = hash;
       scratch.signatures[i] = signature;
       scratch.slots[slot] = r;
-      if (own.size() < m) scratch.short_rows.push_back(r);
+      if (length < m) scratch.short_rows.push_back(r);
     }
   }
 }
 
 void replace_duplicate_sets(CurveSetTable& table, int rows) {
-  SortedRows scratch;
+  RepairScratch scratch;
   replace_duplicate_sets(table, rows, scratch);
 }
+
+namespace {
+
+// Asks the processor to fetch a curve that the averages of this generation will read: a pool
+// mutation's curve is a random one of a pool of megabytes, seldom in the cache.
+void prefetch_curve(const PoolCurves& pool, int c) {
+  const std::span<const double> curve = pool.curve(c);
+  if (curve.empty()) return;
+  constexpr std::size_t per_line = 64 / sizeof(double);
+  for (std::size_t k = 0; k < curve.size(); k += per_line) __builtin_prefetch(&curve[k]);
+  __builtin_prefetch(&curve.back());
+}
+
+}  // namespace
 
 CurveSetSearch::CurveSetSearch(const PoolCurves& pool, const MeasuredCurve& data,
                                const SearchSettings& settings, std::int32_t seed)
@@ -411,6 +534,7 @@ void CurveSetSearch::mutate_copies() {
       if (u < threshold) {
         const int p = random_integer(m, seed_);
         pool_mutation(p - 1, child, seed_, pool_.count, settings_.repetitions);
+        prefetch_curve(pool_, child[static_cast<std::size_t>(p - 1)]);
       } else if (u > threshold && u <= 1.0) {
         const int p = random_integer(m, seed_);
         gene_exchange(p - 1, child, table_, n, seed_, settings_.repetitions);
@@ -513,7 +637,7 @@ void CurveSetSearch::select_best_rows() {
 void CurveSetSearch::run_generation(int g) {
   mutate_copies();
   cross_parents();
-  replace_duplicate_sets(table_, total_rows_, sorted_rows_);
+  replace_duplicate_sets(table_, total_rows_, repair_scratch_);
   // The fit compares the parents with the copies of the previous generation: before the copy.
   fit_all_rows();
   for (int r = 1; r <= total_rows_; ++r) std::ranges::copy(table_.row(r), copy_.row(r).begin());

@@ -162,21 +162,22 @@ struct CurveSignature {
   std::uint64_t words[4] = {};
 };
 
-// Sorted distinct copies of the rows and the look-up tables of the repair, kept between calls
-// so that a generation allocates nothing.
-struct SortedRows {
-  std::vector<int> curves;   // row r's distinct curves ascending from (r - 1) M
+// The distinct curves of the rows and the look-up tables of the repair, kept between calls so
+// that a generation allocates nothing.
+struct RepairScratch {
+  std::vector<int> curves;   // row r's distinct curves in order of first occurrence, from (r - 1) M
   std::vector<int> lengths;  // their count per row (index r - 1)
-  std::vector<std::uint64_t> hashes;        // of each row's sorted distinct curves
-  std::vector<CurveSignature> signatures;   // of each row's curves
-  std::vector<int> slots;                   // open-addressed rows by hash, 0 for a free slot
-  std::vector<int> short_rows;              // kept rows with fewer than M distinct curves
+  std::vector<std::uint64_t> hashes;       // of each row's set of curves, independent of order
+  std::vector<CurveSignature> signatures;  // of each row's curves
+  std::vector<int> slots;                  // open-addressed kept rows by hash, 0 for a free slot
+  std::vector<int> short_rows;             // kept rows with fewer than M distinct curves
 };
 // The same repair with identical results, row by row: a row is replaced when the curves of a
 // row kept before it (or the dummy set, once one exists) all occur in it. An earlier set with
-// as many distinct curves can only be an equal one, found by a hash of the sorted list; only
-// the few kept rows with fewer distinct curves need an inclusion test.
-void replace_duplicate_sets(CurveSetTable& table, int rows, SortedRows& scratch);
+// as many distinct curves can only be an equal one, found by a hash of the set; only the few
+// kept rows with fewer distinct curves need an inclusion test, most of them ruled out by the
+// signatures. Nothing is sorted, so a row costs some M steps.
+void replace_duplicate_sets(CurveSetTable& table, int rows, RepairScratch& scratch);
 // The same with scratch of its own.
 void replace_duplicate_sets(CurveSetTable& table, int rows);
 
@@ -222,7 +223,7 @@ class CurveSetSearch {
   CurveFitter fitter_;
   std::vector<double> average_, chi_, sorted_chi_, generation_best_;
   std::vector<int> counts_;
-  SortedRows sorted_rows_;
+  RepairScratch repair_scratch_;
   // A parent keeps the chi-square of the copied row it came from (index b, source 0 when
   // none) while it still holds that row's curves in that order: its fit would repeat it bit
   // for bit. The dummy set's chi-square is found once.
