@@ -1,7 +1,9 @@
 // Speed of the curve-set search at poolselect's defaults (50 sets of 20 curves, 20 crossings)
-// on a pool of 10 000 curves of 51 points and 400 data points: one generation, the duplicate
-// repair by set hashes against the pairwise scan, and a whole default job's search
-// (50 cycles of 1000 generations).
+// on a pool of 10 000 curves of 51 points and 400 data points: one generation, the fits of a
+// generation's new rows one by one and side by side, the averages of a generation's rows, the
+// duplicate repair by set hashes against the pairwise scan, and a whole default job's search
+// (50 cycles of 1000 generations). The peer, scipy's NNLS over the whole pool on the same
+// problem: tools/explore/poolselect_nnls_timing.py.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -84,7 +86,8 @@ void BM_FitsOfTheNewRows(benchmark::State& state) {
 BENCHMARK(BM_FitsOfTheNewRows<false>)->Name("BM_FitsOfTheNewRowsOneByOne")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FitsOfTheNewRows<true>)->Name("BM_FitsOfTheNewRowsSideBySide")->Unit(benchmark::kMicrosecond);
 
-// The averages of a generation's 120 rows of 20 curves drawn at random from the pool.
+// The averages of a generation's 120 rows of 20 curves drawn at random from the first 100
+// curves of the pool (in the cache, as a converged population's are) or from all 10 000.
 void BM_AveragesOfAGeneration(benchmark::State& state) {
   const PoolCurves& pool = problem().pool;
   std::vector<int> rows(120 * 20);
@@ -131,6 +134,7 @@ void BM_DefaultJobSearch(benchmark::State& state) {
       search.finish_cycle(cycle);
     }
     benchmark::DoNotOptimize(search.best_chi());
+    state.counters["best_chi"] = search.best_chi();
   }
 }
 BENCHMARK(BM_DefaultJobSearch)->Unit(benchmark::kSecond)->Iterations(1);
