@@ -162,9 +162,8 @@ FourLanesInMemory& lanes_at(double* p) { return *reinterpret_cast<FourLanesInMem
 // AVX2, where one instruction takes four lanes; neither clone contracts a product and a sum into
 // one rounding, so both give fit()'s values.
 [[gnu::target_clones("avx2", "default")]] void fit_side_by_side(const LaneProblem& problem,
-                                                                 double* interpolated,
-                                                                 double* scale, double* shift,
-                                                                 double* sum) {
+                                                                double* interpolated, double* scale,
+                                                                double* shift, double* sum) {
   constexpr std::size_t L = fit_lanes, V = lane_vectors;
   const std::size_t points = problem.points;
   const double* avg = problem.averages;
@@ -261,9 +260,15 @@ void CurveFitter::fit_lanes(std::span<const double> averages, int count, bool co
     const std::size_t source = std::min<std::size_t>(l, static_cast<std::size_t>(count - 1)) * n;
     for (std::size_t j = 0; j < n; ++j) lane_averages_[j * L + l] = averages[source + j];
   }
-  const LaneProblem problem{lane_averages_.data(), brackets_.lower.data(),
-                            brackets_.fraction.data(), inverse_variance_.data(),
-                            data_.weight.data(), data_.intensity.data(), points, sum_1_, sum_i_,
+  const LaneProblem problem{lane_averages_.data(),
+                            brackets_.lower.data(),
+                            brackets_.fraction.data(),
+                            inverse_variance_.data(),
+                            data_.weight.data(),
+                            data_.intensity.data(),
+                            points,
+                            sum_1_,
+                            sum_i_,
                             constant};
   double scale[L], shift[L], sum[L];
   fit_side_by_side(problem, lane_interpolated_.data(), scale, shift, sum);
@@ -295,8 +300,8 @@ namespace {
 // points stay in registers over all the curves; the order of the additions at a point is
 // that of a plain loop over the curves, so the sums do not depend on the blocking.
 [[gnu::target_clones("avx2", "default")]] void add_curves(const double* const* curves,
-                                                           std::size_t count, std::size_t n,
-                                                           double* sums) {
+                                                          std::size_t count, std::size_t n,
+                                                          double* sums) {
   constexpr std::size_t block = 16;
   std::size_t first = 0;
   for (; first + block <= n; first += block) {
@@ -421,7 +426,8 @@ void replace_duplicate_sets(CurveSetTable& table, int rows, RepairScratch& scrat
   const std::size_t mask = slot_count - 1;
   auto list = [&](int r) {
     const std::size_t i = static_cast<std::size_t>(r - 1);
-    return std::span<const int>(&scratch.curves[i * m], static_cast<std::size_t>(scratch.lengths[i]));
+    return std::span<const int>(&scratch.curves[i * m],
+                                static_cast<std::size_t>(scratch.lengths[i]));
   };
   bool dummy_kept = false;
   for (int r = 1; r <= rows; ++r) {
@@ -582,8 +588,7 @@ void CurveSetSearch::fit_all_rows() {
   for (int r = 1; r <= total_rows_; ++r) {
     const std::span<const int> row = table_.row(r);
     const std::size_t u = static_cast<std::size_t>(r);
-    if (r <= n && parent_source_[u] != 0 &&
-        std::ranges::equal(row, copy_.row(parent_source_[u]))) {
+    if (r <= n && parent_source_[u] != 0 && std::ranges::equal(row, copy_.row(parent_source_[u]))) {
       chi_[u] = parent_chi_[u];
     } else if (std::ranges::all_of(row, [](int c) { return c == dummy_curve; })) {
       if (!dummy_chi_known_) {
@@ -616,7 +621,8 @@ void CurveSetSearch::select_best_rows() {
   rank_order_.resize(t);
   for (std::size_t i = 0; i < t; ++i) rank_order_[i] = static_cast<int>(i) + 1;
   std::ranges::sort(rank_order_, [&](int a, int b) {
-    const double chi_a = chi_[static_cast<std::size_t>(a)], chi_b = chi_[static_cast<std::size_t>(b)];
+    const double chi_a = chi_[static_cast<std::size_t>(a)],
+                 chi_b = chi_[static_cast<std::size_t>(b)];
     return chi_a < chi_b || (chi_a == chi_b && a < b);
   });
   rank_source_.resize(t);

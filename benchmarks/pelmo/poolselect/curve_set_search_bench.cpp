@@ -83,8 +83,12 @@ void BM_FitsOfTheNewRows(benchmark::State& state) {
     benchmark::DoNotOptimize(fits.data());
   }
 }
-BENCHMARK(BM_FitsOfTheNewRows<false>)->Name("BM_FitsOfTheNewRowsOneByOne")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FitsOfTheNewRows<true>)->Name("BM_FitsOfTheNewRowsSideBySide")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitsOfTheNewRows<false>)
+    ->Name("BM_FitsOfTheNewRowsOneByOne")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitsOfTheNewRows<true>)
+    ->Name("BM_FitsOfTheNewRowsSideBySide")
+    ->Unit(benchmark::kMicrosecond);
 
 // The averages of a generation's 120 rows of 20 curves drawn at random from the first 100
 // curves of the pool (in the cache, as a converged population's are) or from all 10 000.
@@ -121,7 +125,9 @@ void BM_DuplicateRepair(benchmark::State& state) {
     benchmark::DoNotOptimize(table.row(1).data());
   }
 }
-BENCHMARK(BM_DuplicateRepair<true>)->Name("BM_DuplicateRepairByHash")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DuplicateRepair<true>)
+    ->Name("BM_DuplicateRepairByHash")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DuplicateRepair<false>)->Name("BM_DuplicateRepairPairwise")->Unit(benchmark::kMicrosecond);
 
 void BM_DefaultJobSearch(benchmark::State& state) {

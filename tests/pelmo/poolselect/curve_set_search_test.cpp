@@ -390,11 +390,10 @@ TEST(CurveFitter, SideBySideFitsEqualTheSingleFits) {
       curves.push_back(curve);
     }
     curves[4].assign(static_cast<std::size_t>(points), 1e308);
-    const PoolCurves pool = make_pool_curves(points == 1 ? std::vector<double>{0.1}
-                                                         : even_grid(0.0, 0.3, points),
-                                             curves);
-    const std::vector<double> s = points == 1 ? std::vector<double>(7, 0.1)
-                                              : even_grid(0.001, 0.299, 137);
+    const PoolCurves pool = make_pool_curves(
+        points == 1 ? std::vector<double>{0.1} : even_grid(0.0, 0.3, points), curves);
+    const std::vector<double> s =
+        points == 1 ? std::vector<double>(7, 0.1) : even_grid(0.001, 0.299, 137);
     std::vector<double> intensity;
     for (const double x : s) intensity.push_back(0.5 + 0.4 * std::cos(20.0 * x));
     const MeasuredCurve data = measured(s, intensity);
@@ -487,7 +486,8 @@ TEST(CurveSetRules, RepairOfLargeTablesEqualsThePairwiseScan) {
       replace_duplicate_sets(b, c.rows, scratch);
       for (int r = 1; r <= c.rows; ++r) {
         ASSERT_TRUE(std::ranges::equal(a.row(r), b.row(r)))
-            << c.rows << " x " << c.curves << " of " << c.pool << ", trial " << trial << ", row " << r;
+            << c.rows << " x " << c.curves << " of " << c.pool << ", trial " << trial << ", row "
+            << r;
       }
     }
   }
@@ -528,14 +528,16 @@ TEST(CurveSetRules, EveryGenerationRanksTheParentsByTheirOwnFits) {
   // Over a pool whose every fit overflows, the dummy sets of the repair lead: their kept
   // chi-square is the dummy set's own fit.
   const PoolCurves overflowing = make_pool_curves(
-      small.grid, std::vector<std::vector<double>>(4, std::vector<double>(small.grid.size(), 1e308)));
+      small.grid,
+      std::vector<std::vector<double>>(4, std::vector<double>(small.grid.size(), 1e308)));
   settings.curves = 2;
   CurveSetSearch search(overflowing, small.data, settings, -8);
   search.create_population();
   for (int g = 1; g <= 5; ++g) {
     search.run_generation(g);
     ASSERT_EQ(search.table().row(1)[0], dummy_curve) << "generation " << g;
-    EXPECT_EQ(search.fit_row(1).chi_square, search.generation_best()[static_cast<std::size_t>(g - 1)]);
+    EXPECT_EQ(search.fit_row(1).chi_square,
+              search.generation_best()[static_cast<std::size_t>(g - 1)]);
   }
 }
 
