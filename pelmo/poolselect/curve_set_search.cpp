@@ -401,9 +401,39 @@ bool holds(std::span<const int> curves, int c) {
   return std::find(curves.begin(), curves.end(), c) != curves.end();
 }
 
-// True when every curve of part occurs in whole.
-bool all_within(std::span<const int> part, std::span<const int> whole) {
+// Rows longer than this fill a signature's bits, so that it rules nothing out: their distinct
+// curves are found by sorting and compared as sorted lists.
+constexpr std::size_t longest_unsorted_row = 64;
+
+// True when every curve of part occurs in whole; sorted lists are merged, others searched.
+bool all_within(std::span<const int> part, std::span<const int> whole, bool sorted) {
+  if (sorted) return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
   return std::ranges::all_of(part, [&](int c) { return holds(whole, c); });
+}
+
+// Writes the row's distinct curves to distinct and returns their count, with their signature
+// and order-free hash.
+std::size_t distinct_curves(std::span<const int> row, bool sorted, int* distinct,
+                            CurveSignature& signature, std::uint64_t& hash) {
+  std::size_t length = 0;
+  if (sorted) {
+    std::copy(row.begin(), row.end(), distinct);
+    std::sort(distinct, distinct + row.size());
+    length = static_cast<std::size_t>(std::unique(distinct, distinct + row.size()) - distinct);
+  }
+  // Unsorted, a curve whose bit is already set is looked for among the curves before it.
+  for (const int c : sorted ? std::span<const int>(distinct, length) : row) {
+    const std::uint32_t bit = signature_bit(c);
+    std::uint64_t& word = signature.words[bit >> 6];
+    const std::uint64_t flag = std::uint64_t{1} << (bit & 63);
+    if (!sorted) {
+      if ((word & flag) != 0 && holds({distinct, length}, c)) continue;
+      distinct[length++] = c;
+    }
+    word |= flag;
+    hash += hash_share(c);
+  }
+  return length;
 }
 
 }  // namespace
@@ -429,25 +459,15 @@ void replace_duplicate_sets(CurveSetTable& table, int rows, RepairScratch& scrat
     return std::span<const int>(&scratch.curves[i * m],
                                 static_cast<std::size_t>(scratch.lengths[i]));
   };
+  const bool sorted = m > longest_unsorted_row;
   bool dummy_kept = false;
   for (int r = 1; r <= rows; ++r) {
-    // The row's distinct curves, its signature and hash; a curve whose bit is already set is
-    // looked for among the curves before it.
     const std::size_t i = static_cast<std::size_t>(r - 1);
     int* const distinct = &scratch.curves[i * m];
-    std::size_t length = 0;
     CurveSignature signature;
     std::uint64_t hash = 0;
     const std::span<int> row = table.row(r);
-    for (const int c : row) {
-      const std::uint32_t bit = signature_bit(c);
-      std::uint64_t& word = signature.words[bit >> 6];
-      const std::uint64_t flag = std::uint64_t{1} << (bit & 63);
-      if ((word & flag) != 0 && holds({distinct, length}, c)) continue;
-      word |= flag;
-      distinct[length++] = c;
-      hash += hash_share(c);
-    }
+    const std::size_t length = distinct_curves(row, sorted, distinct, signature, hash);
     scratch.lengths[i] = static_cast<int>(length);
     const std::span<const int> own(distinct, length);
     bool covered = dummy_kept && holds(own, dummy_curve);
@@ -455,13 +475,13 @@ void replace_duplicate_sets(CurveSetTable& table, int rows, RepairScratch& scrat
     for (; !covered && scratch.slots[slot] != 0; slot = (slot + 1) & mask) {
       const int q = scratch.slots[slot];
       covered = scratch.hashes[static_cast<std::size_t>(q - 1)] == hash &&
-                list(q).size() == length && all_within(list(q), own);
+                list(q).size() == length && all_within(list(q), own, sorted);
     }
     for (std::size_t k = 0; !covered && k < scratch.short_rows.size(); ++k) {
       const int q = scratch.short_rows[k];
       covered = list(q).size() < length &&
                 bits_within(scratch.signatures[static_cast<std::size_t>(q - 1)], signature) &&
-                all_within(list(q), own);
+                all_within(list(q), own, sorted);
     }
     if (covered) {
       make_dummy(row);

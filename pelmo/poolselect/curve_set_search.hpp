@@ -165,7 +165,9 @@ struct CurveSignature {
 // The distinct curves of the rows and the look-up tables of the repair, kept between calls so
 // that a generation allocates nothing.
 struct RepairScratch {
-  std::vector<int> curves;   // row r's distinct curves in order of first occurrence, from (r - 1) M
+  // Row r's distinct curves from (r - 1) M, in order of first occurrence (ascending in rows of
+  // more than 64 curves).
+  std::vector<int> curves;
   std::vector<int> lengths;  // their count per row (index r - 1)
   std::vector<std::uint64_t> hashes;       // of each row's set of curves, independent of order
   std::vector<CurveSignature> signatures;  // of each row's curves
@@ -176,7 +178,7 @@ struct RepairScratch {
 // row kept before it (or the dummy set, once one exists) all occur in it. An earlier set with
 // as many distinct curves can only be an equal one, found by a hash of the set; only the few
 // kept rows with fewer distinct curves need an inclusion test, most of them ruled out by the
-// signatures. Nothing is sorted, so a row costs some M steps.
+// signatures. Rows of up to 64 curves are not sorted, so such a row costs some M steps.
 void replace_duplicate_sets(CurveSetTable& table, int rows, RepairScratch& scratch);
 // The same with scratch of its own.
 void replace_duplicate_sets(CurveSetTable& table, int rows);

@@ -452,12 +452,13 @@ TEST(CurveSetRules, AveragesAddTheCurvesInRowOrder) {
 
 TEST(CurveSetRules, RepairOfLargeTablesEqualsThePairwiseScan) {
   // Generation-sized tables over small pools, so that repeated curves, sets within sets,
-  // the same set in another order and partly dummy rows are all frequent.
+  // the same set in another order and partly dummy rows are all frequent; rows on either side
+  // of the length where the repair sorts.
   struct Case {
     int rows, curves, pool;
   };
-  const Case cases[] = {{120, 20, 25}, {120, 20, 400}, {130, 19, 30}, {90, 40, 45},
-                        {60, 1, 5},    {60, 2, 6},     {100, 21, 22}};
+  const Case cases[] = {{120, 20, 25}, {120, 20, 400}, {130, 19, 30}, {90, 40, 45}, {60, 1, 5},
+                        {60, 2, 6},    {100, 21, 22},  {40, 64, 70},  {40, 65, 70}, {30, 200, 150}};
   std::int32_t seed = -606;
   for (const Case& c : cases) {
     for (int trial = 0; trial < 20; ++trial) {
