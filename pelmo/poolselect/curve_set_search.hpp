@@ -93,14 +93,27 @@ class CurveFitter {
   // per curve, which makes a generation's 120 fits several times faster), else
   // a = Σ w I f / max(Σ w f², 1e-20).
   CurveFit fit(std::span<const double> average, bool constant);
-  // The interpolated curve f of the last fit at the data points.
+  // The fits of several average curves on the pool grid (curve i at [i n, (i + 1) n)), each
+  // equal bit for bit to fit(): every curve's sums run in fit's order, several curves side by
+  // side, so that their additions overlap instead of waiting on one another.
+  void fit_several(std::span<const double> averages, bool constant, std::span<CurveFit> results);
+  // The interpolated curve f of the last fit() at the data points.
   std::span<const double> fitted_average() const { return interpolated_; }
 
+  // Curves fitted side by side in fit_several.
+  static constexpr int lanes = 8;
+
  private:
+  void fit_lanes(std::span<const double> averages, int count, bool constant,
+                 std::span<CurveFit> results);
+
   const MeasuredCurve& data_;
   GridBrackets brackets_;
+  std::size_t grid_points_;
   std::vector<double> interpolated_, inverse_variance_;
   double sum_1_ = 0.0, sum_i_ = 0.0;  // Σ 1/σ², Σ I/σ²
+  // Scratch of fit_several: the averages and the interpolated curves, lane fastest.
+  std::vector<double> lane_averages_, lane_interpolated_;
 };
 
 // A random integer in 1..m: int(u m + 1) with u from ran1.
@@ -143,14 +156,30 @@ void gene_exchange(int position, std::span<int> row, const CurveSetTable& table,
 // part with their new contents. This form compares entry by entry (M² per pair).
 void replace_duplicates_pairwise(CurveSetTable& table, int rows);
 
-// Sorted distinct copies of the rows, kept between calls so that a generation allocates nothing.
-struct SortedRows {
-  std::vector<int> curves;   // row r's distinct curves ascending from (r - 1) M
-  std::vector<int> lengths;  // their count per row (index r - 1)
+// A 256-bit summary of a set of curves, one bit per curve by a hash: a set whose bits are not
+// all among another's bits cannot lie within it.
+struct CurveSignature {
+  std::uint64_t words[4] = {};
 };
-// The same repair by an inclusion test on sorted copies of the rows (at most 2M steps per
-// pair), with identical results.
-void replace_duplicate_sets(CurveSetTable& table, int rows, SortedRows& scratch);
+
+// The distinct curves of the rows and the look-up tables of the repair, kept between calls so
+// that a generation allocates nothing.
+struct RepairScratch {
+  // Row r's distinct curves from (r - 1) M, in order of first occurrence (ascending in rows of
+  // more than 64 curves).
+  std::vector<int> curves;
+  std::vector<int> lengths;  // their count per row (index r - 1)
+  std::vector<std::uint64_t> hashes;       // of each row's set of curves, independent of order
+  std::vector<CurveSignature> signatures;  // of each row's curves
+  std::vector<int> slots;                  // open-addressed kept rows by hash, 0 for a free slot
+  std::vector<int> short_rows;             // kept rows with fewer than M distinct curves
+};
+// The same repair with identical results, row by row: a row is replaced when the curves of a
+// row kept before it (or the dummy set, once one exists) all occur in it. An earlier set with
+// as many distinct curves can only be an equal one, found by a hash of the set; only the few
+// kept rows with fewer distinct curves need an inclusion test, most of them ruled out by the
+// signatures. Rows of up to 64 curves are not sorted, so such a row costs some M steps.
+void replace_duplicate_sets(CurveSetTable& table, int rows, RepairScratch& scratch);
 // The same with scratch of its own.
 void replace_duplicate_sets(CurveSetTable& table, int rows);
 
@@ -184,6 +213,7 @@ class CurveSetSearch {
  private:
   void mutate_copies();
   void cross_parents();
+  void fit_all_rows();
   void select_best_rows();
 
   const PoolCurves& pool_;
@@ -195,7 +225,18 @@ class CurveSetSearch {
   CurveFitter fitter_;
   std::vector<double> average_, chi_, sorted_chi_, generation_best_;
   std::vector<int> counts_;
-  SortedRows sorted_rows_;
+  RepairScratch repair_scratch_;
+  // A parent keeps the chi-square of the copied row it came from (index b, source 0 when
+  // none) while it still holds that row's curves in that order: its fit would repeat it bit
+  // for bit. The dummy set's chi-square is found once.
+  std::vector<int> parent_source_;
+  std::vector<double> parent_chi_;
+  double dummy_chi_ = 0.0;
+  bool dummy_chi_known_ = false;
+  // Rows still to fit in a generation, their averages and fits, and the rows in rank order.
+  std::vector<int> pending_rows_, rank_order_, rank_source_;
+  std::vector<double> pending_averages_;
+  std::vector<CurveFit> pending_fits_;
   double best_chi_ = 1.0e20;
   int best_cycle_ = 0;
   std::vector<double> best_experimental_, best_fit_;

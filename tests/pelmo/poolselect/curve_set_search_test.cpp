@@ -1,13 +1,17 @@
 // The curve-set search: the fitness closed forms (the dummy set, a constant offset), the
-// brackets against regrid, the draw rules as one table, the duplicate repair by sorted
-// inclusion against the pairwise scan, the selection's tie rule and the seeded repeat.
+// brackets against regrid, the draw rules as one table, the duplicate repair against the
+// pairwise scan, the selection's tie rule and the seeded repeat; the fast paths of a
+// generation (fits side by side, blocked averages, kept parent fits) against the plain forms,
+// bit for bit.
 #include "curve_set_search.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <string>
 
 #include "num/dense.hpp"                   // for linlsq
 #include "num/random.hpp"                  // for ran1
@@ -362,6 +366,180 @@ TEST(CurveSetRules, ASeedRepeatsTheSearch) {
     return std::make_pair(row_of(search, 1), search.best_chi());
   };
   EXPECT_EQ(run(), run());
+}
+
+// Curves of a pool whose values span many orders of magnitude, so that any change in the
+// order of a sum shows in the last bits.
+PoolCurves wide_pool(int count, int points, std::int32_t seed) {
+  std::vector<std::vector<double>> curves(static_cast<std::size_t>(count));
+  for (std::vector<double>& curve : curves) {
+    for (int k = 0; k < points; ++k) curve.push_back(std::pow(10.0, 16.0 * ran1(seed) - 8.0));
+  }
+  return make_pool_curves(even_grid(0.0, 0.3, points), curves);
+}
+
+TEST(CurveFitter, SideBySideFitsEqualTheSingleFits) {
+  // Groups around the lane count, with the dummy's zeros and an overflowing curve among them,
+  // on grids of one, two and 51 points, with and without the constant.
+  for (const int points : {1, 2, 51}) {
+    std::vector<std::vector<double>> curves;
+    std::int32_t seed = -31;
+    for (int c = 0; c < 19; ++c) {
+      std::vector<double> curve;
+      for (int k = 0; k < points; ++k) curve.push_back(0.2 + ran1(seed));
+      curves.push_back(curve);
+    }
+    curves[4].assign(static_cast<std::size_t>(points), 1e308);
+    const PoolCurves pool = make_pool_curves(
+        points == 1 ? std::vector<double>{0.1} : even_grid(0.0, 0.3, points), curves);
+    const std::vector<double> s =
+        points == 1 ? std::vector<double>(7, 0.1) : even_grid(0.001, 0.299, 137);
+    std::vector<double> intensity;
+    for (const double x : s) intensity.push_back(0.5 + 0.4 * std::cos(20.0 * x));
+    const MeasuredCurve data = measured(s, intensity);
+    for (const int count : {1, 7, 8, 9, 19, 20}) {
+      std::vector<double> averages;
+      for (int c = 1; c <= count; ++c) {
+        const std::span<const double> curve = pool.curve(c < 20 ? c : dummy_curve);
+        averages.insert(averages.end(), curve.begin(), curve.end());
+      }
+      for (const bool constant : {true, false}) {
+        CurveFitter fitter(pool, data);
+        std::vector<CurveFit> several(static_cast<std::size_t>(count));
+        fitter.fit_several(averages, constant, several);
+        for (int c = 0; c < count; ++c) {
+          const CurveFit single = fitter.fit(
+              std::span<const double>(averages).subspan(static_cast<std::size_t>(c * points),
+                                                        static_cast<std::size_t>(points)),
+              constant);
+          const CurveFit& other = several[static_cast<std::size_t>(c)];
+          const std::string where = "points " + std::to_string(points) + " count " +
+                                    std::to_string(count) + " curve " + std::to_string(c) +
+                                    (constant ? " with constant" : "");
+          // Bit for bit, NaN included.
+          EXPECT_EQ(std::memcmp(&single, &other, sizeof single), 0)
+              << where << ": " << single.chi_square << " " << other.chi_square;
+        }
+      }
+    }
+  }
+}
+
+TEST(CurveSetRules, AveragesAddTheCurvesInRowOrder) {
+  // Grids on either side of the point blocks and rows longer than a group of looked-up curves,
+  // with dummies: every value equals the sum taken curve after curve, then scaled by 1/M.
+  for (const int points : {1, 15, 16, 17, 51}) {
+    const PoolCurves pool = wide_pool(40, points, -3 - points);
+    std::int32_t seed = -11;
+    for (const int m : {1, 20, 31, 32, 33, 70}) {
+      std::vector<int> row;
+      for (int i = 0; i < m; ++i) {
+        row.push_back(random_integer(8, seed) == 1 ? dummy_curve : random_integer(40, seed));
+      }
+      std::vector<double> expected(static_cast<std::size_t>(points), 0.0);
+      for (const int c : row) {
+        for (int k = 0; k < points; ++k) {
+          expected[static_cast<std::size_t>(k)] += pool.curve(c)[static_cast<std::size_t>(k)];
+        }
+      }
+      for (double& v : expected) v *= 1.0 / m;
+      std::vector<double> average(static_cast<std::size_t>(points), -1.0);
+      ave_scat(row, pool, average);
+      EXPECT_EQ(average, expected) << "points " << points << " curves " << m;
+    }
+  }
+}
+
+TEST(CurveSetRules, RepairOfLargeTablesEqualsThePairwiseScan) {
+  // Generation-sized tables over small pools, so that repeated curves, sets within sets,
+  // the same set in another order and partly dummy rows are all frequent; rows on either side
+  // of the length where the repair sorts.
+  struct Case {
+    int rows, curves, pool;
+  };
+  const Case cases[] = {{120, 20, 25}, {120, 20, 400}, {130, 19, 30}, {90, 40, 45}, {60, 1, 5},
+                        {60, 2, 6},    {100, 21, 22},  {40, 64, 70},  {40, 65, 70}, {30, 200, 150}};
+  std::int32_t seed = -606;
+  for (const Case& c : cases) {
+    for (int trial = 0; trial < 20; ++trial) {
+      CurveSetTable a(c.rows, c.curves);
+      for (int r = 1; r <= c.rows; ++r) {
+        const std::span<int> row = a.row(r);
+        const int kind = random_integer(6, seed);
+        if (kind == 1 && r > 1) {
+          // An earlier row shuffled.
+          const int earlier = random_integer(r - 1, seed);
+          std::ranges::copy(a.row(earlier), row.begin());
+          for (int p = c.curves - 1; p > 0; --p) {
+            std::swap(row[static_cast<std::size_t>(p)],
+                      row[static_cast<std::size_t>(random_integer(p + 1, seed) - 1)]);
+          }
+          continue;
+        }
+        for (int& entry : row) {
+          entry = random_integer(40, seed) == 1 ? dummy_curve : random_integer(c.pool, seed);
+        }
+        if (kind == 2) std::fill(row.begin(), row.end(), dummy_curve);
+      }
+      CurveSetTable b = a;
+      replace_duplicates_pairwise(a, c.rows);
+      RepairScratch scratch;
+      replace_duplicate_sets(b, c.rows, scratch);
+      for (int r = 1; r <= c.rows; ++r) {
+        ASSERT_TRUE(std::ranges::equal(a.row(r), b.row(r)))
+            << c.rows << " x " << c.curves << " of " << c.pool << ", trial " << trial << ", row "
+            << r;
+      }
+    }
+  }
+}
+
+TEST(CurveSetRules, EveryGenerationRanksTheParentsByTheirOwnFits) {
+  // The parents' chi-squares are kept from the rows they were copied from: after every
+  // generation the best chi-square is row 1's fit taken afresh, and the parents rank in
+  // order. A parent changed between generations (here the best set made a poor one, then
+  // reordered) is fitted again, not ranked by its former chi-square.
+  SmallSearch small(30, false);
+  SearchSettings settings;
+  settings.sets = 8;
+  settings.curves = 5;
+  settings.crossings = 6;
+  settings.generations = 60;
+  for (const bool constant : {true, false}) {
+    settings.constant = constant;
+    CurveSetSearch search(small.pool, small.data, settings, -71);
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+      search.create_population();
+      for (int g = 1; g <= settings.generations; ++g) {
+        if (g % 10 == 0) std::ranges::fill(search.table().row(1), 1);
+        if (g % 10 == 5) std::ranges::reverse(search.table().row(1));
+        search.run_generation(g);
+        const double best = search.generation_best()[static_cast<std::size_t>(g - 1)];
+        ASSERT_EQ(search.fit_row(1).chi_square, best) << "generation " << g;
+        for (int b = 2; b <= settings.sets; ++b) {
+          ASSERT_LE(search.fit_row(b - 1).chi_square, search.fit_row(b).chi_square)
+              << "generation " << g << " rank " << b;
+        }
+      }
+      // The cycle's best set, sorted within the row, is fitted afresh.
+      const double chi = search.finish_cycle(cycle);
+      EXPECT_EQ(chi, std::sqrt(search.fit_row(1).chi_square));
+    }
+  }
+  // Over a pool whose every fit overflows, the dummy sets of the repair lead: their kept
+  // chi-square is the dummy set's own fit.
+  const PoolCurves overflowing = make_pool_curves(
+      small.grid,
+      std::vector<std::vector<double>>(4, std::vector<double>(small.grid.size(), 1e308)));
+  settings.curves = 2;
+  CurveSetSearch search(overflowing, small.data, settings, -8);
+  search.create_population();
+  for (int g = 1; g <= 5; ++g) {
+    search.run_generation(g);
+    ASSERT_EQ(search.table().row(1)[0], dummy_curve) << "generation " << g;
+    EXPECT_EQ(search.fit_row(1).chi_square,
+              search.generation_best()[static_cast<std::size_t>(g - 1)]);
+  }
 }
 
 }  // namespace
