@@ -8,6 +8,7 @@
 #include "criteria.hpp"         // for write_expert_file
 #include "job.hpp"              // for run_job
 #include "parameter_table.hpp"  // for ParameterTable
+#include "plot/plot.hpp"        // for window_build
 #include "result_file.hpp"      // for version_text
 #include "sys/clock.hpp"        // for local_clock_now
 #include "sys/fixed_text.hpp"   // for padded_text
@@ -22,6 +23,11 @@ namespace {
 
 constexpr int result_unit = 2;
 constexpr std::string_view graphics_word = "UNIXGNU";
+// The plot region of the window build: the window's first rows hold the caption and the Rg
+// line and its last ones the ALPHA line and the stamp, so the plot keeps margins on every side
+// (those of the PC graphics word) for the axis drawn at the top of the fit plot and the labels
+// left of the y axis.
+constexpr std::string_view window_region_word = "IBMMSC ";
 constexpr std::string_view banner_separator =
     "                - - - - - - - - - - - - - - - - - - - - - - - - - ";
 
@@ -91,7 +97,7 @@ void run_pdis() {
   // The plots: the library's back end, the region of the graphics word, the terminals.
   static PlotCalls library_plots;
   state.plots.calls = &library_plots;
-  const PlotRegion region = gralim(graphics_word);
+  const PlotRegion region = gralim(window_build() ? window_region_word : graphics_word);
   state.plots.x0 = region.x_origin;
   state.plots.y0 = region.y_origin;
   state.plots.xl = region.x_length;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -86,6 +87,35 @@ std::string colour_changes(const Unit& unit) {
   }
   return coloured ? text : std::string();
 }
+
+// The text windows grow and shrink with the frame's window area, by as much as the area, so
+// that a larger frame shows more rows of them; a text window keeps at least its smallest size.
+// Graphics windows keep the size of their image, and a maximised or minimised text window is
+// the window area's to place.
+class AreaGrowthWatcher : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Resize) return false;
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    const auto* area = qobject_cast<QWidget*>(watched);
+    Session* s = current_session();
+    if (!s || !area || !area->isVisible() || !resize->oldSize().isValid()) return false;
+    const QSize change = resize->size() - resize->oldSize();
+    if (change.isNull()) return false;
+    std::vector<QMdiSubWindow*> windows;
+    {
+      std::lock_guard<std::mutex> guard(s->units_lock);
+      for (auto& [number, unit] : s->units)
+        if (unit->kind == Unit::Kind::text && unit->window) windows.push_back(unit->window);
+    }
+    for (QMdiSubWindow* window : windows) {
+      if (!window->isVisible() || window->isMaximized() || window->isMinimized()) continue;
+      window->resize((window->size() + change).expandedTo(window->minimumSizeHint()));
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -868,6 +898,7 @@ int Session::run(const std::function<int()>& program) {
   // the process.
   frame->installEventFilter(new FrameCloseWatcher(frame));
   area = new QMdiArea(frame);
+  area->installEventFilter(new AreaGrowthWatcher(area));
   frame->setCentralWidget(area);
   QScreen* primary = QGuiApplication::primaryScreen();
   screen = options_.screen ? *options_.screen

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -496,6 +497,55 @@ TEST(WindowTextBuffer, PlaceGrowsWithItsWindow) {
   EXPECT_EQ(rows_before, 5);
   EXPECT_EQ(rows_after, 15);
   EXPECT_EQ(shown_last, "line 30");  // the line above the cursor's empty line
+}
+
+// The text windows grow with the frame, as rigidfitqw's command window does when its frame is
+// enlarged: by as many rows and columns as the frame grows, the cursor's line in sight, and
+// back when the frame shrinks again; a graphics window keeps its size.
+TEST(WindowTextBuffer, PlaceGrowsWithTheFrame) {
+  struct Seen {
+    int rows = 0;
+    QSize text, graphics;
+    std::string last;  // the line above the cursor's empty line, at the foot of the place
+  };
+  std::vector<Seen> seen;
+  const auto run = run_session("key Enter\n", [&] {
+    qw::open_text_window(6, "Command Window", 0, 0, 40, 5);
+    for (int k = 1; k <= 30; ++k) qw::write_text(6, "line " + std::to_string(k) + "\n");
+    qw::open_graphics_window(15, "Graphics Window", 64, 48, 400, 0);
+    auto look = [&] {
+      qw::session().gui_call([&] {
+        qw::Unit* text = qw::session().find_unit(6);
+        qw::Unit* graphics = qw::session().find_unit(15);
+        seen.push_back({text->rows, text->view->size(), graphics->view->size(),
+                        text->lines[static_cast<std::size_t>(text->top + text->rows - 2)]});
+      });
+    };
+    auto grow_frame = [&](int width, int height) {
+      qw::session().gui_call([&] {
+        QMainWindow* frame = qw::session().frame;
+        frame->resize(frame->width() + width, frame->height() + height);
+      });
+    };
+    look();
+    grow_frame(80, 10 * 16);
+    look();
+    grow_frame(-80, -10 * 16);
+    look();
+    qw::wait_key(15);
+  });
+  EXPECT_EQ(run.status, 0) << run.trace;
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].rows, 5);
+  EXPECT_EQ(seen[0].text, QSize(40 * 8, 5 * 16));
+  EXPECT_EQ(seen[1].rows, 15);
+  EXPECT_EQ(seen[1].text, QSize(40 * 8 + 80, 15 * 16));
+  EXPECT_EQ(seen[2].rows, 5);
+  EXPECT_EQ(seen[2].text, seen[0].text);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.last, "line 30");
+    EXPECT_EQ(s.graphics, QSize(64, 48));
+  }
 }
 
 // A raised dialog is the innermost open one: a step by control number reaches it, not the

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
+
+#include <QImage>
 
 #include "plot/plot.hpp"
 #include "plot/windows/bead_drawing.hpp"
@@ -334,6 +338,57 @@ TEST(WindowPlot, DegenerateInput) {
   EXPECT_EQ(count(run, "draw 15 line 0,30 40,0"), 1u);
   // The point that is not a number is skipped and breaks the line: 3 of 5 segments.
   EXPECT_EQ(count(run, "draw 15 line") - 1 - 1 - 6 - 1, 3u) << run.trace;
+}
+
+// The axis titles and tick labels of a plot without margins (mode -2) fall outside its
+// viewport, in the window's margins: each comes out whole, with as many pixels in its cells of
+// the window's picture as the same text written once more in the free right margin.
+TEST(WindowPlot, AxisTextsOutsideTheViewportComeOutWhole) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("pelmo-qw-labels-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string png = (dir / "plot.png").string();
+  qw::Options options;
+  options.screen = qw::Size{800, 600};
+  std::vector<std::string> axis_texts;
+  const auto run = run_session("snapshot 15 " + png + "\nkey Enter\n", [&] {
+    stapro();
+    opengr("FULL", "");
+    reglim(0.2, 0.2, 0.6, 0.6, -2, 0, 45, 0, 0.4);
+    axes("R", 0, 0, -1, "P(R)", 0, 0, -1);
+    axis_texts = {"R", "P(R)", "0.0", "40.0", "0.00", "0.40"};
+    for (std::size_t i = 0; i < axis_texts.size(); ++i)
+      wrtext(axis_texts[i], 10 + 2 * static_cast<int>(i), 88, 0);
+    endgr();
+  }, options);
+  ASSERT_EQ(run.status, 0) << run.trace;
+  const QImage image(QString::fromStdString(png));
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(image.size(), QSize(800, 600)) << run.trace;
+  // The black pixels in the cells of a text drawn at a pixel (8 by 12 cells).
+  auto black_in = [&](int x, int y, std::size_t length) {
+    int n = 0;
+    for (int j = y; j < y + 12; ++j)
+      for (int i = x; i < x + 8 * static_cast<int>(length); ++i)
+        n += image.valid(i, j) && (image.pixel(i, j) & 0xFFFFFFu) == 0;
+    return n;
+  };
+  for (const std::string& text : axis_texts) {
+    std::vector<std::pair<int, int>> at;  // the axis text first, then the copy in the margin
+    for (const std::string& line : run.lines("draw 15 text ")) {
+      if (line.size() < text.size() + 2 ||
+          line.compare(line.size() - text.size() - 2, text.size() + 2, "\"" + text + "\"") != 0)
+        continue;
+      int x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "draw 15 text %d,%d", &x, &y), 2) << line;
+      at.emplace_back(x, y);
+    }
+    ASSERT_EQ(at.size(), 2u) << text << "\n" << run.trace;
+    const int whole = black_in(at[1].first, at[1].second, text.size());
+    EXPECT_GT(whole, 0) << text;
+    EXPECT_EQ(black_in(at[0].first, at[0].second, text.size()), whole)
+        << text << " at " << at[0].first << "," << at[0].second;
+  }
 }
 
 // Lattice points (g, e) with g² + e² <= b², counted by brute force.

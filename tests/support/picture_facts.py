@@ -16,7 +16,11 @@ def paeth(a, b, c):
     return b if pb <= pc else c
 
 
-def png_facts(data):
+def inside(box, x, y):
+    return box is None or (box[0] <= x < box[2] and box[1] <= y < box[3])
+
+
+def png_facts(data, box):
     at, idat, header = 8, b"", None
     while at + 8 <= len(data):
         length, kind = struct.unpack(">I4s", data[at:at + 8])
@@ -50,12 +54,13 @@ def png_facts(data):
                     corner = previous[i - channels] if i >= channels else 0
                     line[i] = (line[i] + paeth(left, up, corner)) & 255
         for x in range(width):
-            colours.add(bytes(line[x * channels:x * channels + 3]))
+            if inside(box, x, row):
+                colours.add(bytes(line[x * channels:x * channels + 3]))
         previous = line
-    return "PNG", width, height, len(colours)
+    return "PNG", width, height, colours
 
 
-def bmp_facts(data):
+def bmp_facts(data, box):
     offset, = struct.unpack("<I", data[10:14])
     width, height, _, bits, compression = struct.unpack("<iiHHI", data[18:34])
     if bits not in (24, 32) or compression not in (0, 3):
@@ -65,20 +70,30 @@ def bmp_facts(data):
     colours = set()
     for row in range(abs(height)):
         line = data[offset + row * stride:offset + row * stride + width * size]
+        # Rows are stored from the bottom up unless the height is negative.
+        y = abs(height) - 1 - row if height > 0 else row
         for x in range(width):
-            colours.add(line[x * size:x * size + 3])
-    return "BMP", width, abs(height), len(colours)
+            if inside(box, x, y):
+                colours.add(bytes(reversed(line[x * size:x * size + 3])))
+    return "BMP", width, abs(height), colours
 
 
 def main():
     with open(sys.argv[1], "rb") as f:
         data = f.read()
+    box = tuple(int(v) for v in sys.argv[2:6]) if len(sys.argv) >= 6 else None
     facts = None
     if data.startswith(b"\x89PNG\r\n\x1a\n"):
-        facts = png_facts(data)
+        facts = png_facts(data, box)
     elif data.startswith(b"BM"):
-        facts = bmp_facts(data)
-    print("unknown" if facts is None else "%s %d %d colours %d" % facts)
+        facts = bmp_facts(data, box)
+    if facts is None:
+        print("unknown")
+        return
+    kind, width, height, colours = facts
+    print("%s %d %d colours %d" % (kind, width, height, len(colours)))
+    if box is not None:
+        print(" ".join(sorted("#" + c.hex().upper() for c in colours)))
 
 
 main()

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,23 @@ inline std::optional<PictureFacts> picture_facts(const std::string& path) {
   if (run.exit_status != 0 || !(in >> facts.format >> facts.width >> facts.height >> word >> facts.colours))
     return std::nullopt;
   return facts;
+}
+
+// The colours ("#RRGGBB") of a picture's pixels inside a box (right and bottom not included);
+// nothing for a file that is no picture of the two formats.
+inline std::optional<std::vector<std::string>> picture_colours_in(const std::string& path, int left,
+                                                                  int top, int right, int bottom) {
+  const ProcessRun run = run_process(
+      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/support/picture_facts.py", path,
+                           std::to_string(left), std::to_string(top), std::to_string(right),
+                           std::to_string(bottom)});
+  std::istringstream in(run.output);
+  std::string facts_line, colour;
+  if (run.exit_status != 0 || !std::getline(in, facts_line) || facts_line == "unknown")
+    return std::nullopt;
+  std::vector<std::string> colours;
+  while (in >> colour) colours.push_back(colour);
+  return colours;
 }
 
 struct PdfFacts {

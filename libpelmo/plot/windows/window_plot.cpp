@@ -225,12 +225,14 @@ void WindowPlot::text_in_window(std::string_view text, int x, int y) {
   draw_text_at_pen(text, whole_window(), cell_);
 }
 
+// The axis titles and tick labels stand in the margins round the viewport, so they are clipped
+// to the window, not to the viewport, and come out whole.
 void WindowPlot::draw_x_axis(std::string_view title, double step, double axis_y, int mode) {
   const int e = axis_exponent(x_min_, x_max_);
   move_world(false, x_min_, axis_y, false);
   move_world(false, x_max_, axis_y, true);
   move_pixels(true, -15 * cell_.width, static_cast<int>(1.75 * cell_.height), false);
-  draw_text_at_pen(axis_title(title, e), viewport_, cell_);
+  text_at_pen(axis_title(title, e));
   if (mode == -2) {
     move_world(false, x_min_, y_max_, false);
     move_world(false, x_max_, y_max_, true);
@@ -254,7 +256,7 @@ void WindowPlot::draw_x_axis(std::string_view title, double step, double axis_y,
       pen_y_ = base_y;
     }
     move_pixels(true, -(ticks.width - ticks.decimals - 2) * cell_.width, cell_.height / 2, false);
-    draw_text_at_pen(label_text(std::abs(e) >= 3 ? t / scale : t, ticks.format), viewport_, cell_);
+    text_at_pen(label_text(std::abs(e) >= 3 ? t / scale : t, ticks.format));
     if (mode == -2) {
       move_world(false, t, y_max_, false);
       move_pixels(true, 0, cell_.height / 2, true);
@@ -267,7 +269,7 @@ void WindowPlot::draw_y_axis(std::string_view title, double step, double axis_x,
   move_world(false, axis_x, y_min_, false);
   move_world(false, axis_x, y_max_, true);
   move_pixels(true, cell_.width, -static_cast<int>(1.5 * cell_.height), false);
-  draw_text_at_pen(axis_title(title, e), viewport_, cell_);
+  text_at_pen(axis_title(title, e));
   if (mode == -2) {
     move_world(false, x_max_, y_min_, false);
     move_world(false, x_max_, y_max_, true);
@@ -290,7 +292,7 @@ void WindowPlot::draw_y_axis(std::string_view title, double step, double axis_x,
       pen_y_ = base_y;
     }
     move_pixels(true, -ticks.width * cell_.width, 0, false);
-    draw_text_at_pen(label_text(std::abs(e) >= 3 ? t / scale : t, ticks.format), viewport_, cell_);
+    text_at_pen(label_text(std::abs(e) >= 3 ? t / scale : t, ticks.format));
     if (mode == -2) {
       move_world(false, x_max_, t, false);
       move_pixels(true, -(cell_.height / 2), 0, true);

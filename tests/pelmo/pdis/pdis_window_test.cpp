@@ -1,14 +1,17 @@
 // The window build of pdis run offscreen on the conalbumin curve: the INPUT1 file dialog with
 // its title and filters, repeated after a cancel, the chosen name used and not asked again; no
 // dialog when pdis.cfg gives INPUT1; the five plots with their captions and points; the result
-// file equal to the console program's on the same answers; a screenshot of the p(r) plot on an
-// X server; and a run that nothing answers ending at once.
+// file equal to the console program's on the same answers; on lysozyme's curve the axes of the
+// fit and p(r) plots clear of the title lines and inside the window; a screenshot of the p(r)
+// plot on an X server; and a run that nothing answers ending at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,86 @@ TEST_F(PdisWindow, NoDialogWhenTheConfigurationGivesTheFile) {
   EXPECT_TRUE(trace_lines(trace(), "file-dialog").empty());
   EXPECT_EQ(plots_of(trace()).size(), 5u);
   EXPECT_TRUE(fs::exists("pdis.out"));
+}
+
+// A text drawn into the graphics window as the trace shows it: its cells' box in window pixels
+// (without its leading and trailing blanks) and its colour.
+struct DrawnText {
+  std::string text;
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom not included
+  std::string colour;
+};
+
+std::optional<DrawnText> drawn_text(const std::string& line) {
+  int x = 0, y = 0, w = 0, h = 0;
+  char colour[8] = {};
+  if (std::sscanf(line.c_str(), "draw 15 text %d,%d cell %dx%d #%6s", &x, &y, &w, &h, colour) != 5)
+    return std::nullopt;
+  const std::size_t open = line.find('"'), close = line.rfind('"');
+  if (open == close) return std::nullopt;
+  const std::string text = line.substr(open + 1, close - open - 1);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::nullopt;
+  const std::size_t last = text.find_last_not_of(' ');
+  const int from = x + static_cast<int>(first) * w;
+  return DrawnText{text.substr(first, last - first + 1), from, y,
+                   from + static_cast<int>(last - first + 1) * w, y + h, colour};
+}
+
+bool overlap(const DrawnText& a, const DrawnText& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The fit and p(r) plots of lysozyme's curve: the axes (the fit plot's s axis runs along the
+// top of its plot) leave the two title lines above the plot untouched, and every axis title
+// and tick label lies wholly inside the window. Checked on the trace's text positions and on
+// the picture of the window: inside each title line there is nothing but its own colour on the
+// white ground.
+TEST_F(PdisWindow, AxesOfTheFitAndDistributionKeepClearOfTheTitles) {
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples/lysozyme_saxs.dat", "lysozyme.dat");
+  // PLOINP "n", RMAX 45, the ALPHA search without its plot, PLORES "y", EVAERR "n".
+  const std::string input = "\n\n\n\n\n\nn\n\n\n\n\n\n45\n\n\n\n\nn\ny\n\nn\nn\n";
+  const fs::path fit_png = dir_ / "fit.png", distribution_png = dir_ / "distribution.png";
+  script("file -> " + (dir_ / "lysozyme.dat").string() + "\nsnapshot 15 " + fit_png.string() +
+         "\nkey Enter\nsnapshot 15 " + distribution_png.string() + "\nkey Enter\n");
+  const ProcessRun run = run_process(program_path("pdisqw"), {}, {input});
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  const auto plots = plots_of(trace());
+  ASSERT_EQ(plots.size(), 2u) << trace();
+  const fs::path pictures[] = {fit_png, distribution_png};
+  for (std::size_t p = 0; p < plots.size(); ++p) {
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(plots[p][0].c_str(), "open-graphics 15 \"Graphics Window\" %dx%d", &width,
+                          &height), 2) << plots[p][0];
+    // The axes come first; the caption and the Rg line are the title lines above the plot.
+    std::vector<DrawnText> axis_texts, titles;
+    for (const std::string& line : plots[p]) {
+      const auto text = drawn_text(line);
+      if (!text) continue;
+      const bool title = text->text.find("Input file(s)") != std::string::npos ||
+                         text->text.find(" space: Rg = ") != std::string::npos;
+      if (title) titles.push_back(*text);
+      if (titles.empty() && !title) axis_texts.push_back(*text);
+    }
+    ASSERT_EQ(titles.size(), 2u) << p;
+    ASSERT_GE(axis_texts.size(), 2u + 6u) << p;  // two axis titles and their labels
+    for (const DrawnText& a : axis_texts) {
+      EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= width && a.bottom <= height)
+          << "plot " << p << ": \"" << a.text << "\" at " << a.left << "," << a.top
+          << " outside the window of " << width << "x" << height;
+      for (const DrawnText& t : titles)
+        EXPECT_FALSE(overlap(a, t)) << "plot " << p << ": \"" << a.text << "\" over \"" << t.text
+                                    << "\"";
+    }
+    for (const DrawnText& t : titles) {
+      const auto colours =
+          pelmo::testing::picture_colours_in(pictures[p].string(), t.left, t.top, t.right, t.bottom);
+      ASSERT_TRUE(colours) << pictures[p];
+      // Sorted as the tool lists them: blue or red before white.
+      EXPECT_EQ(*colours, (std::vector<std::string>{"#" + t.colour, "#FFFFFF"}))
+          << "plot " << p << ": inside \"" << t.text << "\"";
+    }
+  }
 }
 
 TEST_F(PdisWindow, ScreenshotOfTheDistributionOnAnXServer) {
