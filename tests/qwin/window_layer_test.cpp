@@ -222,8 +222,11 @@ TEST(WindowLayer, TextKeepsTheColourItWasWrittenIn) {
   for (const Cell& c : {Cell{0, 0, black}, Cell{1, 0, red}, Cell{1, 1, red}, Cell{1, 2, blue},
                         Cell{1, 3, blue}, Cell{2, 1, blue}, Cell{3, 3, red}, Cell{3, 6, green}}) {
     EXPECT_GT(ink(c.row, c.column, c.rgb), 3) << c.row << "," << c.column;
-    for (unsigned other : {black, red, blue, green})
-      if (other != c.rgb) EXPECT_EQ(ink(c.row, c.column, other), 0) << c.row << "," << c.column;
+    for (unsigned other : {black, red, blue, green}) {
+      if (other != c.rgb) {
+        EXPECT_EQ(ink(c.row, c.column, other), 0) << c.row << "," << c.column;
+      }
+    }
   }
   fs::remove_all(dir);
 }
