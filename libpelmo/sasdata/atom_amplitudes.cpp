@@ -10,6 +10,11 @@
 #include <cassert>
 #include <cmath>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "num/vector_clones.hpp"          // for PELMO_VECTOR_CLONES
 #include "sasdata/curve_conditioning.hpp"   // for regrid
 #include "sasdata/geometry.hpp"             // for angular_tables
 #include "sasdata/multipole_tables.hpp"     // for factorial_tables, indxlm
@@ -52,7 +57,6 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
   assert(a && c && angular_tables().max_order >= setup.lmax);
   const int count = packed_count(setup.lmax);
   const FactorialTables& f = factorial_tables();
-  harmonics_.assign(count, Complex(0, 0));
   norm_.assign(count, 0.0);
   for (int l = 0; l <= setup.lmax; ++l) {
     for (int m = 0; m <= l; ++m) {
@@ -70,7 +74,10 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
 
 void AtomAmplitudeAccumulator::add_block(std::span<const TypedAtom> atoms) {
   assert(static_cast<int>(atoms.size()) <= atom_block_size);
+  kept_.clear();
+  harmonics_.clear();
   for (const TypedAtom& atom : atoms) add_atom(atom);
+  if (!setup_.envelope_only) add_kept_atoms();
 }
 
 void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
@@ -98,31 +105,27 @@ void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
   g_moment_[2] += g * atom.z;
   r2_sum_ += r2;
   if (r2 == 0.0) {
-    add_centre_atom(atom);
+    keep_centre_atom(atom);
     return;
   }
   const double r = std::sqrt(r2);
   const double cos_theta = atom.z / r;
   const double theta = std::acos(cos_theta);
   update_envelope(atom, r2, r, theta);
-  if (!setup_.envelope_only) add_amplitudes(atom, r, cos_theta, azimuth(atom.x, atom.y));
+  if (!setup_.envelope_only) keep_for_amplitudes(atom, r, cos_theta, azimuth(atom.x, atom.y));
 }
 
 // An atom at the geometric centre has no direction: only its l = 0 term, j_0 = 1 and
 // Y_00 = 1/sqrt(4π), adds to the amplitudes (left out, its scattering would be lost).
-void AtomAmplitudeAccumulator::add_centre_atom(const TypedAtom& atom) {
+void AtomAmplitudeAccumulator::keep_centre_atom(const TypedAtom& atom) {
   if (setup_.envelope_only) return;
-  const double y00 = 1.0 / std::sqrt(4 * pi);
-  const TypeFormFactors& f = form_factors_of(atom);
-  const double* g = volume_weights_of(atom.type);
-  for (int j = 1; j <= static_cast<int>(setup_.s.size()); ++j) {
-    if (atom.dummy_residue) {
-      a_->point(j)[0] += y00 * setup_.residue_form_factor[j - 1];
-    } else {
-      a_->point(j)[0] += y00 * f(j, atom.type);
-      c_->point(j)[0] += y00 * g[g_step_ * (j - 1)];
-    }
-  }
+  KeptAtom kept;
+  kept.centre = true;
+  kept.form_factor =
+      atom.dummy_residue ? setup_.residue_form_factor.data() : form_factors_of(atom).points_of(atom.type);
+  if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
+  kept_.push_back(kept);
+  harmonics_.resize(harmonics_.size() + packed_count(setup_.lmax), Complex(0, 0));
 }
 
 void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2, double r,
@@ -154,46 +157,117 @@ void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2,
   }
 }
 
-void AtomAmplitudeAccumulator::add_amplitudes(const TypedAtom& atom, double r, double cos_theta,
-                                              double phi) {
+void AtomAmplitudeAccumulator::keep_for_amplitudes(const TypedAtom& atom, double r,
+                                                   double cos_theta, double phi) {
   const AngularTables& grid = angular_tables();
   const int lmax = setup_.lmax;
   const double u = (cos_theta + 1) * 500.0000025;
   const int node = std::min(static_cast<int>(u + 1.0001), 1000);
   const double w = u + 1 - node;
   const int row = static_cast<int>(phi * 1000 / pi + 1.5) - 1;
+  const std::size_t at = harmonics_.size();
+  harmonics_.resize(at + packed_count(lmax));
+  Complex* harmonics = harmonics_.data() + at;
   for (int l = 0; l <= lmax; ++l) {
     for (int m = 0; m <= l; ++m) {
       const int j = indxlm(l, m);
       const double p0 = grid.legendre_at(j, node), p1 = grid.legendre_at(j, node + 1);
       const double y = (p0 + w * (p1 - p0)) * norm_[j - 1];
-      harmonics_[j - 1] =
+      harmonics[j - 1] =
           m == 0 ? Complex(y, 0.0) : Complex(y * grid.cos_m(row, m), -y * grid.sin_m(row, m));
     }
   }
-  const TypeFormFactors& f = form_factors_of(atom);
-  const double* g = volume_weights_of(atom.type);
-  const Complex* y = harmonics_.data();
-  const int n = static_cast<int>(setup_.s.size());
-  for (int k = 1; k <= n; ++k) {
-    const double x = r * setup_.s[k - 1];
-    const double ff = atom.dummy_residue ? setup_.residue_form_factor[k - 1] : f(k, atom.type);
-    Complex* pa = a_->point(k);
-    Complex* pc = c_->point(k);
-    for (int l = 0; l <= lmax; ++l) {
-      if (x <= 0.75 * l - 2.7) break;  // and so for every higher order
-      const double bessel = setup_.bessel.value(l, x);
-      const double fa = bessel * ff;
-      const int first = indxlm(l, 0) - 1;
-      if (atom.dummy_residue) {
-        for (int m = 0; m <= l; ++m) pa[first + m] += y[first + m] * fa;
-      } else {
-        const double fc = bessel * g[g_step_ * (k - 1)];
-        for (int m = 0; m <= l; ++m) {
-          pa[first + m] += y[first + m] * fa;
-          pc[first + m] += y[first + m] * fc;
-        }
+  KeptAtom kept;
+  kept.r = r;
+  kept.form_factor =
+      atom.dummy_residue ? setup_.residue_form_factor.data() : form_factors_of(atom).points_of(atom.type);
+  if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
+  kept_.push_back(kept);
+}
+
+namespace {
+
+// Atoms whose terms are added to an amplitude row in one pass.
+constexpr int atoms_per_pass = 4;
+// Fewer terms than this in a block are summed without starting threads.
+constexpr double parallel_terms = 2e5;
+
+}  // namespace
+
+// Adds the terms of count (≤ atoms_per_pass) consecutive kept atoms at point k, order by
+// order: every entry gets (((A + y₁·f₁) + y₂·f₂) + …), the atoms in file order. An atom whose
+// s·r ≤ 0.75 l − 2.7 (j_l negligible) adds nothing from that order on, nor a missing atom of a
+// short pass: its factor is 0.
+PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::add_kept_atoms_at(int k, std::size_t first, std::size_t count) {
+  const int packed = packed_count(setup_.lmax);
+  const double s = setup_.s[k - 1];
+  double x[atoms_per_pass], ff[atoms_per_pass], gg[atoms_per_pass];
+  const double* y[atoms_per_pass];
+  for (int i = 0; i < atoms_per_pass; ++i) {
+    const std::size_t a = first + std::min<std::size_t>(i, count - 1);
+    const KeptAtom& atom = kept_[a];
+    y[i] = reinterpret_cast<const double*>(harmonics_.data() + a * packed);
+    x[i] = atom.r * s;
+    ff[i] = static_cast<std::size_t>(i) < count ? atom.form_factor[k - 1] : 0.0;
+    gg[i] = static_cast<std::size_t>(i) < count && atom.volume_weight != nullptr
+                ? atom.volume_weight[g_step_ * (k - 1)]
+                : 0.0;
+  }
+  double* pa = reinterpret_cast<double*>(a_->point(k));
+  double* pc = reinterpret_cast<double*>(c_->point(k));
+  for (int l = 0; l <= setup_.lmax; ++l) {
+    double fa[atoms_per_pass], fc[atoms_per_pass];
+    bool any = false;
+    for (int i = 0; i < atoms_per_pass; ++i) {
+      fa[i] = fc[i] = 0.0;
+      if (ff[i] == 0.0 && gg[i] == 0.0) continue;
+      if (x[i] <= 0.75 * l - 2.7) {  // and so for every higher order
+        ff[i] = gg[i] = 0.0;
+        continue;
       }
+      const double bessel = setup_.bessel.value(l, x[i]);
+      fa[i] = bessel * ff[i];
+      fc[i] = bessel * gg[i];
+      any = true;
+    }
+    if (!any) break;
+    const int begin = 2 * (indxlm(l, 0) - 1), end = 2 * indxlm(l, l);
+    for (int d = begin; d < end; ++d) {
+      pa[d] = pa[d] + y[0][d] * fa[0] + y[1][d] * fa[1] + y[2][d] * fa[2] + y[3][d] * fa[3];
+      pc[d] = pc[d] + y[0][d] * fc[0] + y[1][d] * fc[1] + y[2][d] * fc[2] + y[3][d] * fc[3];
+    }
+  }
+}
+
+void AtomAmplitudeAccumulator::add_kept_atoms() {
+  const int n = static_cast<int>(setup_.s.size());
+  const double y00 = 1.0 / std::sqrt(4 * pi);
+  const double terms = static_cast<double>(n) * kept_.size() * packed_count(setup_.lmax);
+  // Each thread takes its own run of points through every atom of the block.
+#pragma omp parallel if (terms >= parallel_terms)
+  {
+    int k_begin = 1, k_end = n + 1;
+#ifdef _OPENMP
+    const int threads = omp_get_num_threads(), t = omp_get_thread_num();
+    k_begin = 1 + static_cast<int>(static_cast<long long>(n) * t / threads);
+    k_end = 1 + static_cast<int>(static_cast<long long>(n) * (t + 1) / threads);
+#endif
+    for (std::size_t first = 0; first < kept_.size();) {
+      const KeptAtom& atom = kept_[first];
+      if (atom.centre) {
+        for (int k = k_begin; k < k_end; ++k) {
+          a_->point(k)[0] += y00 * atom.form_factor[k - 1];
+          if (atom.volume_weight != nullptr) {
+            c_->point(k)[0] += y00 * atom.volume_weight[g_step_ * (k - 1)];
+          }
+        }
+        ++first;
+        continue;
+      }
+      std::size_t last = first + 1;
+      while (last < kept_.size() && last - first < atoms_per_pass && !kept_[last].centre) ++last;
+      for (int k = k_begin; k < k_end; ++k) add_kept_atoms_at(k, first, last - first);
+      first = last;
     }
   }
 }
