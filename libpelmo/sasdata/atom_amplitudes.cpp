@@ -337,6 +337,7 @@ void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table)
   table.h = t;
   table.inverse_h = t > 0 ? 1.0 / t : 0.0;
   table.pairs.assign(2 * bessel_table_points * (lmax + 1), 0.0);
+  table.by_segment.clear();
   std::vector<double> values(lmax + 1);
   for (int i = 0; i < bessel_table_points; ++i) {
     spherical_bessel_orders(lmax, i * t, values.data());
