@@ -296,6 +296,17 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     moves.push_back(m);
   }
   changed[0] = false;
+  // Sets written apart from their source take the source's sets and columns the move leaves.
+  if (sets != nullptr && sets != &source) {
+    for (int p = 1; p <= phases; ++p) {
+      if (!changed[p]) sets->amplitude[p - 1] = source.amplitude[p - 1];
+      for (int q = 1; q <= p && columns != nullptr; ++q) {
+        if (!changed[p] && !changed[q]) {
+          (*columns)[indxij(p, q) - 1] = source.intensity[indxij(p, q) - 1];
+        }
+      }
+    }
+  }
   // The amplitudes of phase p at point k after the move: the written set or the buffer for a
   // changed phase, the source's otherwise.
   std::vector<Complex> buffer(sets == nullptr ? row_length * (phases + 1) : 0);
@@ -383,6 +394,27 @@ void damupd(int phases, std::span<const double> polar, std::span<const PhaseList
             std::span<const int> w) {
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel, result,
                 &result, &result.intensity, symbol, main_order, w);
+}
+
+void damupd_into(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                 std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                 std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                 std::span<const double> s, int npts, const BesselTable& bessel,
+                 PhaseAmplitudes& result, std::string_view symbol, int main_order,
+                 std::span<const int> w) {
+  // A result of another shape (the first trial) starts as a copy.
+  bool same_shape = result.amplitude.size() == current.amplitude.size() &&
+                    result.intensity.size() == current.intensity.size();
+  for (std::size_t p = 0; same_shape && p < current.amplitude.size(); ++p) {
+    same_shape = result.amplitude[p].stride() == current.amplitude[p].stride() &&
+                 result.amplitude[p].points() == current.amplitude[p].points();
+  }
+  for (std::size_t c = 0; same_shape && c < current.intensity.size(); ++c) {
+    same_shape = result.intensity[c].size() == current.intensity[c].size();
+  }
+  if (!same_shape) result = current;
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
+                current, &result, &result.intensity, symbol, main_order, w);
 }
 
 void damupd_sets(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,

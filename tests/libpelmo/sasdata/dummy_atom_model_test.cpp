@@ -400,7 +400,8 @@ TEST(DamUpd, EqualsFullRecomputation) {
 
 // Moves of one atom (as the annealing programs make them), summed with their rows in one pass:
 // every column has the bits that intsum and cross give from the sets after the move, the sets
-// those of damupd_sets, whether the move joins, leaves or changes a phase; orders whose rows
+// those of damupd_sets, also when written apart from the current ones into a stale copy,
+// whether the move joins, leaves or changes a phase; orders whose rows
 // fill whole runs of eight values (14, 15) and one that leaves a tail (10).
 TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
   cfact(MaxOrder::order20);
@@ -438,6 +439,7 @@ TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
                          running, symbol);
     std::int32_t state = -7;
     int moved = 0;
+    PhaseAmplitudes into;  // written apart from its source, empty at first, then left stale
     for (int step = 0; step < 40; ++step) {
       std::vector<MoveEntry> list;
       const int length = dammove(m, 1, list, state, mates);
@@ -465,6 +467,21 @@ TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
         }
       }
       ASSERT_EQ(columns, fresh) << r.symbol << r.phases << " L = " << r.order << " step " << step;
+      if (step % 2 == 1) {
+        for (AmplitudeSet& set : into.amplitude) set.clear();
+        for (std::vector<double>& column : into.intensity) column.assign(column.size(), 1e30);
+      }
+      damupd_into(running, r.phases, polar, m.phases, 1, atoms, old_b, new_b, 1.0, r.order, s, 20,
+                  bessel, into, symbol, a, w);
+      ASSERT_EQ(into.intensity, fresh) << r.symbol << r.phases << " step " << step;
+      for (int p = 0; p < r.phases; ++p) {
+        for (int k = 1; k <= 20; ++k) {
+          for (int j = 0; j < sets.amplitude[p].stride(); ++j) {
+            ASSERT_EQ(into.amplitude[p].point(k)[j], sets.amplitude[p].point(k)[j])
+                << r.symbol << " phase " << p + 1 << " point " << k << " index " << j;
+          }
+        }
+      }
       damupd(r.phases, polar, m.phases, 1, atoms, old_b, new_b, 1.0, r.order, s, 20, bessel,
              running, symbol, a, w);
       ASSERT_EQ(running.intensity, fresh) << r.symbol << r.phases << " step " << step;
