@@ -15,6 +15,7 @@
 
 #include "atom_scattering_support.hpp"
 #include "console_capture.hpp"
+#include "scoped_variable.hpp"
 #include "sasdata/curve_conditioning.hpp"
 #include "sasdata/geometry.hpp"
 #include "sasdata/multipole_intensity.hpp"
@@ -242,6 +243,9 @@ TEST(AtomAmplitudeAccumulator, BlocksAndThreadsKeepThePlainSums) {
   setup.atom_count = static_cast<int>(atoms.size());
   setup.show_progress = false;
   prepare_xray_tables(lmax, s, rmax, setup);
+  // Exactly the threads asked for, whatever the load of the machine.
+  testing::ScopedVariable dynamic("OMP_DYNAMIC");
+  dynamic.set("false");
   auto accumulated = [&](int threads) {
 #ifdef _OPENMP
     const int before = omp_get_max_threads();
