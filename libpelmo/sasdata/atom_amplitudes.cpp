@@ -9,16 +9,22 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 
-#include "sasdata/curve_conditioning.hpp"   // for regrid
-#include "sasdata/geometry.hpp"             // for angular_tables
-#include "sasdata/multipole_tables.hpp"     // for factorial_tables, indxlm
-#include "sasdata/pdb_io.hpp"               // for center
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "num/vector_clones.hpp"             // for PELMO_VECTOR_CLONES
+#include "sasdata/curve_conditioning.hpp"    // for regrid
+#include "sasdata/geometry.hpp"              // for angular_tables
+#include "sasdata/multipole_tables.hpp"      // for factorial_tables, indxlm
+#include "sasdata/pdb_io.hpp"                // for center
 #include "sasdata/residue_form_factors.hpp"  // for ffstore
-#include "sasdata/scattering_types.hpp"     // for scattering_type, type_volume
-#include "sasdata/table_lookup.hpp"         // for anglin
-#include "sys/format.hpp"                   // for write_formatted
-#include "sys/units.hpp"                    // for write_line, close_unit
+#include "sasdata/scattering_types.hpp"      // for scattering_type, type_volume
+#include "sasdata/table_lookup.hpp"          // for anglin
+#include "sys/format.hpp"                    // for write_formatted
+#include "sys/units.hpp"                     // for write_line, close_unit
 
 namespace pelmo {
 
@@ -38,8 +44,8 @@ double azimuth(double x, double y) {
 
 }  // namespace
 
-AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setup,
-                                                   AmplitudeSet* a, AmplitudeSet* c)
+AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setup, AmplitudeSet* a,
+                                                   AmplitudeSet* c)
     : setup_(setup), a_(a), c_(c), g_step_(setup.point_volume_weight.empty() ? 0 : 1) {
   const int directions = angular_tables().count;
   env_.assign(directions, 0.0);
@@ -52,7 +58,6 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
   assert(a && c && angular_tables().max_order >= setup.lmax);
   const int count = packed_count(setup.lmax);
   const FactorialTables& f = factorial_tables();
-  harmonics_.assign(count, Complex(0, 0));
   norm_.assign(count, 0.0);
   for (int l = 0; l <= setup.lmax; ++l) {
     for (int m = 0; m <= l; ++m) {
@@ -70,7 +75,10 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
 
 void AtomAmplitudeAccumulator::add_block(std::span<const TypedAtom> atoms) {
   assert(static_cast<int>(atoms.size()) <= atom_block_size);
+  kept_.clear();
+  harmonics_.clear();
   for (const TypedAtom& atom : atoms) add_atom(atom);
+  if (!setup_.envelope_only) add_kept_atoms();
 }
 
 void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
@@ -98,31 +106,27 @@ void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
   g_moment_[2] += g * atom.z;
   r2_sum_ += r2;
   if (r2 == 0.0) {
-    add_centre_atom(atom);
+    keep_centre_atom(atom);
     return;
   }
   const double r = std::sqrt(r2);
   const double cos_theta = atom.z / r;
   const double theta = std::acos(cos_theta);
   update_envelope(atom, r2, r, theta);
-  if (!setup_.envelope_only) add_amplitudes(atom, r, cos_theta, azimuth(atom.x, atom.y));
+  if (!setup_.envelope_only) keep_for_amplitudes(atom, r, cos_theta, azimuth(atom.x, atom.y));
 }
 
 // An atom at the geometric centre has no direction: only its l = 0 term, j_0 = 1 and
 // Y_00 = 1/sqrt(4π), adds to the amplitudes (left out, its scattering would be lost).
-void AtomAmplitudeAccumulator::add_centre_atom(const TypedAtom& atom) {
+void AtomAmplitudeAccumulator::keep_centre_atom(const TypedAtom& atom) {
   if (setup_.envelope_only) return;
-  const double y00 = 1.0 / std::sqrt(4 * pi);
-  const TypeFormFactors& f = form_factors_of(atom);
-  const double* g = volume_weights_of(atom.type);
-  for (int j = 1; j <= static_cast<int>(setup_.s.size()); ++j) {
-    if (atom.dummy_residue) {
-      a_->point(j)[0] += y00 * setup_.residue_form_factor[j - 1];
-    } else {
-      a_->point(j)[0] += y00 * f(j, atom.type);
-      c_->point(j)[0] += y00 * g[g_step_ * (j - 1)];
-    }
-  }
+  KeptAtom kept;
+  kept.centre = true;
+  kept.form_factor = atom.dummy_residue ? setup_.residue_form_factor.data()
+                                        : form_factors_of(atom).points_of(atom.type);
+  if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
+  kept_.push_back(kept);
+  harmonics_.resize(harmonics_.size() + packed_count(setup_.lmax), Complex(0, 0));
 }
 
 void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2, double r,
@@ -154,48 +158,147 @@ void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2,
   }
 }
 
-void AtomAmplitudeAccumulator::add_amplitudes(const TypedAtom& atom, double r, double cos_theta,
-                                              double phi) {
+void AtomAmplitudeAccumulator::keep_for_amplitudes(const TypedAtom& atom, double r,
+                                                   double cos_theta, double phi) {
+  harmonics_.resize(harmonics_.size() + packed_count(setup_.lmax));
+  KeptAtom kept;
+  kept.r = r;
+  kept.cos_theta = cos_theta;
+  kept.phi = phi;
+  kept.form_factor = atom.dummy_residue ? setup_.residue_form_factor.data()
+                                        : form_factors_of(atom).points_of(atom.type);
+  if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
+  kept_.push_back(kept);
+}
+
+void AtomAmplitudeAccumulator::fill_harmonics(std::size_t i) {
+  const KeptAtom& atom = kept_[i];
+  if (atom.centre) return;
   const AngularTables& grid = angular_tables();
   const int lmax = setup_.lmax;
-  const double u = (cos_theta + 1) * 500.0000025;
+  const double u = (atom.cos_theta + 1) * 500.0000025;
   const int node = std::min(static_cast<int>(u + 1.0001), 1000);
   const double w = u + 1 - node;
-  const int row = static_cast<int>(phi * 1000 / pi + 1.5) - 1;
+  const int row = static_cast<int>(atom.phi * 1000 / pi + 1.5) - 1;
+  Complex* harmonics = harmonics_.data() + i * packed_count(lmax);
   for (int l = 0; l <= lmax; ++l) {
     for (int m = 0; m <= l; ++m) {
       const int j = indxlm(l, m);
       const double p0 = grid.legendre_at(j, node), p1 = grid.legendre_at(j, node + 1);
       const double y = (p0 + w * (p1 - p0)) * norm_[j - 1];
-      harmonics_[j - 1] =
+      harmonics[j - 1] =
           m == 0 ? Complex(y, 0.0) : Complex(y * grid.cos_m(row, m), -y * grid.sin_m(row, m));
     }
   }
-  const TypeFormFactors& f = form_factors_of(atom);
-  const double* g = volume_weights_of(atom.type);
-  const Complex* y = harmonics_.data();
+}
+
+namespace {
+
+// Atoms whose terms are added to an amplitude row in one pass.
+constexpr int atoms_per_pass = 4;
+// Fewer terms than this in a block are summed without starting threads.
+constexpr double parallel_terms = 2e5;
+// Points a thread takes at a time.
+constexpr int points_per_run = 4;
+
+}  // namespace
+
+// Adds the terms of count (≤ atoms_per_pass) consecutive kept atoms at point k, order by
+// order: every entry gets (((A + y₁·f₁) + y₂·f₂) + …), the atoms in file order. An atom whose
+// s·r ≤ 0.75 l − 2.7 (j_l negligible) adds nothing from that order on, nor a missing atom of a
+// short pass: its factor is 0.
+PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::add_kept_atoms_at(int k, std::size_t first,
+                                                                     std::size_t count) {
+  const int packed = packed_count(setup_.lmax);
+  const double s = setup_.s[k - 1];
+  double x[atoms_per_pass], ff[atoms_per_pass], gg[atoms_per_pass];
+  const double* y[atoms_per_pass];
+  for (int i = 0; i < atoms_per_pass; ++i) {
+    const std::size_t a = first + std::min<std::size_t>(i, count - 1);
+    const KeptAtom& atom = kept_[a];
+    y[i] = reinterpret_cast<const double*>(harmonics_.data() + a * packed);
+    x[i] = atom.r * s;
+    ff[i] = static_cast<std::size_t>(i) < count ? atom.form_factor[k - 1] : 0.0;
+    gg[i] = static_cast<std::size_t>(i) < count && atom.volume_weight != nullptr
+                ? atom.volume_weight[g_step_ * (k - 1)]
+                : 0.0;
+  }
+  // j_l(s r) of every order, read from the segment's run of orders.
+  double radial[atoms_per_pass][51];
+  for (int i = 0; i < atoms_per_pass; ++i) {
+    if (ff[i] != 0.0 || gg[i] != 0.0) setup_.bessel.values(x[i], setup_.lmax, radial[i]);
+  }
+  double* pa = reinterpret_cast<double*>(a_->point(k));
+  double* pc = reinterpret_cast<double*>(c_->point(k));
+  for (int l = 0; l <= setup_.lmax; ++l) {
+    double fa[atoms_per_pass], fc[atoms_per_pass];
+    bool any = false;
+    for (int i = 0; i < atoms_per_pass; ++i) {
+      fa[i] = fc[i] = 0.0;
+      if (ff[i] == 0.0 && gg[i] == 0.0) continue;
+      if (x[i] <= 0.75 * l - 2.7) {  // and so for every higher order
+        ff[i] = gg[i] = 0.0;
+        continue;
+      }
+      const double bessel = radial[i][l];
+      fa[i] = bessel * ff[i];
+      fc[i] = bessel * gg[i];
+      any = true;
+    }
+    if (!any) break;
+    const int begin = 2 * (indxlm(l, 0) - 1), end = 2 * indxlm(l, l);
+    for (int d = begin; d < end; ++d) {
+      pa[d] = pa[d] + y[0][d] * fa[0] + y[1][d] * fa[1] + y[2][d] * fa[2] + y[3][d] * fa[3];
+      pc[d] = pc[d] + y[0][d] * fc[0] + y[1][d] * fc[1] + y[2][d] * fc[2] + y[3][d] * fc[3];
+    }
+  }
+}
+
+void AtomAmplitudeAccumulator::add_kept_atoms() {
   const int n = static_cast<int>(setup_.s.size());
-  for (int k = 1; k <= n; ++k) {
-    const double x = r * setup_.s[k - 1];
-    const double ff = atom.dummy_residue ? setup_.residue_form_factor[k - 1] : f(k, atom.type);
-    Complex* pa = a_->point(k);
-    Complex* pc = c_->point(k);
-    for (int l = 0; l <= lmax; ++l) {
-      if (x <= 0.75 * l - 2.7) break;  // and so for every higher order
-      const double bessel = setup_.bessel.value(l, x);
-      const double fa = bessel * ff;
-      const int first = indxlm(l, 0) - 1;
-      if (atom.dummy_residue) {
-        for (int m = 0; m <= l; ++m) pa[first + m] += y[first + m] * fa;
-      } else {
-        const double fc = bessel * g[g_step_ * (k - 1)];
-        for (int m = 0; m <= l; ++m) {
-          pa[first + m] += y[first + m] * fa;
-          pc[first + m] += y[first + m] * fc;
+  const double y00 = 1.0 / std::sqrt(4 * pi);
+  const double terms = static_cast<double>(n) * kept_.size() * packed_count(setup_.lmax);
+  // The points go in runs of a few to whichever thread is free; each run goes through every
+  // atom of the block, so every entry takes its atoms in file order whatever the threads.
+  const int runs = (n + points_per_run - 1) / points_per_run;
+  const int kept = static_cast<int>(kept_.size());
+#ifdef _OPENMP
+  // On a machine busy with other work fewer threads finish sooner than many that wait for each
+  // other: the runtime may give fewer than its default, as the load allows, unless OMP_DYNAMIC
+  // says how it shall be.
+  const int dynamic_before = omp_get_dynamic();
+  if (std::getenv("OMP_DYNAMIC") == nullptr) omp_set_dynamic(1);
+#endif
+#pragma omp parallel if (terms >= parallel_terms)
+  {
+#pragma omp for schedule(static)
+    for (int i = 0; i < kept; ++i) fill_harmonics(i);
+#pragma omp for schedule(dynamic, 1)
+    for (int run = 0; run < runs; ++run) {
+      const int k_begin = 1 + run * points_per_run,
+                k_end = std::min(n, k_begin + points_per_run - 1) + 1;
+      for (std::size_t first = 0; first < kept_.size();) {
+        const KeptAtom& atom = kept_[first];
+        if (atom.centre) {
+          for (int k = k_begin; k < k_end; ++k) {
+            a_->point(k)[0] += y00 * atom.form_factor[k - 1];
+            if (atom.volume_weight != nullptr) {
+              c_->point(k)[0] += y00 * atom.volume_weight[g_step_ * (k - 1)];
+            }
+          }
+          ++first;
+          continue;
         }
+        std::size_t last = first + 1;
+        while (last < kept_.size() && last - first < atoms_per_pass && !kept_[last].centre) ++last;
+        for (int k = k_begin; k < k_end; ++k) add_kept_atoms_at(k, first, last - first);
+        first = last;
       }
     }
   }
+#ifdef _OPENMP
+  omp_set_dynamic(dynamic_before);
+#endif
 }
 
 AtomModelSummary AtomAmplitudeAccumulator::finish(std::vector<double>& envelope) {
@@ -215,8 +318,9 @@ AtomModelSummary AtomAmplitudeAccumulator::finish(std::vector<double>& envelope)
   } else if (electrons_ != 0) {
     // About the centre of the scattering-length distribution.
     const double b = electrons_;
-    const double shift = (z_moment_[0] * z_moment_[0] + z_moment_[1] * z_moment_[1] +
-                          z_moment_[2] * z_moment_[2]) / (b * b);
+    const double shift =
+        (z_moment_[0] * z_moment_[0] + z_moment_[1] * z_moment_[1] + z_moment_[2] * z_moment_[2]) /
+        (b * b);
     summary.electron_rg = std::sqrt(std::fabs(z_r2_ / b - shift));
   }
   if (!setup_.envelope_only) {
@@ -277,6 +381,7 @@ void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table)
                              2 * bessel_table_points),
            bessel_table_points);
   }
+  table.order_by_segment();
 }
 
 void fill_point_volume_weights(int types, std::span<const double> s, AccumulationSetup& t) {
@@ -311,8 +416,7 @@ void prepare_xray_tables(int lmax, std::span<const double> s, double rmax, Accum
   t.volume_weight.resize(xray_type_count);
   for (int type = 1; type <= xray_type_count; ++type) {
     const double v = type_volume(type);
-    t.volume_weight[type - 1] =
-        v * std::exp(-std::pow(v, 2.0 / 3.0) * s[0] * s[0] / (4 * pi));
+    t.volume_weight[type - 1] = v * std::exp(-std::pow(v, 2.0 / 3.0) * s[0] * s[0] / (4 * pi));
   }
 }
 

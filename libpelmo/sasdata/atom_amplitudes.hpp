@@ -45,7 +45,7 @@ struct AccumulationSetup {
   // g_t(s_j) per type and point, index (t − 1)·n + j − 1; when empty the excluded volume of
   // every point is weighted by g_t(s_1).
   std::vector<double> point_volume_weight;
-  BesselTable bessel;                       // j_l(x) segments for x up to Rmax·s_n
+  BesselTable bessel;         // j_l(x) segments for x up to Rmax·s_n
   bool show_progress = true;  // the ">" marks, the progress header and the empty-direction line
   EmptyDirectionRule empty_directions = EmptyDirectionRule::by_radiation;
 };
@@ -81,9 +81,16 @@ class AtomAmplitudeAccumulator {
 
  private:
   void add_atom(const TypedAtom& atom);
-  void add_centre_atom(const TypedAtom& atom);
   void update_envelope(const TypedAtom& atom, double r2, double r, double theta);
-  void add_amplitudes(const TypedAtom& atom, double r, double cos_theta, double phi);
+  // Keeps the atom's position, radius and weights for the block's amplitude sums.
+  void keep_for_amplitudes(const TypedAtom& atom, double r, double cos_theta, double phi);
+  void keep_centre_atom(const TypedAtom& atom);
+  // Adds the kept atoms of the block to A and C, the points shared among the threads; every
+  // entry takes its atoms' terms in file order, whatever the number of threads.
+  void add_kept_atoms();
+  void add_kept_atoms_at(int k, std::size_t first, std::size_t count);
+  // The harmonics Y*_lm of kept atom i into its row of harmonics_.
+  void fill_harmonics(std::size_t i);
   // The form factors (lengths) of the atom's chain; table 0 for X-rays.
   const TypeFormFactors& form_factors_of(const TypedAtom& atom) const {
     return setup_.form_factors[std::min<std::size_t>(atom.chain, setup_.form_factors.size() - 1)];
@@ -101,7 +108,15 @@ class AtomAmplitudeAccumulator {
   AmplitudeSet* c_;
   int n_ = 0;
   std::size_t g_step_ = 0;
-  std::vector<Complex> harmonics_;  // Y*_lm of the current atom
+  // An atom of the current block: its harmonics start at harmonics_[index · packed count].
+  struct KeptAtom {
+    double r = 0, cos_theta = 0, phi = 0;
+    const double* form_factor = nullptr;    // f(s_1) of the atom; f(s_j) at j − 1
+    const double* volume_weight = nullptr;  // g(s_1); g(s_j) at g_step_·(j − 1); null: no C term
+    bool centre = false;                    // at the centre: the l = 0 terms alone
+  };
+  std::vector<KeptAtom> kept_;
+  std::vector<Complex> harmonics_;  // Y*_lm of the kept atoms, one packed row each
   std::vector<double> norm_;        // sqrt((2l+1)/4π · (l−m)!/(l+m)!) per packed index
   // Envelope and its working values per direction.
   std::vector<double> env_, previous_env_, d2_, previous_d2_;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
+#include "num/vector_clones.hpp"            // for PELMO_VECTOR_CLONES
 #include "sasdata/legendre_rows.hpp"        // for legendre_all_orders
 #include "sasdata/multipole_intensity.hpp"  // for intsum, cross
 #include "sasdata/multipole_tables.hpp"     // for factorial_tables
@@ -72,21 +74,127 @@ struct RowTarget {
 // values j_l(s r) taken from the Bessel table once for both. The products j_l·angular are
 // taken as real and imaginary parts side by side (the same products as the complex ones), so
 // that one plain loop runs over every packed index.
-void add_rows_at(std::span<const RowTarget> targets, double r, int order, double s,
-                 const BesselTable& bessel) {
+// j_l(s r) at both parts of every packed index (l, m).
+void radial_row(double r, int order, double s, const BesselTable& bessel, double* radial) {
+  double jl[51];
+  bessel.values(s * r, order, jl);
+  for (int l = 0; l <= order; ++l) {
+    std::fill(radial + 2 * (indxlm(l, 0) - 1), radial + 2 * indxlm(l, l), jl[l]);
+  }
+}
+
+PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, double r, int order,
+                                     double s, const BesselTable& bessel) {
   const int values = 2 * packed_count(order);
   double radial[2 * packed_count(50)];
-  const double x = s * r;
-  for (int l = 0; l <= order; ++l) {
-    const double jl = bessel.value(l, x);
-    std::fill(radial + 2 * (indxlm(l, 0) - 1), radial + 2 * indxlm(l, l), jl);
-  }
+  radial_row(r, order, s, bessel, radial);
   for (const RowTarget& row : targets) {
     double* p = reinterpret_cast<double*>(row.target);
     const double* from = reinterpret_cast<const double*>(row.source);
     const double* angular = reinterpret_cast<const double*>(row.angular);
     for (int j = 0; j < values; ++j) p[j] = from[j] + radial[j] * angular[j];
   }
+}
+
+// One atom's move at one point with the order sums of its phases taken in the same pass: row t
+// becomes source[t] + radial·angular[t] (written to target[t] when Write), and sums holds
+// order_sum of (row 0, row 0), (row 1, row 0), (row 1, row 1), (row 0, other), (row 1, other)
+// after the move, as far as there are a row 1 and an other phase (left as it is). The products
+// go into eight running sums and a tail as order_sum's do, and the m = 0 terms are taken from
+// the same values, so that every sum has the bits of order_sum's.
+template <int Rows, bool Other, bool Write>
+PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double* const* angular,
+                                       double* const* target, const double* other,
+                                       const double* radial, int order, double* sums) {
+  const int values = 2 * packed_count(order), blocked = values / 8 * 8;
+  const double* s0 = source[0];
+  const double* a0 = angular[0];
+  const double* s1 = Rows == 2 ? source[1] : source[0];
+  const double* a1 = Rows == 2 ? angular[1] : angular[0];
+  const double* o = Other ? other : source[0];
+  double* t0 = target[0];
+  double* t1 = Rows == 2 ? target[1] : target[0];
+  // Eight values at a time, as two runs of four: lane u of each pair of running sums is
+  // order_sum's sum u.
+  using Four = double __attribute__((vector_size(32)));
+  const auto at = [](const double* p, Four& v) { std::memcpy(&v, p, sizeof v); };
+  Four p00[2] = {}, p10[2] = {}, p11[2] = {}, p0o[2] = {}, p1o[2] = {};
+  for (int i = 0; i < blocked; i += 8) {
+    for (int h = 0; h < 2; ++h) {
+      const int j = i + 4 * h;
+      Four r, x0, y0;
+      at(radial + j, r);
+      at(s0 + j, x0);
+      at(a0 + j, y0);
+      const Four v0 = x0 + r * y0;
+      if constexpr (Write) std::memcpy(t0 + j, &v0, sizeof v0);
+      p00[h] += v0 * v0;
+      Four w;
+      if constexpr (Other) {
+        at(o + j, w);
+        p0o[h] += v0 * w;
+      }
+      if constexpr (Rows == 2) {
+        Four x1, y1;
+        at(s1 + j, x1);
+        at(a1 + j, y1);
+        const Four v1 = x1 + r * y1;
+        if constexpr (Write) std::memcpy(t1 + j, &v1, sizeof v1);
+        p10[h] += v1 * v0;
+        p11[h] += v1 * v1;
+        if constexpr (Other) p1o[h] += v1 * w;
+      }
+    }
+  }
+  double sum[5] = {};
+  for (int j = blocked; j < values; ++j) {
+    const double v0 = s0[j] + radial[j] * a0[j];
+    if constexpr (Write) t0[j] = v0;
+    sum[0] += v0 * v0;
+    if constexpr (Other) sum[3] += v0 * o[j];
+    if constexpr (Rows == 2) {
+      const double v1 = s1[j] + radial[j] * a1[j];
+      if constexpr (Write) t1[j] = v1;
+      sum[1] += v1 * v0;
+      sum[2] += v1 * v1;
+      if constexpr (Other) sum[4] += v1 * o[j];
+    }
+  }
+  for (int u = 0; u < 8; ++u) {
+    sum[0] += p00[u / 4][u % 4];
+    sum[1] += p10[u / 4][u % 4];
+    sum[2] += p11[u / 4][u % 4];
+    sum[3] += p0o[u / 4][u % 4];
+    sum[4] += p1o[u / 4][u % 4];
+  }
+  // The m = 0 terms from the values after the move once more (a target written may be its
+  // own source).
+  double zero_m[5] = {};
+  for (int l = 0; l <= order; ++l) {
+    const int j = 2 * (indxlm(l, 0) - 1);
+    const double re0 = Write ? t0[j] : s0[j] + radial[j] * a0[j];
+    const double im0 = Write ? t0[j + 1] : s0[j + 1] + radial[j + 1] * a0[j + 1];
+    const double re1 = Write ? t1[j] : s1[j] + radial[j] * a1[j];
+    const double im1 = Write ? t1[j + 1] : s1[j + 1] + radial[j + 1] * a1[j + 1];
+    zero_m[0] += re0 * re0 + im0 * im0;
+    zero_m[1] += re1 * re0 + im1 * im0;
+    zero_m[2] += re1 * re1 + im1 * im1;
+    zero_m[3] += re0 * o[j] + im0 * o[j + 1];
+    zero_m[4] += re1 * o[j] + im1 * o[j + 1];
+  }
+  for (int c = 0; c < 5; ++c) sums[c] = 2.0 * sum[c] - zero_m[c];
+}
+
+// The kernel for the rows and phases of a move.
+using MoveRowSums = void (*)(const double* const*, const double* const*, double* const*,
+                             const double*, const double*, int, double*);
+MoveRowSums move_row_kernel(int rows, bool other, bool write) {
+  static constexpr MoveRowSums kernels[2][2][2] = {
+      {{move_row_sums<1, false, false>, move_row_sums<1, false, true>},
+       {move_row_sums<1, true, false>, move_row_sums<1, true, true>}},
+      {{move_row_sums<2, false, false>, move_row_sums<2, false, true>},
+       {move_row_sums<2, true, false>, move_row_sums<2, true, true>}}};
+  return kernels[rows - 1][other][write];
 }
 
 // Adds weight times the contribution of one atom at (r, cos θ, φ) to the amplitude set.
@@ -188,6 +296,17 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     moves.push_back(m);
   }
   changed[0] = false;
+  // Sets written apart from their source take the source's sets and columns the move leaves.
+  if (sets != nullptr && sets != &source) {
+    for (int p = 1; p <= phases; ++p) {
+      if (!changed[p]) sets->amplitude[p - 1] = source.amplitude[p - 1];
+      for (int q = 1; q <= p && columns != nullptr; ++q) {
+        if (!changed[p] && !changed[q]) {
+          (*columns)[indxij(p, q) - 1] = source.intensity[indxij(p, q) - 1];
+        }
+      }
+    }
+  }
   // The amplitudes of phase p at point k after the move: the written set or the buffer for a
   // changed phase, the source's otherwise.
   std::vector<Complex> buffer(sets == nullptr ? row_length * (phases + 1) : 0);
@@ -207,6 +326,45 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     for (int q = 1; q <= p; ++q) {
       if (changed[p] || changed[q]) pairs.push_back({p, q, p == q ? intsum_factor : cross_factor});
     }
+  }
+  // One atom moved, with at most one phase besides its own two: its rows and the sums of
+  // every pair they change in one pass per point.
+  int other_phase = 0, others = 0;
+  for (int p = 1; p <= phases; ++p) {
+    if (!changed[p]) other_phase = p, ++others;
+  }
+  if (moves.size() == 1 && columns != nullptr && moves.front().count >= 1 && others <= 1) {
+    const AtomRows& m = moves.front();
+    const int rows = m.count;
+    // The sum of each pair: its roles (row 0, row 1 or the other phase) give its place.
+    auto role = [&](int p) {
+      return p == m.rows[0].phase ? 0 : (rows == 2 && p == m.rows[1].phase ? 1 : 2);
+    };
+    static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
+    double radial[2 * packed_count(50)];
+    const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
+    for (int k = 1; k <= npts; ++k) {
+      radial_row(m.r, order, s[k - 1], bessel, radial);
+      const double* from[2] = {};
+      const double* angle[2] = {};
+      double* to[2] = {};
+      for (int t = 0; t < rows; ++t) {
+        const Row& row = m.rows[t];
+        Complex* target = moved_point(row.phase, k);
+        const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
+        from[t] = reinterpret_cast<const double*>(start);
+        angle[t] = reinterpret_cast<const double*>(angular.data() + row.angular);
+        to[t] = reinterpret_cast<double*>(target);
+      }
+      const double* other =
+          others == 1 ? reinterpret_cast<const double*>(point_after(other_phase, k)) : nullptr;
+      double sums[5];
+      kernel(from, angle, to, other, radial, order, sums);
+      for (const Pair& c : pairs) {
+        (*columns)[indxij(c.p, c.q) - 1][k - 1] = c.factor * sums[place[role(c.p)][role(c.q)]];
+      }
+    }
+    return;
   }
   for (int k = 1; k <= npts; ++k) {
     for (const AtomRows& m : moves) {
@@ -236,6 +394,27 @@ void damupd(int phases, std::span<const double> polar, std::span<const PhaseList
             std::span<const int> w) {
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel, result,
                 &result, &result.intensity, symbol, main_order, w);
+}
+
+void damupd_into(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                 std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                 std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                 std::span<const double> s, int npts, const BesselTable& bessel,
+                 PhaseAmplitudes& result, std::string_view symbol, int main_order,
+                 std::span<const int> w) {
+  // A result of another shape (the first trial) starts as a copy.
+  bool same_shape = result.amplitude.size() == current.amplitude.size() &&
+                    result.intensity.size() == current.intensity.size();
+  for (std::size_t p = 0; same_shape && p < current.amplitude.size(); ++p) {
+    same_shape = result.amplitude[p].stride() == current.amplitude[p].stride() &&
+                 result.amplitude[p].points() == current.amplitude[p].points();
+  }
+  for (std::size_t c = 0; same_shape && c < current.intensity.size(); ++c) {
+    same_shape = result.intensity[c].size() == current.intensity[c].size();
+  }
+  if (!same_shape) result = current;
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
+                current, &result, &result.intensity, symbol, main_order, w);
 }
 
 void damupd_sets(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,

@@ -40,6 +40,16 @@ void damupd(int phases, std::span<const double> polar, std::span<const PhaseList
             PhaseAmplitudes& result, std::string_view symbol, int main_order,
             std::span<const int> w);
 
+// The same update with current left as it is: result becomes what damupd makes of a copy of
+// current, the sets and columns of the changed phases written straight from current's (so
+// that a trial that may be rejected copies only what the move does not change).
+void damupd_into(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                 std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                 std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                 std::span<const double> s, int npts, const BesselTable& bessel,
+                 PhaseAmplitudes& result, std::string_view symbol, int main_order,
+                 std::span<const int> w);
+
 // The same update of the amplitude sets alone; the columns are left as they are (for a caller
 // that holds the columns of the move already, from damupd_columns).
 void damupd_sets(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,

@@ -5,13 +5,15 @@
 
 #include <complex>
 
+#include "num/vector_clones.hpp"  // for PELMO_VECTOR_CLONES
+
 namespace pelmo {
 
 namespace {
 
 // Σ p_i·q_i over n doubles with eight independent partial sums, so that the compiler can keep
 // them in vector registers (a single running sum is bound by the latency of the addition).
-double dot(const double* p, const double* q, int n) {
+PELMO_VECTOR_CLONES double dot(const double* p, const double* q, int n) {
   double partial[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   int i = 0;
   for (; i + 8 <= n; i += 8) {

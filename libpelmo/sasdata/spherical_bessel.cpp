@@ -139,6 +139,20 @@ void numaux2(double p, const double* v, int q, int lmax, BesselTable& table) {
     }
     anglin(std::span<double>(row, 2 * bessel_table_points), bessel_table_points);
   }
+  table.order_by_segment();
+}
+
+void BesselTable::order_by_segment() {
+  const int orders = lmax + 1;
+  by_segment.assign(pairs.size(), 0.0);
+  for (int l = 0; l < orders; ++l) {
+    for (int d = 0; d < bessel_table_points; ++d) {
+      for (int c = 0; c < 2; ++c) {
+        by_segment[2 * (static_cast<std::size_t>(d) * orders + l) + c] =
+            pairs[2 * (static_cast<std::size_t>(l) * bessel_table_points + d) + c];
+      }
+    }
+  }
 }
 
 }  // namespace pelmo

@@ -33,6 +33,22 @@ struct BesselTable {
     const double* p = pairs.data() + 2 * (l * bessel_table_points + segment);
     return x * p[0] + p[1];
   }
+
+  // The same segments ordered by segment, orders 0..lmax of one segment side by side, so that
+  // every order at one argument is read from a few cache lines; made by order_by_segment.
+  std::vector<double> by_segment;
+  void order_by_segment();
+  // j_l(x) for l = 0..order (≤ lmax) into out, each value equal to value(l, x).
+  void values(double x, int order, double* out) const {
+    int segment = static_cast<int>(x * inverse_h);
+    if (segment > bessel_table_points - 1) segment = bessel_table_points - 1;
+    if (by_segment.size() != pairs.size()) {
+      for (int l = 0; l <= order; ++l) out[l] = value(l, x);
+      return;
+    }
+    const double* p = by_segment.data() + 2 * static_cast<std::size_t>(lmax + 1) * segment;
+    for (int l = 0; l <= order; ++l) out[l] = x * p[2 * l] + p[2 * l + 1];
+  }
 };
 
 // Fills the Bessel table for orders 0..lmax with step h = 0.0005000500082969666·p·v[q − 1]

@@ -22,6 +22,8 @@ class TypeFormFactors {
   double operator()(int j, int t) const {
     return values_[(t - 1) * max_amplitude_points + j - 1];
   }
+  // The values of type t at the points j = 1, 2, … in a row.
+  const double* points_of(int t) const { return &values_[(t - 1) * max_amplitude_points]; }
   int types() const { return types_; }
 
  private:

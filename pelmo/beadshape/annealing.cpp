@@ -139,7 +139,6 @@ void apply_states(BeadRun& run, const std::vector<MoveEntry>& list, bool forward
 // states are left changed; the caller restores them on a rejection).
 void evaluate_trial(BeadRun& run, Trial& trial, double eps_log) {
   SearchVolume& v = run.volume;
-  trial.amplitudes = run.amplitudes;
   std::vector<int> atoms, old_b, new_b;
   atoms.reserve(trial.list.size());
   for (const MoveEntry& e : trial.list) {
@@ -147,10 +146,10 @@ void evaluate_trial(BeadRun& run, Trial& trial, double eps_log) {
     old_b.push_back(e.old_index);
     new_b.push_back(e.new_index);
   }
-  damupd(1, v.polar, v.model.phases, trial.amplitude_entries, atoms, old_b, new_b,
-         run.goal.volume, run.curve.order, run.curve.knots,
-         static_cast<int>(run.curve.knots.size()), run.goal.bessel, trial.amplitudes, v.working,
-         run.goal.main_order, v.weight);
+  damupd_into(run.amplitudes, 1, v.polar, v.model.phases, trial.amplitude_entries, atoms, old_b,
+              new_b, run.goal.volume, run.curve.order, run.curve.knots,
+              static_cast<int>(run.curve.knots.size()), run.goal.bessel, trial.amplitudes,
+              v.working, run.goal.main_order, v.weight);
   apply_states(run, trial.list, true);
   trial.score = evaluate(run, trial.amplitudes, eps_log);
 }

@@ -30,11 +30,16 @@ void dummy_atom_destroy(std::unique_ptr<dummy_atom>& atom) { atom.reset(); }
 
 void dummy_atom_set_phase(dummy_atom* atom, std::optional<phase> to) {
   if (atom == nullptr) return;
+  const bool was_particle = atom->phase == phase_particle;
   if (to) {
     atom->phase = *to;
   } else {
     atom->phase = atom->phase == phase_solvent ? phase_particle : phase_solvent;
   }
+  // Every neighbour lists this atom among its own neighbours: its particle count follows.
+  const bool is_particle = atom->phase == phase_particle;
+  if (was_particle == is_particle) return;
+  for (dummy_atom* n : atom->neighbours) n->particle_neighbours += is_particle ? 1 : -1;
 }
 
 dummy_atom_list dummy_atom_neighbours(const dummy_atom& atom, const phase& of_phase) {

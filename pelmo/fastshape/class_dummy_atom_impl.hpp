@@ -21,6 +21,9 @@ struct dummy_atom {
   vector3 spherical;  // (r, theta, phi) of the position
   partial_amplitude amplitude;
   dummy_atom_list neighbours;
+  // How many entries of the neighbour list are in the particle now: kept by
+  // dummy_atom_add_neighbour and dummy_atom_set_phase (contacts are listed both ways).
+  int particle_neighbours = 0;
   dummy_atom_list mates;  // may hold the model's void atom
   double radius = 0;      // ångström
   double volume = 0;      // Å^3
@@ -47,6 +50,11 @@ inline const dummy_atom_list& dummy_atom_mates(const dummy_atom& atom) { return 
 // Appends other to the neighbour list (no duplicate test).
 inline void dummy_atom_add_neighbour(dummy_atom& atom, dummy_atom* other) {
   atom.neighbours.append(other);
+  if (other != nullptr && other->phase == phase_particle) ++atom.particle_neighbours;
+}
+// The number of its neighbours in the particle, equal to neighbours.size(phase_particle).
+inline int dummy_atom_particle_neighbours(const dummy_atom& atom) {
+  return atom.particle_neighbours;
 }
 // Appends other to the symmetry-mate list.
 inline void dummy_atom_add_mate(dummy_atom& atom, dummy_atom* other) { atom.mates.append(other); }

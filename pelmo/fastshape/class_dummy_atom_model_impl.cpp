@@ -197,7 +197,7 @@ void dummy_atom_model::flip(dummy_atom* a) {
 dummy_atom* dummy_atom_model::random_atom() const {
   auto qualifies = [](const dummy_atom* a) {
     return a->phase == phase_particle || a->neighbours.is_empty() ||
-           a->neighbours.size(phase_particle) > 0;
+           dummy_atom_particle_neighbours(*a) > 0;
   };
   if (particle_atoms_.is_empty()) {
     bool any = false;
@@ -272,7 +272,7 @@ dummy_atom* dummy_atom_model_find_atom(const dummy_atom_list& atoms, int id) {
 }
 
 bool is_boundary_atom(const dummy_atom& atom, std::optional<phase> of_phase) {
-  if (!of_phase) return atom.neighbours.size(phase_solvent) > 0;
+  if (!of_phase) return atom.neighbours.size() > dummy_atom_particle_neighbours(atom);
   if (!(atom.phase == *of_phase)) return false;
   for (const dummy_atom* n : atom.neighbours) {
     if (!(n->phase == *of_phase)) return true;

@@ -246,7 +246,7 @@ void fastshape_destroy(fastshape_run& run) {
 
 double fastshape_atom_looseness(const dummy_atom_model& model, const dummy_atom& atom) {
   if (!(atom.phase == phase_particle)) return 0.0;
-  const int n = atom.neighbours.size(phase_particle);
+  const int n = dummy_atom_particle_neighbours(atom);
   return std::exp(-n / 2.0) - std::exp(-model.max_neighbours() / 2.0);
 }
 

@@ -14,7 +14,7 @@ namespace {
 bool in_set(const dummy_atom* candidate, const dummy_atom* owner) {
   if (owner == nullptr) return false;
   if (candidate == owner) return true;
-  return owner->mates.contains(candidate);
+  return !owner->mates.is_empty() && owner->mates.contains(candidate);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // innermost on contiguous storage, so one atom costs (L+1)(L+2)/2 short vector loops.
 #include "class_summed_amplitude_impl.hpp"
 
-#include "util_die.hpp"  // for util_assert
+#include "num/vector_clones.hpp"  // for PELMO_VECTOR_CLONES
+#include "util_die.hpp"           // for util_assert
 
 namespace pelmo::fastshape {
 namespace {
@@ -17,7 +18,7 @@ void allocate_zeros(summed_amplitude& sa, int order, int points) {
   sa.source = sa.values.data();
 }
 
-void update(summed_amplitude& sa, const partial_amplitude& pa, double sign) {
+PELMO_VECTOR_CLONES void update(summed_amplitude& sa, const partial_amplitude& pa, double sign) {
   if (!sa.allocated()) allocate_zeros(sa, pa.order, pa.points);
   util_assert(pa.points == sa.points && pa.order >= sa.order,
               "summed_amplitude: partial amplitude of another shape");
@@ -71,7 +72,8 @@ void summed_amplitude_copy(summed_amplitude& target, const summed_amplitude& oth
   target.source = other.source == other.values.data() ? target.values.data() : other.source;
 }
 
-void summed_amplitude_intensity(const summed_amplitude& sa, std::span<double> intensity) {
+PELMO_VECTOR_CLONES void summed_amplitude_intensity(const summed_amplitude& sa,
+                                                std::span<double> intensity) {
   const int n = sa.points;
   // One scratch row per thread, kept between calls (one call per annealing move).
   thread_local std::vector<double> scratch;

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -44,7 +45,7 @@ struct grown_run {
 
   explicit grown_run(int order) {
     args.quiet = true;
-    args.prefix = "/tmp/fastshape_step_bench";
+    args.prefix = (std::filesystem::temp_directory_path() / "fastshape_step_bench").string();
     configuration_init(config, args, data);
     configuration_preset_fast(config);
     config.harmonics = order;

@@ -7,17 +7,26 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "atom_scattering_support.hpp"
 #include "console_capture.hpp"
+#include "scoped_variable.hpp"
 #include "sasdata/curve_conditioning.hpp"
 #include "sasdata/geometry.hpp"
 #include "sasdata/multipole_intensity.hpp"
+#include "sasdata/multipole_tables.hpp"
 #include "sasdata/residue_form_factors.hpp"
 #include "sasdata/scattering_types.hpp"
 #include "sys/failure.hpp"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace pelmo {
 namespace {
@@ -158,6 +167,124 @@ TEST(AtomAmplitudeAccumulator, SingleAtomsGiveTheirFormFactor) {
     EXPECT_NEAR(std::sqrt(2.0) * pi * cv.lm(0, 0, 1).real(), type_volume(c.atom.type), 1e-10)
         << c.where;
   }
+}
+
+// The amplitudes summed atom by atom, point by point and order by order in file order from
+// the same tables (Legendre nodes, azimuth rows, Bessel segments): the sums the accumulation
+// has to reproduce, whatever it blocks together or shares among threads.
+void reference_amplitudes(const AccumulationSetup& setup, const std::vector<TypedAtom>& atoms,
+                          AmplitudeSet& a, AmplitudeSet& c) {
+  const AngularTables& grid = angular_tables();
+  const FactorialTables& t = factorial_tables();
+  const int lmax = setup.lmax, n = static_cast<int>(setup.s.size());
+  for (const TypedAtom& atom : atoms) {
+    auto ff = [&](int k) {
+      return atom.dummy_residue ? setup.residue_form_factor[k - 1]
+                                : setup.form_factors[0](k, atom.type);
+    };
+    auto gg = [&](int) { return atom.dummy_residue ? 0.0 : setup.volume_weight[atom.type - 1]; };
+    const double r = std::sqrt(atom.x * atom.x + atom.y * atom.y + atom.z * atom.z);
+    if (r == 0) {
+      for (int k = 1; k <= n; ++k) {
+        a.lm(0, 0, k) += ff(k) / std::sqrt(4 * pi);
+        c.lm(0, 0, k) += gg(k) / std::sqrt(4 * pi);
+      }
+      continue;
+    }
+    const double u = (atom.z / r + 1) * 500.0000025;
+    const int node = std::min(static_cast<int>(u + 1.0001), 1000);
+    const double w = u + 1 - node;
+    double phi = atom.x == 0 ? (atom.y > 0 ? pi / 2 : (atom.y < 0 ? 1.5 * pi : 0.0))
+                             : std::atan2(atom.y, atom.x);
+    if (phi < 0) phi += 2 * pi;
+    const int row = static_cast<int>(phi * 1000 / pi + 1.5) - 1;
+    for (int k = 1; k <= n; ++k) {
+      const double x = r * setup.s[k - 1];
+      for (int l = 0; l <= lmax && x > 0.75 * l - 2.7; ++l) {
+        const double jl = setup.bessel.value(l, x);
+        for (int m = 0; m <= l; ++m) {
+          const int j = indxlm(l, m);
+          double norm = std::sqrt((2 * l + 1) / (4 * pi));
+          if (m > 0) norm *= std::sqrt(t.fact[l - m] / t.fact[l + m]);
+          const double p0 = grid.legendre_at(j, node), p1 = grid.legendre_at(j, node + 1);
+          const double y = (p0 + w * (p1 - p0)) * norm;
+          const Complex harmonic =
+              m == 0 ? Complex(y, 0) : Complex(y * grid.cos_m(row, m), -y * grid.sin_m(row, m));
+          a.lm(l, m, k) += harmonic * (jl * ff(k));
+          c.lm(l, m, k) += harmonic * (jl * gg(k));
+        }
+      }
+    }
+  }
+  for (int k = 1; k <= n; ++k) {
+    for (int l = 0; l <= lmax; ++l) {
+      for (int m = 0; m <= l; ++m) {
+        a.lm(l, m, k) *= t.ph[l] * std::sqrt(2 / pi);
+        c.lm(l, m, k) *= t.ph[l] * std::sqrt(2 / pi);
+      }
+    }
+  }
+}
+
+// Lysozyme with an atom at the centre and C-alpha dummy residues among its atoms, in blocks of
+// 1000, 1 and 317 atoms, against the plain sums; and the same bits with one thread or four.
+TEST(AtomAmplitudeAccumulator, BlocksAndThreadsKeepThePlainSums) {
+  cfact(MaxOrder::order50);
+  constexpr int lmax = 15, n = 60;
+  agrid(lmax, 17);
+  const std::vector<double> s = s_grid(n, 0.5);
+  std::vector<TypedAtom> atoms = typed_atoms(lysozyme_pdb);
+  ASSERT_GT(atoms.size(), 1000u);
+  atoms.insert(atoms.begin() + 500, TypedAtom{0, 0, 0, 11});
+  for (std::size_t i = 700; i < 720; ++i) atoms[i].dummy_residue = true;
+  double rmax = 0;
+  for (const TypedAtom& t : atoms) rmax = std::max(rmax, std::hypot(t.x, t.y, t.z));
+  AccumulationSetup setup;
+  setup.atom_count = static_cast<int>(atoms.size());
+  setup.show_progress = false;
+  prepare_xray_tables(lmax, s, rmax, setup);
+  // Exactly the threads asked for, whatever the load of the machine.
+  testing::ScopedVariable dynamic("OMP_DYNAMIC");
+  dynamic.set("false");
+  auto accumulated = [&](int threads) {
+#ifdef _OPENMP
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+#else
+    (void)threads;
+#endif
+    auto sets = std::make_unique<std::pair<AmplitudeSet, AmplitudeSet>>(
+        AmplitudeSet(lmax, n), AmplitudeSet(lmax, n));
+    AtomAmplitudeAccumulator accumulator(setup, &sets->first, &sets->second);
+    std::span<const TypedAtom> rest(atoms);
+    for (std::size_t block : {1000u, 1u, 317u, 1000u}) {
+      block = std::min(block, rest.size());
+      accumulator.add_block(rest.first(block));
+      rest = rest.subspan(block);
+    }
+    std::vector<double> envelope;
+    accumulator.finish(envelope);
+#ifdef _OPENMP
+    omp_set_num_threads(before);
+#endif
+    return sets;
+  };
+  const auto one = accumulated(1), four = accumulated(4);
+  AmplitudeSet a(lmax, n), c(lmax, n);
+  reference_amplitudes(setup, atoms, a, c);
+  double worst = 0;
+  for (int k = 1; k <= n; ++k) {
+    for (auto [engine, other, plain] : {std::tuple{&one->first, &four->first, &a},
+                                        std::tuple{&one->second, &four->second, &c}}) {
+      double largest = 0;
+      for (int j = 0; j < packed_count(lmax); ++j) largest = std::max(largest, std::abs(plain->point(k)[j]));
+      for (int j = 0; j < packed_count(lmax); ++j) {
+        ASSERT_EQ(engine->point(k)[j], other->point(k)[j]) << "k = " << k << ", j = " << j;
+        worst = std::max(worst, std::abs(engine->point(k)[j] - plain->point(k)[j]) / largest);
+      }
+    }
+  }
+  EXPECT_LT(worst, 1e-12);
 }
 
 TEST(Atfalmx, ExplicitMethylGivesTheUnitedType) {

@@ -14,6 +14,7 @@
 #include "sasdata/dummy_atom_amplitudes.hpp"
 #include "sasdata/dummy_atom_contacts.hpp"
 #include "sasdata/geometry.hpp"
+#include "sasdata/multipole_intensity.hpp"
 #include "sasdata/search_volumes.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
@@ -393,6 +394,109 @@ TEST(DamUpd, EqualsFullRecomputation) {
             << r.symbol << " " << c << " " << k;
       }
     }
+  }
+  cfact(MaxOrder::order50);
+}
+
+// Moves of one atom (as the annealing programs make them), summed with their rows in one pass:
+// every column has the bits that intsum and cross give from the sets after the move, the sets
+// those of damupd_sets, also when written apart from the current ones into a stale copy,
+// whether the move joins, leaves or changes a phase; orders whose rows
+// fill whole runs of eight values (14, 15) and one that leaves a tail (10).
+TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
+  cfact(MaxOrder::order20);
+  struct Row {
+    const char* symbol;
+    int phases;
+    int order;
+  };
+  for (Row r :
+       {Row{"P1  ", 1, 15}, {"P1  ", 2, 14}, {"P1  ", 2, 10}, {"P3  ", 2, 15}, {"P1  ", 3, 15}}) {
+    double big_r = 8.0;
+    int n = 0;
+    std::vector<double> xyz;
+    damsph(big_r, 1.0, n, 10000, xyz);
+    MateTable mates;
+    smmtrzer(r.symbol, 1.0, n, xyz, 10000, mates);
+    DummyAtomModel m = two_phase_model(xyz, 1.0);
+    for (int i = 0; i < n; ++i) {
+      m.allowed[i] = r.phases + 1;
+      m.phases[i] = {0, 1, 2, 3, 0};
+      m.current[i] = 1 + i % (r.phases + 1);
+    }
+    std::string symbol = r.symbol;
+    damsym(symbol, 1.0, n, m.xyz, mates);
+    std::vector<int> w;
+    damsymw(symbol, mates, n, w);
+    std::vector<double> s;
+    for (int k = 0; k < 20; ++k) s.push_back(0.01 + 0.02 * k);
+    std::vector<double> polar;
+    compute_polar(m, polar);
+    BesselTable bessel;
+    numaux2(10.0, s.data(), 20, r.order, bessel);
+    PhaseAmplitudes running;
+    const int a = damalm(n, r.phases, polar, m.phases, m.current, 1.0, r.order, s, 20, bessel,
+                         running, symbol);
+    std::int32_t state = -7;
+    int moved = 0;
+    PhaseAmplitudes into;  // written apart from its source, empty at first, then left stale
+    for (int step = 0; step < 40; ++step) {
+      std::vector<MoveEntry> list;
+      const int length = dammove(m, 1, list, state, mates);
+      std::vector<int> atoms, old_b, new_b;
+      for (const MoveEntry& e : list) {
+        atoms.push_back(e.atom);
+        old_b.push_back(e.old_index);
+        new_b.push_back(e.new_index);
+      }
+      std::vector<std::vector<double>> columns = running.intensity;
+      damupd_columns(running, r.phases, polar, m.phases, 1, atoms, old_b, new_b, 1.0, r.order, s,
+                     20, bessel, columns, symbol, a, w);
+      PhaseAmplitudes sets = running;
+      damupd_sets(r.phases, polar, m.phases, 1, atoms, old_b, new_b, 1.0, r.order, s, 20, bessel,
+                  sets, symbol, a, w);
+      std::vector<std::vector<double>> fresh = columns;
+      for (int p = 1; p <= r.phases; ++p) {
+        for (int q = 1; q <= p; ++q) {
+          std::vector<double>& column = fresh[indxij(p, q) - 1];
+          if (p == q) {
+            intsum(sets.amplitude[p - 1], 0, r.order, 20, column);
+          } else {
+            cross(sets.amplitude[p - 1], sets.amplitude[q - 1], 0, r.order, 20, column);
+          }
+        }
+      }
+      ASSERT_EQ(columns, fresh) << r.symbol << r.phases << " L = " << r.order << " step " << step;
+      if (step % 2 == 1) {
+        for (AmplitudeSet& set : into.amplitude) set.clear();
+        for (std::vector<double>& column : into.intensity) column.assign(column.size(), 1e30);
+      }
+      damupd_into(running, r.phases, polar, m.phases, 1, atoms, old_b, new_b, 1.0, r.order, s, 20,
+                  bessel, into, symbol, a, w);
+      ASSERT_EQ(into.intensity, fresh) << r.symbol << r.phases << " step " << step;
+      for (int p = 0; p < r.phases; ++p) {
+        for (int k = 1; k <= 20; ++k) {
+          for (int j = 0; j < sets.amplitude[p].stride(); ++j) {
+            ASSERT_EQ(into.amplitude[p].point(k)[j], sets.amplitude[p].point(k)[j])
+                << r.symbol << " phase " << p + 1 << " point " << k << " index " << j;
+          }
+        }
+      }
+      damupd(r.phases, polar, m.phases, 1, atoms, old_b, new_b, 1.0, r.order, s, 20, bessel,
+             running, symbol, a, w);
+      ASSERT_EQ(running.intensity, fresh) << r.symbol << r.phases << " step " << step;
+      for (int p = 0; p < r.phases; ++p) {
+        for (int k = 1; k <= 20; ++k) {
+          for (int j = 0; j < running.amplitude[p].stride(); ++j) {
+            ASSERT_EQ(sets.amplitude[p].point(k)[j], running.amplitude[p].point(k)[j])
+                << r.symbol << " phase " << p + 1 << " point " << k << " index " << j;
+          }
+        }
+      }
+      for (int e = 0; e < length; ++e) m.current[list[e].atom - 1] = list[e].new_index;
+      moved += length > 0;
+    }
+    EXPECT_GT(moved, 30) << r.symbol << r.phases;
   }
   cfact(MaxOrder::order50);
 }

@@ -115,6 +115,38 @@ TEST(FastshapeDriver, StepsLeaveTheModelAndCountSuccessesInMates) {
   EXPECT_EQ(run.candidates[0]->amplitude.source, run.current->amplitude.values.data());
 }
 
+// The particle count every atom keeps of its neighbours agrees with a count over the list after
+// moves taken back and moves kept, with mates changing along (P3) and without (P1).
+TEST(FastshapeDriver, ParticleNeighbourCountsFollowTheMoves) {
+  for (const char* group : {"p1", "p3"}) {
+    small_run s(group);
+    fastshape_run& run = *s.run;
+    auto check = [&](int step) {
+      for (const dummy_atom* a : run.model.atoms()) {
+        ASSERT_EQ(dummy_atom_particle_neighbours(*a), a->neighbours.size(phase_particle))
+            << group << " atom " << a->id << " after step " << step;
+        for (const dummy_atom* m : a->mates) {
+          if (m == run.model.void_atom()) continue;
+          ASSERT_EQ(dummy_atom_particle_neighbours(*m), m->neighbours.size(phase_particle))
+              << group << " mate " << m->id << " after step " << step;
+        }
+      }
+    };
+    check(0);
+    int kept = 0;
+    for (int step = 1; step <= 200; ++step) {
+      fastshape_step(run, *run.candidates[0]);
+      if (step % 3 == 0) {
+        fastshape_accept(run, 0);
+        ++kept;
+      }
+      fastshape_sync_candidates(run);
+      if (step % 20 == 0) check(step);
+    }
+    EXPECT_GT(kept, 60) << group;
+  }
+}
+
 TEST(FastshapeDriver, StartTemperatureLeavesTheAcceptedState) {
   small_run s("p1");
   fastshape_run& run = *s.run;
