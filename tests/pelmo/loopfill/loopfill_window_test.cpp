@@ -62,7 +62,8 @@ TEST_F(LoopfillWindow, PlotsAfterTheSetUpAndEveryTemperature) {
   e.residues = 129;
   e.measured_points = pelmo::testing::measured_points("trace.out");
   e.residue_radius = pelmo::testing::caption_number(log, "Packing radius of dummy atoms");
-  e.half = pelmo::testing::caption_number(log, "Radius of the search volume") + e.residue_radius;
+  // The set-up may enlarge the search volume ("Rmax was increased"); the plot follows it.
+  e.half = pelmo::testing::logged_search_radius(log) + e.residue_radius;
   pelmo::testing::expect_plot_shows(plots.back(), e);
 }
 
