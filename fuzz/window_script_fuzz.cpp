@@ -38,7 +38,10 @@ bool carries_its_kind(const qw::Step& step) {
     case Kind::snapshot:
     case Kind::set:
     case Kind::tab:
+    case Kind::clipboard:  // text, image or set, and a file or a text
       return is({2, 0});
+    case Kind::activate:  // a unit
+      return is({0, 1});
     case Kind::spin:  // up or down, or a position
       return is({2, 0}) || is({2, 1});
     case Kind::move_dialog:
