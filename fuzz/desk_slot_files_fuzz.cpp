@@ -11,6 +11,7 @@
 #include "detector_response.hpp"
 #include "fuzz_support.hpp"
 #include "slot_files.hpp"
+#include "sys/failure.hpp"  // for InputEnded
 
 namespace {
 
@@ -43,7 +44,13 @@ void sum_frames(std::string_view input, unsigned choice) {
   settings.nfirst = 1 + static_cast<int>(choice % 7);
   settings.nlast = static_cast<int>(choice % 64) * 50;
   cd::DetectorWork work;
-  cd::sum_detector_frames(settings, work);
+  // A frame file that cannot be read makes the reader ask for another name on standard input,
+  // where the fuzzer has none: the end of the input ends the run, as it ends the desk's.
+  try {
+    cd::sum_detector_frames(settings, work);
+  } catch (const pelmo::InputEnded&) {
+    work = cd::DetectorWork{};
+  }
   PELMO_FUZZ_CHECK(work.x.size() <= static_cast<std::size_t>(cd::detector_positions) + 1);
   PELMO_FUZZ_CHECK(work.y.size() == work.x.size() && work.e.size() == work.x.size());
   for (const char* name : {"F1", "F2", "F3"}) std::remove(name);

@@ -365,8 +365,11 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
       continue;
     }
     double xyz[3];
+    // A field can hold an exponent beyond the largest double ("1E+9999"): such a coordinate
+    // is as unreadable as any other, or the centre and the extent would come out as no number.
     if (read_formatted(std::string_view(record).substr(30, 24), "(3F8.3)",
-                       {&xyz[0], &xyz[1], &xyz[2]}) != 0) {
+                       {&xyz[0], &xyz[1], &xyz[2]}) != 0 ||
+        !std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) {
       fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}));
     }
     if (record.substr(13, 3) == "O2*") result.nucleic = true;
