@@ -473,16 +473,12 @@ TEST_F(DeskProgramRun, DataDialogInFrontAfterAClickOnTheGraphics) {
   const ProcessRun run = run_process("/usr/bin/xvfb-run", {"-a", "-n", "211", "-s", "-screen 0 1280x1024x24",
                                                           program_path("curvedesk")}, {""});
   ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
-  const ProcessRun facts = run_process(
-      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/support/picture_facts.py", shot.string()});
-  std::istringstream words(facts.output);
-  std::string format, colours_word;
-  int width = 0, height = 0, colours = 0;
-  words >> format >> width >> height >> colours_word >> colours;
-  EXPECT_EQ(format, "PNG") << facts.output << facts.errors;
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 1024);
-  EXPECT_GT(colours, 8);
+  const auto facts = pelmo::testing::picture_facts(shot.string());
+  ASSERT_TRUE(facts) << shot;
+  EXPECT_EQ(facts->format, "PNG");
+  EXPECT_EQ(facts->width, 1280);
+  EXPECT_EQ(facts->height, 1024);
+  EXPECT_GT(facts->colours, 8);
   // The dialog is the last window raised: the click raised the frame, then the dialog again.
   const std::string text = trace();
   const std::size_t click = text.find("activate 15\n", text.find("step click \"11023\""));

@@ -11,13 +11,13 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <fstream>
 
 #include "subprocess.hpp"
 #include "text_files.hpp"
 #include "bench_program_run.hpp"
 #include "window_build_runs.hpp"
+#include "window_output_files.hpp"  // for picture_facts
 
 namespace pelmo::modelbench {
 namespace {
@@ -219,16 +219,12 @@ TEST_F(BenchPanelsRun, TransformationPanelWithItsLabelsWhole) {
   fs::current_path(here);
   ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
   EXPECT_NE(trace().find("dialog-open 103 \"Transformation\""), std::string::npos);
-  const ProcessRun facts = run_process(
-      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/support/picture_facts.py", shot.string()});
-  std::istringstream words(facts.output);
-  std::string format, colours_word;
-  int width = 0, height = 0, colours = 0;
-  words >> format >> width >> height >> colours_word >> colours;
-  EXPECT_EQ(format, "PNG") << facts.output << facts.errors;
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 1024);
-  EXPECT_GT(colours, 8);
+  const auto facts = pelmo::testing::picture_facts(shot.string());
+  ASSERT_TRUE(facts) << shot;
+  EXPECT_EQ(facts->format, "PNG");
+  EXPECT_EQ(facts->width, 1280);
+  EXPECT_EQ(facts->height, 1024);
+  EXPECT_GT(facts->colours, 8);
 }
 
 }  // namespace
