@@ -175,7 +175,7 @@ std::string work_directory_file(std::string_view program_word, WorkDirectoryRule
     value = significant_part(value);
     if (!trimmed_text(value).empty()) suite = std::string(value);
   }
-  return mapped_path(suite + "\\" + std::string(trimmed_text(program_word)) + ".ini");
+  return mapped_work_path(suite + "\\" + std::string(trimmed_text(program_word)) + ".ini");
 }
 
 void asknamqw(int /*unit*/, std::string_view program_word, std::string_view prompt,

@@ -162,5 +162,12 @@ std::string missing_file_text(std::string_view message, const std::string& path)
 // A file name as the window programs write it, for this system: a leading "c:\Pelmo\" (any
 // case, either slash) becomes the suite directory and every "\" becomes "/".
 std::string mapped_path(std::string_view path);
+// The same for a working file the programs write into the suite directory and read back
+// (settings, answer and command files handed to another program): where the suite directory
+// does not let this user write the file, as in an install owned by another user, the file
+// goes to the user's own folder instead, $XDG_DATA_HOME/pelmo/ or else
+// $HOME/.local/share/pelmo/ (made when missing). Every reader and writer of one such file
+// names it through this, so both find the same place.
+std::string mapped_work_path(std::string_view path);
 
 }  // namespace pelmo

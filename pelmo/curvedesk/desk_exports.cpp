@@ -15,7 +15,7 @@
 #include "sys/format.hpp"           // for format_text
 #include "sys/number_format.hpp"    // for r02r2c3
 #include "sys/units.hpp"            // for open_unit, close_unit
-#include "sys/window_services.hpp"  // for mapped_path
+#include "sys/window_services.hpp"  // for mapped_work_path
 
 namespace pelmo::curvedesk {
 
@@ -154,7 +154,7 @@ void factorview(DeskState& state, DeskWindows& windows) {
   if (!curves) return;
   std::vector<std::string> argv{program_path(state, factor_viewer_program)};
   if (!curves->empty()) {
-    const std::string list = mapped_path(factor_list_file);
+    const std::string list = mapped_work_path(factor_list_file);
     std::ofstream out(list, std::ios::trunc);
     if (!out) {
       show_box(windows, std::string(cannot_open_prefix) + list);

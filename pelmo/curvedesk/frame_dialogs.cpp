@@ -15,7 +15,7 @@
 #include "sys/fixed_text.hpp"       // for significant_text, padded_text, trimmed_text
 #include "sys/format.hpp"           // for format_text, read_formatted, list_directed_text
 #include "sys/number_text.hpp"      // for r02c2i1, r02c2r1
-#include "sys/window_services.hpp"  // for mapped_path
+#include "sys/window_services.hpp"  // for mapped_work_path
 
 namespace pelmo::curvedesk {
 
@@ -80,7 +80,7 @@ void framestack_clear(DeskState& state) {
 }
 
 void run_framestack(DeskState& state, DeskWindows& windows) {
-  write_tool_file(mapped_path(framestack_batch_file), framestack_batch_lines(state.frame_average));
+  write_tool_file(mapped_work_path(framestack_batch_file), framestack_batch_lines(state.frame_average));
   launch_tool(state, windows, tool_vector(state, framestack_program, {}));
 }
 
@@ -263,7 +263,7 @@ void run_mar2d(DeskState& state, DeskWindows& windows) {
     }
   }
   write_tool_file(std::string(mar_param_file), mar_param_lines(s));
-  const std::string command = mapped_path(mar2d_command_file);
+  const std::string command = mapped_work_path(mar2d_command_file);
   remove_file(command);
   write_tool_file(command, mar2d_command_lines(s, data_word, names));
   change_directory(s.raw_data_directory);

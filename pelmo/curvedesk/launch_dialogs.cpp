@@ -9,7 +9,7 @@
 #include "slot_files.hpp"             // for load_row_curve, desk_caption, fatal_reading_text
 #include "sys/fixed_text.hpp"         // for significant_text, padded_text, trimmed_text
 #include "sys/format.hpp"             // for format_text, list_directed_text
-#include "sys/window_services.hpp"    // for mapped_path
+#include "sys/window_services.hpp"    // for mapped_path, mapped_work_path
 
 namespace pelmo::curvedesk {
 
@@ -104,7 +104,7 @@ void run_fracfit(DeskState& state, DeskWindows& windows) {
     windows.ok_cancel_box(fatal_reading_text, desk_caption);
     return;
   }
-  const std::string answers = mapped_path(vofr_file);
+  const std::string answers = mapped_work_path(vofr_file);
   write_tool_file(answers, vofr_lines(s, curve.columns));
   launch_tool(state, windows, tool_vector(state, fracfit_program, fracfit_words(s, *range)));
   remove_file(answers);
@@ -139,7 +139,7 @@ void bodymix_clear(DeskState& state) {
 }
 
 void run_bodymix(DeskState& state, DeskWindows& windows) {
-  const std::string answers = mapped_path(bodymix_answer_file);
+  const std::string answers = mapped_work_path(bodymix_answer_file);
   write_tool_file(answers, bodymix_answer_lines(state.bodymix));
   launch_tool(state, windows, tool_vector(state, bodymix_program, bodymix_words()));
   remove_file(answers);
@@ -270,7 +270,7 @@ std::vector<std::string> bodymix_answer_lines(const BodymixSettings& settings) {
 }
 
 std::vector<std::string> bodymix_words() {
-  return {"/cmd=" + mapped_path(quarn_command_file), "/ucmd=" + mapped_path(bodymix_answer_file)};
+  return {"/cmd=" + mapped_path(quarn_command_file), "/ucmd=" + mapped_work_path(bodymix_answer_file)};
 }
 
 std::vector<std::string> bodyfit_words(const BodyfitSettings& s) {

@@ -14,7 +14,7 @@
 #include "sys/format.hpp"            // for read_list_directed, write_list_directed
 #include "sys/program_frame.hpp"     // for endpro
 #include "sys/units.hpp"             // for open_unit, read_line, write_line
-#include "sys/window_services.hpp"   // for mapped_path
+#include "sys/window_services.hpp"   // for mapped_work_path
 
 namespace pelmo::framestack {
 
@@ -77,7 +77,7 @@ BatchFile read_batch_file(const std::string& path) {
 void run_framestack(const std::string& batch_path) {
   write_conversion_start();
   const BatchFile batch =
-      read_batch_file(batch_path.empty() ? mapped_path(default_batch_file) : batch_path);
+      read_batch_file(batch_path.empty() ? mapped_work_path(default_batch_file) : batch_path);
   write_list_directed(console_output_unit,
                       {significant_text(batch.data_name), batch.last_file, batch.increment});
   std::vector<int> frames_averaged;

@@ -15,7 +15,7 @@
 #include "surface_bodies.hpp"       // for loadsld, loadflm
 #include "sys/failure.hpp"          // for fail
 #include "sys/fixed_text.hpp"       // for significant_part, padded_text
-#include "sys/window_services.hpp"  // for mapped_path
+#include "sys/window_services.hpp"  // for mapped_work_path
 
 namespace pelmo::modelbench {
 
@@ -111,7 +111,7 @@ std::string amplitude_stem(std::string_view name) {
 }
 
 void write_work_directory_file() {
-  const std::string path = mapped_path(ini_file_name);
+  const std::string path = mapped_work_path(ini_file_name);
   std::error_code error;
   std::filesystem::remove(path, error);
   std::string directory = std::filesystem::current_path(error).string();

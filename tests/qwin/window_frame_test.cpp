@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "sys/command_line.hpp"
 #include "sys/dialogue.hpp"
@@ -216,6 +220,79 @@ TEST(HelpActions, HelpFileNamesAreMappedToTheSuiteDirectory) {
             own.string() + "/Doc/Modelbench/modelbench.txt");
   EXPECT_EQ(missing_file_text("Cannot find help file", "/opt/pelmo/bin/curvedesk.txt"),
             "Cannot find help file: curvedesk.txt in /opt/pelmo/bin");
+}
+
+// What `work` returns, computed by a child process that cannot write into `suite`: run as
+// the unprivileged user "nobody" when the test runs as root (for whom every folder is
+// writable), else with the folder made read-only for the test's own user.
+std::string as_user_who_cannot_write(const fs::path& suite, const std::function<std::string()>& work) {
+  const bool root = geteuid() == 0;
+  if (!root) fs::permissions(suite, fs::perms::owner_read | fs::perms::owner_exec);
+  // "nobody" must pass through the folders above the suite (the test's own folder is
+  // private); they are closed again afterwards.
+  std::vector<fs::path> opened;
+  for (fs::path up = suite.parent_path(); root && up != up.root_path(); up = up.parent_path()) {
+    if ((fs::status(up).permissions() & fs::perms::others_exec) != fs::perms::none) continue;
+    fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+    opened.push_back(up);
+  }
+  int channel[2];
+  if (pipe(channel) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    constexpr uid_t nobody = 65534;
+    if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+    const std::string text = work();
+    const bool written = write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    _exit(written ? 0 : 3);
+  }
+  close(channel[1]);
+  std::string text;
+  char block[512];
+  for (ssize_t n; (n = read(channel[0], block, sizeof block)) > 0;) text.append(block, static_cast<std::size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!root) fs::permissions(suite, fs::perms::owner_all);
+  for (const fs::path& up : opened) fs::permissions(up, fs::perms::others_exec, fs::perm_options::remove);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + std::to_string(status);
+  return text;
+}
+
+// Settings, answer and command files of the suite directory: kept there when this user may
+// write them, else in the user's own folder, so that an install owned by another user works.
+TEST(WorkingFiles, GoToTheUsersFolderWhereTheSuiteIsNotWritable) {
+  SuiteDirectory suite;
+  const std::string dir = suite.path().string() + "/";
+  EXPECT_EQ(mapped_work_path("c:\\pelmo\\vofr.cmd"), dir + "vofr.cmd");
+  EXPECT_EQ(mapped_work_path("/data/run1/x.ini"), "/data/run1/x.ini");
+
+  const fs::path home = suite.path().string() + "-home";
+  fs::create_directories(home / "xdg");
+  fs::permissions(home, fs::perms::all);
+  fs::permissions(home / "xdg", fs::perms::all);
+  suite.write("kept.ini", "/data/\n");
+  fs::permissions(suite.path() / "kept.ini", fs::perms::all);
+  const std::string seen = as_user_who_cannot_write(suite.path(), [&] {
+    std::string lines;
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", home.c_str(), 1);
+    lines += mapped_work_path("c:\\pelmo\\vofr.cmd") + "\n";
+    lines += fs::is_directory(home / ".local/share/pelmo") ? "made\n" : "not made\n";
+    setenv("XDG_DATA_HOME", (home / "xdg").c_str(), 1);
+    lines += mapped_work_path("C:\\PELMO\\curvedesk.ini") + "\n";
+    lines += mapped_work_path("c:\\pelmo\\kept.ini") + "\n";
+    lines += mapped_work_path("/data/run1/x.ini") + "\n";
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    lines += mapped_work_path("c:\\pelmo\\vofr.cmd") + "\n";
+    return lines;
+  });
+  fs::remove_all(home);
+  EXPECT_EQ(seen, (home / ".local/share/pelmo/vofr.cmd").string() + "\nmade\n" +
+                      (home / "xdg/pelmo/curvedesk.ini").string() + "\n" + dir + "kept.ini\n" +
+                      "/data/run1/x.ini\n" + dir + "vofr.cmd\n");
 }
 
 // One asknamqw call in a session; the script answers the dialog.

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "subprocess.hpp"
+#include "window_output_files.hpp"  // for expect_screen_picture
 
 namespace pelmo {
 namespace {
@@ -208,10 +209,7 @@ TEST_F(WindowRun, ScreenshotOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   // Each X test starts its search for a free display at its own number, so that two of
   // them started at once by a parallel test run do not take the same one.
-  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
-  fs::create_directories(shots);
-  const fs::path shot = shots / "window_demo.png";
-  fs::remove(shot);
+  const fs::path shot = dir_ / "window_demo.png";
   script("line \"250\"\n"
          "snapshot screen " + shot.string() + "\n"
          "key Enter\n"
@@ -223,7 +221,7 @@ TEST_F(WindowRun, ScreenshotOnAnXServer) {
                                 (dir_ / "data/conalbumin_sans.dat").string()});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_TRUE(has_line(trace(), "snapshot screen \"" + shot.string() + "\" saved")) << trace();
-  EXPECT_TRUE(fs::exists(shot));
+  testing::expect_screen_picture(shot.string(), 8);
 }
 
 TEST(ConsoleBuild, LoadsNoQtAndNeedsNoDisplay) {

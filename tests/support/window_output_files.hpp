@@ -34,6 +34,17 @@ inline std::optional<PictureFacts> picture_facts(const std::string& path) {
   return facts;
 }
 
+// A screenshot of an X server's whole screen: a PNG of 1280 by 1024 pixels with more than
+// `fewest_colours` distinct colours, so a blank or half-drawn screen fails.
+inline void expect_screen_picture(const std::string& path, long fewest_colours) {
+  const auto facts = picture_facts(path);
+  ASSERT_TRUE(facts) << path;
+  EXPECT_EQ(facts->format, "PNG") << path;
+  EXPECT_EQ(facts->width, 1280) << path;
+  EXPECT_EQ(facts->height, 1024) << path;
+  EXPECT_GT(facts->colours, fewest_colours) << path;
+}
+
 // The colours ("#RRGGBB") of a picture's pixels inside a box (right and bottom not included);
 // nothing for a file that is no picture of the two formats.
 inline std::optional<std::vector<std::string>> picture_colours_in(const std::string& path, int left,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "subprocess.hpp"          // for run_process
+#include "window_output_files.hpp"  // for expect_screen_picture
 #include "text_files.hpp"          // for file_lines, count_of
 #include "window_environment.hpp"  // for WindowEnvironment
 
@@ -59,10 +60,7 @@ TEST_F(BodyfitWindow, ScriptedSession) {
 
 TEST_F(BodyfitWindow, ScreenshotOfAllBodiesOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
-  fs::create_directories(shots);
-  const fs::path shot = shots / "bodyfit_all_bodies.png";
-  fs::remove(shot);
+  const fs::path shot = environment_->dir() / "bodyfit_all_bodies.png";
   // The answers typed into the command window: the data file, all bodies, the seventeen start
   // values at their defaults; the snapshot at the closing prompt, then its Enter.
   std::string script = "file -> cancel\nline \"cylinder.dat\"\nline \"0\"\n";
@@ -77,7 +75,7 @@ TEST_F(BodyfitWindow, ScreenshotOfAllBodiesOnAnXServer) {
   EXPECT_NE(environment_->trace().find("snapshot screen \"" + shot.string() + "\" saved"),
             std::string::npos)
       << environment_->trace();
-  EXPECT_TRUE(fs::exists(shot));
+  pelmo::testing::expect_screen_picture(shot.string(), 8);
   EXPECT_TRUE(fs::exists("cylinder-bodies.dat"));
 }
 

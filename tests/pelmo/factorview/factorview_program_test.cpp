@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "subprocess.hpp"          // for run_process
+#include "window_output_files.hpp"  // for expect_screen_picture
 #include "text_files.hpp"          // for file_lines
 #include "window_environment.hpp"  // for WindowEnvironment
 
@@ -182,10 +183,7 @@ TEST_F(FactorviewProgram, OversizedCountsAndEmptyFilesStop) {
 TEST_F(FactorviewProgram, ScreenshotOfTheStackedVectors) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   write_two_shape_set();
-  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
-  fs::create_directories(shots);
-  const fs::path shot = shots / "factorview_vectors.png";
-  fs::remove(shot);
+  const fs::path shot = environment_->dir() / "factorview_vectors.png";
   environment_->script("line \"set.dat\"\nline \"\"\nline \"\"\nsnapshot screen " +
                        shot.string() + "\nline \"\"\n");
   environment_->set("QT_QPA_PLATFORM", "xcb");
@@ -196,7 +194,7 @@ TEST_F(FactorviewProgram, ScreenshotOfTheStackedVectors) {
   const std::string trace = environment_->trace();
   EXPECT_NE(trace.find("snapshot screen \"" + shot.string() + "\" saved"), std::string::npos)
       << trace;
-  EXPECT_TRUE(fs::exists(shot));
+  pelmo::testing::expect_screen_picture(shot.string(), 8);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "subprocess.hpp"          // for run_process
+#include "window_output_files.hpp"  // for expect_screen_picture
 #include "sys/format.hpp"          // for format_text
 #include "text_files.hpp"          // for file_lines
 #include "window_environment.hpp"  // for WindowEnvironment
@@ -156,10 +157,7 @@ TEST_F(FracfitWindow, HelpMenuAndMissingHelpFile) {
 
 TEST_F(FracfitWindow, ScreenshotOfAFitOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
-  fs::create_directories(shots);
-  const fs::path shot = shots / "fracfit_fit.png";
-  fs::remove(shot);
+  const fs::path shot = environment_->dir() / "fracfit_fit.png";
   // The snapshot is taken at the plot's key wait, with the fit on screen; then the end prompt.
   script("file -> cancel\nfile -> cancel\nsnapshot screen " + shot.string() +
          "\nkey Enter\nkey Enter\n");
@@ -170,7 +168,7 @@ TEST_F(FracfitWindow, ScreenshotOfAFitOnAnXServer) {
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
   EXPECT_NE(trace().find("snapshot screen \"" + shot.string() + "\" saved"), std::string::npos)
       << trace();
-  EXPECT_TRUE(fs::exists(shot));
+  pelmo::testing::expect_screen_picture(shot.string(), 8);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "subprocess.hpp"
+#include "window_output_files.hpp"  // for expect_screen_picture
 
 namespace pelmo::guinfitpanel {
 namespace {
@@ -141,10 +142,7 @@ TEST_F(PanelRun, GuinierPageOnAnXServer) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   // Each X test starts its search for a free display at its own number, so that two of
   // them started at once by a parallel test run do not take the same one.
-  const fs::path shots = fs::path(PELMO_BINARY_DIR) / "screenshots";
-  fs::create_directories(shots);
-  const fs::path shot = shots / "guinfitpanel_guinier.png";
-  fs::remove(shot);
+  const fs::path shot = dir_ / "guinfitpanel_guinier.png";
   std::ofstream(dir_ / "script.txt") << "snapshot screen " << shot.string() << "\nclose \"TForm1\"\n";
   setenv("PELMO_WINDOW_SCRIPT", (dir_ / "script.txt").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -153,7 +151,7 @@ TEST_F(PanelRun, GuinierPageOnAnXServer) {
                             std::string(PELMO_PROGRAM_DIR) + "/guinfitpanel",
                             (dir_ / "conalbumin_sans.dat").string()});
   EXPECT_EQ(result.exit_status, 0) << result.errors;
-  EXPECT_TRUE(fs::exists(shot));
+  testing::expect_screen_picture(shot.string(), 8);
 }
 
 }  // namespace
