@@ -80,7 +80,9 @@ void framestack_clear(DeskState& state) {
 }
 
 void run_framestack(DeskState& state, DeskWindows& windows) {
-  write_tool_file(mapped_work_path(framestack_batch_file), framestack_batch_lines(state.frame_average));
+  if (!tool_file_written(windows, mapped_work_path(framestack_batch_file),
+                         framestack_batch_lines(state.frame_average)))
+    return;
   launch_tool(state, windows, tool_vector(state, framestack_program, {}));
 }
 
@@ -262,10 +264,10 @@ void run_mar2d(DeskState& state, DeskWindows& windows) {
       names = numbered_range(s, *field, numbers);
     }
   }
-  write_tool_file(std::string(mar_param_file), mar_param_lines(s));
+  if (!tool_file_written(windows, std::string(mar_param_file), mar_param_lines(s))) return;
   const std::string command = mapped_work_path(mar2d_command_file);
   remove_file(command);
-  write_tool_file(command, mar2d_command_lines(s, data_word, names));
+  if (!tool_file_written(windows, command, mar2d_command_lines(s, data_word, names))) return;
   change_directory(s.raw_data_directory);
   launch_tool(state, windows, tool_vector(state, mar2d_program, {}));
   remove_file(command);

@@ -105,7 +105,7 @@ void run_fracfit(DeskState& state, DeskWindows& windows) {
     return;
   }
   const std::string answers = mapped_work_path(vofr_file);
-  write_tool_file(answers, vofr_lines(s, curve.columns));
+  if (!tool_file_written(windows, answers, vofr_lines(s, curve.columns))) return;
   launch_tool(state, windows, tool_vector(state, fracfit_program, fracfit_words(s, *range)));
   remove_file(answers);
 }
@@ -140,7 +140,7 @@ void bodymix_clear(DeskState& state) {
 
 void run_bodymix(DeskState& state, DeskWindows& windows) {
   const std::string answers = mapped_work_path(bodymix_answer_file);
-  write_tool_file(answers, bodymix_answer_lines(state.bodymix));
+  if (!tool_file_written(windows, answers, bodymix_answer_lines(state.bodymix))) return;
   launch_tool(state, windows, tool_vector(state, bodymix_program, bodymix_words()));
   remove_file(answers);
 }

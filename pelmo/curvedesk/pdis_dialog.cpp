@@ -64,7 +64,10 @@ void run_pdis(DeskState& state, DeskWindows& windows) {
     windows.ok_cancel_box(proper_rmax_text, desk_caption);
     return;
   }
-  preparecfgfile(state.pdis);
+  if (!preparecfgfile(state.pdis)) {
+    tool_file_failure(windows, std::string(pdis_configuration_file));
+    return;
+  }
   launch_tool(state, windows, tool_vector(state, pdis_program, {}));
   remove_file(removal_path());
 }
@@ -154,11 +157,11 @@ std::vector<std::string> pdis_configuration_lines(PdisSettings& s, int points) {
   return text;
 }
 
-void preparecfgfile(PdisSettings& settings) {
+bool preparecfgfile(PdisSettings& settings) {
   int points = 0;
   if (!trimmed_text(settings.input1).empty())
     points = load_row_curve(significant_text(settings.input1)).count;
-  write_tool_file(std::string(pdis_configuration_file), pdis_configuration_lines(settings, points));
+  return write_tool_file(std::string(pdis_configuration_file), pdis_configuration_lines(settings, points));
 }
 
 void pdisdialog(DeskState& state, DeskWindows& windows) {

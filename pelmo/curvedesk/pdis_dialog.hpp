@@ -50,8 +50,8 @@ std::string cfg_value_field(std::string_view text);
 // points (nEnd lowered to it when it reaches it).
 std::vector<std::string> pdis_configuration_lines(PdisSettings& settings, int points);
 // Writes pdis.cfg in the current directory: Input1 (when given) read for its point count
-// first, which may lower nEnd.
-void preparecfgfile(PdisSettings& settings);
+// first, which may lower nEnd. False when the file cannot be written whole.
+bool preparecfgfile(PdisSettings& settings);
 
 // The Pdis menu: Input1, nBeg and nEnd preset from the current data row, then the dialog.
 void pdisdialog(DeskState& state, DeskWindows& windows);

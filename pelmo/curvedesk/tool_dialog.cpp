@@ -8,8 +8,9 @@
 #include <cmath>
 
 #include "data_dialog.hpp"        // for first_item, integer_box_text, real_box_text
+#include "desk_exports.hpp"       // for cannot_open_prefix
 #include "desk_menus.hpp"         // for cannot_start_prefix
-#include "slot_files.hpp"         // for desk_program_word
+#include "slot_files.hpp"         // for desk_program_word, desk_caption
 #include "sys/fixed_text.hpp"     // for significant_text
 #include "sys/format.hpp"         // for format_text
 #include "sys/number_text.hpp"    // for r02c2i1, r02c2r1
@@ -342,9 +343,20 @@ bool write_tool_file(const std::string& path, const std::vector<std::string>& li
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(tool_file_unit, path, spec) != io_success) return false;
-  for (const std::string& line : lines) write_line(tool_file_unit, line);
-  close_unit(tool_file_unit);
-  return true;
+  bool written = true;
+  for (const std::string& line : lines) written = write_line(tool_file_unit, line) == io_success && written;
+  return close_unit(tool_file_unit) == io_success && written;
+}
+
+bool tool_file_written(DeskWindows& windows, const std::string& path,
+                       const std::vector<std::string>& lines) {
+  if (write_tool_file(path, lines)) return true;
+  tool_file_failure(windows, path);
+  return false;
+}
+
+void tool_file_failure(DeskWindows& windows, const std::string& path) {
+  windows.ok_cancel_box(std::string(cannot_open_prefix) + path, desk_caption);
 }
 
 ToolLayout tool_dialog_layout(const ToolDialog& dialog) {

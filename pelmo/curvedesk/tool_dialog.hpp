@@ -167,7 +167,14 @@ void launch_tool(DeskState& state, DeskWindows& windows, const std::vector<std::
 std::string free_item(int value);
 std::string free_item(double value);
 
-// Writes a text file of the lines, replacing an earlier one; false when it cannot be opened.
+// Writes a text file of the lines, replacing an earlier one; false when it cannot be opened
+// or written whole.
 bool write_tool_file(const std::string& path, const std::vector<std::string>& lines);
+// The same for a file a program about to be started reads: when it cannot be written whole,
+// the box of tool_file_failure says so and the caller starts nothing.
+bool tool_file_written(DeskWindows& windows, const std::string& path,
+                       const std::vector<std::string>& lines);
+// The box "Cannot open file <path>" of a tool's file that could not be written.
+void tool_file_failure(DeskWindows& windows, const std::string& path);
 
 }  // namespace pelmo::curvedesk

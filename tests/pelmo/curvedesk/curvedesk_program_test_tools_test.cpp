@@ -163,6 +163,47 @@ TEST_F(ToolDialogRun, EachDialogFromItsMenu) {
   EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
 }
 
+// A file a tool reads that cannot be written (a folder stands in its place) is named in a box
+// and the tool is not started: it would run on no answers, or on an earlier run's.
+TEST_F(ToolDialogRun, AToolFileThatCannotBeWrittenStartsNothing) {
+  std::ofstream(data / "user.cmd") << "Series title\ncomment\n" << "2" << std::string(22, ' ')
+                                   << "!! Input data type\nlost line\n";
+  const fs::path blocked[] = {data / "pdis.cfg", suite / "vofr.cmd", suite / "bodymix.cmd",
+                              suite / "framestack.bat"};
+  for (const fs::path& folder : blocked) fs::create_directories(folder);
+  script("menu \"Pdis\"\n"
+         "click \"14007\"\n" + chosen(data / "conalbumin.dat") +
+         "set \"14006\" \"95\"\n"
+         "click \"14010\"\nbox -> ok\n"
+         "click \"14011\"\n"
+         "menu \"Fracfit\"\n"
+         "click \"14108\"\n" + chosen(data / "conalbumin.dat") +
+         "set \"14100\" \"ff.dat\"\n"
+         "click \"14109\"\nbox -> ok\n"
+         "click \"14111\"\n"
+         "menu \"Bodymix\"\n"
+         "set \"14121\" \"user.cmd\"\n"
+         "click \"14118\"\nbox -> ok\n"
+         "click \"14120\"\n"
+         "menu \"Framestack\"\n"
+         "set \"14050\" \"m01000.sax\"\n"
+         "click \"14056\"\nbox -> ok\n"
+         "click \"14055\"\n"
+         "menu \"File\" \"Exit\"\n");
+  const std::string text = run_desk_in_data();
+  const std::vector<std::string> boxes = trace_lines(text, "box \"");
+  ASSERT_EQ(boxes.size(), 4u) << text;
+  const std::string names[] = {"pdis.cfg", (suite / "vofr.cmd").string(), (suite / "bodymix.cmd").string(),
+                               (suite / "framestack.bat").string()};
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_NE(boxes[k].find("\"Cannot open file " + names[k] + "\""), std::string::npos) << boxes[k];
+  for (const char* program : {"pdisqw", "fracfitqw", "bodymixqw", "framestack"}) {
+    EXPECT_FALSE(fs::exists((desk / program).string() + ".record")) << program;
+    EXPECT_EQ(text.find("start " + (desk / program).string()), std::string::npos) << program;
+  }
+  for (const fs::path& folder : blocked) EXPECT_TRUE(fs::is_directory(folder)) << folder;
+}
+
 TEST_F(ToolDialogRun, BodymixFitsAMeasuredCurveFromTheDialog) {
   // The real bodymix under its window build's name, the suite's own quarn.cmd beside the
   // answer file, and the user's command file of one ellipsoid phase up to the marker line.
