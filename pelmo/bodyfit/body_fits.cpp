@@ -1,7 +1,8 @@
-// The body fits: start values from the sphere-equivalent radius (the cylinder's also from a scan
-// of its aspect ratio, the scale from a linear fit), the questions of the dialogue, NL2SOL on
-// calcr (with the target volume carried behind the fitted points), the final model curve, chi
-// and the fitted volume, and the result files <stem>-<short>.dat and <stem>-bodies.dat.
+// The body fits: start values from the sphere-equivalent radius (the cylinders' and the
+// ellipsoid of revolution's also from a scan of their aspect ratio, the scale from a linear
+// fit), the questions of the dialogue, NL2SOL on calcr (with the target volume carried behind
+// the fitted points), the final model curve, chi and the fitted volume, and the result files
+// <stem>-<short>.dat and <stem>-bodies.dat.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,9 +66,11 @@ const Questions& questions_of(int type) {
 constexpr double middle_shape = pi / 4;
 // The fewest and most parts of the outer radius a hollow sphere's start inner radius may be.
 constexpr double thinnest_core = 0.01, thickest_core = 0.99;
-// Aspect ratios h/2r of the cylinder starts: a geometric series from 0.1 to 10.
+// Aspect ratios of the scanned starts: a geometric series over a factor 100, from h/r = 0.2 for
+// the cylinders (h/2r from 0.1 to 10) and from c/a = 0.1 for the ellipsoid of revolution.
 constexpr int aspect_steps = 25;
-constexpr double least_aspect = 0.1, aspect_factor = 1.2115276586285884;  // 100^(1/24)
+constexpr double aspect_factor = 1.2115276586285884;  // 100^(1/24)
+constexpr double least_cylinder_aspect = 0.2, least_spheroid_aspect = 0.1;
 constexpr double root_three_fifths = 0.7745966692414834;
 constexpr int body_iteration_limit = 1000000000;
 // The most starts fitted for a body with several valleys.
@@ -115,15 +118,34 @@ double best_scale(FitContext& context, const std::vector<double>& x, int n_fit) 
   return denominator > 0 && std::isfinite(numerator / denominator) ? numerator / denominator : 0;
 }
 
-// Cylinders with the radius of gyration rg, aspect ratios h/2r from 0.1 to 10.
-std::vector<std::vector<double>> cylinder_family(double rg) {
+// The squared radii of gyration of a cylinder of radius 1 and height k and of an ellipsoid of
+// revolution of equatorial semi-axis 1 and polar semi-axis k.
+double cylinder_unit_rg2(double k) { return 0.5 + k * k / 12; }
+double spheroid_unit_rg2(double k) { return (2 + k * k) / 5; }
+
+// Bodies x1 = x2 = r, x3 = k·r of the radius of gyration rg, the aspect ratios k a geometric
+// series from least; unit_rg2(k) is the squared radius of gyration of the body with r = 1. The
+// round cross-section serves the elliptic cylinder too: its fit splits the semi-axes.
+std::vector<std::vector<double>> aspect_family(double rg, double least,
+                                               double (*unit_rg2)(double)) {
   std::vector<std::vector<double>> family;
-  double aspect = least_aspect;
-  for (int k = 0; k < aspect_steps; ++k, aspect *= aspect_factor) {
-    const double r = rg / std::sqrt(0.5 + aspect * aspect / 3);
-    family.push_back({r, r, 2 * aspect * r, 0});
+  double k = least;
+  for (int step = 0; step < aspect_steps; ++step, k *= aspect_factor) {
+    const double r = rg / std::sqrt(unit_rg2(k));
+    family.push_back({r, r, k * r, 0});
   }
   return family;
+}
+
+// The family of starts of a body whose fit has valleys along its aspect ratio (an elongated and
+// a flattened body scatter alike at small angles), empty for the other bodies.
+std::vector<std::vector<double>> valley_family(int type, double rg) {
+  switch (type) {
+    case body_ell2ax: return aspect_family(rg, least_spheroid_aspect, spheroid_unit_rg2);
+    case body_cylind:
+    case body_cylell: return aspect_family(rg, least_cylinder_aspect, cylinder_unit_rg2);
+    default: return {};
+  }
 }
 
 // The starts of a body whose objective has several valleys along a family of shapes, so that a
@@ -278,9 +300,10 @@ BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries
   // A zero scale leaves the data residuals without slope in the dimensions, so that the first
   // steps follow the volume residual alone; the fit starts from the best scale instead.
   if (x[3] == 0) x[3] = best_scale(context, x, n_fit);
-  const double rg = start.radius * root_three_fifths;
-  if (type == body_cylind) {
-    x = best_of_fits(context, valley_starts(context, x, cylinder_family(rg), n_fit), n_fit);
+  std::vector<std::vector<double>> family =
+      valley_family(type, start.radius * root_three_fifths);
+  if (!family.empty()) {
+    x = best_of_fits(context, valley_starts(context, x, std::move(family), n_fit), n_fit);
   } else {
     fit_with_nl2sol(context, x, n_fit + 1, body_iteration_limit);
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -215,12 +216,17 @@ TEST_F(BodyfitProgram, RealGuinierProgramAndSyntheticBodies) {
 }
 
 // Bodies nobody here computed: sasmodels curves (I(0) 1e6, 1 % noise) of two cylinders, a
-// hollow cylinder and a hollow sphere, fitted through the suite's guinfit in batch mode. Each
-// comes back within 3 % of its true dimensions: the cylinder whatever valley of the aspect
-// ratio its fixed start lies in and whether or not the invariant gives a volume (R 15 Å,
-// H 120 Å); the same curve times 1 + 1e-7 gives the same body (R 40 Å, H 50 Å); the hollow
-// bodies move their inner radius from the logged start. The hollow sphere reports the body it
-// fitted: its model column is the analytic shell curve of the printed radii, and its volume
+// hollow cylinder, a hollow sphere and an elongated and a flattened member of the other bodies,
+// fitted through the suite's guinfit in batch mode. Each comes back within 3 % of its true
+// dimensions: the cylinder whatever valley of the aspect ratio its fixed start lies in and
+// whether or not the invariant gives a volume (R 15 Å, H 120 Å); the same curve times 1 + 1e-7
+// gives the same body (R 40 Å, H 50 Å); the hollow bodies move their inner radius from the
+// logged start; the oblate ellipsoid of revolution and the flat elliptic cylinder leave the
+// elongated valley their fixed start lies in. The semi-axes or sides of the ellipsoid, the
+// elliptic cylinder's cross-section and the parallelepiped may come in any order. An elongated
+// body's fit range shows the area of its cross-section, not its shape: there the longest
+// dimension and the product of the other two are checked. The hollow sphere reports the body
+// it fitted: its model column is the analytic shell curve of the printed radii, and its volume
 // theirs.
 TEST_F(BodyfitProgram, IndependentBodiesComeBack) {
   pelmo::testing::ScopedVariable cpu_only("SAS_OPENCL");
@@ -231,13 +237,25 @@ TEST_F(BodyfitProgram, IndependentBodiesComeBack) {
   use_pelmo(std::string(PELMO_PROGRAM_DIR) + "/");
   struct Row {
     const char *file, *type, *result;
-    double d1, d2, d3;  // true dimensions as the summary line gives them
+    double d1, d2, d3;       // true dimensions as the summary line gives them
+    int any_order = 0;       // how many of the leading dimensions may come in any order
+    bool elongated = false;  // d1 <= d2 < d3: the cross-section seen by its area only
   } rows[] = {
       {"cylinder15", "3", "cylinder15-cylind.dat", 15, 15, 120},
       {"cylinder40", "3", "cylinder40-cylind.dat", 40, 40, 50},
       {"cylinder40b", "3", "cylinder40b-cylind.dat", 40, 40, 50},
       {"hollowcyl", "5", "hollowcyl-cylhol.dat", 30, 18, 110},
       {"hollowsph", "7", "hollowsph-holsph.dat", 55.7, 35.7, 0},
+      {"triaxial", "1", "triaxial-ellips.dat", 20, 30, 50, 3},
+      {"triaxialflat", "1", "triaxialflat-ellips.dat", 12, 40, 50, 3},
+      {"triaxiallong", "1", "triaxiallong-ellips.dat", 18, 25, 80, 3, true},
+      {"prolate", "2", "prolate-ell2ax.dat", 20, 20, 60},
+      {"oblate", "2", "oblate-ell2ax.dat", 50, 50, 15},
+      {"ellcyllong", "4", "ellcyllong-cylell.dat", 15, 30, 120, 2},
+      {"ellcylflat", "4", "ellcylflat-cylell.dat", 30, 45, 20, 2},
+      {"prism", "6", "prism-parall.dat", 20, 40, 60, 3},
+      {"prismflat", "6", "prismflat-parall.dat", 12, 60, 70, 3},
+      {"prismlong", "6", "prismlong-parall.dat", 30, 45, 160, 3, true},
   };
   std::vector<std::string> summaries;
   for (const Row& row : rows) {
@@ -254,10 +272,16 @@ TEST_F(BodyfitProgram, IndependentBodiesComeBack) {
       ADD_FAILURE() << "unreadable summary: " << lines[0];
       continue;
     }
-    EXPECT_NEAR(v[0], row.d1, 0.03 * row.d1) << lines[0];
-    EXPECT_NEAR(v[1], row.d2, 0.03 * row.d2) << lines[0];
-    EXPECT_NEAR(v[2], row.d3, 0.03 * row.d3) << lines[0];
-    const bool hollow = row.type != std::string("3");
+    std::vector<double> got(v.begin(), v.begin() + 3), want = {row.d1, row.d2, row.d3};
+    std::sort(got.begin(), got.begin() + row.any_order);
+    std::sort(want.begin(), want.begin() + row.any_order);
+    if (row.elongated) {
+      EXPECT_NEAR(got[2], want[2], 0.03 * want[2]) << lines[0];
+      EXPECT_NEAR(got[0] * got[1], want[0] * want[1], 0.06 * want[0] * want[1]) << lines[0];
+    } else {
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 0.03 * want[k]) << lines[0];
+    }
+    const bool hollow = row.type == std::string("5") || row.type == std::string("7");
     EXPECT_EQ(count_of(run.output, "Start shape parameter t of the inner radius"), hollow ? 1 : 0);
     if (row.type == std::string("5")) {
       EXPECT_NE(line_starting(run.output, "Start shape parameter").find(": 0.7854"),

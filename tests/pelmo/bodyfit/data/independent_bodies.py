@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Curves of known bodies from sasmodels for the bodyfit fit tests: the cylinders R 15 A,
 H 120 A and R 40 A, H 50 A, the hollow cylinder of outer radius 30 A, inner radius 18 A and
-height 110 A, and the hollow sphere of outer radius 55.7 A and inner radius 35.7 A.
+height 110 A, the hollow sphere of outer radius 55.7 A and inner radius 35.7 A, and an
+elongated and a flattened member (and a general one) of the ellipsoid, the ellipsoid of
+revolution, the elliptic cylinder and the parallelepiped.
 
 usage: independent_bodies.py <output directory>
 Each file: a title line, then s, I and sigma on 150 points s = 0.002 .. 0.3 1/A; I scaled to
@@ -24,6 +26,23 @@ CURVES = [
     ("hollowcyl", "hollow_cylinder", dict(radius=18.0, thickness=12.0, length=110.0), 4),
     # vesicle: sld is the shell's, sld_solvent that of the core and the outside alike.
     ("hollowsph", "vesicle", dict(radius=35.7, thickness=20.0, volfraction=1.0), 1),
+    # Semi-axes in any order: the orientational average does not tell them apart.
+    ("triaxial", "triaxial_ellipsoid",
+     dict(radius_equat_minor=20.0, radius_equat_major=30.0, radius_polar=50.0), 2),
+    ("triaxialflat", "triaxial_ellipsoid",
+     dict(radius_equat_minor=12.0, radius_equat_major=40.0, radius_polar=50.0), 3),
+    ("triaxiallong", "triaxial_ellipsoid",
+     dict(radius_equat_minor=18.0, radius_equat_major=25.0, radius_polar=80.0), 13),
+    ("prolate", "ellipsoid", dict(radius_equatorial=20.0, radius_polar=60.0), 5),
+    ("oblate", "ellipsoid", dict(radius_equatorial=50.0, radius_polar=15.0), 6),
+    # radius_minor and radius_major = axis_ratio * radius_minor are the cross-section's
+    # semi-axes, length the full height.
+    ("ellcyllong", "elliptical_cylinder", dict(radius_minor=15.0, axis_ratio=2.0, length=120.0), 7),
+    ("ellcylflat", "elliptical_cylinder", dict(radius_minor=30.0, axis_ratio=1.5, length=20.0), 8),
+    # Full side lengths.
+    ("prism", "parallelepiped", dict(length_a=20.0, length_b=40.0, length_c=60.0), 10),
+    ("prismflat", "parallelepiped", dict(length_a=70.0, length_b=60.0, length_c=12.0), 11),
+    ("prismlong", "parallelepiped", dict(length_a=30.0, length_b=45.0, length_c=160.0), 12),
 ]
 
 
