@@ -1,6 +1,6 @@
 // The goal function of beadshape. The amplitudes are updated incrementally by the annealing;
-// the looseness and graphs come from the contacts kept with the states (run.penalties), the
-// other penalties are recomputed over the whole model.
+// the looseness, graphs and peripheral sum come from the contacts and sums kept with the
+// states (run.penalties), the anisometry is recomputed over the whole model.
 #include "goal_function.hpp"
 
 #include <algorithm>
@@ -126,6 +126,16 @@ Anisometry damanz(const DummyAtomModel& model, int direction) {
   return a;
 }
 
+namespace {
+
+// The peripheral value of Σ r² over `count` particle atoms.
+double peripheral_ratio(double sum, int count, double radius) {
+  if (count == 0 || radius <= 0) return 0.0;
+  return sum / (count * radius * radius);
+}
+
+}  // namespace
+
 double phaserg2(const DummyAtomModel& model, std::span<const double> polar, double radius) {
   double sum = 0.0;
   int count = 0;
@@ -134,8 +144,7 @@ double phaserg2(const DummyAtomModel& model, std::span<const double> polar, doub
     sum += polar[3 * i] * polar[3 * i];
     ++count;
   }
-  if (count == 0 || radius <= 0) return 0.0;
-  return sum / (count * radius * radius);
+  return peripheral_ratio(sum, count, radius);
 }
 
 double penalty_of(const Goal& g, const Score& s) {
@@ -144,13 +153,32 @@ double penalty_of(const Goal& g, const Score& s) {
 
 namespace {
 
-// Los, Dis, graphs, Per and Ani of the current states.
+// The peripheral value from Σ r² over the particle atoms kept with the states (taken exactly,
+// so it depends on the states only), or summed over the model when it cannot be kept.
+double kept_peripheral_value(const BeadRun& run) {
+  const SearchVolume& v = run.volume;
+  if (v.polar_stamp != run.kept_polar_stamp) {
+    run.kept_polar_stamp = v.polar_stamp;
+    std::vector<double> squares(static_cast<std::size_t>(v.model.count));
+    for (int i = 0; i < v.model.count; ++i) squares[i] = v.polar[3 * i] * v.polar[3 * i];
+    run.penalties.keep_value_sums(v.model, squares);
+  }
+  if (v.polar_stamp == 0 || !run.penalties.keeps_value_sums()) {
+    return phaserg2(v.model, v.polar, v.radius);
+  }
+  int count = 0;
+  const double sum = run.penalties.value_sum(v.model, 1, count);
+  return peripheral_ratio(sum, count, v.radius);
+}
+
+// Los, Dis, graphs, Per and Ani of the current states; the looseness and Σ r² are sums taken
+// exactly (the same for the same states, whatever the moves before).
 void score_penalties(const BeadRun& run, Score& s) {
   const DummyAtomModel& m = run.volume.model;
   if (!run.penalties.ready(m)) run.penalties.reset(run.goal.neighbours, m);
-  s.los = run.penalties.looseness(m, s.particles);
+  s.los = run.penalties.exact_looseness(m, s.particles);
   s.graphs = run.penalties.graphs(m, 1, s.dis);
-  s.per = phaserg2(m, run.volume.polar, run.volume.radius);
+  s.per = kept_peripheral_value(run);
   s.ani = 0.0;
   if (run.goal.prolate || run.goal.oblate) {
     const Anisometry a =
