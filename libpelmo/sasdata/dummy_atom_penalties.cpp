@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace pelmo {
 
@@ -341,15 +340,18 @@ void DummyAtomPenalties::split_if_apart(int target, int l) {
 
 void DummyAtomPenalties::follow(const DummyAtomModel& model) {
   changed_.clear();
-  // Blocks of equal states are passed over with one comparison each.
-  constexpr int block = 256;
+  // Blocks of equal states are passed over with one test each, their differences gathered
+  // into one word by a loop the compiler vectorises.
+  constexpr int block = 64;
+  const int* now = model.current.data();
+  const int* kept = state_.data();
   for (int first = 0; first < count_; first += block) {
     const int last = std::min(first + block, count_);
-    if (std::memcmp(&model.current[first], &state_[first], sizeof(int) * (last - first)) == 0) {
-      continue;
-    }
+    unsigned differ = 0;
+    for (int i = first; i < last; ++i) differ |= static_cast<unsigned>(now[i] ^ kept[i]);
+    if (differ == 0) continue;
     for (int i = first; i < last; ++i) {
-      if (model.current[i] != state_[i]) changed_.push_back(i);
+      if (now[i] != kept[i]) changed_.push_back(i);
     }
   }
   if (changed_.empty()) return;
@@ -405,6 +407,10 @@ double DummyAtomPenalties::looseness(const DummyAtomModel& model, int& particles
 double DummyAtomPenalties::exact_looseness(const DummyAtomModel& model, int& particles) {
   if (!like_scale_) return looseness(model, particles);
   follow(model);
+  return exact_looseness_now(particles);
+}
+
+double DummyAtomPenalties::exact_looseness_now(int& particles) const {
   particles = count_ - static_cast<int>(members_[0].size());
   ExactUnits total = 0;
   for (int c = 0; c <= max_neighbours; ++c) total += like_histogram_[c] * like_units_[c];
@@ -413,6 +419,10 @@ double DummyAtomPenalties::exact_looseness(const DummyAtomModel& model, int& par
 
 double DummyAtomPenalties::value_sum(const DummyAtomModel& model, int code, int& atoms) {
   follow(model);
+  return value_sum_now(code, atoms);
+}
+
+double DummyAtomPenalties::value_sum_now(int code, int& atoms) const {
   atoms = code >= 0 && code < code_count ? static_cast<int>(members_[code].size()) : 0;
   if (!values_kept_ || atoms == 0) return 0.0;
   return value_scale_.value(code_value_units_[code]);
@@ -420,6 +430,10 @@ double DummyAtomPenalties::value_sum(const DummyAtomModel& model, int code, int&
 
 int DummyAtomPenalties::graphs(const DummyAtomModel& model, int target, double& fragmentation) {
   follow(model);
+  return graphs_now(target, fragmentation);
+}
+
+int DummyAtomPenalties::graphs_now(int target, double& fragmentation) {
   const int t = target < 0 ? all_target : target;
   fragmentation = 0.0;
   if (t == 0 && target == 0) return 0;  // the solvent's graphs are not kept
@@ -428,6 +442,20 @@ int DummyAtomPenalties::graphs(const DummyAtomModel& model, int target, double& 
   if (g.stale) rebuild(t);
   if (g.graphs > 0) fragmentation = std::log(static_cast<double>(g.members) / g.largest);
   return g.graphs;
+}
+
+DummyAtomPenalties::PhaseMeasures DummyAtomPenalties::phase_measures(const DummyAtomModel& model,
+                                                                     int target) {
+  PhaseMeasures m;
+  if (!like_scale_) {
+    m.looseness = looseness(model, m.particles);
+  } else {
+    follow(model);
+    m.looseness = exact_looseness_now(m.particles);
+  }
+  m.graphs = graphs_now(target, m.fragmentation);
+  m.value_sum = value_sum_now(target, m.members);
+  return m;
 }
 
 void DummyAtomPenalties::centres(const DummyAtomModel& model, int phases, std::vector<int>& count,

@@ -67,6 +67,18 @@ class DummyAtomPenalties {
   // The exact sum of the kept values over the atoms of phase code 0..4, rounded once, and the
   // number of those atoms.
   double value_sum(const DummyAtomModel& model, int code, int& atoms);
+  // What a one-phase goal reads, at one look at the states: the exact looseness with the
+  // number of non-solvent atoms, the graphs of phase `target` (as graphs) with their
+  // fragmentation, and the atoms of that phase with the exact sum of their kept values.
+  struct PhaseMeasures {
+    int particles = 0;
+    double looseness = 0.0;
+    int graphs = 0;
+    double fragmentation = 0.0;
+    int members = 0;
+    double value_sum = 0.0;
+  };
+  PhaseMeasures phase_measures(const DummyAtomModel& model, int target);
   // As damgra over the table: the number of graphs of phase target 1..4 (negative: of all
   // non-solvent atoms; the solvent's graphs are not kept) and ln(their atoms / atoms of the
   // largest graph).
@@ -102,6 +114,9 @@ class DummyAtomPenalties {
     return &list_[static_cast<std::size_t>(i) * max_neighbours];
   }
   void count_contacts(int i);
+  double exact_looseness_now(int& particles) const;
+  int graphs_now(int target, double& fragmentation);
+  double value_sum_now(int code, int& atoms) const;
   void set_contacts(int i, const ContactCounts& c);
   void shift_contacts(int a, int moved, int old_state, int old_code);
   void sum_kept_values();

@@ -139,15 +139,16 @@ void apply_states(BeadRun& run, const std::vector<MoveEntry>& list, bool forward
 // states are left changed; the caller restores them on a rejection).
 void evaluate_trial(BeadRun& run, Trial& trial, double eps_log) {
   SearchVolume& v = run.volume;
-  std::vector<int> atoms, old_b, new_b;
-  atoms.reserve(trial.list.size());
+  trial.atoms.clear();
+  trial.old_states.clear();
+  trial.new_states.clear();
   for (const MoveEntry& e : trial.list) {
-    atoms.push_back(e.atom);
-    old_b.push_back(e.old_index);
-    new_b.push_back(e.new_index);
+    trial.atoms.push_back(e.atom);
+    trial.old_states.push_back(e.old_index);
+    trial.new_states.push_back(e.new_index);
   }
-  damupd_into(run.amplitudes, 1, v.polar, v.model.phases, trial.amplitude_entries, atoms, old_b,
-              new_b, run.goal.volume, run.curve.order, run.curve.knots,
+  damupd_into(run.amplitudes, 1, v.polar, v.model.phases, trial.amplitude_entries, trial.atoms,
+              trial.old_states, trial.new_states, run.goal.volume, run.curve.order, run.curve.knots,
               static_cast<int>(run.curve.knots.size()), run.goal.bessel, trial.amplitudes,
               v.working, run.goal.main_order, v.weight);
   apply_states(run, trial.list, true);

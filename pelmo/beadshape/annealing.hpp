@@ -17,6 +17,9 @@ struct Trial {
   int amplitude_entries = 0;
   PhaseAmplitudes amplitudes;
   Score score;
+  // The list's atoms, old and new state indices as the amplitude update takes them (kept from
+  // trial to trial).
+  std::vector<int> atoms, old_states, new_states;
 };
 
 // Applies the trial's move to the states (forward) or undoes it.

@@ -153,32 +153,33 @@ double penalty_of(const Goal& g, const Score& s) {
 
 namespace {
 
-// The peripheral value from Σ r² over the particle atoms kept with the states (taken exactly,
-// so it depends on the states only), or summed over the model when it cannot be kept.
-double kept_peripheral_value(const BeadRun& run) {
+// Keeps Σ r² over the particle atoms with the states, from the squared radii of the polar
+// coordinates the volume holds now (once for every computation of them).
+void keep_squared_radii(const BeadRun& run) {
   const SearchVolume& v = run.volume;
-  if (v.polar_stamp != run.kept_polar_stamp) {
-    run.kept_polar_stamp = v.polar_stamp;
-    std::vector<double> squares(static_cast<std::size_t>(v.model.count));
-    for (int i = 0; i < v.model.count; ++i) squares[i] = v.polar[3 * i] * v.polar[3 * i];
-    run.penalties.keep_value_sums(v.model, squares);
-  }
-  if (v.polar_stamp == 0 || !run.penalties.keeps_value_sums()) {
-    return phaserg2(v.model, v.polar, v.radius);
-  }
-  int count = 0;
-  const double sum = run.penalties.value_sum(v.model, 1, count);
-  return peripheral_ratio(sum, count, v.radius);
+  if (v.polar_stamp == run.kept_polar_stamp) return;
+  run.kept_polar_stamp = v.polar_stamp;
+  std::vector<double> squares(static_cast<std::size_t>(v.model.count));
+  for (int i = 0; i < v.model.count; ++i) squares[i] = v.polar[3 * i] * v.polar[3 * i];
+  run.penalties.keep_value_sums(v.model, squares);
 }
 
-// Los, Dis, graphs, Per and Ani of the current states; the looseness and Σ r² are sums taken
-// exactly (the same for the same states, whatever the moves before).
+// Los, Dis, graphs, Per and Ani of the current states. The looseness and Σ r² are sums kept
+// exactly (the same for the same states, whatever the moves before); Per is summed over the
+// model when the sum cannot be kept.
 void score_penalties(const BeadRun& run, Score& s) {
   const DummyAtomModel& m = run.volume.model;
   if (!run.penalties.ready(m)) run.penalties.reset(run.goal.neighbours, m);
-  s.los = run.penalties.exact_looseness(m, s.particles);
-  s.graphs = run.penalties.graphs(m, 1, s.dis);
-  s.per = kept_peripheral_value(run);
+  keep_squared_radii(run);
+  const DummyAtomPenalties::PhaseMeasures kept = run.penalties.phase_measures(m, 1);
+  s.los = kept.looseness;
+  s.particles = kept.particles;
+  s.graphs = kept.graphs;
+  s.dis = kept.fragmentation;
+  const SearchVolume& v = run.volume;
+  s.per = v.polar_stamp != 0 && run.penalties.keeps_value_sums()
+              ? peripheral_ratio(kept.value_sum, kept.members, v.radius)
+              : phaserg2(m, v.polar, v.radius);
   s.ani = 0.0;
   if (run.goal.prolate || run.goal.oblate) {
     const Anisometry a =
