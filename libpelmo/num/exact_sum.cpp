@@ -1,27 +1,28 @@
-// The scale of exact sums: the unit is the last bit of the value with the finest one, and the
-// room left above the largest value must hold the number of terms.
+// The scale of exact sums: the unit is the lowest bit set in any of the values, and the room
+// left above the largest value must hold the number of terms.
 #include "num/exact_sum.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace pelmo {
 
 namespace {
 
-constexpr int mantissa_bits = 52;     // bits after the point of a double's mantissa
-constexpr int lowest_exponent = -1074;  // the last bit of the smallest subnormal
-constexpr int unit_bits = 126;        // magnitude bits of ExactUnits
+constexpr int unit_bits = 126;  // magnitude bits of ExactUnits
 
 // Bits needed to count up to n.
-int bits_for(std::size_t n) {
-  int bits = 0;
-  while (n > 0) {
-    ++bits;
-    n >>= 1;
-  }
-  return bits;
+int bits_for(std::size_t n) { return static_cast<int>(std::bit_width(n)); }
+
+// The exponent of the lowest bit set in a finite value other than 0.
+int lowest_bit(double value) {
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
+  const auto whole = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  return exponent - 53 + std::countr_zero(whole);
 }
 
 }  // namespace
@@ -32,9 +33,8 @@ std::optional<ExactSumScale> ExactSumScale::for_values(std::span<const double> v
   for (double v : values) {
     if (!std::isfinite(v)) return std::nullopt;
     if (v == 0.0) continue;
-    const int e = std::ilogb(v);
-    finest = std::min(finest, std::max(e - mantissa_bits, lowest_exponent));
-    top = std::max(top, e);
+    finest = std::min(finest, lowest_bit(v));
+    top = std::max(top, std::ilogb(v));
   }
   ExactSumScale scale;
   if (finest == INT_MAX) return scale;  // every value is 0

@@ -1,5 +1,5 @@
 // Sums of doubles kept exactly: every value is written as a whole number of one power of two
-// (the last bit of the finest value), so values added and taken away in any order leave the
+// (the lowest bit set in any of them), so values added and taken away in any order leave the
 // same integer total, and the total read back is the exact sum rounded once. Running totals of
 // a changing set (the atoms of a phase) so depend on the set only, never on its history.
 #pragma once

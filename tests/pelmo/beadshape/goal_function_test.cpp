@@ -1,11 +1,14 @@
 // The goal function's own terms: the anisometry measures of ideal bodies, the peripheral value,
-// the curve weights of each mode and the fixed scale.
+// the curve weights of each mode and the fixed scale, and the penalties kept with the states.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "annealing.hpp"
 #include "bead_run_fixture.hpp"
 #include "goal_function.hpp"
+#include "sasdata/dummy_atom_contacts.hpp"
+#include "search_volume.hpp"
 
 namespace pelmo::beadshape {
 namespace {
@@ -96,6 +99,46 @@ TEST(GoalFunction, WeightsAndScale) {
   DummyAtomModel all = run.volume.model;
   for (int& state : all.current) state = 2;
   EXPECT_NEAR(phaserg2(all, run.volume.polar, run.volume.radius), 0.6, 0.03);
+}
+
+// The looseness and the peripheral value kept with the states through moves, some taken back:
+// damloose's and phaserg2's values over the whole model but for the rounding of their running
+// sums, the same bits as counted afresh from the states, and after a re-centring the
+// peripheral value of the new distances.
+TEST(GoalFunction, KeptPenaltiesFollowTheMovesAndTheRecentring) {
+  test::PreparedRun p = test::prepare(pelmo::test::sphere_fixture(30.0), "follow");
+  BeadRun& run = *p.run;
+  SearchVolume& v = run.volume;
+  const auto expect_whole_model_values = [&](const Score& s, const char* where) {
+    std::vector<double> terms;
+    int particles = 0;
+    const double los = damloose(run.goal.neighbours, v.model, terms, particles);
+    EXPECT_EQ(s.particles, particles) << where;
+    EXPECT_NEAR(s.los, los, 1e-14) << where;
+    const double per = phaserg2(v.model, v.polar, v.radius);
+    EXPECT_NEAR(s.per, per, 1e-14 * per) << where;
+  };
+  Trial trial;
+  for (int step = 0; step < 300; ++step) {
+    trial.amplitude_entries = dammut59(v, 1, trial.list, run.random_state);
+    evaluate_trial(run, trial, run.eps);
+    if (step % 3 == 0) {
+      apply_states(run, trial.list, false);
+    } else {
+      std::swap(run.amplitudes, trial.amplitudes);
+    }
+  }
+  const Score moved = evaluate(run, run.amplitudes, run.eps);
+  expect_whole_model_values(moved, "after the moves");
+  run.penalties.reset(run.goal.neighbours, v.model);
+  const Score afresh = evaluate(run, run.amplitudes, run.eps);
+  EXPECT_EQ(afresh.los, moved.los);
+  EXPECT_EQ(afresh.per, moved.per);
+  v.origin = {4.0, -2.0, 1.0};
+  compute_polar(v);
+  const Score recentred = evaluate(run, run.amplitudes, run.eps);
+  expect_whole_model_values(recentred, "after the re-centring");
+  EXPECT_GT(std::fabs(recentred.per - moved.per), 1e-3 * moved.per) << "the distances changed";
 }
 
 // Outside Expert mode the values Expert mode would ask are shown with their captions, in the
