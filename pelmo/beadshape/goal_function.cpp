@@ -386,6 +386,11 @@ Score set_up_fit(BeadRun& run) {
 }
 
 Score evaluate(const BeadRun& run, const PhaseAmplitudes& amplitudes, double eps_log) {
+  return evaluate_intensity(run, amplitudes.intensity[0], eps_log);
+}
+
+Score evaluate_intensity(const BeadRun& run, const std::vector<double>& model_intensity,
+                         double eps_log) {
   Score s;
   score_penalties(run, s);
   if (s.particles == 0) {
@@ -396,7 +401,7 @@ Score evaluate(const BeadRun& run, const PhaseAmplitudes& amplitudes, double eps
     s.f = std::numeric_limits<double>::max();
     return s;
   }
-  score_fit(run, amplitudes.intensity[0], eps_log, s);
+  score_fit(run, model_intensity, eps_log, s);
   s.f = s.r2 + penalty_of(run.goal, s);
   return s;
 }

@@ -1,4 +1,4 @@
-// One annealing iteration of beadshape (move, amplitude update, κ, R², every penalty, and the
+// One annealing iteration of beadshape (move, trial intensity, κ, R², every penalty, and the
 // undo of a rejected move) on a sphere: the Fast set-up (about 2000 atoms, L = 10, K = 30) and
 // the Slow one (about 5500 atoms, L = 15, K = 50). Its files go to a temporary folder of its own.
 #include <benchmark/benchmark.h>
@@ -67,7 +67,7 @@ void iteration(benchmark::State& state, char mode, double s_max) {
   Trial trial;
   for (auto _ : state) {
     trial.amplitude_entries = dammut59(run->volume, 1, trial.list, run->random_state);
-    evaluate_trial(*run, trial, run->eps);
+    score_trial(*run, trial, run->eps);
     apply_states(*run, trial.list, false);
     benchmark::DoNotOptimize(trial.score.f);
   }

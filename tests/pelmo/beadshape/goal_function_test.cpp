@@ -2,6 +2,7 @@
 // the curve weights of each mode and the fixed scale, and the penalties kept with the states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "annealing.hpp"
@@ -139,6 +140,47 @@ TEST(GoalFunction, KeptPenaltiesFollowTheMovesAndTheRecentring) {
   const Score recentred = evaluate(run, run.amplitudes, run.eps);
   expect_whole_model_values(recentred, "after the re-centring");
   EXPECT_GT(std::fabs(recentred.per - moved.per), 1e-3 * moved.per) << "the distances changed";
+}
+
+// The annealing's trials score the move from the intensity columns alone and add it to the
+// amplitude sets only when accepted: the same bits as the whole trial amplitudes written for
+// every trial, for one moved atom (P1) and for an orbit (P4), taken or not in turn.
+TEST(GoalFunction, TrialsWithoutSetsScoreAndAcceptAsWholeTrialAmplitudes) {
+  for (const char* symmetry : {"P1", "P4"}) {
+    SCOPED_TRACE(symmetry);
+    test::PreparedRun p =
+        test::prepare(pelmo::test::sphere_fixture(30.0), "columns", symmetry, 'F', 11);
+    BeadRun& run = *p.run;
+    PhaseAmplitudes whole = run.amplitudes;  // the current amplitudes as whole trials build them
+    Trial trial, full;
+    for (int step = 0; step < 60; ++step) {
+      trial.amplitude_entries = dammut59(run.volume, 1, trial.list, run.random_state);
+      // The whole trial amplitudes of the same move from the same current ones.
+      full.list = trial.list;
+      full.amplitude_entries = trial.amplitude_entries;
+      std::swap(run.amplitudes, whole);
+      evaluate_trial(run, full, run.eps);
+      apply_states(run, full.list, false);
+      std::swap(run.amplitudes, whole);
+      score_trial(run, trial, run.eps);
+      ASSERT_EQ(trial.columns, full.amplitudes.intensity) << "step " << step;
+      ASSERT_EQ(trial.score.f, full.score.f) << "step " << step;
+      if (step % 2 == 0) {
+        apply_states(run, trial.list, false);
+        continue;
+      }
+      accept_trial(run, trial);
+      std::swap(whole, full.amplitudes);
+      for (std::size_t k = 1; k <= run.curve.knots.size(); ++k) {
+        const AmplitudeSet& a = run.amplitudes.amplitude[0];
+        const AmplitudeSet& b = whole.amplitude[0];
+        ASSERT_TRUE(std::equal(a.point(k), a.point(k) + packed_count(run.curve.order),
+                               b.point(k)))
+            << "step " << step << " point " << k;
+      }
+      ASSERT_EQ(run.amplitudes.intensity, whole.intensity) << "step " << step;
+    }
+  }
 }
 
 // Outside Expert mode the values Expert mode would ask are shown with their captions, in the
