@@ -359,7 +359,16 @@ void anneal(BeadRun& run, Score current, AnnealingState& state) {
         break;
       }
       trial.amplitude_entries = dammut59(run.volume, state.n_mod, trial.list, run.random_state);
-      score_trial(run, trial, run.eps);
+      // While a step accepts more than one trial in five, trials write their whole amplitudes
+      // and an accepted one is taken as it is; past that, trials sum their columns alone and
+      // the sets take only the accepted moves (cheaper when most are rejected). Both ways give
+      // the same bits.
+      const bool columns_only = 5 * state.successes < i - 1;
+      if (columns_only) {
+        score_trial(run, trial, run.eps);
+      } else {
+        evaluate_trial(run, trial, run.eps);
+      }
       ++state.evaluations;
       if (first_evaluation) {
         state.best.dis = trial.score.dis;
@@ -376,7 +385,11 @@ void anneal(BeadRun& run, Score current, AnnealingState& state) {
       }
       current = trial.score;
       ++state.successes;
-      accept_trial(run, trial);
+      if (columns_only) {
+        accept_trial(run, trial);
+      } else {
+        std::swap(run.amplitudes, trial.amplitudes);
+      }
       if (mode.keep && current.f < 3 * state.best.f && current.dis == 0.0) {
         keep_model(state.kept, {current.f, current.r2, current.los, current.kappa, m.current});
       }
