@@ -18,8 +18,7 @@ class ExactSumScale {
   // The scale that writes every one of the values exactly and holds the sum of up to `terms`
   // of the largest in magnitude; none when no such scale exists (values too far apart, or a
   // value that is not finite).
-  static std::optional<ExactSumScale> for_values(std::span<const double> values,
-                                                 std::size_t terms);
+  static std::optional<ExactSumScale> for_values(std::span<const double> values, std::size_t terms);
   // The value as a whole number of units (exact for the values the scale was made for).
   ExactUnits units(double value) const;
   // A total of units as the nearest double.

@@ -169,8 +169,8 @@ void accept_trial(BeadRun& run, Trial& trial) {
   SearchVolume& v = run.volume;
   damupd_sets(1, v.polar, v.model.phases, trial.amplitude_entries, trial.atoms, trial.old_states,
               trial.new_states, run.goal.volume, run.curve.order, run.curve.knots,
-              static_cast<int>(run.curve.knots.size()), run.goal.bessel, run.amplitudes,
-              v.working, run.goal.main_order, v.weight);
+              static_cast<int>(run.curve.knots.size()), run.goal.bessel, run.amplitudes, v.working,
+              run.goal.main_order, v.weight);
   std::swap(run.amplitudes.intensity, trial.columns);
 }
 

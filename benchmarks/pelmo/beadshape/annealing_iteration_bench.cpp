@@ -2,7 +2,6 @@
 // undo of a rejected move) on a sphere: the Fast set-up (about 2000 atoms, L = 10, K = 30) and
 // the Slow one (about 5500 atoms, L = 15, K = 50). Its files go to a temporary folder of its own.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>

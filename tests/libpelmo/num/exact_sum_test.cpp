@@ -40,7 +40,8 @@ TEST(ExactSum, TotalsAreTheCorrectlyRoundedSums) {
   const std::vector<Case> cases = {
       {"ten tenths (math.fsum's own example; a running sum gives 0.9999999999999999)",
        std::vector<double>(10, 0.1), 1.0},
-      {"a big value cancelled around small ones", {1e16, 1.0, -1e16, 3.0, 0x1p-40},
+      {"a big value cancelled around small ones",
+       {1e16, 1.0, -1e16, 3.0, 0x1p-40},
        0x1.0000000000400p+2},
       {"2000 values over 60 binary orders", spread_values(2000), -0x1.3cb26fef9af87p+42},
       {"nothing but zeros", {0.0, 0.0, -0.0}, 0.0},

@@ -1,5 +1,7 @@
 // The goal function's own terms: the anisometry measures of ideal bodies, the peripheral value,
 // the curve weights of each mode and the fixed scale, and the penalties kept with the states.
+#include "goal_function.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "annealing.hpp"
 #include "bead_run_fixture.hpp"
-#include "goal_function.hpp"
 #include "sasdata/dummy_atom_contacts.hpp"
 #include "search_volume.hpp"
 
@@ -174,8 +175,7 @@ TEST(GoalFunction, TrialsWithoutSetsScoreAndAcceptAsWholeTrialAmplitudes) {
       for (std::size_t k = 1; k <= run.curve.knots.size(); ++k) {
         const AmplitudeSet& a = run.amplitudes.amplitude[0];
         const AmplitudeSet& b = whole.amplitude[0];
-        ASSERT_TRUE(std::equal(a.point(k), a.point(k) + packed_count(run.curve.order),
-                               b.point(k)))
+        ASSERT_TRUE(std::equal(a.point(k), a.point(k) + packed_count(run.curve.order), b.point(k)))
             << "step " << step << " point " << k;
       }
       ASSERT_EQ(run.amplitudes.intensity, whole.intensity) << "step " << step;
