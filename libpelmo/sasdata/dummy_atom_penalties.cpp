@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace pelmo {
 
@@ -51,6 +50,8 @@ void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel
   code_.assign(count_, 0);
   for (int i = 0; i < count_; ++i) code_[i] = static_cast<signed char>(model.code(i));
   contacts_.assign(count_, ContactCounts{});
+  counted_like_.assign(count_, -1);
+  like_histogram_.fill(0);
   for (int i = 0; i < count_; ++i) count_contacts(i);
   seen_.assign(count_, 0);
   position_.assign(count_, 0);
@@ -58,9 +59,36 @@ void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel
   queue_.assign(count_, 0);
   for (int t = 0; t < code_count; ++t) rebuild(t);
   for (int c = 0; c <= max_neighbours; ++c) like_terms_[c] = like_looseness(c);
+  like_scale_ = ExactSumScale::for_values(like_terms_, static_cast<std::size_t>(count_));
+  if (like_scale_) {
+    for (int c = 0; c <= max_neighbours; ++c) like_units_[c] = like_scale_->units(like_terms_[c]);
+  }
   for (Centre& c : centres_) c.stale = true;
   for (std::vector<int>& atoms : members_) atoms.clear();
   for (int i = 0; i < count_; ++i) members_[code_[i]].push_back(i);
+  if (static_cast<int>(value_units_.size()) != count_) values_kept_ = false;
+  if (values_kept_) sum_kept_values();
+}
+
+bool DummyAtomPenalties::keep_value_sums(const DummyAtomModel& model,
+                                         std::span<const double> values) {
+  values_kept_ = false;
+  if (!ready(model) || static_cast<int>(values.size()) != count_) return false;
+  const std::optional<ExactSumScale> scale =
+      ExactSumScale::for_values(values, static_cast<std::size_t>(count_));
+  if (!scale) return false;
+  follow(model);
+  value_scale_ = *scale;
+  value_units_.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) value_units_[i] = scale->units(values[i]);
+  values_kept_ = true;
+  sum_kept_values();
+  return true;
+}
+
+void DummyAtomPenalties::sum_kept_values() {
+  code_value_units_.fill(0);
+  for (int i = 0; i < count_; ++i) code_value_units_[code_[i]] += value_units_[i];
 }
 
 unsigned DummyAtomPenalties::next_generation() {
@@ -69,6 +97,25 @@ unsigned DummyAtomPenalties::next_generation() {
     generation_ = 1;
   }
   return generation_;
+}
+
+void DummyAtomPenalties::set_contacts(int i, const ContactCounts& c) {
+  if (counted_like_[i] >= 0) --like_histogram_[counted_like_[i]];
+  counted_like_[i] = static_cast<signed char>(code_[i] != 0 ? c.like : -1);
+  if (code_[i] != 0) ++like_histogram_[c.like];
+  contacts_[i] = c;
+}
+
+void DummyAtomPenalties::shift_contacts(int a, int moved, int old_state, int old_code) {
+  // Atom a keeps its state; only what its listed neighbour `moved` adds to its counts changes.
+  ContactCounts c = contacts_[a];
+  const int state = state_[a], code = code_[a];
+  const int new_state = state_[moved], new_code = code_[moved];
+  c.like += (new_code == code) - (old_code == code);
+  c.same_state += (new_state == state) - (old_state == state);
+  c.other_non_solvent +=
+      (new_state != state && new_code != 0) - (old_state != state && old_code != 0);
+  set_contacts(a, c);
 }
 
 void DummyAtomPenalties::count_contacts(int i) {
@@ -84,7 +131,7 @@ void DummyAtomPenalties::count_contacts(int i) {
       ++c.other_non_solvent;
     }
   }
-  contacts_[i] = c;
+  set_contacts(i, c);
 }
 
 void DummyAtomPenalties::resize_graph(Graphs& g, int id, int size) {
@@ -293,24 +340,35 @@ void DummyAtomPenalties::split_if_apart(int target, int l) {
 
 void DummyAtomPenalties::follow(const DummyAtomModel& model) {
   changed_.clear();
-  // Blocks of equal states are passed over with one comparison each.
-  constexpr int block = 256;
+  // Blocks of equal states are passed over with one test each, their differences gathered
+  // into one word by a loop the compiler vectorises.
+  constexpr int block = 64;
+  const int* now = model.current.data();
+  const int* kept = state_.data();
   for (int first = 0; first < count_; first += block) {
     const int last = std::min(first + block, count_);
-    if (std::memcmp(&model.current[first], &state_[first], sizeof(int) * (last - first)) == 0) {
-      continue;
-    }
+    unsigned differ = 0;
+    for (int i = first; i < last; ++i) differ |= static_cast<unsigned>(now[i] ^ kept[i]);
+    if (differ == 0) continue;
     for (int i = first; i < last; ++i) {
-      if (model.current[i] != state_[i]) changed_.push_back(i);
+      if (now[i] != kept[i]) changed_.push_back(i);
     }
   }
   if (changed_.empty()) return;
+  old_state_.clear();
+  old_code_.clear();
   for (int i : changed_) {
     const int before = code_[i];
+    old_state_.push_back(state_[i]);
+    old_code_.push_back(before);
     state_[i] = model.current[i];
     const int now = model.code(i);
     code_[i] = static_cast<signed char>(now);
     if (before == now) continue;
+    if (values_kept_) {
+      code_value_units_[before] -= value_units_[i];
+      code_value_units_[now] += value_units_[i];
+    }
     centres_[before].stale = centres_[now].stale = true;
     std::vector<int>& left = members_[before];
     left.erase(std::lower_bound(left.begin(), left.end(), i));
@@ -326,17 +384,16 @@ void DummyAtomPenalties::follow(const DummyAtomModel& model) {
     if (before == 0) join(all_target, i);
     if (now == 0) leave(all_target, i);
   }
+  // The changed atoms are counted again; an atom that lists one of them and kept its own
+  // state only swaps what that neighbour adds, once for every time it lists it.
   const unsigned mark = next_generation();
-  for (int i : changed_) {
-    if (seen_[i] != mark) {
-      seen_[i] = mark;
-      count_contacts(i);
-    }
+  for (int i : changed_) seen_[i] = mark;
+  for (std::size_t c = 0; c < changed_.size(); ++c) {
+    const int i = changed_[c];
+    count_contacts(i);
     for (int k = lister_at_[i]; k < lister_at_[i + 1]; ++k) {
       const int a = listers_[k];
-      if (seen_[a] == mark) continue;
-      seen_[a] = mark;
-      count_contacts(a);
+      if (seen_[a] != mark) shift_contacts(a, i, old_state_[c], old_code_[c]);
     }
   }
 }
@@ -347,8 +404,36 @@ double DummyAtomPenalties::looseness(const DummyAtomModel& model, int& particles
   return sum / std::max(particles, 1);
 }
 
+double DummyAtomPenalties::exact_looseness(const DummyAtomModel& model, int& particles) {
+  if (!like_scale_) return looseness(model, particles);
+  follow(model);
+  return exact_looseness_now(particles);
+}
+
+double DummyAtomPenalties::exact_looseness_now(int& particles) const {
+  particles = count_ - static_cast<int>(members_[0].size());
+  ExactUnits total = 0;
+  for (int c = 0; c <= max_neighbours; ++c) total += like_histogram_[c] * like_units_[c];
+  return like_scale_->value(total) / std::max(particles, 1);
+}
+
+double DummyAtomPenalties::value_sum(const DummyAtomModel& model, int code, int& atoms) {
+  follow(model);
+  return value_sum_now(code, atoms);
+}
+
+double DummyAtomPenalties::value_sum_now(int code, int& atoms) const {
+  atoms = code >= 0 && code < code_count ? static_cast<int>(members_[code].size()) : 0;
+  if (!values_kept_ || atoms == 0) return 0.0;
+  return value_scale_.value(code_value_units_[code]);
+}
+
 int DummyAtomPenalties::graphs(const DummyAtomModel& model, int target, double& fragmentation) {
   follow(model);
+  return graphs_now(target, fragmentation);
+}
+
+int DummyAtomPenalties::graphs_now(int target, double& fragmentation) {
   const int t = target < 0 ? all_target : target;
   fragmentation = 0.0;
   if (t == 0 && target == 0) return 0;  // the solvent's graphs are not kept
@@ -357,6 +442,20 @@ int DummyAtomPenalties::graphs(const DummyAtomModel& model, int target, double& 
   if (g.stale) rebuild(t);
   if (g.graphs > 0) fragmentation = std::log(static_cast<double>(g.members) / g.largest);
   return g.graphs;
+}
+
+DummyAtomPenalties::PhaseMeasures DummyAtomPenalties::phase_measures(const DummyAtomModel& model,
+                                                                     int target) {
+  PhaseMeasures m;
+  if (!like_scale_) {
+    m.looseness = looseness(model, m.particles);
+  } else {
+    follow(model);
+    m.looseness = exact_looseness_now(m.particles);
+  }
+  m.graphs = graphs_now(target, m.fragmentation);
+  m.value_sum = value_sum_now(target, m.members);
+  return m;
 }
 
 void DummyAtomPenalties::centres(const DummyAtomModel& model, int phases, std::vector<int>& count,

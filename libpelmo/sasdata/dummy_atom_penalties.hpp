@@ -4,12 +4,17 @@
 // query first takes the state indices the model holds now, so moves, their rejection and any
 // other change of states are all seen; the looseness, graphs and centres equal those of
 // damloose, damgra and damcen on the same states to the last bit, and a program's own
-// looseness is summed from the contact counts in atom order as its full routine sums it.
+// looseness is summed from the contact counts in atom order as its full routine sums it. The
+// exact looseness and the sums of kept per-atom values are running totals taken exactly, so a
+// move costs the atoms it touches instead of a pass over the model.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "num/exact_sum.hpp"                // for ExactSumScale, ExactUnits
 #include "sasdata/dummy_atom_contacts.hpp"  // for NeighbourTable
 #include "sasdata/dummy_atom_model.hpp"     // for DummyAtomModel
 
@@ -50,6 +55,30 @@ class DummyAtomPenalties {
   }
   // As damloose: the mean looseness of the non-solvent atoms and their number.
   double looseness(const DummyAtomModel& model, int& particles);
+  // The same mean with the terms summed exactly and rounded once, from the number of
+  // non-solvent atoms at each count of like contacts: damloose's value but for the rounding of
+  // its running sum, and the same for the same states whatever came before.
+  double exact_looseness(const DummyAtomModel& model, int& particles);
+  // Keeps one value per atom (a squared distance, say) whose sums over each phase code follow
+  // the states exactly; the values stay through reset while the model keeps its size. False,
+  // and nothing kept, when they cannot all be summed exactly (or are not one per atom).
+  bool keep_value_sums(const DummyAtomModel& model, std::span<const double> values);
+  bool keeps_value_sums() const { return values_kept_; }
+  // The exact sum of the kept values over the atoms of phase code 0..4, rounded once, and the
+  // number of those atoms.
+  double value_sum(const DummyAtomModel& model, int code, int& atoms);
+  // What a one-phase goal reads, at one look at the states: the exact looseness with the
+  // number of non-solvent atoms, the graphs of phase `target` (as graphs) with their
+  // fragmentation, and the atoms of that phase with the exact sum of their kept values.
+  struct PhaseMeasures {
+    int particles = 0;
+    double looseness = 0.0;
+    int graphs = 0;
+    double fragmentation = 0.0;
+    int members = 0;
+    double value_sum = 0.0;
+  };
+  PhaseMeasures phase_measures(const DummyAtomModel& model, int target);
   // As damgra over the table: the number of graphs of phase target 1..4 (negative: of all
   // non-solvent atoms; the solvent's graphs are not kept) and ln(their atoms / atoms of the
   // largest graph).
@@ -85,6 +114,12 @@ class DummyAtomPenalties {
     return &list_[static_cast<std::size_t>(i) * max_neighbours];
   }
   void count_contacts(int i);
+  double exact_looseness_now(int& particles) const;
+  int graphs_now(int target, double& fragmentation);
+  double value_sum_now(int code, int& atoms) const;
+  void set_contacts(int i, const ContactCounts& c);
+  void shift_contacts(int a, int moved, int old_state, int old_code);
+  void sum_kept_values();
   void rebuild(int target);
   int new_graph(Graphs& g, int size);
   void drop_graph(Graphs& g, int id);
@@ -114,6 +149,17 @@ class DummyAtomPenalties {
   std::vector<int> queue_, changed_, around_;
   std::array<std::vector<int>, max_neighbours> search_queue_;
   std::array<double, max_neighbours + 1> like_terms_{};
+  // Non-solvent atoms by their count of like contacts, and the count each atom adds (-1: none).
+  std::array<int, max_neighbours + 1> like_histogram_{};
+  std::vector<signed char> counted_like_;
+  std::optional<ExactSumScale> like_scale_;
+  std::array<ExactUnits, max_neighbours + 1> like_units_{};
+  std::vector<int> old_state_, old_code_;  // of the changed atoms, during a follow
+  // The kept values in units of their scale and their totals by phase code.
+  bool values_kept_ = false;
+  ExactSumScale value_scale_;
+  std::vector<ExactUnits> value_units_;
+  std::array<ExactUnits, code_count> code_value_units_{};
 };
 
 }  // namespace pelmo

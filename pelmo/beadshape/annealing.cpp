@@ -1,6 +1,7 @@
 // The annealing of beadshape. One iteration: a move of n_mod atoms with all their mates, the
-// incremental amplitude update over one representative per coset (weighted), the penalties of
-// the whole trial model, and the acceptance rule with the temperature floor √ρ.
+// trial intensity from the current amplitudes over one representative per coset (weighted;
+// the amplitude sets take the move only when it is accepted), the penalties of the trial
+// model, and the acceptance rule with the temperature floor √ρ.
 #include "annealing.hpp"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ double tune(BeadRun& run, AnnealingState& state, double& seconds_per_trial) {
                                run.volume.mates);
     trial.list.resize(static_cast<std::size_t>(length));
     trial.amplitude_entries = std::min(state.n_mod, length);
-    evaluate_trial(run, trial, 1e-20);
+    score_trial(run, trial, 1e-20);
     apply_states(run, trial.list, false);
     stats.add(trial.score.f, t == 0 ? 0 : 1);
   }
@@ -135,19 +136,49 @@ void apply_states(BeadRun& run, const std::vector<MoveEntry>& list, bool forward
   for (const MoveEntry& e : list) m.current[e.atom - 1] = forward ? e.new_index : e.old_index;
 }
 
-// Amplitudes of the trial from the current ones and the score of the trial states (the
-// states are left changed; the caller restores them on a rejection).
+namespace {
+
+// The move list as the amplitude update takes it.
+void fill_update_lists(Trial& trial) {
+  trial.atoms.clear();
+  trial.old_states.clear();
+  trial.new_states.clear();
+  for (const MoveEntry& e : trial.list) {
+    trial.atoms.push_back(e.atom);
+    trial.old_states.push_back(e.old_index);
+    trial.new_states.push_back(e.new_index);
+  }
+}
+
+}  // namespace
+
+void score_trial(BeadRun& run, Trial& trial, double eps_log) {
+  SearchVolume& v = run.volume;
+  fill_update_lists(trial);
+  // Columns the move leaves are the current ones.
+  trial.columns = run.amplitudes.intensity;
+  damupd_columns(run.amplitudes, 1, v.polar, v.model.phases, trial.amplitude_entries, trial.atoms,
+                 trial.old_states, trial.new_states, run.goal.volume, run.curve.order,
+                 run.curve.knots, static_cast<int>(run.curve.knots.size()), run.goal.bessel,
+                 trial.columns, v.working, run.goal.main_order, v.weight);
+  apply_states(run, trial.list, true);
+  trial.score = evaluate_intensity(run, trial.columns[0], eps_log);
+}
+
+void accept_trial(BeadRun& run, Trial& trial) {
+  SearchVolume& v = run.volume;
+  damupd_sets(1, v.polar, v.model.phases, trial.amplitude_entries, trial.atoms, trial.old_states,
+              trial.new_states, run.goal.volume, run.curve.order, run.curve.knots,
+              static_cast<int>(run.curve.knots.size()), run.goal.bessel, run.amplitudes, v.working,
+              run.goal.main_order, v.weight);
+  std::swap(run.amplitudes.intensity, trial.columns);
+}
+
 void evaluate_trial(BeadRun& run, Trial& trial, double eps_log) {
   SearchVolume& v = run.volume;
-  std::vector<int> atoms, old_b, new_b;
-  atoms.reserve(trial.list.size());
-  for (const MoveEntry& e : trial.list) {
-    atoms.push_back(e.atom);
-    old_b.push_back(e.old_index);
-    new_b.push_back(e.new_index);
-  }
-  damupd_into(run.amplitudes, 1, v.polar, v.model.phases, trial.amplitude_entries, atoms, old_b,
-              new_b, run.goal.volume, run.curve.order, run.curve.knots,
+  fill_update_lists(trial);
+  damupd_into(run.amplitudes, 1, v.polar, v.model.phases, trial.amplitude_entries, trial.atoms,
+              trial.old_states, trial.new_states, run.goal.volume, run.curve.order, run.curve.knots,
               static_cast<int>(run.curve.knots.size()), run.goal.bessel, trial.amplitudes,
               v.working, run.goal.main_order, v.weight);
   apply_states(run, trial.list, true);
@@ -328,7 +359,16 @@ void anneal(BeadRun& run, Score current, AnnealingState& state) {
         break;
       }
       trial.amplitude_entries = dammut59(run.volume, state.n_mod, trial.list, run.random_state);
-      evaluate_trial(run, trial, run.eps);
+      // While a step accepts more than one trial in five, trials write their whole amplitudes
+      // and an accepted one is taken as it is; past that, trials sum their columns alone and
+      // the sets take only the accepted moves (cheaper when most are rejected). Both ways give
+      // the same bits.
+      const bool columns_only = 5 * state.successes < i - 1;
+      if (columns_only) {
+        score_trial(run, trial, run.eps);
+      } else {
+        evaluate_trial(run, trial, run.eps);
+      }
       ++state.evaluations;
       if (first_evaluation) {
         state.best.dis = trial.score.dis;
@@ -345,7 +385,11 @@ void anneal(BeadRun& run, Score current, AnnealingState& state) {
       }
       current = trial.score;
       ++state.successes;
-      std::swap(run.amplitudes, trial.amplitudes);
+      if (columns_only) {
+        accept_trial(run, trial);
+      } else {
+        std::swap(run.amplitudes, trial.amplitudes);
+      }
       if (mode.keep && current.f < 3 * state.best.f && current.dis == 0.0) {
         keep_model(state.kept, {current.f, current.r2, current.los, current.kappa, m.current});
       }

@@ -11,18 +11,29 @@
 
 namespace pelmo::beadshape {
 
-// A trial: the move applied to the states and the trial amplitudes with its score.
+// A trial: the move applied to the states, the trial intensity columns (and, from
+// evaluate_trial, the whole trial amplitudes) with its score.
 struct Trial {
   std::vector<MoveEntry> list;
   int amplitude_entries = 0;
   PhaseAmplitudes amplitudes;
+  std::vector<std::vector<double>> columns;
   Score score;
+  // The list's atoms, old and new state indices as the amplitude update takes them (kept from
+  // trial to trial).
+  std::vector<int> atoms, old_states, new_states;
 };
 
 // Applies the trial's move to the states (forward) or undoes it.
 void apply_states(BeadRun& run, const std::vector<MoveEntry>& list, bool forward);
-// Amplitudes of the trial from the current ones and the score of the trial states; the
-// states are left changed (apply_states undoes them).
+// The intensity columns of the trial from the current amplitudes and the move, without
+// writing an amplitude set, and the score of the trial states; the states are left changed
+// (apply_states undoes them, accept_trial takes the trial).
+void score_trial(BeadRun& run, Trial& trial, double eps_log);
+// Makes a scored trial the current model's amplitudes: the move is added to the current
+// sets and the trial's columns become the current ones.
+void accept_trial(BeadRun& run, Trial& trial);
+// As score_trial, with the whole trial amplitudes (sets and columns) in trial.amplitudes.
 void evaluate_trial(BeadRun& run, Trial& trial, double eps_log);
 
 // Running statistics of the tuning: sums of a series of values.

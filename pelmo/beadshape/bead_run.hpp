@@ -90,6 +90,7 @@ struct SearchVolume {
   double radius = 0.0;  // largest atom distance from the origin at the set-up (R)
   std::array<double, 3> origin{};
   std::vector<double> polar;  // (r, cos θ, φ) per atom about the origin
+  long long polar_stamp = 0;  // new for every computation of polar (0: none)
   bool start_model = false;
   std::string start_file;  // the start model's file name, when there is one
 };
@@ -154,6 +155,8 @@ struct BeadRun {
   AnnealingState annealing;
   // The contacts and graphs behind the looseness and discontiguity, kept with the states.
   mutable DummyAtomPenalties penalties;
+  // The polar coordinates whose squared radii the penalties keep summed (their stamp).
+  mutable long long kept_polar_stamp = 0;
 };
 
 }  // namespace pelmo::beadshape

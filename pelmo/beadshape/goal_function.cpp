@@ -1,6 +1,6 @@
 // The goal function of beadshape. The amplitudes are updated incrementally by the annealing;
-// the looseness and graphs come from the contacts kept with the states (run.penalties), the
-// other penalties are recomputed over the whole model.
+// the looseness, graphs and peripheral sum come from the contacts and sums kept with the
+// states (run.penalties), the anisometry is recomputed over the whole model.
 #include "goal_function.hpp"
 
 #include <algorithm>
@@ -126,6 +126,16 @@ Anisometry damanz(const DummyAtomModel& model, int direction) {
   return a;
 }
 
+namespace {
+
+// The peripheral value of Σ r² over `count` particle atoms.
+double peripheral_ratio(double sum, int count, double radius) {
+  if (count == 0 || radius <= 0) return 0.0;
+  return sum / (count * radius * radius);
+}
+
+}  // namespace
+
 double phaserg2(const DummyAtomModel& model, std::span<const double> polar, double radius) {
   double sum = 0.0;
   int count = 0;
@@ -134,8 +144,7 @@ double phaserg2(const DummyAtomModel& model, std::span<const double> polar, doub
     sum += polar[3 * i] * polar[3 * i];
     ++count;
   }
-  if (count == 0 || radius <= 0) return 0.0;
-  return sum / (count * radius * radius);
+  return peripheral_ratio(sum, count, radius);
 }
 
 double penalty_of(const Goal& g, const Score& s) {
@@ -144,13 +153,33 @@ double penalty_of(const Goal& g, const Score& s) {
 
 namespace {
 
-// Los, Dis, graphs, Per and Ani of the current states.
+// Keeps Σ r² over the particle atoms with the states, from the squared radii of the polar
+// coordinates the volume holds now (once for every computation of them).
+void keep_squared_radii(const BeadRun& run) {
+  const SearchVolume& v = run.volume;
+  if (v.polar_stamp == run.kept_polar_stamp) return;
+  run.kept_polar_stamp = v.polar_stamp;
+  std::vector<double> squares(static_cast<std::size_t>(v.model.count));
+  for (int i = 0; i < v.model.count; ++i) squares[i] = v.polar[3 * i] * v.polar[3 * i];
+  run.penalties.keep_value_sums(v.model, squares);
+}
+
+// Los, Dis, graphs, Per and Ani of the current states. The looseness and Σ r² are sums kept
+// exactly (the same for the same states, whatever the moves before); Per is summed over the
+// model when the sum cannot be kept.
 void score_penalties(const BeadRun& run, Score& s) {
   const DummyAtomModel& m = run.volume.model;
   if (!run.penalties.ready(m)) run.penalties.reset(run.goal.neighbours, m);
-  s.los = run.penalties.looseness(m, s.particles);
-  s.graphs = run.penalties.graphs(m, 1, s.dis);
-  s.per = phaserg2(m, run.volume.polar, run.volume.radius);
+  keep_squared_radii(run);
+  const DummyAtomPenalties::PhaseMeasures kept = run.penalties.phase_measures(m, 1);
+  s.los = kept.looseness;
+  s.particles = kept.particles;
+  s.graphs = kept.graphs;
+  s.dis = kept.fragmentation;
+  const SearchVolume& v = run.volume;
+  s.per = v.polar_stamp != 0 && run.penalties.keeps_value_sums()
+              ? peripheral_ratio(kept.value_sum, kept.members, v.radius)
+              : phaserg2(m, v.polar, v.radius);
   s.ani = 0.0;
   if (run.goal.prolate || run.goal.oblate) {
     const Anisometry a =
@@ -357,6 +386,11 @@ Score set_up_fit(BeadRun& run) {
 }
 
 Score evaluate(const BeadRun& run, const PhaseAmplitudes& amplitudes, double eps_log) {
+  return evaluate_intensity(run, amplitudes.intensity[0], eps_log);
+}
+
+Score evaluate_intensity(const BeadRun& run, const std::vector<double>& model_intensity,
+                         double eps_log) {
   Score s;
   score_penalties(run, s);
   if (s.particles == 0) {
@@ -367,7 +401,7 @@ Score evaluate(const BeadRun& run, const PhaseAmplitudes& amplitudes, double eps
     s.f = std::numeric_limits<double>::max();
     return s;
   }
-  score_fit(run, amplitudes.intensity[0], eps_log, s);
+  score_fit(run, model_intensity, eps_log, s);
   s.f = s.r2 + penalty_of(run.goal, s);
   return s;
 }

@@ -35,6 +35,9 @@ Score set_up_fit(BeadRun& run);
 // Evaluates the current states with the given amplitudes: κ (unless fixed), R² with the
 // logarithm offset eps_log in weight mode 2, every penalty and fVal.
 Score evaluate(const BeadRun& run, const PhaseAmplitudes& amplitudes, double eps_log);
+// The same from the model intensity at the knots alone.
+Score evaluate_intensity(const BeadRun& run, const std::vector<double>& model_intensity,
+                         double eps_log);
 // The same with the penalties recomputed but R² and κ from the model intensity only.
 double penalty_of(const Goal& goal, const Score& score);
 

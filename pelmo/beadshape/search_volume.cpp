@@ -5,6 +5,7 @@
 #include "search_volume.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -432,6 +433,8 @@ void build_full_mates(SearchVolume& v) {
 }
 
 void compute_polar(SearchVolume& v) {
+  static std::atomic<long long> stamps{0};
+  v.polar_stamp = ++stamps;
   const int n = v.model.count;
   v.polar.assign(3 * static_cast<std::size_t>(n), 0.0);
   for (int i = 0; i < n; ++i) {

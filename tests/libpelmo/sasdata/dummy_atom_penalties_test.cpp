@@ -1,14 +1,19 @@
 // Contact measures kept with the states: after many random state changes, some taken back,
 // the kept graphs, centres, looseness and contact counts equal damgra, damcen, damloose and a
-// direct count on the same states, to the last bit; with a symmetric neighbour table (kept atom
+// direct count on the same states, to the last bit, and the exact looseness and phase sums of
+// a per-atom value equal exact sums taken afresh; with a symmetric neighbour table (kept atom
 // by atom) and with a truncated, one-sided one (searched again as damgra does).
 #include "sasdata/dummy_atom_penalties.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "num/exact_sum.hpp"
 #include "num/random.hpp"
 #include "sasdata/dummy_atom_contacts.hpp"
 #include "sasdata/search_volumes.hpp"
@@ -35,6 +40,63 @@ DummyAtomModel ball(double a, double r) {
   return m;
 }
 
+// The squared distances from the ball's centre, the values whose phase sums are kept.
+std::vector<double> squared_radii(const DummyAtomModel& m) {
+  std::vector<double> squares(m.count);
+  for (int i = 0; i < m.count; ++i) {
+    squares[i] = m.xyz[3 * i] * m.xyz[3 * i] + m.xyz[3 * i + 1] * m.xyz[3 * i + 1] +
+                 m.xyz[3 * i + 2] * m.xyz[3 * i + 2];
+  }
+  return squares;
+}
+
+// The exact sum of the values, summed afresh.
+double fresh_exact_sum(const std::vector<double>& values) {
+  const std::optional<ExactSumScale> scale = ExactSumScale::for_values(values, values.size());
+  if (!scale) return std::nan("");
+  ExactUnits total = 0;
+  for (double v : values) total += scale->units(v);
+  return scale->value(total);
+}
+
+// The running totals after the walk: the exact looseness is the exact sum of damloose's terms
+// over its count, close to damloose's own mean; each phase's kept sum of squared radii is the
+// exact sum over the atoms that phase has now; one look gives the same values.
+void expect_exact_sums(DummyAtomPenalties& kept, const DummyAtomModel& m,
+                       const std::vector<double>& terms, int particles) {
+  std::vector<double> particle_terms;
+  for (int i = 0; i < m.count; ++i) {
+    if (m.code(i) != 0) particle_terms.push_back(terms[i]);
+  }
+  int kept_particles = -1;
+  const double exact = kept.exact_looseness(m, kept_particles);
+  EXPECT_EQ(kept_particles, particles);
+  EXPECT_EQ(exact, fresh_exact_sum(particle_terms) / std::max(particles, 1));
+  int unused = 0;
+  EXPECT_NEAR(exact, kept.looseness(m, unused), 1e-14);
+  ASSERT_TRUE(kept.keeps_value_sums());
+  const std::vector<double> squares = squared_radii(m);
+  for (int code = 0; code <= 4; ++code) {
+    std::vector<double> of_code;
+    for (int i = 0; i < m.count; ++i) {
+      if (m.code(i) == code) of_code.push_back(squares[i]);
+    }
+    int atoms = -1;
+    const double sum = kept.value_sum(m, code, atoms);
+    EXPECT_EQ(atoms, static_cast<int>(of_code.size())) << "code " << code;
+    EXPECT_EQ(sum, of_code.empty() ? 0.0 : fresh_exact_sum(of_code)) << "code " << code;
+    if (code == 0) continue;
+    const DummyAtomPenalties::PhaseMeasures one = kept.phase_measures(m, code);
+    double fragmentation = 0.0;
+    EXPECT_EQ(one.graphs, kept.graphs(m, code, fragmentation)) << "code " << code;
+    EXPECT_EQ(one.fragmentation, fragmentation) << "code " << code;
+    EXPECT_EQ(one.looseness, exact) << "code " << code;
+    EXPECT_EQ(one.particles, particles) << "code " << code;
+    EXPECT_EQ(one.members, atoms) << "code " << code;
+    EXPECT_EQ(one.value_sum, sum) << "code " << code;
+  }
+}
+
 void expect_equal_to_full(DummyAtomPenalties& kept, const NeighbourTable& table,
                           const DummyAtomModel& m, const std::string& where) {
   SCOPED_TRACE(where);
@@ -58,6 +120,7 @@ void expect_equal_to_full(DummyAtomPenalties& kept, const NeighbourTable& table,
   const double loose = damloose(table, m, terms, particles);
   EXPECT_EQ(kept.looseness(m, kept_particles), loose);
   EXPECT_EQ(kept_particles, particles);
+  expect_exact_sums(kept, m, terms, particles);
   // The contact counts by state index, as the multiphase looseness reads them.
   for (int i = 0; i < m.count; ++i) {
     int same = 0, other = 0;
@@ -69,7 +132,10 @@ void expect_equal_to_full(DummyAtomPenalties& kept, const NeighbourTable& table,
         ++other;
       }
     }
+    int like = 0;
+    for (int k = 0; k < table.count[i]; ++k) like += m.code(table.list[i][k] - 1) == m.code(i);
     const ContactCounts& c = kept.contacts(i);
+    ASSERT_EQ(c.like, like) << "atom " << i;
     ASSERT_EQ(c.same_state, same) << "atom " << i;
     ASSERT_EQ(c.other_non_solvent, other) << "atom " << i;
     ASSERT_EQ(c.listed, table.count[i]) << "atom " << i;
@@ -85,6 +151,7 @@ void random_walk(double contact_factor, int changes) {
   DummyAtomPenalties kept;
   kept.reset(table, m);
   ASSERT_TRUE(kept.ready(m));
+  ASSERT_TRUE(kept.keep_value_sums(m, squared_radii(m)));
   std::int32_t state = -4711;
   start_random_sequence(4711, state);
   auto draw = [&state](int n) { return std::min(static_cast<int>(ran1(state) * n), n - 1); };

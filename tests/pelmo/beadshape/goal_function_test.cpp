@@ -1,11 +1,16 @@
 // The goal function's own terms: the anisometry measures of ideal bodies, the peripheral value,
-// the curve weights of each mode and the fixed scale.
+// the curve weights of each mode and the fixed scale, and the penalties kept with the states.
+#include "goal_function.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "annealing.hpp"
 #include "bead_run_fixture.hpp"
-#include "goal_function.hpp"
+#include "sasdata/dummy_atom_contacts.hpp"
+#include "search_volume.hpp"
 
 namespace pelmo::beadshape {
 namespace {
@@ -96,6 +101,86 @@ TEST(GoalFunction, WeightsAndScale) {
   DummyAtomModel all = run.volume.model;
   for (int& state : all.current) state = 2;
   EXPECT_NEAR(phaserg2(all, run.volume.polar, run.volume.radius), 0.6, 0.03);
+}
+
+// The looseness and the peripheral value kept with the states through moves, some taken back:
+// damloose's and phaserg2's values over the whole model but for the rounding of their running
+// sums, the same bits as counted afresh from the states, and after a re-centring the
+// peripheral value of the new distances.
+TEST(GoalFunction, KeptPenaltiesFollowTheMovesAndTheRecentring) {
+  test::PreparedRun p = test::prepare(pelmo::test::sphere_fixture(30.0), "follow");
+  BeadRun& run = *p.run;
+  SearchVolume& v = run.volume;
+  const auto expect_whole_model_values = [&](const Score& s, const char* where) {
+    std::vector<double> terms;
+    int particles = 0;
+    const double los = damloose(run.goal.neighbours, v.model, terms, particles);
+    EXPECT_EQ(s.particles, particles) << where;
+    EXPECT_NEAR(s.los, los, 1e-14) << where;
+    const double per = phaserg2(v.model, v.polar, v.radius);
+    EXPECT_NEAR(s.per, per, 1e-14 * per) << where;
+  };
+  Trial trial;
+  for (int step = 0; step < 300; ++step) {
+    trial.amplitude_entries = dammut59(v, 1, trial.list, run.random_state);
+    evaluate_trial(run, trial, run.eps);
+    if (step % 3 == 0) {
+      apply_states(run, trial.list, false);
+    } else {
+      std::swap(run.amplitudes, trial.amplitudes);
+    }
+  }
+  const Score moved = evaluate(run, run.amplitudes, run.eps);
+  expect_whole_model_values(moved, "after the moves");
+  run.penalties.reset(run.goal.neighbours, v.model);
+  const Score afresh = evaluate(run, run.amplitudes, run.eps);
+  EXPECT_EQ(afresh.los, moved.los);
+  EXPECT_EQ(afresh.per, moved.per);
+  v.origin = {4.0, -2.0, 1.0};
+  compute_polar(v);
+  const Score recentred = evaluate(run, run.amplitudes, run.eps);
+  expect_whole_model_values(recentred, "after the re-centring");
+  EXPECT_GT(std::fabs(recentred.per - moved.per), 1e-3 * moved.per) << "the distances changed";
+}
+
+// The annealing's trials score the move from the intensity columns alone and add it to the
+// amplitude sets only when accepted: the same bits as the whole trial amplitudes written for
+// every trial, for one moved atom (P1) and for an orbit (P4), taken or not in turn.
+TEST(GoalFunction, TrialsWithoutSetsScoreAndAcceptAsWholeTrialAmplitudes) {
+  for (const char* symmetry : {"P1", "P4"}) {
+    SCOPED_TRACE(symmetry);
+    test::PreparedRun p =
+        test::prepare(pelmo::test::sphere_fixture(30.0), "columns", symmetry, 'F', 11);
+    BeadRun& run = *p.run;
+    PhaseAmplitudes whole = run.amplitudes;  // the current amplitudes as whole trials build them
+    Trial trial, full;
+    for (int step = 0; step < 60; ++step) {
+      trial.amplitude_entries = dammut59(run.volume, 1, trial.list, run.random_state);
+      // The whole trial amplitudes of the same move from the same current ones.
+      full.list = trial.list;
+      full.amplitude_entries = trial.amplitude_entries;
+      std::swap(run.amplitudes, whole);
+      evaluate_trial(run, full, run.eps);
+      apply_states(run, full.list, false);
+      std::swap(run.amplitudes, whole);
+      score_trial(run, trial, run.eps);
+      ASSERT_EQ(trial.columns, full.amplitudes.intensity) << "step " << step;
+      ASSERT_EQ(trial.score.f, full.score.f) << "step " << step;
+      if (step % 2 == 0) {
+        apply_states(run, trial.list, false);
+        continue;
+      }
+      accept_trial(run, trial);
+      std::swap(whole, full.amplitudes);
+      for (std::size_t k = 1; k <= run.curve.knots.size(); ++k) {
+        const AmplitudeSet& a = run.amplitudes.amplitude[0];
+        const AmplitudeSet& b = whole.amplitude[0];
+        ASSERT_TRUE(std::equal(a.point(k), a.point(k) + packed_count(run.curve.order), b.point(k)))
+            << "step " << step << " point " << k;
+      }
+      ASSERT_EQ(run.amplitudes.intensity, whole.intensity) << "step " << step;
+    }
+  }
 }
 
 // Outside Expert mode the values Expert mode would ask are shown with their captions, in the
