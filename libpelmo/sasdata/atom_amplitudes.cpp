@@ -10,10 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include <cstring>
 
 #include "num/vector_clones.hpp"             // for PELMO_VECTOR_CLONES
 #include "sasdata/curve_conditioning.hpp"    // for regrid
@@ -66,6 +63,11 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
       norm_[indxlm(l, m) - 1] = v;
     }
   }
+  order_start_.assign(setup.lmax + 2, 0);
+  for (int l = 0; l <= setup.lmax; ++l) {
+    order_start_[l + 1] = order_start_[l] + 4 * ((2 * (l + 1) + 3) / 4);
+  }
+  padded_row_ = order_start_[setup.lmax + 1];
   const int n = static_cast<int>(setup.s.size());
   for (int k = 1; k <= n; ++k) {
     std::fill(a->point(k), a->point(k) + count, Complex(0, 0));
@@ -76,7 +78,6 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
 void AtomAmplitudeAccumulator::add_block(std::span<const TypedAtom> atoms) {
   assert(static_cast<int>(atoms.size()) <= atom_block_size);
   kept_.clear();
-  harmonics_.clear();
   for (const TypedAtom& atom : atoms) add_atom(atom);
   if (!setup_.envelope_only) add_kept_atoms();
 }
@@ -126,7 +127,6 @@ void AtomAmplitudeAccumulator::keep_centre_atom(const TypedAtom& atom) {
                                         : form_factors_of(atom).points_of(atom.type);
   if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
   kept_.push_back(kept);
-  harmonics_.resize(harmonics_.size() + packed_count(setup_.lmax), Complex(0, 0));
 }
 
 void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2, double r,
@@ -160,7 +160,6 @@ void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2,
 
 void AtomAmplitudeAccumulator::keep_for_amplitudes(const TypedAtom& atom, double r,
                                                    double cos_theta, double phi) {
-  harmonics_.resize(harmonics_.size() + packed_count(setup_.lmax));
   KeptAtom kept;
   kept.r = r;
   kept.cos_theta = cos_theta;
@@ -173,132 +172,191 @@ void AtomAmplitudeAccumulator::keep_for_amplitudes(const TypedAtom& atom, double
 
 void AtomAmplitudeAccumulator::fill_harmonics(std::size_t i) {
   const KeptAtom& atom = kept_[i];
-  if (atom.centre) return;
-  const AngularTables& grid = angular_tables();
   const int lmax = setup_.lmax;
+  const std::size_t kept = kept_.size();
+  auto order_row = [&](int l) {
+    const std::size_t width = order_start_[l + 1] - order_start_[l];
+    return harmonics_.data() + kept * order_start_[l] + i * width;
+  };
+  if (atom.centre) {  // Y_00 alone; its factor is the bare form factor
+    order_row(0)[0] = 1.0 / std::sqrt(4 * pi);
+    return;
+  }
+  const AngularTables& grid = angular_tables();
   const double u = (atom.cos_theta + 1) * 500.0000025;
   const int node = std::min(static_cast<int>(u + 1.0001), 1000);
   const double w = u + 1 - node;
   const int row = static_cast<int>(atom.phi * 1000 / pi + 1.5) - 1;
-  Complex* harmonics = harmonics_.data() + i * packed_count(lmax);
   for (int l = 0; l <= lmax; ++l) {
+    double* harmonics = order_row(l);
     for (int m = 0; m <= l; ++m) {
       const int j = indxlm(l, m);
       const double p0 = grid.legendre_at(j, node), p1 = grid.legendre_at(j, node + 1);
       const double y = (p0 + w * (p1 - p0)) * norm_[j - 1];
-      harmonics[j - 1] =
-          m == 0 ? Complex(y, 0.0) : Complex(y * grid.cos_m(row, m), -y * grid.sin_m(row, m));
+      harmonics[2 * m] = m == 0 ? y : y * grid.cos_m(row, m);
+      harmonics[2 * m + 1] = m == 0 ? 0.0 : -y * grid.sin_m(row, m);
     }
   }
 }
 
 namespace {
 
-// Atoms whose terms are added to an amplitude row in one pass.
-constexpr int atoms_per_pass = 4;
+// Points a run takes together (the accumulators of a run stay in registers).
+constexpr int points_per_run = 4;
+// Atoms whose factors a run prepares at a time.
+constexpr int atoms_per_slice = 64;
 // Fewer terms than this in a block are summed without starting threads.
 constexpr double parallel_terms = 2e5;
-// Points a thread takes at a time.
-constexpr int points_per_run = 4;
 
 }  // namespace
 
-// Adds the terms of count (≤ atoms_per_pass) consecutive kept atoms at point k, order by
-// order: every entry gets (((A + y₁·f₁) + y₂·f₂) + …), the atoms in file order. An atom whose
-// s·r ≤ 0.75 l − 2.7 (j_l negligible) adds nothing from that order on, nor a missing atom of a
-// short pass: its factor is 0.
-PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::add_kept_atoms_at(int k, std::size_t first,
-                                                                     std::size_t count) {
-  const int packed = packed_count(setup_.lmax);
-  const double s = setup_.s[k - 1];
-  double x[atoms_per_pass], ff[atoms_per_pass], gg[atoms_per_pass];
-  const double* y[atoms_per_pass];
-  for (int i = 0; i < atoms_per_pass; ++i) {
-    const std::size_t a = first + std::min<std::size_t>(i, count - 1);
+// For every order l and atom of the slice, j_l(s r)·f and j_l(s r)·g at the points of the run
+// (0 at a point past the end and where s·r ≤ 0.75 l − 2.7, where j_l is negligible and so for
+// every higher order), and per order the atoms with a term at some point of the run.
+struct AtomAmplitudeAccumulator::RunFactors {
+  std::vector<double> f;      // [l][atom][f at the points, then g at the points]
+  std::vector<int> members;   // [l][slot]: atoms (in file order) with a term of order l
+  std::vector<int> counts;    // per order: the members
+  double* factors_of(int l, int atom) {
+    return &f[(static_cast<std::size_t>(l) * atoms_per_slice + atom) * 2 * points_per_run];
+  }
+  const double* factors_of(int l, int atom) const {
+    return &f[(static_cast<std::size_t>(l) * atoms_per_slice + atom) * 2 * points_per_run];
+  }
+};
+
+void AtomAmplitudeAccumulator::fill_run_factors(int k0, std::size_t first, std::size_t last,
+                                                RunFactors& factors) const {
+  const int lmax = setup_.lmax, n = static_cast<int>(setup_.s.size());
+  std::fill(factors.counts.begin(), factors.counts.end(), 0);
+  double radial[points_per_run][51];
+  double ff[points_per_run], gg[points_per_run];
+  int kept_orders[points_per_run];
+  for (std::size_t a = first; a < last; ++a) {
     const KeptAtom& atom = kept_[a];
-    y[i] = reinterpret_cast<const double*>(harmonics_.data() + a * packed);
-    x[i] = atom.r * s;
-    ff[i] = static_cast<std::size_t>(i) < count ? atom.form_factor[k - 1] : 0.0;
-    gg[i] = static_cast<std::size_t>(i) < count && atom.volume_weight != nullptr
-                ? atom.volume_weight[g_step_ * (k - 1)]
-                : 0.0;
-  }
-  // j_l(s r) of every order, read from the segment's run of orders.
-  double radial[atoms_per_pass][51];
-  for (int i = 0; i < atoms_per_pass; ++i) {
-    if (ff[i] != 0.0 || gg[i] != 0.0) setup_.bessel.values(x[i], setup_.lmax, radial[i]);
-  }
-  double* pa = reinterpret_cast<double*>(a_->point(k));
-  double* pc = reinterpret_cast<double*>(c_->point(k));
-  for (int l = 0; l <= setup_.lmax; ++l) {
-    double fa[atoms_per_pass], fc[atoms_per_pass];
-    bool any = false;
-    for (int i = 0; i < atoms_per_pass; ++i) {
-      fa[i] = fc[i] = 0.0;
-      if (ff[i] == 0.0 && gg[i] == 0.0) continue;
-      if (x[i] <= 0.75 * l - 2.7) {  // and so for every higher order
-        ff[i] = gg[i] = 0.0;
-        continue;
+    const int i = static_cast<int>(a - first);
+    int orders = 0;  // orders with a term at some point of the run
+    for (int p = 0; p < points_per_run; ++p) {
+      const int k = k0 + p;
+      kept_orders[p] = 0;
+      if (k >= n) continue;
+      ff[p] = atom.form_factor[k];
+      gg[p] = atom.volume_weight != nullptr ? atom.volume_weight[g_step_ * k] : 0.0;
+      if (atom.centre) {
+        radial[p][0] = 1.0;  // the bare weights: j_0(0) = 1
+        kept_orders[p] = 1;
+      } else if (ff[p] != 0.0 || gg[p] != 0.0) {
+        const double x = atom.r * setup_.s[k];
+        int l = 0;
+        while (l <= lmax && x > 0.75 * l - 2.7) ++l;
+        if (l > 0) setup_.bessel.values(x, l - 1, radial[p]);
+        kept_orders[p] = l;
       }
-      const double bessel = radial[i][l];
-      fa[i] = bessel * ff[i];
-      fc[i] = bessel * gg[i];
-      any = true;
+      orders = std::max(orders, kept_orders[p]);
     }
-    if (!any) break;
-    const int begin = 2 * (indxlm(l, 0) - 1), end = 2 * indxlm(l, l);
-    for (int d = begin; d < end; ++d) {
-      pa[d] = pa[d] + y[0][d] * fa[0] + y[1][d] * fa[1] + y[2][d] * fa[2] + y[3][d] * fa[3];
-      pc[d] = pc[d] + y[0][d] * fc[0] + y[1][d] * fc[1] + y[2][d] * fc[2] + y[3][d] * fc[3];
+    for (int l = 0; l < orders; ++l) {
+      double* f = factors.factors_of(l, i);
+      for (int p = 0; p < points_per_run; ++p) {
+        const bool term = l < kept_orders[p];
+        if (atom.centre) {
+          f[p] = term ? ff[p] : 0.0;
+          f[points_per_run + p] = term ? gg[p] : 0.0;
+        } else {
+          f[p] = term ? radial[p][l] * ff[p] : 0.0;
+          f[points_per_run + p] = term ? radial[p][l] * gg[p] : 0.0;
+        }
+      }
+      factors.members[l * atoms_per_slice + factors.counts[l]++] = i;
     }
+  }
+}
+
+// Every entry of the run's points gets A + y₁·f₁ + y₂·f₂ + … with its atoms in file order (an
+// atom without a term of the order at a point adds y·0, which leaves the sum as it is). The
+// values of an order lie in vectors of four: (re, im) of two harmonics.
+PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::add_run_terms(int k0, std::size_t first,
+                                                                 const RunFactors& factors) {
+  typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+  const int n = static_cast<int>(setup_.s.size());
+  const std::size_t kept = kept_.size();
+  const int points = std::min(points_per_run, n - k0);
+  for (int l = 0; l <= setup_.lmax; ++l) {
+    const int count = factors.counts[l];
+    if (count == 0) break;  // and so for every higher order
+    const int* members = &factors.members[l * atoms_per_slice];
+    const int width = order_start_[l + 1] - order_start_[l];
+    const double* y_order = harmonics_.data() + kept * order_start_[l] + first * width;
+    const int values = 2 * (l + 1), offset = l * (l + 1);
+    for (int v = 0; v < values; v += 4) {
+      const bool whole = v + 4 <= values;  // else the last two values of an even order
+      Lanes sa[points_per_run] = {}, sc[points_per_run] = {};
+      for (int p = 0; p < points; ++p) {
+        const double* da = reinterpret_cast<const double*>(a_->point(k0 + p + 1)) + offset + v;
+        const double* dc = reinterpret_cast<const double*>(c_->point(k0 + p + 1)) + offset + v;
+        if (whole) {
+          std::memcpy(&sa[p], da, sizeof(Lanes));
+          std::memcpy(&sc[p], dc, sizeof(Lanes));
+        } else {
+          sa[p] = Lanes{da[0], da[1], 0.0, 0.0};
+          sc[p] = Lanes{dc[0], dc[1], 0.0, 0.0};
+        }
+      }
+      for (int j = 0; j < count; ++j) {
+        const int i = members[j];
+        Lanes y;
+        std::memcpy(&y, y_order + static_cast<std::size_t>(i) * width + v, sizeof y);
+        const double* f = factors.factors_of(l, i);
+        for (int p = 0; p < points_per_run; ++p) {
+          sa[p] = sa[p] + y * f[p];
+          sc[p] = sc[p] + y * f[points_per_run + p];
+        }
+      }
+      for (int p = 0; p < points; ++p) {
+        double* da = reinterpret_cast<double*>(a_->point(k0 + p + 1)) + offset + v;
+        double* dc = reinterpret_cast<double*>(c_->point(k0 + p + 1)) + offset + v;
+        if (whole) {
+          std::memcpy(da, &sa[p], sizeof(Lanes));
+          std::memcpy(dc, &sc[p], sizeof(Lanes));
+        } else {
+          da[0] = sa[p][0];
+          da[1] = sa[p][1];
+          dc[0] = sc[p][0];
+          dc[1] = sc[p][1];
+        }
+      }
+    }
+  }
+}
+
+void AtomAmplitudeAccumulator::add_run(int k0, RunFactors& factors) {
+  for (std::size_t first = 0; first < kept_.size(); first += atoms_per_slice) {
+    const std::size_t last = std::min(kept_.size(), first + atoms_per_slice);
+    fill_run_factors(k0, first, last, factors);
+    add_run_terms(k0, first, factors);
   }
 }
 
 void AtomAmplitudeAccumulator::add_kept_atoms() {
   const int n = static_cast<int>(setup_.s.size());
-  const double y00 = 1.0 / std::sqrt(4 * pi);
   const double terms = static_cast<double>(n) * kept_.size() * packed_count(setup_.lmax);
-  // The points go in runs of a few to whichever thread is free; each run goes through every
-  // atom of the block, so every entry takes its atoms in file order whatever the threads.
-  const int runs = (n + points_per_run - 1) / points_per_run;
   const int kept = static_cast<int>(kept_.size());
-#ifdef _OPENMP
-  // On a machine busy with other work fewer threads finish sooner than many that wait for each
-  // other: the runtime may give fewer than its default, as the load allows, unless OMP_DYNAMIC
-  // says how it shall be.
-  const int dynamic_before = omp_get_dynamic();
-  if (std::getenv("OMP_DYNAMIC") == nullptr) omp_set_dynamic(1);
-#endif
+  harmonics_.assign(kept_.size() * padded_row_, 0.0);
+  // The points go in runs to whichever thread is free, the runs of the largest s (the most
+  // orders) first; each run goes through every atom of the block, so every entry takes its
+  // atoms in file order whatever the threads.
+  const int runs = (n + points_per_run - 1) / points_per_run;
 #pragma omp parallel if (terms >= parallel_terms)
   {
 #pragma omp for schedule(static)
     for (int i = 0; i < kept; ++i) fill_harmonics(i);
+    RunFactors factors;
+    factors.f.resize(static_cast<std::size_t>(setup_.lmax + 1) * atoms_per_slice * 2 *
+                     points_per_run);
+    factors.members.resize(static_cast<std::size_t>(setup_.lmax + 1) * atoms_per_slice);
+    factors.counts.resize(setup_.lmax + 1);
 #pragma omp for schedule(dynamic, 1)
-    for (int run = 0; run < runs; ++run) {
-      const int k_begin = 1 + run * points_per_run,
-                k_end = std::min(n, k_begin + points_per_run - 1) + 1;
-      for (std::size_t first = 0; first < kept_.size();) {
-        const KeptAtom& atom = kept_[first];
-        if (atom.centre) {
-          for (int k = k_begin; k < k_end; ++k) {
-            a_->point(k)[0] += y00 * atom.form_factor[k - 1];
-            if (atom.volume_weight != nullptr) {
-              c_->point(k)[0] += y00 * atom.volume_weight[g_step_ * (k - 1)];
-            }
-          }
-          ++first;
-          continue;
-        }
-        std::size_t last = first + 1;
-        while (last < kept_.size() && last - first < atoms_per_pass && !kept_[last].centre) ++last;
-        for (int k = k_begin; k < k_end; ++k) add_kept_atoms_at(k, first, last - first);
-        first = last;
-      }
-    }
+    for (int run = runs - 1; run >= 0; --run) add_run(run * points_per_run, factors);
   }
-#ifdef _OPENMP
-  omp_set_dynamic(dynamic_before);
-#endif
 }
 
 AtomModelSummary AtomAmplitudeAccumulator::finish(std::vector<double>& envelope) {

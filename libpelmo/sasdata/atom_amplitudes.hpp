@@ -88,8 +88,13 @@ class AtomAmplitudeAccumulator {
   // Adds the kept atoms of the block to A and C, the points shared among the threads; every
   // entry takes its atoms' terms in file order, whatever the number of threads.
   void add_kept_atoms();
-  void add_kept_atoms_at(int k, std::size_t first, std::size_t count);
-  // The harmonics Y*_lm of kept atom i into its row of harmonics_.
+  // Per thread: the factors j_l(s r)·f and j_l(s r)·g of a slice of atoms at a run of points.
+  struct RunFactors;
+  // Adds the terms of every kept atom at the run of points starting at point index k0.
+  void add_run(int k0, RunFactors& factors);
+  void fill_run_factors(int k0, std::size_t first, std::size_t last, RunFactors& factors) const;
+  void add_run_terms(int k0, std::size_t first, const RunFactors& factors);
+  // The harmonics Y*_lm of kept atom i into its place in harmonics_.
   void fill_harmonics(std::size_t i);
   // The form factors (lengths) of the atom's chain; table 0 for X-rays.
   const TypeFormFactors& form_factors_of(const TypedAtom& atom) const {
@@ -116,7 +121,11 @@ class AtomAmplitudeAccumulator {
     bool centre = false;                    // at the centre: the l = 0 terms alone
   };
   std::vector<KeptAtom> kept_;
-  std::vector<Complex> harmonics_;  // Y*_lm of the kept atoms, one packed row each
+  // Y*_lm of the kept atoms order by order: the order l of every atom side by side, each
+  // atom's (re, im) of m = 0..l padded with zeros to a multiple of four values.
+  std::vector<double> harmonics_;
+  std::vector<int> order_start_;  // per order: its offset per kept atom in a row of all orders
+  int padded_row_ = 0;            // the values of all orders of one atom
   std::vector<double> norm_;        // sqrt((2l+1)/4π · (l−m)!/(l+m)!) per packed index
   // Envelope and its working values per direction.
   std::vector<double> env_, previous_env_, d2_, previous_d2_;
