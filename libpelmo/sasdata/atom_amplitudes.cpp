@@ -32,6 +32,19 @@ constexpr double pi = 3.141592653589793;
 constexpr double sqrt_two_over_pi = 0.7978845608028654;
 // Distance added to the type radius for the envelope test, Å.
 constexpr double envelope_margin = 1.55;
+// Points a run takes together (the accumulators of a run stay in registers).
+constexpr int points_per_run = 4;
+// Runs a thread takes at a time.
+constexpr int runs_per_group = 2;
+// Atoms whose factors a run prepares at a time.
+constexpr int atoms_per_slice = 64;
+// Fewer terms than this in a block are summed without starting threads.
+constexpr double parallel_terms = 2e5;
+// Fewer envelope tests than this in an envelope-only block are made without starting threads.
+constexpr double parallel_tests = 1e5;
+
+// Directions a thread takes at a time in the envelope pass.
+constexpr int directions_per_chunk = 64;
 
 double azimuth(double x, double y) {
   if (x == 0.0) return y > 0 ? pi / 2 : (y < 0 ? 1.5 * pi : 0.0);
@@ -78,8 +91,15 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
 void AtomAmplitudeAccumulator::add_block(std::span<const TypedAtom> atoms) {
   assert(static_cast<int>(atoms.size()) <= atom_block_size);
   kept_.clear();
+  envelope_atoms_.clear();
   for (const TypedAtom& atom : atoms) add_atom(atom);
-  if (!setup_.envelope_only) add_kept_atoms();
+  if (!setup_.envelope_only) {
+    add_kept_atoms();
+    return;
+  }
+  const double tests = envelope_tests();
+#pragma omp parallel if (tests >= parallel_tests)
+  update_envelope();
 }
 
 void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
@@ -113,7 +133,7 @@ void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
   const double r = std::sqrt(r2);
   const double cos_theta = atom.z / r;
   const double theta = std::acos(cos_theta);
-  update_envelope(atom, r2, r, theta);
+  keep_for_envelope(atom, r2, r, theta);
   if (!setup_.envelope_only) keep_for_amplitudes(atom, r, cos_theta, azimuth(atom.x, atom.y));
 }
 
@@ -129,32 +149,57 @@ void AtomAmplitudeAccumulator::keep_centre_atom(const TypedAtom& atom) {
   kept_.push_back(kept);
 }
 
-void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2, double r,
-                                               double theta) {
-  const AngularTables& grid = angular_tables();
-  const int directions = grid.count;
-  const double rt = scattering_type(atom.type).radius;
-  const double rc = rt + envelope_margin;
+void AtomAmplitudeAccumulator::keep_for_envelope(const TypedAtom& atom, double r2, double r,
+                                                 double theta) {
+  const int directions = angular_tables().count;
+  EnvelopeAtom kept;
+  kept.x = atom.x;
+  kept.y = atom.y;
+  kept.z = atom.z;
+  kept.r2 = r2;
+  kept.radius = scattering_type(atom.type).radius;
+  kept.number = n_;
+  const double rc = kept.radius + envelope_margin;
   const double alpha = std::asin(std::min(rc, r) / r);
   const double half = (directions - 1) / 2.0;
-  const int k_lo =
+  kept.k_lo =
       std::max(1, static_cast<int>((1 - std::cos(std::max(0.0, theta - alpha))) * half + 1));
-  const int k_hi = std::min(
+  kept.k_hi = std::min(
       directions, static_cast<int>((1 - std::cos(std::min(pi, theta + alpha))) * half + 1) + 1);
-  for (int k = k_lo; k <= k_hi; ++k) {
-    const int i = k - 1;
-    const double ux = grid.sin_theta[i] * grid.cos_phi[i];
-    const double uy = grid.sin_theta[i] * grid.sin_phi[i];
-    const double big_r = ux * atom.x + uy * atom.y + grid.cos_theta[i] * atom.z;
-    if (big_r <= 0) continue;
-    const double d2 = r2 - big_r * big_r;
-    if (d2 > rc * rc || env_[i] > big_r + rt / 2) continue;
-    previous_env_[i] = env_[i];
-    env_[i] = big_r + rt / 2;
-    previous_atom_[i] = atom_[i];
-    atom_[i] = n_;
-    previous_d2_[i] = d2_[i];
-    d2_[i] = d2;
+  envelope_atoms_.push_back(kept);
+}
+
+double AtomAmplitudeAccumulator::envelope_tests() const {
+  double tests = 0;
+  for (const EnvelopeAtom& atom : envelope_atoms_) tests += atom.k_hi - atom.k_lo + 1;
+  return tests;
+}
+
+void AtomAmplitudeAccumulator::update_envelope() {
+  const AngularTables& grid = angular_tables();
+  const int chunks = (grid.count + directions_per_chunk - 1) / directions_per_chunk;
+#pragma omp for schedule(dynamic, 1) nowait
+  for (int chunk = 0; chunk < chunks; ++chunk) {
+    const int first = 1 + chunk * directions_per_chunk;
+    const int last = std::min(grid.count, first + directions_per_chunk - 1);
+    for (const EnvelopeAtom& atom : envelope_atoms_) {
+      const double rt = atom.radius, rc = rt + envelope_margin;
+      for (int k = std::max(atom.k_lo, first); k <= std::min(atom.k_hi, last); ++k) {
+        const int i = k - 1;
+        const double ux = grid.sin_theta[i] * grid.cos_phi[i];
+        const double uy = grid.sin_theta[i] * grid.sin_phi[i];
+        const double big_r = ux * atom.x + uy * atom.y + grid.cos_theta[i] * atom.z;
+        if (big_r <= 0) continue;
+        const double d2 = atom.r2 - big_r * big_r;
+        if (d2 > rc * rc || env_[i] > big_r + rt / 2) continue;
+        previous_env_[i] = env_[i];
+        env_[i] = big_r + rt / 2;
+        previous_atom_[i] = atom_[i];
+        atom_[i] = atom.number;
+        previous_d2_[i] = d2_[i];
+        d2_[i] = d2;
+      }
+    }
   }
 }
 
@@ -199,17 +244,6 @@ void AtomAmplitudeAccumulator::fill_harmonics(std::size_t i) {
   }
 }
 
-namespace {
-
-// Points a run takes together (the accumulators of a run stay in registers).
-constexpr int points_per_run = 4;
-// Atoms whose factors a run prepares at a time.
-constexpr int atoms_per_slice = 64;
-// Fewer terms than this in a block are summed without starting threads.
-constexpr double parallel_terms = 2e5;
-
-}  // namespace
-
 // For every order l and atom of the slice, j_l(s r)·f and j_l(s r)·g at the points of the run
 // (0 at a point past the end and where s·r ≤ 0.75 l − 2.7, where j_l is negligible and so for
 // every higher order), and per order the atoms with a term at some point of the run.
@@ -225,46 +259,61 @@ struct AtomAmplitudeAccumulator::RunFactors {
   }
 };
 
-void AtomAmplitudeAccumulator::fill_run_factors(int k0, std::size_t first, std::size_t last,
-                                                RunFactors& factors) const {
+namespace {
+
+// The orders l ≤ lmax with s·r > 0.75 l − 2.7 at x = s·r (those below the first that fails),
+// found from an estimate by the same comparisons as order by order.
+int orders_with_terms(double x, int lmax) {
+  const double estimate = (x + 2.7) / 0.75 + 1;
+  int l = estimate < 0 ? 0 : estimate > lmax + 1 ? lmax + 1 : static_cast<int>(estimate);
+  while (l > 0 && !(x > 0.75 * (l - 1) - 2.7)) --l;
+  while (l <= lmax && x > 0.75 * l - 2.7) ++l;
+  return l;
+}
+
+}  // namespace
+
+PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::fill_run_factors(
+    int k0, std::size_t first, std::size_t last, RunFactors& factors) const {
   const int lmax = setup_.lmax, n = static_cast<int>(setup_.s.size());
+  const int points = std::min(points_per_run, n - k0);
   std::fill(factors.counts.begin(), factors.counts.end(), 0);
-  double radial[points_per_run][51];
-  double ff[points_per_run], gg[points_per_run];
-  int kept_orders[points_per_run];
+  // j_l(s r) per order at the points of the run, 0 past an atom's last order with a term at
+  // the point (y·0 adds nothing); an atom at the centre has its bare weights at l = 0.
+  double radial[51][points_per_run];
+  double values[51];
+  double ff[points_per_run] = {}, gg[points_per_run] = {};
+  int kept_orders[points_per_run] = {};
   for (std::size_t a = first; a < last; ++a) {
     const KeptAtom& atom = kept_[a];
     const int i = static_cast<int>(a - first);
     int orders = 0;  // orders with a term at some point of the run
-    for (int p = 0; p < points_per_run; ++p) {
+    for (int p = 0; p < points; ++p) {
       const int k = k0 + p;
-      kept_orders[p] = 0;
-      if (k >= n) continue;
       ff[p] = atom.form_factor[k];
       gg[p] = atom.volume_weight != nullptr ? atom.volume_weight[g_step_ * k] : 0.0;
+      int kept = 0;
       if (atom.centre) {
-        radial[p][0] = 1.0;  // the bare weights: j_0(0) = 1
-        kept_orders[p] = 1;
+        radial[0][p] = 1.0;
+        kept = 1;
       } else if (ff[p] != 0.0 || gg[p] != 0.0) {
         const double x = atom.r * setup_.s[k];
-        int l = 0;
-        while (l <= lmax && x > 0.75 * l - 2.7) ++l;
-        if (l > 0) setup_.bessel.values(x, l - 1, radial[p]);
-        kept_orders[p] = l;
+        kept = orders_with_terms(x, lmax);
+        if (kept > 0) setup_.bessel.values(x, kept - 1, values);
+        for (int l = 0; l < kept; ++l) radial[l][p] = values[l];
       }
-      orders = std::max(orders, kept_orders[p]);
+      kept_orders[p] = kept;
+      orders = std::max(orders, kept);
+    }
+    if (orders == 0) continue;
+    for (int p = 0; p < points_per_run; ++p) {
+      for (int l = p < points ? kept_orders[p] : 0; l < orders; ++l) radial[l][p] = 0.0;
     }
     for (int l = 0; l < orders; ++l) {
       double* f = factors.factors_of(l, i);
       for (int p = 0; p < points_per_run; ++p) {
-        const bool term = l < kept_orders[p];
-        if (atom.centre) {
-          f[p] = term ? ff[p] : 0.0;
-          f[points_per_run + p] = term ? gg[p] : 0.0;
-        } else {
-          f[p] = term ? radial[p][l] * ff[p] : 0.0;
-          f[points_per_run + p] = term ? radial[p][l] * gg[p] : 0.0;
-        }
+        f[p] = radial[l][p] * ff[p];
+        f[points_per_run + p] = radial[l][p] * gg[p];
       }
       factors.members[l * atoms_per_slice + factors.counts[l]++] = i;
     }
@@ -328,11 +377,14 @@ PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::add_run_terms(int k0, std::si
   }
 }
 
-void AtomAmplitudeAccumulator::add_run(int k0, RunFactors& factors) {
+void AtomAmplitudeAccumulator::add_runs(int first_run, int last_run, RunFactors& factors) {
+  // Slice by slice, so that a slice's harmonics serve every run from the cache.
   for (std::size_t first = 0; first < kept_.size(); first += atoms_per_slice) {
     const std::size_t last = std::min(kept_.size(), first + atoms_per_slice);
-    fill_run_factors(k0, first, last, factors);
-    add_run_terms(k0, first, factors);
+    for (int run = first_run; run < last_run; ++run) {
+      fill_run_factors(run * points_per_run, first, last, factors);
+      add_run_terms(run * points_per_run, first, factors);
+    }
   }
 }
 
@@ -347,6 +399,7 @@ void AtomAmplitudeAccumulator::add_kept_atoms() {
   const int runs = (n + points_per_run - 1) / points_per_run;
 #pragma omp parallel if (terms >= parallel_terms)
   {
+    update_envelope();
 #pragma omp for schedule(static)
     for (int i = 0; i < kept; ++i) fill_harmonics(i);
     RunFactors factors;
@@ -354,8 +407,11 @@ void AtomAmplitudeAccumulator::add_kept_atoms() {
                      points_per_run);
     factors.members.resize(static_cast<std::size_t>(setup_.lmax + 1) * atoms_per_slice);
     factors.counts.resize(setup_.lmax + 1);
+    const int groups = (runs + runs_per_group - 1) / runs_per_group;
 #pragma omp for schedule(dynamic, 1)
-    for (int run = runs - 1; run >= 0; --run) add_run(run * points_per_run, factors);
+    for (int group = groups - 1; group >= 0; --group) {
+      add_runs(group * runs_per_group, std::min(runs, (group + 1) * runs_per_group), factors);
+    }
   }
 }
 

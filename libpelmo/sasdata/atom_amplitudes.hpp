@@ -81,7 +81,13 @@ class AtomAmplitudeAccumulator {
 
  private:
   void add_atom(const TypedAtom& atom);
-  void update_envelope(const TypedAtom& atom, double r2, double r, double theta);
+  // Keeps the atom's place and the polar band of directions its envelope sphere can reach.
+  void keep_for_envelope(const TypedAtom& atom, double r2, double r, double theta);
+  // Raises the envelope by the kept atoms of the block, in file order per direction, the
+  // directions shared among the threads of the enclosing parallel region (if any).
+  void update_envelope();
+  // The direction tests of the block's envelope pass.
+  double envelope_tests() const;
   // Keeps the atom's position, radius and weights for the block's amplitude sums.
   void keep_for_amplitudes(const TypedAtom& atom, double r, double cos_theta, double phi);
   void keep_centre_atom(const TypedAtom& atom);
@@ -90,8 +96,8 @@ class AtomAmplitudeAccumulator {
   void add_kept_atoms();
   // Per thread: the factors j_l(s r)·f and j_l(s r)·g of a slice of atoms at a run of points.
   struct RunFactors;
-  // Adds the terms of every kept atom at the run of points starting at point index k0.
-  void add_run(int k0, RunFactors& factors);
+  // Adds the terms of every kept atom at the runs of points first_run..last_run − 1.
+  void add_runs(int first_run, int last_run, RunFactors& factors);
   void fill_run_factors(int k0, std::size_t first, std::size_t last, RunFactors& factors) const;
   void add_run_terms(int k0, std::size_t first, const RunFactors& factors);
   // The harmonics Y*_lm of kept atom i into its place in harmonics_.
@@ -127,6 +133,13 @@ class AtomAmplitudeAccumulator {
   std::vector<int> order_start_;  // per order: its offset per kept atom in a row of all orders
   int padded_row_ = 0;            // the values of all orders of one atom
   std::vector<double> norm_;        // sqrt((2l+1)/4π · (l−m)!/(l+m)!) per packed index
+  // An atom of the current block for the envelope: its place, r², type radius, number in the
+  // model and the band of directions k_lo..k_hi (1-based) it is tested against.
+  struct EnvelopeAtom {
+    double x = 0, y = 0, z = 0, r2 = 0, radius = 0;
+    int number = 0, k_lo = 1, k_hi = 0;
+  };
+  std::vector<EnvelopeAtom> envelope_atoms_;
   // Envelope and its working values per direction.
   std::vector<double> env_, previous_env_, d2_, previous_d2_;
   std::vector<int> atom_, previous_atom_;
