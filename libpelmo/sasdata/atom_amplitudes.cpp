@@ -45,6 +45,8 @@ constexpr double parallel_tests = 1e5;
 
 // Directions a thread takes at a time in the envelope pass.
 constexpr int directions_per_chunk = 64;
+// Whether the sums go eight values to a vector (else four).
+bool eight_lanes();
 
 double azimuth(double x, double y) {
   if (x == 0.0) return y > 0 ? pi / 2 : (y < 0 ? 1.5 * pi : 0.0);
@@ -76,9 +78,10 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
       norm_[indxlm(l, m) - 1] = v;
     }
   }
+  lanes_ = eight_lanes() ? 8 : 4;
   order_start_.assign(setup.lmax + 2, 0);
   for (int l = 0; l <= setup.lmax; ++l) {
-    order_start_[l + 1] = order_start_[l] + 4 * ((2 * (l + 1) + 3) / 4);
+    order_start_[l + 1] = order_start_[l] + lanes_ * ((2 * (l + 1) + lanes_ - 1) / lanes_);
   }
   padded_row_ = order_start_[setup.lmax + 1];
   const int n = static_cast<int>(setup.s.size());
@@ -320,60 +323,115 @@ PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::fill_run_factors(
   }
 }
 
-// Every entry of the run's points gets A + y₁·f₁ + y₂·f₂ + … with its atoms in file order (an
-// atom without a term of the order at a point adds y·0, which leaves the sum as it is). The
-// values of an order lie in vectors of four: (re, im) of two harmonics.
-PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::add_run_terms(int k0, std::size_t first,
-                                                                 const RunFactors& factors) {
-  typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
-  const int n = static_cast<int>(setup_.s.size());
-  const std::size_t kept = kept_.size();
-  const int points = std::min(points_per_run, n - k0);
-  for (int l = 0; l <= setup_.lmax; ++l) {
-    const int count = factors.counts[l];
-    if (count == 0) break;  // and so for every higher order
-    const int* members = &factors.members[l * atoms_per_slice];
-    const int width = order_start_[l + 1] - order_start_[l];
-    const double* y_order = harmonics_.data() + kept * order_start_[l] + first * width;
-    const int values = 2 * (l + 1), offset = l * (l + 1);
-    for (int v = 0; v < values; v += 4) {
-      const bool whole = v + 4 <= values;  // else the last two values of an even order
-      Lanes sa[points_per_run] = {}, sc[points_per_run] = {};
-      for (int p = 0; p < points; ++p) {
-        const double* da = reinterpret_cast<const double*>(a_->point(k0 + p + 1)) + offset + v;
-        const double* dc = reinterpret_cast<const double*>(c_->point(k0 + p + 1)) + offset + v;
-        if (whole) {
-          std::memcpy(&sa[p], da, sizeof(Lanes));
-          std::memcpy(&sc[p], dc, sizeof(Lanes));
-        } else {
-          sa[p] = Lanes{da[0], da[1], 0.0, 0.0};
-          sc[p] = Lanes{dc[0], dc[1], 0.0, 0.0};
-        }
-      }
-      for (int j = 0; j < count; ++j) {
-        const int i = members[j];
-        Lanes y;
-        std::memcpy(&y, y_order + static_cast<std::size_t>(i) * width + v, sizeof y);
-        const double* f = factors.factors_of(l, i);
-        for (int p = 0; p < points_per_run; ++p) {
-          sa[p] = sa[p] + y * f[p];
-          sc[p] = sc[p] + y * f[points_per_run + p];
-        }
-      }
-      for (int p = 0; p < points; ++p) {
-        double* da = reinterpret_cast<double*>(a_->point(k0 + p + 1)) + offset + v;
-        double* dc = reinterpret_cast<double*>(c_->point(k0 + p + 1)) + offset + v;
-        if (whole) {
-          std::memcpy(da, &sa[p], sizeof(Lanes));
-          std::memcpy(dc, &sc[p], sizeof(Lanes));
-        } else {
-          da[0] = sa[p][0];
-          da[1] = sa[p][1];
-          dc[0] = sc[p][0];
-          dc[1] = sc[p][1];
+namespace {
+
+typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
+typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
+
+// What the terms of one order at a run of points need: the harmonics of the slice's atoms
+// (atom i at y + i·width), the members and their factors, and the points' rows of A and C.
+struct OrderTerms {
+  const double* y = nullptr;
+  int width = 0;
+  const int* members = nullptr;
+  int count = 0;
+  const double* factors = nullptr;  // atom i at factors + i·2·points_per_run
+  double* a[points_per_run] = {};   // the order's values at each point (null past the end)
+  double* c[points_per_run] = {};
+  int values = 0;                   // 2(l + 1)
+};
+
+// Every entry gets A + y₁·f₁ + y₂·f₂ + … with the members in file order (an atom without a
+// term at a point adds y·0, which leaves the sum as it is), a vector of values at a time for
+// all points of the run, the sums in registers. Plain multiplications and additions only (the
+// file is compiled without contraction), so that every width gives the same bits.
+template <class Lanes>
+[[gnu::always_inline]] inline void add_order_terms(const OrderTerms& t) {
+  constexpr int lanes = sizeof(Lanes) / sizeof(double);
+  for (int v = 0; v < t.values; v += lanes) {
+    const int used = std::min(lanes, t.values - v);
+    Lanes sa[points_per_run] = {}, sc[points_per_run] = {};
+    for (int p = 0; p < points_per_run && t.a[p] != nullptr; ++p) {
+      if (used == lanes) {
+        std::memcpy(&sa[p], t.a[p] + v, sizeof(Lanes));
+        std::memcpy(&sc[p], t.c[p] + v, sizeof(Lanes));
+      } else {
+        for (int q = 0; q < used; ++q) {
+          sa[p][q] = t.a[p][v + q];
+          sc[p][q] = t.c[p][v + q];
         }
       }
     }
+    for (int j = 0; j < t.count; ++j) {
+      const int i = t.members[j];
+      Lanes y;
+      std::memcpy(&y, t.y + static_cast<std::size_t>(i) * t.width + v, sizeof y);
+      const double* f = t.factors + i * 2 * points_per_run;
+      for (int p = 0; p < points_per_run; ++p) {
+        sa[p] = sa[p] + y * f[p];
+        sc[p] = sc[p] + y * f[points_per_run + p];
+      }
+    }
+    for (int p = 0; p < points_per_run && t.a[p] != nullptr; ++p) {
+      if (used == lanes) {
+        std::memcpy(t.a[p] + v, &sa[p], sizeof(Lanes));
+        std::memcpy(t.c[p] + v, &sc[p], sizeof(Lanes));
+      } else {
+        for (int q = 0; q < used; ++q) {
+          t.a[p][v + q] = sa[p][q];
+          t.c[p][v + q] = sc[p][q];
+        }
+      }
+    }
+  }
+}
+
+PELMO_VECTOR_CLONES void add_order_terms_by_four(const OrderTerms& t) {
+  add_order_terms<Lanes4>(t);
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define PELMO_EIGHT_LANES 1
+// Eight values to a vector where the processor has them (the harmonics padded to match).
+__attribute__((target("avx512f"))) void add_order_terms_by_eight(const OrderTerms& t) {
+  add_order_terms<Lanes8>(t);
+}
+bool eight_lanes() {
+  static const bool supported = __builtin_cpu_supports("avx512f");
+  return supported;
+}
+#else
+bool eight_lanes() { return false; }
+#endif
+
+}  // namespace
+
+void AtomAmplitudeAccumulator::add_run_terms(int k0, std::size_t first,
+                                             const RunFactors& factors) {
+  const int n = static_cast<int>(setup_.s.size());
+  const std::size_t kept = kept_.size();
+  OrderTerms t;
+  for (int l = 0; l <= setup_.lmax; ++l) {
+    t.count = factors.counts[l];
+    if (t.count == 0) break;  // and so for every higher order
+    t.members = &factors.members[l * atoms_per_slice];
+    t.width = order_start_[l + 1] - order_start_[l];
+    t.y = harmonics_.data() + kept * order_start_[l] + first * t.width;
+    t.factors = factors.factors_of(l, 0);
+    t.values = 2 * (l + 1);
+    for (int p = 0; p < points_per_run; ++p) {
+      const bool inside = k0 + p < n;
+      t.a[p] = inside ? reinterpret_cast<double*>(a_->point(k0 + p + 1)) + l * (l + 1) : nullptr;
+      t.c[p] = inside ? reinterpret_cast<double*>(c_->point(k0 + p + 1)) + l * (l + 1) : nullptr;
+    }
+#ifdef PELMO_EIGHT_LANES
+    if (lanes_ == 8) {
+      add_order_terms_by_eight(t);
+      continue;
+    }
+#endif
+    add_order_terms_by_four(t);
   }
 }
 

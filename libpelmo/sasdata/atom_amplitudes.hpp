@@ -128,8 +128,9 @@ class AtomAmplitudeAccumulator {
   };
   std::vector<KeptAtom> kept_;
   // Y*_lm of the kept atoms order by order: the order l of every atom side by side, each
-  // atom's (re, im) of m = 0..l padded with zeros to a multiple of four values.
+  // atom's (re, im) of m = 0..l padded with zeros to a multiple of the vector's values.
   std::vector<double> harmonics_;
+  int lanes_ = 4;                 // values of a vector of the sums (4 or 8)
   std::vector<int> order_start_;  // per order: its offset per kept atom in a row of all orders
   int padded_row_ = 0;            // the values of all orders of one atom
   std::vector<double> norm_;        // sqrt((2l+1)/4π · (l−m)!/(l+m)!) per packed index
