@@ -78,7 +78,7 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
       norm_[indxlm(l, m) - 1] = v;
     }
   }
-  lanes_ = eight_lanes() ? 8 : 4;
+  lanes_ = setup.widest_vectors && eight_lanes() ? 8 : 4;
   order_start_.assign(setup.lmax + 2, 0);
   for (int l = 0; l <= setup.lmax; ++l) {
     order_start_[l + 1] = order_start_[l] + lanes_ * ((2 * (l + 1) + lanes_ - 1) / lanes_);

@@ -47,6 +47,9 @@ struct AccumulationSetup {
   std::vector<double> point_volume_weight;
   BesselTable bessel;         // j_l(x) segments for x up to Rmax·s_n
   bool show_progress = true;  // the ">" marks, the progress header and the empty-direction line
+  // The sums in the widest vectors the processor has; false: four values to a vector, as
+  // without wider ones (the same sums either way).
+  bool widest_vectors = true;
   EmptyDirectionRule empty_directions = EmptyDirectionRule::by_radiation;
 };
 

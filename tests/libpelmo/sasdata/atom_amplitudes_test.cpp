@@ -227,7 +227,8 @@ void reference_amplitudes(const AccumulationSetup& setup, const std::vector<Type
 }
 
 // Lysozyme with an atom at the centre and C-alpha dummy residues among its atoms, in blocks of
-// 1000, 1 and 317 atoms, against the plain sums; and the same bits with one thread or four.
+// 1000, 1 and 317 atoms, against the plain sums; and the same bits with one thread or four, and
+// with the sums in the widest vectors or four values to a vector.
 TEST(AtomAmplitudeAccumulator, BlocksAndThreadsKeepThePlainSums) {
   cfact(MaxOrder::order50);
   constexpr int lmax = 15, n = 60;
@@ -246,7 +247,8 @@ TEST(AtomAmplitudeAccumulator, BlocksAndThreadsKeepThePlainSums) {
   // Exactly the threads asked for, whatever the load of the machine.
   testing::ScopedVariable dynamic("OMP_DYNAMIC");
   dynamic.set("false");
-  auto accumulated = [&](int threads) {
+  auto accumulated = [&](int threads, bool widest = true) {
+    setup.widest_vectors = widest;
 #ifdef _OPENMP
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
@@ -269,17 +271,19 @@ TEST(AtomAmplitudeAccumulator, BlocksAndThreadsKeepThePlainSums) {
 #endif
     return sets;
   };
-  const auto one = accumulated(1), four = accumulated(4);
+  const auto one = accumulated(1), four = accumulated(4), narrow = accumulated(4, false);
   AmplitudeSet a(lmax, n), c(lmax, n);
   reference_amplitudes(setup, atoms, a, c);
   double worst = 0;
   for (int k = 1; k <= n; ++k) {
-    for (auto [engine, other, plain] : {std::tuple{&one->first, &four->first, &a},
-                                        std::tuple{&one->second, &four->second, &c}}) {
+    for (auto [engine, other, four_wide, plain] :
+         {std::tuple{&one->first, &four->first, &narrow->first, &a},
+          std::tuple{&one->second, &four->second, &narrow->second, &c}}) {
       double largest = 0;
       for (int j = 0; j < packed_count(lmax); ++j) largest = std::max(largest, std::abs(plain->point(k)[j]));
       for (int j = 0; j < packed_count(lmax); ++j) {
         ASSERT_EQ(engine->point(k)[j], other->point(k)[j]) << "k = " << k << ", j = " << j;
+        ASSERT_EQ(engine->point(k)[j], four_wide->point(k)[j]) << "k = " << k << ", j = " << j;
         worst = std::max(worst, std::abs(engine->point(k)[j] - plain->point(k)[j]) / largest);
       }
     }
