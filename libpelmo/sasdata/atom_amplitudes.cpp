@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 
 #include "num/vector_clones.hpp"             // for PELMO_VECTOR_CLONES
 #include "sasdata/curve_conditioning.hpp"    // for regrid
@@ -92,17 +94,49 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
 }
 
 void AtomAmplitudeAccumulator::add_block(std::span<const TypedAtom> atoms) {
+  take_block(atoms);
+  sum_taken_block();
+}
+
+void AtomAmplitudeAccumulator::take_block(std::span<const TypedAtom> atoms) {
   assert(static_cast<int>(atoms.size()) <= atom_block_size);
-  kept_.clear();
-  envelope_atoms_.clear();
+  incoming_kept_.clear();
+  incoming_envelope_.clear();
   for (const TypedAtom& atom : atoms) add_atom(atom);
-  if (!setup_.envelope_only) {
-    add_kept_atoms();
-    return;
+}
+
+namespace {
+
+// Runs the work given beside the sums and keeps what it throws for after them.
+void run_alongside(const std::function<void()>& alongside, std::exception_ptr& thrown) {
+  if (!alongside) return;
+  try {
+    alongside();
+  } catch (...) {
+    thrown = std::current_exception();
   }
-  const double tests = envelope_tests();
+}
+
+}  // namespace
+
+void AtomAmplitudeAccumulator::sum_taken_block(const std::function<void()>& alongside) {
+  std::swap(kept_, incoming_kept_);
+  std::swap(envelope_atoms_, incoming_envelope_);
+  incoming_kept_.clear();
+  incoming_envelope_.clear();
+  std::exception_ptr thrown;
+  if (!setup_.envelope_only) {
+    add_kept_atoms(alongside, thrown);
+  } else {
+    const double tests = envelope_tests();
 #pragma omp parallel if (tests >= parallel_tests)
-  update_envelope();
+    {
+      update_envelope();
+#pragma omp master
+      run_alongside(alongside, thrown);
+    }
+  }
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
@@ -149,7 +183,7 @@ void AtomAmplitudeAccumulator::keep_centre_atom(const TypedAtom& atom) {
   kept.form_factor = atom.dummy_residue ? setup_.residue_form_factor.data()
                                         : form_factors_of(atom).points_of(atom.type);
   if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
-  kept_.push_back(kept);
+  incoming_kept_.push_back(kept);
 }
 
 void AtomAmplitudeAccumulator::keep_for_envelope(const TypedAtom& atom, double r2, double r,
@@ -169,7 +203,7 @@ void AtomAmplitudeAccumulator::keep_for_envelope(const TypedAtom& atom, double r
       std::max(1, static_cast<int>((1 - std::cos(std::max(0.0, theta - alpha))) * half + 1));
   kept.k_hi = std::min(
       directions, static_cast<int>((1 - std::cos(std::min(pi, theta + alpha))) * half + 1) + 1);
-  envelope_atoms_.push_back(kept);
+  incoming_envelope_.push_back(kept);
 }
 
 double AtomAmplitudeAccumulator::envelope_tests() const {
@@ -215,7 +249,7 @@ void AtomAmplitudeAccumulator::keep_for_amplitudes(const TypedAtom& atom, double
   kept.form_factor = atom.dummy_residue ? setup_.residue_form_factor.data()
                                         : form_factors_of(atom).points_of(atom.type);
   if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
-  kept_.push_back(kept);
+  incoming_kept_.push_back(kept);
 }
 
 void AtomAmplitudeAccumulator::fill_harmonics(std::size_t i) {
@@ -267,7 +301,7 @@ namespace {
 // The orders l ≤ lmax with s·r > 0.75 l − 2.7 at x = s·r (those below the first that fails),
 // found from an estimate by the same comparisons as order by order.
 int orders_with_terms(double x, int lmax) {
-  const double estimate = (x + 2.7) / 0.75 + 1;
+  const double estimate = (x + 2.7) * (4.0 / 3.0) + 1;
   int l = estimate < 0 ? 0 : estimate > lmax + 1 ? lmax + 1 : static_cast<int>(estimate);
   while (l > 0 && !(x > 0.75 * (l - 1) - 2.7)) --l;
   while (l <= lmax && x > 0.75 * l - 2.7) ++l;
@@ -446,7 +480,8 @@ void AtomAmplitudeAccumulator::add_runs(int first_run, int last_run, RunFactors&
   }
 }
 
-void AtomAmplitudeAccumulator::add_kept_atoms() {
+void AtomAmplitudeAccumulator::add_kept_atoms(const std::function<void()>& alongside,
+                                              std::exception_ptr& thrown) {
   const int n = static_cast<int>(setup_.s.size());
   const double terms = static_cast<double>(n) * kept_.size() * packed_count(setup_.lmax);
   const int kept = static_cast<int>(kept_.size());
@@ -460,6 +495,9 @@ void AtomAmplitudeAccumulator::add_kept_atoms() {
     update_envelope();
 #pragma omp for schedule(static)
     for (int i = 0; i < kept; ++i) fill_harmonics(i);
+    // The calling thread does the work beside the sums first, then takes runs as the others.
+#pragma omp master
+    run_alongside(alongside, thrown);
     RunFactors factors;
     factors.f.resize(static_cast<std::size_t>(setup_.lmax + 1) * atoms_per_slice * 2 *
                      points_per_run);
@@ -539,13 +577,18 @@ void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table)
   table.h = t;
   table.inverse_h = t > 0 ? 1.0 / t : 0.0;
   table.pairs.assign(2 * bessel_table_points * (lmax + 1), 0.0);
-  std::vector<double> values(lmax + 1);
-  for (int i = 0; i < bessel_table_points; ++i) {
-    spherical_bessel_orders(lmax, i * t, values.data());
-    for (int l = 0; l <= lmax; ++l) {
-      double* p = table.pairs.data() + 2 * (l * bessel_table_points + i);
-      p[0] = i * t;
-      p[1] = values[l];
+  // Every knot on its own: the threads share them.
+#pragma omp parallel
+  {
+    std::vector<double> values(lmax + 1);
+#pragma omp for schedule(static)
+    for (int i = 0; i < bessel_table_points; ++i) {
+      spherical_bessel_orders(lmax, i * t, values.data());
+      for (int l = 0; l <= lmax; ++l) {
+        double* p = table.pairs.data() + 2 * (l * bessel_table_points + i);
+        p[0] = i * t;
+        p[1] = values[l];
+      }
     }
   }
   for (int l = 0; l <= lmax; ++l) {
@@ -628,17 +671,20 @@ AtomModelSummary run_atom_pass(int model_unit, int log_unit, const AtomReadingSe
     write_line(console_output_unit, atom_progress_header);
     write_line(console_output_unit, " Processing atoms   : ", false);
   }
+  // While a block is summed, the calling thread reads and takes the next one.
   std::vector<TypedAtom> block;
   block.reserve(atom_block_size);
   TypedAtom atom;
-  while (true) {
-    const bool more = reader.next(atom);
-    if (more) block.push_back(atom);
-    if (static_cast<int>(block.size()) == atom_block_size || (!more && !block.empty())) {
-      accumulator.add_block(block);
-      block.clear();
+  auto take_next_block = [&] {
+    block.clear();
+    while (static_cast<int>(block.size()) < atom_block_size && reader.next(atom)) {
+      block.push_back(atom);
     }
-    if (!more) break;
+    if (!block.empty()) accumulator.take_block(block);
+    return !block.empty();
+  };
+  for (bool taken = take_next_block(); taken;) {
+    accumulator.sum_taken_block([&] { taken = take_next_block(); });
   }
   close_unit(model_unit);
   if (setup.show_progress) write_line(console_output_unit, "");

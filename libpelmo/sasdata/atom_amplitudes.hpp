@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -77,6 +79,12 @@ class AtomAmplitudeAccumulator {
   AtomAmplitudeAccumulator(const AccumulationSetup& setup, AmplitudeSet* a, AmplitudeSet* c);
   // Adds a block of at most atom_block_size atoms in file order.
   void add_block(std::span<const TypedAtom> atoms);
+  // add_block in two steps: take_block takes the atoms (the parameters, the progress marks and
+  // what the sums need); sum_taken_block adds the block taken last to the envelope and the
+  // amplitudes while the calling thread runs `alongside` (which may take the next block; what
+  // it throws is thrown once the sums are done).
+  void take_block(std::span<const TypedAtom> atoms);
+  void sum_taken_block(const std::function<void()>& alongside = {});
   // Applies the phase factor sqrt(2/π) i^l, smooths the envelope, fills the empty directions
   // with 0.1·electron Rg and returns the parameters (counts from the reader to be added by the
   // caller). The envelope is one radius per grid direction, Å.
@@ -96,7 +104,7 @@ class AtomAmplitudeAccumulator {
   void keep_centre_atom(const TypedAtom& atom);
   // Adds the kept atoms of the block to A and C, the points shared among the threads; every
   // entry takes its atoms' terms in file order, whatever the number of threads.
-  void add_kept_atoms();
+  void add_kept_atoms(const std::function<void()>& alongside, std::exception_ptr& thrown);
   // Per thread: the factors j_l(s r)·f and j_l(s r)·g of a slice of atoms at a run of points.
   struct RunFactors;
   // Adds the terms of every kept atom at the runs of points first_run..last_run − 1.
@@ -129,7 +137,7 @@ class AtomAmplitudeAccumulator {
     const double* volume_weight = nullptr;  // g(s_1); g(s_j) at g_step_·(j − 1); null: no C term
     bool centre = false;                    // at the centre: the l = 0 terms alone
   };
-  std::vector<KeptAtom> kept_;
+  std::vector<KeptAtom> kept_, incoming_kept_;  // the block summed and the block taken
   // Y*_lm of the kept atoms order by order: the order l of every atom side by side, each
   // atom's (re, im) of m = 0..l padded with zeros to a multiple of the vector's values.
   std::vector<double> harmonics_;
@@ -143,7 +151,7 @@ class AtomAmplitudeAccumulator {
     double x = 0, y = 0, z = 0, r2 = 0, radius = 0;
     int number = 0, k_lo = 1, k_hi = 0;
   };
-  std::vector<EnvelopeAtom> envelope_atoms_;
+  std::vector<EnvelopeAtom> envelope_atoms_, incoming_envelope_;
   // Envelope and its working values per direction.
   std::vector<double> env_, previous_env_, d2_, previous_d2_;
   std::vector<int> atom_, previous_atom_;
