@@ -256,12 +256,17 @@ void AtomAmplitudeAccumulator::fill_harmonics(std::size_t i) {
   const KeptAtom& atom = kept_[i];
   const int lmax = setup_.lmax;
   const std::size_t kept = kept_.size();
+  // The row of order l, its padding set to 0 (its sums are never stored, but must stay fast).
   auto order_row = [&](int l) {
     const std::size_t width = order_start_[l + 1] - order_start_[l];
-    return harmonics_.data() + kept * order_start_[l] + i * width;
+    double* row = harmonics_.data() + kept * order_start_[l] + i * width;
+    std::fill(row + 2 * (l + 1), row + width, 0.0);
+    return row;
   };
-  if (atom.centre) {  // Y_00 alone; its factor is the bare form factor
-    order_row(0)[0] = 1.0 / std::sqrt(4 * pi);
+  if (atom.centre) {  // Y_00 alone (the only order read); its factor is the bare form factor
+    double* row = order_row(0);
+    row[0] = 1.0 / std::sqrt(4 * pi);
+    row[1] = 0.0;
     return;
   }
   const AngularTables& grid = angular_tables();
@@ -485,7 +490,7 @@ void AtomAmplitudeAccumulator::add_kept_atoms(const std::function<void()>& along
   const int n = static_cast<int>(setup_.s.size());
   const double terms = static_cast<double>(n) * kept_.size() * packed_count(setup_.lmax);
   const int kept = static_cast<int>(kept_.size());
-  harmonics_.assign(kept_.size() * padded_row_, 0.0);
+  harmonics_.resize(kept_.size() * padded_row_);  // every value read is set by fill_harmonics
   // The points go in runs to whichever thread is free, the runs of the largest s (the most
   // orders) first; each run goes through every atom of the block, so every entry takes its
   // atoms in file order whatever the threads.
