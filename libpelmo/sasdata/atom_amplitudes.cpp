@@ -10,10 +10,9 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include <cstring>
+#include <exception>
+#include <functional>
 
 #include "num/vector_clones.hpp"             // for PELMO_VECTOR_CLONES
 #include "sasdata/curve_conditioning.hpp"    // for regrid
@@ -35,6 +34,21 @@ constexpr double pi = 3.141592653589793;
 constexpr double sqrt_two_over_pi = 0.7978845608028654;
 // Distance added to the type radius for the envelope test, Å.
 constexpr double envelope_margin = 1.55;
+// Points a run takes together (the accumulators of a run stay in registers).
+constexpr int points_per_run = 4;
+// Runs a thread takes at a time.
+constexpr int runs_per_group = 2;
+// Atoms whose factors a run prepares at a time.
+constexpr int atoms_per_slice = 64;
+// Fewer terms than this in a block are summed without starting threads.
+constexpr double parallel_terms = 2e5;
+// Fewer envelope tests than this in an envelope-only block are made without starting threads.
+constexpr double parallel_tests = 1e5;
+
+// Directions a thread takes at a time in the envelope pass.
+constexpr int directions_per_chunk = 64;
+// Whether the sums go eight values to a vector (else four).
+bool eight_lanes();
 
 double azimuth(double x, double y) {
   if (x == 0.0) return y > 0 ? pi / 2 : (y < 0 ? 1.5 * pi : 0.0);
@@ -66,6 +80,12 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
       norm_[indxlm(l, m) - 1] = v;
     }
   }
+  lanes_ = setup.widest_vectors && eight_lanes() ? 8 : 4;
+  order_start_.assign(setup.lmax + 2, 0);
+  for (int l = 0; l <= setup.lmax; ++l) {
+    order_start_[l + 1] = order_start_[l] + lanes_ * ((2 * (l + 1) + lanes_ - 1) / lanes_);
+  }
+  padded_row_ = order_start_[setup.lmax + 1];
   const int n = static_cast<int>(setup.s.size());
   for (int k = 1; k <= n; ++k) {
     std::fill(a->point(k), a->point(k) + count, Complex(0, 0));
@@ -74,11 +94,49 @@ AtomAmplitudeAccumulator::AtomAmplitudeAccumulator(const AccumulationSetup& setu
 }
 
 void AtomAmplitudeAccumulator::add_block(std::span<const TypedAtom> atoms) {
+  take_block(atoms);
+  sum_taken_block();
+}
+
+void AtomAmplitudeAccumulator::take_block(std::span<const TypedAtom> atoms) {
   assert(static_cast<int>(atoms.size()) <= atom_block_size);
-  kept_.clear();
-  harmonics_.clear();
+  incoming_kept_.clear();
+  incoming_envelope_.clear();
   for (const TypedAtom& atom : atoms) add_atom(atom);
-  if (!setup_.envelope_only) add_kept_atoms();
+}
+
+namespace {
+
+// Runs the work given beside the sums and keeps what it throws for after them.
+void run_alongside(const std::function<void()>& alongside, std::exception_ptr& thrown) {
+  if (!alongside) return;
+  try {
+    alongside();
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+}
+
+}  // namespace
+
+void AtomAmplitudeAccumulator::sum_taken_block(const std::function<void()>& alongside) {
+  std::swap(kept_, incoming_kept_);
+  std::swap(envelope_atoms_, incoming_envelope_);
+  incoming_kept_.clear();
+  incoming_envelope_.clear();
+  std::exception_ptr thrown;
+  if (!setup_.envelope_only) {
+    add_kept_atoms(alongside, thrown);
+  } else {
+    const double tests = envelope_tests();
+#pragma omp parallel if (tests >= parallel_tests)
+    {
+      update_envelope();
+#pragma omp master
+      run_alongside(alongside, thrown);
+    }
+  }
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
@@ -112,7 +170,7 @@ void AtomAmplitudeAccumulator::add_atom(const TypedAtom& atom) {
   const double r = std::sqrt(r2);
   const double cos_theta = atom.z / r;
   const double theta = std::acos(cos_theta);
-  update_envelope(atom, r2, r, theta);
+  keep_for_envelope(atom, r2, r, theta);
   if (!setup_.envelope_only) keep_for_amplitudes(atom, r, cos_theta, azimuth(atom.x, atom.y));
 }
 
@@ -125,42 +183,65 @@ void AtomAmplitudeAccumulator::keep_centre_atom(const TypedAtom& atom) {
   kept.form_factor = atom.dummy_residue ? setup_.residue_form_factor.data()
                                         : form_factors_of(atom).points_of(atom.type);
   if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
-  kept_.push_back(kept);
-  harmonics_.resize(harmonics_.size() + packed_count(setup_.lmax), Complex(0, 0));
+  incoming_kept_.push_back(kept);
 }
 
-void AtomAmplitudeAccumulator::update_envelope(const TypedAtom& atom, double r2, double r,
-                                               double theta) {
-  const AngularTables& grid = angular_tables();
-  const int directions = grid.count;
-  const double rt = scattering_type(atom.type).radius;
-  const double rc = rt + envelope_margin;
+void AtomAmplitudeAccumulator::keep_for_envelope(const TypedAtom& atom, double r2, double r,
+                                                 double theta) {
+  const int directions = angular_tables().count;
+  EnvelopeAtom kept;
+  kept.x = atom.x;
+  kept.y = atom.y;
+  kept.z = atom.z;
+  kept.r2 = r2;
+  kept.radius = scattering_type(atom.type).radius;
+  kept.number = n_;
+  const double rc = kept.radius + envelope_margin;
   const double alpha = std::asin(std::min(rc, r) / r);
   const double half = (directions - 1) / 2.0;
-  const int k_lo =
+  kept.k_lo =
       std::max(1, static_cast<int>((1 - std::cos(std::max(0.0, theta - alpha))) * half + 1));
-  const int k_hi = std::min(
+  kept.k_hi = std::min(
       directions, static_cast<int>((1 - std::cos(std::min(pi, theta + alpha))) * half + 1) + 1);
-  for (int k = k_lo; k <= k_hi; ++k) {
-    const int i = k - 1;
-    const double ux = grid.sin_theta[i] * grid.cos_phi[i];
-    const double uy = grid.sin_theta[i] * grid.sin_phi[i];
-    const double big_r = ux * atom.x + uy * atom.y + grid.cos_theta[i] * atom.z;
-    if (big_r <= 0) continue;
-    const double d2 = r2 - big_r * big_r;
-    if (d2 > rc * rc || env_[i] > big_r + rt / 2) continue;
-    previous_env_[i] = env_[i];
-    env_[i] = big_r + rt / 2;
-    previous_atom_[i] = atom_[i];
-    atom_[i] = n_;
-    previous_d2_[i] = d2_[i];
-    d2_[i] = d2;
+  incoming_envelope_.push_back(kept);
+}
+
+double AtomAmplitudeAccumulator::envelope_tests() const {
+  double tests = 0;
+  for (const EnvelopeAtom& atom : envelope_atoms_) tests += atom.k_hi - atom.k_lo + 1;
+  return tests;
+}
+
+void AtomAmplitudeAccumulator::update_envelope() {
+  const AngularTables& grid = angular_tables();
+  const int chunks = (grid.count + directions_per_chunk - 1) / directions_per_chunk;
+#pragma omp for schedule(dynamic, 1) nowait
+  for (int chunk = 0; chunk < chunks; ++chunk) {
+    const int first = 1 + chunk * directions_per_chunk;
+    const int last = std::min(grid.count, first + directions_per_chunk - 1);
+    for (const EnvelopeAtom& atom : envelope_atoms_) {
+      const double rt = atom.radius, rc = rt + envelope_margin;
+      for (int k = std::max(atom.k_lo, first); k <= std::min(atom.k_hi, last); ++k) {
+        const int i = k - 1;
+        const double ux = grid.sin_theta[i] * grid.cos_phi[i];
+        const double uy = grid.sin_theta[i] * grid.sin_phi[i];
+        const double big_r = ux * atom.x + uy * atom.y + grid.cos_theta[i] * atom.z;
+        if (big_r <= 0) continue;
+        const double d2 = atom.r2 - big_r * big_r;
+        if (d2 > rc * rc || env_[i] > big_r + rt / 2) continue;
+        previous_env_[i] = env_[i];
+        env_[i] = big_r + rt / 2;
+        previous_atom_[i] = atom_[i];
+        atom_[i] = atom.number;
+        previous_d2_[i] = d2_[i];
+        d2_[i] = d2;
+      }
+    }
   }
 }
 
 void AtomAmplitudeAccumulator::keep_for_amplitudes(const TypedAtom& atom, double r,
                                                    double cos_theta, double phi) {
-  harmonics_.resize(harmonics_.size() + packed_count(setup_.lmax));
   KeptAtom kept;
   kept.r = r;
   kept.cos_theta = cos_theta;
@@ -168,137 +249,271 @@ void AtomAmplitudeAccumulator::keep_for_amplitudes(const TypedAtom& atom, double
   kept.form_factor = atom.dummy_residue ? setup_.residue_form_factor.data()
                                         : form_factors_of(atom).points_of(atom.type);
   if (!atom.dummy_residue) kept.volume_weight = volume_weights_of(atom.type);
-  kept_.push_back(kept);
+  incoming_kept_.push_back(kept);
 }
 
 void AtomAmplitudeAccumulator::fill_harmonics(std::size_t i) {
   const KeptAtom& atom = kept_[i];
-  if (atom.centre) return;
-  const AngularTables& grid = angular_tables();
   const int lmax = setup_.lmax;
+  const std::size_t kept = kept_.size();
+  // The row of order l, its padding set to 0 (its sums are never stored, but must stay fast).
+  auto order_row = [&](int l) {
+    const std::size_t width = order_start_[l + 1] - order_start_[l];
+    double* row = harmonics_.data() + kept * order_start_[l] + i * width;
+    std::fill(row + 2 * (l + 1), row + width, 0.0);
+    return row;
+  };
+  if (atom.centre) {  // Y_00 alone (the only order read); its factor is the bare form factor
+    double* row = order_row(0);
+    row[0] = 1.0 / std::sqrt(4 * pi);
+    row[1] = 0.0;
+    return;
+  }
+  const AngularTables& grid = angular_tables();
   const double u = (atom.cos_theta + 1) * 500.0000025;
   const int node = std::min(static_cast<int>(u + 1.0001), 1000);
   const double w = u + 1 - node;
   const int row = static_cast<int>(atom.phi * 1000 / pi + 1.5) - 1;
-  Complex* harmonics = harmonics_.data() + i * packed_count(lmax);
   for (int l = 0; l <= lmax; ++l) {
+    double* harmonics = order_row(l);
     for (int m = 0; m <= l; ++m) {
       const int j = indxlm(l, m);
       const double p0 = grid.legendre_at(j, node), p1 = grid.legendre_at(j, node + 1);
       const double y = (p0 + w * (p1 - p0)) * norm_[j - 1];
-      harmonics[j - 1] =
-          m == 0 ? Complex(y, 0.0) : Complex(y * grid.cos_m(row, m), -y * grid.sin_m(row, m));
+      harmonics[2 * m] = m == 0 ? y : y * grid.cos_m(row, m);
+      harmonics[2 * m + 1] = m == 0 ? 0.0 : -y * grid.sin_m(row, m);
+    }
+  }
+}
+
+// For every order l and atom of the slice, j_l(s r)·f and j_l(s r)·g at the points of the run
+// (0 at a point past the end and where s·r ≤ 0.75 l − 2.7, where j_l is negligible and so for
+// every higher order), and per order the atoms with a term at some point of the run.
+struct AtomAmplitudeAccumulator::RunFactors {
+  std::vector<double> f;      // [l][atom][f at the points, then g at the points]
+  std::vector<int> members;   // [l][slot]: atoms (in file order) with a term of order l
+  std::vector<int> counts;    // per order: the members
+  double* factors_of(int l, int atom) {
+    return &f[(static_cast<std::size_t>(l) * atoms_per_slice + atom) * 2 * points_per_run];
+  }
+  const double* factors_of(int l, int atom) const {
+    return &f[(static_cast<std::size_t>(l) * atoms_per_slice + atom) * 2 * points_per_run];
+  }
+};
+
+namespace {
+
+// The orders l ≤ lmax with s·r > 0.75 l − 2.7 at x = s·r (those below the first that fails),
+// found from an estimate by the same comparisons as order by order.
+int orders_with_terms(double x, int lmax) {
+  const double estimate = (x + 2.7) * (4.0 / 3.0) + 1;
+  int l = estimate < 0 ? 0 : estimate > lmax + 1 ? lmax + 1 : static_cast<int>(estimate);
+  while (l > 0 && !(x > 0.75 * (l - 1) - 2.7)) --l;
+  while (l <= lmax && x > 0.75 * l - 2.7) ++l;
+  return l;
+}
+
+}  // namespace
+
+PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::fill_run_factors(
+    int k0, std::size_t first, std::size_t last, RunFactors& factors) const {
+  const int lmax = setup_.lmax, n = static_cast<int>(setup_.s.size());
+  const int points = std::min(points_per_run, n - k0);
+  std::fill(factors.counts.begin(), factors.counts.end(), 0);
+  // j_l(s r) per order at the points of the run, 0 past an atom's last order with a term at
+  // the point (y·0 adds nothing); an atom at the centre has its bare weights at l = 0.
+  double radial[51][points_per_run];
+  double values[51];
+  double ff[points_per_run] = {}, gg[points_per_run] = {};
+  int kept_orders[points_per_run] = {};
+  for (std::size_t a = first; a < last; ++a) {
+    const KeptAtom& atom = kept_[a];
+    const int i = static_cast<int>(a - first);
+    int orders = 0;  // orders with a term at some point of the run
+    for (int p = 0; p < points; ++p) {
+      const int k = k0 + p;
+      ff[p] = atom.form_factor[k];
+      gg[p] = atom.volume_weight != nullptr ? atom.volume_weight[g_step_ * k] : 0.0;
+      int kept = 0;
+      if (atom.centre) {
+        radial[0][p] = 1.0;
+        kept = 1;
+      } else if (ff[p] != 0.0 || gg[p] != 0.0) {
+        const double x = atom.r * setup_.s[k];
+        kept = orders_with_terms(x, lmax);
+        if (kept > 0) setup_.bessel.values(x, kept - 1, values);
+        for (int l = 0; l < kept; ++l) radial[l][p] = values[l];
+      }
+      kept_orders[p] = kept;
+      orders = std::max(orders, kept);
+    }
+    if (orders == 0) continue;
+    for (int p = 0; p < points_per_run; ++p) {
+      for (int l = p < points ? kept_orders[p] : 0; l < orders; ++l) radial[l][p] = 0.0;
+    }
+    for (int l = 0; l < orders; ++l) {
+      double* f = factors.factors_of(l, i);
+      for (int p = 0; p < points_per_run; ++p) {
+        f[p] = radial[l][p] * ff[p];
+        f[points_per_run + p] = radial[l][p] * gg[p];
+      }
+      factors.members[l * atoms_per_slice + factors.counts[l]++] = i;
     }
   }
 }
 
 namespace {
 
-// Atoms whose terms are added to an amplitude row in one pass.
-constexpr int atoms_per_pass = 4;
-// Fewer terms than this in a block are summed without starting threads.
-constexpr double parallel_terms = 2e5;
-// Points a thread takes at a time.
-constexpr int points_per_run = 4;
+typedef double Lanes4 __attribute__((vector_size(4 * sizeof(double))));
+typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
 
-}  // namespace
+// What the terms of one order at a run of points need: the harmonics of the slice's atoms
+// (atom i at y + i·width), the members and their factors, and the points' rows of A and C.
+struct OrderTerms {
+  const double* y = nullptr;
+  int width = 0;
+  const int* members = nullptr;
+  int count = 0;
+  const double* factors = nullptr;  // atom i at factors + i·2·points_per_run
+  double* a[points_per_run] = {};   // the order's values at each point (null past the end)
+  double* c[points_per_run] = {};
+  int values = 0;                   // 2(l + 1)
+};
 
-// Adds the terms of count (≤ atoms_per_pass) consecutive kept atoms at point k, order by
-// order: every entry gets (((A + y₁·f₁) + y₂·f₂) + …), the atoms in file order. An atom whose
-// s·r ≤ 0.75 l − 2.7 (j_l negligible) adds nothing from that order on, nor a missing atom of a
-// short pass: its factor is 0.
-PELMO_VECTOR_CLONES void AtomAmplitudeAccumulator::add_kept_atoms_at(int k, std::size_t first,
-                                                                     std::size_t count) {
-  const int packed = packed_count(setup_.lmax);
-  const double s = setup_.s[k - 1];
-  double x[atoms_per_pass], ff[atoms_per_pass], gg[atoms_per_pass];
-  const double* y[atoms_per_pass];
-  for (int i = 0; i < atoms_per_pass; ++i) {
-    const std::size_t a = first + std::min<std::size_t>(i, count - 1);
-    const KeptAtom& atom = kept_[a];
-    y[i] = reinterpret_cast<const double*>(harmonics_.data() + a * packed);
-    x[i] = atom.r * s;
-    ff[i] = static_cast<std::size_t>(i) < count ? atom.form_factor[k - 1] : 0.0;
-    gg[i] = static_cast<std::size_t>(i) < count && atom.volume_weight != nullptr
-                ? atom.volume_weight[g_step_ * (k - 1)]
-                : 0.0;
-  }
-  // j_l(s r) of every order, read from the segment's run of orders.
-  double radial[atoms_per_pass][51];
-  for (int i = 0; i < atoms_per_pass; ++i) {
-    if (ff[i] != 0.0 || gg[i] != 0.0) setup_.bessel.values(x[i], setup_.lmax, radial[i]);
-  }
-  double* pa = reinterpret_cast<double*>(a_->point(k));
-  double* pc = reinterpret_cast<double*>(c_->point(k));
-  for (int l = 0; l <= setup_.lmax; ++l) {
-    double fa[atoms_per_pass], fc[atoms_per_pass];
-    bool any = false;
-    for (int i = 0; i < atoms_per_pass; ++i) {
-      fa[i] = fc[i] = 0.0;
-      if (ff[i] == 0.0 && gg[i] == 0.0) continue;
-      if (x[i] <= 0.75 * l - 2.7) {  // and so for every higher order
-        ff[i] = gg[i] = 0.0;
-        continue;
+// Every entry gets A + y₁·f₁ + y₂·f₂ + … with the members in file order (an atom without a
+// term at a point adds y·0, which leaves the sum as it is), a vector of values at a time for
+// all points of the run, the sums in registers. Plain multiplications and additions only (the
+// file is compiled without contraction), so that every width gives the same bits.
+template <class Lanes>
+[[gnu::always_inline]] inline void add_order_terms(const OrderTerms& t) {
+  constexpr int lanes = sizeof(Lanes) / sizeof(double);
+  for (int v = 0; v < t.values; v += lanes) {
+    const int used = std::min(lanes, t.values - v);
+    Lanes sa[points_per_run] = {}, sc[points_per_run] = {};
+    for (int p = 0; p < points_per_run && t.a[p] != nullptr; ++p) {
+      if (used == lanes) {
+        std::memcpy(&sa[p], t.a[p] + v, sizeof(Lanes));
+        std::memcpy(&sc[p], t.c[p] + v, sizeof(Lanes));
+      } else {
+        for (int q = 0; q < used; ++q) {
+          sa[p][q] = t.a[p][v + q];
+          sc[p][q] = t.c[p][v + q];
+        }
       }
-      const double bessel = radial[i][l];
-      fa[i] = bessel * ff[i];
-      fc[i] = bessel * gg[i];
-      any = true;
     }
-    if (!any) break;
-    const int begin = 2 * (indxlm(l, 0) - 1), end = 2 * indxlm(l, l);
-    for (int d = begin; d < end; ++d) {
-      pa[d] = pa[d] + y[0][d] * fa[0] + y[1][d] * fa[1] + y[2][d] * fa[2] + y[3][d] * fa[3];
-      pc[d] = pc[d] + y[0][d] * fc[0] + y[1][d] * fc[1] + y[2][d] * fc[2] + y[3][d] * fc[3];
+    for (int j = 0; j < t.count; ++j) {
+      const int i = t.members[j];
+      Lanes y;
+      std::memcpy(&y, t.y + static_cast<std::size_t>(i) * t.width + v, sizeof y);
+      const double* f = t.factors + i * 2 * points_per_run;
+      for (int p = 0; p < points_per_run; ++p) {
+        sa[p] = sa[p] + y * f[p];
+        sc[p] = sc[p] + y * f[points_per_run + p];
+      }
+    }
+    for (int p = 0; p < points_per_run && t.a[p] != nullptr; ++p) {
+      if (used == lanes) {
+        std::memcpy(t.a[p] + v, &sa[p], sizeof(Lanes));
+        std::memcpy(t.c[p] + v, &sc[p], sizeof(Lanes));
+      } else {
+        for (int q = 0; q < used; ++q) {
+          t.a[p][v + q] = sa[p][q];
+          t.c[p][v + q] = sc[p][q];
+        }
+      }
     }
   }
 }
 
-void AtomAmplitudeAccumulator::add_kept_atoms() {
-  const int n = static_cast<int>(setup_.s.size());
-  const double y00 = 1.0 / std::sqrt(4 * pi);
-  const double terms = static_cast<double>(n) * kept_.size() * packed_count(setup_.lmax);
-  // The points go in runs of a few to whichever thread is free; each run goes through every
-  // atom of the block, so every entry takes its atoms in file order whatever the threads.
-  const int runs = (n + points_per_run - 1) / points_per_run;
-  const int kept = static_cast<int>(kept_.size());
-#ifdef _OPENMP
-  // On a machine busy with other work fewer threads finish sooner than many that wait for each
-  // other: the runtime may give fewer than its default, as the load allows, unless OMP_DYNAMIC
-  // says how it shall be.
-  const int dynamic_before = omp_get_dynamic();
-  if (std::getenv("OMP_DYNAMIC") == nullptr) omp_set_dynamic(1);
+PELMO_VECTOR_CLONES void add_order_terms_by_four(const OrderTerms& t) {
+  add_order_terms<Lanes4>(t);
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define PELMO_EIGHT_LANES 1
+// Eight values to a vector where the processor has them (the harmonics padded to match).
+__attribute__((target("avx512f"))) void add_order_terms_by_eight(const OrderTerms& t) {
+  add_order_terms<Lanes8>(t);
+}
+bool eight_lanes() {
+  static const bool supported = __builtin_cpu_supports("avx512f");
+  return supported;
+}
+#else
+bool eight_lanes() { return false; }
 #endif
-#pragma omp parallel if (terms >= parallel_terms)
-  {
-#pragma omp for schedule(static)
-    for (int i = 0; i < kept; ++i) fill_harmonics(i);
-#pragma omp for schedule(dynamic, 1)
-    for (int run = 0; run < runs; ++run) {
-      const int k_begin = 1 + run * points_per_run,
-                k_end = std::min(n, k_begin + points_per_run - 1) + 1;
-      for (std::size_t first = 0; first < kept_.size();) {
-        const KeptAtom& atom = kept_[first];
-        if (atom.centre) {
-          for (int k = k_begin; k < k_end; ++k) {
-            a_->point(k)[0] += y00 * atom.form_factor[k - 1];
-            if (atom.volume_weight != nullptr) {
-              c_->point(k)[0] += y00 * atom.volume_weight[g_step_ * (k - 1)];
-            }
-          }
-          ++first;
-          continue;
-        }
-        std::size_t last = first + 1;
-        while (last < kept_.size() && last - first < atoms_per_pass && !kept_[last].centre) ++last;
-        for (int k = k_begin; k < k_end; ++k) add_kept_atoms_at(k, first, last - first);
-        first = last;
-      }
+
+}  // namespace
+
+void AtomAmplitudeAccumulator::add_run_terms(int k0, std::size_t first,
+                                             const RunFactors& factors) {
+  const int n = static_cast<int>(setup_.s.size());
+  const std::size_t kept = kept_.size();
+  OrderTerms t;
+  for (int l = 0; l <= setup_.lmax; ++l) {
+    t.count = factors.counts[l];
+    if (t.count == 0) break;  // and so for every higher order
+    t.members = &factors.members[l * atoms_per_slice];
+    t.width = order_start_[l + 1] - order_start_[l];
+    t.y = harmonics_.data() + kept * order_start_[l] + first * t.width;
+    t.factors = factors.factors_of(l, 0);
+    t.values = 2 * (l + 1);
+    for (int p = 0; p < points_per_run; ++p) {
+      const bool inside = k0 + p < n;
+      t.a[p] = inside ? reinterpret_cast<double*>(a_->point(k0 + p + 1)) + l * (l + 1) : nullptr;
+      t.c[p] = inside ? reinterpret_cast<double*>(c_->point(k0 + p + 1)) + l * (l + 1) : nullptr;
+    }
+#ifdef PELMO_EIGHT_LANES
+    if (lanes_ == 8) {
+      add_order_terms_by_eight(t);
+      continue;
+    }
+#endif
+    add_order_terms_by_four(t);
+  }
+}
+
+void AtomAmplitudeAccumulator::add_runs(int first_run, int last_run, RunFactors& factors) {
+  // Slice by slice, so that a slice's harmonics serve every run from the cache.
+  for (std::size_t first = 0; first < kept_.size(); first += atoms_per_slice) {
+    const std::size_t last = std::min(kept_.size(), first + atoms_per_slice);
+    for (int run = first_run; run < last_run; ++run) {
+      fill_run_factors(run * points_per_run, first, last, factors);
+      add_run_terms(run * points_per_run, first, factors);
     }
   }
-#ifdef _OPENMP
-  omp_set_dynamic(dynamic_before);
-#endif
+}
+
+void AtomAmplitudeAccumulator::add_kept_atoms(const std::function<void()>& alongside,
+                                              std::exception_ptr& thrown) {
+  const int n = static_cast<int>(setup_.s.size());
+  const double terms = static_cast<double>(n) * kept_.size() * packed_count(setup_.lmax);
+  const int kept = static_cast<int>(kept_.size());
+  harmonics_.resize(kept_.size() * padded_row_);  // every value read is set by fill_harmonics
+  // The points go in runs to whichever thread is free, the runs of the largest s (the most
+  // orders) first; each run goes through every atom of the block, so every entry takes its
+  // atoms in file order whatever the threads.
+  const int runs = (n + points_per_run - 1) / points_per_run;
+#pragma omp parallel if (terms >= parallel_terms)
+  {
+    update_envelope();
+#pragma omp for schedule(static)
+    for (int i = 0; i < kept; ++i) fill_harmonics(i);
+    // The calling thread does the work beside the sums first, then takes runs as the others.
+#pragma omp master
+    run_alongside(alongside, thrown);
+    RunFactors factors;
+    factors.f.resize(static_cast<std::size_t>(setup_.lmax + 1) * atoms_per_slice * 2 *
+                     points_per_run);
+    factors.members.resize(static_cast<std::size_t>(setup_.lmax + 1) * atoms_per_slice);
+    factors.counts.resize(setup_.lmax + 1);
+    const int groups = (runs + runs_per_group - 1) / runs_per_group;
+#pragma omp for schedule(dynamic, 1)
+    for (int group = groups - 1; group >= 0; --group) {
+      add_runs(group * runs_per_group, std::min(runs, (group + 1) * runs_per_group), factors);
+    }
+  }
 }
 
 AtomModelSummary AtomAmplitudeAccumulator::finish(std::vector<double>& envelope) {
@@ -367,13 +582,18 @@ void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table)
   table.h = t;
   table.inverse_h = t > 0 ? 1.0 / t : 0.0;
   table.pairs.assign(2 * bessel_table_points * (lmax + 1), 0.0);
-  std::vector<double> values(lmax + 1);
-  for (int i = 0; i < bessel_table_points; ++i) {
-    spherical_bessel_orders(lmax, i * t, values.data());
-    for (int l = 0; l <= lmax; ++l) {
-      double* p = table.pairs.data() + 2 * (l * bessel_table_points + i);
-      p[0] = i * t;
-      p[1] = values[l];
+  // Every knot on its own: the threads share them.
+#pragma omp parallel
+  {
+    std::vector<double> values(lmax + 1);
+#pragma omp for schedule(static)
+    for (int i = 0; i < bessel_table_points; ++i) {
+      spherical_bessel_orders(lmax, i * t, values.data());
+      for (int l = 0; l <= lmax; ++l) {
+        double* p = table.pairs.data() + 2 * (l * bessel_table_points + i);
+        p[0] = i * t;
+        p[1] = values[l];
+      }
     }
   }
   for (int l = 0; l <= lmax; ++l) {
@@ -456,17 +676,20 @@ AtomModelSummary run_atom_pass(int model_unit, int log_unit, const AtomReadingSe
     write_line(console_output_unit, atom_progress_header);
     write_line(console_output_unit, " Processing atoms   : ", false);
   }
+  // While a block is summed, the calling thread reads and takes the next one.
   std::vector<TypedAtom> block;
   block.reserve(atom_block_size);
   TypedAtom atom;
-  while (true) {
-    const bool more = reader.next(atom);
-    if (more) block.push_back(atom);
-    if (static_cast<int>(block.size()) == atom_block_size || (!more && !block.empty())) {
-      accumulator.add_block(block);
-      block.clear();
+  auto take_next_block = [&] {
+    block.clear();
+    while (static_cast<int>(block.size()) < atom_block_size && reader.next(atom)) {
+      block.push_back(atom);
     }
-    if (!more) break;
+    if (!block.empty()) accumulator.take_block(block);
+    return !block.empty();
+  };
+  for (bool taken = take_next_block(); taken;) {
+    accumulator.sum_taken_block([&] { taken = take_next_block(); });
   }
   close_unit(model_unit);
   if (setup.show_progress) write_line(console_output_unit, "");

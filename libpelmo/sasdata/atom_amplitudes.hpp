@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,6 +49,9 @@ struct AccumulationSetup {
   std::vector<double> point_volume_weight;
   BesselTable bessel;         // j_l(x) segments for x up to Rmax·s_n
   bool show_progress = true;  // the ">" marks, the progress header and the empty-direction line
+  // The sums in the widest vectors the processor has; false: four values to a vector, as
+  // without wider ones (the same sums either way).
+  bool widest_vectors = true;
   EmptyDirectionRule empty_directions = EmptyDirectionRule::by_radiation;
 };
 
@@ -74,6 +79,12 @@ class AtomAmplitudeAccumulator {
   AtomAmplitudeAccumulator(const AccumulationSetup& setup, AmplitudeSet* a, AmplitudeSet* c);
   // Adds a block of at most atom_block_size atoms in file order.
   void add_block(std::span<const TypedAtom> atoms);
+  // add_block in two steps: take_block takes the atoms (the parameters, the progress marks and
+  // what the sums need); sum_taken_block adds the block taken last to the envelope and the
+  // amplitudes while the calling thread runs `alongside` (which may take the next block; what
+  // it throws is thrown once the sums are done).
+  void take_block(std::span<const TypedAtom> atoms);
+  void sum_taken_block(const std::function<void()>& alongside = {});
   // Applies the phase factor sqrt(2/π) i^l, smooths the envelope, fills the empty directions
   // with 0.1·electron Rg and returns the parameters (counts from the reader to be added by the
   // caller). The envelope is one radius per grid direction, Å.
@@ -81,15 +92,26 @@ class AtomAmplitudeAccumulator {
 
  private:
   void add_atom(const TypedAtom& atom);
-  void update_envelope(const TypedAtom& atom, double r2, double r, double theta);
+  // Keeps the atom's place and the polar band of directions its envelope sphere can reach.
+  void keep_for_envelope(const TypedAtom& atom, double r2, double r, double theta);
+  // Raises the envelope by the kept atoms of the block, in file order per direction, the
+  // directions shared among the threads of the enclosing parallel region (if any).
+  void update_envelope();
+  // The direction tests of the block's envelope pass.
+  double envelope_tests() const;
   // Keeps the atom's position, radius and weights for the block's amplitude sums.
   void keep_for_amplitudes(const TypedAtom& atom, double r, double cos_theta, double phi);
   void keep_centre_atom(const TypedAtom& atom);
   // Adds the kept atoms of the block to A and C, the points shared among the threads; every
   // entry takes its atoms' terms in file order, whatever the number of threads.
-  void add_kept_atoms();
-  void add_kept_atoms_at(int k, std::size_t first, std::size_t count);
-  // The harmonics Y*_lm of kept atom i into its row of harmonics_.
+  void add_kept_atoms(const std::function<void()>& alongside, std::exception_ptr& thrown);
+  // Per thread: the factors j_l(s r)·f and j_l(s r)·g of a slice of atoms at a run of points.
+  struct RunFactors;
+  // Adds the terms of every kept atom at the runs of points first_run..last_run − 1.
+  void add_runs(int first_run, int last_run, RunFactors& factors);
+  void fill_run_factors(int k0, std::size_t first, std::size_t last, RunFactors& factors) const;
+  void add_run_terms(int k0, std::size_t first, const RunFactors& factors);
+  // The harmonics Y*_lm of kept atom i into its place in harmonics_.
   void fill_harmonics(std::size_t i);
   // The form factors (lengths) of the atom's chain; table 0 for X-rays.
   const TypeFormFactors& form_factors_of(const TypedAtom& atom) const {
@@ -115,9 +137,21 @@ class AtomAmplitudeAccumulator {
     const double* volume_weight = nullptr;  // g(s_1); g(s_j) at g_step_·(j − 1); null: no C term
     bool centre = false;                    // at the centre: the l = 0 terms alone
   };
-  std::vector<KeptAtom> kept_;
-  std::vector<Complex> harmonics_;  // Y*_lm of the kept atoms, one packed row each
+  std::vector<KeptAtom> kept_, incoming_kept_;  // the block summed and the block taken
+  // Y*_lm of the kept atoms order by order: the order l of every atom side by side, each
+  // atom's (re, im) of m = 0..l padded with zeros to a multiple of the vector's values.
+  std::vector<double> harmonics_;
+  int lanes_ = 4;                 // values of a vector of the sums (4 or 8)
+  std::vector<int> order_start_;  // per order: its offset per kept atom in a row of all orders
+  int padded_row_ = 0;            // the values of all orders of one atom
   std::vector<double> norm_;        // sqrt((2l+1)/4π · (l−m)!/(l+m)!) per packed index
+  // An atom of the current block for the envelope: its place, r², type radius, number in the
+  // model and the band of directions k_lo..k_hi (1-based) it is tested against.
+  struct EnvelopeAtom {
+    double x = 0, y = 0, z = 0, r2 = 0, radius = 0;
+    int number = 0, k_lo = 1, k_hi = 0;
+  };
+  std::vector<EnvelopeAtom> envelope_atoms_, incoming_envelope_;
   // Envelope and its working values per direction.
   std::vector<double> env_, previous_env_, d2_, previous_d2_;
   std::vector<int> atom_, previous_atom_;

@@ -5,7 +5,10 @@
 // of the same atoms and points (pairs once, sines by the angle-addition recurrence).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,9 +25,25 @@ namespace {
 
 using namespace pelmo;
 
-const char* const model_file = "atfalmx_bench.pdb";
 constexpr int lmax = 15, grid_order = 17, points = 100;
 constexpr double s_max = 0.3;
+
+// A folder of its own in the temporary folder for the model file, removed at the end.
+struct ModelFolder {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("pelmo-atfalmx-bench-" + std::to_string(::getpid()));
+  ModelFolder() { std::filesystem::create_directories(folder); }
+  ~ModelFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+const std::string& model_path() {
+  static const ModelFolder model_folder;
+  static const std::string path = (model_folder.folder / "atfalmx_bench.pdb").string();
+  return path;
+}
 
 // Lysozyme's atom records, the original and its four shifted copies.
 void write_model() {
@@ -34,7 +53,7 @@ void write_model() {
     if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) atoms.push_back(line);
   }
   const double shifts[5][3] = {{0, 0, 0}, {32, 0, 0}, {0, 32, 0}, {0, 0, 32}, {32, 32, 0}};
-  std::ofstream out(model_file);
+  std::ofstream out(model_path());
   for (const auto& shift : shifts) {
     for (std::string line : atoms) {
       double xyz[3];
@@ -61,7 +80,7 @@ struct Model {
 void run_atfalmx(const std::vector<double>& s, Model& m) {
   OpenSpec spec;
   spec.status = FileStatus::existing;
-  open_unit(51, model_file, spec);
+  open_unit(51, model_path(), spec);
   AtomAmplitudeRequest request;
   request.lmax = lmax;
   request.s = s;
@@ -123,7 +142,7 @@ void BM_DebyeReference(benchmark::State& state) {
   {
     OpenSpec spec;
     spec.status = FileStatus::existing;
-    open_unit(52, model_file, spec);
+    open_unit(52, model_path(), spec);
     AtomRecordReader reader(52, AtomReadingSetup{});
     TypedAtom atom;
     std::istringstream in;

@@ -227,7 +227,8 @@ void reference_amplitudes(const AccumulationSetup& setup, const std::vector<Type
 }
 
 // Lysozyme with an atom at the centre and C-alpha dummy residues among its atoms, in blocks of
-// 1000, 1 and 317 atoms, against the plain sums; and the same bits with one thread or four.
+// 1000, 1 and 317 atoms, against the plain sums; and the same bits with one thread or four, and
+// with the sums in the widest vectors or four values to a vector.
 TEST(AtomAmplitudeAccumulator, BlocksAndThreadsKeepThePlainSums) {
   cfact(MaxOrder::order50);
   constexpr int lmax = 15, n = 60;
@@ -246,7 +247,9 @@ TEST(AtomAmplitudeAccumulator, BlocksAndThreadsKeepThePlainSums) {
   // Exactly the threads asked for, whatever the load of the machine.
   testing::ScopedVariable dynamic("OMP_DYNAMIC");
   dynamic.set("false");
-  auto accumulated = [&](int threads) {
+  std::vector<std::vector<double>> envelopes;
+  auto accumulated = [&](int threads, bool widest = true) {
+    setup.widest_vectors = widest;
 #ifdef _OPENMP
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
@@ -262,29 +265,81 @@ TEST(AtomAmplitudeAccumulator, BlocksAndThreadsKeepThePlainSums) {
       accumulator.add_block(rest.first(block));
       rest = rest.subspan(block);
     }
-    std::vector<double> envelope;
-    accumulator.finish(envelope);
+    envelopes.emplace_back();
+    accumulator.finish(envelopes.back());
 #ifdef _OPENMP
     omp_set_num_threads(before);
 #endif
     return sets;
   };
-  const auto one = accumulated(1), four = accumulated(4);
+  const auto one = accumulated(1), four = accumulated(4), narrow = accumulated(4, false);
   AmplitudeSet a(lmax, n), c(lmax, n);
   reference_amplitudes(setup, atoms, a, c);
   double worst = 0;
   for (int k = 1; k <= n; ++k) {
-    for (auto [engine, other, plain] : {std::tuple{&one->first, &four->first, &a},
-                                        std::tuple{&one->second, &four->second, &c}}) {
+    for (auto [engine, other, four_wide, plain] :
+         {std::tuple{&one->first, &four->first, &narrow->first, &a},
+          std::tuple{&one->second, &four->second, &narrow->second, &c}}) {
       double largest = 0;
       for (int j = 0; j < packed_count(lmax); ++j) largest = std::max(largest, std::abs(plain->point(k)[j]));
       for (int j = 0; j < packed_count(lmax); ++j) {
         ASSERT_EQ(engine->point(k)[j], other->point(k)[j]) << "k = " << k << ", j = " << j;
+        ASSERT_EQ(engine->point(k)[j], four_wide->point(k)[j]) << "k = " << k << ", j = " << j;
         worst = std::max(worst, std::abs(engine->point(k)[j] - plain->point(k)[j]) / largest);
       }
     }
   }
   EXPECT_LT(worst, 1e-12);
+  EXPECT_EQ(envelopes[0], envelopes[1]);
+}
+
+// A block summed while the calling thread does other work that fails: the failure comes out
+// of the sums once they are done, and they are those of the block alone; with the threads
+// working and without.
+TEST(AtomAmplitudeAccumulator, WorkBesideTheSumsFailsAfterThem) {
+  cfact(MaxOrder::order50);
+  constexpr int lmax = 15, n = 30;
+  agrid(lmax, 17);
+  const std::vector<double> s = s_grid(n, 0.5);
+  const std::vector<TypedAtom> atoms = typed_atoms(lysozyme_pdb);
+  const std::span<const TypedAtom> block = std::span<const TypedAtom>(atoms).first(1000);
+  AccumulationSetup setup;
+  setup.atom_count = 1000;
+  setup.show_progress = false;
+  prepare_xray_tables(lmax, s, 60.0, setup);
+  testing::ScopedVariable dynamic("OMP_DYNAMIC");
+  dynamic.set("false");
+  for (int threads : {1, 4}) {
+#ifdef _OPENMP
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+#endif
+    auto plain = std::make_unique<std::pair<AmplitudeSet, AmplitudeSet>>(
+        AmplitudeSet(lmax, n), AmplitudeSet(lmax, n));
+    auto beside = std::make_unique<std::pair<AmplitudeSet, AmplitudeSet>>(
+        AmplitudeSet(lmax, n), AmplitudeSet(lmax, n));
+    AtomAmplitudeAccumulator whole(setup, &plain->first, &plain->second);
+    whole.add_block(block);
+    AtomAmplitudeAccumulator parted(setup, &beside->first, &beside->second);
+    parted.take_block(block);
+    bool ran = false;
+    EXPECT_THROW(parted.sum_taken_block([&] {
+      ran = true;
+      fail(" Error reading the next block");
+    }),
+                 Failure)
+        << threads << " threads";
+    EXPECT_TRUE(ran);
+#ifdef _OPENMP
+    omp_set_num_threads(before);
+#endif
+    for (int k = 1; k <= n; ++k) {
+      for (int j = 0; j < packed_count(lmax); ++j) {
+        ASSERT_EQ(plain->first.point(k)[j], beside->first.point(k)[j]) << "k = " << k;
+        ASSERT_EQ(plain->second.point(k)[j], beside->second.point(k)[j]) << "k = " << k;
+      }
+    }
+  }
 }
 
 TEST(Atfalmx, ExplicitMethylGivesTheUnitedType) {
