@@ -28,6 +28,12 @@ struct dummy_atom {
   double radius = 0;      // ångström
   double volume = 0;      // Å^3
   int expanded = 0;
+  // One of the model's independent atoms (not a symmetry mate).
+  bool independent = false;
+  // Its links in the model's list of particle atoms, in the order they joined.
+  bool joined = false;
+  dummy_atom* joined_before = nullptr;
+  dummy_atom* joined_after = nullptr;
 };
 
 // A new atom at (x, y, z) with that radius: the next id of the run's counter, solvent, empty

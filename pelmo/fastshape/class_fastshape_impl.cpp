@@ -110,7 +110,7 @@ void fastshape_grow_start(fastshape_run& run) {
       fastshape_accept(run, 0);
       fastshape_sync_candidates(run);
       for (dummy_atom* n : dummy_atom_neighbours(*atom, phase_solvent)) {
-        if (run.model.atoms().contains(n)) queue.push_back(n);
+        if (dummy_atom_model::is_independent(*n)) queue.push_back(n);
       }
     }
     queue.pop_front();
