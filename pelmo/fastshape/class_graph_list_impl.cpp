@@ -59,7 +59,11 @@ void graph_list::for_each_particle_neighbour(const dummy_atom& atom, const dummy
 void graph_list::particle_neighbours(const dummy_atom& atom, const dummy_atom* owner,
                                      std::vector<const dummy_atom*>& found) const {
   found.clear();
-  for_each_particle_neighbour(atom, owner, [&](const dummy_atom* n) { found.push_back(n); });
+  for_each_particle_neighbour(atom, owner, [&](const dummy_atom* n) {
+    // A removal walks on through these atoms' own lists next: start fetching them.
+    __builtin_prefetch(n->neighbours.begin());
+    found.push_back(n);
+  });
 }
 
 bool graph_list::neighbours_meet_nearby(const std::vector<const dummy_atom*>& neighbours,
@@ -173,7 +177,7 @@ void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
   // Most often the neighbours still meet through a short path: the flood below would then
   // hand every atom it reached its old label back, and only use up one fresh label.
   const bool one_label = old != 0 && std::all_of(neighbours.begin(), neighbours.end(),
-                                     [&](auto* n) { return label(n->id) == old; });
+                                                 [&](auto* n) { return label(n->id) == old; });
   if (local_search_ && one_label && neighbours_meet_nearby(neighbours, owner)) {
     ++last_label_;
     return;

@@ -23,8 +23,7 @@ void particle_atom_list::remove(dummy_atom* atom) {
   if (atom == nullptr || !atom->joined) return;
   (atom->joined_before != nullptr ? atom->joined_before->joined_after : first_) =
       atom->joined_after;
-  (atom->joined_after != nullptr ? atom->joined_after->joined_before : last_) =
-      atom->joined_before;
+  (atom->joined_after != nullptr ? atom->joined_after->joined_before : last_) = atom->joined_before;
   atom->joined = false;
   atom->joined_before = atom->joined_after = nullptr;
   --size_;

@@ -122,8 +122,8 @@ inline void updated_row_norms(const double* __restrict from, double cr, double c
   }
 }
 
-inline void updated_row(const double* from, double cr, double ci,
-                        const double* __restrict radial, double* to, int n) {
+inline void updated_row(const double* from, double cr, double ci, const double* __restrict radial,
+                        double* to, int n) {
   for (int k = 0; k < n; ++k) {
     to[2 * k] = from[2 * k] + cr * radial[k];
     to[2 * k + 1] = from[2 * k + 1] + ci * radial[k];
@@ -132,9 +132,9 @@ inline void updated_row(const double* from, double cr, double ci,
 
 }  // namespace
 
-PELMO_VECTOR_CLONES void summed_amplitude_intensity_after(
-    const summed_amplitude& sa, std::span<const amplitude_change> changes,
-    std::span<double> intensity) {
+PELMO_VECTOR_CLONES void summed_amplitude_intensity_after(const summed_amplitude& sa,
+                                                          std::span<const amplitude_change> changes,
+                                                          std::span<double> intensity) {
   util_assert(sa.allocated() && sa.source != nullptr && !changes.empty(),
               "summed_amplitude: no amplitudes or no change to read");
   for (const amplitude_change& change : changes) check_shape(sa, *change.amplitude);
@@ -169,11 +169,10 @@ PELMO_VECTOR_CLONES void summed_amplitude_intensity_after(
           updated_row(updated, coefficient.real(), coefficient.imag(), radial, t, n);
           updated = t;
         } else if (m == 0) {
-          updated_row_norms<true>(updated, coefficient.real(), coefficient.imag(), radial,
-                                  zeroth, n);
+          updated_row_norms<true>(updated, coefficient.real(), coefficient.imag(), radial, zeroth,
+                                  n);
         } else {
-          updated_row_norms<false>(updated, coefficient.real(), coefficient.imag(), radial, sum,
-                                   n);
+          updated_row_norms<false>(updated, coefficient.real(), coefficient.imag(), radial, sum, n);
         }
       }
     }
