@@ -14,20 +14,28 @@
 
 namespace pelmo::fastshape {
 
-struct dummy_atom {
+// What a move's connectivity walk reads of every atom it passes (identifier, phase, the
+// neighbour list and mates) comes first, in one cache line.
+struct alignas(64) dummy_atom {
   int id = 0;
   fastshape::phase phase = phase_solvent;
-  vector3 position;
-  vector3 spherical;  // (r, theta, phi) of the position
-  partial_amplitude amplitude;
   dummy_atom_list neighbours;
   // How many entries of the neighbour list are in the particle now: kept by
   // dummy_atom_add_neighbour and dummy_atom_set_phase (contacts are listed both ways).
   int particle_neighbours = 0;
-  dummy_atom_list mates;  // may hold the model's void atom
-  double radius = 0;      // ångström
-  double volume = 0;      // Å^3
   int expanded = 0;
+  dummy_atom_list mates;  // may hold the model's void atom
+  vector3 position;
+  vector3 spherical;  // (r, theta, phi) of the position
+  partial_amplitude amplitude;
+  double radius = 0;  // ångström
+  double volume = 0;  // Å^3
+  // One of the model's independent atoms (not a symmetry mate).
+  bool independent = false;
+  // Its links in the model's list of particle atoms, in the order they joined.
+  bool joined = false;
+  dummy_atom* joined_before = nullptr;
+  dummy_atom* joined_after = nullptr;
 };
 
 // A new atom at (x, y, z) with that radius: the next id of the run's counter, solvent, empty

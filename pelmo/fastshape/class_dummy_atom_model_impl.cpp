@@ -72,13 +72,18 @@ dummy_atom* dummy_atom_model::keep(std::unique_ptr<dummy_atom> atom) {
   return storage_.back().get();
 }
 
+void dummy_atom_model::list_independent(dummy_atom* atom) {
+  atoms_.append(atom);
+  atom->independent = true;
+}
+
 dummy_atom* dummy_atom_model::init(const configuration& config) {
   atom_radius_ = config.atom_radius;
   symmetry_ = config.symmetry;
   max_neighbours_ = 12;
+  particle_atoms_.forget();
   storage_.clear();
   atoms_.init();
-  particle_atoms_.init();
   tree_.init();
   inertia_tensor_init(solvent_inertia_);
   inertia_tensor_init(particle_inertia_);
@@ -86,7 +91,7 @@ dummy_atom* dummy_atom_model::init(const configuration& config) {
   void_atom_->id = -1;
   dummy_atom* first = keep(dummy_atom_create(0, 0, 0, atom_radius_));
   first->id = 1;
-  atoms_.append(first);
+  list_independent(first);
   tree_.insert(first);
   return first;
 }
@@ -125,7 +130,7 @@ void dummy_atom_model::expand(dummy_atom* p, int harmonics, std::span<const doub
     if (tree_.insert(candidate.get()) != candidate.get()) continue;  // destroyed below
     candidate->id = tree_.count();
     dummy_atom* kept = keep(std::move(candidate));
-    atoms_.append(kept);
+    list_independent(kept);
     if (!p1) add_mates(kept);
   }
   candidates.clear();

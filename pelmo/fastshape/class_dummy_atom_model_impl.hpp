@@ -15,6 +15,7 @@
 #include "class_dummy_atom_kdtree_impl.hpp"  // for dummy_atom_kdtree
 #include "class_dummy_atom_list_impl.hpp"  // for dummy_atom_list
 #include "class_inertia_tensor_impl.hpp"   // for inertia_tensor
+#include "class_particle_atom_list_impl.hpp"  // for particle_atom_list
 
 namespace pelmo::fastshape {
 
@@ -55,7 +56,9 @@ class dummy_atom_model {
   void write_log(const log& to) const;
 
   const dummy_atom_list& atoms() const { return atoms_; }
-  const dummy_atom_list& particle_atoms() const { return particle_atoms_; }
+  const particle_atom_list& particle_atoms() const { return particle_atoms_; }
+  // True for an atom of atoms() (not a mate), in constant time.
+  static bool is_independent(const dummy_atom& atom) { return atom.independent; }
   const dummy_atom_kdtree& tree() const { return tree_; }
   dummy_atom* void_atom() const { return void_atom_; }
   double atom_radius() const { return atom_radius_; }
@@ -63,12 +66,13 @@ class dummy_atom_model {
 
  private:
   dummy_atom* keep(std::unique_ptr<dummy_atom> atom);
+  void list_independent(dummy_atom* atom);
   void add_mates(dummy_atom* atom);
   const inertia_tensor& accumulator(std::optional<phase> of_phase, const char* caller) const;
 
   std::vector<std::unique_ptr<dummy_atom>> storage_;  // owns every atom, mates and void atom
   dummy_atom_list atoms_;
-  dummy_atom_list particle_atoms_;
+  particle_atom_list particle_atoms_;
   dummy_atom_kdtree tree_;
   inertia_tensor solvent_inertia_;
   inertia_tensor particle_inertia_;

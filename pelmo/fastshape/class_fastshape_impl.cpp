@@ -110,7 +110,7 @@ void fastshape_grow_start(fastshape_run& run) {
       fastshape_accept(run, 0);
       fastshape_sync_candidates(run);
       for (dummy_atom* n : dummy_atom_neighbours(*atom, phase_solvent)) {
-        if (run.model.atoms().contains(n)) queue.push_back(n);
+        if (dummy_atom_model::is_independent(*n)) queue.push_back(n);
       }
     }
     queue.pop_front();
@@ -173,6 +173,7 @@ void fastshape_metropolis(fastshape_run& run) {
 
 void fastshape_accept(fastshape_run& run, int slot) {
   annealing_record& candidate = *run.candidates[slot];
+  fastshape_write_pending_amplitude(run, candidate);
   run.evaluations += candidate.evaluations;
   run.total_evaluations += candidate.evaluations;
   run.successes += fastshape_multiplicity(run);
@@ -202,6 +203,7 @@ void fastshape_sync_candidates(fastshape_run& run) {
     to.looseness = from.looseness;
     to.graph.assign(from.graph);
     summed_amplitude_assign(to.amplitude, from.amplitude);
+    to.amplitude_pending = false;
     inertia_tensor_assign(to.inertia, from.inertia);
     intensity_free(to.curve);
     intensity_copy(to.curve, from.curve);
@@ -270,6 +272,31 @@ void fastshape_update_amplitude(fastshape_run&, annealing_record& candidate) {
   }
 }
 
+namespace {
+
+// The candidate's atom and its mates, each added or removed by its own phase.
+void update_amplitudes(fastshape_run& run, annealing_record& candidate) {
+  dummy_atom* chosen = candidate.atom;
+  fastshape_update_amplitude(run, candidate);
+  for (dummy_atom* mate : chosen->mates) {
+    candidate.atom = mate;
+    fastshape_update_amplitude(run, candidate);
+  }
+  candidate.atom = chosen;
+}
+
+amplitude_change change_of(const dummy_atom& atom) {
+  return {&atom.amplitude, atom.phase == phase_particle ? -1.0 : 1.0};
+}
+
+}  // namespace
+
+void fastshape_write_pending_amplitude(fastshape_run& run, annealing_record& candidate) {
+  if (!candidate.amplitude_pending) return;
+  candidate.amplitude_pending = false;
+  update_amplitudes(run, candidate);
+}
+
 void fastshape_penalties(fastshape_run& run, annealing_record& candidate) {
   dummy_atom* a = candidate.atom;
   const bool leaving = a->phase == phase_particle;
@@ -318,6 +345,7 @@ void fastshape_penalties(fastshape_run& run, annealing_record& candidate) {
 }
 
 void fastshape_step(fastshape_run& run, annealing_record& candidate, dummy_atom* atom) {
+  fastshape_write_pending_amplitude(run, candidate);
   if (atom != nullptr) {
     candidate.atom = atom;
     if (atom->phase == phase_solvent) {
@@ -351,15 +379,23 @@ void fastshape_step(fastshape_run& run, annealing_record& candidate, dummy_atom*
   }
   dummy_atom* chosen = candidate.atom;
   if (!chosen->expanded) run.model.expand(chosen, run.harmonics, run.s_grid);
-  fastshape_update_amplitude(run, candidate);
-  for (dummy_atom* mate : chosen->mates) {
-    candidate.atom = mate;
-    fastshape_update_amplitude(run, candidate);
+  // With amplitudes to read from, the curve is taken without writing the move's amplitudes.
+  const bool deferred = candidate.amplitude.allocated() && candidate.amplitude.source != nullptr;
+  if (!deferred) update_amplitudes(run, candidate);
+  thread_local std::vector<amplitude_change> changes;
+  if (deferred) {
+    changes.assign(1, change_of(*chosen));
+    for (const dummy_atom* mate : chosen->mates) changes.push_back(change_of(*mate));
   }
-  candidate.atom = chosen;
   fastshape_penalties(run, candidate);
   intensity_free(candidate.curve);
-  intensity_from_amplitudes(candidate.curve, candidate.amplitude);
+  if (deferred) {
+    candidate.curve.values.assign(candidate.amplitude.points, 0.0);
+    summed_amplitude_intensity_after(candidate.amplitude, changes, candidate.curve.values);
+    candidate.amplitude_pending = true;
+  } else {
+    intensity_from_amplitudes(candidate.curve, candidate.amplitude);
+  }
   int m = run.model.particle_atoms().size();
   if (chosen->phase == phase_particle) {
     if (--m == 0) {

@@ -31,6 +31,9 @@ struct annealing_record {
   double discrepancy = 0, goal = 0, center_penalty = 0, rg_penalty = 0, looseness = 0,
          anisometry_penalty = 0;
   int evaluations = 0;
+  // The move's curve came from the accepted amplitudes and the atoms' changes without writing
+  // them: most moves are turned down, and one that is kept writes them before it flips.
+  bool amplitude_pending = false;
 };
 
 struct fastshape_run {
@@ -98,6 +101,8 @@ void fastshape_step(fastshape_run& run, annealing_record& candidate,
 void fastshape_penalties(fastshape_run& run, annealing_record& candidate);
 // Adds or removes the candidate's atom's partial amplitude.
 void fastshape_update_amplitude(fastshape_run& run, annealing_record& candidate);
+// Writes the amplitudes of a move whose curve was taken without them (nothing otherwise).
+void fastshape_write_pending_amplitude(fastshape_run& run, annealing_record& candidate);
 // exp(-n/2) - exp(-N/2) for a particle atom with n particle neighbours (N the model's largest
 // neighbour count); 0 for a solvent atom.
 double fastshape_atom_looseness(const dummy_atom_model& model, const dummy_atom& atom);

@@ -6,10 +6,16 @@
 #include "class_graph_list_impl.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace pelmo::fastshape {
 namespace {
+
+// Atoms the local walk of a removal expands before it leaves the answer to the full flood.
+constexpr std::size_t local_walk_limit = 64;
 
 bool in_set(const dummy_atom* candidate, const dummy_atom* owner) {
   if (owner == nullptr) return false;
@@ -50,11 +56,74 @@ void graph_list::for_each_particle_neighbour(const dummy_atom& atom, const dummy
   }
 }
 
-std::vector<const dummy_atom*> graph_list::particle_neighbours(const dummy_atom& atom,
-                                                               const dummy_atom* owner) const {
-  std::vector<const dummy_atom*> found;
-  for_each_particle_neighbour(atom, owner, [&](const dummy_atom* n) { found.push_back(n); });
-  return found;
+void graph_list::particle_neighbours(const dummy_atom& atom, const dummy_atom* owner,
+                                     std::vector<const dummy_atom*>& found) const {
+  found.clear();
+  for_each_particle_neighbour(atom, owner, [&](const dummy_atom* n) {
+    // A removal walks on through these atoms' own lists next: start fetching them.
+    __builtin_prefetch(n->neighbours.begin());
+    found.push_back(n);
+  });
+}
+
+bool graph_list::neighbours_meet_nearby(const std::vector<const dummy_atom*>& neighbours,
+                                        const dummy_atom* owner) {
+  // First among the neighbours themselves, by bit masks of their positions in the list: a link
+  // between two of them needs no look at phases or labels.
+  const std::size_t c = neighbours.size();
+  std::uint64_t reached = 1;
+  if (c <= 64) {
+    const std::uint64_t all = c == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << c) - 1;
+    const dummy_atom* const* listed = neighbours.data();
+    std::uint64_t pending = 1;
+    while (pending != 0) {
+      const int i = std::countr_zero(pending);
+      pending &= pending - 1;
+      for (const dummy_atom* x : listed[i]->neighbours) {
+        std::uint64_t match = 0;
+        for (std::size_t j = 0; j < c; ++j) match |= std::uint64_t{listed[j] == x} << j;
+        const std::uint64_t fresh = match & ~reached;
+        reached |= fresh;
+        pending |= fresh;
+      }
+      if (reached == all) return true;
+    }
+  }
+  // Then a short walk over any particle atoms from the neighbours reached so far.
+  if (marks_.size() < labels_.size()) marks_.resize(labels_.size(), 0);
+  if (stamp_ > std::numeric_limits<unsigned>::max() - 2) {
+    std::fill(marks_.begin(), marks_.end(), 0u);
+    stamp_ = 0;
+  }
+  const unsigned wanted = ++stamp_;
+  const unsigned seen = ++stamp_;
+  std::vector<const dummy_atom*>& walk = flood_;
+  walk.clear();
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < c; ++i) {
+    unsigned& mark = marks_[neighbours[i]->id - 1];
+    const bool is_reached = i < 64 && ((reached >> i) & 1) != 0;
+    if (is_reached) {
+      if (mark != seen) walk.push_back(neighbours[i]);
+      mark = seen;
+    } else if (mark != wanted && mark != seen) {
+      mark = wanted;
+      ++missing;
+    }
+  }
+  for (std::size_t next = 0; next < walk.size() && next < local_walk_limit; ++next) {
+    bool done = false;
+    for_each_particle_neighbour(*walk[next], owner, [&](const dummy_atom* x) {
+      if (done || label(x->id) == 0) return;
+      unsigned& mark = marks_[x->id - 1];
+      if (mark == seen) return;
+      if (mark == wanted && --missing == 0) done = true;
+      mark = seen;
+      walk.push_back(x);
+    });
+    if (done) return true;
+  }
+  return false;
 }
 
 void graph_list::add_atom(const dummy_atom& p, const dummy_atom* owner) {
@@ -63,7 +132,8 @@ void graph_list::add_atom(const dummy_atom& p, const dummy_atom* owner) {
     const int grown = static_cast<int>(std::lround(1.1f * static_cast<float>(p.id)));
     labels_.resize(std::max(grown, p.id), 0);
   }
-  const auto neighbours = particle_neighbours(p, owner);
+  std::vector<const dummy_atom*>& neighbours = neighbours_;
+  particle_neighbours(p, owner, neighbours);
   ++atoms_;
   if (neighbours.empty()) {
     label_of(p) = ++last_label_;
@@ -94,7 +164,8 @@ void graph_list::add_atom(const dummy_atom& p, const dummy_atom* owner) {
 }
 
 void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
-  const auto neighbours = particle_neighbours(p, owner);
+  std::vector<const dummy_atom*>& neighbours = neighbours_;
+  particle_neighbours(p, owner, neighbours);
   --atoms_;
   const int old = label(p.id);
   if (p.id >= 1 && p.id <= size()) label_of(p) = 0;
@@ -103,6 +174,14 @@ void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
     return;
   }
   if (neighbours.size() == 1) return;
+  // Most often the neighbours still meet through a short path: the flood below would then
+  // hand every atom it reached its old label back, and only use up one fresh label.
+  const bool one_label = old != 0 && std::all_of(neighbours.begin(), neighbours.end(),
+                                                 [&](auto* n) { return label(n->id) == old; });
+  if (local_search_ && one_label && neighbours_meet_nearby(neighbours, owner)) {
+    ++last_label_;
+    return;
+  }
   --components_;
   const std::size_t c = neighbours.size();
   for (std::size_t i = 0; i < c; ++i) {

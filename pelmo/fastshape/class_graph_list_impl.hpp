@@ -28,6 +28,10 @@ class graph_list {
   // The atom and its real mates leave, as one set.
   void remove(const dummy_atom& atom);
 
+  // Off, every removal that touches two or more particle atoms floods (the labels come out the
+  // same either way; on by default).
+  void set_local_search(bool on) { local_search_ = on; }
+
   // The label of an identifier (0 beyond the stored ones).
   int label(int id) const { return id >= 1 && id <= size() ? labels_[id - 1] : 0; }
   int size() const { return static_cast<int>(labels_.size()); }
@@ -38,8 +42,13 @@ class graph_list {
  private:
   void add_atom(const dummy_atom& atom, const dummy_atom* set_owner);
   void remove_atom(const dummy_atom& atom, const dummy_atom* set_owner);
-  std::vector<const dummy_atom*> particle_neighbours(const dummy_atom& atom,
-                                                     const dummy_atom* set_owner) const;
+  // Fills found with the atom's particle neighbours, in neighbour-list order.
+  void particle_neighbours(const dummy_atom& atom, const dummy_atom* set_owner,
+                           std::vector<const dummy_atom*>& found) const;
+  // True when a bounded breadth-first walk from the first neighbour, over labelled particle
+  // atoms, reaches every other one; false when it cannot tell within its bound.
+  bool neighbours_meet_nearby(const std::vector<const dummy_atom*>& neighbours,
+                              const dummy_atom* set_owner);
   template <class F>
   void for_each_particle_neighbour(const dummy_atom& atom, const dummy_atom* set_owner,
                                    F&& f) const;
@@ -49,7 +58,13 @@ class graph_list {
   int last_label_ = 0;
   int components_ = 0;
   int atoms_ = 0;
-  std::vector<const dummy_atom*> flood_;  // scratch of the removal's flood, kept for reuse
+  bool local_search_ = true;
+  // Scratch kept for reuse and never copied: the touched neighbours, the removal's flood and
+  // the local walk's marks by identifier (a walk's own stamp values tell its marks apart).
+  std::vector<const dummy_atom*> neighbours_;
+  std::vector<const dummy_atom*> flood_;
+  std::vector<unsigned> marks_;
+  unsigned stamp_ = 0;
 };
 
 }  // namespace pelmo::fastshape

@@ -18,19 +18,31 @@ void allocate_zeros(summed_amplitude& sa, int order, int points) {
   sa.source = sa.values.data();
 }
 
-PELMO_VECTOR_CLONES void update(summed_amplitude& sa, const partial_amplitude& pa, double sign) {
-  if (!sa.allocated()) allocate_zeros(sa, pa.order, pa.points);
+// sign V sqrt(2/pi) i^l, with i^l exactly 1, i, -1 or -i.
+std::complex<double> order_factor(double f, int l) {
+  static constexpr double re[4] = {1, 0, -1, 0};
+  static constexpr double im[4] = {0, 1, 0, -1};
+  return {re[l % 4] * f, im[l % 4] * f};
+}
+
+double atom_factor(const partial_amplitude& pa, double sign) {
+  return sign * pa.volume * sqrt_two_over_pi;
+}
+
+void check_shape(const summed_amplitude& sa, const partial_amplitude& pa) {
   util_assert(pa.points == sa.points && pa.order >= sa.order,
               "summed_amplitude: partial amplitude of another shape");
-  const double f = sign * pa.volume * sqrt_two_over_pi;
+}
+
+PELMO_VECTOR_CLONES void update(summed_amplitude& sa, const partial_amplitude& pa, double sign) {
+  if (!sa.allocated()) allocate_zeros(sa, pa.order, pa.points);
+  check_shape(sa, pa);
+  const double f = atom_factor(pa, sign);
   const int n = sa.points;
   const double* source = reinterpret_cast<const double*>(sa.source);
   double* values = reinterpret_cast<double*>(sa.values.data());
   for (int l = 0; l <= sa.order; ++l) {
-    // i^l, exactly 1, i, -1 or -i.
-    static constexpr double re[4] = {1, 0, -1, 0};
-    static constexpr double im[4] = {0, 1, 0, -1};
-    const std::complex<double> c(re[l % 4] * f, im[l % 4] * f);
+    const std::complex<double> c = order_factor(f, l);
     const double* radial = pa.radial.data() + static_cast<std::size_t>(l) * n;
     for (int m = 0; m <= l; ++m) {
       const int p = packed_index(l, m);
@@ -89,6 +101,84 @@ PELMO_VECTOR_CLONES void summed_amplitude_intensity(const summed_amplitude& sa,
     for (int k = 0; k < n; ++k) intensity[k] += std::norm(a0[k]) + scratch[k];
   }
   for (int k = 0; k < n; ++k) intensity[k] *= two_pi_squared;
+}
+
+namespace {
+
+// One row updated by an atom, c r_k added to the interleaved pairs a_k; then |a_k|^2 either
+// stored (the row m = 0) or added twice into the sum (m > 0), as the intensity adds them.
+template <bool zeroth_row>
+inline void updated_row_norms(const double* __restrict from, double cr, double ci,
+                              const double* __restrict radial, double* __restrict into, int n) {
+  for (int k = 0; k < n; ++k) {
+    const double re = from[2 * k] + cr * radial[k];
+    const double im = from[2 * k + 1] + ci * radial[k];
+    const double norm = re * re + im * im;
+    if constexpr (zeroth_row) {
+      into[k] = norm;
+    } else {
+      into[k] += 2.0 * norm;
+    }
+  }
+}
+
+inline void updated_row(const double* from, double cr, double ci, const double* __restrict radial,
+                        double* to, int n) {
+  for (int k = 0; k < n; ++k) {
+    to[2 * k] = from[2 * k] + cr * radial[k];
+    to[2 * k + 1] = from[2 * k + 1] + ci * radial[k];
+  }
+}
+
+}  // namespace
+
+PELMO_VECTOR_CLONES void summed_amplitude_intensity_after(const summed_amplitude& sa,
+                                                          std::span<const amplitude_change> changes,
+                                                          std::span<double> intensity) {
+  util_assert(sa.allocated() && sa.source != nullptr && !changes.empty(),
+              "summed_amplitude: no amplitudes or no change to read");
+  for (const amplitude_change& change : changes) check_shape(sa, *change.amplitude);
+  const int n = sa.points;
+  const std::size_t atoms = changes.size();
+  thread_local std::vector<double> factors, row, scratch, first;
+  factors.resize(atoms);
+  for (std::size_t a = 0; a < atoms; ++a) {
+    factors[a] = atom_factor(*changes[a].amplitude, changes[a].sign);
+  }
+  row.resize(2 * static_cast<std::size_t>(n));
+  scratch.resize(n);
+  first.resize(n);
+  const double* source = reinterpret_cast<const double*>(sa.source);
+  double* t = row.data();
+  double* sum = scratch.data();
+  double* zeroth = first.data();
+  double* out = intensity.data();
+  for (int k = 0; k < n; ++k) out[k] = 0.0;
+  for (int l = 0; l <= sa.order; ++l) {
+    for (int k = 0; k < n; ++k) sum[k] = 0.0;
+    for (int m = 0; m <= l; ++m) {
+      const int p = packed_index(l, m);
+      // The row as the updates leave it, one atom after the other; the last one's values go
+      // straight into the norms.
+      const double* updated = source + 2 * static_cast<std::size_t>(p) * n;
+      for (std::size_t a = 0; a < atoms; ++a) {
+        const partial_amplitude& pa = *changes[a].amplitude;
+        const std::complex<double> coefficient = order_factor(factors[a], l) * pa.harmonics[p];
+        const double* radial = pa.radial.data() + static_cast<std::size_t>(l) * n;
+        if (a + 1 < atoms) {
+          updated_row(updated, coefficient.real(), coefficient.imag(), radial, t, n);
+          updated = t;
+        } else if (m == 0) {
+          updated_row_norms<true>(updated, coefficient.real(), coefficient.imag(), radial, zeroth,
+                                  n);
+        } else {
+          updated_row_norms<false>(updated, coefficient.real(), coefficient.imag(), radial, sum, n);
+        }
+      }
+    }
+    for (int k = 0; k < n; ++k) out[k] += zeroth[k] + sum[k];
+  }
+  for (int k = 0; k < n; ++k) out[k] *= two_pi_squared;
 }
 
 void summed_amplitude_free(summed_amplitude& sa) {

@@ -34,6 +34,18 @@ void summed_amplitude_copy(summed_amplitude& target, const summed_amplitude& oth
 // I_k = 2 pi^2 sum_l (|A_l0|^2 + 2 sum_m |A_lm|^2) for each s row, into intensity (sized by the
 // caller to the number of rows).
 void summed_amplitude_intensity(const summed_amplitude& sa, std::span<double> intensity);
+// One atom's change of the amplitudes: its partial amplitude added (sign 1) or removed (-1).
+struct amplitude_change {
+  const partial_amplitude* amplitude = nullptr;
+  double sign = 1;
+};
+// The intensity (as summed_amplitude_intensity gives it) of the amplitudes read from `source`
+// with the changes applied one after another as the add and remove updates apply them, without
+// writing any value: the same sums in the same order, so the same bits. The amplitudes must be
+// allocated; intensity is sized by the caller to the number of rows.
+void summed_amplitude_intensity_after(const summed_amplitude& sa,
+                                      std::span<const amplitude_change> changes,
+                                      std::span<double> intensity);
 // Releases the values and forgets the source.
 void summed_amplitude_free(summed_amplitude& sa);
 

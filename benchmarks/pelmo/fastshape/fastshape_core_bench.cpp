@@ -97,6 +97,21 @@ void BM_Intensity(benchmark::State& state) {
 }
 BENCHMARK(BM_Intensity)->Arg(15)->Arg(20);
 
+// A turned-down move as the annealing now takes it: the curve after one atom leaves, from the
+// accepted amplitudes, without writing the candidate's (compare update plus intensity).
+void BM_IntensityAfterMove(benchmark::State& state) {
+  grown_particle& p = particle(static_cast<int>(state.range(0)));
+  summed_amplitude candidate;
+  summed_amplitude_assign(candidate, p.amplitude);
+  const amplitude_change change{&p.boundary->amplitude, -1.0};
+  std::vector<double> curve(p.amplitude.points);
+  for (auto _ : state) {
+    summed_amplitude_intensity_after(candidate, {&change, 1}, curve);
+    benchmark::DoNotOptimize(curve.data());
+  }
+}
+BENCHMARK(BM_IntensityAfterMove)->Arg(15)->Arg(20);
+
 void BM_Discrepancy(benchmark::State& state) {
   grown_particle& p = particle(15);
   for (auto _ : state) {

@@ -152,6 +152,79 @@ TEST(FastshapeAmplitudes, RemoveRestoresAndAssignReadsTheAcceptedRecord) {
   EXPECT_FALSE(copy.allocated());
 }
 
+// The curve of a move taken without writing its amplitudes has the bits of the updates followed
+// by the intensity, for one atom and for an atom with mates (some leaving, one the empty void
+// atom), at two orders; and after the whole particle is added that way it is the Debye sum.
+TEST(FastshapeAmplitudes, CurveWithoutWritingTheMoveHasTheBitsOfTheUpdates) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> coordinate(-9.0, 9.0);
+  std::vector<double> s;
+  for (int k = 0; k < 37; ++k) s.push_back(0.011 * k);  // an odd count: vector tails too
+  for (int order : {7, 15}) {
+    std::vector<partial_amplitude> atoms;
+    for (int a = 0; a < 30; ++a) {
+      atoms.push_back(atom_amplitude({coordinate(random), coordinate(random), coordinate(random)},
+                                     s, 1.0 + a % 3, order));
+    }
+    partial_amplitude empty = atom_amplitude({0, 0, 0}, s, 0.0, order);
+    std::fill(empty.harmonics.begin(), empty.harmonics.end(), std::complex<double>{});
+    std::fill(empty.radial.begin(), empty.radial.end(), 0.0);
+    summed_amplitude accepted;
+    for (int a = 0; a < 20; ++a) summed_amplitude_add_atom(accepted, atoms[a]);
+    const std::vector<std::vector<amplitude_change>> moves = {
+        {{&atoms[3], -1.0}},
+        {{&atoms[25], 1.0}},
+        {{&atoms[21], 1.0}, {&atoms[22], 1.0}, {&atoms[23], 1.0}},
+        {{&atoms[5], -1.0}, {&empty, 1.0}, {&atoms[6], -1.0}, {&atoms[7], -1.0}},
+    };
+    for (std::size_t move = 0; move < moves.size(); ++move) {
+      summed_amplitude written;
+      summed_amplitude_assign(written, accepted);
+      for (const auto& change : moves[move]) {
+        if (change.sign > 0) {
+          summed_amplitude_add_atom(written, *change.amplitude);
+        } else {
+          summed_amplitude_remove_atom(written, *change.amplitude);
+        }
+      }
+      summed_amplitude reading;
+      summed_amplitude_assign(reading, accepted);
+      std::vector<double> I(s.size());
+      summed_amplitude_intensity_after(reading, moves[move], I);
+      const auto expected = intensity_of(written);
+      for (std::size_t k = 0; k < s.size(); ++k) {
+        EXPECT_EQ(I[k], expected[k]) << "order " << order << ", move " << move << ", s " << s[k];
+      }
+    }
+  }
+
+  // Ten atoms, all added in one reading move to empty amplitudes, against the Debye sum.
+  std::vector<vector3> at;
+  std::vector<partial_amplitude> atoms;
+  std::vector<amplitude_change> all;
+  for (int a = 0; a < 10; ++a) {
+    at.push_back({coordinate(random) / 3, coordinate(random) / 3, coordinate(random) / 3});
+    atoms.push_back(atom_amplitude(at.back(), s, 2.0, 20));
+  }
+  for (const auto& pa : atoms) all.push_back({&pa, 1.0});
+  summed_amplitude zeros;
+  summed_amplitude_add_atom(zeros, atoms[0]);
+  summed_amplitude_remove_atom(zeros, atoms[0]);
+  std::fill(zeros.values.begin(), zeros.values.end(), std::complex<double>{});
+  std::vector<double> I(s.size());
+  summed_amplitude_intensity_after(zeros, all, I);
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    double debye = 0;
+    for (const auto& a : at) {
+      for (const auto& b : at) {
+        const double x = s[k] * vector3_distance(a, b);
+        debye += x == 0 ? 1.0 : std::sin(x) / x;
+      }
+    }
+    EXPECT_NEAR(I[k] / (4.0 * debye), 1.0, 1e-8) << s[k];
+  }
+}
+
 TEST(FastshapeInertia, PairOnTheXAxisAndEmptyOrSingleSets) {
   inertia_tensor t;
   inertia_tensor_init(t);

@@ -179,6 +179,58 @@ TEST_P(GraphFlips, ComponentCountFollowsRandomFlips) {
   EXPECT_GT(pieces_seen, 3);
 }
 
+// The short local search of a removal must leave every label, the last label used and the
+// count exactly as the flood alone leaves them, through splits, joins and mates changing along.
+TEST_P(GraphFlips, LocalSearchLeavesTheFloodsLabels) {
+  const auto [n, q] = GetParam();
+  dummy_atom_model model;
+  model.init(testing::model_configuration(1.0, n, q));
+  testing::grow_particle(model, 60);
+  graph_list searched, flooded;
+  searched.init(model.tree().count());
+  flooded.init(model.tree().count());
+  flooded.set_local_search(false);
+  auto same = [&](int step) {
+    ASSERT_EQ(searched.size(), flooded.size()) << "step " << step;
+    for (int id = 1; id <= flooded.size(); ++id) {
+      ASSERT_EQ(searched.label(id), flooded.label(id)) << "atom " << id << ", step " << step;
+    }
+    ASSERT_EQ(searched.last_label(), flooded.last_label()) << "step " << step;
+    ASSERT_EQ(searched.components(), flooded.components()) << "step " << step;
+    ASSERT_EQ(searched.atoms(), flooded.atoms()) << "step " << step;
+  };
+  std::vector<dummy_atom*> particle = model.particle_atoms().to_array();
+  for (dummy_atom* a : particle) model.flip(a);
+  for (dummy_atom* a : particle) {
+    searched.add(*a);
+    flooded.add(*a);
+    model.flip(a);
+  }
+  same(0);
+  init_random_seed(7 + n + q);
+  int flips = 0, splits = 0;
+  for (int step = 0; flips < 8000; ++step) {
+    dummy_atom* a = model.random_atom();
+    if (a->phase == phase_particle && model.particle_atoms().size() == 1) continue;
+    if (a->phase == phase_solvent && model.particle_count() > 400) continue;
+    model.expand(a, testing::coarse_order, testing::coarse_grid);
+    const int pieces = flooded.components();
+    if (a->phase == phase_particle) {
+      searched.remove(*a);
+      flooded.remove(*a);
+      splits += flooded.components() > pieces;
+    } else {
+      searched.add(*a);
+      flooded.add(*a);
+    }
+    model.flip(a);
+    ++flips;
+    same(step);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(splits, 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Groups, GraphFlips,
                          ::testing::Values(std::pair{1, 1}, std::pair{3, 1}, std::pair{2, 2}),
                          [](const auto& info) {

@@ -10,6 +10,7 @@
 #include "class_dummy_atom_kdtree_impl.hpp"
 #include "class_dummy_atom_list_impl.hpp"
 #include "class_linked_list_impl.hpp"
+#include "class_particle_atom_list_impl.hpp"
 #include "util_init_random_seed.hpp"
 
 namespace pelmo::fastshape {
@@ -143,6 +144,44 @@ TEST(FastshapeAtomList, RandomPicksCoverTheListAndAnEmptyEntryStops) {
   holes.append(nullptr);
   EXPECT_EQ(failure_text([&] { holes.random_atom(); }),
             " internal error: dummy_atom_list_random_atom: no such atom");
+}
+
+// The particle list against a vector kept in joining order: random joins and leaves (first,
+// last, inner and unlisted atoms), then positions, the array copy and membership.
+TEST(FastshapeParticleList, RandomJoinsAndLeavesKeepTheJoiningOrder) {
+  auto atoms = make_atoms(40);
+  particle_atom_list list;
+  std::vector<dummy_atom*> expected;
+  std::mt19937 random(3);
+  for (int step = 0; step < 3000; ++step) {
+    dummy_atom* a = atoms[random() % atoms.size()].get();
+    const auto at = std::find(expected.begin(), expected.end(), a);
+    if (at == expected.end()) {
+      list.append(a);
+      expected.push_back(a);
+    } else {
+      list.remove(a);
+      expected.erase(at);
+      if (step % 7 == 0) list.remove(a);  // leaving twice changes nothing
+    }
+    ASSERT_EQ(list.size(), static_cast<int>(expected.size())) << step;
+    ASSERT_EQ(list.to_array(), expected) << step;
+  }
+  for (int i = 1; i <= list.size(); ++i) EXPECT_EQ(list.get(i), expected[i - 1]);
+  for (const auto& a : atoms) {
+    EXPECT_EQ(list.contains(a.get()),
+              std::find(expected.begin(), expected.end(), a.get()) != expected.end());
+  }
+  EXPECT_FALSE(list.contains(nullptr));
+  EXPECT_NE(failure_text([&] { list.get(list.size() + 1); }), "(no stop)");
+  // Emptied from both ends.
+  while (!list.is_empty()) {
+    list.remove(list.size() % 2 ? list.get(1) : list.get(list.size()));
+  }
+  EXPECT_EQ(list.begin(), list.end());
+  EXPECT_TRUE(list.to_array().empty());
+  list.append(atoms[5].get());
+  EXPECT_EQ(list.get(1), atoms[5].get());
 }
 
 TEST(FastshapeLinkedList, QueueOrderFrontInsertionAndEmptyErrors) {
