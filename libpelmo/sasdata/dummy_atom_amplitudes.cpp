@@ -70,24 +70,56 @@ struct RowTarget {
   const Complex* angular = nullptr;
 };
 
-// Adds the rows of one atom at radius r to one or two targets at one point s, the radial
-// values j_l(s r) taken from the Bessel table once for both. The products j_l·angular are
-// taken as real and imaginary parts side by side (the same products as the complex ones), so
-// that one plain loop runs over every packed index.
-// j_l(s r) at both parts of every packed index (l, m).
-void radial_row(double r, int order, double s, const BesselTable& bessel, double* radial) {
-  double jl[51];
-  bessel.values(s * r, order, jl);
-  for (int l = 0; l <= order; ++l) {
-    std::fill(radial + 2 * (indxlm(l, 0) - 1), radial + 2 * indxlm(l, l), jl[l]);
+// j_l(s r) for l = 0..order at each of the npts points, order + 1 values per point. Taken for
+// every point before any row is made, so that the table's segments of all points are fetched
+// side by side rather than one point's at a time between the rows.
+void radial_values(double r, int order, std::span<const double> s, int npts,
+                   const BesselTable& bessel, std::vector<double>& jl) {
+  const std::size_t per_point = static_cast<std::size_t>(order) + 1;
+  jl.resize(per_point * npts);
+  for (int k = 0; k < npts; ++k) bessel.values(s[k] * r, order, jl.data() + per_point * k);
+}
+
+// Room of a radial row: both parts of every packed index up to order 50, and the reach of the
+// last four-value store past its end.
+constexpr int radial_room = 2 * packed_count(50) + 4;
+
+// The orders of a radial row's values, four at a time: each order's run of 2(l + 1) values
+// (both parts of its packed indices) starts at the even index l(l + 1), so the values of a
+// four come in two pairs, each of one order. One flat list of fours for all orders, so that
+// making a row is a loop of a fixed length with one store per four.
+struct RadialStores {
+  std::vector<int> low, high;  // the orders of a four's first and second pair
+  explicit RadialStores(int top) {
+    const int values = 2 * packed_count(top);
+    std::vector<int> order_of_pair;
+    for (int l = 0; l <= top; ++l) order_of_pair.insert(order_of_pair.end(), l + 1, l);
+    order_of_pair.push_back(top);  // the pair past the end of an odd count of pairs
+    for (int j = 0; j < values; j += 4) {
+      low.push_back(order_of_pair[j / 2]);
+      high.push_back(order_of_pair[j / 2 + 1]);
+    }
+  }
+};
+
+// The radial row of one point from its j_l: j_l at both parts of every packed index (l, m).
+PELMO_VECTOR_CLONES void radial_row(const double* jl, const RadialStores& stores,
+                                    double* radial) {
+  using Four = double __attribute__((vector_size(32)));
+  const std::size_t count = stores.low.size();
+  for (std::size_t q = 0; q < count; ++q) {
+    const double a = jl[stores.low[q]], b = jl[stores.high[q]];
+    const Four four = {a, a, b, b};
+    std::memcpy(radial + 4 * q, &four, sizeof four);
   }
 }
 
-PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, double r, int order,
-                                     double s, const BesselTable& bessel) {
+// Adds the rows of one atom to one or two targets at one point from its radial row. The
+// products j_l·angular are taken as real and imaginary parts side by side (the same products
+// as the complex ones), so that one plain loop runs over every packed index.
+PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const double* radial,
+                                     int order) {
   const int values = 2 * packed_count(order);
-  double radial[2 * packed_count(50)];
-  radial_row(r, order, s, bessel, radial);
   for (const RowTarget& row : targets) {
     double* p = reinterpret_cast<double*>(row.target);
     const double* from = reinterpret_cast<const double*>(row.source);
@@ -200,12 +232,16 @@ MoveRowSums move_row_kernel(int rows, bool other, bool write) {
 // Adds weight times the contribution of one atom at (r, cos θ, φ) to the amplitude set.
 void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
               std::span<const double> s, int npts, const BesselTable& bessel,
-              const SymmetryOrders& symmetry) {
+              const SymmetryOrders& symmetry, std::vector<double>& jl) {
   Complex angular[packed_count(50)];
   angular_row(weight, polar, order, symmetry, angular);
+  radial_values(polar[0], order, s, npts, bessel, jl);
+  const RadialStores stores(order);
+  double radial[radial_room];
   for (int k = 1; k <= npts; ++k) {
+    radial_row(jl.data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, radial);
     const RowTarget row{a.point(k), a.point(k), angular};
-    add_rows_at(std::span<const RowTarget>(&row, 1), polar[0], order, s[k - 1], bessel);
+    add_rows_at(std::span<const RowTarget>(&row, 1), radial, order);
   }
 }
 
@@ -233,10 +269,12 @@ int damalm(int n, int phases, std::span<const double> polar, std::span<const Pha
   symind(symbol, symmetry.main_order, symmetry.dihedral, symmetry.group_order);
   result.amplitude.assign(phases, AmplitudeSet(order, npts));
   result.intensity.assign(indxij(phases, phases), std::vector<double>(npts, 0.0));
+  std::vector<double> jl;
   for (int i = 0; i < n; ++i) {
     const int code = d[i][b[i] - 1];
     if (code == 0) continue;
-    add_atom(result.amplitude[code - 1], scale, &polar[3 * i], order, s, npts, bessel, symmetry);
+    add_atom(result.amplitude[code - 1], scale, &polar[3 * i], order, s, npts, bessel, symmetry,
+             jl);
   }
   pair_intensities(result, phases, order, npts, std::vector<bool>(phases + 1, true));
   return symmetry.main_order;
@@ -341,10 +379,13 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
       return p == m.rows[0].phase ? 0 : (rows == 2 && p == m.rows[1].phase ? 1 : 2);
     };
     static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
-    double radial[2 * packed_count(50)];
+    double radial[radial_room];
+    std::vector<double> jl;
+    radial_values(m.r, order, s, npts, bessel, jl);
+    const RadialStores stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
     for (int k = 1; k <= npts; ++k) {
-      radial_row(m.r, order, s[k - 1], bessel, radial);
+      radial_row(jl.data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, radial);
       const double* from[2] = {};
       const double* angle[2] = {};
       double* to[2] = {};
@@ -366,8 +407,17 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     }
     return;
   }
+  // Every moved atom's radial values at every point, then point by point.
+  std::vector<std::vector<double>> jl(moves.size());
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    radial_values(moves[i].r, order, s, npts, bessel, jl[i]);
+  }
+  const RadialStores stores(order);
+  double radial[radial_room];
   for (int k = 1; k <= npts; ++k) {
-    for (const AtomRows& m : moves) {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const AtomRows& m = moves[i];
+      radial_row(jl[i].data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, radial);
       std::array<RowTarget, 2> targets;
       for (int t = 0; t < m.count; ++t) {
         const Row& row = m.rows[t];
@@ -375,8 +425,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
         const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
         targets[t] = {target, start, angular.data() + row.angular};
       }
-      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), m.r, order, s[k - 1],
-                  bessel);
+      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), radial, order);
     }
     for (const Pair& c : pairs) {
       (*columns)[indxij(c.p, c.q) - 1][k - 1] =
