@@ -129,7 +129,8 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
 }
 
 // One atom's move at one point with the order sums of its phases taken in the same pass: row t
-// becomes source[t] + radial·angular[t] (written to target[t] when Write), and sums holds
+// becomes source[t] + radial·angular[t], the radial row read from the point's j_l by the list
+// of stores (not written out) (written to target[t] when Write), and sums holds
 // order_sum of (row 0, row 0), (row 1, row 0), (row 1, row 1), (row 0, other), (row 1, other)
 // after the move, as far as there are a row 1 and an other phase (left as it is). The products
 // go into eight running sums and a tail as order_sum's do, and the m = 0 terms are taken from
@@ -137,7 +138,8 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
 template <int Rows, bool Other, bool Write>
 PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double* const* angular,
                                        double* const* target, const double* other,
-                                       const double* radial, int order, double* sums) {
+                                       const double* jl, const RadialStores& stores, int order,
+                                       double* sums) {
   const int values = 2 * packed_count(order), blocked = values / 8 * 8;
   const double* s0 = source[0];
   const double* a0 = angular[0];
@@ -154,8 +156,9 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
   for (int i = 0; i < blocked; i += 8) {
     for (int h = 0; h < 2; ++h) {
       const int j = i + 4 * h;
-      Four r, x0, y0;
-      at(radial + j, r);
+      const double low = jl[stores.low[j / 4]], high = jl[stores.high[j / 4]];
+      const Four r = {low, low, high, high};
+      Four x0, y0;
       at(s0 + j, x0);
       at(a0 + j, y0);
       const Four v0 = x0 + r * y0;
@@ -178,14 +181,17 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
       }
     }
   }
+  const auto radial = [&](int j) {
+    return jl[(j / 2) % 2 == 0 ? stores.low[j / 4] : stores.high[j / 4]];
+  };
   double sum[5] = {};
   for (int j = blocked; j < values; ++j) {
-    const double v0 = s0[j] + radial[j] * a0[j];
+    const double v0 = s0[j] + radial(j) * a0[j];
     if constexpr (Write) t0[j] = v0;
     sum[0] += v0 * v0;
     if constexpr (Other) sum[3] += v0 * o[j];
     if constexpr (Rows == 2) {
-      const double v1 = s1[j] + radial[j] * a1[j];
+      const double v1 = s1[j] + radial(j) * a1[j];
       if constexpr (Write) t1[j] = v1;
       sum[1] += v1 * v0;
       sum[2] += v1 * v1;
@@ -204,10 +210,11 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
   double zero_m[5] = {};
   for (int l = 0; l <= order; ++l) {
     const int j = 2 * (indxlm(l, 0) - 1);
-    const double re0 = Write ? t0[j] : s0[j] + radial[j] * a0[j];
-    const double im0 = Write ? t0[j + 1] : s0[j + 1] + radial[j + 1] * a0[j + 1];
-    const double re1 = Write ? t1[j] : s1[j] + radial[j] * a1[j];
-    const double im1 = Write ? t1[j + 1] : s1[j + 1] + radial[j + 1] * a1[j + 1];
+    const double r = jl[l];  // both parts of index (l, 0)
+    const double re0 = Write ? t0[j] : s0[j] + r * a0[j];
+    const double im0 = Write ? t0[j + 1] : s0[j + 1] + r * a0[j + 1];
+    const double re1 = Write ? t1[j] : s1[j] + r * a1[j];
+    const double im1 = Write ? t1[j + 1] : s1[j + 1] + r * a1[j + 1];
     zero_m[0] += re0 * re0 + im0 * im0;
     zero_m[1] += re1 * re0 + im1 * im0;
     zero_m[2] += re1 * re1 + im1 * im1;
@@ -219,7 +226,7 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
 
 // The kernel for the rows and phases of a move.
 using MoveRowSums = void (*)(const double* const*, const double* const*, double* const*,
-                             const double*, const double*, int, double*);
+                             const double*, const double*, const RadialStores&, int, double*);
 MoveRowSums move_row_kernel(int rows, bool other, bool write) {
   static constexpr MoveRowSums kernels[2][2][2] = {
       {{move_row_sums<1, false, false>, move_row_sums<1, false, true>},
@@ -379,13 +386,12 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
       return p == m.rows[0].phase ? 0 : (rows == 2 && p == m.rows[1].phase ? 1 : 2);
     };
     static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
-    double radial[radial_room];
     std::vector<double> jl;
     radial_values(m.r, order, s, npts, bessel, jl);
     const RadialStores stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
     for (int k = 1; k <= npts; ++k) {
-      radial_row(jl.data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, radial);
+      const double* point_jl = jl.data() + static_cast<std::size_t>(order + 1) * (k - 1);
       const double* from[2] = {};
       const double* angle[2] = {};
       double* to[2] = {};
@@ -400,7 +406,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
       const double* other =
           others == 1 ? reinterpret_cast<const double*>(point_after(other_phase, k)) : nullptr;
       double sums[5];
-      kernel(from, angle, to, other, radial, order, sums);
+      kernel(from, angle, to, other, point_jl, stores, order, sums);
       for (const Pair& c : pairs) {
         (*columns)[indxij(c.p, c.q) - 1][k - 1] = c.factor * sums[place[role(c.p)][role(c.q)]];
       }
