@@ -80,14 +80,10 @@ void radial_values(double r, int order, std::span<const double> s, int npts,
   for (int k = 0; k < npts; ++k) bessel.values(s[k] * r, order, jl.data() + per_point * k);
 }
 
-// Room of a radial row: both parts of every packed index up to order 50, and the reach of the
-// last four-value store past its end.
-constexpr int radial_room = 2 * packed_count(50) + 4;
-
 // The orders of a radial row's values, four at a time: each order's run of 2(l + 1) values
 // (both parts of its packed indices) starts at the even index l(l + 1), so the values of a
 // four come in two pairs, each of one order. One flat list of fours for all orders, so that
-// making a row is a loop of a fixed length with one store per four.
+// the radial value of any index is read from the point's j_l, with no radial row written out.
 struct RadialStores {
   std::vector<int> low, high;  // the orders of a four's first and second pair
   explicit RadialStores(int top) {
@@ -102,29 +98,25 @@ struct RadialStores {
   }
 };
 
-// The radial row of one point from its j_l: j_l at both parts of every packed index (l, m).
-PELMO_VECTOR_CLONES void radial_row(const double* jl, const RadialStores& stores,
-                                    double* radial) {
-  using Four = double __attribute__((vector_size(32)));
-  const std::size_t count = stores.low.size();
-  for (std::size_t q = 0; q < count; ++q) {
-    const double a = jl[stores.low[q]], b = jl[stores.high[q]];
-    const Four four = {a, a, b, b};
-    std::memcpy(radial + 4 * q, &four, sizeof four);
-  }
-}
-
-// Adds the rows of one atom to one or two targets at one point from its radial row. The
-// products j_l·angular are taken as real and imaginary parts side by side (the same products
-// as the complex ones), so that one plain loop runs over every packed index.
-PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const double* radial,
-                                     int order) {
+// Adds the rows of one atom to one or two targets at one point from its j_l, read by the list
+// of fours. The products j_l·angular are taken as real and imaginary parts side by side (the
+// same products as the complex ones), so that one plain loop runs over every packed index.
+PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const double* jl,
+                                     const RadialStores& stores, int order) {
   const int values = 2 * packed_count(order);
   for (const RowTarget& row : targets) {
     double* p = reinterpret_cast<double*>(row.target);
     const double* from = reinterpret_cast<const double*>(row.source);
     const double* angular = reinterpret_cast<const double*>(row.angular);
-    for (int j = 0; j < values; ++j) p[j] = from[j] + radial[j] * angular[j];
+    int j = 0;
+    for (; j + 4 <= values; j += 4) {
+      const double low = jl[stores.low[j / 4]], high = jl[stores.high[j / 4]];
+      p[j] = from[j] + low * angular[j];
+      p[j + 1] = from[j + 1] + low * angular[j + 1];
+      p[j + 2] = from[j + 2] + high * angular[j + 2];
+      p[j + 3] = from[j + 3] + high * angular[j + 3];
+    }
+    for (; j < values; ++j) p[j] = from[j] + jl[stores.low[j / 4]] * angular[j];  // one pair
   }
 }
 
@@ -244,11 +236,10 @@ void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
   angular_row(weight, polar, order, symmetry, angular);
   radial_values(polar[0], order, s, npts, bessel, jl);
   const RadialStores stores(order);
-  double radial[radial_room];
   for (int k = 1; k <= npts; ++k) {
-    radial_row(jl.data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, radial);
     const RowTarget row{a.point(k), a.point(k), angular};
-    add_rows_at(std::span<const RowTarget>(&row, 1), radial, order);
+    add_rows_at(std::span<const RowTarget>(&row, 1),
+                jl.data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, order);
   }
 }
 
@@ -419,11 +410,9 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     radial_values(moves[i].r, order, s, npts, bessel, jl[i]);
   }
   const RadialStores stores(order);
-  double radial[radial_room];
   for (int k = 1; k <= npts; ++k) {
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const AtomRows& m = moves[i];
-      radial_row(jl[i].data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, radial);
       std::array<RowTarget, 2> targets;
       for (int t = 0; t < m.count; ++t) {
         const Row& row = m.rows[t];
@@ -431,7 +420,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
         const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
         targets[t] = {target, start, angular.data() + row.angular};
       }
-      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), radial, order);
+      add_rows_at(std::span<const RowTarget>(targets.data(), m.count),
+                  jl[i].data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, order);
     }
     for (const Pair& c : pairs) {
       (*columns)[indxij(c.p, c.q) - 1][k - 1] =
