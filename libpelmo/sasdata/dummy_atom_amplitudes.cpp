@@ -98,6 +98,16 @@ struct RadialStores {
   }
 };
 
+// The lists of fours of every order up to 50, made once (a move takes them on every call).
+const RadialStores& radial_stores(int order) {
+  static const std::vector<RadialStores> lists = [] {
+    std::vector<RadialStores> made;
+    for (int l = 0; l <= 50; ++l) made.emplace_back(l);
+    return made;
+  }();
+  return lists[order];
+}
+
 // Adds the rows of one atom to one or two targets at one point from its j_l, read by the list
 // of fours. The products j_l·angular are taken as real and imaginary parts side by side (the
 // same products as the complex ones), so that one plain loop runs over every packed index.
@@ -235,7 +245,7 @@ void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
   Complex angular[packed_count(50)];
   angular_row(weight, polar, order, symmetry, angular);
   radial_values(polar[0], order, s, npts, bessel, jl);
-  const RadialStores stores(order);
+  const RadialStores& stores = radial_stores(order);
   for (int k = 1; k <= npts; ++k) {
     const RowTarget row{a.point(k), a.point(k), angular};
     add_rows_at(std::span<const RowTarget>(&row, 1),
@@ -377,12 +387,13 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
       return p == m.rows[0].phase ? 0 : (rows == 2 && p == m.rows[1].phase ? 1 : 2);
     };
     static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
-    std::vector<double> jl;
-    radial_values(m.r, order, s, npts, bessel, jl);
-    const RadialStores stores(order);
+    // Each point's j_l are taken just before its rows: taken for all points first, the
+    // table's reads and the rows' made a Slow beadshape iteration a third slower.
+    double jl[51];
+    const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
     for (int k = 1; k <= npts; ++k) {
-      const double* point_jl = jl.data() + static_cast<std::size_t>(order + 1) * (k - 1);
+      bessel.values(s[k - 1] * m.r, order, jl);
       const double* from[2] = {};
       const double* angle[2] = {};
       double* to[2] = {};
@@ -397,7 +408,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
       const double* other =
           others == 1 ? reinterpret_cast<const double*>(point_after(other_phase, k)) : nullptr;
       double sums[5];
-      kernel(from, angle, to, other, point_jl, stores, order, sums);
+      kernel(from, angle, to, other, jl, stores, order, sums);
       for (const Pair& c : pairs) {
         (*columns)[indxij(c.p, c.q) - 1][k - 1] = c.factor * sums[place[role(c.p)][role(c.q)]];
       }
@@ -409,7 +420,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   for (std::size_t i = 0; i < moves.size(); ++i) {
     radial_values(moves[i].r, order, s, npts, bessel, jl[i]);
   }
-  const RadialStores stores(order);
+  const RadialStores& stores = radial_stores(order);
   for (int k = 1; k <= npts; ++k) {
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const AtomRows& m = moves[i];
