@@ -199,10 +199,19 @@ void plan_regridding(const std::vector<double>& knots, Setting& setting) {
   }
 }
 
+// Whether two lists hold the same values bit for bit (a plan or model made from one is then
+// the one the other would give); one block comparison instead of a comparison per value, as
+// every trial makes these checks on lists of thousands.
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 bool plan_current(const std::vector<double>& knots, const Setting& setting) {
   const RegridPlan& plan = setting.plan;
-  return plan.n == setting.n && plan.nfold == setting.nfold && plan.knots == knots &&
-         plan.nodes == setting.nodes && (!plan.usable || plan.weights == setting.weights);
+  return plan.n == setting.n && plan.nfold == setting.nfold && same_bits(plan.knots, knots) &&
+         same_bits(plan.nodes, setting.nodes) &&
+         (!plan.usable || same_bits(plan.weights, setting.weights));
 }
 
 // aigrid and coldot of one curve by the plan: the same interpolation and sums, no search.
@@ -244,7 +253,9 @@ void synthesise_setting(const Run& run, const PhaseAmplitudes& amplitudes, Setti
   for (Curve& curve : setting.curves) {
     std::vector<double> knot_curve = contrast_curve(amplitudes, run.phases, curve.contrast);
     if (setting.plan.usable) {
-      if (knot_curve == curve.knot_model && static_cast<int>(curve.model.size()) == n) continue;
+      if (same_bits(knot_curve, curve.knot_model) && static_cast<int>(curve.model.size()) == n) {
+        continue;
+      }
       smear_planned(setting, knot_curve, curve.model);
       curve.knot_model = std::move(knot_curve);
       continue;
@@ -325,7 +336,8 @@ Score evaluate(Run& run, const PhaseAmplitudes& amplitudes) {
   for (int p = 0; p < run.phases; ++p) {
     const double v = run.desired_fraction[p];
     if (v > run.tiny) {
-      const float fraction = static_cast<float>(m.count[p]) / static_cast<float>(std::max(counted, 1));
+      const float fraction =
+          static_cast<float>(m.count[p]) / static_cast<float>(std::max(counted, 1));
       const double r = (fraction - v) / v;
       score.volume += r * r;
     }
