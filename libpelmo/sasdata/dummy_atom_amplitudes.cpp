@@ -387,8 +387,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
       return p == m.rows[0].phase ? 0 : (rows == 2 && p == m.rows[1].phase ? 1 : 2);
     };
     static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
-    // Each point's j_l are taken just before its rows: taken for all points first, the
-    // table's reads and the rows' made a Slow beadshape iteration a third slower.
+    // Each point's j_l are taken just before its rows (a few lines of the table per point),
+    // with no list of every point's values kept between them.
     double jl[51];
     const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
