@@ -70,34 +70,69 @@ struct RowTarget {
   const Complex* angular = nullptr;
 };
 
-// Adds the rows of one atom at radius r to one or two targets at one point s, the radial
-// values j_l(s r) taken from the Bessel table once for both. The products j_l·angular are
-// taken as real and imaginary parts side by side (the same products as the complex ones), so
-// that one plain loop runs over every packed index.
-// j_l(s r) at both parts of every packed index (l, m).
-void radial_row(double r, int order, double s, const BesselTable& bessel, double* radial) {
-  double jl[51];
-  bessel.values(s * r, order, jl);
-  for (int l = 0; l <= order; ++l) {
-    std::fill(radial + 2 * (indxlm(l, 0) - 1), radial + 2 * indxlm(l, l), jl[l]);
-  }
+// j_l(s r) for l = 0..order at each of the npts points, order + 1 values per point. Taken for
+// every point before any row is made, so that the table's segments of all points are fetched
+// side by side rather than one point's at a time between the rows.
+void radial_values(double r, int order, std::span<const double> s, int npts,
+                   const BesselTable& bessel, std::vector<double>& jl) {
+  const std::size_t per_point = static_cast<std::size_t>(order) + 1;
+  jl.resize(per_point * npts);
+  for (int k = 0; k < npts; ++k) bessel.values(s[k] * r, order, jl.data() + per_point * k);
 }
 
-PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, double r, int order,
-                                     double s, const BesselTable& bessel) {
+// The orders of a radial row's values, four at a time: each order's run of 2(l + 1) values
+// (both parts of its packed indices) starts at the even index l(l + 1), so the values of a
+// four come in two pairs, each of one order. One flat list of fours for all orders, so that
+// the radial value of any index is read from the point's j_l, with no radial row written out.
+struct RadialStores {
+  std::vector<int> low, high;  // the orders of a four's first and second pair
+  explicit RadialStores(int top) {
+    const int values = 2 * packed_count(top);
+    std::vector<int> order_of_pair;
+    for (int l = 0; l <= top; ++l) order_of_pair.insert(order_of_pair.end(), l + 1, l);
+    order_of_pair.push_back(top);  // the pair past the end of an odd count of pairs
+    for (int j = 0; j < values; j += 4) {
+      low.push_back(order_of_pair[j / 2]);
+      high.push_back(order_of_pair[j / 2 + 1]);
+    }
+  }
+};
+
+// The lists of fours of every order up to 50, made once (a move takes them on every call).
+const RadialStores& radial_stores(int order) {
+  static const std::vector<RadialStores> lists = [] {
+    std::vector<RadialStores> made;
+    for (int l = 0; l <= 50; ++l) made.emplace_back(l);
+    return made;
+  }();
+  return lists[order];
+}
+
+// Adds the rows of one atom to one or two targets at one point from its j_l, read by the list
+// of fours. The products j_l·angular are taken as real and imaginary parts side by side (the
+// same products as the complex ones), so that one plain loop runs over every packed index.
+PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const double* jl,
+                                     const RadialStores& stores, int order) {
   const int values = 2 * packed_count(order);
-  double radial[2 * packed_count(50)];
-  radial_row(r, order, s, bessel, radial);
   for (const RowTarget& row : targets) {
     double* p = reinterpret_cast<double*>(row.target);
     const double* from = reinterpret_cast<const double*>(row.source);
     const double* angular = reinterpret_cast<const double*>(row.angular);
-    for (int j = 0; j < values; ++j) p[j] = from[j] + radial[j] * angular[j];
+    int j = 0;
+    for (; j + 4 <= values; j += 4) {
+      const double low = jl[stores.low[j / 4]], high = jl[stores.high[j / 4]];
+      p[j] = from[j] + low * angular[j];
+      p[j + 1] = from[j + 1] + low * angular[j + 1];
+      p[j + 2] = from[j + 2] + high * angular[j + 2];
+      p[j + 3] = from[j + 3] + high * angular[j + 3];
+    }
+    for (; j < values; ++j) p[j] = from[j] + jl[stores.low[j / 4]] * angular[j];  // one pair
   }
 }
 
 // One atom's move at one point with the order sums of its phases taken in the same pass: row t
-// becomes source[t] + radial·angular[t] (written to target[t] when Write), and sums holds
+// becomes source[t] + radial·angular[t], the radial row read from the point's j_l by the list
+// of stores (not written out) (written to target[t] when Write), and sums holds
 // order_sum of (row 0, row 0), (row 1, row 0), (row 1, row 1), (row 0, other), (row 1, other)
 // after the move, as far as there are a row 1 and an other phase (left as it is). The products
 // go into eight running sums and a tail as order_sum's do, and the m = 0 terms are taken from
@@ -105,7 +140,8 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, double 
 template <int Rows, bool Other, bool Write>
 PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double* const* angular,
                                        double* const* target, const double* other,
-                                       const double* radial, int order, double* sums) {
+                                       const double* jl, const RadialStores& stores, int order,
+                                       double* sums) {
   const int values = 2 * packed_count(order), blocked = values / 8 * 8;
   const double* s0 = source[0];
   const double* a0 = angular[0];
@@ -122,8 +158,9 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
   for (int i = 0; i < blocked; i += 8) {
     for (int h = 0; h < 2; ++h) {
       const int j = i + 4 * h;
-      Four r, x0, y0;
-      at(radial + j, r);
+      const double low = jl[stores.low[j / 4]], high = jl[stores.high[j / 4]];
+      const Four r = {low, low, high, high};
+      Four x0, y0;
       at(s0 + j, x0);
       at(a0 + j, y0);
       const Four v0 = x0 + r * y0;
@@ -146,14 +183,17 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
       }
     }
   }
+  const auto radial = [&](int j) {
+    return jl[(j / 2) % 2 == 0 ? stores.low[j / 4] : stores.high[j / 4]];
+  };
   double sum[5] = {};
   for (int j = blocked; j < values; ++j) {
-    const double v0 = s0[j] + radial[j] * a0[j];
+    const double v0 = s0[j] + radial(j) * a0[j];
     if constexpr (Write) t0[j] = v0;
     sum[0] += v0 * v0;
     if constexpr (Other) sum[3] += v0 * o[j];
     if constexpr (Rows == 2) {
-      const double v1 = s1[j] + radial[j] * a1[j];
+      const double v1 = s1[j] + radial(j) * a1[j];
       if constexpr (Write) t1[j] = v1;
       sum[1] += v1 * v0;
       sum[2] += v1 * v1;
@@ -172,10 +212,11 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
   double zero_m[5] = {};
   for (int l = 0; l <= order; ++l) {
     const int j = 2 * (indxlm(l, 0) - 1);
-    const double re0 = Write ? t0[j] : s0[j] + radial[j] * a0[j];
-    const double im0 = Write ? t0[j + 1] : s0[j + 1] + radial[j + 1] * a0[j + 1];
-    const double re1 = Write ? t1[j] : s1[j] + radial[j] * a1[j];
-    const double im1 = Write ? t1[j + 1] : s1[j + 1] + radial[j + 1] * a1[j + 1];
+    const double r = jl[l];  // both parts of index (l, 0)
+    const double re0 = Write ? t0[j] : s0[j] + r * a0[j];
+    const double im0 = Write ? t0[j + 1] : s0[j + 1] + r * a0[j + 1];
+    const double re1 = Write ? t1[j] : s1[j] + r * a1[j];
+    const double im1 = Write ? t1[j + 1] : s1[j + 1] + r * a1[j + 1];
     zero_m[0] += re0 * re0 + im0 * im0;
     zero_m[1] += re1 * re0 + im1 * im0;
     zero_m[2] += re1 * re1 + im1 * im1;
@@ -187,7 +228,7 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
 
 // The kernel for the rows and phases of a move.
 using MoveRowSums = void (*)(const double* const*, const double* const*, double* const*,
-                             const double*, const double*, int, double*);
+                             const double*, const double*, const RadialStores&, int, double*);
 MoveRowSums move_row_kernel(int rows, bool other, bool write) {
   static constexpr MoveRowSums kernels[2][2][2] = {
       {{move_row_sums<1, false, false>, move_row_sums<1, false, true>},
@@ -200,12 +241,15 @@ MoveRowSums move_row_kernel(int rows, bool other, bool write) {
 // Adds weight times the contribution of one atom at (r, cos θ, φ) to the amplitude set.
 void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
               std::span<const double> s, int npts, const BesselTable& bessel,
-              const SymmetryOrders& symmetry) {
+              const SymmetryOrders& symmetry, std::vector<double>& jl) {
   Complex angular[packed_count(50)];
   angular_row(weight, polar, order, symmetry, angular);
+  radial_values(polar[0], order, s, npts, bessel, jl);
+  const RadialStores& stores = radial_stores(order);
   for (int k = 1; k <= npts; ++k) {
     const RowTarget row{a.point(k), a.point(k), angular};
-    add_rows_at(std::span<const RowTarget>(&row, 1), polar[0], order, s[k - 1], bessel);
+    add_rows_at(std::span<const RowTarget>(&row, 1),
+                jl.data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, order);
   }
 }
 
@@ -233,10 +277,12 @@ int damalm(int n, int phases, std::span<const double> polar, std::span<const Pha
   symind(symbol, symmetry.main_order, symmetry.dihedral, symmetry.group_order);
   result.amplitude.assign(phases, AmplitudeSet(order, npts));
   result.intensity.assign(indxij(phases, phases), std::vector<double>(npts, 0.0));
+  std::vector<double> jl;
   for (int i = 0; i < n; ++i) {
     const int code = d[i][b[i] - 1];
     if (code == 0) continue;
-    add_atom(result.amplitude[code - 1], scale, &polar[3 * i], order, s, npts, bessel, symmetry);
+    add_atom(result.amplitude[code - 1], scale, &polar[3 * i], order, s, npts, bessel, symmetry,
+             jl);
   }
   pair_intensities(result, phases, order, npts, std::vector<bool>(phases + 1, true));
   return symmetry.main_order;
@@ -341,10 +387,13 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
       return p == m.rows[0].phase ? 0 : (rows == 2 && p == m.rows[1].phase ? 1 : 2);
     };
     static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
-    double radial[2 * packed_count(50)];
+    // Each point's j_l are taken just before its rows (a few lines of the table per point),
+    // with no list of every point's values kept between them.
+    double jl[51];
+    const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
     for (int k = 1; k <= npts; ++k) {
-      radial_row(m.r, order, s[k - 1], bessel, radial);
+      bessel.values(s[k - 1] * m.r, order, jl);
       const double* from[2] = {};
       const double* angle[2] = {};
       double* to[2] = {};
@@ -359,15 +408,22 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
       const double* other =
           others == 1 ? reinterpret_cast<const double*>(point_after(other_phase, k)) : nullptr;
       double sums[5];
-      kernel(from, angle, to, other, radial, order, sums);
+      kernel(from, angle, to, other, jl, stores, order, sums);
       for (const Pair& c : pairs) {
         (*columns)[indxij(c.p, c.q) - 1][k - 1] = c.factor * sums[place[role(c.p)][role(c.q)]];
       }
     }
     return;
   }
+  // Every moved atom's radial values at every point, then point by point.
+  std::vector<std::vector<double>> jl(moves.size());
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    radial_values(moves[i].r, order, s, npts, bessel, jl[i]);
+  }
+  const RadialStores& stores = radial_stores(order);
   for (int k = 1; k <= npts; ++k) {
-    for (const AtomRows& m : moves) {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const AtomRows& m = moves[i];
       std::array<RowTarget, 2> targets;
       for (int t = 0; t < m.count; ++t) {
         const Row& row = m.rows[t];
@@ -375,8 +431,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
         const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
         targets[t] = {target, start, angular.data() + row.angular};
       }
-      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), m.r, order, s[k - 1],
-                  bessel);
+      add_rows_at(std::span<const RowTarget>(targets.data(), m.count),
+                  jl[i].data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, order);
     }
     for (const Pair& c : pairs) {
       (*columns)[indxij(c.p, c.q) - 1][k - 1] =

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "num/sorting.hpp"                    // for hunt
+#include "num/vector_clones.hpp"              // for PELMO_VECTOR_CLONES
 #include "sasdata/curve_rebinning.hpp"        // for aigrid, resolution_stride
 #include "sasdata/dummy_atom_amplitudes.hpp"  // for damalm, indxij
 
@@ -177,29 +179,65 @@ void plan_regridding(const std::vector<double>& knots, Setting& setting) {
       plan.interval[at] = j - 1;
     }
   }
+  if (!plan.usable) return;
+  plan.weights = setting.weights;
+  const std::size_t blocks = (setting.n + 3) / 4, entries = 4 * blocks * setting.nfold;
+  plan.block_interval.assign(entries, 0);
+  plan.block_offset.assign(entries, 0.0);
+  plan.block_step.assign(entries, 1.0);
+  plan.block_weight.assign(entries, 0.0);
+  for (int i = 0; i < setting.n; ++i) {
+    for (int f = 0; f < setting.nfold; ++f) {
+      const std::size_t at = static_cast<std::size_t>(i) * resolution_stride + f;
+      const std::size_t to = 4 * ((i / 4) * static_cast<std::size_t>(setting.nfold) + f) + i % 4;
+      const int a = plan.interval[at];
+      plan.block_interval[to] = a;
+      plan.block_offset[to] = setting.nodes[at] - knots[a];
+      plan.block_step[to] = knots[a + 1] - knots[a];
+      plan.block_weight[to] = setting.weights[at];
+    }
+  }
+}
+
+// Whether two lists hold the same values bit for bit (a plan or model made from one is then
+// the one the other would give); one block comparison instead of a comparison per value, as
+// every trial makes these checks on lists of thousands.
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 bool plan_current(const std::vector<double>& knots, const Setting& setting) {
   const RegridPlan& plan = setting.plan;
-  return plan.n == setting.n && plan.nfold == setting.nfold && plan.knots == knots &&
-         plan.nodes == setting.nodes;
+  return plan.n == setting.n && plan.nfold == setting.nfold && same_bits(plan.knots, knots) &&
+         same_bits(plan.nodes, setting.nodes) &&
+         (!plan.usable || same_bits(plan.weights, setting.weights));
 }
 
 // aigrid and coldot of one curve by the plan: the same interpolation and sums, no search.
-void smear_planned(const std::vector<double>& knots, const Setting& setting,
-                   const std::vector<double>& y, std::vector<double>& model) {
+// Four s points go side by side, each with its own sum over its abscissae in their order, so
+// that the divisions of four points share one vector instruction.
+PELMO_VECTOR_CLONES void smear_planned(const Setting& setting, const std::vector<double>& y,
+                                       std::vector<double>& model) {
+  using Four = double __attribute__((vector_size(32)));
   const RegridPlan& plan = setting.plan;
+  const auto at = [](const double* p, Four& v) { std::memcpy(&v, p, sizeof v); };
   model.assign(setting.n, 0.0);
-  for (int i = 0; i < setting.n; ++i) {
-    const std::size_t column = static_cast<std::size_t>(i) * resolution_stride;
-    double sum = 0.0;
+  const int blocks = (setting.n + 3) / 4;
+  for (int b = 0; b < blocks; ++b) {
+    Four sum = {0.0, 0.0, 0.0, 0.0};
     for (int f = 0; f < setting.nfold; ++f) {
-      const int a = plan.interval[column + f];
-      const double x = setting.nodes[column + f];
-      const double value = y[a] + (x - knots[a]) * (y[a + 1] - y[a]) / (knots[a + 1] - knots[a]);
-      sum += value * setting.weights[column + f];
+      const std::size_t entry = 4 * (static_cast<std::size_t>(b) * setting.nfold + f);
+      const int* a = plan.block_interval.data() + entry;
+      const Four low = {y[a[0]], y[a[1]], y[a[2]], y[a[3]]};
+      const Four high = {y[a[0] + 1], y[a[1] + 1], y[a[2] + 1], y[a[3] + 1]};
+      Four offset, step, weight;
+      at(plan.block_offset.data() + entry, offset);
+      at(plan.block_step.data() + entry, step);
+      at(plan.block_weight.data() + entry, weight);
+      sum += (low + offset * (high - low) / step) * weight;
     }
-    model[i] = sum;
+    for (int u = 0; u < 4 && 4 * b + u < setting.n; ++u) model[4 * b + u] = sum[u];
   }
 }
 
@@ -215,8 +253,10 @@ void synthesise_setting(const Run& run, const PhaseAmplitudes& amplitudes, Setti
   for (Curve& curve : setting.curves) {
     std::vector<double> knot_curve = contrast_curve(amplitudes, run.phases, curve.contrast);
     if (setting.plan.usable) {
-      if (knot_curve == curve.knot_model && static_cast<int>(curve.model.size()) == n) continue;
-      smear_planned(run.knots, setting, knot_curve, curve.model);
+      if (same_bits(knot_curve, curve.knot_model) && static_cast<int>(curve.model.size()) == n) {
+        continue;
+      }
+      smear_planned(setting, knot_curve, curve.model);
       curve.knot_model = std::move(knot_curve);
       continue;
     }
@@ -296,7 +336,8 @@ Score evaluate(Run& run, const PhaseAmplitudes& amplitudes) {
   for (int p = 0; p < run.phases; ++p) {
     const double v = run.desired_fraction[p];
     if (v > run.tiny) {
-      const float fraction = static_cast<float>(m.count[p]) / static_cast<float>(std::max(counted, 1));
+      const float fraction =
+          static_cast<float>(m.count[p]) / static_cast<float>(std::max(counted, 1));
       const double r = (fraction - v) / v;
       score.volume += r * r;
     }

@@ -54,10 +54,15 @@ struct Curve {
 // them, kept with the abscissae and knots they were found for; not usable when an abscissa
 // lies out of the knots' range (the regridding then warns on every call).
 struct RegridPlan {
-  std::vector<double> nodes, knots;
+  std::vector<double> nodes, weights, knots;
   int n = 0, nfold = 0;
   bool usable = false;
   std::vector<int> interval;  // 0-based start knot of each abscissa, stride 20
+  // The same per abscissa for blocks of four s points, the four side by side for each
+  // abscissa of the block: start knot, x − knot, knot interval and weight (a point past the
+  // end has weight 0).
+  std::vector<int> block_interval;
+  std::vector<double> block_offset, block_step, block_weight;
 };
 
 // One instrument setting: its s grid, resolution tables and curves.

@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <stdlib.h>  // for mkdtemp
 
 #include "annealing.hpp"
 #include "goal.hpp"
@@ -23,6 +27,28 @@ namespace {
 
 using namespace pelmo;
 using namespace pelmo::phasebead;
+
+// A folder of its own in the temporary folder, current while the benchmark runs and removed
+// with what it wrote afterwards.
+class BenchFolder {
+ public:
+  BenchFolder() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "phasebead_bench.XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  ~BenchFolder() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_, dir_;
+};
 
 void write_inputs() {
   DummyAtomModel model;
@@ -56,10 +82,7 @@ void write_inputs() {
 // (the amplitudes are then brought up to the move as well).
 void BM_PhasebeadTrial(benchmark::State& state) {
   const bool accept = state.range(0) != 0;
-  const auto previous = std::filesystem::current_path();
-  const auto dir = std::filesystem::temp_directory_path() / "pelmo_phasebead_bench";
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+  const BenchFolder folder;
   write_inputs();
   fill_sysinf();
   auto run = std::make_unique<Run>();
@@ -82,7 +105,6 @@ void BM_PhasebeadTrial(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(trial_value(*run, accept));
   }
   state.counters["atoms"] = run->model.count;
-  std::filesystem::current_path(previous);
 }
 BENCHMARK(BM_PhasebeadTrial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -229,6 +229,52 @@ TEST(PhasebeadGoal, NewAbscissaeAreSmearedAnew) {
   for (const Curve& c : setting.curves) expect_smeared_as_aigrid(run, setting, c);
 }
 
+TEST(PhasebeadGoal, SmearingByThePlanEqualsTheRegriddingForAnyPointCountAndFold) {
+  // Point counts that leave one to three points of a last block of four, folds of one to
+  // twenty abscissae, and weights changed alone after a smearing: every model has the bits of
+  // aigrid and coldot with the setting's abscissae and weights of the moment.
+  Workspace w;
+  write_ball_model("ball.pdb", 14.0, 3.0, 2);
+  write_inputs(2);
+  Prepared p = prepare(Answers{});
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  phasebead::Run& run = *p.run;
+  compute_amplitudes(run, run.amplitudes);
+  struct Case {
+    int n, nfold;
+    bool new_weights;
+  };
+  for (const Case c : {Case{37, 20, false}, Case{38, 7, false}, Case{39, 1, false},
+                       Case{40, 3, false}, Case{37, 20, true}}) {
+    SCOPED_TRACE(testing::Message() << c.n << " points, fold " << c.nfold);
+    Setting& setting = run.settings[0];
+    setting.n = c.n;
+    setting.nfold = c.nfold;
+    for (int i = 0; i < c.n; ++i) {
+      for (int j = 0; j < c.nfold; ++j) {
+        const double at = c.nfold > 1 ? j / (c.nfold - 1.0) : 0.5;
+        setting.nodes[20 * i + j] = setting.s[i] * (0.995 + 0.01 * at);
+        setting.weights[20 * i + j] = 1.0 / c.nfold;
+      }
+    }
+    evaluate(run, run.amplitudes);
+    if (c.new_weights) {
+      const std::vector<double> before = setting.curves[0].model;
+      for (int i = 0; i < c.n; ++i) {
+        for (int j = 0; j < c.nfold; ++j) {
+          setting.weights[20 * i + j] = 2.0 * (j + 1) / (c.nfold * (c.nfold + 1.0));
+        }
+      }
+      evaluate(run, run.amplitudes);
+      EXPECT_NE(setting.curves[0].model, before) << "the new weights are used";
+    }
+    for (const Curve& curve : setting.curves) {
+      ASSERT_EQ(static_cast<int>(curve.model.size()), c.n);
+      expect_smeared_as_aigrid(run, setting, curve);
+    }
+  }
+}
+
 TEST(PhasebeadGoal, FixedOverallScaleIsTheWeightedMeanOfTheCurveFactors) {
   Workspace w;
   write_ball_model("ball.pdb", 14.0, 3.0, 2);
