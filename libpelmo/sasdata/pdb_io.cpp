@@ -82,78 +82,37 @@ std::string bad_number_head(PdbNumber which, std::string_view verb) {
 }
 
 // Powers of ten held exactly in a double, for the fixed-point fields.
-constexpr double exact_tenths[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+constexpr double exact_tenths[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15};
 
-// A field of the common fixed-point form of a PDB record, as its digits and their scale:
-// the value is ±digits / 10^decimals.
-struct FixedPoint {
-  std::uint32_t digits = 0;
-  int decimals = 0;
-  bool negative = false;
-};
-
-// Eight bytes at a time (the first character in the lowest byte); each mask below holds the
-// top bit of every byte that is of its kind.
-constexpr std::uint64_t byte_ones = 0x0101010101010101;
-constexpr std::uint64_t byte_tops = 0x80 * byte_ones;
-constexpr std::uint64_t byte_lows = 0x7F * byte_ones;
-
-constexpr std::uint64_t bytes_equal(std::uint64_t bytes, char c) {
-  const std::uint64_t t = bytes ^ (static_cast<unsigned char>(c) * byte_ones);
-  return ~(((t & byte_lows) + byte_lows) | t | byte_lows);
-}
-
-constexpr std::uint64_t digit_bytes(std::uint64_t bytes) {
-  // A byte is a digit when its value less '0' (here an exclusive or, which borrows from no
-  // neighbour) is below 10.
-  const std::uint64_t t = bytes ^ ('0' * byte_ones);
-  return ~(((t & byte_lows) + (0x80 - 10) * byte_ones) | t) & byte_tops;
-}
-
-// The number of eight decimal digits, one to a byte, the most significant in the lowest byte.
-constexpr std::uint32_t eight_digits_value(std::uint64_t digits) {
-  digits = digits * 10 + (digits >> 8);
-  constexpr std::uint64_t pairs = 0x000000FF000000FF;
-  return static_cast<std::uint32_t>(
-      (((digits & pairs) * (100 + (1000000ULL << 32))) +
-       (((digits >> 16) & pairs) * (1 + (10000ULL << 32)))) >> 32);
-}
-
-// Reads a field of at most eight characters of the form blanks, an optional "-", digits, a
-// point and digits, then blanks ("  -1.250", at least one digit). False for any other field,
-// which then takes r02c2r1's full path. The test is made on all eight bytes at once, without
-// a branch per character: the fields are read for every atom of a model.
-inline bool scan_fixed_point(std::uint64_t bytes, FixedPoint& field) {
-  const std::uint64_t blank = bytes_equal(bytes, ' ');
-  const std::uint64_t minus = bytes_equal(bytes, '-');
-  const std::uint64_t point = bytes_equal(bytes, '.');
-  const std::uint64_t digit = digit_bytes(bytes);
-  const std::uint64_t filled = byte_tops & ~blank;
-  if ((blank | minus | point | digit) != byte_tops || digit == 0) return false;
-  // The characters between the first and the last that are not blank.
-  const int first = std::countr_zero(filled), last = 63 - std::countl_zero(filled);
-  const std::uint64_t inner = (~std::uint64_t{0} << first) & (~std::uint64_t{0} >> (63 - last));
-  if ((blank & inner) != 0 || (minus & ~(std::uint64_t{1} << first)) != 0 ||
-      (point & (point - 1)) != 0) {
-    return false;
+// The common field of a PDB record, blanks, an optional "-", digits, a point and digits, then
+// blanks ("  -1.250"): read as its digits over a power of ten, one division of two exact
+// doubles, which is the correctly rounded value r02c2r1 gives. False for any other field,
+// which then takes r02c2r1's full path. The fields are read for every atom of a model, and
+// the general converter took a third of the reading time of all fields (pdb_io_bench).
+inline bool read_fixed_point(std::string_view field, double& value) {
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  const auto is_digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+  while (p < end && *p == ' ') ++p;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t digits = 0;
+  const char* const integer_start = p;
+  for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  std::ptrdiff_t count = p - integer_start, decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction_start = ++p;
+    for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    decimals = p - fraction_start;
+    count += decimals;
   }
-  // The digits' values with the point's byte taken out, the last digit moved to the top byte
-  // and zeros (leading digits) below the first.
-  std::uint64_t values = (bytes ^ ('0' * byte_ones)) & ((digit >> 7) * 0xFF);
-  const std::uint64_t before_point = point != 0 ? point - 1 : 0;
-  values = ((values & before_point) << 8) | (values & ~before_point);
-  field.digits = eight_digits_value(values << (63 - last));
-  // Every character after the point is a digit.
-  field.decimals = point != 0 ? (last - std::countr_zero(point)) >> 3 : 0;
-  field.negative = minus != 0;
+  while (p < end && *p == ' ') ++p;
+  if (p != end || count == 0 || count > 15) return false;
+  const double magnitude =
+      decimals > 0 ? static_cast<double>(digits) / exact_tenths[decimals] : static_cast<double>(digits);
+  value = negative ? -magnitude : magnitude;
   return true;
-}
-
-// The correctly rounded double of a scanned field: a quotient of two exact doubles, the same
-// value r02c2r1 gives.
-inline double fixed_point_value(const FixedPoint& field) {
-  const double digits = static_cast<double>(field.digits);
-  return (field.negative ? -digits : digits) / exact_tenths[field.decimals];
 }
 
 // A field that is not of the common fixed-point form, through the general converter.
@@ -167,26 +126,45 @@ inline double fixed_point_value(const FixedPoint& field) {
   return v;
 }
 
-// Columns a..b (at most eight) of a record as eight bytes, the first character in the lowest
-// byte, blanks beyond the field and beyond the record.
-inline std::uint64_t field_bytes(std::string_view line, int a, int b) {
-  std::uint64_t bytes = ' ' * byte_ones;
-  if (static_cast<int>(line.size()) >= b) {
-    std::memcpy(&bytes, line.data() + (a - 1), static_cast<std::size_t>(b - a + 1));
-  } else {
-    const std::string_view field = columns(line, a, b);
-    std::memcpy(&bytes, field.data(), field.size());
-  }
-  if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
-  return bytes;
-}
-
 // The number in columns a..b of a record. Inline, so that the fields of one record are read
 // side by side (their divisions overlap).
 inline double field_value(std::string_view line, int a, int b, PdbNumber which, std::string_view verb) {
-  FixedPoint field;
-  if (scan_fixed_point(field_bytes(line, a, b), field)) return fixed_point_value(field);
-  return general_field_value(line, columns(line, a, b), which, verb);
+  const std::string_view field = columns(line, a, b);
+  double v = 0;
+  if (read_fixed_point(field, v)) return v;
+  return general_field_value(line, field, which, verb);
+}
+
+// The number of line ends in a text: one pass over the bytes, not a search per line. The
+// bytes are counted in runs short enough for a count of one byte, which the compiler keeps
+// sixteen or more to a vector.
+inline std::size_t count_line_ends(std::string_view text) {
+  constexpr std::size_t run = 240;
+  std::size_t count = 0, at = 0;
+  for (; at + run <= text.size(); at += run) {
+    unsigned char in_run = 0;
+    for (std::size_t k = 0; k < run; ++k) in_run += text[at + k] == '\n';
+    count += in_run;
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
+
+// The sum of the character codes of columns 14–20 of a record, blanks beyond its end.
+inline long long label_checksum(std::string_view line) {
+  if (line.size() >= 20) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, line.data() + 12, 8);  // columns 13–20
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    bytes &= ~std::uint64_t{0xFF};
+    constexpr std::uint64_t every_other = 0x00FF00FF00FF00FF;
+    const std::uint64_t pairs = (bytes & every_other) + ((bytes >> 8) & every_other);
+    return static_cast<long long>((pairs * 0x0001000100010001) >> 48);
+  }
+  long long sum = 0;
+  for (char c : columns(line, 14, 20)) sum += static_cast<unsigned char>(c);
+  for (int c = std::max(static_cast<int>(line.size()), 13); c < 20; ++c) sum += ' ';
+  return sum;
 }
 
 // The records of the unit loapdb reads. A file is taken as one block (mapped, or read when it
@@ -220,14 +198,7 @@ class PdbRecords {
   // At most the number of records left: a bound for the atom table.
   std::size_t records_left() const {
     if (!whole_) return 0;
-    std::size_t count = 1;
-    const char* p = text_.data() + at_;
-    const char* const end = text_.data() + text_.size();
-    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-      ++count;
-      p = static_cast<const char*>(found) + 1;
-    }
-    return count;
+    return 1 + count_line_ends(text_.substr(at_));
   }
   // Leaves the unit just after the last record taken, as a reader of single records would.
   ~PdbRecords() {
@@ -287,9 +258,7 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
       break;
     }
     ++atoms.count;
-    for (char c : columns(line, 14, 20)) atoms.checksum += static_cast<unsigned char>(c);
-    // Columns of 14–20 beyond a short record count as blanks.
-    for (int c = std::max(static_cast<int>(line.size()), 13); c < 20; ++c) atoms.checksum += ' ';
+    atoms.checksum += label_checksum(line);
     if (fields.labels) atoms.labels.emplace_back(columns(line, 12, 27));
     if (fields.centre || fields.coordinates) {
       constexpr PdbNumber xyz = PdbNumber::coordinate;
