@@ -68,9 +68,9 @@ void centre_of(const std::string& path) {
   close_unit(unit);
 }
 
-// The same records many times over, in a file large enough to be mapped rather than read:
-// it holds the atoms of the small file as often, or stops as the small file does.
-void compare_with_mapped_copies(std::string_view text, bool small_read, const AtomList& small) {
+// The same records many times over, in a file of more than 64 KB: it holds the atoms of the
+// small file as often, or stops as the small file does.
+void compare_with_many_copies(std::string_view text, bool small_read, const AtomList& small) {
   std::string copy(text);
   if (copy.empty() || copy.back() != '\n') copy += '\n';
   const std::size_t copies = (std::size_t{1} << 16) / copy.size() + 1;
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AtomList atoms;
   read_model(path, 3, atoms);
   const bool whole = read_model(path, -1, atoms);
-  compare_with_mapped_copies(as_text(data, size), whole, atoms);
+  compare_with_many_copies(as_text(data, size), whole, atoms);
   if (whole && write_model(scratch_path("written.pdb"), atoms)) {
     const std::string written = file_bytes(scratch_path("written.pdb"));
     AtomList again;

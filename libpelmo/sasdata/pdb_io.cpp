@@ -167,16 +167,17 @@ inline long long label_checksum(std::string_view line) {
   return sum;
 }
 
-// The records of the unit loapdb reads. A file is taken as one block (mapped, or read when it
-// is small or no regular file) and split in place; the console, line by line. A model's file
-// of a hundred thousand atoms read record by record spent a fifth of its time in the line
-// reader.
+// The records of the unit loapdb reads. A file is read as one block and split in place; the
+// console, line by line. A model's file of a hundred thousand atoms read record by record
+// spent a fifth of its time in the line reader. (A mapping of the file would save the copy,
+// about a tenth of the read, but a file that another program shortens meanwhile would then
+// stop this one with a bus error.)
 class PdbRecords {
  public:
   explicit PdbRecords(int unit) : unit_(unit), block_(kept_block()) {
     whole_ = unit_is_open(unit) && !unit_file_name(unit).empty() &&
-             take_remaining_records(unit, block_) == io_success;
-    if (whole_) text_ = block_.text();
+             read_remaining_records(unit, block_) == io_success;
+    if (whole_) text_ = block_;
   }
   // The next record without its line end (a CR before it dropped); the status of read_line.
   int next(std::string_view& line) {
@@ -203,22 +204,22 @@ class PdbRecords {
   // Leaves the unit just after the last record taken, as a reader of single records would.
   ~PdbRecords() {
     if (whole_ && at_ < text_.size()) unread_bytes(unit_, text_.size() - at_);
-    block_.release(kept_bytes);
+    if (block_.capacity() > kept_bytes) std::string().swap(block_);
   }
   PdbRecords(const PdbRecords&) = delete;
   PdbRecords& operator=(const PdbRecords&) = delete;
 
  private:
-  // The block of this thread, its buffer kept between reads up to kept_bytes: a program that
+  // The block buffer of this thread, kept between reads up to kept_bytes: a program that
   // reads its models one after the other then neither allocates nor pages the buffer in again.
   static constexpr std::size_t kept_bytes = std::size_t{64} << 20;
-  static RecordBlock& kept_block() {
-    thread_local RecordBlock block;
+  static std::string& kept_block() {
+    thread_local std::string block;
     return block;
   }
 
   int unit_;
-  RecordBlock& block_;
+  std::string& block_;
   std::string_view text_;
   bool whole_ = false;
   std::size_t at_ = 0;

@@ -18,10 +18,7 @@
 #include <map>
 #include <memory>
 
-#include <fcntl.h>     // for open (a file taken as a mapped block)
-#include <sys/mman.h>  // for mmap
-#include <sys/stat.h>  // for fstat
-#include <unistd.h>    // for getpid (scratch and temporary file names), close
+#include <unistd.h>  // for getpid (scratch and temporary file names)
 
 #include "sys/failure.hpp"  // for fail (a log or result that cannot be written)
 
@@ -464,71 +461,6 @@ int read_remaining_records(int unit, std::string& block) {
   if (in.bad()) return last_error_or(io_bad_record);
   in.clear();
   return io_success;
-}
-
-namespace {
-
-// Below this many bytes a block is read rather than mapped: mapping and unmapping cost more
-// than the copy of a small file.
-constexpr std::streamoff smallest_mapped_block = std::streamoff{1} << 16;
-
-// Maps bytes from..to of the regular file at path, read-only; false when the file is of
-// another kind or size than the stream saw (then the block is read instead).
-bool map_file_part(const std::string& path, std::streamoff from, std::streamoff to,
-                   void*& mapping, std::size_t& mapped_bytes, std::string_view& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat facts {};
-  const bool same_file = ::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size == to;
-  void* start = MAP_FAILED;
-  const std::streamoff page = ::sysconf(_SC_PAGESIZE);
-  const std::streamoff first = page > 0 ? from - from % page : 0;
-  if (same_file) {
-    start = ::mmap(nullptr, static_cast<std::size_t>(to - first), PROT_READ,
-                   MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(first));
-  }
-  ::close(fd);
-  if (start == MAP_FAILED) return false;
-  mapping = start;
-  mapped_bytes = static_cast<std::size_t>(to - first);
-  text = std::string_view(static_cast<const char*>(start) + (from - first),
-                          static_cast<std::size_t>(to - from));
-  return true;
-}
-
-}  // namespace
-
-void RecordBlock::release(std::size_t kept_bytes) {
-  if (mapping_) ::munmap(mapping_, mapped_bytes_);
-  mapping_ = nullptr;
-  mapped_bytes_ = 0;
-  text_ = {};
-  if (buffer_.capacity() > kept_bytes) std::string().swap(buffer_);
-}
-
-int take_remaining_records(int unit, RecordBlock& block) {
-  block.release();
-  UnitFile* file = find_unit(unit);
-  if (file && file->spec.form == FileForm::formatted &&
-      file->spec.access == FileAccess::sequential) {
-    begin_read(*file);
-    std::fstream& in = file->stream;
-    const std::streamoff from = in.tellg();
-    const std::streamoff to = end_offset(in, from);
-    if (from >= 0 && to - from >= smallest_mapped_block &&
-        map_file_part(file->written_path(), from, to, block.mapping_, block.mapped_bytes_,
-                      block.text_)) {
-      // The unit stands after the records the block holds, as after a read of them.
-      in.seekg(to);
-      if (in.good()) return io_success;
-      block.release();
-      in.clear();
-      in.seekg(from);
-    }
-  }
-  const int status = read_remaining_records(unit, block.buffer_);
-  block.text_ = block.buffer_;
-  return status;
 }
 
 int unread_bytes(int unit, std::size_t count) {

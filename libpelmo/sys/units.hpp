@@ -126,33 +126,6 @@ int read_line(int unit, std::string& line);
 // with their line ends as stored, for a reader that splits them in place; the unit is left at
 // the end of the file. io_wrong_access for the console and for other kinds of unit.
 int read_remaining_records(int unit, std::string& block);
-// The formatted records of a file unit from a read position to the end, held in place for a
-// reader that splits them: a regular file of some size is mapped into memory, any other (a
-// small file, a pipe, a device) read into a buffer that the block keeps for its next use.
-class RecordBlock {
- public:
-  RecordBlock() = default;
-  ~RecordBlock() { release(); }
-  RecordBlock(const RecordBlock&) = delete;
-  RecordBlock& operator=(const RecordBlock&) = delete;
-  // The records with their line ends as stored.
-  std::string_view text() const { return text_; }
-  // True when the text is a mapping of the file rather than a copy.
-  bool mapped() const { return mapping_ != nullptr; }
-  // Lets the text go; the buffer is kept up to kept_bytes of capacity.
-  void release(std::size_t kept_bytes = ~std::size_t{0});
-
- private:
-  friend int take_remaining_records(int unit, RecordBlock& block);
-  void* mapping_ = nullptr;
-  std::size_t mapped_bytes_ = 0;
-  std::string buffer_;
-  std::string_view text_;
-};
-// Takes the formatted records of a file unit from its read position to the end as one block,
-// as read_remaining_records does, without copying a regular file; the unit is left at the end
-// of the file. io_wrong_access for the console and for other kinds of unit.
-int take_remaining_records(int unit, RecordBlock& block);
 // Steps the read position of a file unit back by count bytes, for a reader that took a block
 // with read_remaining_records and stopped before its end: the next read starts where it stopped.
 int unread_bytes(int unit, std::size_t count);

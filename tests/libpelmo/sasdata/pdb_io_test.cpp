@@ -243,9 +243,8 @@ TEST(LoaPdb, FixedPointFieldsAreTheNearestDoubles) {
   }
 }
 
-TEST(LoaPdb, MappedCopiedAndPipedFilesGiveTheSameAtoms) {
-  // A model large enough to be mapped, with header lines before it (so the block starts in
-  // the middle of a page), CR-LF ends on some records, a TER card and no line end after the
+TEST(LoaPdb, LargeSmallAndPipedFilesGiveTheSameAtoms) {
+  // A model of some size, with header lines before it (so the block starts after them), CR-LF ends on some records, a TER card and no line end after the
   // last record; read whole from the file, from a pipe, and from a small file of its last
   // records, then cut short by the capacity.
   std::mt19937 random(4409);
@@ -298,9 +297,9 @@ TEST(LoaPdb, MappedCopiedAndPipedFilesGiveTheSameAtoms) {
     read_line(pdb_unit, next_line);
     close_unit(pdb_unit);
   };
-  AtomList mapped, piped, small, cut;
-  std::string after_mapped, after_piped, after_small, after_cut;
-  read_after_header("large.pdb", -1, mapped, after_mapped);
+  AtomList large, piped, small, cut;
+  std::string after_large, after_piped, after_small, after_cut;
+  read_after_header("large.pdb", -1, large, after_large);
   {
     const std::jthread feeder([&] { write("piped.pdb", 0); });
     read_after_header("piped.pdb", -1, piped, after_piped);
@@ -308,18 +307,18 @@ TEST(LoaPdb, MappedCopiedAndPipedFilesGiveTheSameAtoms) {
   read_after_header("small.pdb", -1, small, after_small);
   read_after_header("large.pdb", 1500, cut, after_cut);
   std::remove("piped.pdb");
-  ASSERT_EQ(mapped.count, 2000);
-  EXPECT_EQ(mapped.xyz, xyz);
-  EXPECT_EQ(mapped.labels[1999], "  CA  ALA A2000 ");
-  EXPECT_EQ(mapped.occupancy, std::vector<double>(2000, 1.0));
-  EXPECT_EQ(mapped.b_factor, std::vector<double>(2000, 20.0));
-  EXPECT_EQ(piped.xyz, mapped.xyz);
-  EXPECT_EQ(piped.labels, mapped.labels);
-  EXPECT_EQ(piped.checksum, mapped.checksum);
+  ASSERT_EQ(large.count, 2000);
+  EXPECT_EQ(large.xyz, xyz);
+  EXPECT_EQ(large.labels[1999], "  CA  ALA A2000 ");
+  EXPECT_EQ(large.occupancy, std::vector<double>(2000, 1.0));
+  EXPECT_EQ(large.b_factor, std::vector<double>(2000, 20.0));
+  EXPECT_EQ(piped.xyz, large.xyz);
+  EXPECT_EQ(piped.labels, large.labels);
+  EXPECT_EQ(piped.checksum, large.checksum);
   ASSERT_EQ(small.count, 40);
   EXPECT_EQ(std::vector<double>(small.xyz.begin(), small.xyz.end()),
             std::vector<double>(xyz.end() - 120, xyz.end()));
-  EXPECT_EQ(after_mapped, "");
+  EXPECT_EQ(after_large, "");
   // Cut short, the unit goes on just after the atom that found the table full.
   ASSERT_EQ(cut.count, 1500);
   EXPECT_EQ(std::vector<double>(cut.xyz.begin(), cut.xyz.end()),
