@@ -68,6 +68,28 @@ void centre_of(const std::string& path) {
   close_unit(unit);
 }
 
+// The same records many times over, in a file of more than 64 KB: it holds the atoms of the
+// small file as often, or stops as the small file does.
+void compare_with_many_copies(std::string_view text, bool small_read, const AtomList& small) {
+  std::string copy(text);
+  if (copy.empty() || copy.back() != '\n') copy += '\n';
+  const std::size_t copies = (std::size_t{1} << 16) / copy.size() + 1;
+  std::string large;
+  large.reserve(copies * copy.size());
+  for (std::size_t k = 0; k < copies; ++k) large += copy;
+  const std::string path = write_scratch("copies.pdb", large);
+  AtomList atoms;
+  const bool read = read_model(path, -1, atoms);
+  PELMO_FUZZ_CHECK(read == small_read);
+  if (!read) return;
+  PELMO_FUZZ_CHECK(static_cast<std::size_t>(atoms.count) == copies * static_cast<std::size_t>(small.count));
+  PELMO_FUZZ_CHECK(atoms.checksum == static_cast<long long>(copies) * small.checksum);
+  for (std::size_t k = 0; k < atoms.xyz.size(); ++k) {
+    const double a = atoms.xyz[k], b = small.xyz[k % small.xyz.size()];
+    PELMO_FUZZ_CHECK(a == b || (std::isnan(a) && std::isnan(b)));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = write_scratch("model.pdb", as_text(data, size));
   AtomList atoms;
   read_model(path, 3, atoms);
-  if (read_model(path, -1, atoms) && write_model(scratch_path("written.pdb"), atoms)) {
+  const bool whole = read_model(path, -1, atoms);
+  compare_with_many_copies(as_text(data, size), whole, atoms);
+  if (whole && write_model(scratch_path("written.pdb"), atoms)) {
     const std::string written = file_bytes(scratch_path("written.pdb"));
     AtomList again;
     PELMO_FUZZ_CHECK(read_model(scratch_path("written.pdb"), -1, again));

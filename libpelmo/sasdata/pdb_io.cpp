@@ -4,6 +4,7 @@
 #include "sasdata/pdb_io.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -134,14 +135,49 @@ inline double field_value(std::string_view line, int a, int b, PdbNumber which, 
   return general_field_value(line, field, which, verb);
 }
 
+// The number of line ends in a text: one pass over the bytes, not a search per line. The
+// bytes are counted in runs short enough for a count of one byte, which the compiler keeps
+// sixteen or more to a vector.
+inline std::size_t count_line_ends(std::string_view text) {
+  constexpr std::size_t run = 240;
+  std::size_t count = 0, at = 0;
+  for (; at + run <= text.size(); at += run) {
+    unsigned char in_run = 0;
+    for (std::size_t k = 0; k < run; ++k) in_run += text[at + k] == '\n';
+    count += in_run;
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n';
+  return count;
+}
+
+// The sum of the character codes of columns 14–20 of a record, blanks beyond its end.
+inline long long label_checksum(std::string_view line) {
+  if (line.size() >= 20) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, line.data() + 12, 8);  // columns 13–20
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    bytes &= ~std::uint64_t{0xFF};
+    constexpr std::uint64_t every_other = 0x00FF00FF00FF00FF;
+    const std::uint64_t pairs = (bytes & every_other) + ((bytes >> 8) & every_other);
+    return static_cast<long long>((pairs * 0x0001000100010001) >> 48);
+  }
+  long long sum = 0;
+  for (char c : columns(line, 14, 20)) sum += static_cast<unsigned char>(c);
+  for (int c = std::max(static_cast<int>(line.size()), 13); c < 20; ++c) sum += ' ';
+  return sum;
+}
+
 // The records of the unit loapdb reads. A file is read as one block and split in place; the
 // console, line by line. A model's file of a hundred thousand atoms read record by record
-// spent a fifth of its time in the line reader.
+// spent a fifth of its time in the line reader. (A mapping of the file would save the copy,
+// about a tenth of the read, but a file that another program shortens meanwhile would then
+// stop this one with a bus error.)
 class PdbRecords {
  public:
   explicit PdbRecords(int unit) : unit_(unit), block_(kept_block()) {
     whole_ = unit_is_open(unit) && !unit_file_name(unit).empty() &&
              read_remaining_records(unit, block_) == io_success;
+    if (whole_) text_ = block_;
   }
   // The next record without its line end (a CR before it dropped); the status of read_line.
   int next(std::string_view& line) {
@@ -150,9 +186,9 @@ class PdbRecords {
       line = line_;
       return io;
     }
-    if (at_ >= block_.size()) return io_end_of_file;
-    const char* begin = block_.data() + at_;
-    const std::size_t rest = block_.size() - at_;
+    if (at_ >= text_.size()) return io_end_of_file;
+    const char* begin = text_.data() + at_;
+    const std::size_t rest = text_.size() - at_;
     const auto* end = static_cast<const char*>(std::memchr(begin, '\n', rest));
     const std::size_t length = end ? static_cast<std::size_t>(end - begin) : rest;
     at_ += end ? length + 1 : length;
@@ -163,18 +199,11 @@ class PdbRecords {
   // At most the number of records left: a bound for the atom table.
   std::size_t records_left() const {
     if (!whole_) return 0;
-    std::size_t count = 1;
-    const char* p = block_.data() + at_;
-    const char* const end = block_.data() + block_.size();
-    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-      ++count;
-      p = static_cast<const char*>(found) + 1;
-    }
-    return count;
+    return 1 + count_line_ends(text_.substr(at_));
   }
   // Leaves the unit just after the last record taken, as a reader of single records would.
   ~PdbRecords() {
-    if (whole_ && at_ < block_.size()) unread_bytes(unit_, block_.size() - at_);
+    if (whole_ && at_ < text_.size()) unread_bytes(unit_, text_.size() - at_);
     if (block_.capacity() > kept_bytes) std::string().swap(block_);
   }
   PdbRecords(const PdbRecords&) = delete;
@@ -191,6 +220,7 @@ class PdbRecords {
 
   int unit_;
   std::string& block_;
+  std::string_view text_;
   bool whole_ = false;
   std::size_t at_ = 0;
   std::string line_;
@@ -229,9 +259,7 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
       break;
     }
     ++atoms.count;
-    for (char c : columns(line, 14, 20)) atoms.checksum += static_cast<unsigned char>(c);
-    // Columns of 14–20 beyond a short record count as blanks.
-    for (int c = std::max(static_cast<int>(line.size()), 13); c < 20; ++c) atoms.checksum += ' ';
+    atoms.checksum += label_checksum(line);
     if (fields.labels) atoms.labels.emplace_back(columns(line, 12, 27));
     if (fields.centre || fields.coordinates) {
       constexpr PdbNumber xyz = PdbNumber::coordinate;
@@ -240,7 +268,9 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
       const double z = field_value(line, 47, 54, xyz, verb);
       sums[0] += x, sums[1] += y, sums[2] += z;
       if (fields.coordinates && atoms.count <= limit) {
-        atoms.xyz.insert(atoms.xyz.end(), {x, y, z});
+        atoms.xyz.push_back(x);
+        atoms.xyz.push_back(y);
+        atoms.xyz.push_back(z);
       }
     }
     if (fields.occupancy) {

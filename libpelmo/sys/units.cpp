@@ -416,6 +416,21 @@ int read_line(int unit, std::string& line) {
   return io_success;
 }
 
+namespace {
+
+// The offset of the end of a stream that stands at from, left there; -1 for a stream that
+// cannot seek (a pipe), which is then left as it was rather than failed.
+std::streamoff end_offset(std::fstream& in, std::streamoff from) {
+  if (from < 0) return -1;
+  in.seekg(0, std::ios::end);
+  const std::streamoff to = in.tellg();
+  in.clear();
+  in.seekg(from);
+  return to;
+}
+
+}  // namespace
+
 int read_remaining_records(int unit, std::string& block) {
   UnitFile* file = find_unit(unit);
   if (!file || file->spec.form != FileForm::formatted ||
@@ -430,9 +445,7 @@ int read_remaining_records(int unit, std::string& block) {
   // The block is sized without being emptied first, so a buffer that a caller keeps from
   // read to read is not cleared again each time.
   const std::streamoff from = in.tellg();
-  in.seekg(0, std::ios::end);
-  const std::streamoff to = in.tellg();
-  in.seekg(from);
+  const std::streamoff to = end_offset(in, from);
   std::size_t taken = 0;
   if (from >= 0 && to > from) {
     block.resize(static_cast<std::size_t>(to - from));

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>  // for mkfifo
 
 #include "sys/failure.hpp"
 #include "sys/number_text.hpp"
@@ -179,6 +184,146 @@ TEST(LoaPdb, NumberFieldsReadAsTheTextConverterReadsThem) {
     EXPECT_EQ(atoms.occupancy[k], r02c2r1(fields[k].substr(2), status)) << fields[k];
     EXPECT_EQ(atoms.b_factor[k], r02c2r1(fields[k].substr(0, 6), status)) << fields[k];
   }
+}
+
+// A record of the common layout with the given coordinate, occupancy and B-factor fields.
+std::string atom_record(int serial, const std::string& x, const std::string& y,
+                        const std::string& z, const std::string& occupancy,
+                        const std::string& b_factor) {
+  char head[40];
+  std::snprintf(head, sizeof head, "ATOM  %5d  CA  ALA A%4d    ", serial % 100000, serial % 10000);
+  return head + x + y + z + occupancy + b_factor + "           C";
+}
+
+TEST(LoaPdb, FixedPointFieldsAreTheNearestDoubles) {
+  // strtod gives the double nearest to each decimal: the hard cases of a quotient of digits
+  // by a power of ten (halfway neighbours, the longest fields, zeros of either sign, no
+  // integer or no fraction digits), then random fields of every scale, eight characters wide
+  // for the coordinates and six for the occupancy and B factor.
+  std::vector<std::string> wide = {"-999.999", "9999.999", "   0.001", "0.000001", ".0000001",
+                                   "1234567.", "99999999", "-0.00000", "  -0.0  ", "   2.675",
+                                   "   0.3  ", "-9999.99", "    -.5 ", "       7", "8.765432",
+                                   "-1.23456", "   1.005", "  0.1   "};
+  std::vector<std::string> narrow = {"999999", "-99.99", "  0.01", ".00001", "-.0001", "1.0000",
+                                     " -0.00", " 2.675", "0.3   ",
+                                     "99999.", "    -1"};
+  std::mt19937 random(7031);
+  const auto add_random = [&](std::vector<std::string>& list, int width) {
+    const int decimals = static_cast<int>(random() % (width - 1));
+    const double span = std::pow(10.0, static_cast<int>(random() % (width - 2)));
+    const double v = (static_cast<double>(random()) / random.max() - 0.5) * span;
+    char field[32];
+    std::snprintf(field, sizeof field, "%*.*f", width, decimals, v);
+    if (static_cast<int>(std::string(field).size()) == width) list.push_back(field);
+  };
+  for (int k = 0; k < 4000; ++k) add_random(wide, 8), add_random(narrow, 6);
+  std::ofstream out("fixed.pdb");
+  const std::size_t count = wide.size();
+  const auto other = [&](std::size_t k) { return wide[(k + 1) % count]; };
+  const auto occupancy = [&](std::size_t k) { return narrow[k % narrow.size()]; };
+  const auto b_factor = [&](std::size_t k) { return narrow[(k + 3) % narrow.size()]; };
+  for (std::size_t k = 0; k < count; ++k) {
+    out << atom_record(static_cast<int>(k + 1), wide[k], other(k), "   1.000", occupancy(k),
+                       b_factor(k))
+        << "\n";
+  }
+  out.close();
+  AtomList atoms;
+  PdbFields all;
+  all.occupancy = all.b_factor = true;
+  read_file("fixed.pdb", -1, "", all, atoms);
+  ASSERT_EQ(atoms.count, static_cast<int>(count));
+  const auto nearest = [](const std::string& field) { return std::strtod(field.c_str(), nullptr); };
+  for (std::size_t k = 0; k < count; ++k) {
+    EXPECT_EQ(atoms.xyz[3 * k], nearest(wide[k])) << '"' << wide[k] << '"';
+    EXPECT_EQ(std::signbit(atoms.xyz[3 * k]), std::signbit(nearest(wide[k]))) << '"' << wide[k] << '"';
+    EXPECT_EQ(atoms.xyz[3 * k + 1], nearest(other(k))) << '"' << other(k) << '"';
+    EXPECT_EQ(atoms.occupancy[k], nearest(occupancy(k))) << '"' << occupancy(k) << '"';
+    EXPECT_EQ(atoms.b_factor[k], nearest(b_factor(k))) << '"' << b_factor(k) << '"';
+  }
+}
+
+TEST(LoaPdb, LargeSmallAndPipedFilesGiveTheSameAtoms) {
+  // A model of some size, with header lines before it (so the block starts after them), CR-LF ends on some records, a TER card and no line end after the
+  // last record; read whole from the file, from a pipe, and from a small file of its last
+  // records, then cut short by the capacity.
+  std::mt19937 random(4409);
+  const auto coordinate = [&] {
+    char field[16];
+    std::snprintf(field, sizeof field, "%8.3f", static_cast<double>(random() % 2000001) / 1000 - 1000);
+    return std::string(field);
+  };
+  std::vector<std::string> records = {"HEADER    SOME MODEL", "REMARK   1 ONE", "REMARK   2 TWO"};
+  for (int k = 1; k <= 2000; ++k) {
+    records.push_back(atom_record(k, coordinate(), coordinate(), coordinate(), "  1.00", " 20.00"));
+    if (k % 7 == 0) records.back() += '\r';
+    if (k == 1000) records.push_back("TER");
+  }
+  const auto write = [&](const std::string& path, std::size_t first) {
+    std::ofstream out(path, std::ios::binary);
+    for (std::size_t k = first; k < records.size(); ++k) {
+      out << records[k] << (k + 1 < records.size() ? "\n" : "");
+    }
+  };
+  write("large.pdb", 0);
+  write("small.pdb", records.size() - 40);
+  ASSERT_EQ(mkfifo("piped.pdb", 0600), 0);
+  // The truth: each record's fields as strtod reads them.
+  std::vector<double> xyz;
+  for (const std::string& r : records) {
+    if (r.rfind("ATOM", 0) != 0) continue;
+    for (int c = 0; c < 3; ++c) xyz.push_back(std::strtod(r.substr(30 + 8 * c, 8).c_str(), nullptr));
+  }
+  PdbFields fields;
+  fields.labels = fields.occupancy = fields.b_factor = true;
+  const auto read_after_header = [&](const std::string& path, int capacity, AtomList& atoms,
+                                     std::string& next_line) {
+    OpenSpec spec;
+    spec.status = FileStatus::existing;
+    spec.read_only = true;
+    ASSERT_EQ(open_unit(pdb_unit, path, spec), 0);
+    std::string line;
+    for (int k = 0; k < 3 && path != "small.pdb"; ++k) ASSERT_EQ(read_line(pdb_unit, line), 0);
+    Capture capture;
+    try {
+      loapdb("READ", pdb_unit, capacity, "", fields, atoms);
+    } catch (const Failure& f) {
+      ADD_FAILURE() << path << ": " << f.what();
+      // A pipe's writer waits until every record is taken.
+      while (read_line(pdb_unit, line) == io_success) {
+      }
+    }
+    next_line.clear();
+    read_line(pdb_unit, next_line);
+    close_unit(pdb_unit);
+  };
+  AtomList large, piped, small, cut;
+  std::string after_large, after_piped, after_small, after_cut;
+  read_after_header("large.pdb", -1, large, after_large);
+  {
+    const std::jthread feeder([&] { write("piped.pdb", 0); });
+    read_after_header("piped.pdb", -1, piped, after_piped);
+  }
+  read_after_header("small.pdb", -1, small, after_small);
+  read_after_header("large.pdb", 1500, cut, after_cut);
+  std::remove("piped.pdb");
+  ASSERT_EQ(large.count, 2000);
+  EXPECT_EQ(large.xyz, xyz);
+  EXPECT_EQ(large.labels[1999], "  CA  ALA A2000 ");
+  EXPECT_EQ(large.occupancy, std::vector<double>(2000, 1.0));
+  EXPECT_EQ(large.b_factor, std::vector<double>(2000, 20.0));
+  EXPECT_EQ(piped.xyz, large.xyz);
+  EXPECT_EQ(piped.labels, large.labels);
+  EXPECT_EQ(piped.checksum, large.checksum);
+  ASSERT_EQ(small.count, 40);
+  EXPECT_EQ(std::vector<double>(small.xyz.begin(), small.xyz.end()),
+            std::vector<double>(xyz.end() - 120, xyz.end()));
+  EXPECT_EQ(after_large, "");
+  // Cut short, the unit goes on just after the atom that found the table full.
+  ASSERT_EQ(cut.count, 1500);
+  EXPECT_EQ(std::vector<double>(cut.xyz.begin(), cut.xyz.end()),
+            std::vector<double>(xyz.begin(), xyz.begin() + 4500));
+  EXPECT_EQ(after_cut, records[3 + 1501 + 1].substr(0, records[3 + 1501 + 1].find('\r')));
 }
 
 TEST(LoaPdb, FatalMessages) {
