@@ -9,12 +9,9 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <string>
 
-#include <unistd.h>
-
+#include "bench_folder.hpp"
 #include "qw/layer.hpp"
 #include "suite/window_program.hpp"
 
@@ -24,11 +21,8 @@ namespace pelmo::benchmarks {
 inline int run_window_benchmarks(int argc, char** argv, qw::Size screen,
                                  const std::function<void()>& before = {}) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const auto runtime = std::filesystem::temp_directory_path() /
-                       ("pelmo-qw-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const BenchFolder runtime("pelmo-qw-bench");  // mkdtemp's folder is the owner's alone
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   QApplication application(argc, argv);
   qw::Options options;
   options.screen = screen;
@@ -41,7 +35,6 @@ inline int run_window_benchmarks(int argc, char** argv, qw::Size screen,
       return 0;
     });
   });
-  std::filesystem::remove_all(runtime);
   return status;
 }
 

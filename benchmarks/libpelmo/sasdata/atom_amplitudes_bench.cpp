@@ -5,15 +5,13 @@
 // of the same atoms and points (pairs once, sines by the angle-addition recurrence).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_folder.hpp"
 #include "sasdata/atom_amplitudes.hpp"
 #include "sasdata/envelope_shell.hpp"
 #include "sasdata/geometry.hpp"
@@ -28,20 +26,10 @@ using namespace pelmo;
 constexpr int lmax = 15, grid_order = 17, points = 100;
 constexpr double s_max = 0.3;
 
-// A folder of its own in the temporary folder for the model file, removed at the end.
-struct ModelFolder {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("pelmo-atfalmx-bench-" + std::to_string(::getpid()));
-  ModelFolder() { std::filesystem::create_directories(folder); }
-  ~ModelFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-};
-
+// The model file in a folder of its own in the temporary folder, removed at the end.
 const std::string& model_path() {
-  static const ModelFolder model_folder;
-  static const std::string path = (model_folder.folder / "atfalmx_bench.pdb").string();
+  static const pelmo::benchmarks::BenchFolder folder("pelmo-atfalmx-bench");
+  static const std::string path = folder.file("atfalmx_bench.pdb").string();
   return path;
 }
 

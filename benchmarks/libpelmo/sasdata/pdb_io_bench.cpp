@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_folder.hpp"
 #include "sasdata/pdb_io.hpp"
 #include "sys/units.hpp"
 
@@ -22,11 +23,11 @@ namespace {
 constexpr int chain_count = 20;
 constexpr int atoms_per_chain = 4999;
 constexpr int atom_count = chain_count * atoms_per_chain;
-const char* const file_name = "loapdb_bench.pdb";
-
-// Writes the model once per run of the program.
+// Writes the model once per run of the program, in a folder of its own removed at the end.
 const std::string& model_file() {
+  static const pelmo::benchmarks::BenchFolder folder("pelmo-pdb-io-bench");
   static const std::string name = [] {
+    const std::string file_name = folder.file("loapdb_bench.pdb").string();
     std::ofstream out(file_name);
     const char* names[] = {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " OD1"};
     const char* residues[] = {"ALA", "ASP", "LEU", "SER", "GLY", "LYS", "VAL"};
@@ -45,7 +46,7 @@ const std::string& model_file() {
       out << "TER\n";
     }
     out << "END\n";
-    return std::string(file_name);
+    return file_name;
   }();
   return name;
 }

@@ -2,15 +2,12 @@
 // undo of a rejected move) on a sphere: the Fast set-up (about 2000 atoms, L = 10, K = 30) and
 // the Slow one (about 5500 atoms, L = 15, K = 50). Its files go to a temporary folder of its own.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <sstream>
-#include <string>
-#include <system_error>
 
 #include "../../../tests/support/pdis_out_fixtures.hpp"
 #include "annealing.hpp"
+#include "bench_folder.hpp"
 #include "beadshape.hpp"
 #include "goal_function.hpp"
 #include "sys/sysinf.hpp"
@@ -19,29 +16,7 @@
 namespace {
 
 using namespace pelmo::beadshape;
-
-// A folder of the benchmark's own under the temporary folder, the working directory while it
-// lives; it is left and removed with everything the run wrote into it.
-class BenchFolder {
- public:
-  BenchFolder()
-      : here_(std::filesystem::current_path()),
-        path_(std::filesystem::temp_directory_path() /
-              ("pelmo-beadshape-bench-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-    std::filesystem::current_path(path_);
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(here_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-
- private:
-  std::filesystem::path here_, path_;
-};
+using pelmo::benchmarks::BenchFolder;
 
 // A sphere of radius 50 Å whose curve reaches the s that gives the knot count.
 std::unique_ptr<BeadRun> prepared(char mode, double s_max) {
@@ -61,7 +36,7 @@ std::unique_ptr<BeadRun> prepared(char mode, double s_max) {
 }
 
 void iteration(benchmark::State& state, char mode, double s_max) {
-  const BenchFolder folder;
+  const BenchFolder folder("pelmo-beadshape-bench", BenchFolder::Current::enter);
   std::unique_ptr<BeadRun> run = prepared(mode, s_max);
   Trial trial;
   for (auto _ : state) {

@@ -5,12 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <sstream>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_folder.hpp"
 #include "body_intensities.hpp"
 #include "bodyfit.hpp"
 #include "sys/units.hpp"  // for ConsoleRedirect
@@ -53,10 +51,8 @@ void BM_CalcrEllipticCylinder(benchmark::State& state) { residuals_of(state, bod
 void BM_CalcrParallelepiped(benchmark::State& state) { residuals_of(state, body_parall); }
 
 void BM_AllBodiesRun(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("bodyfit-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string stem = (dir / "cylinder.dat").string();
+  const benchmarks::BenchFolder folder("pelmo-bodyfit-bench");
+  const std::string stem = folder.file("cylinder.dat").string();
   std::istringstream in;
   std::ostringstream out;
   ConsoleRedirect redirect(in, out);
@@ -67,7 +63,6 @@ void BM_AllBodiesRun(benchmark::State& state) {
     benchmark::DoNotOptimize(fit_bodies(context, curve, start, all_bodies, true, stem));
     out.str("");
   }
-  fs::remove_all(dir);
 }
 
 BENCHMARK(BM_CalcrEllipticCylinder)->Unit(benchmark::kMicrosecond);

@@ -6,11 +6,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "bench_folder.hpp"
 #include "desk_rebin.hpp"
 #include "overlap_operations.hpp"
 #include "slot_files.hpp"
@@ -42,7 +42,6 @@ Curve benchmark_curve(int k) {
 
 DeskState twelve_rows(const std::filesystem::path& folder) {
   DeskState state;
-  std::filesystem::create_directories(folder);
   for (int k = 0; k < curves; ++k) {
     const std::string name = "piece" + std::to_string(k + 1) + ".dat";
     const Curve c = benchmark_curve(k);
@@ -63,18 +62,15 @@ DeskState twelve_rows(const std::filesystem::path& folder) {
 }
 
 void merge_of_12_curves_of_4997_points(benchmark::State& bench) {
-  const auto folder = std::filesystem::temp_directory_path() / ("pelmo-merge-bench-" + std::to_string(::getpid()));
-  const DeskState start = twelve_rows(folder);
-  const auto here = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  const pelmo::benchmarks::BenchFolder folder("pelmo-merge-bench",
+                                              pelmo::benchmarks::BenchFolder::Current::enter);
+  const DeskState start = twelve_rows(folder.path());
   for (auto _ : bench) {
     DeskState state = start;
     const OperationOutcome outcome = merge(state);
     if (!outcome.messages.empty()) bench.SkipWithError(outcome.messages.front().text.c_str());
     benchmark::DoNotOptimize(state.row(result_row).npts);
   }
-  std::filesystem::current_path(here);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(merge_of_12_curves_of_4997_points)->Unit(benchmark::kMillisecond);
 

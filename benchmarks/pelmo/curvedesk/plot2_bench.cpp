@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "../../support/window_benchmarks.hpp"
+#include "bench_folder.hpp"
 #include "desk_plot.hpp"
 #include "detector_dialog.hpp"
 #include "sasdata/legacy_frames.hpp"
@@ -20,12 +21,12 @@ namespace {
 
 using namespace pelmo::curvedesk;
 using pelmo::PixelSize;
+using pelmo::benchmarks::BenchFolder;
 
 // Curve files of 3000 points (a Guinier-like decay with noise-free errors) in a folder of the
 // run, one per row.
 DeskState thirteen_rows(const std::filesystem::path& folder) {
   DeskState state;
-  std::filesystem::create_directories(folder);
   for (int r = 1; r <= slot_rows; ++r) {
     const std::string name = "curve" + std::to_string(r) + ".dat";
     std::ofstream out(folder / name);
@@ -90,14 +91,13 @@ class NoWindows : public DeskWindows {
 };
 
 void plot2_of_13_rows_of_3000_points(benchmark::State& bench) {
-  const auto folder = std::filesystem::temp_directory_path() / "pelmo-plot2-bench";
-  DeskState state = thirteen_rows(folder);
+  const BenchFolder folder("pelmo-plot2-bench");
+  DeskState state = thirteen_rows(folder.path());
   NoWindows windows;
   for (auto _ : bench) {
     plot2(state, windows);
     benchmark::DoNotOptimize(state.row(13).npts);
   }
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(plot2_of_13_rows_of_3000_points)->Unit(benchmark::kMillisecond);
 
@@ -124,15 +124,12 @@ void write_fifteen_frames(const std::filesystem::path& folder, const std::string
 // The refit of every spinner step of the detector dialog: three sets of 15 frames of 1024
 // channels read and summed, the Lorentzian fitted and the three curves drawn.
 void detector_refit_of_three_sets_of_15_frames(benchmark::State& bench) {
-  const auto folder = std::filesystem::temp_directory_path() / "pelmo-detector-bench";
-  std::filesystem::create_directories(folder);
   // The sets are named from their folder, as the dialog's Select leaves them.
-  const auto start = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  const BenchFolder folder("pelmo-detector-bench", BenchFolder::Current::enter);
   DeskState state;
   const std::array<std::string, 3> stems = {"b01", "b11", "b21"};
   for (std::size_t k = 0; k < stems.size(); ++k) {
-    write_fifteen_frames(folder, stems[k]);
+    write_fifteen_frames(folder.path(), stems[k]);
     state.detector.input_files[k] = stems[k] + "000.det";
   }
   NoWindows windows;
@@ -141,8 +138,6 @@ void detector_refit_of_three_sets_of_15_frames(benchmark::State& bench) {
     fitdetector2(state, windows);
     benchmark::DoNotOptimize(detector_work().f.data());
   }
-  std::filesystem::current_path(start);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(detector_refit_of_three_sets_of_15_frames)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "../../../tests/pelmo/duogrid/heterodimer_fixture.hpp"
+#include "bench_folder.hpp"
 #include "duogrid.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/units.hpp"
@@ -15,12 +16,14 @@
 namespace pelmo::duogrid {
 namespace {
 
+// The files in a folder of their own below the temporary folder, made once and current to the
+// end of the process, as the search's units stay open into it.
 void prepare_files() {
+  static const benchmarks::BenchFolder folder("pelmo-duogrid-bench");
+  std::filesystem::current_path(folder.path());
   static bool done = false;
   if (done) return;
   done = true;
-  std::filesystem::create_directories("duogrid-bench");
-  std::filesystem::current_path("duogrid-bench");
   cfact(MaxOrder::order20);
   std::vector<double> s;
   for (int k = 0; k < 51; ++k) s.push_back(0.01 * k);

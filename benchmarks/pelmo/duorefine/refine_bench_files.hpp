@@ -12,18 +12,20 @@
 #include <vector>
 
 #include "../../../tests/support/amplitude_fixtures.hpp"
+#include "bench_folder.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/units.hpp"
 
 namespace pelmo::bench {
 
-// Makes (once) and enters the scratch directory with b.pdb, a.pdb, b15.alm, a15.alm, curve.dat.
+// Makes (once) and enters the scratch directory with b.pdb, a.pdb, b15.alm, a15.alm, curve.dat;
+// it is kept to the end of the process, as the programs' units stay open into it.
 inline void enter_scratch_directory() {
+  static const benchmarks::BenchFolder folder("pelmo-refine-bench");
   static const std::filesystem::path dir = [] {
     cfact(MaxOrder::order20);
-    const std::filesystem::path d = std::filesystem::temp_directory_path() / "pelmo-refine-bench";
-    std::filesystem::create_directories(d);
+    const std::filesystem::path& d = folder.path();
     std::filesystem::current_path(d);
     const std::string pdb = std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme.pdb";
     std::filesystem::copy_file(pdb, "b.pdb", std::filesystem::copy_options::overwrite_existing);

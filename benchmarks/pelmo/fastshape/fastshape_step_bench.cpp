@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <memory>
 
+#include "bench_folder.hpp"
 #include "class_commandline_arguments_impl.hpp"
 #include "class_configuration_impl.hpp"
 #include "class_fastshape_impl.hpp"
@@ -43,9 +43,9 @@ struct grown_run {
   configuration config;
   fastshape_run run;
 
-  explicit grown_run(int order) {
+  grown_run(int order, const benchmarks::BenchFolder& folder) {
     args.quiet = true;
-    args.prefix = (std::filesystem::temp_directory_path() / "fastshape_step_bench").string();
+    args.prefix = folder.file("fastshape_step_bench").string();
     configuration_init(config, args, data);
     configuration_preset_fast(config);
     config.harmonics = order;
@@ -57,10 +57,13 @@ struct grown_run {
 };
 
 grown_run& grown(int order) {
+  // The runs' files (their log and settings) go to a folder made before the first run and
+  // removed at the end of the process, after the runs' last writes.
+  static const benchmarks::BenchFolder folder("pelmo-fastshape-bench");
   // Kept to the end of the process: the units a run holds must not outlive the unit table.
   static auto* runs = new std::map<int, std::unique_ptr<grown_run>>;
   auto& r = (*runs)[order];
-  if (!r) r = std::make_unique<grown_run>(order);
+  if (!r) r = std::make_unique<grown_run>(order, folder);
   return *r;
 }
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "bench_folder.hpp"
 #include "framered.hpp"        // for run_framered
 #include "kalep_set_files.hpp" // for write_test_axis
 #include "raw_frame_sets.hpp"  // for draw_raw_measurement, write_raw_set
@@ -19,25 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The folder of the benchmark, entered for its lifetime.
-class BenchFolder {
- public:
-  BenchFolder() {
-    saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("pelmo-framered-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  ~BenchFolder() {
-    fs::current_path(saved_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
- private:
-  fs::path saved_, dir_;
-};
+using pelmo::benchmarks::BenchFolder;
 
 std::string set_name(int k) {
   char name[16];
@@ -46,7 +28,7 @@ std::string set_name(int k) {
 }
 
 void reduce_sets(benchmark::State& state, int sets) {
-  BenchFolder folder;
+  const BenchFolder folder("pelmo-framered-bench", BenchFolder::Current::enter);
   pelmo::testing::write_test_axis("S00000.SAX", 1024, 0.0005f / 6.2831852f, 0.0005f / 6.2831852f);
   const auto measurement = pelmo::testing::draw_raw_measurement(5u, 1.0, 100, 1024);
   std::ofstream control("CTRL1");

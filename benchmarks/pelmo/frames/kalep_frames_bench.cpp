@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_folder.hpp"
 #include "frame_conversion.hpp"       // for convert_numbered_frame
 #include "kalep_sets.hpp"             // for reakaln
 #include "sasdata/legacy_frames.hpp"  // for kalep_record_bytes
@@ -46,13 +46,10 @@ void write_records(const std::string& name, int records, float scale) {
 }
 
 // The sets in a folder of their own, entered for the benchmarks and removed at the end.
-struct BenchFolder {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "pelmo_frames_bench";
-  std::filesystem::path previous = std::filesystem::current_path();
-  BenchFolder() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+struct FrameSets {
+  pelmo::benchmarks::BenchFolder folder{"pelmo-frames-bench",
+                                        pelmo::benchmarks::BenchFolder::Current::enter};
+  FrameSets() {
     write_records("A01001.SAX", frames, 1.0f);
     write_records("A01003.SAX", frames, 0.01f);
     std::ofstream("A01002.SAX", std::ios::binary) << std::string(4 * frames, '\0');
@@ -67,14 +64,11 @@ struct BenchFolder {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::ofstream("S00000.SAX") << "     S-axis\n\n" << entry(channels, 1, 0) << "\nS00001.SAX\n";
   }
-  ~BenchFolder() {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
-  }
 };
 
-BenchFolder& folder() {
-  static BenchFolder f;
+// Made at the first benchmark, before any unit is opened on its sets, and kept to the end.
+FrameSets& folder() {
+  static FrameSets f;
   return f;
 }
 

@@ -12,6 +12,7 @@
 #include "../../../tests/pelmo/modelbench/cluster_fixture.hpp"
 #include "../../../tests/pelmo/modelbench/two_body_fixture.hpp"
 #include "../../support/window_benchmarks.hpp"
+#include "bench_folder.hpp"
 #include "bench_window.hpp"
 #include "bench_windows.hpp"
 #include "cluster_drivers.hpp"
@@ -52,20 +53,14 @@ void read_and_plot_2300_rows(benchmark::State& state) {
 BENCHMARK(read_and_plot_2300_rows)->Unit(benchmark::kMillisecond);
 
 // A bench in a folder of its own, made current, with the tools of this build as the suite
-// directory; the folder is removed at the end.
+// directory; the bench is closed before the folder is removed.
 struct ToolRunFolder {
-  fs::path folder;
+  pelmo::benchmarks::BenchFolder folder;
   std::unique_ptr<Bench> bench = benchmarks::open_bench();
-  explicit ToolRunFolder(const std::string& name)
-      : folder(fs::temp_directory_path() / (name + std::to_string(getpid()))) {
-    fs::create_directories(folder);
-    fs::current_path(folder);
+  explicit ToolRunFolder(const std::string& prefix)
+      : folder(prefix, pelmo::benchmarks::BenchFolder::Current::enter) {
     const fs::path programs = fs::path(pelmo::own_executable("")).parent_path().parent_path() / "bin";
     setenv("PELMO", programs.c_str(), 1);
-  }
-  ~ToolRunFolder() {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
   }
 };
 
@@ -79,8 +74,8 @@ void time_direct_runs(benchmark::State& state, const ToolRunFolder& run, const s
   std::string reason;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove(run.folder / fit);
-    fs::remove(run.folder / (tool + ".err"));
+    fs::remove(run.folder.file(fit));
+    fs::remove(run.folder.file(tool + ".err"));
     state.ResumeTiming();
     if (pelmo::run_program_vector({program, answers}, reason) != 0) {
       state.SkipWithError((tool + " failed").c_str());
@@ -91,8 +86,8 @@ void time_direct_runs(benchmark::State& state, const ToolRunFolder& run, const s
 
 // The heterodimer of two lysozymes 31 Å apart.
 struct PairampRun : ToolRunFolder {
-  PairampRun() : ToolRunFolder("pelmo-fit-bench-") {
-    testing::write_two_body_fixture(folder);
+  PairampRun() : ToolRunFolder("pelmo-fit-bench") {
+    testing::write_two_body_fixture(folder.path());
     Scene& s = bench->scene;
     for (int b = 1; b <= 2; ++b) {
       int status = 0;
@@ -127,7 +122,7 @@ BENCHMARK(pairamp_run_directly)->Unit(benchmark::kMillisecond)->Repetitions(5)->
 // Lysozyme's residues 1–30 fixed and 31–55, 56–80 the group, with their exact amplitudes and
 // the curve of the three.
 struct ClusterfitRun : ToolRunFolder {
-  ClusterfitRun() : ToolRunFolder("pelmo-cluster-bench-") {
+  ClusterfitRun() : ToolRunFolder("pelmo-cluster-bench") {
     const auto a = testing::write_fragment("frag1", 1, 30);
     const auto b = testing::write_fragment("frag2", 31, 55);
     const auto c = testing::write_fragment("frag3", 56, 80);

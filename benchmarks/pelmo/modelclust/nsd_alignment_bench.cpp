@@ -2,15 +2,13 @@
 // (8 tries with enantiomorphs) and the whole table of 20 models (190 calls).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_folder.hpp"
 #include "modelclust.hpp"     // for ClusterSettings, model_distance
 #include "nsd_alignment.hpp"  // for nsdalign
 #include "num/random.hpp"     // for ran1
@@ -56,18 +54,12 @@ std::string model_file(int k) {
   return name;
 }
 
+// The 20 models in a folder of their own, current while it lives.
 struct Workspace {
-  std::filesystem::path dir, old;
+  pelmo::benchmarks::BenchFolder folder{"pelmo-modelclust-bench",
+                                        pelmo::benchmarks::BenchFolder::Current::enter};
   Workspace() {
-    dir = std::filesystem::temp_directory_path() / ("modelclust_bench_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
     for (int k = 1; k <= 20; ++k) write_model(model_file(k), 100 + k);
-  }
-  ~Workspace() {
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
   }
 };
 

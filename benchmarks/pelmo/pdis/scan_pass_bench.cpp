@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "automatic_runs.hpp"
+#include "bench_folder.hpp"
 #include "sys/format.hpp"  // for format_text
 #include "sys/units.hpp"   // for open_unit
 
@@ -16,10 +16,9 @@ namespace {
 
 constexpr double radius = 30;
 
-// The curve file, written once into the temporary folder; returns its path.
-std::string sphere_file() {
-  const std::string name =
-      (std::filesystem::temp_directory_path() / "pelmo_scan_pass_sphere.dat").string();
+// The curve file, written into the given folder; returns its path.
+std::string sphere_file(const pelmo::benchmarks::BenchFolder& folder) {
+  const std::string name = folder.file("sphere.dat").string();
   std::mt19937 random(11);
   std::normal_distribution<double> noise(0, 1);
   const double volume = 4 * 3.14159265358979 * radius * radius * radius / 3;
@@ -37,7 +36,8 @@ std::string sphere_file() {
 }
 
 void BM_scan_pass(benchmark::State& state) {
-  const std::string data = sphere_file();
+  const pelmo::benchmarks::BenchFolder folder("pelmo-scan-pass-bench");
+  const std::string data = sphere_file(folder);
   const double rg = std::sqrt(0.6) * radius;
   // The scan keeps the points with s·Rg ≤ 8.
   const int skip2 = 400 - static_cast<int>(std::floor(8 / rg / (15.0 / radius / 400)));
@@ -54,7 +54,6 @@ void BM_scan_pass(benchmark::State& state) {
     benchmark::DoNotOptimize(best);
   }
   pelmo::close_unit(unit);
-  std::filesystem::remove(data);
 }
 
 BENCHMARK(BM_scan_pass)->Unit(benchmark::kMillisecond)->Iterations(3);

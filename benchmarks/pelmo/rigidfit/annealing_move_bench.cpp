@@ -11,6 +11,7 @@
 
 #include "../../../tests/pelmo/rigidfit/rigid_fixtures.hpp"
 #include "annealing.hpp"
+#include "bench_folder.hpp"
 #include "rigidfit.hpp"
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
@@ -19,12 +20,12 @@ namespace {
 
 using namespace pelmo::rigidfit;
 
-// Files of the benchmark in a directory of their own: lysozyme's amplitudes and a smooth curve
-// of 100 points (its values do not change the cost of a move).
+// Files of the benchmark in a directory of their own, kept (and current) to the end of the
+// process, as the runs' units stay open into it: lysozyme's amplitudes and a smooth curve of
+// 100 points (its values do not change the cost of a move).
 void write_files() {
-  const auto dir = std::filesystem::temp_directory_path() / "rigidfit_bench";
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+  static const pelmo::benchmarks::BenchFolder folder("pelmo-rigidfit-bench");
+  std::filesystem::current_path(folder.path());
   pelmo::cfact(pelmo::MaxOrder::order20);
   const testing::Atoms atoms = testing::lysozyme();
   testing::write_subunit("lys", atoms, 14, 51, 0.3);

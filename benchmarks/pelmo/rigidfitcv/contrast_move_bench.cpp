@@ -12,6 +12,7 @@
 
 #include "../../../tests/pelmo/rigidfit/rigid_fixtures.hpp"
 #include "annealing.hpp"
+#include "bench_folder.hpp"
 #include "rigidfitcv.hpp"
 #include "sasdata/amplitude_motion.hpp"
 #include "sys/sysinf.hpp"
@@ -23,10 +24,11 @@ using namespace pelmo;
 using namespace pelmo::rigidfitcv;
 namespace rt = pelmo::rigidfit::testing;
 
+// The files in a folder of their own, kept (and current) to the end of the process, as the
+// runs' units stay open into it.
 void write_files() {
-  const auto dir = std::filesystem::temp_directory_path() / "rigidfitcv_bench";
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+  static const pelmo::benchmarks::BenchFolder folder("pelmo-rigidfitcv-bench");
+  std::filesystem::current_path(folder.path());
   cfact(MaxOrder::order20);
   const rt::Atoms lys = rt::lysozyme();
   const std::array<double, 3> c = rt::centre_of(lys);

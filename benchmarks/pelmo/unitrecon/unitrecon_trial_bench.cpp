@@ -4,12 +4,12 @@
 // temporary folder. The curve is the trace's pair histogram as a .out file.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "../../../tests/support/pdis_out_fixtures.hpp"  // for cloud_fixture, write_pdis_out
+#include "bench_folder.hpp"
 #include "reconstruction.hpp"
 #include "sys/sysinf.hpp"  // for fill_sysinf
 #include "sys/units.hpp"   // for ConsoleRedirect
@@ -41,15 +41,13 @@ std::vector<double> dimer_trace() {
   return dimer;
 }
 
-// The run set up to the annealing, in a temporary folder that is removed afterwards.
+// The run set up to the annealing in a folder of its own, current while the run lives and
+// removed after it, as the run's log stays open into it.
 struct PreparedRun {
+  pelmo::benchmarks::BenchFolder folder{"pelmo-unitrecon-bench",
+                                        pelmo::benchmarks::BenchFolder::Current::enter};
   std::unique_ptr<reconstruction::Run> run = std::make_unique<reconstruction::Run>();
   PreparedRun() {
-    namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    const fs::path folder = fs::temp_directory_path() / ("unitrecon-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
     const std::vector<double> dimer = dimer_trace();
     test::write_pdis_out("dimer.out", test::cloud_fixture(dimer, 200, 0.3, 1000.0));
     {
@@ -76,8 +74,6 @@ struct PreparedRun {
       ConsoleRedirect redirect(in, out);
       reconstruction::set_up_run(unitrecon::unitrecon_program(), options, *run);
     }
-    fs::current_path(previous);
-    fs::remove_all(folder);
   }
 };
 
