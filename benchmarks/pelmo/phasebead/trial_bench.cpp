@@ -7,15 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
-#include <stdlib.h>  // for mkdtemp
-
 #include "annealing.hpp"
+#include "bench_folder.hpp"
 #include "goal.hpp"
 #include "phasebead.hpp"
 #include "sasdata/dummy_atom_records.hpp"
@@ -27,28 +24,6 @@ namespace {
 
 using namespace pelmo;
 using namespace pelmo::phasebead;
-
-// A folder of its own in the temporary folder, current while the benchmark runs and removed
-// with what it wrote afterwards.
-class BenchFolder {
- public:
-  BenchFolder() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "phasebead_bench.XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  ~BenchFolder() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-
- private:
-  std::filesystem::path previous_, dir_;
-};
 
 void write_inputs() {
   DummyAtomModel model;
@@ -82,7 +57,8 @@ void write_inputs() {
 // (the amplitudes are then brought up to the move as well).
 void BM_PhasebeadTrial(benchmark::State& state) {
   const bool accept = state.range(0) != 0;
-  const BenchFolder folder;
+  using pelmo::benchmarks::BenchFolder;
+  const BenchFolder folder("phasebead-bench", BenchFolder::Current::enter);
   write_inputs();
   fill_sysinf();
   auto run = std::make_unique<Run>();
