@@ -244,9 +244,10 @@ TEST(LoaPdb, FixedPointFieldsAreTheNearestDoubles) {
 }
 
 TEST(LoaPdb, LargeSmallAndPipedFilesGiveTheSameAtoms) {
-  // A model of some size, with header lines before it (so the block starts after them), CR-LF ends on some records, a TER card and no line end after the
-  // last record; read whole from the file, from a pipe, and from a small file of its last
-  // records, then cut short by the capacity.
+  // A model of some size, with header lines before it (so the block starts after them),
+  // CR-LF ends on some records, a TER card and no line end after the last record; read whole
+  // from the file, from a pipe, and from a small file of its last records, then cut short by
+  // the capacity.
   std::mt19937 random(4409);
   const auto coordinate = [&] {
     char field[16];
