@@ -345,6 +345,20 @@ UpdateLists& update_lists() {
   return lists;
 }
 
+// Asks the memory for the table lines that values(x, order) reads, so that the lines of all
+// points come in side by side while the first points' rows are made.
+void ask_for_segment(const BesselTable& bessel, double x, int order) {
+  if (bessel.by_segment.size() != bessel.pairs.size()) return;
+  int segment = static_cast<int>(x * bessel.inverse_h);
+  if (segment > bessel_table_points - 1) segment = bessel_table_points - 1;
+  const double* first =
+      bessel.by_segment.data() + 2 * static_cast<std::size_t>(bessel.lmax + 1) * segment;
+  const char* begin = reinterpret_cast<const char*>(first);
+  const char* end = reinterpret_cast<const char*>(first + 2 * (order + 1));
+  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+  __builtin_prefetch(end - 1);
+}
+
 // damupd with the sets of the changed phases started from source's: written into sets (the
 // source itself) or, when sets is null, only into one point's buffer per changed
 // phase; the columns are summed into columns unless it is null. The work runs point by point: at
@@ -438,6 +452,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     double jl[51];
     const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
+    for (int k = 1; k <= npts; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
     for (int k = 1; k <= npts; ++k) {
       bessel.values(s[k - 1] * m.r, order, jl);
       const double* from[2] = {};
