@@ -439,6 +439,30 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   for (int p = 1; p <= phases; ++p) {
     if (!changed[p]) other_phase = p, ++others;
   }
+  // The targets of one moved atom's rows at point k.
+  auto row_targets = [&](const AtomRows& m, int k, std::array<RowTarget, 2>& targets) {
+    for (int t = 0; t < m.count; ++t) {
+      const Row& row = m.rows[t];
+      Complex* target = moved_point(row.phase, k);
+      const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
+      targets[t] = {target, start, angular.data() + row.angular};
+    }
+  };
+  // One atom moved and only its sets wanted: its rows point by point, each point's j_l taken
+  // just before them.
+  if (moves.size() == 1 && columns == nullptr && sets != nullptr) {
+    const AtomRows& m = moves.front();
+    double jl[51];
+    const RadialStores& stores = radial_stores(order);
+    for (int k = 1; k <= npts; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
+    for (int k = 1; k <= npts; ++k) {
+      bessel.values(s[k - 1] * m.r, order, jl);
+      std::array<RowTarget, 2> targets;
+      row_targets(m, k, targets);
+      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
+    }
+    return;
+  }
   if (moves.size() == 1 && columns != nullptr && moves.front().count >= 1 && others <= 1) {
     const AtomRows& m = moves.front();
     const int rows = m.count;
@@ -487,12 +511,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const AtomRows& m = moves[i];
       std::array<RowTarget, 2> targets;
-      for (int t = 0; t < m.count; ++t) {
-        const Row& row = m.rows[t];
-        Complex* target = moved_point(row.phase, k);
-        const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
-        targets[t] = {target, start, angular.data() + row.angular};
-      }
+      row_targets(m, k, targets);
       add_rows_at(std::span<const RowTarget>(targets.data(), m.count),
                   jl[i].data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, order);
     }
