@@ -21,11 +21,32 @@ namespace {
 constexpr double inverse_four_pi = 0.07957747154594767;
 constexpr double root_two_over_pi = 0.7978845608028653;
 
+// The normalisation factors of Y_lm for every order up to 50, taken once: √((2l + 1)/4π) per
+// order and √((l − m)!/(l + m)!) per packed index (the factorials are the same numbers whichever
+// maximum order the tables were filled for).
+struct HarmonicNorms {
+  std::array<double, 51> order;
+  std::array<double, packed_count(50)> index;
+  HarmonicNorms() {
+    const FactorialTables& t = factorial_tables();
+    for (int l = 0; l <= 50; ++l) {
+      order[l] = std::sqrt((2 * l + 1) * inverse_four_pi);
+      for (int m = 0; m <= l; ++m) index[indxlm(l, m) - 1] = std::sqrt(t.fact[l - m] / t.fact[l + m]);
+    }
+  }
+};
+
+const HarmonicNorms& harmonic_norms() {
+  static const HarmonicNorms norms;
+  return norms;
+}
+
 // The angular row of one atom at (r, cos θ, φ): Y*_lm·i^l·√(2/π)·weight for the allowed m,
 // zero elsewhere.
 void angular_row(double weight, const double* polar, int order, const SymmetryOrders& symmetry,
                  Complex* angular) {
   const FactorialTables& t = factorial_tables();
+  const HarmonicNorms& norms = harmonic_norms();
   double legendre[packed_count(50)];
   detail::legendre_all_orders(order, polar[1], legendre);
   double cos_m[51], sin_m[51];
@@ -42,12 +63,12 @@ void angular_row(double weight, const double* polar, int order, const SymmetryOr
       const int j = indxlm(l, m) - 1;
       angular[j] = Complex(0.0, 0.0);
       if (m % symmetry.main_order != 0) continue;
-      const double f = legendre[j] * std::sqrt((2 * l + 1) * inverse_four_pi);
+      const double f = legendre[j] * norms.order[l];
       Complex y;
       if (m == 0) {
         y = Complex(f, 0.0);
       } else {
-        const double norm = std::sqrt(t.fact[l - m] / t.fact[l + m]);
+        const double norm = norms.index[j];
         y = Complex(norm * f * cos_m[m], -norm * f * sin_m[m]);
       }
       if (dihedral) {
@@ -290,6 +311,54 @@ int damalm(int n, int phases, std::span<const double> polar, std::span<const Pha
 
 namespace {
 
+// Each moved atom's angular rows for the phase it leaves and the one it joins; a phase's
+// amplitudes are read from the source until a first atom has been added to them.
+struct Row {
+  int phase = 0;
+  bool first = false;
+  std::size_t angular = 0;
+};
+struct AtomRows {
+  double r = 0.0;
+  int count = 0;
+  std::array<Row, 2> rows;
+};
+// A pair of phases whose column a move changes, and the factor of its sum.
+struct Pair {
+  int p, q;
+  double factor;
+};
+
+// The lists an update works with, kept per thread from one move to the next so that a move
+// allocates nothing once they have grown to its size.
+struct UpdateLists {
+  std::vector<bool> changed;
+  std::vector<Complex> angular;
+  std::vector<AtomRows> moves;
+  std::vector<Complex> buffer;
+  std::vector<Pair> pairs;
+  std::vector<std::vector<double>> radial;
+};
+
+UpdateLists& update_lists() {
+  thread_local UpdateLists lists;
+  return lists;
+}
+
+// Asks the memory for the table lines that values(x, order) reads, so that the lines of all
+// points come in side by side while the first points' rows are made.
+void ask_for_segment(const BesselTable& bessel, double x, int order) {
+  if (bessel.by_segment.size() != bessel.pairs.size()) return;
+  int segment = static_cast<int>(x * bessel.inverse_h);
+  if (segment > bessel_table_points - 1) segment = bessel_table_points - 1;
+  const double* first =
+      bessel.by_segment.data() + 2 * static_cast<std::size_t>(bessel.lmax + 1) * segment;
+  const char* begin = reinterpret_cast<const char*>(first);
+  const char* end = reinterpret_cast<const char*>(first + 2 * (order + 1));
+  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+  __builtin_prefetch(end - 1);
+}
+
 // damupd with the sets of the changed phases started from source's: written into sets (the
 // source itself) or, when sets is null, only into one point's buffer per changed
 // phase; the columns are summed into columns unless it is null. The work runs point by point: at
@@ -305,24 +374,16 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   SymmetryOrders symmetry;
   if (!decode_symmetry(symbol, symmetry)) symmetry = SymmetryOrders{};
   symmetry.main_order = main_order;
-  std::vector<bool> changed(phases + 1, false);
+  UpdateLists& lists = update_lists();
+  std::vector<bool>& changed = lists.changed;
+  changed.assign(phases + 1, false);
   // An empty list (no move was possible) changes nothing.
   const int picked = std::min(moved, static_cast<int>(atoms.size()));
   const std::size_t row_length = packed_count(order);
-  // Each moved atom's angular rows for the phase it leaves and the one it joins; a phase's
-  // amplitudes are read from the source until a first atom has been added to them.
-  struct Row {
-    int phase = 0;
-    bool first = false;
-    std::size_t angular = 0;
-  };
-  struct AtomRows {
-    double r = 0.0;
-    int count = 0;
-    std::array<Row, 2> rows;
-  };
-  std::vector<Complex> angular;
-  std::vector<AtomRows> moves;
+  std::vector<Complex>& angular = lists.angular;
+  std::vector<AtomRows>& moves = lists.moves;
+  angular.clear();
+  moves.clear();
   for (int i = 0; i < picked; ++i) {
     const int atom = atoms[i] - 1;
     const int from = d[atom][old_b[i] - 1], to = d[atom][new_b[i] - 1];
@@ -355,7 +416,9 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   }
   // The amplitudes of phase p at point k after the move: the written set or the buffer for a
   // changed phase, the source's otherwise.
-  std::vector<Complex> buffer(sets == nullptr ? row_length * (phases + 1) : 0);
+  // (A changed phase's buffer is written from the source before it is read.)
+  std::vector<Complex>& buffer = lists.buffer;
+  if (sets == nullptr) buffer.resize(row_length * (phases + 1));
   auto moved_point = [&](int p, int k) -> Complex* {
     return sets != nullptr ? sets->amplitude[p - 1].point(k) : buffer.data() + row_length * p;
   };
@@ -363,11 +426,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     if (changed[p]) return moved_point(p, k);
     return sets != nullptr ? sets->amplitude[p - 1].point(k) : source.amplitude[p - 1].point(k);
   };
-  struct Pair {
-    int p, q;
-    double factor;
-  };
-  std::vector<Pair> pairs;
+  std::vector<Pair>& pairs = lists.pairs;
+  pairs.clear();
   for (int p = 1; p <= phases && columns != nullptr; ++p) {
     for (int q = 1; q <= p; ++q) {
       if (changed[p] || changed[q]) pairs.push_back({p, q, p == q ? intsum_factor : cross_factor});
@@ -378,6 +438,30 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   int other_phase = 0, others = 0;
   for (int p = 1; p <= phases; ++p) {
     if (!changed[p]) other_phase = p, ++others;
+  }
+  // The targets of one moved atom's rows at point k.
+  auto row_targets = [&](const AtomRows& m, int k, std::array<RowTarget, 2>& targets) {
+    for (int t = 0; t < m.count; ++t) {
+      const Row& row = m.rows[t];
+      Complex* target = moved_point(row.phase, k);
+      const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
+      targets[t] = {target, start, angular.data() + row.angular};
+    }
+  };
+  // One atom moved and only its sets wanted: its rows point by point, each point's j_l taken
+  // just before them.
+  if (moves.size() == 1 && columns == nullptr && sets != nullptr) {
+    const AtomRows& m = moves.front();
+    double jl[51];
+    const RadialStores& stores = radial_stores(order);
+    for (int k = 1; k <= npts; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
+    for (int k = 1; k <= npts; ++k) {
+      bessel.values(s[k - 1] * m.r, order, jl);
+      std::array<RowTarget, 2> targets;
+      row_targets(m, k, targets);
+      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
+    }
+    return;
   }
   if (moves.size() == 1 && columns != nullptr && moves.front().count >= 1 && others <= 1) {
     const AtomRows& m = moves.front();
@@ -392,6 +476,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     double jl[51];
     const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
+    for (int k = 1; k <= npts; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
     for (int k = 1; k <= npts; ++k) {
       bessel.values(s[k - 1] * m.r, order, jl);
       const double* from[2] = {};
@@ -416,7 +501,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     return;
   }
   // Every moved atom's radial values at every point, then point by point.
-  std::vector<std::vector<double>> jl(moves.size());
+  std::vector<std::vector<double>>& jl = lists.radial;
+  if (jl.size() < moves.size()) jl.resize(moves.size());
   for (std::size_t i = 0; i < moves.size(); ++i) {
     radial_values(moves[i].r, order, s, npts, bessel, jl[i]);
   }
@@ -425,12 +511,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const AtomRows& m = moves[i];
       std::array<RowTarget, 2> targets;
-      for (int t = 0; t < m.count; ++t) {
-        const Row& row = m.rows[t];
-        Complex* target = moved_point(row.phase, k);
-        const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
-        targets[t] = {target, start, angular.data() + row.angular};
-      }
+      row_targets(m, k, targets);
       add_rows_at(std::span<const RowTarget>(targets.data(), m.count),
                   jl[i].data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, order);
     }
