@@ -32,6 +32,27 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+
+// The user's own folder for the suite's working files; empty when there is no home to put it in.
+std::filesystem::path user_work_directory() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home && *data_home == '/') return std::filesystem::path(data_home) / "pelmo";
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') return std::filesystem::path(home) / ".local/share/pelmo";
+  return {};
+}
+
+// Whether this user is refused the file: an existing file or an existing folder for a new one
+// that does not let the user write (a folder that does not exist yet refuses nothing here:
+// the programs make it or say they cannot).
+bool write_refused(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const std::filesystem::path& target = std::filesystem::exists(file, error) ? file : folder;
+  if (!std::filesystem::exists(target, error)) return false;
+  return ::access(target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
 }  // namespace
 
 static int& generation() {
@@ -94,29 +115,6 @@ std::string mapped_path(std::string_view path) {
   return result;
 }
 
-namespace {
-
-// The user's own folder for the suite's working files; empty when there is no home to put it in.
-std::filesystem::path user_work_directory() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home && *data_home == '/') return std::filesystem::path(data_home) / "pelmo";
-  const char* home = std::getenv("HOME");
-  if (home && *home == '/') return std::filesystem::path(home) / ".local/share/pelmo";
-  return {};
-}
-
-// Whether this user is refused the file: an existing file or an existing folder for a new one
-// that does not let the user write (a folder that does not exist yet refuses nothing here:
-// the programs make it or say they cannot).
-bool write_refused(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  const std::filesystem::path& target = std::filesystem::exists(file, error) ? file : folder;
-  if (!std::filesystem::exists(target, error)) return false;
-  return ::access(target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
-}
-
-}  // namespace
 
 std::string mapped_work_path(std::string_view path) {
   const std::string mapped = mapped_path(path);

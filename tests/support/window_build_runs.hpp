@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "subprocess.hpp"          // for run_process
+#include "window_output_files.hpp"  // for expect_screen_picture
 #include "window_environment.hpp"  // for WindowEnvironment
 
 namespace pelmo::testing {
@@ -145,15 +146,7 @@ class WindowBuildRun : public ::testing::Test {
     EXPECT_TRUE(fs::exists(path));
     EXPECT_FALSE(fs::exists(fs::path(PELMO_BINARY_DIR) / "screenshots" / shot)) << shot;
     // The picture is of the X server's whole screen.
-    std::ifstream png(path, std::ios::binary);
-    unsigned char head[24] = {};
-    png.read(reinterpret_cast<char*>(head), sizeof head);
-    const auto big_endian = [&](int at) {
-      return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
-    };
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 12, 4), "IHDR") << shot;
-    EXPECT_EQ(big_endian(16), 1280) << shot;
-    EXPECT_EQ(big_endian(20), 1024) << shot;
+    expect_screen_picture(path.string(), 0);
   }
   // A run with the dialogue in the command window, no script and standard input closed ends
   // within the seconds given (timeout(1) stops it after them) with status 1 and one line that

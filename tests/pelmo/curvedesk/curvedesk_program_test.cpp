@@ -473,12 +473,7 @@ TEST_F(DeskProgramRun, DataDialogInFrontAfterAClickOnTheGraphics) {
   const ProcessRun run = run_process("/usr/bin/xvfb-run", {"-a", "-n", "211", "-s", "-screen 0 1280x1024x24",
                                                           program_path("curvedesk")}, {""});
   ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
-  const auto facts = pelmo::testing::picture_facts(shot.string());
-  ASSERT_TRUE(facts) << shot;
-  EXPECT_EQ(facts->format, "PNG");
-  EXPECT_EQ(facts->width, 1280);
-  EXPECT_EQ(facts->height, 1024);
-  EXPECT_GT(facts->colours, 8);
+  pelmo::testing::expect_screen_picture(shot.string(), 8);
   // The dialog is the last window raised: the click raised the frame, then the dialog again.
   const std::string text = trace();
   const std::size_t click = text.find("activate 15\n", text.find("step click \"11023\""));

@@ -17,7 +17,7 @@
 #include "text_files.hpp"
 #include "bench_program_run.hpp"
 #include "window_build_runs.hpp"
-#include "window_output_files.hpp"  // for picture_facts
+#include "window_output_files.hpp"  // for expect_screen_picture
 
 namespace pelmo::modelbench {
 namespace {
@@ -219,12 +219,7 @@ TEST_F(BenchPanelsRun, TransformationPanelWithItsLabelsWhole) {
   fs::current_path(here);
   ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
   EXPECT_NE(trace().find("dialog-open 103 \"Transformation\""), std::string::npos);
-  const auto facts = pelmo::testing::picture_facts(shot.string());
-  ASSERT_TRUE(facts) << shot;
-  EXPECT_EQ(facts->format, "PNG");
-  EXPECT_EQ(facts->width, 1280);
-  EXPECT_EQ(facts->height, 1024);
-  EXPECT_GT(facts->colours, 8);
+  pelmo::testing::expect_screen_picture(shot.string(), 8);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "reconstruction_window_plots.hpp"  // for trace_plots, expect_plot_shows
 #include "subprocess.hpp"
 #include "window_build_runs.hpp"
-#include "window_output_files.hpp"          // for picture_facts
+#include "window_output_files.hpp"          // for expect_screen_picture
 
 namespace {
 
@@ -130,12 +130,8 @@ TEST_F(UnitreconWindow, ScreenshotOnAnXServer) {
   ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
   EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + shot.string() + "\" saved").size(), 1u)
       << trace();
-  const auto facts = pelmo::testing::picture_facts(shot.string());
-  ASSERT_TRUE(facts);
-  EXPECT_EQ(facts->format, "PNG");
-  EXPECT_EQ(facts->width, 1280);
-  EXPECT_EQ(facts->height, 1024);
-  EXPECT_GE(facts->colours, 3) << "paper, text and the red fit and residues at least";
+  // Paper, text and the red fit and residues at least.
+  pelmo::testing::expect_screen_picture(shot.string(), 2);
 }
 
 TEST_F(UnitreconWindow, UnansweredQuestionEndsTheRun) {
