@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pelmo {
 
@@ -383,16 +384,14 @@ void DummyAtomPenalties::split_if_apart(int target, int l) {
 
 void DummyAtomPenalties::follow(const DummyAtomModel& model) {
   changed_.clear();
-  // Blocks of equal states are passed over with one test each, their differences gathered
-  // into one word by a loop the compiler vectorises.
+  // Blocks of equal states are passed over with one comparison of their bytes each (the
+  // library's, in the widest vectors the processor has).
   constexpr int block = 64;
   const int* now = model.current.data();
   const int* kept = state_.data();
   for (int first = 0; first < count_; first += block) {
     const int last = std::min(first + block, count_);
-    unsigned differ = 0;
-    for (int i = first; i < last; ++i) differ |= static_cast<unsigned>(now[i] ^ kept[i]);
-    if (differ == 0) continue;
+    if (std::memcmp(now + first, kept + first, sizeof(int) * (last - first)) == 0) continue;
     for (int i = first; i < last; ++i) {
       if (now[i] != kept[i]) changed_.push_back(i);
     }
