@@ -3,16 +3,19 @@
 // of damgra the connected components of the member atoms, and they are kept atom by atom: a
 // joining atom starts a graph or merges those of its member neighbours (the smaller relabelled
 // into the largest); a leaving atom shrinks its graph, and only when its member neighbours are
-// not linked among themselves are they searched from, in turn, for the pieces it falls into. The
+// not linked through themselves and the members beside them are they searched from, in turn,
+// for the pieces it falls into. While the model has no phase above 1 the graphs of all
+// non-solvent atoms are those of phase 1 and are not kept twice. The
 // numbers of graphs, of member atoms and the largest size (from a histogram of the sizes)
 // give the values of damgra exactly. Without a symmetric table the breadth-first search of
 // damgra depends on the order of the start atoms, so a changed member set is searched again
-// as damgra does it. Centres are summed again, over each phase's ascending atom list, for the
-// phases that changed.
+// as damgra does it. Centres are summed again, over each phase's ascending atom list (kept
+// from the first query of centres on), for the phases that changed.
 #include "sasdata/dummy_atom_penalties.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pelmo {
 
@@ -57,15 +60,25 @@ void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel
   position_.assign(count_, 0);
   generation_ = 0;
   queue_.assign(count_, 0);
-  for (int t = 0; t < code_count; ++t) rebuild(t);
+  // While no atom has a phase code above 1 the graphs of all non-solvent atoms are those of
+  // phase 1; they are searched only once another phase turns up.
+  one_phase_ = std::all_of(code_.begin(), code_.end(), [](signed char c) { return c <= 1; });
+  for (int t = 0; t < code_count; ++t) {
+    if (t == all_target && one_phase_) {
+      graphs_[t].stale = true;
+    } else {
+      rebuild(t);
+    }
+  }
   for (int c = 0; c <= max_neighbours; ++c) like_terms_[c] = like_looseness(c);
   like_scale_ = ExactSumScale::for_values(like_terms_, static_cast<std::size_t>(count_));
   if (like_scale_) {
     for (int c = 0; c <= max_neighbours; ++c) like_units_[c] = like_scale_->units(like_terms_[c]);
   }
   for (Centre& c : centres_) c.stale = true;
-  for (std::vector<int>& atoms : members_) atoms.clear();
-  for (int i = 0; i < count_; ++i) members_[code_[i]].push_back(i);
+  code_atoms_.fill(0);
+  for (int i = 0; i < count_; ++i) ++code_atoms_[code_[i]];
+  members_kept_ = false;
   if (static_cast<int>(value_units_.size()) != count_) values_kept_ = false;
   if (values_kept_) sum_kept_values();
 }
@@ -194,31 +207,62 @@ void DummyAtomPenalties::rebuild(int target) {
   g.stale = false;
 }
 
-bool DummyAtomPenalties::joined_without(const std::vector<int>& around) {
-  // A path through the leaving atom's member neighbours alone links them all.
-  const unsigned mark = next_generation();
-  const int n = static_cast<int>(around.size());
+bool DummyAtomPenalties::meet_nearby(int target, int label) {
+  // The leaving atom's member neighbours (around_, at most 20) still meet when a path through
+  // themselves, or else through them and the members next to them, links them all: each of
+  // them gets the bits of the neighbours it touches, each member beside them the bits of those
+  // it touches, and the bits reached from the first spread until they stop growing.
+  static_assert(max_neighbours <= 32);
+  // Two marks of one round of generations: the atoms around and the members beside them.
+  unsigned mark = next_generation(), beside_mark = next_generation();
+  if (beside_mark < mark) mark = next_generation(), beside_mark = next_generation();
+  const int n = static_cast<int>(around_.size());
   for (int p = 0; p < n; ++p) {
-    seen_[around[p]] = mark;
-    position_[around[p]] = p;
+    seen_[around_[p]] = mark;
+    position_[around_[p]] = p;
   }
-  unsigned reached = 1u;
-  int queue[max_neighbours];
-  int head = 0, tail = 0;
-  queue[tail++] = 0;
-  while (head < tail) {
-    const int i = around[queue[head++]];
+  std::array<unsigned, max_neighbours> touches{};
+  for (int p = 0; p < n; ++p) {
+    const int i = around_[p];
+    const int* nb = neighbours(i);
+    for (int j = 0; j < listed_[i]; ++j) {
+      if (seen_[nb[j]] == mark) touches[p] |= 1u << position_[nb[j]];
+    }
+  }
+  const unsigned all = n == 32 ? ~0u : (1u << n) - 1;
+  beside_.clear();
+  auto spread = [&] {
+    unsigned reached = 1u;
+    for (;;) {
+      unsigned next = reached;
+      for (int p = 0; p < n; ++p) {
+        if (next >> p & 1u) next |= touches[p];
+      }
+      for (unsigned b : beside_) {
+        if (b & next) next |= b;
+      }
+      if (next == all || next == reached) return next == all;
+      reached = next;
+    }
+  };
+  if (spread()) return true;
+  const std::vector<int>& label_of = graphs_[target].label;
+  for (int p = 0; p < n; ++p) {
+    const int i = around_[p];
     const int* nb = neighbours(i);
     for (int j = 0; j < listed_[i]; ++j) {
       const int k = nb[j];
-      if (seen_[k] != mark) continue;
-      const unsigned bit = 1u << position_[k];
-      if (reached & bit) continue;
-      reached |= bit;
-      queue[tail++] = position_[k];
+      if (seen_[k] == mark || label_of[k] != label) continue;
+      // A member beside them: its bits are kept at its place in beside_.
+      if (seen_[k] != beside_mark) {
+        seen_[k] = beside_mark;
+        position_[k] = static_cast<int>(beside_.size());
+        beside_.push_back(0u);
+      }
+      beside_[position_[k]] |= 1u << p;
     }
   }
-  return tail == n;
+  return spread();
 }
 
 void DummyAtomPenalties::join(int target, int atom) {
@@ -266,7 +310,7 @@ void DummyAtomPenalties::leave(int target, int atom) {
     drop_graph(g, l);
     return;
   }
-  if (around_.size() == 1 || joined_without(around_)) {
+  if (around_.size() == 1 || meet_nearby(target, l)) {
     resize_graph(g, l, g.size[l] - 1);
     return;
   }
@@ -340,16 +384,14 @@ void DummyAtomPenalties::split_if_apart(int target, int l) {
 
 void DummyAtomPenalties::follow(const DummyAtomModel& model) {
   changed_.clear();
-  // Blocks of equal states are passed over with one test each, their differences gathered
-  // into one word by a loop the compiler vectorises.
+  // Blocks of equal states are passed over with one comparison of their bytes each (the
+  // library's, in the widest vectors the processor has).
   constexpr int block = 64;
   const int* now = model.current.data();
   const int* kept = state_.data();
   for (int first = 0; first < count_; first += block) {
     const int last = std::min(first + block, count_);
-    unsigned differ = 0;
-    for (int i = first; i < last; ++i) differ |= static_cast<unsigned>(now[i] ^ kept[i]);
-    if (differ == 0) continue;
+    if (std::memcmp(now + first, kept + first, sizeof(int) * (last - first)) == 0) continue;
     for (int i = first; i < last; ++i) {
       if (now[i] != kept[i]) changed_.push_back(i);
     }
@@ -370,19 +412,30 @@ void DummyAtomPenalties::follow(const DummyAtomModel& model) {
       code_value_units_[now] += value_units_[i];
     }
     centres_[before].stale = centres_[now].stale = true;
-    std::vector<int>& left = members_[before];
-    left.erase(std::lower_bound(left.begin(), left.end(), i));
-    std::vector<int>& joined = members_[now];
-    joined.insert(std::lower_bound(joined.begin(), joined.end(), i), i);
+    --code_atoms_[before];
+    ++code_atoms_[now];
+    if (members_kept_) {
+      std::vector<int>& left = members_[before];
+      left.erase(std::lower_bound(left.begin(), left.end(), i));
+      std::vector<int>& joined = members_[now];
+      joined.insert(std::lower_bound(joined.begin(), joined.end(), i), i);
+    }
+    if (now > 1 && one_phase_) {
+      one_phase_ = false;
+      graphs_[all_target].stale = true;
+    }
     if (!symmetric_) {
       graphs_[before].stale = graphs_[now].stale = true;
       if ((before == 0) != (now == 0)) graphs_[all_target].stale = true;
       continue;
     }
-    if (before != 0) leave(before, i);
-    if (now != 0) join(now, i);
-    if (before == 0) join(all_target, i);
-    if (now == 0) leave(all_target, i);
+    // Stale graphs are searched again at their next query and do not follow the moves.
+    if (before != 0 && !graphs_[before].stale) leave(before, i);
+    if (now != 0 && !graphs_[now].stale) join(now, i);
+    if (!graphs_[all_target].stale) {
+      if (before == 0) join(all_target, i);
+      if (now == 0) leave(all_target, i);
+    }
   }
   // The changed atoms are counted again; an atom that lists one of them and kept its own
   // state only swaps what that neighbour adds, once for every time it lists it.
@@ -391,8 +444,11 @@ void DummyAtomPenalties::follow(const DummyAtomModel& model) {
   for (std::size_t c = 0; c < changed_.size(); ++c) {
     const int i = changed_[c];
     count_contacts(i);
-    for (int k = lister_at_[i]; k < lister_at_[i + 1]; ++k) {
-      const int a = listers_[k];
+    // A symmetric table's listers of an atom are the atoms it lists.
+    const int* listers = symmetric_ ? neighbours(i) : &listers_[lister_at_[i]];
+    const int listers_count = symmetric_ ? listed_[i] : lister_at_[i + 1] - lister_at_[i];
+    for (int k = 0; k < listers_count; ++k) {
+      const int a = listers[k];
       if (seen_[a] != mark) shift_contacts(a, i, old_state_[c], old_code_[c]);
     }
   }
@@ -411,7 +467,7 @@ double DummyAtomPenalties::exact_looseness(const DummyAtomModel& model, int& par
 }
 
 double DummyAtomPenalties::exact_looseness_now(int& particles) const {
-  particles = count_ - static_cast<int>(members_[0].size());
+  particles = count_ - code_atoms_[0];
   ExactUnits total = 0;
   for (int c = 0; c <= max_neighbours; ++c) total += like_histogram_[c] * like_units_[c];
   return like_scale_->value(total) / std::max(particles, 1);
@@ -423,7 +479,7 @@ double DummyAtomPenalties::value_sum(const DummyAtomModel& model, int code, int&
 }
 
 double DummyAtomPenalties::value_sum_now(int code, int& atoms) const {
-  atoms = code >= 0 && code < code_count ? static_cast<int>(members_[code].size()) : 0;
+  atoms = code >= 0 && code < code_count ? code_atoms_[code] : 0;
   if (!values_kept_ || atoms == 0) return 0.0;
   return value_scale_.value(code_value_units_[code]);
 }
@@ -434,10 +490,9 @@ int DummyAtomPenalties::graphs(const DummyAtomModel& model, int target, double& 
 }
 
 int DummyAtomPenalties::graphs_now(int target, double& fragmentation) {
-  const int t = target < 0 ? all_target : target;
   fragmentation = 0.0;
-  if (t == 0 && target == 0) return 0;  // the solvent's graphs are not kept
-  if (t >= code_count) return 0;
+  if (target == 0 || target >= code_count) return 0;  // the solvent's graphs are not kept
+  const int t = target > 0 ? target : one_phase_ ? 1 : all_target;
   Graphs& g = graphs_[t];
   if (g.stale) rebuild(t);
   if (g.graphs > 0) fragmentation = std::log(static_cast<double>(g.members) / g.largest);
@@ -462,6 +517,12 @@ void DummyAtomPenalties::centres(const DummyAtomModel& model, int phases, std::v
                                  std::vector<std::array<double, 3>>& centre,
                                  std::vector<double>& radius) {
   follow(model);
+  if (!members_kept_) {
+    // The lists are kept from the first query on (a goal without centres needs only counts).
+    for (std::vector<int>& atoms : members_) atoms.clear();
+    for (int i = 0; i < count_; ++i) members_[code_[i]].push_back(i);
+    members_kept_ = true;
+  }
   const int top = std::min(phases, code_count - 1);
   const std::vector<double>& xyz = model.xyz;
   for (int p = 1; p <= top; ++p) {

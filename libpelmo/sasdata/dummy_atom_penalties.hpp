@@ -126,13 +126,14 @@ class DummyAtomPenalties {
   void resize_graph(Graphs& g, int id, int size);
   int flood(int target, int start, int from_label, int to_label);
   unsigned next_generation();
-  bool joined_without(const std::vector<int>& around);
+  bool meet_nearby(int target, int label);
   void join(int target, int atom);
   void leave(int target, int atom);
   void split_if_apart(int target, int label);
 
   int count_ = 0;
   bool symmetric_ = true;
+  bool one_phase_ = false;      // no atom has had a phase code above 1 since the reset
   std::vector<int> list_;       // 20 listed neighbours per atom, 0-based
   std::vector<int> listed_;     // number listed per atom
   std::vector<int> listers_;    // the atoms that list each atom, flat
@@ -142,11 +143,14 @@ class DummyAtomPenalties {
   std::vector<ContactCounts> contacts_;
   std::array<Graphs, code_count> graphs_;
   std::array<Centre, code_count> centres_;
-  std::array<std::vector<int>, code_count> members_;  // atoms of each phase code, ascending
+  std::array<int, code_count> code_atoms_{};          // number of atoms of each phase code
+  std::array<std::vector<int>, code_count> members_;  // their atoms, ascending, once asked for
+  bool members_kept_ = false;
   std::vector<unsigned> seen_;
-  std::vector<int> position_;  // index in around_ of an atom marked with the generation
+  std::vector<int> position_;  // index in around_ or beside_ of an atom marked with a generation
   unsigned generation_ = 0;
   std::vector<int> queue_, changed_, around_;
+  std::vector<unsigned> beside_;  // bits of the leaving atom's member neighbours by member
   std::array<std::vector<int>, max_neighbours> search_queue_;
   std::array<double, max_neighbours + 1> like_terms_{};
   // Non-solvent atoms by their count of like contacts, and the count each atom adds (-1: none).

@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "goal_function.hpp"               // for evaluate, compute_amplitudes
 #include "num/metropolis.hpp"              // for metropolis_accepts
@@ -14,6 +19,7 @@
 #include "plots.hpp"                       // for plot_step
 #include "report.hpp"                      // for to_both, real_to_both
 #include "sasdata/dummy_atom_records.hpp"  // for damrnd
+#include "sasdata/multipole_tables.hpp"    // for packed_count
 #include "search_volume.hpp"               // for compute_polar
 #include "sys/clock.hpp"                   // for cpusec
 #include "sys/dialogue.hpp"                // for askdnum, askinum, askdnum2, askyon
@@ -30,8 +36,8 @@ double tune(BeadRun& run, AnnealingState& state, double& seconds_per_trial) {
   Trial trial;
   for (int t = 0; t < tuning_trials; ++t) {
     trial.list.clear();
-    const int length = dammove(run.volume.model, state.n_mod, trial.list, run.random_state,
-                               run.volume.mates);
+    const int length =
+        dammove(run.volume.model, state.n_mod, trial.list, run.random_state, run.volume.mates);
     trial.list.resize(static_cast<std::size_t>(length));
     trial.amplitude_entries = std::min(state.n_mod, length);
     score_trial(run, trial, 1e-20);
@@ -73,11 +79,12 @@ void set_parameters(BeadRun& run, AnnealingState& state, double sigma) {
   state.schedule = ask_real(run, "Annealing schedule factor       ", mode.schedule);
   state.n_mod = ask_int(run, "# of independent atoms to modify", 1);
   state.max_iterations = ask_int(run, "Max # of iterations at each T   ", iterations);
-  state.max_successes = ask_int(run, "Max # of successes at each T    ",
-                                mode.jag ? iterations : iterations / 10);
+  state.max_successes =
+      ask_int(run, "Max # of successes at each T    ", mode.jag ? iterations : iterations / 10);
   state.min_successes = ask_int(run, "Min # of successes to continue  ",
                                 mode.jag ? 1 : std::max(1, iterations / 3000));
-  state.max_steps = ask_int(run, "Max # of annealing steps        ", mode.jag ? 500 : mode.max_steps);
+  state.max_steps =
+      ask_int(run, "Max # of annealing steps        ", mode.jag ? 500 : mode.max_steps);
   state.n_mod = std::max(state.n_mod, 1);
 }
 
@@ -152,17 +159,72 @@ void fill_update_lists(Trial& trial) {
 
 }  // namespace
 
+namespace {
+
+// Runs first on the calling thread while a second thread runs second (both in turn on the
+// calling thread when only one is given); a failure of either is thrown once both have ended.
+template <class First, class Second>
+void side_by_side(const First& first, const Second& second) {
+#ifdef _OPENMP
+  std::exception_ptr failure[2];
+#pragma omp parallel num_threads(2)
+  {
+    const int part = omp_get_thread_num();
+    try {
+      if (part == 0) first();
+      if (part == 1 || omp_get_num_threads() == 1) second();
+    } catch (...) {
+      failure[part] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& f : failure) {
+    if (f) std::rethrow_exception(f);
+  }
+#else
+  first();
+  second();
+#endif
+}
+
+}  // namespace
+
+int trial_team(const BeadRun& run) {
+#ifdef _OPENMP
+  const long long work =
+      static_cast<long long>(run.curve.knots.size()) * packed_count(std::max(run.curve.order, 0));
+  if (work < overlapped_trial_work) return 1;
+  return std::min(2, omp_get_max_threads());
+#else
+  (void)run;
+  return 1;
+#endif
+}
+
 void score_trial(BeadRun& run, Trial& trial, double eps_log) {
   SearchVolume& v = run.volume;
   fill_update_lists(trial);
   // Columns the move leaves are the current ones.
   trial.columns = run.amplitudes.intensity;
-  damupd_columns(run.amplitudes, 1, v.polar, v.model.phases, trial.amplitude_entries, trial.atoms,
-                 trial.old_states, trial.new_states, run.goal.volume, run.curve.order,
-                 run.curve.knots, static_cast<int>(run.curve.knots.size()), run.goal.bessel,
-                 trial.columns, v.working, run.goal.main_order, v.weight);
-  apply_states(run, trial.list, true);
-  trial.score = evaluate_intensity(run, trial.columns[0], eps_log);
+  // The columns read the move list and the current sets, never the states; the penalties
+  // read the states the move gives. Each part is the same work on either thread.
+  const auto columns = [&run, &trial, &v] {
+    damupd_columns(run.amplitudes, 1, v.polar, v.model.phases, trial.amplitude_entries, trial.atoms,
+                   trial.old_states, trial.new_states, run.goal.volume, run.curve.order,
+                   run.curve.knots, static_cast<int>(run.curve.knots.size()), run.goal.bessel,
+                   trial.columns, v.working, run.goal.main_order, v.weight);
+  };
+  Score penalties;
+  const auto states = [&run, &trial, &penalties] {
+    apply_states(run, trial.list, true);
+    penalties = penalty_score(run);
+  };
+  if (trial_team(run) > 1) {
+    side_by_side(columns, states);
+  } else {
+    columns();
+    states();
+  }
+  trial.score = evaluate_with_penalties(run, penalties, trial.columns[0], eps_log);
 }
 
 void accept_trial(BeadRun& run, Trial& trial) {
@@ -256,7 +318,8 @@ int dammut59(const SearchVolume& v, int n_mod, std::vector<MoveEntry>& list,
       for (int k = passes[pass]; k < passes[pass + 1]; ++k) {
         const int mate = slots[k];
         if (mate <= 0) continue;
-        if (std::any_of(list.begin(), list.end(), [&](const MoveEntry& e) { return e.atom == mate; }))
+        if (std::any_of(list.begin(), list.end(),
+                        [&](const MoveEntry& e) { return e.atom == mate; }))
           continue;
         list.push_back({mate, m.current[mate - 1], list[d].new_index});
       }

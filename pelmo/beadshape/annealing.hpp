@@ -30,6 +30,12 @@ void apply_states(BeadRun& run, const std::vector<MoveEntry>& list, bool forward
 // writing an amplitude set, and the score of the trial states; the states are left changed
 // (apply_states undoes them, accept_trial takes the trial).
 void score_trial(BeadRun& run, Trial& trial, double eps_log);
+// Trials of at least this many knots times packed (l, m) indices sum their columns on the
+// calling thread while a second one takes the penalties of the trial states.
+inline constexpr long long overlapped_trial_work = 4000;
+// The threads a trial of this run is scored with: 2 for such work unless OMP_NUM_THREADS (or
+// a build without OpenMP) allows only one, else 1. The score is the same at any count.
+int trial_team(const BeadRun& run);
 // Makes a scored trial the current model's amplitudes: the move is added to the current
 // sets and the trial's columns become the current ones.
 void accept_trial(BeadRun& run, Trial& trial);

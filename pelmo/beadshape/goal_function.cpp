@@ -48,7 +48,9 @@ Moments particle_moments(const DummyAtomModel& m, bool centre_on_axis) {
   return t;
 }
 
-void absent_phase() { to_screen(format_text("(' DAMPAX --W-: Phase No ', I2, ' is not present')", {1})); }
+void absent_phase() {
+  to_screen(format_text("(' DAMPAX --W-: Phase No ', I2, ' is not present')", {1}));
+}
 
 // Eigenvalues of a symmetric 2 × 2 or 3 × 3 matrix (lower triangle by columns), decreasing.
 std::vector<double> eigenvalues(std::vector<double> a, int n) {
@@ -84,8 +86,8 @@ Anisometry damani(const DummyAtomModel& model) {
     absent_phase();
     return a;
   }
-  std::vector<double> m = {t.yy + t.zz, -t.xy, -t.xz, -t.xy, t.xx + t.zz, -t.yz,
-                           -t.xz,       -t.yz, t.xx + t.yy};
+  std::vector<double> m = {t.yy + t.zz, -t.xy, -t.xz, -t.xy,      t.xx + t.zz,
+                           -t.yz,       -t.xz, -t.yz, t.xx + t.yy};
   std::vector<double> l = eigenvalues(m, 3);
   std::sort(l.begin(), l.end(), std::greater<>());
   static const double eps = std::numeric_limits<double>::epsilon();
@@ -182,8 +184,7 @@ void score_penalties(const BeadRun& run, Score& s) {
               : phaserg2(m, v.polar, v.radius);
   s.ani = 0.0;
   if (run.goal.prolate || run.goal.oblate) {
-    const Anisometry a =
-        run.goal.direction != 0 ? damanz(m, run.goal.direction) : damani(m);
+    const Anisometry a = run.goal.direction != 0 ? damanz(m, run.goal.direction) : damani(m);
     s.ani = run.goal.prolate ? a.non_prolate : a.non_oblate;
   }
 }
@@ -208,8 +209,8 @@ void score_fit(const BeadRun& run, const std::vector<double>& model_intensity, d
   double sum = 0.0;
   if (g.weight_mode == 2) {
     for (std::size_t k = 0; k < k_count; ++k) {
-      const double d = std::log((std::fabs(model_intensity[k]) + eps_log) * s.kappa) -
-                       g.log_intensity[k];
+      const double d =
+          std::log((std::fabs(model_intensity[k]) + eps_log) * s.kappa) - g.log_intensity[k];
       sum += d * d;
     }
     s.r2 = sum / g.d_log;
@@ -323,8 +324,8 @@ void set_up_penalties(BeadRun& run) {
   int_to_both("Initial DAM # of graphs", s.graphs);
   real_to_both("Discontiguity   value", s.dis);
   const std::array<double, 3> centre = particle_centre(m);
-  to_both(format_text("( A, 3F9.4 )", {" Center of the initial DAM: ", centre[0], centre[1],
-                                        centre[2]}));
+  to_both(format_text("( A, 3F9.4 )",
+                      {" Center of the initial DAM: ", centre[0], centre[1], centre[2]}));
   g.w_per = expert_real(run, "Peripheral penalty weight", 0.3);
   real_to_log("Peripheral penalty weight", g.w_per);
   real_to_both("Peripheral penalty value", s.per);
@@ -391,8 +392,17 @@ Score evaluate(const BeadRun& run, const PhaseAmplitudes& amplitudes, double eps
 
 Score evaluate_intensity(const BeadRun& run, const std::vector<double>& model_intensity,
                          double eps_log) {
+  return evaluate_with_penalties(run, penalty_score(run), model_intensity, eps_log);
+}
+
+Score penalty_score(const BeadRun& run) {
   Score s;
   score_penalties(run, s);
+  return s;
+}
+
+Score evaluate_with_penalties(const BeadRun& run, Score s,
+                              const std::vector<double>& model_intensity, double eps_log) {
   if (s.particles == 0) {
     // No particle atom: no scale and no peripheral value; the worst score keeps such a
     // model from ever being accepted.

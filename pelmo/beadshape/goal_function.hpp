@@ -38,6 +38,12 @@ Score evaluate(const BeadRun& run, const PhaseAmplitudes& amplitudes, double eps
 // The same from the model intensity at the knots alone.
 Score evaluate_intensity(const BeadRun& run, const std::vector<double>& model_intensity,
                          double eps_log);
+// The penalties of the current states alone: Los, Dis, the graphs, Per, Ani and the number
+// of particle atoms (the rest of the score left at its defaults).
+Score penalty_score(const BeadRun& run);
+// evaluate_intensity from the penalties of the current states, as penalty_score gives them.
+Score evaluate_with_penalties(const BeadRun& run, Score penalties,
+                              const std::vector<double>& model_intensity, double eps_log);
 // The same with the penalties recomputed but R² and κ from the model intensity only.
 double penalty_of(const Goal& goal, const Score& score);
 

@@ -2,7 +2,9 @@
 // the kept graphs, centres, looseness and contact counts equal damgra, damcen, damloose and a
 // direct count on the same states, to the last bit, and the exact looseness and phase sums of
 // a per-atom value equal exact sums taken afresh; with a symmetric neighbour table (kept atom
-// by atom) and with a truncated, one-sided one (searched again as damgra does).
+// by atom) and with a truncated, one-sided one (searched again as damgra does); and for a
+// model of one phase, whose graphs of all non-solvent atoms are those of phase 1 until other
+// phases are allowed.
 #include "sasdata/dummy_atom_penalties.hpp"
 
 #include <gtest/gtest.h>
@@ -22,8 +24,9 @@ namespace pelmo {
 namespace {
 
 // A packed ball of four phases and solvent; every fifth atom has the shorter list {0, 2, 3}, so
-// that a state index names different phases on different atoms.
-DummyAtomModel ball(double a, double r) {
+// that a state index names different phases on different atoms. With one phase every list is
+// {0, 1}.
+DummyAtomModel ball(double a, double r, bool one_phase) {
   DummyAtomModel m;
   int n = 0;
   std::string symbol = "P1  ";
@@ -33,8 +36,10 @@ DummyAtomModel ball(double a, double r) {
   m.xyz = xyz;
   m.packing_radius = r;
   for (int i = 0; i < n; ++i) {
-    m.phases[i] = i % 5 == 0 ? PhaseList{0, 2, 3, 0, 0} : PhaseList{0, 1, 2, 3, 4};
-    m.allowed[i] = i % 5 == 0 ? 3 : 5;
+    m.phases[i] = one_phase    ? PhaseList{0, 1, 0, 0, 0}
+                  : i % 5 == 0 ? PhaseList{0, 2, 3, 0, 0}
+                               : PhaseList{0, 1, 2, 3, 4};
+    m.allowed[i] = one_phase ? 2 : i % 5 == 0 ? 3 : 5;
     m.current[i] = 1;
   }
   return m;
@@ -143,9 +148,11 @@ void expect_equal_to_full(DummyAtomPenalties& kept, const NeighbourTable& table,
 }
 
 // Random changes of one to four atoms, a third of them taken back, from a start of all
-// solvent (graphs grow, merge and split) and then from a nearly whole phase 1 (holes split it).
-void random_walk(double contact_factor, int changes) {
-  DummyAtomModel m = ball(12.0, 1.5);
+// solvent (graphs grow, merge and split) and then from a nearly whole phase 1 (holes split it);
+// a model of one phase then has two more phases allowed on every third atom, with no reset,
+// and goes on from there.
+void random_walk(double contact_factor, int changes, bool one_phase = false) {
+  DummyAtomModel m = ball(12.0, 1.5, one_phase);
   NeighbourTable table;
   nbrcount(m.count, m.xyz, contact_factor * m.packing_radius, table);
   DummyAtomPenalties kept;
@@ -155,10 +162,17 @@ void random_walk(double contact_factor, int changes) {
   std::int32_t state = -4711;
   start_random_sequence(4711, state);
   auto draw = [&state](int n) { return std::min(static_cast<int>(ran1(state) * n), n - 1); };
-  for (int phase = 0; phase < 2; ++phase) {
+  for (int phase = 0; phase < (one_phase ? 3 : 2); ++phase) {
     if (phase == 1) {
       for (int i = 0; i < m.count; ++i) m.current[i] = 2;
       expect_equal_to_full(kept, table, m, "whole phase");
+    }
+    if (phase == 2) {
+      for (int i = 0; i < m.count; i += 3) {
+        m.phases[i] = PhaseList{0, 1, 2, 3, 0};
+        m.allowed[i] = 4;
+      }
+      expect_equal_to_full(kept, table, m, "more phases allowed");
     }
     for (int change = 1; change <= changes; ++change) {
       std::vector<std::pair<int, int>> before;
@@ -192,6 +206,11 @@ TEST(DummyAtomPenalties, TruncatedTableSearchedAgainEqualsFullRecomputation) {
   // 4.5·r reaches more than 20 atoms: lists stop at 20 and are one-sided, so damgra's result
   // depends on its search order.
   random_walk(4.5, 400);
+}
+
+TEST(DummyAtomPenalties, OnePhaseGraphsServeAllNonSolventAtomsUntilMorePhasesAreAllowed) {
+  random_walk(2.82, 1200, true);
+  random_walk(4.5, 400, true);
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "annealing.hpp"
 #include "bead_run_fixture.hpp"
@@ -15,6 +20,31 @@
 namespace pelmo::beadshape {
 namespace {
 
+// The OpenMP threads of this scope (when n > 0 and the build has OpenMP), restored after.
+class ThreadCount {
+ public:
+  explicit ThreadCount(int n) {
+#ifdef _OPENMP
+    if (n > 0) {
+      before_ = omp_get_max_threads();
+      omp_set_num_threads(n);
+    }
+#else
+    (void)n;
+#endif
+  }
+  ~ThreadCount() {
+#ifdef _OPENMP
+    if (before_ > 0) omp_set_num_threads(before_);
+#endif
+  }
+  ThreadCount(const ThreadCount&) = delete;
+  ThreadCount& operator=(const ThreadCount&) = delete;
+
+ private:
+  int before_ = 0;
+};
+
 // Particle atoms on the lattice points inside an ellipsoid of semi-axes a, b, c.
 DummyAtomModel ellipsoid(double a, double b, double c) {
   std::vector<double> xyz;
@@ -22,7 +52,8 @@ DummyAtomModel ellipsoid(double a, double b, double c) {
     for (int j = -30; j <= 30; ++j)
       for (int k = -30; k <= 30; ++k) {
         const double x = i, y = j, z = k;
-        if (x * x / (a * a) + y * y / (b * b) + z * z / (c * c) <= 1) xyz.insert(xyz.end(), {x, y, z});
+        if (x * x / (a * a) + y * y / (b * b) + z * z / (c * c) <= 1)
+          xyz.insert(xyz.end(), {x, y, z});
       }
   DummyAtomModel m;
   m.resize(static_cast<int>(xyz.size() / 3));
@@ -145,13 +176,30 @@ TEST(GoalFunction, KeptPenaltiesFollowTheMovesAndTheRecentring) {
 
 // The annealing's trials score the move from the intensity columns alone and add it to the
 // amplitude sets only when accepted: the same bits as the whole trial amplitudes written for
-// every trial, for one moved atom (P1) and for an orbit (P4), taken or not in turn.
+// every trial, for one moved atom (P1) and for an orbit (P4), taken or not in turn; and for a
+// Slow run, whose trials take their penalties on a second thread while the columns are summed,
+// with two threads and with one.
 TEST(GoalFunction, TrialsWithoutSetsScoreAndAcceptAsWholeTrialAmplitudes) {
-  for (const char* symmetry : {"P1", "P4"}) {
-    SCOPED_TRACE(symmetry);
+  struct Case {
+    const char* symmetry;
+    char mode;
+    double s_max;
+    int threads;  // 0: as the environment gives
+  };
+  const Case cases[] = {
+      {"P1", 'F', 0.3, 0}, {"P4", 'F', 0.3, 0}, {"P1", 'S', 0.785, 2}, {"P1", 'S', 0.785, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.symmetry) + " " + c.mode + " threads " + std::to_string(c.threads));
+    const ThreadCount threads(c.threads);
     test::PreparedRun p =
-        test::prepare(pelmo::test::sphere_fixture(30.0), "columns", symmetry, 'F', 11);
+        test::prepare(pelmo::test::sphere_fixture(30.0, c.mode == 'S' ? 200 : 120, c.s_max),
+                      "columns", c.symmetry, c.mode, 11);
     BeadRun& run = *p.run;
+#ifdef _OPENMP
+    if (c.threads > 0) {
+      EXPECT_EQ(trial_team(run), c.threads) << "the trials' team";
+    }
+#endif
     PhaseAmplitudes whole = run.amplitudes;  // the current amplitudes as whole trials build them
     Trial trial, full;
     for (int step = 0; step < 60; ++step) {
@@ -192,10 +240,15 @@ TEST(GoalFunction, FastModeShowsTheExpertValues) {
     line.resize(57, '.');
     return p.screen.find(line + " : ");
   };
-  const char* captions[] = {"Number of knots in the curve to fit", "Zero for automatic subtraction",
-                            "Maximum order of harmonics", "Radius of 1st coordination sphere", "Looseness penalty weight",
-                            "Disconnectivity penalty weight", "Peripheral penalty weight",
-                            "Weight: 0=s^2, 1=Emphas.s->0, 2=Log", "Initial scale factor",
+  const char* captions[] = {"Number of knots in the curve to fit",
+                            "Zero for automatic subtraction",
+                            "Maximum order of harmonics",
+                            "Radius of 1st coordination sphere",
+                            "Looseness penalty weight",
+                            "Disconnectivity penalty weight",
+                            "Peripheral penalty weight",
+                            "Weight: 0=s^2, 1=Emphas.s->0, 2=Log",
+                            "Initial scale factor",
                             "Initial R^2 factor"};
   std::size_t previous = 0;
   for (const char* c : captions) {
