@@ -466,12 +466,14 @@ std::optional<int> read_block_on_team(PdbRecords& records, int team, const Model
         run.checksum += label_checksum(line);
         if (tables.labels) tables.labels[i] = AtomLabel(columns(line, 12, 27));
         RecordNumbers n;
-        if (const std::optional<PdbNumber> bad = read_numbers(line, fields, n)) {
+        const std::optional<PdbNumber> bad = read_numbers(line, fields, n);
+        // The fields before a bad one are kept, as the single reader keeps them.
+        if (tables.xyz && bad != PdbNumber::coordinate) std::copy(n.xyz, n.xyz + 3, tables.xyz + 3 * i);
+        if (tables.occupancy && (!bad || bad == PdbNumber::b_factor)) tables.occupancy[i] = n.occupancy;
+        if (bad) {
           run.bad = bad, run.bad_index = i, run.bad_end = end, run.bad_line = line;
           return false;
         }
-        if (tables.xyz) std::copy(n.xyz, n.xyz + 3, tables.xyz + 3 * i);
-        if (tables.occupancy) tables.occupancy[i] = n.occupancy;
         if (tables.b_factor) tables.b_factor[i] = n.b_factor;
         ++i;
         return true;
