@@ -177,6 +177,25 @@ inline long long label_checksum(std::string_view line) {
   return sum;
 }
 
+// The most threads a read takes: four, fewer when OMP_NUM_THREADS asks for fewer, and one
+// within a team of threads already.
+int most_reading_threads() {
+#ifdef _OPENMP
+  constexpr int most = 4;
+  return omp_in_parallel() ? 1 : std::clamp(omp_get_max_threads(), 1, most);
+#else
+  return 1;
+#endif
+}
+
+// The team size for a block of `bytes`: threads only for a large file, one for each quarter
+// megabyte, up to the most.
+int reading_team(std::size_t bytes) {
+  constexpr std::size_t least_bytes = std::size_t{512} << 10, bytes_per_thread = std::size_t{256} << 10;
+  if (bytes < least_bytes) return 1;
+  return static_cast<int>(std::min(static_cast<std::size_t>(most_reading_threads()), bytes / bytes_per_thread));
+}
+
 // The record of a block of text that starts at `at`, without its line end (a CR before it
 // dropped); `at` moves on to the next record.
 inline std::string_view next_record(std::string_view text, std::size_t& at) {
@@ -199,7 +218,7 @@ class PdbRecords {
  public:
   explicit PdbRecords(int unit) : unit_(unit), block_(kept_block()) {
     whole_ = unit_is_open(unit) && !unit_file_name(unit).empty() &&
-             read_remaining_records(unit, block_) == io_success;
+             read_remaining_records(unit, block_, most_reading_threads()) == io_success;
     if (whole_) text_ = block_;
   }
   // The next record without its line end (a CR before it dropped); the status of read_line.
@@ -387,22 +406,6 @@ class PageShares {
   };
   std::vector<std::vector<Piece>> shares_;
 };
-
-// The team size for a block of `bytes`: threads only for a large file, one for each quarter
-// megabyte, at most four, fewer when OMP_NUM_THREADS asks for fewer.
-int reading_team(std::size_t bytes) {
-#ifdef _OPENMP
-  constexpr std::size_t least_bytes = std::size_t{512} << 10, bytes_per_thread = std::size_t{256} << 10;
-  constexpr int most = 4;
-  if (bytes < least_bytes || omp_in_parallel()) return 1;
-  return static_cast<int>(std::min<std::size_t>(
-      {static_cast<std::size_t>(most), bytes / bytes_per_thread,
-       static_cast<std::size_t>(std::max(1, omp_get_max_threads()))}));
-#else
-  (void)bytes;
-  return 1;
-#endif
-}
 
 // Reads the records of a block on a team of threads: each run counts the records it takes,
 // the counts place each run's slice in the tables, sized once, and each run reads its
