@@ -432,7 +432,13 @@ std::streamoff end_offset(std::fstream& in, std::streamoff from) {
 // The descriptor of the file a stream buffer reads (libstdc++ keeps it in a protected member),
 // for reading parts of the file side by side.
 struct DescriptorOf : std::filebuf {
-  static int of(std::filebuf& buffer) { return (buffer.*(&DescriptorOf::_M_file)).fd(); }
+  static int of([[maybe_unused]] std::filebuf& buffer) {
+#ifdef __GLIBCXX__
+    return (buffer.*(&DescriptorOf::_M_file)).fd();
+#else
+    return -1;  // the block is then read by one thread
+#endif
+  }
 };
 
 // Reads the count bytes of the file at offset into out in `parts` parts of a team of threads;
