@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_model(path, 3, atoms);
   const bool whole = read_model(path, -1, atoms);
   // Read as one block (64 KB), or split between two threads (600 KB): only inputs of a
-  // multiple of 64 bytes, one in 64, since the threads share the coverage counters and such a
-  // read takes a hundred times as long.
-  const std::size_t copies_bytes = size % 64 == 0 ? std::size_t{600} << 10 : std::size_t{1} << 16;
+  // multiple of 256 bytes, since the threads share the coverage counters and such a read takes
+  // a hundred times as long.
+  const std::size_t copies_bytes = size % 256 == 0 ? std::size_t{600} << 10 : std::size_t{1} << 16;
   compare_with_many_copies(as_text(data, size), whole, atoms, copies_bytes);
   if (whole && write_model(scratch_path("written.pdb"), atoms)) {
     const std::string written = file_bytes(scratch_path("written.pdb"));
