@@ -209,8 +209,8 @@ inline std::string_view next_record(std::string_view text, std::size_t& at) {
   return line;
 }
 
-// The records of the unit loapdb reads. A file is read as one block and split in place; the
-// console, line by line. A model's file of a hundred thousand atoms read record by record
+// The records of the unit loapdb reads. A file is read as one block (a large one by several
+// threads, in parts side by side) and split in place; the console, line by line. A model's file of a hundred thousand atoms read record by record
 // spent a fifth of its time in the line reader. (A mapping of the file would save the copy,
 // about a tenth of the read, but a file that another program shortens meanwhile would then
 // stop this one with a bus error.)
