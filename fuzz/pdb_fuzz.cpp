@@ -68,12 +68,13 @@ void centre_of(const std::string& path) {
   close_unit(unit);
 }
 
-// The same records many times over, in a file of more than 64 KB: it holds the atoms of the
+// The same records many times over, in a file of more than `bytes`: it holds the atoms of the
 // small file as often, or stops as the small file does.
-void compare_with_many_copies(std::string_view text, bool small_read, const AtomList& small) {
+void compare_with_many_copies(std::string_view text, bool small_read, const AtomList& small,
+                              std::size_t bytes) {
   std::string copy(text);
   if (copy.empty() || copy.back() != '\n') copy += '\n';
-  const std::size_t copies = (std::size_t{1} << 16) / copy.size() + 1;
+  const std::size_t copies = bytes / copy.size() + 1;
   std::string large;
   large.reserve(copies * copy.size());
   for (std::size_t k = 0; k < copies; ++k) large += copy;
@@ -98,7 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AtomList atoms;
   read_model(path, 3, atoms);
   const bool whole = read_model(path, -1, atoms);
-  compare_with_many_copies(as_text(data, size), whole, atoms);
+  // Read as one block (64 KB), or split between two threads (600 KB): only inputs of a
+  // multiple of 256 bytes, since the threads share the coverage counters and such a read takes
+  // a hundred times as long.
+  const std::size_t copies_bytes = size % 256 == 0 ? std::size_t{600} << 10 : std::size_t{1} << 16;
+  compare_with_many_copies(as_text(data, size), whole, atoms, copies_bytes);
   if (whole && write_model(scratch_path("written.pdb"), atoms)) {
     const std::string written = file_bytes(scratch_path("written.pdb"));
     AtomList again;

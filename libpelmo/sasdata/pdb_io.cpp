@@ -8,6 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+
+#include <sys/mman.h>  // for madvise
+#include <unistd.h>    // for sysconf
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "sys/captions.hpp"       // for outinum
 #include "sys/failure.hpp"        // for fail
@@ -115,24 +123,26 @@ inline bool read_fixed_point(std::string_view field, double& value) {
   return true;
 }
 
-// A field that is not of the common fixed-point form, through the general converter.
-[[gnu::noinline]] double general_field_value(std::string_view line, std::string_view field,
-                                             PdbNumber which, std::string_view verb) {
+// A field that is not of the common fixed-point form, through the general converter; false
+// for one that does not read.
+[[gnu::noinline]] bool read_general_field(std::string_view field, double& value) {
   int status = 0;
-  const double v = r02c2r1(field, status);
-  if (status != c2r_converted && status != c2r_empty) {
-    stop_on_line(bad_number_head(which, verb), line);
-  }
-  return v;
+  value = r02c2r1(field, status);
+  return status == c2r_converted || status == c2r_empty;
 }
 
-// The number in columns a..b of a record. Inline, so that the fields of one record are read
-// side by side (their divisions overlap).
-inline double field_value(std::string_view line, int a, int b, PdbNumber which, std::string_view verb) {
+// The number in columns a..b of a record; false for a field that does not read. Inline, so
+// that the fields of one record are read side by side (their divisions overlap).
+inline bool read_field(std::string_view line, int a, int b, double& value) {
   const std::string_view field = columns(line, a, b);
+  return read_fixed_point(field, value) || read_general_field(field, value);
+}
+
+// The number in columns a..b of a record; a field that does not read stops the program.
+inline double field_value(std::string_view line, int a, int b, PdbNumber which, std::string_view verb) {
   double v = 0;
-  if (read_fixed_point(field, v)) return v;
-  return general_field_value(line, field, which, verb);
+  if (!read_field(line, a, b, v)) stop_on_line(bad_number_head(which, verb), line);
+  return v;
 }
 
 // The number of line ends in a text: one pass over the bytes, not a search per line. The
@@ -167,8 +177,40 @@ inline long long label_checksum(std::string_view line) {
   return sum;
 }
 
-// The records of the unit loapdb reads. A file is read as one block and split in place; the
-// console, line by line. A model's file of a hundred thousand atoms read record by record
+// The most threads a read takes: four, fewer when OMP_NUM_THREADS asks for fewer, and one
+// within a team of threads already.
+int most_reading_threads() {
+#ifdef _OPENMP
+  constexpr int most = 4;
+  return omp_in_parallel() ? 1 : std::clamp(omp_get_max_threads(), 1, most);
+#else
+  return 1;
+#endif
+}
+
+// The team size for a block of `bytes`: threads only for a large file, one for each quarter
+// megabyte, up to the most.
+int reading_team(std::size_t bytes) {
+  constexpr std::size_t least_bytes = std::size_t{512} << 10, bytes_per_thread = std::size_t{256} << 10;
+  if (bytes < least_bytes) return 1;
+  return static_cast<int>(std::min(static_cast<std::size_t>(most_reading_threads()), bytes / bytes_per_thread));
+}
+
+// The record of a block of text that starts at `at`, without its line end (a CR before it
+// dropped); `at` moves on to the next record.
+inline std::string_view next_record(std::string_view text, std::size_t& at) {
+  const char* begin = text.data() + at;
+  const std::size_t rest = text.size() - at;
+  const auto* end = static_cast<const char*>(std::memchr(begin, '\n', rest));
+  const std::size_t length = end ? static_cast<std::size_t>(end - begin) : rest;
+  at += end ? length + 1 : length;
+  std::string_view line(begin, length);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// The records of the unit loapdb reads. A file is read as one block (a large one by several
+// threads, in parts side by side) and split in place; the console, line by line. A model's file of a hundred thousand atoms read record by record
 // spent a fifth of its time in the line reader. (A mapping of the file would save the copy,
 // about a tenth of the read, but a file that another program shortens meanwhile would then
 // stop this one with a bus error.)
@@ -176,7 +218,7 @@ class PdbRecords {
  public:
   explicit PdbRecords(int unit) : unit_(unit), block_(kept_block()) {
     whole_ = unit_is_open(unit) && !unit_file_name(unit).empty() &&
-             read_remaining_records(unit, block_) == io_success;
+             read_remaining_records(unit, block_, most_reading_threads()) == io_success;
     if (whole_) text_ = block_;
   }
   // The next record without its line end (a CR before it dropped); the status of read_line.
@@ -187,13 +229,7 @@ class PdbRecords {
       return io;
     }
     if (at_ >= text_.size()) return io_end_of_file;
-    const char* begin = text_.data() + at_;
-    const std::size_t rest = text_.size() - at_;
-    const auto* end = static_cast<const char*>(std::memchr(begin, '\n', rest));
-    const std::size_t length = end ? static_cast<std::size_t>(end - begin) : rest;
-    at_ += end ? length + 1 : length;
-    line = std::string_view(begin, length);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = next_record(text_, at_);
     return io_success;
   }
   // At most the number of records left: a bound for the atom table.
@@ -201,6 +237,10 @@ class PdbRecords {
     if (!whole_) return 0;
     return 1 + count_line_ends(text_.substr(at_));
   }
+  // The text not yet read when the unit's records are in one block; empty otherwise.
+  std::string_view rest() const { return whole_ ? text_.substr(at_) : std::string_view{}; }
+  // Passes over the first `bytes` of rest().
+  void skip(std::size_t bytes) { at_ += std::min(bytes, text_.size() - at_); }
   // Leaves the unit just after the last record taken, as a reader of single records would.
   ~PdbRecords() {
     if (whole_ && at_ < text_.size()) unread_bytes(unit_, text_.size() - at_);
@@ -226,6 +266,262 @@ class PdbRecords {
   std::string line_;
 };
 
+// Whether loapdb takes a record: an atom record, not a water, not a hydrogen, and selected.
+inline bool takes_record(std::string_view line, const AtomSelection& selection) {
+  if (!is_atom_record(line) || is_water(line)) return false;
+  if (column(line, 13) == 'H' || column(line, 14) == 'H') return false;
+  return selection.takes(line);
+}
+
+// What a read keeps besides the count and the checksum, and how far it goes.
+struct ModelRead {
+  const PdbFields& fields;
+  const AtomSelection& selection;
+  long long limit;  // the capacity, or the effective limit without one
+  bool stops;       // the limit ends the read (else coordinates are only not kept beyond it)
+  std::string_view verb;
+};
+
+// One contiguous run of a block's records, cut after a line end, read by one thread of the
+// team. Offsets are from the start of the block.
+struct RecordRun {
+  std::size_t begin = 0, end = 0;
+  std::size_t taken = 0;  // records the read takes
+  std::size_t first = 0;  // the table index of its first one
+  long long checksum = 0;
+  // The first record whose fields do not read, and the byte after it.
+  std::optional<PdbNumber> bad;
+  std::size_t bad_index = 0, bad_end = 0;
+  std::string_view bad_line;
+  // The end of the record that found the tables full.
+  std::optional<std::size_t> full_end;
+};
+
+// The runs of a block for a team of `count` threads, of about equal size.
+std::vector<RecordRun> split_into_runs(std::string_view text, int count) {
+  std::vector<RecordRun> runs(static_cast<std::size_t>(count));
+  std::size_t at = 0;
+  for (int k = 0; k < count; ++k) {
+    RecordRun& run = runs[static_cast<std::size_t>(k)];
+    run.begin = at;
+    std::size_t cut = k + 1 == count ? text.size() : text.size() / count * (k + 1);
+    if (cut < at) cut = at;
+    if (cut < text.size() && cut > 0 && text[cut - 1] != '\n') {
+      const auto* end = static_cast<const char*>(std::memchr(text.data() + cut, '\n', text.size() - cut));
+      cut = end ? static_cast<std::size_t>(end - text.data()) + 1 : text.size();
+    }
+    run.end = at = cut;
+  }
+  return runs;
+}
+
+// Calls visit(record, end of record) for each record of a run the read takes, until it
+// returns false.
+template <class Visit>
+inline void for_each_taken(std::string_view text, const RecordRun& run, const AtomSelection& selection,
+                           Visit&& visit) {
+  const std::string_view part = text.substr(0, run.end);
+  for (std::size_t at = run.begin; at < run.end;) {
+    const std::string_view line = next_record(part, at);
+    if (takes_record(line, selection) && !visit(line, at)) return;
+  }
+}
+
+// The fields of one record that the read keeps; the first one that does not read, if any.
+struct RecordNumbers {
+  double xyz[3] = {0, 0, 0};
+  double occupancy = 0, b_factor = 0;
+};
+inline std::optional<PdbNumber> read_numbers(std::string_view line, const PdbFields& fields,
+                                             RecordNumbers& n) {
+  if (fields.centre || fields.coordinates) {
+    // All three are read before the first is looked at: their divisions overlap.
+    const bool x = read_field(line, 31, 38, n.xyz[0]);
+    const bool y = read_field(line, 39, 46, n.xyz[1]);
+    const bool z = read_field(line, 47, 54, n.xyz[2]);
+    if (!(x && y && z)) return PdbNumber::coordinate;
+  }
+  if (fields.occupancy && !read_field(line, 55, 60, n.occupancy)) return PdbNumber::occupancy;
+  if (fields.b_factor && !read_field(line, 61, 66, n.b_factor)) return PdbNumber::b_factor;
+  return std::nullopt;
+}
+
+// The table arrays the team writes, each thread its own slice.
+struct AtomTables {
+  double* xyz = nullptr;  // the list's, or a scratch table for the centre alone
+  AtomLabel* labels = nullptr;
+  double* occupancy = nullptr;
+  double* b_factor = nullptr;
+};
+
+// The address ranges of the tables, cut where one page table ends, dealt out to the threads
+// of a team, which bring the pages in side by side before the tables are filled: the first
+// writer of a fresh table otherwise takes all its page faults alone. Pieces of one page
+// table are not shared, since its faults are taken one at a time. A hint only.
+class PageShares {
+ public:
+  PageShares(int team, std::initializer_list<std::pair<const void*, std::size_t>> tables)
+      : shares_(static_cast<std::size_t>(team)) {
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::uintptr_t table_span = std::uintptr_t{2} << 20;  // mapped by one page table
+    std::vector<Piece> pieces;
+    for (const auto& [data, bytes] : tables) {
+      if (data == nullptr || bytes == 0) continue;
+      const auto start = reinterpret_cast<std::uintptr_t>(data);
+      std::uintptr_t at = (start + page - 1) / page * page;
+      const std::uintptr_t end = (start + bytes) / page * page;
+      while (at < end) {
+        const std::uintptr_t cut = std::min(end, (at / table_span + 1) * table_span);
+        pieces.push_back({at, cut - at});
+        at = cut;
+      }
+    }
+    // The largest pieces first, each to the least loaded thread.
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.bytes > b.bytes; });
+    std::vector<std::uintptr_t> load(shares_.size(), 0);
+    for (const Piece& piece : pieces) {
+      const std::size_t k = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+      shares_[k].push_back(piece);
+      load[k] += piece.bytes;
+    }
+#else
+    (void)tables;
+#endif
+  }
+  // Brings in the pages of thread k's share.
+  void bring_in(int k) const {
+#ifdef MADV_POPULATE_WRITE
+    for (const Piece& piece : shares_[static_cast<std::size_t>(k)]) {
+      madvise(reinterpret_cast<void*>(piece.at), piece.bytes, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)k;
+#endif
+  }
+
+ private:
+  struct Piece {
+    std::uintptr_t at, bytes;
+  };
+  std::vector<std::vector<Piece>> shares_;
+};
+
+// Reads the records of a block on a team of threads: each run counts the records it takes,
+// the counts place each run's slice in the tables, sized once, and each run reads its
+// records' fields into its slice. The outcome is the single reader's: the first bad field in
+// the file stops the read with the same message, the unit is left after the same record, and
+// the centre is summed in file order. Empty when the read must go record by record instead
+// (more atoms than the limit without a stop).
+std::optional<int> read_block_on_team(PdbRecords& records, int team, const ModelRead& read,
+                                      AtomList& atoms) {
+  const std::string_view text = records.rest();
+  const PdbFields& fields = read.fields;
+  std::vector<RecordRun> runs = split_into_runs(text, team);
+  const int run_count = static_cast<int>(runs.size());
+#pragma omp parallel for num_threads(team) schedule(static)
+  for (int k = 0; k < run_count; ++k) {
+    RecordRun& run = runs[static_cast<std::size_t>(k)];
+    for_each_taken(text, run, read.selection, [&](std::string_view, std::size_t) {
+      ++run.taken;
+      return true;
+    });
+  }
+  std::size_t total = 0;
+  for (RecordRun& run : runs) run.first = total, total += run.taken;
+  const std::size_t limit = static_cast<std::size_t>(read.limit);
+  if (!read.stops && total > limit) return std::nullopt;
+  const std::size_t stored = std::min(total, limit);
+  const bool numbers = fields.centre || fields.coordinates;
+  std::vector<double> centre_only;
+  std::vector<double>& xyz = fields.coordinates ? atoms.xyz : centre_only;
+  if (numbers) xyz.reserve(3 * stored);
+  if (fields.labels) atoms.labels.reserve(stored);
+  if (fields.occupancy) atoms.occupancy.reserve(stored);
+  if (fields.b_factor) atoms.b_factor.reserve(stored);
+  AtomTables tables{numbers ? xyz.data() : nullptr, fields.labels ? atoms.labels.data() : nullptr,
+                    fields.occupancy ? atoms.occupancy.data() : nullptr,
+                    fields.b_factor ? atoms.b_factor.data() : nullptr};
+  const PageShares pages(team, {{tables.xyz, 3 * stored * sizeof(double)},
+                                {tables.labels, stored * sizeof(AtomLabel)},
+                                {tables.occupancy, stored * sizeof(double)},
+                                {tables.b_factor, stored * sizeof(double)}});
+#pragma omp parallel num_threads(team)
+  {
+#pragma omp for schedule(static)
+    for (int k = 0; k < run_count; ++k) pages.bring_in(k);
+#pragma omp single
+    {
+      if (numbers) xyz.resize(3 * stored);
+      if (fields.labels) atoms.labels.resize(stored);
+      if (fields.occupancy) atoms.occupancy.resize(stored);
+      if (fields.b_factor) atoms.b_factor.resize(stored);
+    }
+#pragma omp for schedule(static)
+    for (int k = 0; k < run_count; ++k) {
+      RecordRun& run = runs[static_cast<std::size_t>(k)];
+      std::size_t i = run.first;
+      for_each_taken(text, run, read.selection, [&](std::string_view line, std::size_t end) {
+        if (i >= stored) {
+          run.full_end = end;
+          return false;
+        }
+        run.checksum += label_checksum(line);
+        if (tables.labels) tables.labels[i] = AtomLabel(columns(line, 12, 27));
+        RecordNumbers n;
+        const std::optional<PdbNumber> bad = read_numbers(line, fields, n);
+        // The fields before a bad one are kept, as the single reader keeps them.
+        if (tables.xyz && bad != PdbNumber::coordinate) std::copy(n.xyz, n.xyz + 3, tables.xyz + 3 * i);
+        if (tables.occupancy && (!bad || bad == PdbNumber::b_factor)) tables.occupancy[i] = n.occupancy;
+        if (bad) {
+          run.bad = bad, run.bad_index = i, run.bad_end = end, run.bad_line = line;
+          return false;
+        }
+        if (tables.b_factor) tables.b_factor[i] = n.b_factor;
+        ++i;
+        return true;
+      });
+    }
+  }
+  // The first bad record in the file, as the single reader meets it: the atoms before it
+  // kept, the fields of its own read before the bad one.
+  for (const RecordRun& run : runs) {
+    atoms.checksum += run.checksum;
+    if (!run.bad) continue;
+    const std::size_t before = run.bad_index, through = before + 1;
+    const PdbNumber bad = *run.bad;
+    atoms.count = static_cast<int>(through);
+    if (fields.coordinates) atoms.xyz.resize(3 * (bad == PdbNumber::coordinate ? before : through));
+    if (fields.labels) atoms.labels.resize(through);
+    if (fields.occupancy) atoms.occupancy.resize(bad == PdbNumber::b_factor ? through : before);
+    if (fields.b_factor) atoms.b_factor.resize(before);
+    records.skip(run.bad_end);
+    stop_on_line(bad_number_head(bad, read.verb), run.bad_line);
+  }
+  atoms.count = static_cast<int>(stored);
+  int status = pdb_complete;
+  std::size_t end = text.size();
+  for (const RecordRun& run : runs) {
+    if (!run.full_end) continue;
+    // A full list is reported as truncated only when one more atom follows.
+    write_list_directed(console_output_unit,
+                        {"LOAPDB -W- : input truncated,", read.limit, "  atoms were read"});
+    status = pdb_truncated;
+    end = *run.full_end;
+    break;
+  }
+  records.skip(end);
+  if (atoms.count == 0) fail(" LOAPDB -E- : Wrong PDB file. Contains no specified atoms");
+  if (fields.centre) {
+    double sums[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < stored; ++i) {
+      sums[0] += xyz[3 * i], sums[1] += xyz[3 * i + 1], sums[2] += xyz[3 * i + 2];
+    }
+    for (int c = 0; c < 3; ++c) atoms.centre[c] = sums[c] / atoms.count;
+  }
+  return status;
+}
+
 int read_model(std::string_view action, int unit, int capacity, std::string_view selection,
                const PdbFields& fields, AtomList& atoms) {
   const std::string verb = std::string(action.substr(0, std::min<std::size_t>(4, action.size())));
@@ -233,10 +529,16 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
   // Without the centre flag a negative capacity still stops at the effective limit.
   const bool stops = capacity >= 0 || !fields.centre;
   atoms = AtomList{};
-  double sums[3] = {0, 0, 0};
-  int status = pdb_complete;
   const AtomSelection selection_filter(selection);
   PdbRecords records(unit);
+  if (const int team = reading_team(records.rest().size()); team > 1) {
+    const ModelRead read{fields, selection_filter, limit, stops, verb};
+    if (const std::optional<int> status = read_block_on_team(records, team, read, atoms)) {
+      return *status;
+    }
+  }
+  double sums[3] = {0, 0, 0};
+  int status = pdb_complete;
   // The tables are reserved for every record left, but never beyond the capacity.
   const std::size_t expected = std::min<std::size_t>(records.records_left(), static_cast<std::size_t>(limit));
   if (fields.coordinates) atoms.xyz.reserve(3 * expected);
@@ -248,9 +550,7 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
     const int io = records.next(line);
     if (io == io_end_of_file) break;
     if (io != 0) stop_on_line(" LOAPDB -E- " + verb + "ing string :", line);
-    if (!is_atom_record(line) || is_water(line)) continue;
-    if (column(line, 13) == 'H' || column(line, 14) == 'H') continue;
-    if (!selection_filter.takes(line)) continue;
+    if (!takes_record(line, selection_filter)) continue;
     // A full list is reported as truncated only when one more atom follows.
     if (stops && atoms.count >= limit) {
       write_list_directed(console_output_unit,

@@ -429,9 +429,49 @@ std::streamoff end_offset(std::fstream& in, std::streamoff from) {
   return to;
 }
 
+// The descriptor of the file a stream buffer reads (libstdc++ keeps it in a protected member),
+// for reading parts of the file side by side.
+struct DescriptorOf : std::filebuf {
+  static int of([[maybe_unused]] std::filebuf& buffer) {
+#ifdef __GLIBCXX__
+    return (buffer.*(&DescriptorOf::_M_file)).fd();
+#else
+    return -1;  // the block is then read by one thread
+#endif
+  }
+};
+
+// Reads the count bytes of the file at offset into out in `parts` parts of a team of threads;
+// the bytes read before the first part that came short (the file shortened meanwhile, or an
+// error, which the stream then meets again).
+std::size_t read_in_parts(int descriptor, char* out, std::size_t count, std::streamoff offset,
+                          int parts) {
+  std::vector<std::size_t> begins(static_cast<std::size_t>(parts) + 1), got(static_cast<std::size_t>(parts));
+  for (int k = 0; k <= parts; ++k) begins[static_cast<std::size_t>(k)] = count / static_cast<std::size_t>(parts) * static_cast<std::size_t>(k);
+  begins.back() = count;
+#pragma omp parallel for num_threads(parts) schedule(static)
+  for (int k = 0; k < parts; ++k) {
+    const std::size_t first = begins[static_cast<std::size_t>(k)], last = begins[static_cast<std::size_t>(k) + 1];
+    std::size_t at = first;
+    while (at < last) {
+      const ssize_t n = pread(descriptor, out + at, last - at, offset + static_cast<std::streamoff>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    got[static_cast<std::size_t>(k)] = at - first;
+  }
+  std::size_t taken = 0;
+  for (int k = 0; k < parts; ++k) {
+    taken += got[static_cast<std::size_t>(k)];
+    if (got[static_cast<std::size_t>(k)] < begins[static_cast<std::size_t>(k) + 1] - begins[static_cast<std::size_t>(k)]) break;
+  }
+  return taken;
+}
+
 }  // namespace
 
-int read_remaining_records(int unit, std::string& block) {
+int read_remaining_records(int unit, std::string& block, int threads) {
   UnitFile* file = find_unit(unit);
   if (!file || file->spec.form != FileForm::formatted ||
       file->spec.access != FileAccess::sequential) {
@@ -449,8 +489,16 @@ int read_remaining_records(int unit, std::string& block) {
   std::size_t taken = 0;
   if (from >= 0 && to > from) {
     block.resize(static_cast<std::size_t>(to - from));
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    taken = static_cast<std::size_t>(in.gcount());
+    constexpr std::size_t part_bytes = std::size_t{512} << 10;
+    const int parts = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), block.size() / part_bytes));
+    const int descriptor = parts > 1 ? DescriptorOf::of(*in.rdbuf()) : -1;
+    if (descriptor >= 0) {
+      taken = read_in_parts(descriptor, block.data(), block.size(), from, parts);
+      in.seekg(from + static_cast<std::streamoff>(taken));
+    } else {
+      in.read(block.data(), static_cast<std::streamsize>(block.size()));
+      taken = static_cast<std::size_t>(in.gcount());
+    }
   }
   block.resize(taken);
   char piece[1 << 16];

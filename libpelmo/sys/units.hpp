@@ -124,8 +124,9 @@ std::string unit_file_name(int unit);
 int read_line(int unit, std::string& line);
 // Reads the formatted records of a file unit from its read position to the end as one block,
 // with their line ends as stored, for a reader that splits them in place; the unit is left at
-// the end of the file. io_wrong_access for the console and for other kinds of unit.
-int read_remaining_records(int unit, std::string& block);
+// the end of the file. Up to `threads` threads read parts of a large file side by side.
+// io_wrong_access for the console and for other kinds of unit.
+int read_remaining_records(int unit, std::string& block, int threads = 1);
 // Steps the read position of a file unit back by count bytes, for a reader that took a block
 // with read_remaining_records and stopped before its end: the next read starts where it stopped.
 int unread_bytes(int unit, std::size_t count);

@@ -166,6 +166,37 @@ TEST(Units, FormattedBackspaceRewindAndAppend) {
   EXPECT_EQ(file_bytes("lines.txt"), "  1\ntwo\n");
 }
 
+TEST(Units, RemainingRecordsInOneBlockByOneOrSeveralThreads) {
+  // A file of some megabytes after two records read singly: the rest comes as one block,
+  // byte for byte, whether one thread reads it or several read parts of it side by side, and
+  // the unit is left at the end, from where a step back reads the same records again.
+  std::string text = "first\nsecond\r\n";
+  const std::size_t head = text.size();
+  for (int k = 0; text.size() < (std::size_t{5} << 20) / 2; ++k) {
+    text += "ATOM  " + std::to_string(k * 7919 % 100003) + std::string(static_cast<std::size_t>(k % 70), '*') +
+            (k % 5 == 0 ? "\r\n" : "\n");
+  }
+  text += "no end";
+  std::ofstream("block.txt", std::ios::binary) << text;
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(open_unit(37, "block.txt", {.status = FileStatus::existing}), 0);
+    std::string line, block = "kept buffer";
+    ASSERT_EQ(read_line(37, line), 0);
+    ASSERT_EQ(read_line(37, line), 0);
+    EXPECT_EQ(line, "second");
+    ASSERT_EQ(read_remaining_records(37, block, threads), io_success);
+    EXPECT_TRUE(block == text.substr(head)) << block.size() << " of " << text.size() - head;
+    EXPECT_EQ(read_line(37, line), io_end_of_file);
+    EXPECT_EQ(unread_bytes(37, 20), io_success);
+    ASSERT_EQ(read_line(37, line), 0);
+    const std::size_t last = text.rfind('\n', text.size() - 7);
+    EXPECT_EQ(line, text.substr(text.size() - 20, last - (text.size() - 20)));
+    close_unit(37);
+  }
+  std::filesystem::remove("block.txt");
+}
+
 TEST(Units, CloseReportsWhatTheFlushCouldNotWrite) {
   // A full disk shows only when the buffer goes out: close_unit passes it on (it gave 0).
   for (const FileForm form : {FileForm::formatted, FileForm::unformatted}) {
