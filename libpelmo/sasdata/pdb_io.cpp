@@ -139,7 +139,8 @@ inline bool read_field(std::string_view line, int a, int b, double& value) {
 }
 
 // The number in columns a..b of a record; a field that does not read stops the program.
-inline double field_value(std::string_view line, int a, int b, PdbNumber which, std::string_view verb) {
+inline double field_value(std::string_view line, int a, int b, PdbNumber which,
+                          std::string_view verb) {
   double v = 0;
   if (!read_field(line, a, b, v)) stop_on_line(bad_number_head(which, verb), line);
   return v;
@@ -191,9 +192,11 @@ int most_reading_threads() {
 // The team size for a block of `bytes`: threads only for a large file, one for each quarter
 // megabyte, up to the most.
 int reading_team(std::size_t bytes) {
-  constexpr std::size_t least_bytes = std::size_t{512} << 10, bytes_per_thread = std::size_t{256} << 10;
+  constexpr std::size_t least_bytes = std::size_t{512} << 10,
+                        bytes_per_thread = std::size_t{256} << 10;
   if (bytes < least_bytes) return 1;
-  return static_cast<int>(std::min(static_cast<std::size_t>(most_reading_threads()), bytes / bytes_per_thread));
+  return static_cast<int>(
+      std::min(static_cast<std::size_t>(most_reading_threads()), bytes / bytes_per_thread));
 }
 
 // The record of a block of text that starts at `at`, without its line end (a CR before it
@@ -210,10 +213,10 @@ inline std::string_view next_record(std::string_view text, std::size_t& at) {
 }
 
 // The records of the unit loapdb reads. A file is read as one block (a large one by several
-// threads, in parts side by side) and split in place; the console, line by line. A model's file of a hundred thousand atoms read record by record
-// spent a fifth of its time in the line reader. (A mapping of the file would save the copy,
-// about a tenth of the read, but a file that another program shortens meanwhile would then
-// stop this one with a bus error.)
+// threads, in parts side by side) and split in place; the console, line by line. A model's file of
+// a hundred thousand atoms read record by record spent a fifth of its time in the line reader. (A
+// mapping of the file would save the copy, about a tenth of the read, but a file that another
+// program shortens meanwhile would then stop this one with a bus error.)
 class PdbRecords {
  public:
   explicit PdbRecords(int unit) : unit_(unit), block_(kept_block()) {
@@ -307,7 +310,8 @@ std::vector<RecordRun> split_into_runs(std::string_view text, int count) {
     std::size_t cut = k + 1 == count ? text.size() : text.size() / count * (k + 1);
     if (cut < at) cut = at;
     if (cut < text.size() && cut > 0 && text[cut - 1] != '\n') {
-      const auto* end = static_cast<const char*>(std::memchr(text.data() + cut, '\n', text.size() - cut));
+      const auto* end =
+          static_cast<const char*>(std::memchr(text.data() + cut, '\n', text.size() - cut));
       cut = end ? static_cast<std::size_t>(end - text.data()) + 1 : text.size();
     }
     run.end = at = cut;
@@ -318,8 +322,8 @@ std::vector<RecordRun> split_into_runs(std::string_view text, int count) {
 // Calls visit(record, end of record) for each record of a run the read takes, until it
 // returns false.
 template <class Visit>
-inline void for_each_taken(std::string_view text, const RecordRun& run, const AtomSelection& selection,
-                           Visit&& visit) {
+inline void for_each_taken(std::string_view text, const RecordRun& run,
+                           const AtomSelection& selection, Visit&& visit) {
   const std::string_view part = text.substr(0, run.end);
   for (std::size_t at = run.begin; at < run.end;) {
     const std::string_view line = next_record(part, at);
@@ -378,10 +382,12 @@ class PageShares {
       }
     }
     // The largest pieces first, each to the least loaded thread.
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.bytes > b.bytes; });
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.bytes > b.bytes; });
     std::vector<std::uintptr_t> load(shares_.size(), 0);
     for (const Piece& piece : pieces) {
-      const std::size_t k = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+      const std::size_t k =
+          static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
       shares_[k].push_back(piece);
       load[k] += piece.bytes;
     }
@@ -471,8 +477,10 @@ std::optional<int> read_block_on_team(PdbRecords& records, int team, const Model
         RecordNumbers n;
         const std::optional<PdbNumber> bad = read_numbers(line, fields, n);
         // The fields before a bad one are kept, as the single reader keeps them.
-        if (tables.xyz && bad != PdbNumber::coordinate) std::copy(n.xyz, n.xyz + 3, tables.xyz + 3 * i);
-        if (tables.occupancy && (!bad || bad == PdbNumber::b_factor)) tables.occupancy[i] = n.occupancy;
+        if (tables.xyz && bad != PdbNumber::coordinate)
+          std::copy(n.xyz, n.xyz + 3, tables.xyz + 3 * i);
+        if (tables.occupancy && (!bad || bad == PdbNumber::b_factor))
+          tables.occupancy[i] = n.occupancy;
         if (bad) {
           run.bad = bad, run.bad_index = i, run.bad_end = end, run.bad_line = line;
           return false;

@@ -446,15 +446,20 @@ struct DescriptorOf : std::filebuf {
 // error, which the stream then meets again).
 std::size_t read_in_parts(int descriptor, char* out, std::size_t count, std::streamoff offset,
                           int parts) {
-  std::vector<std::size_t> begins(static_cast<std::size_t>(parts) + 1), got(static_cast<std::size_t>(parts));
-  for (int k = 0; k <= parts; ++k) begins[static_cast<std::size_t>(k)] = count / static_cast<std::size_t>(parts) * static_cast<std::size_t>(k);
+  std::vector<std::size_t> begins(static_cast<std::size_t>(parts) + 1),
+      got(static_cast<std::size_t>(parts));
+  for (int k = 0; k <= parts; ++k)
+    begins[static_cast<std::size_t>(k)] =
+        count / static_cast<std::size_t>(parts) * static_cast<std::size_t>(k);
   begins.back() = count;
 #pragma omp parallel for num_threads(parts) schedule(static)
   for (int k = 0; k < parts; ++k) {
-    const std::size_t first = begins[static_cast<std::size_t>(k)], last = begins[static_cast<std::size_t>(k) + 1];
+    const std::size_t first = begins[static_cast<std::size_t>(k)],
+                      last = begins[static_cast<std::size_t>(k) + 1];
     std::size_t at = first;
     while (at < last) {
-      const ssize_t n = pread(descriptor, out + at, last - at, offset + static_cast<std::streamoff>(at));
+      const ssize_t n =
+          pread(descriptor, out + at, last - at, offset + static_cast<std::streamoff>(at));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
@@ -464,7 +469,9 @@ std::size_t read_in_parts(int descriptor, char* out, std::size_t count, std::str
   std::size_t taken = 0;
   for (int k = 0; k < parts; ++k) {
     taken += got[static_cast<std::size_t>(k)];
-    if (got[static_cast<std::size_t>(k)] < begins[static_cast<std::size_t>(k) + 1] - begins[static_cast<std::size_t>(k)]) break;
+    if (got[static_cast<std::size_t>(k)] <
+        begins[static_cast<std::size_t>(k) + 1] - begins[static_cast<std::size_t>(k)])
+      break;
   }
   return taken;
 }
@@ -490,7 +497,8 @@ int read_remaining_records(int unit, std::string& block, int threads) {
   if (from >= 0 && to > from) {
     block.resize(static_cast<std::size_t>(to - from));
     constexpr std::size_t part_bytes = std::size_t{512} << 10;
-    const int parts = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), block.size() / part_bytes));
+    const int parts = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(threads, 1)), block.size() / part_bytes));
     const int descriptor = parts > 1 ? DescriptorOf::of(*in.rdbuf()) : -1;
     if (descriptor >= 0) {
       taken = read_in_parts(descriptor, block.data(), block.size(), from, parts);

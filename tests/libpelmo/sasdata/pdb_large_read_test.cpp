@@ -47,14 +47,16 @@ std::vector<std::string> model_records() {
         const bool hydrogen = name[0] == 'H' || name[1] == 'H';
         double xyz[3];
         for (double& c : xyz) c = random() % 97 == 0 ? -0.0 : uniform(-999.0, 9999.0);
-        std::snprintf(line, sizeof line, "ATOM  %5d %4s %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s",
+        std::snprintf(line, sizeof line,
+                      "ATOM  %5d %4s %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s",
                       ++serial % 100000, name, residues[residue % 5], chain, residue, xyz[0],
                       xyz[1], xyz[2], uniform(0, 1), uniform(0, 999), hydrogen ? " H" : " C");
         records.push_back(line);
       }
       if (residue % 40 == 0) {
         const bool ion = residue % 80 == 0;
-        std::snprintf(line, sizeof line, "HETATM%5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s",
+        std::snprintf(line, sizeof line,
+                      "HETATM%5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s",
                       ++serial % 100000, ion ? "ZN" : " O  ", ion ? " ZN" : "HOH", chain,
                       residue + 5000, uniform(-99, 99), uniform(-99, 99), uniform(-99, 99), 1.0,
                       uniform(0, 99), ion ? "ZN" : " O");
@@ -64,7 +66,8 @@ std::vector<std::string> model_records() {
     records.push_back("TER");
   }
   // A heavy atom ends the file.
-  while (records.back().rfind("ATOM", 0) != 0 || records.back()[12] == 'H' || records.back()[13] == 'H') {
+  while (records.back().rfind("ATOM", 0) != 0 || records.back()[12] == 'H' ||
+         records.back()[13] == 'H') {
     records.pop_back();
   }
   return records;
@@ -173,7 +176,8 @@ std::size_t record_from(const std::vector<std::string>& records, std::size_t fro
 // The index of the record that holds byte `offset` of the model's text.
 std::size_t record_at(const std::vector<std::string>& records, std::size_t offset) {
   std::size_t at = 0, k = 0;
-  while (k + 1 < records.size() && at + records[k].size() + 1 <= offset) at += records[k++].size() + 1;
+  while (k + 1 < records.size() && at + records[k].size() + 1 <= offset)
+    at += records[k++].size() + 1;
   return k;
 }
 
@@ -193,10 +197,12 @@ TEST(LoaPdbLargeFile, TeamsReadAsTheSingleRecordReader) {
   // The heavy atoms around a fraction of the file: the last one of a thread's run and the
   // first of the next one, for the cuts of teams of two, three and four.
   const auto before = [&](double part) {
-    return record_from(model, record_at(model, static_cast<std::size_t>(size * part)), false, is_heavy_atom);
+    return record_from(model, record_at(model, static_cast<std::size_t>(size * part)), false,
+                       is_heavy_atom);
   };
   const auto after = [&](double part) {
-    return record_from(model, record_at(model, static_cast<std::size_t>(size * part)) + 1, true, is_heavy_atom);
+    return record_from(model, record_at(model, static_cast<std::size_t>(size * part)) + 1, true,
+                       is_heavy_atom);
   };
   const std::size_t first_atom = record_from(model, 0, true, is_heavy_atom);
   const std::size_t last = model.size() - 1;
@@ -204,8 +210,8 @@ TEST(LoaPdbLargeFile, TeamsReadAsTheSingleRecordReader) {
   ASSERT_TRUE(is_heavy_atom(model[last]));
   int taken = 0;
   for (const std::string& r : model) {
-    taken += (is_heavy_atom(r) || r.rfind("HETATM", 0) == 0) && r.find("HOH") == std::string::npos &&
-             !is_hydrogen(r);
+    taken += (is_heavy_atom(r) || r.rfind("HETATM", 0) == 0) &&
+             r.find("HOH") == std::string::npos && !is_hydrogen(r);
   }
   PdbFields centre_only, coordinates_only;
   centre_only.centre = true;
@@ -213,13 +219,17 @@ TEST(LoaPdbLargeFile, TeamsReadAsTheSingleRecordReader) {
   struct Case {
     explicit Case(std::string text) : name(std::move(text)) {}
     Case& stopping() { return stops = true, *this; }
-    Case& spoiling(std::size_t record, int column) { return spoiled.emplace_back(record, column), *this; }
+    Case& spoiling(std::size_t record, int column) {
+      return spoiled.emplace_back(record, column), *this;
+    }
     Case& up_to(int atoms) { return capacity = atoms, *this; }
     Case& selecting(std::string wanted) { return selection = std::move(wanted), *this; }
     Case& reading(const PdbFields& kept) { return fields = kept, *this; }
-    Case& ending(std::string line_end, bool last = true) { return end = std::move(line_end), last_end = last, *this; }
+    Case& ending(std::string line_end, bool last = true) {
+      return end = std::move(line_end), last_end = last, *this;
+    }
     std::string name;
-    bool stops = false;                                 // a fatal stop is expected
+    bool stops = false;                                // a fatal stop is expected
     std::vector<std::pair<std::size_t, int>> spoiled;  // record, its field's first column - 1
     int capacity = -1;
     std::string selection;
@@ -241,12 +251,21 @@ TEST(LoaPdbLargeFile, TeamsReadAsTheSingleRecordReader) {
       Case("bad B factor before the half").stopping().spoiling(before(0.5), 60),
       Case("bad y after the half").stopping().spoiling(after(0.5), 38),
       Case("bad z before a third").stopping().spoiling(before(1.0 / 3), 46),
-      Case("bad z after a third, centre only").stopping().spoiling(after(1.0 / 3), 46).reading(centre_only),
+      Case("bad z after a third, centre only")
+          .stopping()
+          .spoiling(after(1.0 / 3), 46)
+          .reading(centre_only),
       Case("bad x after three quarters").stopping().spoiling(after(0.75), 30),
       Case("bad last line").stopping().spoiling(last, 30).ending("\n", false),
       Case("bad last line, CR-LF").stopping().spoiling(last, 60).ending("\r\n"),
-      Case("two bad records, the earlier stops").stopping().spoiling(after(0.75), 38).spoiling(before(0.25), 54),
-      Case("bad fields that are not read").spoiling(after(0.5), 54).spoiling(before(0.75), 60).reading(coordinates_only),
+      Case("two bad records, the earlier stops")
+          .stopping()
+          .spoiling(after(0.75), 38)
+          .spoiling(before(0.25), 54),
+      Case("bad fields that are not read")
+          .spoiling(after(0.5), 54)
+          .spoiling(before(0.75), 60)
+          .reading(coordinates_only),
       Case("bad hydrogen, skipped").spoiling(hydrogen, 30),
       Case("capacity zero").stopping().up_to(0),
       Case("capacity one").up_to(1),
@@ -270,7 +289,8 @@ TEST(LoaPdbLargeFile, TeamsReadAsTheSingleRecordReader) {
     const Read r{joined(records, c.end, c.last_end), c.capacity, c.selection, c.fields};
     const Outcome single = read_on_console(r);
     for (int threads : {1, 2, 3, 4}) {
-      expect_same(read_from_file(r, threads), single, c.name + ", " + std::to_string(threads) + " threads");
+      expect_same(read_from_file(r, threads), single,
+                  c.name + ", " + std::to_string(threads) + " threads");
     }
     // The outcomes the cases are meant to give.
     SCOPED_TRACE(c.name);
@@ -292,8 +312,8 @@ TEST(LoaPdbLargeFile, GemmiReadsTheSameNumbers) {
   const std::vector<std::string> model = model_records();
   std::ofstream("gemmi.pdb", std::ios::binary) << joined(model, "\n", true);
   const testing::ProcessRun python = testing::run_process(
-      "/usr/bin/python3",
-      {std::string(PELMO_SOURCE_DIR) + "/tests/libpelmo/sasdata/pdb_gemmi.py", "gemmi.pdb", "gemmi.txt"});
+      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/libpelmo/sasdata/pdb_gemmi.py",
+                           "gemmi.pdb", "gemmi.txt"});
   if (python.exit_status == 3) {
     std::remove("gemmi.pdb");
     GTEST_SKIP() << python.output;
@@ -318,11 +338,14 @@ TEST(LoaPdbLargeFile, GemmiReadsTheSameNumbers) {
     ASSERT_EQ(truth[k].size(), 5u);
     for (int c = 0; c < 3; ++c) {
       // gemmi keeps doubles for positions, floats for occupancies and B factors.
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(team.atoms.xyz[3 * k + c]), std::bit_cast<std::uint64_t>(truth[k][c]))
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(team.atoms.xyz[3 * k + c]),
+                std::bit_cast<std::uint64_t>(truth[k][c]))
           << "atom " << k;
     }
-    EXPECT_EQ(static_cast<float>(team.atoms.occupancy[k]), static_cast<float>(truth[k][3])) << "atom " << k;
-    EXPECT_EQ(static_cast<float>(team.atoms.b_factor[k]), static_cast<float>(truth[k][4])) << "atom " << k;
+    EXPECT_EQ(static_cast<float>(team.atoms.occupancy[k]), static_cast<float>(truth[k][3]))
+        << "atom " << k;
+    EXPECT_EQ(static_cast<float>(team.atoms.b_factor[k]), static_cast<float>(truth[k][4]))
+        << "atom " << k;
   }
 }
 

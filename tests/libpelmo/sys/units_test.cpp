@@ -173,8 +173,8 @@ TEST(Units, RemainingRecordsInOneBlockByOneOrSeveralThreads) {
   std::string text = "first\nsecond\r\n";
   const std::size_t head = text.size();
   for (int k = 0; text.size() < (std::size_t{5} << 20) / 2; ++k) {
-    text += "ATOM  " + std::to_string(k * 7919 % 100003) + std::string(static_cast<std::size_t>(k % 70), '*') +
-            (k % 5 == 0 ? "\r\n" : "\n");
+    text += "ATOM  " + std::to_string(k * 7919 % 100003) +
+            std::string(static_cast<std::size_t>(k % 70), '*') + (k % 5 == 0 ? "\r\n" : "\n");
   }
   text += "no end";
   std::ofstream("block.txt", std::ios::binary) << text;
