@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "num/vector_clones.hpp"            // for PELMO_VECTOR_CLONES
 #include "sasdata/legendre_rows.hpp"        // for legendre_all_orders
 #include "sasdata/multipole_intensity.hpp"  // for intsum, cross
@@ -31,7 +35,8 @@ struct HarmonicNorms {
     const FactorialTables& t = factorial_tables();
     for (int l = 0; l <= 50; ++l) {
       order[l] = std::sqrt((2 * l + 1) * inverse_four_pi);
-      for (int m = 0; m <= l; ++m) index[indxlm(l, m) - 1] = std::sqrt(t.fact[l - m] / t.fact[l + m]);
+      for (int m = 0; m <= l; ++m)
+        index[indxlm(l, m) - 1] = std::sqrt(t.fact[l - m] / t.fact[l + m]);
     }
   }
 };
@@ -160,9 +165,8 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
 // the same values, so that every sum has the bits of order_sum's.
 template <int Rows, bool Other, bool Write>
 PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double* const* angular,
-                                       double* const* target, const double* other,
-                                       const double* jl, const RadialStores& stores, int order,
-                                       double* sums) {
+                                       double* const* target, const double* other, const double* jl,
+                                       const RadialStores& stores, int order, double* sums) {
   const int values = 2 * packed_count(order), blocked = values / 8 * 8;
   const double* s0 = source[0];
   const double* a0 = angular[0];
@@ -359,6 +363,45 @@ void ask_for_segment(const BesselTable& bessel, double x, int order) {
   __builtin_prefetch(end - 1);
 }
 
+// Below this many bytes of amplitude sets per thread a one-atom move runs on fewer threads:
+// a team pays when the sets of the moved atom's phases outgrow one core's cache, and each
+// thread's share (with the Bessel table lines its knots read) should stay in its own.
+constexpr std::size_t knot_share_bytes = 192 * 1024;
+constexpr int knot_team_limit = 4;
+
+// The number of threads that share the knots of a one-atom move: one per knot_share_bytes of
+// the sets it reads, at most knot_team_limit and what the OpenMP settings allow.
+int knot_team(int phases, int order, int npts) {
+  const std::size_t bytes =
+      static_cast<std::size_t>(phases) * packed_count(order) * sizeof(Complex) * std::max(npts, 0);
+  int team = static_cast<int>(std::min<std::size_t>(bytes / knot_share_bytes, knot_team_limit));
+#ifdef _OPENMP
+  team = std::min(team, omp_get_max_threads());
+#endif
+  return std::max(team, 1);
+}
+
+// Runs work(first, last) over the knots 1..npts in team contiguous blocks, thread t always
+// the t-th block, so that a thread finds its part of the sets in its cache from one move to
+// the next. Each knot's values are those of one thread.
+template <class Work>
+void by_knot_blocks(int team, int npts, const Work& work) {
+  if (team <= 1) {
+    work(1, npts + 1);
+    return;
+  }
+#ifdef _OPENMP
+#pragma omp parallel num_threads(team)
+  {
+    const int threads = omp_get_num_threads(), t = omp_get_thread_num();
+    work(1 + static_cast<int>(static_cast<long long>(npts) * t / threads),
+         1 + static_cast<int>(static_cast<long long>(npts) * (t + 1) / threads));
+  }
+#else
+  work(1, npts + 1);
+#endif
+}
+
 // damupd with the sets of the changed phases started from source's: written into sets (the
 // source itself) or, when sets is null, only into one point's buffer per changed
 // phase; the columns are summed into columns unless it is null. The work runs point by point: at
@@ -452,15 +495,17 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   // just before them.
   if (moves.size() == 1 && columns == nullptr && sets != nullptr) {
     const AtomRows& m = moves.front();
-    double jl[51];
     const RadialStores& stores = radial_stores(order);
-    for (int k = 1; k <= npts; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
-    for (int k = 1; k <= npts; ++k) {
-      bessel.values(s[k - 1] * m.r, order, jl);
-      std::array<RowTarget, 2> targets;
-      row_targets(m, k, targets);
-      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
-    }
+    by_knot_blocks(knot_team(phases, order, npts), npts, [&](int first, int last) {
+      double jl[51];
+      for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
+      for (int k = first; k < last; ++k) {
+        bessel.values(s[k - 1] * m.r, order, jl);
+        std::array<RowTarget, 2> targets;
+        row_targets(m, k, targets);
+        add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
+      }
+    });
     return;
   }
   if (moves.size() == 1 && columns != nullptr && moves.front().count >= 1 && others <= 1) {
@@ -473,31 +518,33 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
     // Each point's j_l are taken just before its rows (a few lines of the table per point),
     // with no list of every point's values kept between them.
-    double jl[51];
     const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
-    for (int k = 1; k <= npts; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
-    for (int k = 1; k <= npts; ++k) {
-      bessel.values(s[k - 1] * m.r, order, jl);
-      const double* from[2] = {};
-      const double* angle[2] = {};
-      double* to[2] = {};
-      for (int t = 0; t < rows; ++t) {
-        const Row& row = m.rows[t];
-        Complex* target = moved_point(row.phase, k);
-        const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
-        from[t] = reinterpret_cast<const double*>(start);
-        angle[t] = reinterpret_cast<const double*>(angular.data() + row.angular);
-        to[t] = reinterpret_cast<double*>(target);
+    by_knot_blocks(knot_team(phases, order, npts), npts, [&](int first, int last) {
+      double jl[51];
+      for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
+      for (int k = first; k < last; ++k) {
+        bessel.values(s[k - 1] * m.r, order, jl);
+        const double* from[2] = {};
+        const double* angle[2] = {};
+        double* to[2] = {};
+        for (int t = 0; t < rows; ++t) {
+          const Row& row = m.rows[t];
+          Complex* target = moved_point(row.phase, k);
+          const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
+          from[t] = reinterpret_cast<const double*>(start);
+          angle[t] = reinterpret_cast<const double*>(angular.data() + row.angular);
+          to[t] = reinterpret_cast<double*>(target);
+        }
+        const double* other =
+            others == 1 ? reinterpret_cast<const double*>(point_after(other_phase, k)) : nullptr;
+        double sums[5];
+        kernel(from, angle, to, other, jl, stores, order, sums);
+        for (const Pair& c : pairs) {
+          (*columns)[indxij(c.p, c.q) - 1][k - 1] = c.factor * sums[place[role(c.p)][role(c.q)]];
+        }
       }
-      const double* other =
-          others == 1 ? reinterpret_cast<const double*>(point_after(other_phase, k)) : nullptr;
-      double sums[5];
-      kernel(from, angle, to, other, jl, stores, order, sums);
-      for (const Pair& c : pairs) {
-        (*columns)[indxij(c.p, c.q) - 1][k - 1] = c.factor * sums[place[role(c.p)][role(c.q)]];
-      }
-    }
+    });
     return;
   }
   // Every moved atom's radial values at every point, then point by point.
