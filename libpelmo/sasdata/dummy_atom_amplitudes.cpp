@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -369,12 +372,16 @@ void ask_for_segment(const BesselTable& bessel, double x, int order) {
 constexpr std::size_t knot_share_bytes = 192 * 1024;
 constexpr int knot_team_limit = 4;
 
+// A team size fixed by set_knot_team (0: chosen by the work and the timings).
+std::atomic<int> fixed_knot_team{0};
+
 // The number of threads that share the knots of a one-atom move: one per knot_share_bytes of
 // the sets it reads, at most knot_team_limit and what the OpenMP settings allow.
 int knot_team(int phases, int order, int npts) {
   const std::size_t bytes =
       static_cast<std::size_t>(phases) * packed_count(order) * sizeof(Complex) * std::max(npts, 0);
   int team = static_cast<int>(std::min<std::size_t>(bytes / knot_share_bytes, knot_team_limit));
+  if (const int fixed = fixed_knot_team.load(std::memory_order_relaxed); fixed > 0) team = fixed;
 #ifdef _OPENMP
   team = std::min(team, omp_get_max_threads());
 #endif
@@ -400,6 +407,89 @@ void by_knot_blocks(int team, int npts, const Work& work) {
 #else
   work(1, npts + 1);
 #endif
+}
+
+// The team a kind of move runs on, chosen by the time its moves take: a team pays on idle
+// cores but costs far more than it saves when its threads wait for cores that other work holds,
+// so every team size up to the one the work allows (1, 2, 4) is timed over a few moves now and
+// then, and the fastest runs until the next round, the rounds further apart while the choice
+// stands. Which team runs changes nothing in the values.
+class KnotTeams {
+ public:
+  // The team of the next move for work that allows up to `largest` threads.
+  int next(int largest) {
+    if (largest != largest_) {
+      largest_ = largest;
+      options_ = 0;
+      for (int team = 1; team <= largest && options_ < max_options; team *= 2) {
+        size_[options_++] = team;
+      }
+      best_ = 0;
+      interval_ = first_interval;
+      start_round();
+    }
+    return size_[timing_ >= 0 ? timing_ : best_];
+  }
+  // The time the move took on the team next gave.
+  void took(double seconds) {
+    if (options_ <= 1) return;
+    ++calls_;
+    if (timing_ < 0) {
+      if (calls_ >= interval_) start_round();
+      return;
+    }
+    // The first moves of a team warm its caches; the later ones are timed. A team whose move
+    // takes far longer than one thread's waits for cores: it is dropped from the round at once.
+    // (A team's first move may start its threads.)
+    const bool stalled =
+        timing_ > 0 && seconds > (calls_ > warm_moves ? 1 : warm_slack) * stall_ratio * mean_[0];
+    if (calls_ > warm_moves) total_ += seconds;
+    if (calls_ < round_moves && !stalled) return;
+    mean_[timing_] =
+        stalled ? std::numeric_limits<double>::infinity() : total_ / (round_moves - warm_moves);
+    total_ = 0.0;
+    calls_ = 0;
+    if (++timing_ < options_) return;
+    int fastest = 0;
+    for (int o = 1; o < options_; ++o) {
+      if (mean_[o] < mean_[fastest]) fastest = o;
+    }
+    interval_ = fastest == best_ ? std::min(2 * interval_, last_interval) : first_interval;
+    best_ = fastest;
+    timing_ = -1;
+  }
+
+ private:
+  static constexpr int max_options = 3, warm_moves = 2, round_moves = 8;
+  static constexpr double stall_ratio = 3.0, warm_slack = 5.0;
+  static constexpr long first_interval = 256, last_interval = 16384;
+  void start_round() {
+    timing_ = options_ > 1 ? 0 : -1;
+    calls_ = 0;
+    total_ = 0.0;
+  }
+  int largest_ = 0, options_ = 0, best_ = 0, timing_ = -1;
+  std::array<int, max_options> size_{1, 1, 1};
+  std::array<double, max_options> mean_{};
+  long calls_ = 0, interval_ = first_interval;
+  double total_ = 0.0;
+};
+
+// by_knot_blocks on the team the timings choose for this kind of move.
+template <class Work>
+void by_timed_knot_blocks(KnotTeams& teams, int largest, int npts, const Work& work) {
+  if (fixed_knot_team.load(std::memory_order_relaxed) > 0) {
+    by_knot_blocks(largest, npts, work);
+    return;
+  }
+  const int team = teams.next(largest);
+  if (largest <= 1) {
+    work(1, npts + 1);
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  by_knot_blocks(team, npts, work);
+  teams.took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 // damupd with the sets of the changed phases started from source's: written into sets (the
@@ -496,7 +586,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   if (moves.size() == 1 && columns == nullptr && sets != nullptr) {
     const AtomRows& m = moves.front();
     const RadialStores& stores = radial_stores(order);
-    by_knot_blocks(knot_team(phases, order, npts), npts, [&](int first, int last) {
+    thread_local KnotTeams teams;
+    by_timed_knot_blocks(teams, knot_team(phases, order, npts), npts, [&](int first, int last) {
       double jl[51];
       for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
       for (int k = first; k < last; ++k) {
@@ -520,7 +611,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     // with no list of every point's values kept between them.
     const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
-    by_knot_blocks(knot_team(phases, order, npts), npts, [&](int first, int last) {
+    thread_local KnotTeams teams;
+    by_timed_knot_blocks(teams, knot_team(phases, order, npts), npts, [&](int first, int last) {
       double jl[51];
       for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
       for (int k = first; k < last; ++k) {
@@ -570,6 +662,10 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
 }
 
 }  // namespace
+
+void set_knot_team(int threads) {
+  fixed_knot_team.store(std::max(threads, 0), std::memory_order_relaxed);
+}
 
 void damupd(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
             std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,

@@ -67,4 +67,9 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w);
 
+// The number of threads among which a one-atom move of the updates shares its knots: 0 (the
+// start) lets the size of the sets and the timings of the moves choose, up to four; n ≥ 1
+// fixes it at n, within what the OpenMP settings allow. The values do not depend on it.
+void set_knot_team(int threads);
+
 }  // namespace pelmo

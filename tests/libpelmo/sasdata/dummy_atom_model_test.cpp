@@ -506,21 +506,17 @@ TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
   cfact(MaxOrder::order50);
 }
 
-// A one-atom move on sets large enough to share their knots among threads (256 knots, order
+// One-atom moves on sets large enough to share their knots among threads (256 knots, order
 // 14, two and three phases): the columns of rejected and accepted trials, and the sets after a
-// run of accepted moves, are bit for bit those of one thread; the columns are also those of
-// intsum and cross on the sets after the move.
+// run of accepted moves, are bit for bit those of one thread on teams of four and of three
+// (blocks of unequal length); the columns are also those of intsum and cross on the sets after
+// the move.
 TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
 #ifdef _OPENMP
   const int before = omp_get_max_threads();
+  omp_set_num_threads(4);
 #endif
-  auto set_threads = [](int threads) {
-#ifdef _OPENMP
-    omp_set_num_threads(threads);
-#else
-    (void)threads;
-#endif
-  };
+  constexpr std::array<int, 3> teams{1, 4, 3};
   cfact(MaxOrder::order20);
   const int order = 14, npts = 256;
   double big_r = 6.0;
@@ -544,12 +540,11 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
     const std::vector<int> w(n, 1);
     std::vector<double> polar;
     compute_polar(m, polar);
-    // Two runs of the same moves, on one thread and on four.
-    std::array<PhaseAmplitudes, 2> running;
-    std::array<std::vector<std::vector<double>>, 2> trials;
+    // Runs of the same moves on each team.
+    std::array<PhaseAmplitudes, teams.size()> running;
+    std::array<std::vector<std::vector<double>>, teams.size()> trials;
     int a = 1;
-    for (int t = 0; t < 2; ++t) {
-      set_threads(t == 0 ? 1 : 4);
+    for (std::size_t t = 0; t < teams.size(); ++t) {
       a = damalm(n, phases, polar, m.phases, m.current, 1.0, order, s, npts, bessel, running[t],
                  symbol);
     }
@@ -564,11 +559,11 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
         old_b.push_back(e.old_index);
         new_b.push_back(e.new_index);
       }
-      for (int t = 0; t < 2; ++t) {
-        set_threads(t == 0 ? 1 : 4);
+      for (std::size_t t = 0; t < teams.size(); ++t) {
+        set_knot_team(teams[t]);
         trials[t] = running[t].intensity;
-        damupd_columns(running[t], phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0,
-                       order, s, npts, bessel, trials[t], symbol, a, w);
+        damupd_columns(running[t], phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0, order,
+                       s, npts, bessel, trials[t], symbol, a, w);
         // Every other trial is accepted.
         if (step % 2 == 0) {
           damupd_sets(phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0, order, s, npts,
@@ -577,6 +572,7 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
         }
       }
       ASSERT_EQ(trials[1], trials[0]) << phases << " phases, step " << step;
+      ASSERT_EQ(trials[2], trials[0]) << phases << " phases, step " << step;
       if (step % 2 != 0) continue;
       for (int e = 0; e < length; ++e) moved.current[list[e].atom - 1] = list[e].new_index;
       std::vector<std::vector<double>> fresh = trials[0];
@@ -586,8 +582,7 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
           if (p == q) {
             intsum(running[0].amplitude[p - 1], 0, order, npts, column);
           } else {
-            cross(running[0].amplitude[p - 1], running[0].amplitude[q - 1], 0, order, npts,
-                  column);
+            cross(running[0].amplitude[p - 1], running[0].amplitude[q - 1], 0, order, npts, column);
           }
         }
       }
@@ -596,12 +591,16 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
     for (int p = 0; p < phases; ++p) {
       for (int k = 1; k <= npts; ++k) {
         for (int j = 0; j < running[0].amplitude[p].stride(); ++j) {
-          ASSERT_EQ(running[1].amplitude[p].point(k)[j], running[0].amplitude[p].point(k)[j])
-              << phases << " phases: phase " << p + 1 << " point " << k << " index " << j;
+          for (std::size_t t = 1; t < teams.size(); ++t) {
+            ASSERT_EQ(running[t].amplitude[p].point(k)[j], running[0].amplitude[p].point(k)[j])
+                << phases << " phases, team " << teams[t] << ": phase " << p + 1 << " point " << k
+                << " index " << j;
+          }
         }
       }
     }
   }
+  set_knot_team(0);
 #ifdef _OPENMP
   omp_set_num_threads(before);
 #endif
@@ -643,8 +642,7 @@ TEST(DamAlm, SymmetricSelectionEqualsTheWholeModel) {
     damalm(n, 1, polar, m.phases, m.current, 1.0, 12, s, 10, bessel, symmetric, symbol);
     damalm(n, 1, polar, m.phases, m.current, 1.0, 12, s, 10, bessel, whole, plain);
     for (int k = 0; k < 10; ++k) {
-      EXPECT_NEAR(symmetric.intensity[0][k], whole.intensity[0][k],
-                  1e-10 * whole.intensity[0][0])
+      EXPECT_NEAR(symmetric.intensity[0][k], whole.intensity[0][k], 1e-10 * whole.intensity[0][0])
           << group << " " << k;
     }
   }
