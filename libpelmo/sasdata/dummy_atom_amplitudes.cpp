@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #ifdef _OPENMP
@@ -388,40 +389,60 @@ int knot_team(int phases, int order, int npts) {
   return std::max(team, 1);
 }
 
-// Runs work(first, last) over the knots 1..npts in team contiguous blocks, thread t always
-// the t-th block, so that a thread finds its part of the sets in its cache from one move to
-// the next. Each knot's values are those of one thread.
+// Runs work(first, last) over the knots 1..npts in `blocks` contiguous blocks, thread t of the
+// team always the t-th block, so that a thread finds its part of the sets in its cache from
+// one move to the next; a job of the caller, when there is one, runs meanwhile on one more
+// thread when the knots are shared and one more thread may be had, first on the calling thread
+// otherwise. With `spare` the team has that thread even without a job, so that moves with and
+// without one keep the same threads (a team that shrinks lets its last threads go, and one that
+// grows starts them anew). Each knot's values are those of one thread.
 template <class Work>
-void by_knot_blocks(int team, int npts, const Work& work) {
-  if (team <= 1) {
-    work(1, npts + 1);
+void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<void()>* job,
+                    bool spare = false) {
+#ifdef _OPENMP
+  // The job's thread comes with a team of blocks, when the settings allow one more thread.
+  const bool extra = (job != nullptr || spare) && blocks > 1 && blocks < omp_get_max_threads();
+  if (job != nullptr && !extra && blocks > 1) {
+    (*job)();
+    job = nullptr;
+  }
+  const int team = blocks + (extra ? 1 : 0);
+  if (team > 1) {
+#pragma omp parallel num_threads(team)
+    {
+      const int threads = omp_get_num_threads(), t = omp_get_thread_num();
+      // A team short of threads splits the knots among those it has.
+      const int shares = threads == team ? blocks : threads;
+      if (threads != team && t == 0 && job != nullptr) (*job)();
+      if (t < shares) {
+        work(1 + static_cast<int>(static_cast<long long>(npts) * t / shares),
+             1 + static_cast<int>(static_cast<long long>(npts) * (t + 1) / shares));
+      } else if (job != nullptr) {
+        (*job)();
+      }
+    }
     return;
   }
-#ifdef _OPENMP
-#pragma omp parallel num_threads(team)
-  {
-    const int threads = omp_get_num_threads(), t = omp_get_thread_num();
-    work(1 + static_cast<int>(static_cast<long long>(npts) * t / threads),
-         1 + static_cast<int>(static_cast<long long>(npts) * (t + 1) / threads));
-  }
 #else
-  work(1, npts + 1);
+  (void)spare;
 #endif
+  if (job != nullptr) (*job)();
+  work(1, npts + 1);
 }
 
-// The team a kind of move runs on, chosen by the time its moves take: a team pays on idle
-// cores but costs far more than it saves when its threads wait for cores that other work holds,
-// so every team size up to the one the work allows (1, 2, 4) is timed over a few moves now and
-// then, and the fastest runs until the next round, the rounds further apart while the choice
-// stands. Which team runs changes nothing in the values.
+// The number of knot blocks (threads) a kind of move runs on, chosen by the time its moves
+// take: a team pays on idle cores but costs far more than it saves when its threads wait for
+// cores that other work holds, so every number up to the one the work allows is timed over a
+// few moves now and then, and the fastest runs until the next round, the rounds further apart
+// while the choice stands. Which number runs changes nothing in the values.
 class KnotTeams {
  public:
-  // The team of the next move for work that allows up to `largest` threads.
+  // The blocks of the next move for work that allows up to `largest` of them.
   int next(int largest) {
     if (largest != largest_) {
       largest_ = largest;
       options_ = 0;
-      for (int team = 1; team <= largest && options_ < max_options; team *= 2) {
+      for (int team = 1; team <= largest && options_ < max_options; ++team) {
         size_[options_++] = team;
       }
       best_ = 0;
@@ -430,7 +451,7 @@ class KnotTeams {
     }
     return size_[timing_ >= 0 ? timing_ : best_];
   }
-  // The time the move took on the team next gave.
+  // The time the move took on the blocks next gave.
   void took(double seconds) {
     if (options_ <= 1) return;
     ++calls_;
@@ -460,7 +481,7 @@ class KnotTeams {
   }
 
  private:
-  static constexpr int max_options = 3, warm_moves = 2, round_moves = 8;
+  static constexpr int max_options = knot_team_limit, warm_moves = 2, round_moves = 8;
   static constexpr double stall_ratio = 3.0, warm_slack = 5.0;
   static constexpr long first_interval = 256, last_interval = 16384;
   void start_round() {
@@ -469,27 +490,34 @@ class KnotTeams {
     total_ = 0.0;
   }
   int largest_ = 0, options_ = 0, best_ = 0, timing_ = -1;
-  std::array<int, max_options> size_{1, 1, 1};
+  std::array<int, max_options> size_{};
   std::array<double, max_options> mean_{};
   long calls_ = 0, interval_ = first_interval;
   double total_ = 0.0;
 };
 
-// by_knot_blocks on the team the timings choose for this kind of move.
+// The knot blocks of the one-atom moves of the calling thread: chosen by the timings of the
+// moves with columns, and the same for the updates of the sets that follow them, so that each
+// thread finds in its cache the part of the sets it summed; and whether the last timed move
+// had a job (and so a thread more).
+thread_local KnotTeams knot_teams;
+thread_local bool timed_move_had_job = false;
+
+// by_knot_blocks on the number of blocks the timings choose; only timed moves feed them, and
+// the others keep the team of the last timed one.
 template <class Work>
-void by_timed_knot_blocks(KnotTeams& teams, int largest, int npts, const Work& work) {
-  if (fixed_knot_team.load(std::memory_order_relaxed) > 0) {
-    by_knot_blocks(largest, npts, work);
-    return;
-  }
-  const int team = teams.next(largest);
-  if (largest <= 1) {
-    work(1, npts + 1);
-    return;
-  }
+void by_timed_knot_blocks(int largest, int npts, const Work& work, bool timed,
+                          const std::function<void()>* job = nullptr) {
+  const bool chosen = fixed_knot_team.load(std::memory_order_relaxed) == 0 && largest > 1;
+  const int blocks = chosen ? knot_teams.next(largest) : largest;
+  const bool spare = !timed && timed_move_had_job;
+  if (timed) timed_move_had_job = job != nullptr;
   const auto start = std::chrono::steady_clock::now();
-  by_knot_blocks(team, npts, work);
-  teams.took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  by_knot_blocks(blocks, npts, work, job, spare);
+  if (timed && chosen) {
+    knot_teams.took(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
 }
 
 // damupd with the sets of the changed phases started from source's: written into sets (the
@@ -503,7 +531,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
                    std::span<const int> new_b, double scale, int order, std::span<const double> s,
                    int npts, const BesselTable& bessel, const PhaseAmplitudes& source,
                    PhaseAmplitudes* sets, std::vector<std::vector<double>>* columns,
-                   std::string_view symbol, int main_order, std::span<const int> w) {
+                   std::string_view symbol, int main_order, std::span<const int> w,
+                   const std::function<void()>* job = nullptr) {
   SymmetryOrders symmetry;
   if (!decode_symmetry(symbol, symmetry)) symmetry = SymmetryOrders{};
   symmetry.main_order = main_order;
@@ -586,17 +615,19 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   if (moves.size() == 1 && columns == nullptr && sets != nullptr) {
     const AtomRows& m = moves.front();
     const RadialStores& stores = radial_stores(order);
-    thread_local KnotTeams teams;
-    by_timed_knot_blocks(teams, knot_team(phases, order, npts), npts, [&](int first, int last) {
-      double jl[51];
-      for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
-      for (int k = first; k < last; ++k) {
-        bessel.values(s[k - 1] * m.r, order, jl);
-        std::array<RowTarget, 2> targets;
-        row_targets(m, k, targets);
-        add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
-      }
-    });
+    by_timed_knot_blocks(
+        knot_team(phases, order, npts), npts,
+        [&](int first, int last) {
+          double jl[51];
+          for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
+          for (int k = first; k < last; ++k) {
+            bessel.values(s[k - 1] * m.r, order, jl);
+            std::array<RowTarget, 2> targets;
+            row_targets(m, k, targets);
+            add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
+          }
+        },
+        false, job);
     return;
   }
   if (moves.size() == 1 && columns != nullptr && moves.front().count >= 1 && others <= 1) {
@@ -611,34 +642,39 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     // with no list of every point's values kept between them.
     const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
-    thread_local KnotTeams teams;
-    by_timed_knot_blocks(teams, knot_team(phases, order, npts), npts, [&](int first, int last) {
-      double jl[51];
-      for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
-      for (int k = first; k < last; ++k) {
-        bessel.values(s[k - 1] * m.r, order, jl);
-        const double* from[2] = {};
-        const double* angle[2] = {};
-        double* to[2] = {};
-        for (int t = 0; t < rows; ++t) {
-          const Row& row = m.rows[t];
-          Complex* target = moved_point(row.phase, k);
-          const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
-          from[t] = reinterpret_cast<const double*>(start);
-          angle[t] = reinterpret_cast<const double*>(angular.data() + row.angular);
-          to[t] = reinterpret_cast<double*>(target);
-        }
-        const double* other =
-            others == 1 ? reinterpret_cast<const double*>(point_after(other_phase, k)) : nullptr;
-        double sums[5];
-        kernel(from, angle, to, other, jl, stores, order, sums);
-        for (const Pair& c : pairs) {
-          (*columns)[indxij(c.p, c.q) - 1][k - 1] = c.factor * sums[place[role(c.p)][role(c.q)]];
-        }
-      }
-    });
+    by_timed_knot_blocks(
+        knot_team(phases, order, npts), npts,
+        [&](int first, int last) {
+          double jl[51];
+          for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
+          for (int k = first; k < last; ++k) {
+            bessel.values(s[k - 1] * m.r, order, jl);
+            const double* from[2] = {};
+            const double* angle[2] = {};
+            double* to[2] = {};
+            for (int t = 0; t < rows; ++t) {
+              const Row& row = m.rows[t];
+              Complex* target = moved_point(row.phase, k);
+              const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
+              from[t] = reinterpret_cast<const double*>(start);
+              angle[t] = reinterpret_cast<const double*>(angular.data() + row.angular);
+              to[t] = reinterpret_cast<double*>(target);
+            }
+            const double* other = others == 1
+                                      ? reinterpret_cast<const double*>(point_after(other_phase, k))
+                                      : nullptr;
+            double sums[5];
+            kernel(from, angle, to, other, jl, stores, order, sums);
+            for (const Pair& c : pairs) {
+              (*columns)[indxij(c.p, c.q) - 1][k - 1] =
+                  c.factor * sums[place[role(c.p)][role(c.q)]];
+            }
+          }
+        },
+        true, job);
     return;
   }
+  if (job != nullptr) (*job)();
   // Every moved atom's radial values at every point, then point by point.
   std::vector<std::vector<double>>& jl = lists.radial;
   if (jl.size() < moves.size()) jl.resize(moves.size());
@@ -714,6 +750,16 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     int main_order, std::span<const int> w) {
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
                 current, nullptr, &columns, symbol, main_order, w);
+}
+
+void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                    std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::vector<std::vector<double>>& columns, std::string_view symbol,
+                    int main_order, std::span<const int> w, const std::function<void()>& job) {
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
+                current, nullptr, &columns, symbol, main_order, w, job ? &job : nullptr);
 }
 
 }  // namespace pelmo
