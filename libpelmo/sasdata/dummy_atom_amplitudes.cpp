@@ -3,14 +3,21 @@
 // row j_l(s r) from the Bessel segment table, added to the phase's amplitude set.
 #include "sasdata/dummy_atom_amplitudes.hpp"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -430,6 +437,58 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
   work(1, npts + 1);
 }
 
+// The cores of the calling thread's affinity mask that were idle, or ran this process, on
+// average since the last look that gave a measure (from the idle times of /proc/stat and the
+// process's CPU time); negative when there is no earlier look or it is less than a tenth of a
+// second back; a large number where the system does not tell.
+class CoreWatch {
+ public:
+  double free_cores() {
+    const double idle = idle_seconds();
+    if (idle < 0.0) return 1e9;
+    const auto now = std::chrono::steady_clock::now();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double own = static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec);
+    const double wall = std::chrono::duration<double>(now - at_).count();
+    if (looked_ && wall < 0.1) return -1.0;
+    const double free = looked_ ? (idle - idle_ + own - own_) / wall : -1.0;
+    looked_ = true;
+    at_ = now;
+    idle_ = idle;
+    own_ = own;
+    return free;
+  }
+
+ private:
+  // The idle seconds of the mask's cores so far; negative when they cannot be read.
+  static double idle_seconds() {
+    cpu_set_t mask;
+    if (sched_getaffinity(0, sizeof mask, &mask) != 0) return -1.0;
+    std::ifstream in("/proc/stat");
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (!in || ticks <= 0) return -1.0;
+    std::string line;
+    double idle = 0.0;
+    bool any = false;
+    while (std::getline(in, line)) {
+      int cpu = -1;
+      unsigned long long user, nice, system, rest, wait;
+      if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system,
+                      &rest, &wait) != 6) {
+        continue;
+      }
+      if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &mask)) continue;
+      idle += static_cast<double>(rest + wait) / static_cast<double>(ticks);
+      any = true;
+    }
+    return any ? idle : -1.0;
+  }
+  bool looked_ = false;
+  std::chrono::steady_clock::time_point at_{};
+  double idle_ = 0.0, own_ = 0.0;
+};
+
 // The number of knot blocks (threads) a kind of move runs on, chosen by the time its moves
 // take: a team pays on idle cores but costs far more than it saves when its threads wait for
 // cores that other work holds, so every number up to the one the work allows is timed over a
@@ -470,9 +529,9 @@ class KnotTeams {
         stalled ? std::numeric_limits<double>::infinity() : total_ / (round_moves - warm_moves);
     total_ = 0.0;
     calls_ = 0;
-    if (++timing_ < options_) return;
+    if (++timing_ < probed_) return;
     int fastest = 0;
-    for (int o = 1; o < options_; ++o) {
+    for (int o = 1; o < probed_; ++o) {
       if (mean_[o] < mean_[fastest]) fastest = o;
     }
     interval_ = fastest == best_ ? std::min(2 * interval_, last_interval) : first_interval;
@@ -484,11 +543,25 @@ class KnotTeams {
   static constexpr int max_options = knot_team_limit, warm_moves = 2, round_moves = 8;
   static constexpr double stall_ratio = 3.0, warm_slack = 5.0;
   static constexpr long first_interval = 256, last_interval = 16384;
+  // A round times only the teams that the cores of the thread's affinity mask left idle or
+  // to this process since the last round have room for (with a thread for a job); with no
+  // room for two, the moves run on one thread until the next round, as a team's threads would
+  // wait for cores. The first round waits for a first measure of the cores.
   void start_round() {
-    timing_ = options_ > 1 ? 0 : -1;
     calls_ = 0;
     total_ = 0.0;
+    const double free = watch_.free_cores();
+    if (free < 0.0) {
+      timing_ = -1;
+      return;
+    }
+    probed_ = 1;
+    while (probed_ < options_ && size_[probed_] + 1 <= free + 0.5) ++probed_;
+    timing_ = probed_ > 1 ? 0 : -1;
+    if (timing_ < 0) best_ = 0;
   }
+  CoreWatch watch_;
+  int probed_ = 1;
   int largest_ = 0, options_ = 0, best_ = 0, timing_ = -1;
   std::array<int, max_options> size_{};
   std::array<double, max_options> mean_{};

@@ -156,8 +156,8 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
       const int picked = std::min<int>(1, list.size());
       for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
       // The knots shared among one to four threads, the penalties of the moved states taken
-      // meanwhile on a thread of their own.
-      set_knot_team(1 + move % 4);
+      // meanwhile on a thread of their own (the teams chosen by the timings after a few moves).
+      set_knot_team(move <= 24 ? 1 + move % 4 : 0);
       phasebead::PenaltyTerms terms;
       const PhaseAmplitudes& trial =
           run.trial.update(run, list, picked, [&run, &terms] { terms = penalty_terms(run); });
