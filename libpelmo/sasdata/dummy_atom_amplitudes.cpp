@@ -374,21 +374,25 @@ void ask_for_segment(const BesselTable& bessel, double x, int order) {
   __builtin_prefetch(end - 1);
 }
 
-// Below this many bytes of amplitude sets per thread a one-atom move runs on fewer threads:
-// a team pays when the sets of the moved atom's phases outgrow one core's cache, and each
-// thread's share (with the Bessel table lines its knots read) should stay in its own.
-constexpr std::size_t knot_share_bytes = 192 * 1024;
+// A one-atom move reads the sets of its phases and the Bessel table: a team pays only when
+// they outgrow one core's cache (knot_cache_bytes), and then takes a thread for every
+// knot_share_bytes of them, so that each thread's share stays in its own cache.
+constexpr std::size_t knot_cache_bytes = 1024 * 1024, knot_share_bytes = 384 * 1024;
 constexpr int knot_team_limit = 4;
 
 // A team size fixed by set_knot_team (0: chosen by the work and the timings).
 std::atomic<int> fixed_knot_team{0};
 
-// The number of threads that share the knots of a one-atom move: one per knot_share_bytes of
-// the sets it reads, at most knot_team_limit and what the OpenMP settings allow.
-int knot_team(int phases, int order, int npts) {
+// The number of threads that share the knots of a one-atom move, by the bytes of the sets and
+// of the Bessel table it reads, at most knot_team_limit and what the OpenMP settings allow.
+int knot_team(int phases, int order, int npts, const BesselTable& bessel) {
   const std::size_t bytes =
-      static_cast<std::size_t>(phases) * packed_count(order) * sizeof(Complex) * std::max(npts, 0);
-  int team = static_cast<int>(std::min<std::size_t>(bytes / knot_share_bytes, knot_team_limit));
+      static_cast<std::size_t>(phases) * packed_count(order) * sizeof(Complex) * std::max(npts, 0) +
+      bessel.by_segment.size() * sizeof(double);
+  int team = bytes < knot_cache_bytes
+                 ? 1
+                 : static_cast<int>(std::min<std::size_t>(
+                       (bytes + knot_share_bytes - 1) / knot_share_bytes, knot_team_limit));
   if (const int fixed = fixed_knot_team.load(std::memory_order_relaxed); fixed > 0) team = fixed;
 #ifdef _OPENMP
   team = std::min(team, omp_get_max_threads());
@@ -472,6 +476,10 @@ class CoreWatch {
     double idle = 0.0;
     bool any = false;
     while (std::getline(in, line)) {
+      // The lines of single cores, "cpuN user nice system idle iowait ..." (not the total).
+      if (line.size() < 4 || line.compare(0, 3, "cpu") != 0 || line[3] < '0' || line[3] > '9') {
+        continue;
+      }
       int cpu = -1;
       unsigned long long user, nice, system, rest, wait;
       if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system,
@@ -689,7 +697,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     const AtomRows& m = moves.front();
     const RadialStores& stores = radial_stores(order);
     by_timed_knot_blocks(
-        knot_team(phases, order, npts), npts,
+        knot_team(phases, order, npts, bessel), npts,
         [&](int first, int last) {
           double jl[51];
           for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
@@ -716,7 +724,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
     by_timed_knot_blocks(
-        knot_team(phases, order, npts), npts,
+        knot_team(phases, order, npts, bessel), npts,
         [&](int first, int last) {
           double jl[51];
           for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
