@@ -3,10 +3,25 @@
 // row j_l(s r) from the Bessel segment table, added to the phase's amplitude set.
 #include "sasdata/dummy_atom_amplitudes.hpp"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "num/vector_clones.hpp"            // for PELMO_VECTOR_CLONES
 #include "sasdata/legendre_rows.hpp"        // for legendre_all_orders
@@ -31,7 +46,8 @@ struct HarmonicNorms {
     const FactorialTables& t = factorial_tables();
     for (int l = 0; l <= 50; ++l) {
       order[l] = std::sqrt((2 * l + 1) * inverse_four_pi);
-      for (int m = 0; m <= l; ++m) index[indxlm(l, m) - 1] = std::sqrt(t.fact[l - m] / t.fact[l + m]);
+      for (int m = 0; m <= l; ++m)
+        index[indxlm(l, m) - 1] = std::sqrt(t.fact[l - m] / t.fact[l + m]);
     }
   }
 };
@@ -160,9 +176,8 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
 // the same values, so that every sum has the bits of order_sum's.
 template <int Rows, bool Other, bool Write>
 PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double* const* angular,
-                                       double* const* target, const double* other,
-                                       const double* jl, const RadialStores& stores, int order,
-                                       double* sums) {
+                                       double* const* target, const double* other, const double* jl,
+                                       const RadialStores& stores, int order, double* sums) {
   const int values = 2 * packed_count(order), blocked = values / 8 * 8;
   const double* s0 = source[0];
   const double* a0 = angular[0];
@@ -359,6 +374,233 @@ void ask_for_segment(const BesselTable& bessel, double x, int order) {
   __builtin_prefetch(end - 1);
 }
 
+// A one-atom move reads the sets of its phases and the Bessel table: a team pays only when
+// they outgrow one core's cache (knot_cache_bytes), and then takes a thread for every
+// knot_share_bytes of them, so that each thread's share stays in its own cache.
+constexpr std::size_t knot_cache_bytes = 1024 * 1024, knot_share_bytes = 384 * 1024;
+constexpr int knot_team_limit = 4;
+
+// A team size fixed by set_knot_team (0: chosen by the work and the timings).
+std::atomic<int> fixed_knot_team{0};
+
+// The number of threads that share the knots of a one-atom move, by the bytes of the sets and
+// of the Bessel table it reads, at most knot_team_limit and what the OpenMP settings allow.
+int knot_team(int phases, int order, int npts, const BesselTable& bessel) {
+  const std::size_t bytes =
+      static_cast<std::size_t>(phases) * packed_count(order) * sizeof(Complex) * std::max(npts, 0) +
+      bessel.by_segment.size() * sizeof(double);
+  int team = bytes < knot_cache_bytes
+                 ? 1
+                 : static_cast<int>(std::min<std::size_t>(
+                       (bytes + knot_share_bytes - 1) / knot_share_bytes, knot_team_limit));
+  if (const int fixed = fixed_knot_team.load(std::memory_order_relaxed); fixed > 0) team = fixed;
+#ifdef _OPENMP
+  team = std::min(team, omp_get_max_threads());
+#endif
+  return std::max(team, 1);
+}
+
+// Runs work(first, last) over the knots 1..npts in `blocks` contiguous blocks, thread t of the
+// team always the t-th block, so that a thread finds its part of the sets in its cache from
+// one move to the next; a job of the caller, when there is one, runs meanwhile on one more
+// thread when the knots are shared and one more thread may be had, first on the calling thread
+// otherwise. With `spare` the team has that thread even without a job, so that moves with and
+// without one keep the same threads (a team that shrinks lets its last threads go, and one that
+// grows starts them anew). Each knot's values are those of one thread.
+template <class Work>
+void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<void()>* job,
+                    bool spare = false) {
+#ifdef _OPENMP
+  // The job's thread comes with a team of blocks, when the settings allow one more thread.
+  const bool extra = (job != nullptr || spare) && blocks > 1 && blocks < omp_get_max_threads();
+  if (job != nullptr && !extra && blocks > 1) {
+    (*job)();
+    job = nullptr;
+  }
+  const int team = blocks + (extra ? 1 : 0);
+  if (team > 1) {
+#pragma omp parallel num_threads(team)
+    {
+      const int threads = omp_get_num_threads(), t = omp_get_thread_num();
+      // A team short of threads splits the knots among those it has.
+      const int shares = threads == team ? blocks : threads;
+      if (threads != team && t == 0 && job != nullptr) (*job)();
+      if (t < shares) {
+        work(1 + static_cast<int>(static_cast<long long>(npts) * t / shares),
+             1 + static_cast<int>(static_cast<long long>(npts) * (t + 1) / shares));
+      } else if (job != nullptr) {
+        (*job)();
+      }
+    }
+    return;
+  }
+#else
+  (void)spare;
+#endif
+  if (job != nullptr) (*job)();
+  work(1, npts + 1);
+}
+
+// The cores of the calling thread's affinity mask that were idle, or ran this process, on
+// average since the last look that gave a measure (from the idle times of /proc/stat and the
+// process's CPU time); negative when there is no earlier look or it is less than a tenth of a
+// second back; a large number where the system does not tell.
+class CoreWatch {
+ public:
+  double free_cores() {
+    const double idle = idle_seconds();
+    if (idle < 0.0) return 1e9;
+    const auto now = std::chrono::steady_clock::now();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double own = static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec);
+    const double wall = std::chrono::duration<double>(now - at_).count();
+    if (looked_ && wall < 0.1) return -1.0;
+    const double free = looked_ ? (idle - idle_ + own - own_) / wall : -1.0;
+    looked_ = true;
+    at_ = now;
+    idle_ = idle;
+    own_ = own;
+    return free;
+  }
+
+ private:
+  // The idle seconds of the mask's cores so far; negative when they cannot be read.
+  static double idle_seconds() {
+    cpu_set_t mask;
+    if (sched_getaffinity(0, sizeof mask, &mask) != 0) return -1.0;
+    std::ifstream in("/proc/stat");
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (!in || ticks <= 0) return -1.0;
+    std::string line;
+    double idle = 0.0;
+    bool any = false;
+    while (std::getline(in, line)) {
+      // The lines of single cores, "cpuN user nice system idle iowait ..." (not the total).
+      if (line.size() < 4 || line.compare(0, 3, "cpu") != 0 || line[3] < '0' || line[3] > '9') {
+        continue;
+      }
+      int cpu = -1;
+      unsigned long long user, nice, system, rest, wait;
+      if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system,
+                      &rest, &wait) != 6) {
+        continue;
+      }
+      if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &mask)) continue;
+      idle += static_cast<double>(rest + wait) / static_cast<double>(ticks);
+      any = true;
+    }
+    return any ? idle : -1.0;
+  }
+  bool looked_ = false;
+  std::chrono::steady_clock::time_point at_{};
+  double idle_ = 0.0, own_ = 0.0;
+};
+
+// The number of knot blocks (threads) a kind of move runs on, chosen by the time its moves
+// take: a team pays on idle cores but costs far more than it saves when its threads wait for
+// cores that other work holds, so every number up to the one the work allows is timed over a
+// few moves now and then, and the fastest runs until the next round, the rounds further apart
+// while the choice stands. Which number runs changes nothing in the values.
+class KnotTeams {
+ public:
+  // The blocks of the next move for work that allows up to `largest` of them.
+  int next(int largest) {
+    if (largest != largest_) {
+      largest_ = largest;
+      options_ = 0;
+      for (int team = 1; team <= largest && options_ < max_options; ++team) {
+        size_[options_++] = team;
+      }
+      best_ = 0;
+      interval_ = first_interval;
+      start_round();
+    }
+    return size_[timing_ >= 0 ? timing_ : best_];
+  }
+  // The time the move took on the blocks next gave.
+  void took(double seconds) {
+    if (options_ <= 1) return;
+    ++calls_;
+    if (timing_ < 0) {
+      if (calls_ >= interval_) start_round();
+      return;
+    }
+    // The first moves of a team warm its caches; the later ones are timed. A team whose move
+    // takes far longer than one thread's waits for cores: it is dropped from the round at once.
+    // (A team's first move may start its threads.)
+    const bool stalled =
+        timing_ > 0 && seconds > (calls_ > warm_moves ? 1 : warm_slack) * stall_ratio * mean_[0];
+    if (calls_ > warm_moves) total_ += seconds;
+    if (calls_ < round_moves && !stalled) return;
+    mean_[timing_] =
+        stalled ? std::numeric_limits<double>::infinity() : total_ / (round_moves - warm_moves);
+    total_ = 0.0;
+    calls_ = 0;
+    if (++timing_ < probed_) return;
+    int fastest = 0;
+    for (int o = 1; o < probed_; ++o) {
+      if (mean_[o] < mean_[fastest]) fastest = o;
+    }
+    interval_ = fastest == best_ ? std::min(2 * interval_, last_interval) : first_interval;
+    best_ = fastest;
+    timing_ = -1;
+  }
+
+ private:
+  static constexpr int max_options = knot_team_limit, warm_moves = 2, round_moves = 8;
+  static constexpr double stall_ratio = 3.0, warm_slack = 5.0;
+  static constexpr long first_interval = 256, last_interval = 16384;
+  // A round times only the teams that the cores of the thread's affinity mask left idle or
+  // to this process since the last round have room for (with a thread for a job); with no
+  // room for two, the moves run on one thread until the next round, as a team's threads would
+  // wait for cores. The first round waits for a first measure of the cores.
+  void start_round() {
+    calls_ = 0;
+    total_ = 0.0;
+    const double free = watch_.free_cores();
+    if (free < 0.0) {
+      timing_ = -1;
+      return;
+    }
+    probed_ = 1;
+    while (probed_ < options_ && size_[probed_] + 1 <= free + 0.5) ++probed_;
+    timing_ = probed_ > 1 ? 0 : -1;
+    if (timing_ < 0) best_ = 0;
+  }
+  CoreWatch watch_;
+  int probed_ = 1;
+  int largest_ = 0, options_ = 0, best_ = 0, timing_ = -1;
+  std::array<int, max_options> size_{};
+  std::array<double, max_options> mean_{};
+  long calls_ = 0, interval_ = first_interval;
+  double total_ = 0.0;
+};
+
+// The knot blocks of the one-atom moves of the calling thread: chosen by the timings of the
+// moves with columns, and the same for the updates of the sets that follow them, so that each
+// thread finds in its cache the part of the sets it summed; and whether the last timed move
+// had a job (and so a thread more).
+thread_local KnotTeams knot_teams;
+thread_local bool timed_move_had_job = false;
+
+// by_knot_blocks on the number of blocks the timings choose; only timed moves feed them, and
+// the others keep the team of the last timed one.
+template <class Work>
+void by_timed_knot_blocks(int largest, int npts, const Work& work, bool timed,
+                          const std::function<void()>* job = nullptr) {
+  const bool chosen = fixed_knot_team.load(std::memory_order_relaxed) == 0 && largest > 1;
+  const int blocks = chosen ? knot_teams.next(largest) : largest;
+  const bool spare = !timed && timed_move_had_job;
+  if (timed) timed_move_had_job = job != nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  by_knot_blocks(blocks, npts, work, job, spare);
+  if (timed && chosen) {
+    knot_teams.took(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
 // damupd with the sets of the changed phases started from source's: written into sets (the
 // source itself) or, when sets is null, only into one point's buffer per changed
 // phase; the columns are summed into columns unless it is null. The work runs point by point: at
@@ -370,7 +612,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
                    std::span<const int> new_b, double scale, int order, std::span<const double> s,
                    int npts, const BesselTable& bessel, const PhaseAmplitudes& source,
                    PhaseAmplitudes* sets, std::vector<std::vector<double>>* columns,
-                   std::string_view symbol, int main_order, std::span<const int> w) {
+                   std::string_view symbol, int main_order, std::span<const int> w,
+                   const std::function<void()>* job = nullptr) {
   SymmetryOrders symmetry;
   if (!decode_symmetry(symbol, symmetry)) symmetry = SymmetryOrders{};
   symmetry.main_order = main_order;
@@ -452,15 +695,20 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   // just before them.
   if (moves.size() == 1 && columns == nullptr && sets != nullptr) {
     const AtomRows& m = moves.front();
-    double jl[51];
     const RadialStores& stores = radial_stores(order);
-    for (int k = 1; k <= npts; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
-    for (int k = 1; k <= npts; ++k) {
-      bessel.values(s[k - 1] * m.r, order, jl);
-      std::array<RowTarget, 2> targets;
-      row_targets(m, k, targets);
-      add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
-    }
+    by_timed_knot_blocks(
+        knot_team(phases, order, npts, bessel), npts,
+        [&](int first, int last) {
+          double jl[51];
+          for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
+          for (int k = first; k < last; ++k) {
+            bessel.values(s[k - 1] * m.r, order, jl);
+            std::array<RowTarget, 2> targets;
+            row_targets(m, k, targets);
+            add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
+          }
+        },
+        false, job);
     return;
   }
   if (moves.size() == 1 && columns != nullptr && moves.front().count >= 1 && others <= 1) {
@@ -473,33 +721,41 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
     // Each point's j_l are taken just before its rows (a few lines of the table per point),
     // with no list of every point's values kept between them.
-    double jl[51];
     const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
-    for (int k = 1; k <= npts; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
-    for (int k = 1; k <= npts; ++k) {
-      bessel.values(s[k - 1] * m.r, order, jl);
-      const double* from[2] = {};
-      const double* angle[2] = {};
-      double* to[2] = {};
-      for (int t = 0; t < rows; ++t) {
-        const Row& row = m.rows[t];
-        Complex* target = moved_point(row.phase, k);
-        const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
-        from[t] = reinterpret_cast<const double*>(start);
-        angle[t] = reinterpret_cast<const double*>(angular.data() + row.angular);
-        to[t] = reinterpret_cast<double*>(target);
-      }
-      const double* other =
-          others == 1 ? reinterpret_cast<const double*>(point_after(other_phase, k)) : nullptr;
-      double sums[5];
-      kernel(from, angle, to, other, jl, stores, order, sums);
-      for (const Pair& c : pairs) {
-        (*columns)[indxij(c.p, c.q) - 1][k - 1] = c.factor * sums[place[role(c.p)][role(c.q)]];
-      }
-    }
+    by_timed_knot_blocks(
+        knot_team(phases, order, npts, bessel), npts,
+        [&](int first, int last) {
+          double jl[51];
+          for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
+          for (int k = first; k < last; ++k) {
+            bessel.values(s[k - 1] * m.r, order, jl);
+            const double* from[2] = {};
+            const double* angle[2] = {};
+            double* to[2] = {};
+            for (int t = 0; t < rows; ++t) {
+              const Row& row = m.rows[t];
+              Complex* target = moved_point(row.phase, k);
+              const Complex* start = row.first ? source.amplitude[row.phase - 1].point(k) : target;
+              from[t] = reinterpret_cast<const double*>(start);
+              angle[t] = reinterpret_cast<const double*>(angular.data() + row.angular);
+              to[t] = reinterpret_cast<double*>(target);
+            }
+            const double* other = others == 1
+                                      ? reinterpret_cast<const double*>(point_after(other_phase, k))
+                                      : nullptr;
+            double sums[5];
+            kernel(from, angle, to, other, jl, stores, order, sums);
+            for (const Pair& c : pairs) {
+              (*columns)[indxij(c.p, c.q) - 1][k - 1] =
+                  c.factor * sums[place[role(c.p)][role(c.q)]];
+            }
+          }
+        },
+        true, job);
     return;
   }
+  if (job != nullptr) (*job)();
   // Every moved atom's radial values at every point, then point by point.
   std::vector<std::vector<double>>& jl = lists.radial;
   if (jl.size() < moves.size()) jl.resize(moves.size());
@@ -523,6 +779,10 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
 }
 
 }  // namespace
+
+void set_knot_team(int threads) {
+  fixed_knot_team.store(std::max(threads, 0), std::memory_order_relaxed);
+}
 
 void damupd(int phases, std::span<const double> polar, std::span<const PhaseList> d, int moved,
             std::span<const int> atoms, std::span<const int> old_b, std::span<const int> new_b,
@@ -571,6 +831,16 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     int main_order, std::span<const int> w) {
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
                 current, nullptr, &columns, symbol, main_order, w);
+}
+
+void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                    std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::vector<std::vector<double>>& columns, std::string_view symbol,
+                    int main_order, std::span<const int> w, const std::function<void()>& job) {
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
+                current, nullptr, &columns, symbol, main_order, w, job ? &job : nullptr);
 }
 
 }  // namespace pelmo

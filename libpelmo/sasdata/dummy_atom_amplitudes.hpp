@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,5 +67,19 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     std::span<const double> s, int npts, const BesselTable& bessel,
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w);
+// The same columns with a job of the caller done once meanwhile, on a thread of its own when
+// the knots are shared among threads; the job must not touch current, columns or the other
+// inputs of the move.
+void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                    std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::vector<std::vector<double>>& columns, std::string_view symbol,
+                    int main_order, std::span<const int> w, const std::function<void()>& job);
+
+// The number of threads among which a one-atom move of the updates shares its knots: 0 (the
+// start) lets the size of the sets and the timings of the moves choose, up to four; n ≥ 1
+// fixes it at n, within what the OpenMP settings allow. The values do not depend on it.
+void set_knot_team(int threads);
 
 }  // namespace pelmo

@@ -30,14 +30,16 @@ void apply(DummyAtomModel& model, const Move& move, bool forward) {
   }
 }
 
-// Picks a move and brings the trial amplitudes up to it; the states take the trial's.
-Move move_and_update(Run& run, const PhaseAmplitudes*& trial) {
+// Picks a move and brings the trial amplitudes up to it; the states take the trial's, and
+// their penalty measures are taken while the amplitudes are summed.
+Move move_and_update(Run& run, const PhaseAmplitudes*& trial, PenaltyTerms& terms) {
   Move move;
   const int length = dammove(run.model, 1, move.list, run.random_state, run.mates);
   move.list.resize(static_cast<std::size_t>(length));
   move.picked = std::min(1, length);
-  trial = &run.trial.update(run, move.list, move.picked);
   apply(run.model, move, true);
+  trial = &run.trial.update(run, move.list, move.picked,
+                            [&run, &terms] { terms = penalty_terms(run); });
   return move;
 }
 
@@ -90,8 +92,9 @@ void write_values_block(const Score& s) {
 
 double trial_value(Run& run, bool accept) {
   const PhaseAmplitudes* trial = nullptr;
-  const Move move = move_and_update(run, trial);
-  const double value = evaluate(run, *trial).f;
+  PenaltyTerms terms;
+  const Move move = move_and_update(run, trial, terms);
+  const double value = evaluate(run, *trial, terms).f;
   if (accept) {
     run.trial.accept(run);
   } else {
@@ -101,7 +104,7 @@ double trial_value(Run& run, bool accept) {
 }
 
 const PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector<MoveEntry>& list,
-                                               int picked) {
+                                               int picked, const std::function<void()>& job) {
   const PhaseAmplitudes& current = run.amplitudes;
   std::vector<bool> changes(run.phases + 1, false);
   for (int e = 0; e < picked; ++e) {
@@ -135,7 +138,8 @@ const PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector
   picked_ = picked;
   damupd_columns(current, run.phases, run.polar, run.model.phases, picked, atoms_, old_b_, new_b_,
                  run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()),
-                 run.bessel, values_.intensity, run.symbol, run.main_order, run.symmetry_weight);
+                 run.bessel, values_.intensity, run.symbol, run.main_order, run.symmetry_weight,
+                 job);
   differs_ = changes;
   return values_;
 }
@@ -168,13 +172,15 @@ void anneal(Run& run) {
     for (int iteration = 1; iteration <= run.max_iterations; ++iteration) {
       Move move;
       const PhaseAmplitudes* trial = &run.amplitudes;
+      PenaltyTerms terms;
       if (first) {
         compute_amplitudes(run, run.amplitudes);
+        terms = penalty_terms(run);
       } else {
-        move = move_and_update(run, trial);
+        move = move_and_update(run, trial, terms);
       }
       ++run.evaluations;
-      const Score score = evaluate(run, *trial);
+      const Score score = evaluate(run, *trial, terms);
       if (first || score.f < run.best.f) keep_best(run, score);
       const double delta = score.f - run.current_value;
       if (metropolis_accepts(delta, temperature, 0.0, run.random_state)) {

@@ -321,13 +321,23 @@ double scales_and_discrepancy(Run& run, Score& score) {
 
 }  // namespace
 
+PenaltyTerms penalty_terms(Run& run) {
+  PenaltyTerms terms;
+  terms.loose = kept_looseness(run, terms.non_solvent);
+  terms.measures = kept_measures(run);
+  return terms;
+}
+
 Score evaluate(Run& run, const PhaseAmplitudes& amplitudes) {
+  return evaluate(run, amplitudes, penalty_terms(run));
+}
+
+Score evaluate(Run& run, const PhaseAmplitudes& amplitudes, const PenaltyTerms& terms) {
   Score score;
   for (Setting& setting : run.settings) synthesise_setting(run, amplitudes, setting);
   score.d = scales_and_discrepancy(run, score);
-  int non_solvent = 0;
-  score.loose = kept_looseness(run, non_solvent);
-  const PhaseMeasures m = kept_measures(run);
+  score.loose = terms.loose;
+  const PhaseMeasures& m = terms.measures;
   score.discontiguity = discontiguity(run, m);
   int counted = 0;
   for (int p = 0; p < run.phases; ++p) {

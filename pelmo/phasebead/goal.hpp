@@ -40,9 +40,20 @@ double kept_looseness(Run& run, int& count);
 // Discontiguity P of the measures with the expected graph counts of the master file.
 double discontiguity(const Run& run, const PhaseMeasures& m);
 
+// The penalty measures of the model's current states: kept_looseness's mean with the number
+// of non-solvent atoms, and kept_measures.
+struct PenaltyTerms {
+  double loose = 0.0;
+  int non_solvent = 0;
+  PhaseMeasures measures;
+};
+PenaltyTerms penalty_terms(Run& run);
+
 // The goal of the model's current states with the given phase-pair functions; fills the
 // curves' models and (unless they are fixed) scale factors.
 Score evaluate(Run& run, const PhaseAmplitudes& amplitudes);
+// The same with the penalty measures of the current states taken already.
+Score evaluate(Run& run, const PhaseAmplitudes& amplitudes, const PenaltyTerms& terms);
 
 // The full amplitudes and phase-pair functions of the current states.
 void compute_amplitudes(Run& run, PhaseAmplitudes& amplitudes);

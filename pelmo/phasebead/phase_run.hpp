@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,8 +114,10 @@ class TrialAmplitudes {
   // After any change of the current amplitudes other than by accept.
   void invalidate() { whole_ = true; }
   // The columns of the current amplitudes with the move applied (its first `picked` entries
-  // the picked atoms); the amplitude sets of the result are empty.
-  const PhaseAmplitudes& update(const Run& run, const std::vector<MoveEntry>& list, int picked);
+  // the picked atoms); the amplitude sets of the result are empty. The job is done meanwhile
+  // (see damupd_columns).
+  const PhaseAmplitudes& update(const Run& run, const std::vector<MoveEntry>& list, int picked,
+                                const std::function<void()>& job = {});
   // Applies the last move to the current amplitudes (their columns become the trial's).
   void accept(Run& run);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -18,6 +19,10 @@
 #include "sasdata/search_volumes.hpp"
 #include "sys/failure.hpp"
 #include "sys/units.hpp"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace pelmo {
 namespace {
@@ -501,6 +506,107 @@ TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
   cfact(MaxOrder::order50);
 }
 
+// One-atom moves on sets large enough to share their knots among threads (256 knots, order
+// 14, two and three phases): the columns of rejected and accepted trials, and the sets after a
+// run of accepted moves, are bit for bit those of one thread on teams of four and of three
+// (blocks of unequal length); the columns are also those of intsum and cross on the sets after
+// the move.
+TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
+#ifdef _OPENMP
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(4);
+#endif
+  constexpr std::array<int, 3> teams{1, 4, 3};
+  cfact(MaxOrder::order20);
+  const int order = 14, npts = 256;
+  double big_r = 6.0;
+  int n = 0;
+  std::vector<double> xyz;
+  damsph(big_r, 1.0, n, 10000, xyz);
+  std::vector<double> s;
+  for (int k = 0; k < npts; ++k) s.push_back(0.002 * (k + 1));
+  BesselTable bessel;
+  numaux2(big_r, s.data(), npts, order, bessel);
+  for (int phases : {2, 3}) {
+    DummyAtomModel m = two_phase_model(xyz, 1.0);
+    for (int i = 0; i < n; ++i) {
+      m.allowed[i] = phases + 1;
+      m.phases[i] = {0, 1, 2, 3, 0};
+      m.current[i] = 1 + i % (phases + 1);
+    }
+    std::string symbol = "P1  ";
+    MateTable mates;
+    smmtrzer(symbol, 1.0, n, m.xyz, 10000, mates);
+    const std::vector<int> w(n, 1);
+    std::vector<double> polar;
+    compute_polar(m, polar);
+    // Runs of the same moves on each team.
+    std::array<PhaseAmplitudes, teams.size()> running;
+    std::array<std::vector<std::vector<double>>, teams.size()> trials;
+    int a = 1;
+    for (std::size_t t = 0; t < teams.size(); ++t) {
+      a = damalm(n, phases, polar, m.phases, m.current, 1.0, order, s, npts, bessel, running[t],
+                 symbol);
+    }
+    DummyAtomModel moved = m;
+    std::int32_t state = -5;
+    for (int step = 0; step < 12; ++step) {
+      std::vector<MoveEntry> list;
+      const int length = dammove(moved, 1, list, state, mates);
+      std::vector<int> atoms, old_b, new_b;
+      for (const MoveEntry& e : list) {
+        atoms.push_back(e.atom);
+        old_b.push_back(e.old_index);
+        new_b.push_back(e.new_index);
+      }
+      for (std::size_t t = 0; t < teams.size(); ++t) {
+        set_knot_team(teams[t]);
+        trials[t] = running[t].intensity;
+        damupd_columns(running[t], phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0, order,
+                       s, npts, bessel, trials[t], symbol, a, w);
+        // Every other trial is accepted.
+        if (step % 2 == 0) {
+          damupd_sets(phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0, order, s, npts,
+                      bessel, running[t], symbol, a, w);
+          running[t].intensity = trials[t];
+        }
+      }
+      ASSERT_EQ(trials[1], trials[0]) << phases << " phases, step " << step;
+      ASSERT_EQ(trials[2], trials[0]) << phases << " phases, step " << step;
+      if (step % 2 != 0) continue;
+      for (int e = 0; e < length; ++e) moved.current[list[e].atom - 1] = list[e].new_index;
+      std::vector<std::vector<double>> fresh = trials[0];
+      for (int p = 1; p <= phases; ++p) {
+        for (int q = 1; q <= p; ++q) {
+          std::vector<double>& column = fresh[indxij(p, q) - 1];
+          if (p == q) {
+            intsum(running[0].amplitude[p - 1], 0, order, npts, column);
+          } else {
+            cross(running[0].amplitude[p - 1], running[0].amplitude[q - 1], 0, order, npts, column);
+          }
+        }
+      }
+      ASSERT_EQ(trials[0], fresh) << phases << " phases, step " << step;
+    }
+    for (int p = 0; p < phases; ++p) {
+      for (int k = 1; k <= npts; ++k) {
+        for (int j = 0; j < running[0].amplitude[p].stride(); ++j) {
+          for (std::size_t t = 1; t < teams.size(); ++t) {
+            ASSERT_EQ(running[t].amplitude[p].point(k)[j], running[0].amplitude[p].point(k)[j])
+                << phases << " phases, team " << teams[t] << ": phase " << p + 1 << " point " << k
+                << " index " << j;
+          }
+        }
+      }
+    }
+  }
+  set_knot_team(0);
+#ifdef _OPENMP
+  omp_set_num_threads(before);
+#endif
+  cfact(MaxOrder::order50);
+}
+
 TEST(DamAlm, SymmetricSelectionEqualsTheWholeModel) {
   // A model closed under its group has the same amplitudes whether the symmetric selection of
   // m (multiples of a, halves for a dihedral group) is used or every atom counted under P1.
@@ -536,8 +642,7 @@ TEST(DamAlm, SymmetricSelectionEqualsTheWholeModel) {
     damalm(n, 1, polar, m.phases, m.current, 1.0, 12, s, 10, bessel, symmetric, symbol);
     damalm(n, 1, polar, m.phases, m.current, 1.0, 12, s, 10, bessel, whole, plain);
     for (int k = 0; k < 10; ++k) {
-      EXPECT_NEAR(symmetric.intensity[0][k], whole.intensity[0][k],
-                  1e-10 * whole.intensity[0][0])
+      EXPECT_NEAR(symmetric.intensity[0][k], whole.intensity[0][k], 1e-10 * whole.intensity[0][0])
           << group << " " << k;
     }
   }

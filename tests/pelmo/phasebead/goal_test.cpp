@@ -137,7 +137,8 @@ void expect_smeared_as_aigrid(const phasebead::Run& run, const Setting& setting,
 }
 
 TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterRandomMoves) {
-  // The annealing's pattern: a move, its evaluation, and a third of the moves taken back.
+  // The annealing's pattern: a move, its evaluation, and a third of the moves taken back; the
+  // goal from the penalties taken alongside the columns is the one taken after them.
   for (const std::string symmetry : {"P1", "P3"}) {
     SCOPED_TRACE(symmetry);
     Workspace w;
@@ -153,7 +154,13 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
       std::vector<MoveEntry> list;
       list.resize(dammove(run.model, 1, list, run.random_state, run.mates));
       const int picked = std::min<int>(1, list.size());
-      const PhaseAmplitudes& trial = run.trial.update(run, list, picked);
+      for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
+      // The knots shared among one to four threads, the penalties of the moved states taken
+      // meanwhile on a thread of their own (the teams chosen by the timings after a few moves).
+      set_knot_team(move <= 24 ? 1 + move % 4 : 0);
+      phasebead::PenaltyTerms terms;
+      const PhaseAmplitudes& trial =
+          run.trial.update(run, list, picked, [&run, &terms] { terms = penalty_terms(run); });
       // The trial's columns, summed without writing a set, are those of the move applied in
       // place to the current amplitudes, to the last bit.
       PhaseAmplitudes in_place = run.amplitudes;
@@ -167,8 +174,8 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
              run.order, run.knots, 256, run.bessel, in_place, run.symbol, run.main_order,
              run.symmetry_weight);
       ASSERT_EQ(trial.intensity, in_place.intensity) << "move " << move;
-      for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
-      evaluate(run, trial);
+      const double value = evaluate(run, trial, terms).f;
+      ASSERT_EQ(evaluate(run, trial).f, value) << "move " << move;
       if (ran1(run.random_state) < 0.33) {
         for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.old_index;
       } else {
@@ -200,6 +207,7 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
       }
     }
   }
+  set_knot_team(0);
 }
 
 TEST(PhasebeadGoal, NewAbscissaeAreSmearedAnew) {
