@@ -374,6 +374,19 @@ void ask_for_segment(const BesselTable& bessel, double x, int order) {
   __builtin_prefetch(end - 1);
 }
 
+// Runs visit(k, jl) for the knots first..last-1 with the j_l(s_k r) of each, all their table
+// lines asked for first, each knot's values taken just before its visit.
+template <class Visit>
+void with_radial_values(const BesselTable& bessel, std::span<const double> s, double r,
+                        int order, int first, int last, const Visit& visit) {
+  double jl[51];
+  for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * r, order);
+  for (int k = first; k < last; ++k) {
+    bessel.values(s[k - 1] * r, order, jl);
+    visit(k, jl);
+  }
+}
+
 // A one-atom move reads the sets of its phases and the Bessel table: a team pays only when
 // they outgrow one core's cache (knot_cache_bytes), and then takes a thread for every
 // knot_share_bytes of them, so that each thread's share stays in its own cache.
@@ -699,14 +712,11 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     by_timed_knot_blocks(
         knot_team(phases, order, npts, bessel), npts,
         [&](int first, int last) {
-          double jl[51];
-          for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
-          for (int k = first; k < last; ++k) {
-            bessel.values(s[k - 1] * m.r, order, jl);
+          with_radial_values(bessel, s, m.r, order, first, last, [&](int k, const double* jl) {
             std::array<RowTarget, 2> targets;
             row_targets(m, k, targets);
             add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
-          }
+          });
         },
         false, job);
     return;
@@ -726,10 +736,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     by_timed_knot_blocks(
         knot_team(phases, order, npts, bessel), npts,
         [&](int first, int last) {
-          double jl[51];
-          for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * m.r, order);
-          for (int k = first; k < last; ++k) {
-            bessel.values(s[k - 1] * m.r, order, jl);
+          with_radial_values(bessel, s, m.r, order, first, last, [&](int k, const double* jl) {
             const double* from[2] = {};
             const double* angle[2] = {};
             double* to[2] = {};
@@ -750,7 +757,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
               (*columns)[indxij(c.p, c.q) - 1][k - 1] =
                   c.factor * sums[place[role(c.p)][role(c.q)]];
             }
-          }
+          });
         },
         true, job);
     return;

@@ -276,6 +276,16 @@ inline bool takes_record(std::string_view line, const AtomSelection& selection) 
   return selection.takes(line);
 }
 
+// The warning of a read that stopped at its capacity with one more atom to come.
+void warn_truncated(long long limit) {
+  write_list_directed(console_output_unit,
+                      {"LOAPDB -W- : input truncated,", limit, "  atoms were read"});
+}
+
+[[noreturn]] void fail_without_atoms() {
+  fail(" LOAPDB -E- : Wrong PDB file. Contains no specified atoms");
+}
+
 // What a read keeps besides the count and the checksum, and how far it goes.
 struct ModelRead {
   const PdbFields& fields;
@@ -512,14 +522,13 @@ std::optional<int> read_block_on_team(PdbRecords& records, int team, const Model
   for (const RecordRun& run : runs) {
     if (!run.full_end) continue;
     // A full list is reported as truncated only when one more atom follows.
-    write_list_directed(console_output_unit,
-                        {"LOAPDB -W- : input truncated,", read.limit, "  atoms were read"});
+    warn_truncated(read.limit);
     status = pdb_truncated;
     end = *run.full_end;
     break;
   }
   records.skip(end);
-  if (atoms.count == 0) fail(" LOAPDB -E- : Wrong PDB file. Contains no specified atoms");
+  if (atoms.count == 0) fail_without_atoms();
   if (fields.centre) {
     double sums[3] = {0, 0, 0};
     for (std::size_t i = 0; i < stored; ++i) {
@@ -561,8 +570,7 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
     if (!takes_record(line, selection_filter)) continue;
     // A full list is reported as truncated only when one more atom follows.
     if (stops && atoms.count >= limit) {
-      write_list_directed(console_output_unit,
-                          {"LOAPDB -W- : input truncated,", limit, "  atoms were read"});
+      warn_truncated(limit);
       status = pdb_truncated;
       break;
     }
@@ -588,7 +596,7 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
       atoms.b_factor.push_back(field_value(line, 61, 66, PdbNumber::b_factor, verb));
     }
   }
-  if (atoms.count == 0) fail(" LOAPDB -E- : Wrong PDB file. Contains no specified atoms");
+  if (atoms.count == 0) fail_without_atoms();
   if (fields.centre) {
     for (int i = 0; i < 3; ++i) atoms.centre[i] = sums[i] / atoms.count;
   }

@@ -33,6 +33,20 @@ struct Capture {
   ConsoleRedirect redirect{in, out};
 };
 
+// A move list as the arrays damupd takes: the atoms, their old and their new state indices.
+struct MoveArrays {
+  std::vector<int> atoms, old_b, new_b;
+};
+MoveArrays move_arrays(const std::vector<MoveEntry>& list) {
+  MoveArrays arrays;
+  for (const MoveEntry& e : list) {
+    arrays.atoms.push_back(e.atom);
+    arrays.old_b.push_back(e.old_index);
+    arrays.new_b.push_back(e.new_index);
+  }
+  return arrays;
+}
+
 // A model from packed points: phase list {0, 1} (solvent or particle), current index 1 + (i % 2).
 DummyAtomModel two_phase_model(const std::vector<double>& xyz, double r) {
   DummyAtomModel m;
@@ -347,12 +361,7 @@ TEST(DamUpd, EqualsFullRecomputation) {
     for (int step = 0; step < 30; ++step) {
       std::vector<MoveEntry> list;
       const int length = dammove(m, 2, list, state, mates);
-      std::vector<int> atoms, old_b, new_b;
-      for (const MoveEntry& e : list) {
-        atoms.push_back(e.atom);
-        old_b.push_back(e.old_index);
-        new_b.push_back(e.new_index);
-      }
+      const auto [atoms, old_b, new_b] = move_arrays(list);
       // The same move as columns alone, summed from the current sets into columns that hold
       // rubbish where the move changes them, and as sets alone: equal to the update in place,
       // to the last bit.
@@ -448,12 +457,7 @@ TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
     for (int step = 0; step < 40; ++step) {
       std::vector<MoveEntry> list;
       const int length = dammove(m, 1, list, state, mates);
-      std::vector<int> atoms, old_b, new_b;
-      for (const MoveEntry& e : list) {
-        atoms.push_back(e.atom);
-        old_b.push_back(e.old_index);
-        new_b.push_back(e.new_index);
-      }
+      const auto [atoms, old_b, new_b] = move_arrays(list);
       std::vector<std::vector<double>> columns = running.intensity;
       damupd_columns(running, r.phases, polar, m.phases, 1, atoms, old_b, new_b, 1.0, r.order, s,
                      20, bessel, columns, symbol, a, w);
@@ -553,12 +557,7 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
     for (int step = 0; step < 12; ++step) {
       std::vector<MoveEntry> list;
       const int length = dammove(moved, 1, list, state, mates);
-      std::vector<int> atoms, old_b, new_b;
-      for (const MoveEntry& e : list) {
-        atoms.push_back(e.atom);
-        old_b.push_back(e.old_index);
-        new_b.push_back(e.new_index);
-      }
+      const auto [atoms, old_b, new_b] = move_arrays(list);
       for (std::size_t t = 0; t < teams.size(); ++t) {
         set_knot_team(teams[t]);
         trials[t] = running[t].intensity;
