@@ -55,6 +55,8 @@ void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel
   contacts_.assign(count_, ContactCounts{});
   counted_like_.assign(count_, -1);
   like_histogram_.fill(0);
+  counted_term_.assign(count_, -1);
+  contact_scale_.reset();  // the kept terms are summed once the contacts are counted
   for (int i = 0; i < count_; ++i) count_contacts(i);
   seen_.assign(count_, 0);
   position_.assign(count_, 0);
@@ -81,6 +83,46 @@ void DummyAtomPenalties::reset(const NeighbourTable& table, const DummyAtomModel
   members_kept_ = false;
   if (static_cast<int>(value_units_.size()) != count_) values_kept_ = false;
   if (values_kept_) sum_kept_values();
+  if (!contact_terms_.empty()) sum_contact_terms();
+  centre_sums_asked_ = centre_sums_kept_ = false;
+}
+
+bool DummyAtomPenalties::keep_contact_terms(std::span<const double> terms) {
+  if (terms.size() != static_cast<std::size_t>(contact_term_count)) return false;
+  contact_terms_.assign(terms.begin(), terms.end());
+  sum_contact_terms();
+  return true;
+}
+
+void DummyAtomPenalties::sum_contact_terms() {
+  contact_scale_ = ExactSumScale::for_values(contact_terms_, static_cast<std::size_t>(count_));
+  contact_total_ = 0;
+  std::fill(counted_term_.begin(), counted_term_.end(), -1);
+  if (!contact_scale_) return;
+  contact_units_.resize(contact_terms_.size());
+  for (std::size_t e = 0; e < contact_terms_.size(); ++e) {
+    contact_units_[e] = contact_scale_->units(contact_terms_[e]);
+  }
+  for (int i = 0; i < count_; ++i) {
+    if (code_[i] == 0) continue;
+    counted_term_[i] = contact_term_index(contacts_[i]);
+    contact_total_ += contact_units_[counted_term_[i]];
+  }
+}
+
+double DummyAtomPenalties::contact_term_mean(const DummyAtomModel& model, int& particles) {
+  if (contact_terms_.empty() || !contact_scale_) {
+    const double sum = particle_sum(
+        model,
+        [this](const ContactCounts& c) {
+          return contact_terms_.empty() ? 0.0 : contact_terms_[contact_term_index(c)];
+        },
+        particles);
+    return sum / std::max(particles, 1);
+  }
+  follow(model);
+  particles = count_ - code_atoms_[0];
+  return contact_scale_->value(contact_total_) / std::max(particles, 1);
 }
 
 bool DummyAtomPenalties::keep_value_sums(const DummyAtomModel& model,
@@ -117,6 +159,11 @@ void DummyAtomPenalties::set_contacts(int i, const ContactCounts& c) {
   counted_like_[i] = static_cast<signed char>(code_[i] != 0 ? c.like : -1);
   if (code_[i] != 0) ++like_histogram_[c.like];
   contacts_[i] = c;
+  if (contact_scale_) {
+    if (counted_term_[i] >= 0) contact_total_ -= contact_units_[counted_term_[i]];
+    counted_term_[i] = code_[i] != 0 ? contact_term_index(c) : -1;
+    if (counted_term_[i] >= 0) contact_total_ += contact_units_[counted_term_[i]];
+  }
 }
 
 void DummyAtomPenalties::shift_contacts(int a, int moved, int old_state, int old_code) {
@@ -411,6 +458,12 @@ void DummyAtomPenalties::follow(const DummyAtomModel& model) {
       code_value_units_[before] -= value_units_[i];
       code_value_units_[now] += value_units_[i];
     }
+    if (centre_sums_kept_) {
+      for (int k = 0; k < 4; ++k) {
+        code_centre_units_[before][k] -= centre_units_[i][k];
+        code_centre_units_[now][k] += centre_units_[i][k];
+      }
+    }
     centres_[before].stale = centres_[now].stale = true;
     --code_atoms_[before];
     ++code_atoms_[now];
@@ -549,6 +602,73 @@ void DummyAtomPenalties::centres(const DummyAtomModel& model, int phases, std::v
     count[p - 1] = centres_[p].count;
     centre[p - 1] = centres_[p].centre;
     radius[p - 1] = centres_[p].radius;
+  }
+}
+
+}  // namespace pelmo
+
+namespace pelmo {
+
+bool DummyAtomPenalties::keep_centre_sums(const DummyAtomModel& model) {
+  centre_sums_asked_ = true;
+  centre_sums_kept_ = false;
+  const auto atoms = static_cast<std::size_t>(count_);
+  if (model.xyz.size() < 3 * atoms) return false;
+  const std::span<const double> xyz(model.xyz.data(), 3 * atoms);
+  std::vector<double> squares(atoms);
+  for (std::size_t i = 0; i < atoms; ++i) {
+    squares[i] = xyz[3 * i] * xyz[3 * i] + xyz[3 * i + 1] * xyz[3 * i + 1] +
+                 xyz[3 * i + 2] * xyz[3 * i + 2];
+  }
+  const std::optional<ExactSumScale> coordinates = ExactSumScale::for_values(xyz, atoms);
+  const std::optional<ExactSumScale> square_sums = ExactSumScale::for_values(squares, atoms);
+  if (!coordinates || !square_sums) return false;
+  coordinate_scale_ = *coordinates;
+  square_scale_ = *square_sums;
+  centre_units_.resize(atoms);
+  for (CentreUnits& total : code_centre_units_) total.fill(0);
+  for (std::size_t i = 0; i < atoms; ++i) {
+    CentreUnits& u = centre_units_[i];
+    for (int k = 0; k < 3; ++k) u[k] = coordinate_scale_.units(xyz[3 * i + k]);
+    u[3] = square_scale_.units(squares[i]);
+    for (int k = 0; k < 4; ++k) code_centre_units_[code_[i]][k] += u[k];
+  }
+  centre_sums_kept_ = true;
+  return true;
+}
+
+void DummyAtomPenalties::exact_centres(const DummyAtomModel& model, int phases,
+                                       std::vector<int>& count,
+                                       std::vector<std::array<double, 3>>& centre,
+                                       std::vector<double>& radius) {
+  follow(model);
+  if (!centre_sums_asked_) keep_centre_sums(model);
+  if (!centre_sums_kept_) {
+    centres(model, phases, count, centre, radius);
+    return;
+  }
+  count.assign(phases, 0);
+  centre.assign(phases, {0, 0, 0});
+  radius.assign(phases, 0.0);
+  // The totals are read in the wider type, the unit being an exact power of two, so that the
+  // radius loses little to the difference of the mean square and the squared centre.
+  const long double coordinate_unit = coordinate_scale_.value(1);
+  const long double square_unit = square_scale_.value(1);
+  const int top = std::min(phases, code_count - 1);
+  for (int p = 1; p <= top; ++p) {
+    const int n = code_atoms_[p];
+    count[p - 1] = n;
+    if (n == 0) continue;
+    const CentreUnits& u = code_centre_units_[p];
+    long double centre_square = 0.0L;
+    for (int k = 0; k < 3; ++k) {
+      const long double c = static_cast<long double>(u[k]) * coordinate_unit / n;
+      centre[p - 1][k] = static_cast<double>(c);
+      centre_square += c * c;
+    }
+    const long double mean_square = static_cast<long double>(u[3]) * square_unit / n;
+    radius[p - 1] =
+        static_cast<double>(std::sqrt(std::max(mean_square - centre_square, 0.0L)));
   }
 }
 

@@ -86,6 +86,31 @@ class DummyAtomPenalties {
   // As damcen: count, centre and radius of gyration of phases 1..phases.
   void centres(const DummyAtomModel& model, int phases, std::vector<int>& count,
                std::vector<std::array<double, 3>>& centre, std::vector<double>& radius);
+  // Keeps the terms of a table looked up by an atom's contacts, at
+  // contact_term_index(contacts), summed over the non-solvent atoms exactly with the states;
+  // the table stays through reset. False when it is not of contact_term_count entries.
+  static constexpr int contact_term_side = max_neighbours + 1;
+  static constexpr int contact_term_count =
+      contact_term_side * contact_term_side * contact_term_side;
+  static int contact_term_index(const ContactCounts& c) {
+    return (c.listed * contact_term_side + c.same_state) * contact_term_side +
+           c.other_non_solvent;
+  }
+  bool keep_contact_terms(std::span<const double> terms);
+  bool keeps_contact_terms() const { return !contact_terms_.empty(); }
+  // The mean of the kept terms over the non-solvent atoms, their number in particles: their
+  // exact sum rounded once, the same for the same states whatever came before; summed in atom
+  // order as particle_sum does when the terms cannot all be summed exactly (0 without terms).
+  double contact_term_mean(const DummyAtomModel& model, int& particles);
+  // As centres, from the exact sums of the coordinates and of the squared distances from the
+  // origin over each phase's atoms, kept with the states from the first call on and read once:
+  // the centre Σx/n and the radius √(Σ|x|²/n − |centre|²), the same for the same states
+  // whatever came before. The coordinates must stay as they are until the next reset; centres'
+  // own sums are taken when the coordinates cannot all be summed exactly.
+  void exact_centres(const DummyAtomModel& model, int phases, std::vector<int>& count,
+                     std::vector<std::array<double, 3>>& centre, std::vector<double>& radius);
+  // True once exact_centres reads kept sums.
+  bool keeps_centre_sums() const { return centre_sums_kept_; }
 
  private:
   // The connected graphs of one member set: labels, sizes, and the sizes' histogram.
@@ -120,6 +145,8 @@ class DummyAtomPenalties {
   void set_contacts(int i, const ContactCounts& c);
   void shift_contacts(int a, int moved, int old_state, int old_code);
   void sum_kept_values();
+  void sum_contact_terms();
+  bool keep_centre_sums(const DummyAtomModel& model);
   void rebuild(int target);
   int new_graph(Graphs& g, int size);
   void drop_graph(Graphs& g, int id);
@@ -164,6 +191,18 @@ class DummyAtomPenalties {
   ExactSumScale value_scale_;
   std::vector<ExactUnits> value_units_;
   std::array<ExactUnits, code_count> code_value_units_{};
+  // The kept contact terms, their units, the entry each atom adds (-1: none) and the total.
+  std::vector<double> contact_terms_;
+  std::optional<ExactSumScale> contact_scale_;
+  std::vector<ExactUnits> contact_units_;
+  std::vector<int> counted_term_;
+  ExactUnits contact_total_ = 0;
+  // Per atom x, y, z and |x|² in units of their scales, and their totals by phase code.
+  using CentreUnits = std::array<ExactUnits, 4>;
+  bool centre_sums_asked_ = false, centre_sums_kept_ = false;
+  ExactSumScale coordinate_scale_, square_scale_;
+  std::vector<CentreUnits> centre_units_;
+  std::array<CentreUnits, code_count> code_centre_units_{};
 };
 
 }  // namespace pelmo

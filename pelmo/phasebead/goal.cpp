@@ -97,7 +97,7 @@ void follow_states(Run& run) {
 PhaseMeasures kept_measures(Run& run) {
   follow_states(run);
   PhaseMeasures m;
-  run.penalties.centres(run.model, run.phases, m.count, m.centre, m.rg);
+  run.penalties.exact_centres(run.model, run.phases, m.count, m.centre, m.rg);
   run.penalties.graphs(run.model, -1, m.all);
   m.graphs.assign(run.phases, 0);
   m.own.assign(run.phases, 0.0);
@@ -110,10 +110,10 @@ PhaseMeasures kept_measures(Run& run) {
 double kept_looseness(Run& run, int& count) {
   follow_states(run);
   // The terms of phaseloose (κ = 0) by contacts listed, of the same state and of another
-  // non-solvent state, tabulated once for the run's preference.
-  constexpr int side = max_neighbours + 1;
+  // non-solvent state, tabulated once for the run's preference and summed with the states.
+  constexpr int side = DummyAtomPenalties::contact_term_side;
   if (run.looseness_terms.empty() || run.looseness_preference != run.preference) {
-    run.looseness_terms.assign(static_cast<std::size_t>(side) * side * side, 0.0);
+    run.looseness_terms.assign(DummyAtomPenalties::contact_term_count, 0.0);
     for (int n = 0; n < side; ++n) {
       for (int same = 0; same <= n; ++same) {
         for (int other = 0; same + other <= n; ++other) {
@@ -123,15 +123,10 @@ double kept_looseness(Run& run, int& count) {
       }
     }
     run.looseness_preference = run.preference;
+    run.penalties.keep_contact_terms(run.looseness_terms);
   }
-  const std::vector<double>& terms = run.looseness_terms;
-  const double sum = run.penalties.particle_sum(
-      run.model,
-      [&terms](const ContactCounts& c) {
-        return terms[(c.listed * side + c.same_state) * side + c.other_non_solvent];
-      },
-      count);
-  return sum / std::max(count, 1);
+  if (!run.penalties.keeps_contact_terms()) run.penalties.keep_contact_terms(run.looseness_terms);
+  return run.penalties.contact_term_mean(run.model, count);
 }
 
 double discontiguity(const Run& run, const PhaseMeasures& m) {

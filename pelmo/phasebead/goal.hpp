@@ -33,7 +33,8 @@ double model_on_data(const Curve& c, int p, double k);
 PhaseMeasures measure_phases(const Run& run);
 
 // The same measures, and phaseloose's mean with κ = 0, kept with the states in run.penalties
-// (equal to measure_phases and phaseloose to the last bit).
+// (measure_phases and phaseloose but for the rounding of the looseness, centres and radii,
+// which come from exact sums rounded once: the same for the same states whatever the moves).
 PhaseMeasures kept_measures(Run& run);
 double kept_looseness(Run& run, int& count);
 

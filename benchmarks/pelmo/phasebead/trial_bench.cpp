@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "bench_folder.hpp"
 #include "goal.hpp"
 #include "phasebead.hpp"
+#include "sasdata/dummy_atom_contacts.hpp"
 #include "sasdata/dummy_atom_records.hpp"
 #include "sasdata/search_volumes.hpp"
 #include "sys/sysinf.hpp"
@@ -53,6 +55,28 @@ void write_inputs() {
   std::ofstream("run.mst") << "m\n60000 60000 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\n";
 }
 
+// The run of the benchmark's ball, set up with its integration points, full amplitudes taken.
+std::unique_ptr<Run> ball_run() {
+  fill_sysinf();
+  auto run = std::make_unique<Run>();
+  std::istringstream in("bench.log\nbench\nrun.mst\n14\nball.pdb\n" + std::string(30, '\n'));
+  std::ostringstream out;
+  ConsoleRedirect redirect(in, out);
+  set_up_run(*run);
+  // Twenty integration points per s point, spread over ±1 % of s.
+  for (Setting& s : run->settings) {
+    s.nfold = 20;
+    for (int i = 0; i < s.n; ++i) {
+      for (int j = 0; j < 20; ++j) {
+        s.nodes[20 * i + j] = s.s[i] * (0.99 + 0.02 * j / 19.0);
+        s.weights[20 * i + j] = 1.0 / 20.0;
+      }
+    }
+  }
+  compute_amplitudes(*run, run->amplitudes);
+  return run;
+}
+
 // Argument 0: every trial taken back, as most are in an annealing; 1: every trial accepted
 // (the amplitudes are then brought up to the move as well).
 void BM_PhasebeadTrial(benchmark::State& state) {
@@ -60,28 +84,32 @@ void BM_PhasebeadTrial(benchmark::State& state) {
   using pelmo::benchmarks::BenchFolder;
   const BenchFolder folder("phasebead-bench", BenchFolder::Current::enter);
   write_inputs();
-  fill_sysinf();
-  auto run = std::make_unique<Run>();
-  std::istringstream in("bench.log\nbench\nrun.mst\n14\nball.pdb\n" + std::string(30, '\n'));
-  std::ostringstream out;
+  const std::unique_ptr<Run> run = ball_run();
   {
+    std::istringstream in;
+    std::ostringstream out;
     ConsoleRedirect redirect(in, out);
-    set_up_run(*run);
-    // Twenty integration points per s point, spread over ±1 % of s.
-    for (Setting& s : run->settings) {
-      s.nfold = 20;
-      for (int i = 0; i < s.n; ++i) {
-        for (int j = 0; j < 20; ++j) {
-          s.nodes[20 * i + j] = s.s[i] * (0.99 + 0.02 * j / 19.0);
-          s.weights[20 * i + j] = 1.0 / 20.0;
-        }
-      }
-    }
-    compute_amplitudes(*run, run->amplitudes);
     for (auto _ : state) benchmark::DoNotOptimize(trial_value(*run, accept));
   }
   state.counters["atoms"] = run->model.count;
 }
 BENCHMARK(BM_PhasebeadTrial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The penalty job of a rejected trial alone, on the calling thread: a move of the states, the
+// penalty terms of the moved states (following the undo of the last move as well), the undo.
+void BM_PhasebeadPenalties(benchmark::State& state) {
+  using pelmo::benchmarks::BenchFolder;
+  const BenchFolder folder("phasebead-bench", BenchFolder::Current::enter);
+  write_inputs();
+  const std::unique_ptr<Run> run = ball_run();
+  std::vector<MoveEntry> list;
+  for (auto _ : state) {
+    list.resize(dammove(run->model, 1, list, run->random_state, run->mates));
+    for (const MoveEntry& e : list) run->model.current[e.atom - 1] = e.new_index;
+    benchmark::DoNotOptimize(penalty_terms(*run));
+    for (const MoveEntry& e : list) run->model.current[e.atom - 1] = e.old_index;
+  }
+}
+BENCHMARK(BM_PhasebeadPenalties)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,7 +4,8 @@
 // a per-atom value equal exact sums taken afresh; with a symmetric neighbour table (kept atom
 // by atom) and with a truncated, one-sided one (searched again as damgra does); and for a
 // model of one phase, whose graphs of all non-solvent atoms are those of phase 1 until other
-// phases are allowed.
+// phases are allowed. The mean of a table of terms by contact counts and the centres from
+// exact sums of the coordinates equal those summed afresh.
 #include "sasdata/dummy_atom_penalties.hpp"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,50 @@ void expect_exact_sums(DummyAtomPenalties& kept, const DummyAtomModel& m,
   }
 }
 
+// Terms by the contacts listed, of the same state and of another non-solvent state, as a
+// program's looseness tabulates them.
+std::vector<double> contact_term_table() {
+  constexpr int side = DummyAtomPenalties::contact_term_side;
+  std::vector<double> terms(DummyAtomPenalties::contact_term_count, 0.0);
+  for (int n = 0; n < side; ++n) {
+    for (int same = 0; same <= n; ++same) {
+      for (int other = 0; same + other <= n; ++other) {
+        terms[(n * side + same) * side + other] =
+            std::exp(-0.5 * (same + 3.14159 * other) / (1.0 + 0.1 * n)) - 0.002478752177;
+      }
+    }
+  }
+  return terms;
+}
+
+// The centres from the exact sums: those of a fresh reset on the same states to the last bit,
+// and damcen's to rounding.
+void expect_exact_centres(DummyAtomPenalties& kept, const NeighbourTable& table,
+                          const DummyAtomModel& m, const std::vector<int>& count,
+                          const std::vector<std::array<double, 3>>& centre,
+                          const std::vector<double>& radius) {
+  std::vector<int> exact_count, fresh_count;
+  std::vector<std::array<double, 3>> exact_centre, fresh_centre;
+  std::vector<double> exact_radius, fresh_radius;
+  kept.exact_centres(m, 4, exact_count, exact_centre, exact_radius);
+  ASSERT_TRUE(kept.keeps_centre_sums());
+  EXPECT_EQ(exact_count, count);
+  double size = 0.0;
+  for (double x : m.xyz) size = std::max(size, std::abs(x));
+  for (int p = 0; p < 4; ++p) {
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(exact_centre[p][k], centre[p][k], 1e-14 * size) << "phase " << p + 1;
+    }
+    EXPECT_NEAR(exact_radius[p], radius[p], 1e-13 * radius[p]) << "phase " << p + 1;
+  }
+  DummyAtomPenalties fresh;
+  fresh.reset(table, m);
+  fresh.exact_centres(m, 4, fresh_count, fresh_centre, fresh_radius);
+  EXPECT_EQ(exact_count, fresh_count);
+  EXPECT_EQ(exact_centre, fresh_centre);
+  EXPECT_EQ(exact_radius, fresh_radius);
+}
+
 void expect_equal_to_full(DummyAtomPenalties& kept, const NeighbourTable& table,
                           const DummyAtomModel& m, const std::string& where) {
   SCOPED_TRACE(where);
@@ -120,13 +165,17 @@ void expect_equal_to_full(DummyAtomPenalties& kept, const NeighbourTable& table,
   EXPECT_EQ(kept_count, count);
   EXPECT_EQ(kept_centre, centre);
   EXPECT_EQ(kept_radius, radius);
+  expect_exact_centres(kept, table, m, count, centre, radius);
   std::vector<double> terms;
   int particles = 0, kept_particles = 0;
   const double loose = damloose(table, m, terms, particles);
   EXPECT_EQ(kept.looseness(m, kept_particles), loose);
   EXPECT_EQ(kept_particles, particles);
   expect_exact_sums(kept, m, terms, particles);
-  // The contact counts by state index, as the multiphase looseness reads them.
+  // The contact counts by state index, as the multiphase looseness reads them, and the mean
+  // of the terms they look up, summed exactly.
+  const std::vector<double> contact_terms = contact_term_table();
+  std::vector<double> particle_terms;
   for (int i = 0; i < m.count; ++i) {
     int same = 0, other = 0;
     for (int k = 0; k < table.count[i]; ++k) {
@@ -144,7 +193,13 @@ void expect_equal_to_full(DummyAtomPenalties& kept, const NeighbourTable& table,
     ASSERT_EQ(c.same_state, same) << "atom " << i;
     ASSERT_EQ(c.other_non_solvent, other) << "atom " << i;
     ASSERT_EQ(c.listed, table.count[i]) << "atom " << i;
+    constexpr int side = DummyAtomPenalties::contact_term_side;
+    if (m.code(i) != 0) particle_terms.push_back(contact_terms[(c.listed * side + same) * side + other]);
   }
+  int mean_particles = -1;
+  EXPECT_EQ(kept.contact_term_mean(m, mean_particles),
+            fresh_exact_sum(particle_terms) / std::max(particles, 1));
+  EXPECT_EQ(mean_particles, particles);
 }
 
 // Random changes of one to four atoms, a third of them taken back, from a start of all
@@ -159,6 +214,7 @@ void random_walk(double contact_factor, int changes, bool one_phase = false) {
   kept.reset(table, m);
   ASSERT_TRUE(kept.ready(m));
   ASSERT_TRUE(kept.keep_value_sums(m, squared_radii(m)));
+  ASSERT_TRUE(kept.keep_contact_terms(contact_term_table()));
   std::int32_t state = -4711;
   start_random_sequence(4711, state);
   auto draw = [&state](int n) { return std::min(static_cast<int>(ran1(state) * n), n - 1); };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "annealing.hpp"
 #include "num/random.hpp"
@@ -188,12 +189,30 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
       int count = 0, kept_count = 0;
       const double loose =
           phaseloose(run.neighbours, run.model, 0.0, run.preference, values, count);
-      EXPECT_EQ(kept_looseness(run, kept_count), loose);
+      // The looseness, centres and radii are exact sums kept with the states, rounded once:
+      // a full computation's to rounding, and a fresh reset's on the same states to the bit.
+      const double kept_loose = kept_looseness(run, kept_count);
+      EXPECT_NEAR(kept_loose, loose, 1e-14 * loose);
       EXPECT_EQ(kept_count, count);
       const PhaseMeasures full = measure_phases(run), kept = kept_measures(run);
       EXPECT_EQ(kept.count, full.count);
-      EXPECT_EQ(kept.centre, full.centre);
-      EXPECT_EQ(kept.rg, full.rg);
+      for (int p = 0; p < run.phases; ++p) {
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_NEAR(kept.centre[p][k], full.centre[p][k], 1e-14 * run.model.max_radius);
+        }
+        EXPECT_NEAR(kept.rg[p], full.rg[p], 1e-13 * full.rg[p]);
+      }
+      {
+        DummyAtomPenalties fresh;
+        fresh.reset(run.neighbours, run.model);
+        std::swap(fresh, run.penalties);
+        int fresh_count = 0;
+        EXPECT_EQ(kept_looseness(run, fresh_count), kept_loose);
+        const PhaseMeasures again = kept_measures(run);
+        EXPECT_EQ(again.centre, kept.centre);
+        EXPECT_EQ(again.rg, kept.rg);
+        std::swap(fresh, run.penalties);
+      }
       EXPECT_EQ(kept.graphs, full.graphs);
       EXPECT_EQ(kept.own, full.own);
       EXPECT_EQ(kept.all, full.all);
