@@ -605,10 +605,6 @@ void DummyAtomPenalties::centres(const DummyAtomModel& model, int phases, std::v
   }
 }
 
-}  // namespace pelmo
-
-namespace pelmo {
-
 bool DummyAtomPenalties::keep_centre_sums(const DummyAtomModel& model) {
   centre_sums_asked_ = true;
   centre_sums_kept_ = false;
