@@ -167,17 +167,30 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
   }
 }
 
+// The kernel of a move is compiled for AVX-512 as well (where its eight running sums are one
+// register); no multiply-add is contracted in this file (see its build options), so that every
+// width gives the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
+    !defined(__SANITIZE_ADDRESS__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define PELMO_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+#endif
+#ifndef PELMO_WIDE_CLONES
+#define PELMO_WIDE_CLONES PELMO_VECTOR_CLONES
+#endif
+
 // One atom's move at one point with the order sums of its phases taken in the same pass: row t
-// becomes source[t] + radial·angular[t], the radial row read from the point's j_l by the list
-// of stores (not written out) (written to target[t] when Write), and sums holds
-// order_sum of (row 0, row 0), (row 1, row 0), (row 1, row 1), (row 0, other), (row 1, other)
-// after the move, as far as there are a row 1 and an other phase (left as it is). The products
-// go into eight running sums and a tail as order_sum's do, and the m = 0 terms are taken from
-// the same values, so that every sum has the bits of order_sum's.
+// becomes source[t] + radial·angular[t], the radial row spread out from the point's j_l (each
+// order's value over both parts of its packed indices) (written to target[t] when Write), and
+// sums holds order_sum of (row 0, row 0), (row 1, row 0), (row 1, row 1), (row 0, other),
+// (row 1, other) after the move, as far as there are a row 1 and an other phase (left as it
+// is). The products go into eight running sums and a tail as order_sum's do, and the m = 0
+// terms are taken from the same values, so that every sum has the bits of order_sum's.
 template <int Rows, bool Other, bool Write>
-PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double* const* angular,
-                                       double* const* target, const double* other, const double* jl,
-                                       const RadialStores& stores, int order, double* sums) {
+PELMO_WIDE_CLONES void move_row_sums(const double* const* source, const double* const* angular,
+                                     double* const* target, const double* other, const double* jl,
+                                     int order, double* sums) {
   const int values = 2 * packed_count(order), blocked = values / 8 * 8;
   const double* s0 = source[0];
   const double* a0 = angular[0];
@@ -186,50 +199,50 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
   const double* o = Other ? other : source[0];
   double* t0 = target[0];
   double* t1 = Rows == 2 ? target[1] : target[0];
-  // Eight values at a time, as two runs of four: lane u of each pair of running sums is
-  // order_sum's sum u.
-  using Four = double __attribute__((vector_size(32)));
-  const auto at = [](const double* p, Four& v) { std::memcpy(&v, p, sizeof v); };
-  Four p00[2] = {}, p10[2] = {}, p11[2] = {}, p0o[2] = {}, p1o[2] = {};
-  for (int i = 0; i < blocked; i += 8) {
-    for (int h = 0; h < 2; ++h) {
-      const int j = i + 4 * h;
-      const double low = jl[stores.low[j / 4]], high = jl[stores.high[j / 4]];
-      const Four r = {low, low, high, high};
-      Four x0, y0;
-      at(s0 + j, x0);
-      at(a0 + j, y0);
-      const Four v0 = x0 + r * y0;
-      if constexpr (Write) std::memcpy(t0 + j, &v0, sizeof v0);
-      p00[h] += v0 * v0;
-      Four w;
-      if constexpr (Other) {
-        at(o + j, w);
-        p0o[h] += v0 * w;
-      }
-      if constexpr (Rows == 2) {
-        Four x1, y1;
-        at(s1 + j, x1);
-        at(a1 + j, y1);
-        const Four v1 = x1 + r * y1;
-        if constexpr (Write) std::memcpy(t1 + j, &v1, sizeof v1);
-        p10[h] += v1 * v0;
-        p11[h] += v1 * v1;
-        if constexpr (Other) p1o[h] += v1 * w;
-      }
+  // Eight values at a time: lane u of each running sum is order_sum's sum u.
+  using Eight = double __attribute__((vector_size(64)));
+  // Each order's run written as whole eights from its start, the part past its end written
+  // over by the next order's (and past the last order's end, never read).
+  double radial[2 * packed_count(50) + 8];
+  for (int l = 0, j = 0; l <= order; j += 2 * (l + 1), ++l) {
+    const double v = jl[l];
+    const Eight spread = {v, v, v, v, v, v, v, v};
+    for (int c = 0; c < 2 * (l + 1); c += 8) std::memcpy(radial + j + c, &spread, sizeof spread);
+  }
+  const auto at = [](const double* p, Eight& v) { std::memcpy(&v, p, sizeof v); };
+  Eight p00 = {}, p10 = {}, p11 = {}, p0o = {}, p1o = {};
+  for (int j = 0; j < blocked; j += 8) {
+    Eight r, x0, y0;
+    at(radial + j, r);
+    at(s0 + j, x0);
+    at(a0 + j, y0);
+    const Eight v0 = x0 + r * y0;
+    if constexpr (Write) std::memcpy(t0 + j, &v0, sizeof v0);
+    p00 += v0 * v0;
+    Eight w;
+    if constexpr (Other) {
+      at(o + j, w);
+      p0o += v0 * w;
+    }
+    if constexpr (Rows == 2) {
+      Eight x1, y1;
+      at(s1 + j, x1);
+      at(a1 + j, y1);
+      const Eight v1 = x1 + r * y1;
+      if constexpr (Write) std::memcpy(t1 + j, &v1, sizeof v1);
+      p10 += v1 * v0;
+      p11 += v1 * v1;
+      if constexpr (Other) p1o += v1 * w;
     }
   }
-  const auto radial = [&](int j) {
-    return jl[(j / 2) % 2 == 0 ? stores.low[j / 4] : stores.high[j / 4]];
-  };
   double sum[5] = {};
   for (int j = blocked; j < values; ++j) {
-    const double v0 = s0[j] + radial(j) * a0[j];
+    const double v0 = s0[j] + radial[j] * a0[j];
     if constexpr (Write) t0[j] = v0;
     sum[0] += v0 * v0;
     if constexpr (Other) sum[3] += v0 * o[j];
     if constexpr (Rows == 2) {
-      const double v1 = s1[j] + radial(j) * a1[j];
+      const double v1 = s1[j] + radial[j] * a1[j];
       if constexpr (Write) t1[j] = v1;
       sum[1] += v1 * v0;
       sum[2] += v1 * v1;
@@ -237,11 +250,11 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
     }
   }
   for (int u = 0; u < 8; ++u) {
-    sum[0] += p00[u / 4][u % 4];
-    sum[1] += p10[u / 4][u % 4];
-    sum[2] += p11[u / 4][u % 4];
-    sum[3] += p0o[u / 4][u % 4];
-    sum[4] += p1o[u / 4][u % 4];
+    sum[0] += p00[u];
+    sum[1] += p10[u];
+    sum[2] += p11[u];
+    sum[3] += p0o[u];
+    sum[4] += p1o[u];
   }
   // The m = 0 terms from the values after the move once more (a target written may be its
   // own source).
@@ -254,17 +267,19 @@ PELMO_VECTOR_CLONES void move_row_sums(const double* const* source, const double
     const double re1 = Write ? t1[j] : s1[j] + r * a1[j];
     const double im1 = Write ? t1[j + 1] : s1[j + 1] + r * a1[j + 1];
     zero_m[0] += re0 * re0 + im0 * im0;
-    zero_m[1] += re1 * re0 + im1 * im0;
-    zero_m[2] += re1 * re1 + im1 * im1;
-    zero_m[3] += re0 * o[j] + im0 * o[j + 1];
-    zero_m[4] += re1 * o[j] + im1 * o[j + 1];
+    if constexpr (Rows == 2) {
+      zero_m[1] += re1 * re0 + im1 * im0;
+      zero_m[2] += re1 * re1 + im1 * im1;
+    }
+    if constexpr (Other) zero_m[3] += re0 * o[j] + im0 * o[j + 1];
+    if constexpr (Rows == 2 && Other) zero_m[4] += re1 * o[j] + im1 * o[j + 1];
   }
   for (int c = 0; c < 5; ++c) sums[c] = 2.0 * sum[c] - zero_m[c];
 }
 
 // The kernel for the rows and phases of a move.
 using MoveRowSums = void (*)(const double* const*, const double* const*, double* const*,
-                             const double*, const double*, const RadialStores&, int, double*);
+                             const double*, const double*, int, double*);
 MoveRowSums move_row_kernel(int rows, bool other, bool write) {
   static constexpr MoveRowSums kernels[2][2][2] = {
       {{move_row_sums<1, false, false>, move_row_sums<1, false, true>},
@@ -413,16 +428,40 @@ int knot_team(int phases, int order, int npts, const BesselTable& bessel) {
   return std::max(team, 1);
 }
 
+// The follow-up of the knot blocks of one thread: by_knots on its block, then, once all
+// `shares` blocks have arrived, by_parts on its part.
+void follow_block(const ColumnFollowUp* follow, int first, int last, int part, int shares,
+                  std::atomic<int>& arrived) {
+  if (follow == nullptr) return;
+  if (follow->by_knots) follow->by_knots(first, last);
+  if (!follow->by_parts) return;
+  if (shares > 1) {
+    arrived.fetch_add(1, std::memory_order_acq_rel);
+    for (int spin = 0; arrived.load(std::memory_order_acquire) < shares; ++spin) {
+      if (spin < 4096) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else {
+        sched_yield();  // a thread of the team waits for a core
+      }
+    }
+  }
+  follow->by_parts(part, shares);
+}
+
 // Runs work(first, last) over the knots 1..npts in `blocks` contiguous blocks, thread t of the
 // team always the t-th block, so that a thread finds its part of the sets in its cache from
-// one move to the next; a job of the caller, when there is one, runs meanwhile on one more
-// thread when the knots are shared and one more thread may be had, first on the calling thread
-// otherwise. With `spare` the team has that thread even without a job, so that moves with and
-// without one keep the same threads (a team that shrinks lets its last threads go, and one that
-// grows starts them anew). Each knot's values are those of one thread.
+// one move to the next, and the follow-up of each block on its thread; a job of the caller,
+// when there is one, runs meanwhile on one more thread when the knots are shared and one more
+// thread may be had, first on the calling thread otherwise. With `spare` the team has that
+// thread even without a job, so that moves with and without one keep the same threads (a team
+// that shrinks lets its last threads go, and one that grows starts them anew). Each knot's
+// values are those of one thread.
 template <class Work>
 void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<void()>* job,
-                    bool spare = false) {
+                    bool spare = false, const ColumnFollowUp* follow = nullptr) {
+  std::atomic<int> arrived{0};
 #ifdef _OPENMP
   // The job's thread comes with a team of blocks, when the settings allow one more thread.
   const bool extra = (job != nullptr || spare) && blocks > 1 && blocks < omp_get_max_threads();
@@ -439,8 +478,10 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
       const int shares = threads == team ? blocks : threads;
       if (threads != team && t == 0 && job != nullptr) (*job)();
       if (t < shares) {
-        work(1 + static_cast<int>(static_cast<long long>(npts) * t / shares),
-             1 + static_cast<int>(static_cast<long long>(npts) * (t + 1) / shares));
+        const int first = 1 + static_cast<int>(static_cast<long long>(npts) * t / shares);
+        const int last = 1 + static_cast<int>(static_cast<long long>(npts) * (t + 1) / shares);
+        work(first, last);
+        follow_block(follow, first, last, t, shares, arrived);
       } else if (job != nullptr) {
         (*job)();
       }
@@ -452,6 +493,7 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
 #endif
   if (job != nullptr) (*job)();
   work(1, npts + 1);
+  follow_block(follow, 1, npts + 1, 0, 1, arrived);
 }
 
 // The cores of the calling thread's affinity mask that were idle, or ran this process, on
@@ -601,13 +643,14 @@ thread_local bool timed_move_had_job = false;
 // the others keep the team of the last timed one.
 template <class Work>
 void by_timed_knot_blocks(int largest, int npts, const Work& work, bool timed,
-                          const std::function<void()>* job = nullptr) {
+                          const std::function<void()>* job = nullptr,
+                          const ColumnFollowUp* follow = nullptr) {
   const bool chosen = fixed_knot_team.load(std::memory_order_relaxed) == 0 && largest > 1;
   const int blocks = chosen ? knot_teams.next(largest) : largest;
   const bool spare = !timed && timed_move_had_job;
   if (timed) timed_move_had_job = job != nullptr;
   const auto start = std::chrono::steady_clock::now();
-  by_knot_blocks(blocks, npts, work, job, spare);
+  by_knot_blocks(blocks, npts, work, job, spare, follow);
   if (timed && chosen) {
     knot_teams.took(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -626,7 +669,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
                    int npts, const BesselTable& bessel, const PhaseAmplitudes& source,
                    PhaseAmplitudes* sets, std::vector<std::vector<double>>* columns,
                    std::string_view symbol, int main_order, std::span<const int> w,
-                   const std::function<void()>* job = nullptr) {
+                   const std::function<void()>* job = nullptr,
+                   const ColumnFollowUp* follow = nullptr) {
   SymmetryOrders symmetry;
   if (!decode_symmetry(symbol, symmetry)) symmetry = SymmetryOrders{};
   symmetry.main_order = main_order;
@@ -731,7 +775,6 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     static constexpr int place[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, -1}};
     // Each point's j_l are taken just before its rows (a few lines of the table per point),
     // with no list of every point's values kept between them.
-    const RadialStores& stores = radial_stores(order);
     const MoveRowSums kernel = move_row_kernel(rows, others == 1, sets != nullptr);
     by_timed_knot_blocks(
         knot_team(phases, order, npts, bessel), npts,
@@ -752,14 +795,14 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
                                       ? reinterpret_cast<const double*>(point_after(other_phase, k))
                                       : nullptr;
             double sums[5];
-            kernel(from, angle, to, other, jl, stores, order, sums);
+            kernel(from, angle, to, other, jl, order, sums);
             for (const Pair& c : pairs) {
               (*columns)[indxij(c.p, c.q) - 1][k - 1] =
                   c.factor * sums[place[role(c.p)][role(c.q)]];
             }
           });
         },
-        true, job);
+        true, job, follow);
     return;
   }
   if (job != nullptr) (*job)();
@@ -783,6 +826,8 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
           c.factor * order_sum(point_after(c.p, k), point_after(c.q, k), 0, order);
     }
   }
+  std::atomic<int> arrived{0};
+  follow_block(follow, 1, npts + 1, 0, 1, arrived);
 }
 
 }  // namespace
@@ -848,6 +893,18 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     int main_order, std::span<const int> w, const std::function<void()>& job) {
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
                 current, nullptr, &columns, symbol, main_order, w, job ? &job : nullptr);
+}
+
+void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                    std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::vector<std::vector<double>>& columns, std::string_view symbol,
+                    int main_order, std::span<const int> w, const std::function<void()>& job,
+                    const ColumnFollowUp& follow_up) {
+  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
+                current, nullptr, &columns, symbol, main_order, w, job ? &job : nullptr,
+                &follow_up);
 }
 
 }  // namespace pelmo

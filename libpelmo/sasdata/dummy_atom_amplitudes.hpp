@@ -77,6 +77,24 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w, const std::function<void()>& job);
 
+// What a caller does with the columns of a move as soon as they are summed, on the threads
+// that summed them: by_knots(first, last) on each block of knots first..last − 1 (from 1) once
+// that block's columns are complete, then by_parts(part, parts) on each of `parts` parts once
+// every block's are (part 0 of 1 when one thread sums them all). Either may be empty; neither
+// may touch what the job touches.
+struct ColumnFollowUp {
+  std::function<void(int first, int last)> by_knots;
+  std::function<void(int part, int parts)> by_parts;
+};
+// The same columns and job with the follow-up done before the call returns.
+void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
+                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
+                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
+                    std::span<const double> s, int npts, const BesselTable& bessel,
+                    std::vector<std::vector<double>>& columns, std::string_view symbol,
+                    int main_order, std::span<const int> w, const std::function<void()>& job,
+                    const ColumnFollowUp& follow_up);
+
 // The number of threads among which a one-atom move of the updates shares its knots: 0 (the
 // start) lets the size of the sets and the timings of the moves choose, up to four; n ≥ 1
 // fixes it at n, within what the OpenMP settings allow. The values do not depend on it.

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "goal.hpp"                           // for evaluate, compute_amplitudes
+#include "goal.hpp"                           // for evaluate, synthesis_follow_up
 #include "num/metropolis.hpp"                 // for metropolis_accepts
 #include "output_files.hpp"                   // for write_step_files
 #include "report.hpp"                         // for to_both
@@ -39,7 +39,8 @@ Move move_and_update(Run& run, const PhaseAmplitudes*& trial, PenaltyTerms& term
   move.picked = std::min(1, length);
   apply(run.model, move, true);
   trial = &run.trial.update(run, move.list, move.picked,
-                            [&run, &terms] { terms = penalty_terms(run); });
+                            [&run, &terms] { terms = penalty_terms(run); },
+                            synthesis_follow_up(run, run.trial.values()));
   return move;
 }
 
@@ -104,7 +105,8 @@ double trial_value(Run& run, bool accept) {
 }
 
 const PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector<MoveEntry>& list,
-                                               int picked, const std::function<void()>& job) {
+                                               int picked, const std::function<void()>& job,
+                                               const ColumnFollowUp& follow_up) {
   const PhaseAmplitudes& current = run.amplitudes;
   std::vector<bool> changes(run.phases + 1, false);
   for (int e = 0; e < picked; ++e) {
@@ -139,7 +141,7 @@ const PhaseAmplitudes& TrialAmplitudes::update(const Run& run, const std::vector
   damupd_columns(current, run.phases, run.polar, run.model.phases, picked, atoms_, old_b_, new_b_,
                  run.atom_volume, run.order, run.knots, static_cast<int>(run.knots.size()),
                  run.bessel, values_.intensity, run.symbol, run.main_order, run.symmetry_weight,
-                 job);
+                 job, follow_up);
   differs_ = changes;
   return values_;
 }

@@ -209,17 +209,16 @@ bool plan_current(const std::vector<double>& knots, const Setting& setting) {
          (!plan.usable || same_bits(plan.weights, setting.weights));
 }
 
-// aigrid and coldot of one curve by the plan: the same interpolation and sums, no search.
-// Four s points go side by side, each with its own sum over its abscissae in their order, so
-// that the divisions of four points share one vector instruction.
-PELMO_VECTOR_CLONES void smear_planned(const Setting& setting, const std::vector<double>& y,
-                                       std::vector<double>& model) {
+// aigrid and coldot of one curve by the plan for the blocks of four s points first..last − 1
+// of a model of the setting's length: the same interpolation and sums, no search. Four s points
+// go side by side, each with its own sum over its abscissae in their order, so that the
+// divisions of four points share one vector instruction.
+PELMO_VECTOR_CLONES void smear_blocks(const Setting& setting, const std::vector<double>& y,
+                                      int first, int last, std::vector<double>& model) {
   using Four = double __attribute__((vector_size(32)));
   const RegridPlan& plan = setting.plan;
   const auto at = [](const double* p, Four& v) { std::memcpy(&v, p, sizeof v); };
-  model.assign(setting.n, 0.0);
-  const int blocks = (setting.n + 3) / 4;
-  for (int b = 0; b < blocks; ++b) {
+  for (int b = first; b < last; ++b) {
     Four sum = {0.0, 0.0, 0.0, 0.0};
     for (int f = 0; f < setting.nfold; ++f) {
       const std::size_t entry = 4 * (static_cast<std::size_t>(b) * setting.nfold + f);
@@ -236,15 +235,38 @@ PELMO_VECTOR_CLONES void smear_planned(const Setting& setting, const std::vector
   }
 }
 
+int smear_block_count(const Setting& setting) { return (setting.n + 3) / 4; }
+
+void smear_planned(const Setting& setting, const std::vector<double>& y,
+                   std::vector<double>& model) {
+  model.assign(setting.n, 0.0);
+  smear_blocks(setting, y, 0, smear_block_count(setting), model);
+}
+
+// The plans of the setting brought up to the knots and abscissae.
+void update_plan(const Run& run, Setting& setting) {
+  if (plan_current(run.knots, setting)) return;
+  plan_regridding(run.knots, setting);
+  for (Curve& curve : setting.curves) curve.knot_model.clear();  // made with other abscissae
+}
+
+// The model of a curve of a setting with no usable plan: aigrid and coldot themselves.
+void smear_unplanned(const Run& run, const std::vector<double>& knot_curve, const Setting& setting,
+                     Curve& curve) {
+  const int n = setting.n;
+  std::vector<double> regridded(static_cast<std::size_t>(resolution_stride) * n, 0.0);
+  aigrid(static_cast<int>(run.knots.size()), run.knots, knot_curve, setting.nodes, n,
+         setting.nfold, regridded);
+  curve.model.assign(n, 0.0);
+  coldot(n, setting.nfold, regridded, setting.weights, resolution_stride, curve.model);
+  curve.knot_model.clear();
+}
+
 // Smeared model of every curve of the setting; a curve whose knot curve is the one behind its
 // model keeps the model.
 void synthesise_setting(const Run& run, const PhaseAmplitudes& amplitudes, Setting& setting) {
   const int n = setting.n;
-  if (!plan_current(run.knots, setting)) {
-    plan_regridding(run.knots, setting);
-    for (Curve& curve : setting.curves) curve.knot_model.clear();  // made with other abscissae
-  }
-  std::vector<double> regridded;
+  update_plan(run, setting);
   for (Curve& curve : setting.curves) {
     std::vector<double> knot_curve = contrast_curve(amplitudes, run.phases, curve.contrast);
     if (setting.plan.usable) {
@@ -255,13 +277,85 @@ void synthesise_setting(const Run& run, const PhaseAmplitudes& amplitudes, Setti
       curve.knot_model = std::move(knot_curve);
       continue;
     }
-    regridded.assign(static_cast<std::size_t>(resolution_stride) * n, 0.0);
-    aigrid(static_cast<int>(run.knots.size()), run.knots, knot_curve, setting.nodes, n,
-           setting.nfold, regridded);
-    curve.model.assign(n, 0.0);
-    coldot(n, setting.nfold, regridded, setting.weights, resolution_stride, curve.model);
-    curve.knot_model.clear();
+    smear_unplanned(run, knot_curve, setting, curve);
   }
+}
+
+// Whether curve c (of all settings in order) of a trial synthesis needs its model made anew
+// from its knot curve.
+bool trial_curve_changed(const Run& run, const Curve& curve, std::size_t c) {
+  const TrialSynthesis& t = run.synthesis;
+  return t.smear_anyway[c] != 0 || !same_bits(t.knot_curve[c], curve.knot_model);
+}
+
+// The knot curves of a trial synthesis at the knots first..last − 1 (from 1), each knot's sum
+// over the pairs in contrast_curve's order.
+void trial_knot_curves(Run& run, const PhaseAmplitudes& columns, int first, int last) {
+  std::size_t c = 0;
+  for (const Setting& setting : run.settings) {
+    for (const Curve& curve : setting.curves) {
+      std::vector<double>& y = run.synthesis.knot_curve[c++];
+      if (!setting.plan.usable) continue;
+      for (int m = first - 1; m < last - 1; ++m) y[m] = 0.0;
+      for (int j = 1; j <= run.phases; ++j) {
+        for (int i = j; i <= run.phases; ++i) {
+          const double f = curve.contrast[i - 1] * curve.contrast[j - 1];
+          if (f == 0.0) continue;
+          const std::vector<double>& b = columns.intensity[indxij(i, j) - 1];
+          for (int m = first - 1; m < last - 1; ++m) y[m] += f * b[m];
+        }
+      }
+    }
+  }
+}
+
+// Part `part` of `parts` of the smearing of a trial synthesis: an equal share of the blocks of
+// s points of every changed curve with a plan, taken in order.
+void trial_smear_part(Run& run, int part, int parts) {
+  long total = 0;
+  std::size_t c = 0;
+  for (const Setting& setting : run.settings) {
+    for (const Curve& curve : setting.curves) {
+      if (setting.plan.usable && trial_curve_changed(run, curve, c)) {
+        total += smear_block_count(setting);
+      }
+      ++c;
+    }
+  }
+  const long begin = total * part / parts, end = total * (part + 1) / parts;
+  long at = 0;
+  c = 0;
+  for (Setting& setting : run.settings) {
+    for (Curve& curve : setting.curves) {
+      const std::size_t index = c++;
+      if (!setting.plan.usable || !trial_curve_changed(run, curve, index)) continue;
+      const long blocks = smear_block_count(setting);
+      const long first = std::max(begin - at, 0L), last = std::min(end - at, blocks);
+      if (first < last) {
+        smear_blocks(setting, run.synthesis.knot_curve[index], static_cast<int>(first),
+                     static_cast<int>(last), curve.model);
+      }
+      at += blocks;
+    }
+  }
+}
+
+// The models of a trial synthesis taken by evaluate: the changed curves keep their new knot
+// curves, and the settings with no usable plan are smeared here.
+void finish_trial_synthesis(Run& run, const PhaseAmplitudes& amplitudes) {
+  std::size_t c = 0;
+  for (Setting& setting : run.settings) {
+    for (Curve& curve : setting.curves) {
+      const std::size_t index = c++;
+      if (!setting.plan.usable) {
+        smear_unplanned(run, contrast_curve(amplitudes, run.phases, curve.contrast), setting,
+                        curve);
+      } else if (trial_curve_changed(run, curve, index)) {
+        curve.knot_model.swap(run.synthesis.knot_curve[index]);
+      }
+    }
+  }
+  run.synthesis.columns = nullptr;
 }
 
 }  // namespace
@@ -327,9 +421,38 @@ Score evaluate(Run& run, const PhaseAmplitudes& amplitudes) {
   return evaluate(run, amplitudes, penalty_terms(run));
 }
 
+ColumnFollowUp synthesis_follow_up(Run& run, const PhaseAmplitudes& columns) {
+  TrialSynthesis& t = run.synthesis;
+  const std::size_t knots = run.knots.size();
+  std::size_t curves = 0;
+  for (const Setting& setting : run.settings) curves += setting.curves.size();
+  t.knot_curve.resize(curves);
+  t.smear_anyway.assign(curves, 0);
+  std::size_t c = 0;
+  for (Setting& setting : run.settings) {
+    update_plan(run, setting);
+    for (Curve& curve : setting.curves) {
+      t.knot_curve[c].resize(knots);
+      if (setting.plan.usable) {
+        t.smear_anyway[c] = static_cast<int>(curve.model.size()) != setting.n;
+        curve.model.resize(setting.n);
+      }
+      ++c;
+    }
+  }
+  t.columns = &columns;
+  return {[&run, &columns](int first, int last) { trial_knot_curves(run, columns, first, last); },
+          [&run](int part, int parts) { trial_smear_part(run, part, parts); }};
+}
+
 Score evaluate(Run& run, const PhaseAmplitudes& amplitudes, const PenaltyTerms& terms) {
   Score score;
-  for (Setting& setting : run.settings) synthesise_setting(run, amplitudes, setting);
+  if (run.synthesis.columns == &amplitudes) {
+    finish_trial_synthesis(run, amplitudes);
+  } else {
+    run.synthesis.columns = nullptr;
+    for (Setting& setting : run.settings) synthesise_setting(run, amplitudes, setting);
+  }
   score.d = scales_and_discrepancy(run, score);
   score.loose = terms.loose;
   const PhaseMeasures& m = terms.measures;

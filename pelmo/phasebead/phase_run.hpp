@@ -104,6 +104,15 @@ struct PhaseMeasures {
   double all = 0.0;         // discontiguity over all non-solvent atoms
 };
 
+// The curve synthesis of a trial made on the threads that sum its columns (see
+// synthesis_follow_up): the knot curve of every curve of the settings in order, which curves
+// must be smeared whatever their knot curve, and the columns the models were made from.
+struct TrialSynthesis {
+  std::vector<std::vector<double>> knot_curve;
+  std::vector<char> smear_anyway;
+  const PhaseAmplitudes* columns = nullptr;  // null: no models made
+};
+
 struct Run;
 
 // The phase-pair columns of a trial, summed from the current amplitudes and the move without
@@ -116,8 +125,12 @@ class TrialAmplitudes {
   // The columns of the current amplitudes with the move applied (its first `picked` entries
   // the picked atoms); the amplitude sets of the result are empty. The job is done meanwhile
   // (see damupd_columns).
+  // The follow-up runs on the threads that sum the columns (see damupd_columns).
   const PhaseAmplitudes& update(const Run& run, const std::vector<MoveEntry>& list, int picked,
-                                const std::function<void()>& job = {});
+                                const std::function<void()>& job = {},
+                                const ColumnFollowUp& follow_up = {});
+  // The result of the next update (its columns as they are now).
+  const PhaseAmplitudes& values() const { return values_; }
   // Applies the last move to the current amplitudes (their columns become the trial's).
   void accept(Run& run);
 
@@ -170,6 +183,7 @@ struct Run {
 
   PhaseAmplitudes amplitudes;  // of the current model
   TrialAmplitudes trial;
+  TrialSynthesis synthesis;
   std::vector<int> best_states;
   Score best;
   double current_value = 0.0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -513,8 +514,8 @@ TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
 // One-atom moves on sets large enough to share their knots among threads (256 knots, order
 // 14, two and three phases): the columns of rejected and accepted trials, and the sets after a
 // run of accepted moves, are bit for bit those of one thread on teams of four and of three
-// (blocks of unequal length); the columns are also those of intsum and cross on the sets after
-// the move.
+// (blocks of unequal length), with or without a job and a follow-up of the columns; the columns
+// are also those of intsum and cross on the sets after the move.
 TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
 #ifdef _OPENMP
   const int before = omp_get_max_threads();
@@ -561,8 +562,33 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
       for (std::size_t t = 0; t < teams.size(); ++t) {
         set_knot_team(teams[t]);
         trials[t] = running[t].intensity;
-        damupd_columns(running[t], phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0, order,
-                       s, npts, bessel, trials[t], symbol, a, w);
+        if (step % 2 == 0) {
+          damupd_columns(running[t], phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0,
+                         order, s, npts, bessel, trials[t], symbol, a, w);
+        } else {
+          // With a job and a follow-up: every knot's block is followed up once on its thread,
+          // and every part only once all the knots are.
+          std::vector<int> followed(npts, 0);
+          std::atomic<int> knots_followed{0}, parts_run{0}, parts_early{0}, parts_of{0};
+          std::atomic<bool> job_done{false};
+          ColumnFollowUp follow_up;
+          follow_up.by_knots = [&](int first, int last) {
+            for (int k = first; k < last; ++k) ++followed[k - 1];
+            knots_followed += last - first;
+          };
+          follow_up.by_parts = [&](int, int parts) {
+            if (knots_followed.load() != npts) ++parts_early;
+            ++parts_run;
+            parts_of = parts;
+          };
+          damupd_columns(running[t], phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0,
+                         order, s, npts, bessel, trials[t], symbol, a, w,
+                         [&job_done] { job_done = true; }, follow_up);
+          EXPECT_TRUE(job_done);
+          EXPECT_EQ(followed, std::vector<int>(npts, 1)) << "team " << teams[t];
+          EXPECT_EQ(parts_early.load(), 0) << "team " << teams[t];
+          EXPECT_EQ(parts_run.load(), parts_of.load()) << "team " << teams[t];
+        }
         // Every other trial is accepted.
         if (step % 2 == 0) {
           damupd_sets(phases, polar, moved.phases, 1, atoms, old_b, new_b, 1.0, order, s, npts,

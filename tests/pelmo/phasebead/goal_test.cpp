@@ -127,8 +127,10 @@ TEST(PhasebeadGoal, IncrementalUpdateEqualsFullComputation) {
   }
 }
 
-void expect_smeared_as_aigrid(const phasebead::Run& run, const Setting& setting, const Curve& c) {
-  const std::vector<double> knot_curve = contrast_curve(run.amplitudes, run.phases, c.contrast);
+void expect_smeared_as_aigrid(const phasebead::Run& run, const Setting& setting, const Curve& c,
+                              const PhaseAmplitudes* amplitudes = nullptr) {
+  const std::vector<double> knot_curve =
+      contrast_curve(amplitudes != nullptr ? *amplitudes : run.amplitudes, run.phases, c.contrast);
   std::vector<double> values(static_cast<std::size_t>(resolution_stride) * setting.n, 0.0);
   aigrid(static_cast<int>(run.knots.size()), run.knots, knot_curve, setting.nodes, setting.n,
          setting.nfold, values);
@@ -226,6 +228,54 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
       }
     }
   }
+  set_knot_team(0);
+}
+
+TEST(PhasebeadGoal, CurvesMadeOnTheKnotTeamAreThoseOfTheirColumnsAtEveryTeamSize) {
+  // The knot curves formed by blocks of knots and the models smeared by parts of the s points
+  // on the threads that sum a trial's columns are the curves regridded and summed as aigrid and
+  // coldot do from those columns, and the goal is the one a plain evaluation gives; moves that
+  // leave a curve's knot curve keep its model, and a setting with no usable plan is smeared
+  // after the team.
+  Workspace w;
+  write_ball_model("ball.pdb", 15.0, 2.5, 3);
+  write_inputs(3);
+  Prepared p = prepare(Answers{});
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  phasebead::Run& run = *p.run;
+  compute_amplitudes(run, run.amplitudes);
+  for (int move = 1; move <= 48; ++move) {
+    SCOPED_TRACE(move);
+    if (move == 40) {
+      // An abscissa out of the knots' range: no plan for the first setting.
+      run.settings[0].nodes[0] = 10.0 * run.knots.back();
+    }
+    std::vector<MoveEntry> list;
+    list.resize(dammove(run.model, 1, list, run.random_state, run.mates));
+    const int picked = std::min<int>(1, list.size());
+    for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
+    set_knot_team(1 + move % 4);
+    phasebead::PenaltyTerms terms;
+    const PhaseAmplitudes& trial =
+        run.trial.update(run, list, picked, [&run, &terms] { terms = penalty_terms(run); },
+                         synthesis_follow_up(run, run.trial.values()));
+    const double value = evaluate(run, trial, terms).f;
+    for (const Setting& setting : run.settings) {
+      for (const Curve& c : setting.curves) {
+        expect_smeared_as_aigrid(run, setting, c, &trial);
+        if (setting.plan.usable) {
+          EXPECT_EQ(c.knot_model, contrast_curve(trial, run.phases, c.contrast)) << c.file;
+        }
+      }
+    }
+    ASSERT_EQ(evaluate(run, trial).f, value);
+    if (ran1(run.random_state) < 0.5) {
+      for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.old_index;
+    } else {
+      run.trial.accept(run);
+    }
+  }
+  EXPECT_FALSE(run.settings[0].plan.usable);
   set_knot_team(0);
 }
 
