@@ -23,7 +23,7 @@
 #include <omp.h>
 #endif
 
-#include "num/vector_clones.hpp"            // for PELMO_VECTOR_CLONES
+#include "num/vector_clones.hpp"            // for PELMO_WIDE_VECTOR_CLONES
 #include "sasdata/legendre_rows.hpp"        // for legendre_all_orders
 #include "sasdata/multipole_intensity.hpp"  // for intsum, cross
 #include "sasdata/multipole_tables.hpp"     // for factorial_tables
@@ -168,18 +168,7 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
 }
 
 // The kernel of a move is compiled for AVX-512 as well (where its eight running sums are one
-// register); no multiply-add is contracted in this file (see its build options), so that every
-// width gives the same bits.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
-    !defined(__SANITIZE_ADDRESS__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define PELMO_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef PELMO_WIDE_CLONES
-#define PELMO_WIDE_CLONES PELMO_VECTOR_CLONES
-#endif
-
+// register); no multiply-add is contracted in this file (see its build options).
 // One atom's move at one point with the order sums of its phases taken in the same pass: row t
 // becomes source[t] + radial·angular[t], the radial row spread out from the point's j_l (each
 // order's value over both parts of its packed indices) (written to target[t] when Write), and
@@ -188,7 +177,7 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
 // is). The products go into eight running sums and a tail as order_sum's do, and the m = 0
 // terms are taken from the same values, so that every sum has the bits of order_sum's.
 template <int Rows, bool Other, bool Write>
-PELMO_WIDE_CLONES void move_row_sums(const double* const* source, const double* const* angular,
+PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source, const double* const* angular,
                                      double* const* target, const double* other, const double* jl,
                                      int order, double* sums) {
   const int values = 2 * packed_count(order), blocked = values / 8 * 8;
@@ -890,21 +879,12 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
                     std::span<const double> s, int npts, const BesselTable& bessel,
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
-                    int main_order, std::span<const int> w, const std::function<void()>& job) {
-  update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
-                current, nullptr, &columns, symbol, main_order, w, job ? &job : nullptr);
-}
-
-void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
-                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
-                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
-                    std::span<const double> s, int npts, const BesselTable& bessel,
-                    std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w, const std::function<void()>& job,
                     const ColumnFollowUp& follow_up) {
+  const bool follows = follow_up.by_knots || follow_up.by_parts;
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
                 current, nullptr, &columns, symbol, main_order, w, job ? &job : nullptr,
-                &follow_up);
+                follows ? &follow_up : nullptr);
 }
 
 }  // namespace pelmo

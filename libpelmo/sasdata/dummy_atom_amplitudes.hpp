@@ -67,15 +67,6 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     std::span<const double> s, int npts, const BesselTable& bessel,
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w);
-// The same columns with a job of the caller done once meanwhile, on a thread of its own when
-// the knots are shared among threads; the job must not touch current, columns or the other
-// inputs of the move.
-void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
-                    std::span<const PhaseList> d, int moved, std::span<const int> atoms,
-                    std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
-                    std::span<const double> s, int npts, const BesselTable& bessel,
-                    std::vector<std::vector<double>>& columns, std::string_view symbol,
-                    int main_order, std::span<const int> w, const std::function<void()>& job);
 
 // What a caller does with the columns of a move as soon as they are summed, on the threads
 // that summed them: by_knots(first, last) on each block of knots first..last − 1 (from 1) once
@@ -86,14 +77,16 @@ struct ColumnFollowUp {
   std::function<void(int first, int last)> by_knots;
   std::function<void(int part, int parts)> by_parts;
 };
-// The same columns and job with the follow-up done before the call returns.
+// The same columns with a job of the caller done once meanwhile, on a thread of its own when
+// the knots are shared among threads, and the follow-up done before the call returns; the job
+// must not touch current, columns or the other inputs of the move.
 void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const double> polar,
                     std::span<const PhaseList> d, int moved, std::span<const int> atoms,
                     std::span<const int> old_b, std::span<const int> new_b, double scale, int order,
                     std::span<const double> s, int npts, const BesselTable& bessel,
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w, const std::function<void()>& job,
-                    const ColumnFollowUp& follow_up);
+                    const ColumnFollowUp& follow_up = {});
 
 // The number of threads among which a one-atom move of the updates shares its knots: 0 (the
 // start) lets the size of the sets and the timings of the moves choose, up to four; n ≥ 1

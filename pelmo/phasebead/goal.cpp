@@ -58,18 +58,31 @@ double phaseloose(const NeighbourTable& table, const DummyAtomModel& model, doub
   return sum / std::max(count, 1);
 }
 
-std::vector<double> contrast_curve(const PhaseAmplitudes& amplitudes, int phases,
-                                   const std::array<double, max_phases>& contrast) {
-  const std::size_t knots = amplitudes.intensity.empty() ? 0 : amplitudes.intensity[0].size();
-  std::vector<double> curve(knots, 0.0);
+namespace {
+
+// The contrast curve at the knots first..last − 1 (from 1) into curve, each knot's sum over the
+// pairs in one fixed order.
+void contrast_curve_at(const PhaseAmplitudes& amplitudes, int phases,
+                       const std::array<double, max_phases>& contrast, int first, int last,
+                       std::vector<double>& curve) {
+  for (int m = first - 1; m < last - 1; ++m) curve[m] = 0.0;
   for (int j = 1; j <= phases; ++j) {
     for (int i = j; i <= phases; ++i) {
       const double c = contrast[i - 1] * contrast[j - 1];
       if (c == 0.0) continue;
       const std::vector<double>& b = amplitudes.intensity[indxij(i, j) - 1];
-      for (std::size_t m = 0; m < knots; ++m) curve[m] += c * b[m];
+      for (int m = first - 1; m < last - 1; ++m) curve[m] += c * b[m];
     }
   }
+}
+
+}  // namespace
+
+std::vector<double> contrast_curve(const PhaseAmplitudes& amplitudes, int phases,
+                                   const std::array<double, max_phases>& contrast) {
+  const std::size_t knots = amplitudes.intensity.empty() ? 0 : amplitudes.intensity[0].size();
+  std::vector<double> curve(knots, 0.0);
+  contrast_curve_at(amplitudes, phases, contrast, 1, static_cast<int>(knots) + 1, curve);
   return curve;
 }
 
@@ -112,6 +125,7 @@ double kept_looseness(Run& run, int& count) {
   // The terms of phaseloose (κ = 0) by contacts listed, of the same state and of another
   // non-solvent state, tabulated once for the run's preference and summed with the states.
   constexpr int side = DummyAtomPenalties::contact_term_side;
+  bool made = false;
   if (run.looseness_terms.empty() || run.looseness_preference != run.preference) {
     run.looseness_terms.assign(DummyAtomPenalties::contact_term_count, 0.0);
     for (int n = 0; n < side; ++n) {
@@ -123,9 +137,11 @@ double kept_looseness(Run& run, int& count) {
       }
     }
     run.looseness_preference = run.preference;
+    made = true;
+  }
+  if (made || !run.penalties.keeps_contact_terms()) {
     run.penalties.keep_contact_terms(run.looseness_terms);
   }
-  if (!run.penalties.keeps_contact_terms()) run.penalties.keep_contact_terms(run.looseness_terms);
   return run.penalties.contact_term_mean(run.model, count);
 }
 
@@ -288,22 +304,14 @@ bool trial_curve_changed(const Run& run, const Curve& curve, std::size_t c) {
   return t.smear_anyway[c] != 0 || !same_bits(t.knot_curve[c], curve.knot_model);
 }
 
-// The knot curves of a trial synthesis at the knots first..last − 1 (from 1), each knot's sum
-// over the pairs in contrast_curve's order.
+// The knot curves of a trial synthesis at the knots first..last − 1 (from 1).
 void trial_knot_curves(Run& run, const PhaseAmplitudes& columns, int first, int last) {
   std::size_t c = 0;
   for (const Setting& setting : run.settings) {
     for (const Curve& curve : setting.curves) {
       std::vector<double>& y = run.synthesis.knot_curve[c++];
-      if (!setting.plan.usable) continue;
-      for (int m = first - 1; m < last - 1; ++m) y[m] = 0.0;
-      for (int j = 1; j <= run.phases; ++j) {
-        for (int i = j; i <= run.phases; ++i) {
-          const double f = curve.contrast[i - 1] * curve.contrast[j - 1];
-          if (f == 0.0) continue;
-          const std::vector<double>& b = columns.intensity[indxij(i, j) - 1];
-          for (int m = first - 1; m < last - 1; ++m) y[m] += f * b[m];
-        }
+      if (setting.plan.usable) {
+        contrast_curve_at(columns, run.phases, curve.contrast, first, last, y);
       }
     }
   }

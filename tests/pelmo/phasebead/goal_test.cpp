@@ -127,6 +127,25 @@ TEST(PhasebeadGoal, IncrementalUpdateEqualsFullComputation) {
   }
 }
 
+// A random one-atom move of the states (the picked atom first, then its mates), applied.
+std::vector<MoveEntry> apply_random_move(phasebead::Run& run) {
+  std::vector<MoveEntry> list;
+  list.resize(dammove(run.model, 1, list, run.random_state, run.mates));
+  for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
+  return list;
+}
+
+// The trial of the move taken back with the probability `undo` (the states as before), accepted
+// otherwise; true when accepted.
+bool accept_or_undo(phasebead::Run& run, const std::vector<MoveEntry>& list, double undo) {
+  if (ran1(run.random_state) < undo) {
+    for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.old_index;
+    return false;
+  }
+  run.trial.accept(run);
+  return true;
+}
+
 void expect_smeared_as_aigrid(const phasebead::Run& run, const Setting& setting, const Curve& c,
                               const PhaseAmplitudes* amplitudes = nullptr) {
   const std::vector<double> knot_curve =
@@ -154,10 +173,8 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
     phasebead::Run& run = *p.run;
     compute_amplitudes(run, run.amplitudes);
     for (int move = 1; move <= 600; ++move) {
-      std::vector<MoveEntry> list;
-      list.resize(dammove(run.model, 1, list, run.random_state, run.mates));
+      const std::vector<MoveEntry> list = apply_random_move(run);
       const int picked = std::min<int>(1, list.size());
-      for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
       // The knots shared among one to four threads, the penalties of the moved states taken
       // meanwhile on a thread of their own (the teams chosen by the timings after a few moves).
       set_knot_team(move <= 24 ? 1 + move % 4 : 0);
@@ -179,10 +196,7 @@ TEST(PhasebeadGoal, KeptPenaltiesAndTrialAmplitudesEqualAFullRecomputationAfterR
       ASSERT_EQ(trial.intensity, in_place.intensity) << "move " << move;
       const double value = evaluate(run, trial, terms).f;
       ASSERT_EQ(evaluate(run, trial).f, value) << "move " << move;
-      if (ran1(run.random_state) < 0.33) {
-        for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.old_index;
-      } else {
-        run.trial.accept(run);
+      if (accept_or_undo(run, list, 0.33)) {
         ASSERT_EQ(run.amplitudes.intensity, in_place.intensity) << "move " << move;
       }
       if (move % 150 != 0) continue;
@@ -250,10 +264,8 @@ TEST(PhasebeadGoal, CurvesMadeOnTheKnotTeamAreThoseOfTheirColumnsAtEveryTeamSize
       // An abscissa out of the knots' range: no plan for the first setting.
       run.settings[0].nodes[0] = 10.0 * run.knots.back();
     }
-    std::vector<MoveEntry> list;
-    list.resize(dammove(run.model, 1, list, run.random_state, run.mates));
+    const std::vector<MoveEntry> list = apply_random_move(run);
     const int picked = std::min<int>(1, list.size());
-    for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.new_index;
     set_knot_team(1 + move % 4);
     phasebead::PenaltyTerms terms;
     const PhaseAmplitudes& trial =
@@ -269,11 +281,7 @@ TEST(PhasebeadGoal, CurvesMadeOnTheKnotTeamAreThoseOfTheirColumnsAtEveryTeamSize
       }
     }
     ASSERT_EQ(evaluate(run, trial).f, value);
-    if (ran1(run.random_state) < 0.5) {
-      for (const MoveEntry& e : list) run.model.current[e.atom - 1] = e.old_index;
-    } else {
-      run.trial.accept(run);
-    }
+    accept_or_undo(run, list, 0.5);
   }
   EXPECT_FALSE(run.settings[0].plan.usable);
   set_knot_team(0);
