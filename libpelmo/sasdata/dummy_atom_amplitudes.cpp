@@ -177,9 +177,10 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
 // is). The products go into eight running sums and a tail as order_sum's do, and the m = 0
 // terms are taken from the same values, so that every sum has the bits of order_sum's.
 template <int Rows, bool Other, bool Write>
-PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source, const double* const* angular,
-                                     double* const* target, const double* other, const double* jl,
-                                     int order, double* sums) {
+PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
+                                            const double* const* angular, double* const* target,
+                                            const double* other, const double* jl, int order,
+                                            double* sums) {
   const int values = 2 * packed_count(order), blocked = values / 8 * 8;
   const double* s0 = source[0];
   const double* a0 = angular[0];
