@@ -375,17 +375,43 @@ double model_on_data(const Curve& c, int p, double k) {
 
 namespace {
 
+// Σ I·model/σ² of a curve and Σ ((I − model/k)/σ)² by its factor k, each summed in point
+// order; the terms are taken first for all points, so that their divisions share vector
+// instructions, and then added one by one.
+double scale_sum(const Curve& c, int n, std::vector<double>& terms) {
+  terms.resize(n);
+  for (int p = 0; p < n; ++p) terms[p] = c.intensity[p] * c.model[p] / (c.sigma[p] * c.sigma[p]);
+  double sum = 0.0;
+  for (int p = 0; p < n; ++p) sum += terms[p];
+  return sum;
+}
+
+double residual_sum(const Curve& c, int n, std::vector<double>& terms) {
+  terms.resize(n);
+  if (c.k != 0.0) {
+    for (int p = 0; p < n; ++p) {
+      const double r = (c.intensity[p] - c.model[p] / c.k) / c.sigma[p];
+      terms[p] = r * r;
+    }
+  } else {
+    for (int p = 0; p < n; ++p) {
+      const double r = c.intensity[p] / c.sigma[p];  // model_on_data gives 0
+      terms[p] = r * r;
+    }
+  }
+  double sum = 0.0;
+  for (int p = 0; p < n; ++p) sum += terms[p];
+  return sum;
+}
+
 // Per-curve factors and S; the discrepancy D.
 double scales_and_discrepancy(Run& run, Score& score) {
+  thread_local std::vector<double> terms;
   if (!run.individual_fixed) {
     double mean = 0.0;
     for (Setting& setting : run.settings) {
       for (Curve& c : setting.curves) {
-        double sum = 0.0;
-        for (int p = 0; p < setting.n; ++p) {
-          sum += c.intensity[p] * c.model[p] / (c.sigma[p] * c.sigma[p]);
-        }
-        c.k = sum / c.normaliser;
+        c.k = scale_sum(c, setting.n, terms) / c.normaliser;
         mean += c.weight * c.k;
       }
     }
@@ -405,12 +431,7 @@ double scales_and_discrepancy(Run& run, Score& score) {
   for (const Setting& setting : run.settings) {
     for (const Curve& c : setting.curves) {
       score.k.push_back(c.k);
-      double sum = 0.0;
-      for (int p = 0; p < setting.n; ++p) {
-        const double r = (c.intensity[p] - model_on_data(c, p, c.k)) / c.sigma[p];
-        sum += r * r;
-      }
-      d += c.weight * sum;
+      d += c.weight * residual_sum(c, setting.n, terms);
     }
   }
   return d / run.weighted_points;

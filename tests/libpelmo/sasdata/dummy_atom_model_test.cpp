@@ -514,8 +514,9 @@ TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
 // One-atom moves on sets large enough to share their knots among threads (256 knots, order
 // 14, two and three phases): the columns of rejected and accepted trials, and the sets after a
 // run of accepted moves, are bit for bit those of one thread on teams of four and of three
-// (blocks of unequal length), with or without a job and a follow-up of the columns; the columns
-// are also those of intsum and cross on the sets after the move.
+// (blocks of unequal length, which the timings of the moves shift as the run goes on), with or
+// without a job and a follow-up of the columns; the columns are also those of intsum and cross
+// on the sets after the move.
 TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
 #ifdef _OPENMP
   const int before = omp_get_max_threads();
@@ -555,7 +556,7 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
     }
     DummyAtomModel moved = m;
     std::int32_t state = -5;
-    for (int step = 0; step < 12; ++step) {
+    for (int step = 0; step < 40; ++step) {
       std::vector<MoveEntry> list;
       const int length = dammove(moved, 1, list, state, mates);
       const auto [atoms, old_b, new_b] = move_arrays(list);
