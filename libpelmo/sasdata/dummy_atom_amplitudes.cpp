@@ -229,18 +229,40 @@ PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
   // Eight values at a time: lane u of each running sum is order_sum's sum u.
   using Eight = double __attribute__((vector_size(64)));
   using Mask = long long __attribute__((vector_size(64)));
+  // The tables' addresses held here, as the rows written might otherwise be read as changing
+  // them.
   const RadialEights& eights = radial_eights();
+  const int* const first_order = eights.first.data();
+  const long long* const second_lanes = eights.second.data();
+  const long long* const third_lanes = eights.third.data();
   const auto at = [](const double* p, Eight& v) { std::memcpy(&v, p, sizeof v); };
+  // One row with no other phase does too little per eight to make its radial values there as
+  // well: its radial row is spread out first (each order's run written as whole eights from
+  // its start, the part past its end written over by the next order's).
+  constexpr bool spread_first = Rows == 1 && !Other;
+  double spread[spread_first ? 2 * packed_count(50) + 8 : 1];
+  if constexpr (spread_first) {
+    for (int l = 0, j = 0; l <= order; j += 2 * (l + 1), ++l) {
+      const double v = jl[l];
+      const Eight same = {v, v, v, v, v, v, v, v};
+      for (int c = 0; c < 2 * (l + 1); c += 8) std::memcpy(spread + j + c, &same, sizeof same);
+    }
+  }
   Eight p00 = {}, p10 = {}, p11 = {}, p0o = {}, p1o = {};
   for (int j = 0; j < blocked; j += 8) {
-    const int a = eights.first[j / 8];
-    const double q0 = jl[a], q1 = jl[a + 1], q2 = jl[a + 2];
-    const Eight r0 = {q0, q0, q0, q0, q0, q0, q0, q0}, r1 = {q1, q1, q1, q1, q1, q1, q1, q1},
-                r2 = {q2, q2, q2, q2, q2, q2, q2, q2};
-    Mask second, third;
-    std::memcpy(&second, eights.second.data() + j, sizeof second);
-    std::memcpy(&third, eights.third.data() + j, sizeof third);
-    const Eight r = third ? r2 : (second ? r1 : r0);
+    Eight r;
+    if constexpr (spread_first) {
+      at(spread + j, r);
+    } else {
+      const int a = first_order[j / 8];
+      const double q0 = jl[a], q1 = jl[a + 1], q2 = jl[a + 2];
+      const Eight r0 = {q0, q0, q0, q0, q0, q0, q0, q0}, r1 = {q1, q1, q1, q1, q1, q1, q1, q1},
+                  r2 = {q2, q2, q2, q2, q2, q2, q2, q2};
+      Mask second, third;
+      std::memcpy(&second, second_lanes + j, sizeof second);
+      std::memcpy(&third, third_lanes + j, sizeof third);
+      r = third ? r2 : (second ? r1 : r0);
+    }
     Eight x0, y0;
     at(s0 + j, x0);
     at(a0 + j, y0);
@@ -265,8 +287,8 @@ PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
   }
   // The tail's orders: the last order's run ends the row.
   const auto radial = [&](int j) {
-    const int a = eights.first[j / 8];
-    return jl[a + (eights.third[j] != 0 ? 2 : (eights.second[j] != 0 ? 1 : 0))];
+    const int a = first_order[j / 8];
+    return jl[a + (third_lanes[j] != 0 ? 2 : (second_lanes[j] != 0 ? 1 : 0))];
   };
   double sum[5] = {};
   for (int j = blocked; j < values; ++j) {
