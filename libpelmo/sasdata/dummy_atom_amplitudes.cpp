@@ -484,6 +484,12 @@ int knot_team(int phases, int order, int npts, const BesselTable& bessel) {
   return std::max(team, 1);
 }
 
+// The job of a move and the follow-up's part that goes with it, either of them possibly absent.
+void job_and_its_follow_up(const std::function<void()>* job, const ColumnFollowUp* follow) {
+  if (job != nullptr) (*job)();
+  if (follow != nullptr && follow->with_job) follow->with_job();
+}
+
 // One line per thread of a team: the time of its block, and whether its block's columns and
 // by_knots are done (each thread writes its own line, so that the arrivals do not queue on one).
 struct alignas(64) BlockSlot {
@@ -492,17 +498,20 @@ struct alignas(64) BlockSlot {
 };
 
 // The follow-up of the knot blocks of one thread: by_knots on its block, then, once all
-// `shares` blocks have arrived, by_parts on its part.
+// `shares` blocks have arrived and the job on a thread of its own (when job_done is given)
+// has returned, by_parts on its part.
 void follow_block(const ColumnFollowUp* follow, int first, int last, int part, int shares,
-                  std::span<BlockSlot> slots) {
+                  std::span<BlockSlot> slots, const std::atomic<bool>* job_done = nullptr) {
   if (follow == nullptr) return;
   if (follow->by_knots) follow->by_knots(first, last);
   if (!follow->by_parts) return;
-  if (shares > 1) {
-    slots[part].arrived.store(true, std::memory_order_release);
+  if (shares > 1 || job_done != nullptr) {
+    if (shares > 1) slots[part].arrived.store(true, std::memory_order_release);
     for (int spin = 0;; ++spin) {
-      bool all = true;
-      for (int t = 0; t < shares; ++t) all &= slots[t].arrived.load(std::memory_order_acquire);
+      bool all = job_done == nullptr || job_done->load(std::memory_order_acquire);
+      for (int t = 0; t < shares && shares > 1; ++t) {
+        all &= slots[t].arrived.load(std::memory_order_acquire);
+      }
       if (all) break;
       if (spin < 4096) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -600,8 +609,8 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
   // would; the job's thread comes with a team of blocks when the settings allow one more.
   if (omp_in_parallel()) blocks = 1;
   const bool extra = job != nullptr && blocks > 1 && blocks < omp_get_max_threads();
-  if (job != nullptr && !extra && blocks > 1) {
-    (*job)();
+  if (!extra && blocks > 1) {
+    job_and_its_follow_up(job, follow);
     job = nullptr;
   }
   const int team = blocks + (extra ? 1 : 0);
@@ -625,8 +634,13 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
     }
     for (int t = 0; t < shares; ++t) team_slots[t].arrived.store(false, std::memory_order_relaxed);
     const std::span<BlockSlot> slots(team_slots.data(), shares);
+    // The job on a thread of its own tells when it is through (run first on thread 0, it is
+    // through when that thread's block arrives).
+    std::atomic<bool> job_done{false};
+    const std::atomic<bool>* job_on_its_own =
+        threads == team && job != nullptr ? &job_done : nullptr;
     crew.run(threads, [&](int t) {
-      if (threads != team && t == 0 && job != nullptr) (*job)();
+      if (threads != team && t == 0 && job != nullptr) job_and_its_follow_up(job, follow);
       if (t < shares) {
         const auto start = std::chrono::steady_clock::now();
         work(bounds[t], bounds[t + 1]);
@@ -634,9 +648,10 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
           slots[t].seconds =
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
-        follow_block(follow, bounds[t], bounds[t + 1], t, shares, slots);
+        follow_block(follow, bounds[t], bounds[t + 1], t, shares, slots, job_on_its_own);
       } else if (job != nullptr) {
-        (*job)();
+        job_and_its_follow_up(job, follow);
+        job_done.store(true, std::memory_order_release);
       }
     });
     if (timed && split != nullptr) {
@@ -647,7 +662,7 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
     return;
   }
 #endif
-  if (job != nullptr) (*job)();
+  job_and_its_follow_up(job, follow);
   work(1, npts + 1);
   follow_block(follow, 1, npts + 1, 0, 1, {});
 }
@@ -960,7 +975,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
         true, job, follow);
     return;
   }
-  if (job != nullptr) (*job)();
+  job_and_its_follow_up(job, follow);
   // Every moved atom's radial values at every point, then point by point.
   std::vector<std::vector<double>>& jl = lists.radial;
   if (jl.size() < moves.size()) jl.resize(moves.size());
@@ -1046,7 +1061,7 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w, const std::function<void()>& job,
                     const ColumnFollowUp& follow_up) {
-  const bool follows = follow_up.by_knots || follow_up.by_parts;
+  const bool follows = follow_up.by_knots || follow_up.by_parts || follow_up.with_job;
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
                 current, nullptr, &columns, symbol, main_order, w, job ? &job : nullptr,
                 follows ? &follow_up : nullptr);
