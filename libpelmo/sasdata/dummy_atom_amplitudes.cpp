@@ -28,6 +28,7 @@
 #include "sasdata/multipole_intensity.hpp"  // for intsum, cross
 #include "sasdata/multipole_tables.hpp"     // for factorial_tables
 #include "sasdata/symmetry.hpp"             // for symind, decode_symmetry
+#include "sys/thread_crew.hpp"              // for ThreadCrew
 
 namespace pelmo {
 
@@ -57,10 +58,11 @@ const HarmonicNorms& harmonic_norms() {
   return norms;
 }
 
-// The angular row of one atom at (r, cos θ, φ): Y*_lm·i^l·√(2/π)·weight for the allowed m,
-// zero elsewhere.
-void angular_row(double weight, const double* polar, int order, const SymmetryOrders& symmetry,
-                 Complex* angular) {
+// The angular rows of one atom at (r, cos θ, φ) for each of its weights (at most two):
+// Y*_lm·i^l·√(2/π)·weight for the allowed m, zero elsewhere; the harmonics are taken once for
+// all the rows.
+void angular_rows(std::span<const double> weights, const double* polar, int order,
+                  const SymmetryOrders& symmetry, Complex* const* rows) {
   const FactorialTables& t = factorial_tables();
   const HarmonicNorms& norms = harmonic_norms();
   double legendre[packed_count(50)];
@@ -72,13 +74,19 @@ void angular_row(double weight, const double* polar, int order, const SymmetryOr
     cos_m[m] = cos_m[m - 1] * c1 - sin_m[m - 1] * s1;
     sin_m[m] = sin_m[m - 1] * c1 + cos_m[m - 1] * s1;
   }
-  const bool dihedral = symmetry.dihedral == 2;
+  const bool dihedral = symmetry.dihedral == 2, every_m = symmetry.main_order == 1;
+  const std::size_t count = std::min<std::size_t>(weights.size(), 2);
   for (int l = 0; l <= order; ++l) {
-    const Complex phase = t.ph[l % 4] * (root_two_over_pi * weight);
+    Complex phase[2];
+    for (std::size_t r = 0; r < count; ++r) {
+      phase[r] = t.ph[l % 4] * (root_two_over_pi * weights[r]);
+    }
     for (int m = 0; m <= l; ++m) {
       const int j = indxlm(l, m) - 1;
-      angular[j] = Complex(0.0, 0.0);
-      if (m % symmetry.main_order != 0) continue;
+      if (!every_m && m % symmetry.main_order != 0) {
+        for (std::size_t r = 0; r < count; ++r) rows[r][j] = Complex(0.0, 0.0);
+        continue;
+      }
       const double f = legendre[j] * norms.order[l];
       Complex y;
       if (m == 0) {
@@ -94,7 +102,7 @@ void angular_row(double weight, const double* polar, int order, const SymmetryOr
           y = Complex(y.real(), 0.0);
         }
       }
-      angular[j] = y * phase;
+      for (std::size_t r = 0; r < count; ++r) rows[r][j] = y * phase[r];
     }
   }
 }
@@ -167,11 +175,40 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
   }
 }
 
+// The radial value of every index of a flat row, by eights: the orders of an eight are its
+// first order and at most the two after it (a run of order l holds 2(l + 1) values, so only
+// the first eight meets three orders), and two masks tell which lanes take the second and the
+// third, so that a kernel makes each eight of its radial row from the point's j_l in registers
+// by two selections, with no row written to memory and read back.
+struct RadialEights {
+  std::vector<int> first;
+  std::vector<long long> second, third;  // eight lanes per eight, all bits set where taken
+  RadialEights() {
+    std::vector<int> order_of;
+    for (int l = 0; l <= 50; ++l) order_of.insert(order_of.end(), 2 * (l + 1), l);
+    while (order_of.size() % 8 != 0) order_of.push_back(50);
+    for (std::size_t j = 0; j < order_of.size(); j += 8) {
+      const int a = order_of[j];
+      first.push_back(a);
+      for (std::size_t u = j; u < j + 8; ++u) {
+        second.push_back(order_of[u] - a >= 1 ? -1 : 0);
+        third.push_back(order_of[u] - a >= 2 ? -1 : 0);
+      }
+    }
+  }
+};
+
+const RadialEights& radial_eights() {
+  static const RadialEights eights;
+  return eights;
+}
+
 // The kernel of a move is compiled for AVX-512 as well (where its eight running sums are one
 // register); no multiply-add is contracted in this file (see its build options).
 // One atom's move at one point with the order sums of its phases taken in the same pass: row t
-// becomes source[t] + radial·angular[t], the radial row spread out from the point's j_l (each
-// order's value over both parts of its packed indices) (written to target[t] when Write), and
+// becomes source[t] + radial·angular[t], the radial row made eight by eight from the point's
+// j_l (each order's value over both parts of its packed indices; jl is read two values past
+// the order) (written to target[t] when Write), and
 // sums holds order_sum of (row 0, row 0), (row 1, row 0), (row 1, row 1), (row 0, other),
 // (row 1, other) after the move, as far as there are a row 1 and an other phase (left as it
 // is). The products go into eight running sums and a tail as order_sum's do, and the m = 0
@@ -191,19 +228,42 @@ PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
   double* t1 = Rows == 2 ? target[1] : target[0];
   // Eight values at a time: lane u of each running sum is order_sum's sum u.
   using Eight = double __attribute__((vector_size(64)));
-  // Each order's run written as whole eights from its start, the part past its end written
-  // over by the next order's (and past the last order's end, never read).
-  double radial[2 * packed_count(50) + 8];
-  for (int l = 0, j = 0; l <= order; j += 2 * (l + 1), ++l) {
-    const double v = jl[l];
-    const Eight spread = {v, v, v, v, v, v, v, v};
-    for (int c = 0; c < 2 * (l + 1); c += 8) std::memcpy(radial + j + c, &spread, sizeof spread);
-  }
+  using Mask = long long __attribute__((vector_size(64)));
+  // The tables' addresses held here, as the rows written might otherwise be read as changing
+  // them.
+  const RadialEights& eights = radial_eights();
+  const int* const first_order = eights.first.data();
+  const long long* const second_lanes = eights.second.data();
+  const long long* const third_lanes = eights.third.data();
   const auto at = [](const double* p, Eight& v) { std::memcpy(&v, p, sizeof v); };
+  // One row with no other phase does too little per eight to make its radial values there as
+  // well: its radial row is spread out first (each order's run written as whole eights from
+  // its start, the part past its end written over by the next order's).
+  constexpr bool spread_first = Rows == 1 && !Other;
+  double spread[spread_first ? 2 * packed_count(50) + 8 : 1];
+  if constexpr (spread_first) {
+    for (int l = 0, j = 0; l <= order; j += 2 * (l + 1), ++l) {
+      const double v = jl[l];
+      const Eight same = {v, v, v, v, v, v, v, v};
+      for (int c = 0; c < 2 * (l + 1); c += 8) std::memcpy(spread + j + c, &same, sizeof same);
+    }
+  }
   Eight p00 = {}, p10 = {}, p11 = {}, p0o = {}, p1o = {};
   for (int j = 0; j < blocked; j += 8) {
-    Eight r, x0, y0;
-    at(radial + j, r);
+    Eight r;
+    if constexpr (spread_first) {
+      at(spread + j, r);
+    } else {
+      const int a = first_order[j / 8];
+      const double q0 = jl[a], q1 = jl[a + 1], q2 = jl[a + 2];
+      const Eight r0 = {q0, q0, q0, q0, q0, q0, q0, q0}, r1 = {q1, q1, q1, q1, q1, q1, q1, q1},
+                  r2 = {q2, q2, q2, q2, q2, q2, q2, q2};
+      Mask second, third;
+      std::memcpy(&second, second_lanes + j, sizeof second);
+      std::memcpy(&third, third_lanes + j, sizeof third);
+      r = third ? r2 : (second ? r1 : r0);
+    }
+    Eight x0, y0;
     at(s0 + j, x0);
     at(a0 + j, y0);
     const Eight v0 = x0 + r * y0;
@@ -225,14 +285,19 @@ PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
       if constexpr (Other) p1o += v1 * w;
     }
   }
+  // The tail's orders: the last order's run ends the row.
+  const auto radial = [&](int j) {
+    const int a = first_order[j / 8];
+    return jl[a + (third_lanes[j] != 0 ? 2 : (second_lanes[j] != 0 ? 1 : 0))];
+  };
   double sum[5] = {};
   for (int j = blocked; j < values; ++j) {
-    const double v0 = s0[j] + radial[j] * a0[j];
+    const double v0 = s0[j] + radial(j) * a0[j];
     if constexpr (Write) t0[j] = v0;
     sum[0] += v0 * v0;
     if constexpr (Other) sum[3] += v0 * o[j];
     if constexpr (Rows == 2) {
-      const double v1 = s1[j] + radial[j] * a1[j];
+      const double v1 = s1[j] + radial(j) * a1[j];
       if constexpr (Write) t1[j] = v1;
       sum[1] += v1 * v0;
       sum[2] += v1 * v1;
@@ -284,7 +349,8 @@ void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
               std::span<const double> s, int npts, const BesselTable& bessel,
               const SymmetryOrders& symmetry, std::vector<double>& jl) {
   Complex angular[packed_count(50)];
-  angular_row(weight, polar, order, symmetry, angular);
+  Complex* const row[1] = {angular};
+  angular_rows(std::span<const double>(&weight, 1), polar, order, symmetry, row);
   radial_values(polar[0], order, s, npts, bessel, jl);
   const RadialStores& stores = radial_stores(order);
   for (int k = 1; k <= npts; ++k) {
@@ -384,7 +450,7 @@ void ask_for_segment(const BesselTable& bessel, double x, int order) {
 template <class Visit>
 void with_radial_values(const BesselTable& bessel, std::span<const double> s, double r,
                         int order, int first, int last, const Visit& visit) {
-  double jl[51];
+  double jl[53] = {};  // two past the highest order, read (not used) by the move kernel
   for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * r, order);
   for (int k = first; k < last; ++k) {
     bessel.values(s[k - 1] * r, order, jl);
@@ -418,16 +484,35 @@ int knot_team(int phases, int order, int npts, const BesselTable& bessel) {
   return std::max(team, 1);
 }
 
+// The job of a move and the follow-up's part that goes with it, either of them possibly absent.
+void job_and_its_follow_up(const std::function<void()>* job, const ColumnFollowUp* follow) {
+  if (job != nullptr) (*job)();
+  if (follow != nullptr && follow->with_job) follow->with_job();
+}
+
+// One line per thread of a team: the time of its block, and whether its block's columns and
+// by_knots are done (each thread writes its own line, so that the arrivals do not queue on one).
+struct alignas(64) BlockSlot {
+  double seconds = 0.0;
+  std::atomic<bool> arrived{false};
+};
+
 // The follow-up of the knot blocks of one thread: by_knots on its block, then, once all
-// `shares` blocks have arrived, by_parts on its part.
+// `shares` blocks have arrived and the job on a thread of its own (when job_done is given)
+// has returned, by_parts on its part.
 void follow_block(const ColumnFollowUp* follow, int first, int last, int part, int shares,
-                  std::atomic<int>& arrived) {
+                  std::span<BlockSlot> slots, const std::atomic<bool>* job_done = nullptr) {
   if (follow == nullptr) return;
   if (follow->by_knots) follow->by_knots(first, last);
   if (!follow->by_parts) return;
-  if (shares > 1) {
-    arrived.fetch_add(1, std::memory_order_acq_rel);
-    for (int spin = 0; arrived.load(std::memory_order_acquire) < shares; ++spin) {
+  if (shares > 1 || job_done != nullptr) {
+    if (shares > 1) slots[part].arrived.store(true, std::memory_order_release);
+    for (int spin = 0;; ++spin) {
+      bool all = job_done == nullptr || job_done->load(std::memory_order_acquire);
+      for (int t = 0; t < shares && shares > 1; ++t) {
+        all &= slots[t].arrived.load(std::memory_order_acquire);
+      }
+      if (all) break;
       if (spin < 4096) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
@@ -440,50 +525,146 @@ void follow_block(const ColumnFollowUp* follow, int first, int last, int part, i
   follow->by_parts(part, shares);
 }
 
-// Runs work(first, last) over the knots 1..npts in `blocks` contiguous blocks, thread t of the
-// team always the t-th block, so that a thread finds its part of the sets in its cache from
-// one move to the next, and the follow-up of each block on its thread; a job of the caller,
-// when there is one, runs meanwhile on one more thread when the knots are shared and one more
-// thread may be had, first on the calling thread otherwise. With `spare` the team has that
-// thread even without a job, so that moves with and without one keep the same threads (a team
-// that shrinks lets its last threads go, and one that grows starts them anew). Each knot's
+// Where the knot blocks of a team begin, moved now and then towards equal times: a knot's
+// cost depends on where it lies (a higher knot reads a wider stretch of the Bessel table), and
+// the cores of a shared machine run at different speeds, so that equal counts leave threads
+// waiting for the slowest. The blocks move a little at a time, so that a thread keeps most of
+// its part of the sets in its cache; which thread sums a knot changes nothing in its values.
+class KnotSplit {
+ public:
+  // The first knot (from 1) of each block 0..blocks − 1 and npts + 1 after the last; equal
+  // counts for a new number of blocks or knots.
+  const std::vector<int>& bounds(int blocks, int npts) {
+    if (blocks != blocks_ || npts != npts_) {
+      blocks_ = blocks;
+      npts_ = npts;
+      bounds_.assign(blocks + 1, 0);
+      for (int t = 0; t <= blocks; ++t) {
+        bounds_[t] = 1 + static_cast<int>(static_cast<long long>(npts) * t / blocks);
+      }
+      rate_.assign(blocks, 0.0);
+      calls_ = 0;
+    }
+    return bounds_;
+  }
+  // The seconds the work of each block took on the last call with these bounds.
+  void took(const double* seconds) {
+    for (int t = 0; t < blocks_; ++t) {
+      const int knots = bounds_[t + 1] - bounds_[t];
+      if (knots <= 0) continue;
+      double per_knot = seconds[t] / knots;
+      // A call whose thread lost its core for a while moves the average only a little.
+      if (rate_[t] > 0.0) per_knot = std::min(per_knot, 2.0 * rate_[t]);
+      rate_[t] = rate_[t] > 0.0 ? rate_[t] + smoothing * (per_knot - rate_[t]) : per_knot;
+    }
+    if (++calls_ % calls_per_move == 0) move_bounds();
+  }
+
+ private:
+  static constexpr double smoothing = 1.0 / 16.0;
+  static constexpr int calls_per_move = 16;
+  // Each inner bound moves half way towards where the smoothed rates would give every block
+  // the same time, keeping a knot at least in every block.
+  void move_bounds() {
+    double total = 0.0;
+    for (int t = 0; t < blocks_; ++t) total += rate_[t] * (bounds_[t + 1] - bounds_[t]);
+    if (!(total > 0.0)) return;
+    std::vector<int> moved = bounds_;
+    int t = 0;
+    double before = 0.0;  // the time of the blocks before block t
+    for (int b = 1; b < blocks_; ++b) {
+      const double goal = total * b / blocks_;
+      while (t < blocks_ - 1 && before + rate_[t] * (bounds_[t + 1] - bounds_[t]) < goal) {
+        before += rate_[t] * (bounds_[t + 1] - bounds_[t]);
+        ++t;
+      }
+      const double into = rate_[t] > 0.0 ? (goal - before) / rate_[t] : 0.0;
+      const double target = bounds_[t] + std::clamp(into, 0.0, 1.0 * (bounds_[t + 1] - bounds_[t]));
+      const int step = static_cast<int>(std::lround(0.5 * (target - bounds_[b])));
+      moved[b] = std::clamp(bounds_[b] + step, moved[b - 1] + 1, npts_ + 1 - (blocks_ - b));
+    }
+    bounds_ = moved;
+  }
+  int blocks_ = 0, npts_ = 0, calls_ = 0;
+  std::vector<int> bounds_;
+  std::vector<double> rate_;  // smoothed seconds per knot of each block
+};
+
+// The splits of the calling thread's one-atom moves, by number of blocks (the moves with and
+// without columns share them, so that each thread finds in its cache the part it summed).
+constexpr int max_split_blocks = 8;
+thread_local std::array<KnotSplit, max_split_blocks + 1> knot_splits;
+
+// Runs work(first, last) over the knots 1..npts in `blocks` contiguous blocks on the calling
+// thread's crew, thread t always the t-th block, so that a thread finds its part of the sets
+// in its cache from one move to the next, and the follow-up of each block on its thread; a job
+// of the caller, when there is one, runs meanwhile on one more thread when the knots are
+// shared and one more thread may be had, first on the calling thread otherwise. Each knot's
 // values are those of one thread.
 template <class Work>
 void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<void()>* job,
-                    bool spare = false, const ColumnFollowUp* follow = nullptr) {
-  std::atomic<int> arrived{0};
+                    const ColumnFollowUp* follow = nullptr, bool timed = false) {
 #ifdef _OPENMP
-  // The job's thread comes with a team of blocks, when the settings allow one more thread.
-  const bool extra = (job != nullptr || spare) && blocks > 1 && blocks < omp_get_max_threads();
-  if (job != nullptr && !extra && blocks > 1) {
-    (*job)();
+  // Within a parallel region of the caller the move keeps to its thread, as a nested team
+  // would; the job's thread comes with a team of blocks when the settings allow one more.
+  if (omp_in_parallel()) blocks = 1;
+  const bool extra = job != nullptr && blocks > 1 && blocks < omp_get_max_threads();
+  if (!extra && blocks > 1) {
+    job_and_its_follow_up(job, follow);
     job = nullptr;
   }
   const int team = blocks + (extra ? 1 : 0);
   if (team > 1) {
-#pragma omp parallel num_threads(team)
-    {
-      const int threads = omp_get_num_threads(), t = omp_get_thread_num();
-      // A team short of threads splits the knots among those it has.
-      const int shares = threads == team ? blocks : threads;
-      if (threads != team && t == 0 && job != nullptr) (*job)();
-      if (t < shares) {
-        const int first = 1 + static_cast<int>(static_cast<long long>(npts) * t / shares);
-        const int last = 1 + static_cast<int>(static_cast<long long>(npts) * (t + 1) / shares);
-        work(first, last);
-        follow_block(follow, first, last, t, shares, arrived);
-      } else if (job != nullptr) {
-        (*job)();
+    ThreadCrew& crew = ThreadCrew::of_this_thread();
+    const int threads = crew.prepare(team);
+    // A crew short of threads splits the knots equally among those it has.
+    const int shares = threads == team ? blocks : threads;
+    KnotSplit* split =
+        shares == blocks && blocks <= max_split_blocks ? &knot_splits[blocks] : nullptr;
+    std::vector<int> equal;
+    if (split == nullptr) {
+      for (int t = 0; t <= shares; ++t) {
+        equal.push_back(1 + static_cast<int>(static_cast<long long>(npts) * t / shares));
       }
+    }
+    const std::vector<int>& bounds = split != nullptr ? split->bounds(blocks, npts) : equal;
+    thread_local std::vector<BlockSlot> team_slots;
+    if (team_slots.size() < static_cast<std::size_t>(shares)) {
+      team_slots = std::vector<BlockSlot>(shares);
+    }
+    for (int t = 0; t < shares; ++t) team_slots[t].arrived.store(false, std::memory_order_relaxed);
+    const std::span<BlockSlot> slots(team_slots.data(), shares);
+    // The job on a thread of its own tells when it is through (run first on thread 0, it is
+    // through when that thread's block arrives).
+    std::atomic<bool> job_done{false};
+    const std::atomic<bool>* job_on_its_own =
+        threads == team && job != nullptr ? &job_done : nullptr;
+    crew.run(threads, [&](int t) {
+      if (threads != team && t == 0 && job != nullptr) job_and_its_follow_up(job, follow);
+      if (t < shares) {
+        const auto start = std::chrono::steady_clock::now();
+        work(bounds[t], bounds[t + 1]);
+        if (split != nullptr) {
+          slots[t].seconds =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        follow_block(follow, bounds[t], bounds[t + 1], t, shares, slots, job_on_its_own);
+      } else if (job != nullptr) {
+        job_and_its_follow_up(job, follow);
+        job_done.store(true, std::memory_order_release);
+      }
+    });
+    if (timed && split != nullptr) {
+      double seconds[max_split_blocks];
+      for (int t = 0; t < blocks; ++t) seconds[t] = slots[t].seconds;
+      split->took(seconds);
     }
     return;
   }
-#else
-  (void)spare;
 #endif
-  if (job != nullptr) (*job)();
+  job_and_its_follow_up(job, follow);
   work(1, npts + 1);
-  follow_block(follow, 1, npts + 1, 0, 1, arrived);
+  follow_block(follow, 1, npts + 1, 0, 1, {});
 }
 
 // The cores of the calling thread's affinity mask that were idle, or ran this process, on
@@ -624,10 +805,8 @@ class KnotTeams {
 
 // The knot blocks of the one-atom moves of the calling thread: chosen by the timings of the
 // moves with columns, and the same for the updates of the sets that follow them, so that each
-// thread finds in its cache the part of the sets it summed; and whether the last timed move
-// had a job (and so a thread more).
+// thread finds in its cache the part of the sets it summed.
 thread_local KnotTeams knot_teams;
-thread_local bool timed_move_had_job = false;
 
 // by_knot_blocks on the number of blocks the timings choose; only timed moves feed them, and
 // the others keep the team of the last timed one.
@@ -637,10 +816,8 @@ void by_timed_knot_blocks(int largest, int npts, const Work& work, bool timed,
                           const ColumnFollowUp* follow = nullptr) {
   const bool chosen = fixed_knot_team.load(std::memory_order_relaxed) == 0 && largest > 1;
   const int blocks = chosen ? knot_teams.next(largest) : largest;
-  const bool spare = !timed && timed_move_had_job;
-  if (timed) timed_move_had_job = job != nullptr;
   const auto start = std::chrono::steady_clock::now();
-  by_knot_blocks(blocks, npts, work, job, spare, follow);
+  by_knot_blocks(blocks, npts, work, job, follow, timed);
   if (timed && chosen) {
     knot_teams.took(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -681,14 +858,17 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
     const double weight = scale * w[atom];
     AtomRows m;
     m.r = polar[3 * atom];
-    auto add_row = [&](int phase, double signed_weight) {
-      const std::size_t at = angular.size();
-      angular.resize(at + row_length);
-      angular_row(signed_weight, &polar[3 * atom], order, symmetry, angular.data() + at);
-      m.rows[m.count++] = {phase, !changed[phase], at};
-    };
-    if (from != 0) add_row(from, -weight);
-    if (to != 0) add_row(to, weight);
+    double weights[2];
+    for (const auto& [phase, signed_weight] : {std::pair{from, -weight}, std::pair{to, weight}}) {
+      if (phase == 0) continue;
+      weights[m.count] = signed_weight;
+      m.rows[m.count++] = {phase, !changed[phase], angular.size()};
+      angular.resize(angular.size() + row_length);
+    }
+    Complex* rows[2] = {};
+    for (int t = 0; t < m.count; ++t) rows[t] = angular.data() + m.rows[t].angular;
+    angular_rows(std::span<const double>(weights, m.count), &polar[3 * atom], order, symmetry,
+                 rows);
     changed[from] = changed[to] = true;
     moves.push_back(m);
   }
@@ -795,7 +975,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
         true, job, follow);
     return;
   }
-  if (job != nullptr) (*job)();
+  job_and_its_follow_up(job, follow);
   // Every moved atom's radial values at every point, then point by point.
   std::vector<std::vector<double>>& jl = lists.radial;
   if (jl.size() < moves.size()) jl.resize(moves.size());
@@ -816,8 +996,7 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
           c.factor * order_sum(point_after(c.p, k), point_after(c.q, k), 0, order);
     }
   }
-  std::atomic<int> arrived{0};
-  follow_block(follow, 1, npts + 1, 0, 1, arrived);
+  follow_block(follow, 1, npts + 1, 0, 1, {});
 }
 
 }  // namespace
@@ -882,7 +1061,7 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
                     std::vector<std::vector<double>>& columns, std::string_view symbol,
                     int main_order, std::span<const int> w, const std::function<void()>& job,
                     const ColumnFollowUp& follow_up) {
-  const bool follows = follow_up.by_knots || follow_up.by_parts;
+  const bool follows = follow_up.by_knots || follow_up.by_parts || follow_up.with_job;
   update_phases(phases, polar, d, moved, atoms, old_b, new_b, scale, order, s, npts, bessel,
                 current, nullptr, &columns, symbol, main_order, w, job ? &job : nullptr,
                 follows ? &follow_up : nullptr);

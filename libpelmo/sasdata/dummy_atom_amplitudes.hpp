@@ -71,11 +71,14 @@ void damupd_columns(const PhaseAmplitudes& current, int phases, std::span<const 
 // What a caller does with the columns of a move as soon as they are summed, on the threads
 // that summed them: by_knots(first, last) on each block of knots first..last − 1 (from 1) once
 // that block's columns are complete, then by_parts(part, parts) on each of `parts` parts once
-// every block's are (part 0 of 1 when one thread sums them all). Either may be empty; neither
-// may touch what the job touches.
+// every block's are (part 0 of 1 when one thread sums them all). with_job() runs once, right
+// after the job on the job's thread (where there is no job, before the columns), and every
+// by_parts starts after the job and with_job have returned. Any may be empty; by_knots may not
+// touch what the job or with_job touches, by_parts may read and change it.
 struct ColumnFollowUp {
   std::function<void(int first, int last)> by_knots;
   std::function<void(int part, int parts)> by_parts;
+  std::function<void()> with_job;
 };
 // The same columns with a job of the caller done once meanwhile, on a thread of its own when
 // the knots are shared among threads, and the follow-up done before the call returns; the job

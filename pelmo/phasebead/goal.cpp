@@ -304,15 +304,32 @@ bool trial_curve_changed(const Run& run, const Curve& curve, std::size_t c) {
   return t.smear_anyway[c] != 0 || !same_bits(t.knot_curve[c], curve.knot_model);
 }
 
-// The knot curves of a trial synthesis at the knots first..last − 1 (from 1).
+// The knot curves of a trial synthesis at the knots first..last − 1 (from 1), of every curve
+// (those of a setting with no usable plan are not used); the plans are not read, as they are
+// brought up to date meanwhile.
 void trial_knot_curves(Run& run, const PhaseAmplitudes& columns, int first, int last) {
   std::size_t c = 0;
   for (const Setting& setting : run.settings) {
     for (const Curve& curve : setting.curves) {
-      std::vector<double>& y = run.synthesis.knot_curve[c++];
+      contrast_curve_at(columns, run.phases, curve.contrast, first, last,
+                        run.synthesis.knot_curve[c++]);
+    }
+  }
+}
+
+// The plans of a trial synthesis brought up to the knots and abscissae, and the models of the
+// curves with a plan sized (a model of another length is smeared whatever its knot curve).
+void plan_trial_smearing(Run& run) {
+  TrialSynthesis& t = run.synthesis;
+  std::size_t c = 0;
+  for (Setting& setting : run.settings) {
+    update_plan(run, setting);
+    for (Curve& curve : setting.curves) {
       if (setting.plan.usable) {
-        contrast_curve_at(columns, run.phases, curve.contrast, first, last, y);
+        t.smear_anyway[c] = static_cast<int>(curve.model.size()) != setting.n;
+        curve.model.resize(setting.n);
       }
+      ++c;
     }
   }
 }
@@ -375,17 +392,43 @@ double model_on_data(const Curve& c, int p, double k) {
 
 namespace {
 
+// Σ I·model/σ² of a curve and Σ ((I − model/k)/σ)² by its factor k, each summed in point
+// order; the terms are taken first for all points, so that their divisions share vector
+// instructions, and then added one by one.
+double scale_sum(const Curve& c, int n, std::vector<double>& terms) {
+  terms.resize(n);
+  for (int p = 0; p < n; ++p) terms[p] = c.intensity[p] * c.model[p] / (c.sigma[p] * c.sigma[p]);
+  double sum = 0.0;
+  for (int p = 0; p < n; ++p) sum += terms[p];
+  return sum;
+}
+
+double residual_sum(const Curve& c, int n, std::vector<double>& terms) {
+  terms.resize(n);
+  if (c.k != 0.0) {
+    for (int p = 0; p < n; ++p) {
+      const double r = (c.intensity[p] - c.model[p] / c.k) / c.sigma[p];
+      terms[p] = r * r;
+    }
+  } else {
+    for (int p = 0; p < n; ++p) {
+      const double r = c.intensity[p] / c.sigma[p];  // model_on_data gives 0
+      terms[p] = r * r;
+    }
+  }
+  double sum = 0.0;
+  for (int p = 0; p < n; ++p) sum += terms[p];
+  return sum;
+}
+
 // Per-curve factors and S; the discrepancy D.
 double scales_and_discrepancy(Run& run, Score& score) {
+  thread_local std::vector<double> terms;
   if (!run.individual_fixed) {
     double mean = 0.0;
     for (Setting& setting : run.settings) {
       for (Curve& c : setting.curves) {
-        double sum = 0.0;
-        for (int p = 0; p < setting.n; ++p) {
-          sum += c.intensity[p] * c.model[p] / (c.sigma[p] * c.sigma[p]);
-        }
-        c.k = sum / c.normaliser;
+        c.k = scale_sum(c, setting.n, terms) / c.normaliser;
         mean += c.weight * c.k;
       }
     }
@@ -405,12 +448,7 @@ double scales_and_discrepancy(Run& run, Score& score) {
   for (const Setting& setting : run.settings) {
     for (const Curve& c : setting.curves) {
       score.k.push_back(c.k);
-      double sum = 0.0;
-      for (int p = 0; p < setting.n; ++p) {
-        const double r = (c.intensity[p] - model_on_data(c, p, c.k)) / c.sigma[p];
-        sum += r * r;
-      }
-      d += c.weight * sum;
+      d += c.weight * residual_sum(c, setting.n, terms);
     }
   }
   return d / run.weighted_points;
@@ -435,22 +473,12 @@ ColumnFollowUp synthesis_follow_up(Run& run, const PhaseAmplitudes& columns) {
   std::size_t curves = 0;
   for (const Setting& setting : run.settings) curves += setting.curves.size();
   t.knot_curve.resize(curves);
+  for (std::vector<double>& y : t.knot_curve) y.resize(knots);
   t.smear_anyway.assign(curves, 0);
-  std::size_t c = 0;
-  for (Setting& setting : run.settings) {
-    update_plan(run, setting);
-    for (Curve& curve : setting.curves) {
-      t.knot_curve[c].resize(knots);
-      if (setting.plan.usable) {
-        t.smear_anyway[c] = static_cast<int>(curve.model.size()) != setting.n;
-        curve.model.resize(setting.n);
-      }
-      ++c;
-    }
-  }
   t.columns = &columns;
   return {[&run, &columns](int first, int last) { trial_knot_curves(run, columns, first, last); },
-          [&run](int part, int parts) { trial_smear_part(run, part, parts); }};
+          [&run](int part, int parts) { trial_smear_part(run, part, parts); },
+          [&run] { plan_trial_smearing(run); }};
 }
 
 Score evaluate(Run& run, const PhaseAmplitudes& amplitudes, const PenaltyTerms& terms) {

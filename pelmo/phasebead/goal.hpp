@@ -57,9 +57,10 @@ Score evaluate(Run& run, const PhaseAmplitudes& amplitudes);
 Score evaluate(Run& run, const PhaseAmplitudes& amplitudes, const PenaltyTerms& terms);
 
 // The curve synthesis of evaluate for a trial, done on the threads that sum the trial's
-// columns into `columns` (the regridding plans brought up to date first): each block of knots
-// forms there every curve's knot curve, and each part smears its share of the s points of the
-// curves whose knot curve changed. The next evaluate of those columns takes the models made.
+// columns into `columns`: each block of knots forms there every curve's knot curve, the
+// regridding plans are brought up to date beside the job of the move, and each part smears
+// its share of the s points of the curves whose knot curve changed. The next evaluate of those
+// columns takes the models made.
 ColumnFollowUp synthesis_follow_up(Run& run, const PhaseAmplitudes& columns);
 
 // The full amplitudes and phase-pair functions of the current states.

@@ -107,4 +107,43 @@ void BM_DamalmFullModel(benchmark::State& state) {
 }
 BENCHMARK(BM_DamalmFullModel)->Unit(benchmark::kMillisecond);
 
+// The columns of a trial move of phasebead's size alone (two phases, order 14, 64 or 256
+// knots), the current sets left as they are, on a team of knot blocks fixed by the first
+// argument: what the kernel and its set-up cost per knot, and what a team adds or saves (a
+// smaller share of the sets per thread stays in its cache).
+void BM_DamUpdColumnsTwoPhases(benchmark::State& state) {
+  constexpr int two_phase_order = 14;
+  const int knots = static_cast<int>(state.range(1));
+  Model m = make_model();
+  const int n = m.model.count;
+  std::vector<double> s;
+  for (int k = 0; k < knots; ++k) s.push_back(0.002 + 0.0012 * k);
+  for (int i = 0; i < n; ++i) {
+    m.model.allowed[i] = 3;
+    m.model.phases[i] = {0, 1, 2, 0, 0};
+    m.model.current[i] = 1 + i % 3;
+  }
+  pelmo::BesselTable bessel;
+  pelmo::numaux2(9.7, s.data(), knots, two_phase_order, bessel);
+  pelmo::PhaseAmplitudes current;
+  pelmo::damalm(n, 2, m.polar, m.model.phases, m.model.current, 1.0, two_phase_order, s, knots,
+                bessel, current, m.symbol);
+  std::vector<std::vector<double>> columns = current.intensity;
+  pelmo::set_knot_team(static_cast<int>(state.range(0)));
+  int atom = 0;
+  for (auto _ : state) {
+    atom = (atom + 7) % n;
+    const int old_b = m.model.current[atom], new_b = 1 + old_b % 3;
+    const int atoms[1] = {atom + 1}, olds[1] = {old_b}, news[1] = {new_b};
+    pelmo::damupd_columns(current, 2, m.polar, m.model.phases, 1, atoms, olds, news, 1.0,
+                          two_phase_order, s, knots, bessel, columns, m.symbol, 1, m.weights);
+    benchmark::DoNotOptimize(columns.data());
+  }
+  pelmo::set_knot_team(0);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DamUpdColumnsTwoPhases)
+    ->ArgsProduct({{1, 2, 4, 8}, {64, 256}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

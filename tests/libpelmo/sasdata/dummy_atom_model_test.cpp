@@ -514,8 +514,9 @@ TEST(DamUpd, OneAtomMovesHaveTheBitsOfFreshSums) {
 // One-atom moves on sets large enough to share their knots among threads (256 knots, order
 // 14, two and three phases): the columns of rejected and accepted trials, and the sets after a
 // run of accepted moves, are bit for bit those of one thread on teams of four and of three
-// (blocks of unequal length), with or without a job and a follow-up of the columns; the columns
-// are also those of intsum and cross on the sets after the move.
+// (blocks of unequal length, which the timings of the moves shift as the run goes on), with or
+// without a job and a follow-up of the columns; the columns are also those of intsum and cross
+// on the sets after the move.
 TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
 #ifdef _OPENMP
   const int before = omp_get_max_threads();
@@ -555,7 +556,7 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
     }
     DummyAtomModel moved = m;
     std::int32_t state = -5;
-    for (int step = 0; step < 12; ++step) {
+    for (int step = 0; step < 40; ++step) {
       std::vector<MoveEntry> list;
       const int length = dammove(moved, 1, list, state, mates);
       const auto [atoms, old_b, new_b] = move_arrays(list);
@@ -567,17 +568,23 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
                          order, s, npts, bessel, trials[t], symbol, a, w);
         } else {
           // With a job and a follow-up: every knot's block is followed up once on its thread,
-          // and every part only once all the knots are.
+          // the job's part once after the job, and every part only once all the knots and the
+          // job's part are.
           std::vector<int> followed(npts, 0);
           std::atomic<int> knots_followed{0}, parts_run{0}, parts_early{0}, parts_of{0};
+          std::atomic<int> with_job_runs{0}, with_job_early{0};
           std::atomic<bool> job_done{false};
           ColumnFollowUp follow_up;
           follow_up.by_knots = [&](int first, int last) {
             for (int k = first; k < last; ++k) ++followed[k - 1];
             knots_followed += last - first;
           };
+          follow_up.with_job = [&] {
+            if (!job_done) ++with_job_early;
+            ++with_job_runs;
+          };
           follow_up.by_parts = [&](int, int parts) {
-            if (knots_followed.load() != npts) ++parts_early;
+            if (knots_followed.load() != npts || with_job_runs.load() != 1) ++parts_early;
             ++parts_run;
             parts_of = parts;
           };
@@ -585,6 +592,8 @@ TEST(DamUpd, KnotTeamsGiveTheBitsOfOneThread) {
                          order, s, npts, bessel, trials[t], symbol, a, w,
                          [&job_done] { job_done = true; }, follow_up);
           EXPECT_TRUE(job_done);
+          EXPECT_EQ(with_job_runs.load(), 1) << "team " << teams[t];
+          EXPECT_EQ(with_job_early.load(), 0) << "team " << teams[t];
           EXPECT_EQ(followed, std::vector<int>(npts, 1)) << "team " << teams[t];
           EXPECT_EQ(parts_early.load(), 0) << "team " << teams[t];
           EXPECT_EQ(parts_run.load(), parts_of.load()) << "team " << teams[t];

@@ -1,0 +1,79 @@
+// The thread crew: every part of a call runs once, part 0 on the calling thread and the others
+// on threads of their own; calls follow each other without a part lost or run twice, also
+// after the workers have gone to sleep; more parts than workers are shared among the threads;
+// a crew that ends joins its workers.
+#include "sys/thread_crew.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace pelmo {
+namespace {
+
+TEST(ThreadCrew, EveryPartRunsOnceOnAThreadOfItsOwn) {
+  ThreadCrew crew;
+  for (int parts : {1, 2, 5, 3}) {
+    SCOPED_TRACE(parts);
+    std::vector<std::thread::id> ran(parts);
+    std::vector<int> runs(parts, 0);
+    const auto part = [&](int t) {
+      ran[t] = std::this_thread::get_id();
+      ++runs[t];
+    };
+    EXPECT_EQ(crew.prepare(parts), parts);
+    EXPECT_EQ(crew.run(parts, part), parts);
+    EXPECT_EQ(runs, std::vector<int>(parts, 1));
+    EXPECT_EQ(ran[0], std::this_thread::get_id());
+    EXPECT_EQ(std::set<std::thread::id>(ran.begin(), ran.end()).size(),
+              static_cast<std::size_t>(parts));
+  }
+  EXPECT_EQ(crew.workers(), 4);  // started for the largest call and kept
+}
+
+TEST(ThreadCrew, CallsInARowAndAfterSleepLoseNoPart) {
+  ThreadCrew crew;
+  std::vector<long> sums(4, 0);
+  const auto part = [&](int t) { sums[t] += t + 1; };
+  constexpr int calls = 20000;
+  for (int c = 0; c < calls; ++c) crew.run(4, part);
+  // Long enough for idle workers to sleep; the next calls wake them.
+  for (int c = 0; c < 3; ++c) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    crew.run(4, part);
+  }
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(sums[t], (calls + 3L) * (t + 1)) << "part " << t;
+}
+
+TEST(ThreadCrew, MorePartsThanWorkersAreShared) {
+  ThreadCrew crew;
+  const int parts = ThreadCrew::max_workers + 9;
+  std::vector<std::atomic<int>> runs(parts);
+  std::mutex lock;
+  std::set<std::thread::id> threads;
+  const auto part = [&](int t) {
+    ++runs[t];
+    const std::lock_guard<std::mutex> guard(lock);
+    threads.insert(std::this_thread::get_id());
+  };
+  const int ran_on = crew.run(parts, part);
+  EXPECT_EQ(ran_on, ThreadCrew::max_workers + 1);
+  EXPECT_EQ(threads.size(), static_cast<std::size_t>(ran_on));
+  for (int t = 0; t < parts; ++t) EXPECT_EQ(runs[t].load(), 1) << "part " << t;
+}
+
+TEST(ThreadCrew, EachThreadHasItsOwnCrew) {
+  ThreadCrew& mine = ThreadCrew::of_this_thread();
+  EXPECT_EQ(&mine, &ThreadCrew::of_this_thread());
+  const ThreadCrew* other = nullptr;
+  std::thread([&other] { other = &ThreadCrew::of_this_thread(); }).join();
+  EXPECT_NE(other, &mine);
+}
+
+}  // namespace
+}  // namespace pelmo
