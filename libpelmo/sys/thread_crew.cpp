@@ -15,6 +15,10 @@ namespace {
 // steps of an annealing gives its cores back at once.
 constexpr int spins_before_sleep = 2000;
 
+// Whether the thread runs a part of a crew's call: a worker always, the calling thread while
+// its call runs.
+thread_local bool within_a_part = false;
+
 void pause_briefly() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -51,6 +55,7 @@ void ThreadCrew::grow(int workers) {
 }
 
 void ThreadCrew::work(int index, unsigned seen) {
+  within_a_part = true;
   for (;;) {
     unsigned now = seen;
     for (int spin = 0; spin < spins_before_sleep; ++spin) {
@@ -75,13 +80,14 @@ void ThreadCrew::work(int index, unsigned seen) {
 }
 
 int ThreadCrew::prepare(int threads) {
+  if (within_a_part) return 1;
   grow(threads - 1);
   return std::max(1, std::min(threads, 1 + workers()));
 }
 
 int ThreadCrew::run_parts(int parts, PartCall call, const void* part) {
-  if (parts <= 1) {
-    if (parts == 1) call(part, 0);
+  if (parts <= 1 || within_a_part) {
+    for (int t = 0; t < parts; ++t) call(part, t);
     return 1;
   }
   grow(parts - 1);
@@ -93,7 +99,9 @@ int ThreadCrew::run_parts(int parts, PartCall call, const void* part) {
   threads_in_call_ = running;
   const unsigned number = call_.fetch_add(1, std::memory_order_seq_cst) + 1;
   if (sleepers_.load(std::memory_order_seq_cst) > 0) call_.notify_all();
+  within_a_part = true;
   for (int t = 0; t < parts; t += running) call(part, t);
+  within_a_part = false;
   // Every worker reports the call, also those with no part in it, so that none is still
   // reading the call's parts when the next call changes them. All the lines are looked at in
   // each round, so that their transfers overlap.

@@ -26,7 +26,9 @@ class ThreadCrew {
   // worker of its own, and returns once every part has returned; a part must not throw. Past
   // max_workers, or when no more workers can be started, the parts are shared among the
   // threads there are: part(t) for every t still runs once, thread i taking the parts i,
-  // i + threads, ... one after another. Returns the number of threads the parts ran on.
+  // i + threads, ... one after another. A call made within a part of a call (on any crew)
+  // runs all its parts in turn on the calling thread, as a nested parallel region of OpenMP
+  // runs on one. Returns the number of threads the parts ran on.
   template <class Part>
   int run(int parts, const Part& part) {
     return run_parts(
@@ -34,7 +36,8 @@ class ThreadCrew {
   }
 
   // Starts workers for a call of `threads` parts, as far as it can, and returns the threads a
-  // call of that many parts will have (the calling thread and the workers), at most threads.
+  // call of that many parts will have (the calling thread and the workers), at most threads;
+  // 1 within a part of a call.
   int prepare(int threads);
 
   // The workers started so far (they stay until the crew ends).

@@ -23,6 +23,7 @@
 #include "search_volume.hpp"               // for compute_polar
 #include "sys/clock.hpp"                   // for cpusec
 #include "sys/dialogue.hpp"                // for askdnum, askinum, askdnum2, askyon
+#include "sys/thread_crew.hpp"             // for ThreadCrew
 
 namespace pelmo::beadshape {
 namespace {
@@ -161,22 +162,26 @@ void fill_update_lists(Trial& trial) {
 
 namespace {
 
-// Runs first on the calling thread while a second thread runs second (both in turn on the
-// calling thread when only one is given); a failure of either is thrown once both have ended.
+// Runs first on the calling thread while a worker of its crew runs second (both in turn on
+// the calling thread within a parallel region or a crew's part); a failure of either is thrown
+// once both have ended.
 template <class First, class Second>
 void side_by_side(const First& first, const Second& second) {
 #ifdef _OPENMP
+  if (omp_in_parallel()) {
+    first();
+    second();
+    return;
+  }
   std::exception_ptr failure[2];
-#pragma omp parallel num_threads(2)
-  {
-    const int part = omp_get_thread_num();
+  ThreadCrew::of_this_thread().run(2, [&](int part) {
     try {
       if (part == 0) first();
-      if (part == 1 || omp_get_num_threads() == 1) second();
+      if (part == 1) second();
     } catch (...) {
       failure[part] = std::current_exception();
     }
-  }
+  });
   for (const std::exception_ptr& f : failure) {
     if (f) std::rethrow_exception(f);
   }

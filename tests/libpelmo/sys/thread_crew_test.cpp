@@ -1,7 +1,7 @@
 // The thread crew: every part of a call runs once, part 0 on the calling thread and the others
 // on threads of their own; calls follow each other without a part lost or run twice, also
 // after the workers have gone to sleep; more parts than workers are shared among the threads;
-// a crew that ends joins its workers.
+// a call within a part runs its parts in turn on the thread of that part.
 #include "sys/thread_crew.hpp"
 
 #include <gtest/gtest.h>
@@ -65,6 +65,31 @@ TEST(ThreadCrew, MorePartsThanWorkersAreShared) {
   EXPECT_EQ(ran_on, ThreadCrew::max_workers + 1);
   EXPECT_EQ(threads.size(), static_cast<std::size_t>(ran_on));
   for (int t = 0; t < parts; ++t) EXPECT_EQ(runs[t].load(), 1) << "part " << t;
+}
+
+TEST(ThreadCrew, ACallWithinAPartRunsOnThePartsThread) {
+  ThreadCrew& crew = ThreadCrew::of_this_thread();
+  std::vector<int> inner_threads(2, 0), inner_runs(2, 0), inner_prepared(2, 0);
+  std::vector<bool> same_thread(2, true);
+  const auto part = [&](int t) {
+    const std::thread::id mine = std::this_thread::get_id();
+    ThreadCrew& inner =
+        ThreadCrew::of_this_thread();  // the calling thread's own crew, or a worker's
+    inner_prepared[t] = inner.prepare(3);
+    inner_threads[t] = inner.run(3, [&](int) {
+      ++inner_runs[t];
+      if (std::this_thread::get_id() != mine) same_thread[t] = false;
+    });
+  };
+  EXPECT_EQ(crew.run(2, part), 2);
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_EQ(inner_prepared[t], 1) << "part " << t;
+    EXPECT_EQ(inner_threads[t], 1) << "part " << t;
+    EXPECT_EQ(inner_runs[t], 3) << "part " << t;
+    EXPECT_TRUE(same_thread[t]) << "part " << t;
+  }
+  // Out of the call again, the crew shares its parts as before.
+  EXPECT_EQ(crew.prepare(2), 2);
 }
 
 TEST(ThreadCrew, EachThreadHasItsOwnCrew) {
