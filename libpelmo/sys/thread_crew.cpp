@@ -10,9 +10,10 @@ namespace pelmo {
 
 namespace {
 
-// How long an idle worker looks for the next call before it sleeps: about 50 µs of pauses,
-// several times the gap between two bead moves, and short enough that a crew between the
-// steps of an annealing gives its cores back at once.
+// How long an idle worker looks for the next call before it sleeps: about 70 µs of pauses
+// (a pause takes some 35 ns on the machines measured), several times the gap between two bead
+// moves, and short enough that a crew between the steps of an annealing gives its cores back
+// at once.
 constexpr int spins_before_sleep = 2000;
 
 // Whether the thread runs a part of a crew's call: a worker always, the calling thread while
