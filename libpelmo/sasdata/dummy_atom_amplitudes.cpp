@@ -498,20 +498,18 @@ struct alignas(64) BlockSlot {
 };
 
 // The follow-up of the knot blocks of one thread: by_knots on its block, then, once all
-// `shares` blocks have arrived and the job on a thread of its own (when job_done is given)
-// has returned, by_parts on its part.
+// `shares` blocks have arrived and the job on a thread of its own (when job_done is given, as
+// only a team of several blocks has one) has returned, by_parts on its part.
 void follow_block(const ColumnFollowUp* follow, int first, int last, int part, int shares,
                   std::span<BlockSlot> slots, const std::atomic<bool>* job_done = nullptr) {
   if (follow == nullptr) return;
   if (follow->by_knots) follow->by_knots(first, last);
   if (!follow->by_parts) return;
-  if (shares > 1 || job_done != nullptr) {
-    if (shares > 1) slots[part].arrived.store(true, std::memory_order_release);
+  if (shares > 1) {
+    slots[part].arrived.store(true, std::memory_order_release);
     for (int spin = 0;; ++spin) {
       bool all = job_done == nullptr || job_done->load(std::memory_order_acquire);
-      for (int t = 0; t < shares && shares > 1; ++t) {
-        all &= slots[t].arrived.load(std::memory_order_acquire);
-      }
+      for (int t = 0; t < shares; ++t) all &= slots[t].arrived.load(std::memory_order_acquire);
       if (all) break;
       if (spin < 4096) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -523,6 +521,15 @@ void follow_block(const ColumnFollowUp* follow, int first, int last, int part, i
     }
   }
   follow->by_parts(part, shares);
+}
+
+// The first knot (from 1) of each of `blocks` blocks of equal count, and npts + 1 after the last.
+std::vector<int> equal_knot_bounds(int blocks, int npts) {
+  std::vector<int> bounds(blocks + 1);
+  for (int t = 0; t <= blocks; ++t) {
+    bounds[t] = 1 + static_cast<int>(static_cast<long long>(npts) * t / blocks);
+  }
+  return bounds;
 }
 
 // Where the knot blocks of a team begin, moved now and then towards equal times: a knot's
@@ -538,10 +545,7 @@ class KnotSplit {
     if (blocks != blocks_ || npts != npts_) {
       blocks_ = blocks;
       npts_ = npts;
-      bounds_.assign(blocks + 1, 0);
-      for (int t = 0; t <= blocks; ++t) {
-        bounds_[t] = 1 + static_cast<int>(static_cast<long long>(npts) * t / blocks);
-      }
+      bounds_ = equal_knot_bounds(blocks, npts);
       rate_.assign(blocks, 0.0);
       calls_ = 0;
     }
@@ -621,12 +625,8 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
     const int shares = threads == team ? blocks : threads;
     KnotSplit* split =
         shares == blocks && blocks <= max_split_blocks ? &knot_splits[blocks] : nullptr;
-    std::vector<int> equal;
-    if (split == nullptr) {
-      for (int t = 0; t <= shares; ++t) {
-        equal.push_back(1 + static_cast<int>(static_cast<long long>(npts) * t / shares));
-      }
-    }
+    const std::vector<int> equal =
+        split == nullptr ? equal_knot_bounds(shares, npts) : std::vector<int>{};
     const std::vector<int>& bounds = split != nullptr ? split->bounds(blocks, npts) : equal;
     thread_local std::vector<BlockSlot> team_slots;
     if (team_slots.size() < static_cast<std::size_t>(shares)) {

@@ -392,30 +392,12 @@ double model_on_data(const Curve& c, int p, double k) {
 
 namespace {
 
-// Σ I·model/σ² of a curve and Σ ((I − model/k)/σ)² by its factor k, each summed in point
-// order; the terms are taken first for all points, so that their divisions share vector
-// instructions, and then added one by one.
-double scale_sum(const Curve& c, int n, std::vector<double>& terms) {
+// Σ term(p) over the n points of a curve in point order; the terms are taken first for all
+// points, so that their divisions share vector instructions, and then added one by one.
+template <class Term>
+double sum_in_point_order(int n, std::vector<double>& terms, const Term& term) {
   terms.resize(n);
-  for (int p = 0; p < n; ++p) terms[p] = c.intensity[p] * c.model[p] / (c.sigma[p] * c.sigma[p]);
-  double sum = 0.0;
-  for (int p = 0; p < n; ++p) sum += terms[p];
-  return sum;
-}
-
-double residual_sum(const Curve& c, int n, std::vector<double>& terms) {
-  terms.resize(n);
-  if (c.k != 0.0) {
-    for (int p = 0; p < n; ++p) {
-      const double r = (c.intensity[p] - c.model[p] / c.k) / c.sigma[p];
-      terms[p] = r * r;
-    }
-  } else {
-    for (int p = 0; p < n; ++p) {
-      const double r = c.intensity[p] / c.sigma[p];  // model_on_data gives 0
-      terms[p] = r * r;
-    }
-  }
+  for (int p = 0; p < n; ++p) terms[p] = term(p);
   double sum = 0.0;
   for (int p = 0; p < n; ++p) sum += terms[p];
   return sum;
@@ -428,7 +410,10 @@ double scales_and_discrepancy(Run& run, Score& score) {
     double mean = 0.0;
     for (Setting& setting : run.settings) {
       for (Curve& c : setting.curves) {
-        c.k = scale_sum(c, setting.n, terms) / c.normaliser;
+        c.k = sum_in_point_order(
+                  setting.n, terms,
+                  [&c](int p) { return c.intensity[p] * c.model[p] / (c.sigma[p] * c.sigma[p]); }) /
+              c.normaliser;
         mean += c.weight * c.k;
       }
     }
@@ -448,7 +433,10 @@ double scales_and_discrepancy(Run& run, Score& score) {
   for (const Setting& setting : run.settings) {
     for (const Curve& c : setting.curves) {
       score.k.push_back(c.k);
-      d += c.weight * residual_sum(c, setting.n, terms);
+      d += c.weight * sum_in_point_order(setting.n, terms, [&c](int p) {
+             const double r = (c.intensity[p] - model_on_data(c, p, c.k)) / c.sigma[p];
+             return r * r;
+           });
     }
   }
   return d / run.weighted_points;
