@@ -32,6 +32,28 @@ double machine_precision() {
   return eps;
 }
 
+// The mean of a run whose sum is given. Values near the largest double make the sum overflow;
+// the mean is then taken again from the values divided by the count, which cannot.
+double run_mean(std::span<const double> run, double sum) {
+  const double m = static_cast<double>(run.size());
+  if (std::isfinite(sum)) return sum / m;
+  double scaled = 0;
+  for (const double v : run) scaled += v / m;
+  return scaled;
+}
+
+// sqrt(Σσ²)/m of a run whose Σσ² is given. Above about 1e154 the squares overflow; they are
+// then taken again relative to the largest σ, which brings them to at most 1.
+double run_error(std::span<const double> sigma, double sum_var) {
+  const double m = static_cast<double>(sigma.size());
+  if (std::isfinite(sum_var)) return std::sqrt(sum_var) / m;
+  double largest = 0;
+  for (const double e : sigma) largest = std::max(largest, std::abs(e));
+  double relative = 0;
+  for (const double e : sigma) relative += (e / largest) * (e / largest);
+  return largest * (std::sqrt(relative) / m);
+}
+
 // Merges runs of points closer than the threshold into their means, in place; the arrays are
 // sorted by s. Returns the new count.
 int merge_close_points(std::span<double> s, std::span<double> intensity, std::span<double> sigma,
@@ -54,9 +76,12 @@ int merge_close_points(std::span<double> s, std::span<double> intensity, std::sp
       intensity[out] = intensity[i];
       if (with_errors) sigma[out] = sigma[i];
     } else {
-      s[out] = sum_s / m;
-      intensity[out] = sum_i / m;
-      if (with_errors) sigma[out] = std::sqrt(sum_var) / m;
+      const auto run = [i, m](std::span<double> v) {
+        return v.subspan(static_cast<std::size_t>(i), static_cast<std::size_t>(m));
+      };
+      s[out] = run_mean(run(s), sum_s);
+      intensity[out] = run_mean(run(intensity), sum_i);
+      if (with_errors) sigma[out] = run_error(run(sigma), sum_var);
     }
     ++out;
     i = j;

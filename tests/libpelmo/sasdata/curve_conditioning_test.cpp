@@ -83,6 +83,26 @@ TEST(Sortmer, ModesAndMerge) {
   EXPECT_EQ(s[1], 1.0001);
 }
 
+// Values near the largest double merge into finite means: a sum of intensities or of squared
+// errors that overflows is not the answer (a fuzzed curve with σ = 1e303 gave σ = inf).
+TEST(Sortmer, MergesHugeValuesWithoutOverflow) {
+  std::vector<double> s{1.5e308, 1.5e308}, i{1.7e308, 1.7e308}, sigma{1e303, 1e303};
+  int n = 2, status = 99;
+  sortmer(s, i, sigma, n, 3, 1.0e-4, 2, status);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(s[0], 1.5e308);
+  EXPECT_EQ(i[0], 1.7e308);
+  EXPECT_DOUBLE_EQ(sigma[0], 1e303 / std::sqrt(2.0));  // sqrt(2σ²)/2
+  // Within range the error is the plain sqrt(Σσ²)/m, as in the table above.
+  std::vector<double> s2{1, 1, 1}, i2{1, 2, 3}, e2{1e150, 1e150, 1e150};
+  n = 3;
+  sortmer(s2, i2, e2, n, 3, 1.0e-4, 2, status);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(i2[0], 2);
+  EXPECT_DOUBLE_EQ(e2[0], 1e150 / std::sqrt(3.0));
+}
+
 // Ascending curves skip the heap sort: every kind of order gives what the heap sort gives,
 // bit for bit, companions included (ties are where the sort may exchange them).
 TEST(Sortmer, OrderedInputAsTheHeapSortLeavesIt) {
