@@ -62,10 +62,12 @@ class FormatParser {
   }
 
   // How many times an item runs, or how many columns it moves: nested repeat counts multiply,
-  // so "(1000000(1000000('x')))" would write 10^12 characters.
+  // so "(1000000(1000000('x')))" would write 10^12 characters. A tab to column n pads a record
+  // by up to n columns when anything follows it: "(1000000(T1000000,''/))" wrote 10^12 blanks.
   static long long expansion_of(const EditItem& item) {
     switch (item.kind) {
       case EditKind::x:
+      case EditKind::t:
       case EditKind::tr: return std::max(item.value, 1);
       case EditKind::literal: return std::max<long long>(1, static_cast<long long>(item.text.size()));
       default: return std::max(item.repeat, 1);

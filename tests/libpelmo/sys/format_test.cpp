@@ -202,8 +202,9 @@ TEST(FormatOutput, MalformedFormatsFail) {
   for (const char* bad : {"(I5", "(Q5)", "(F)", "('abc)", "(I5))", "(0I5)"}) {
     EXPECT_THROW(format_text(bad, {1}), Failure) << bad;
   }
-  // Repeat counts multiply through the groups: bounded, as is the exponent width (E5.1E10
-  // overflowed the digit arithmetic, the nested counts wrote without end).
+  // Repeat counts multiply through the groups, tabs count their columns: bounded, as is the
+  // exponent width (E5.1E10 overflowed the digit arithmetic, the nested counts and the tabs
+  // wrote without end).
   struct Refusal {
     const char* format;
     const char* message;
@@ -215,6 +216,8 @@ TEST(FormatOutput, MalformedFormatsFail) {
                 "Format error (repeat counts too large) in \"(1000(1000(2X)))\" at column 14"},
         Refusal{"(1000(1000(2I5)))",
                 "Format error (repeat counts too large) in \"(1000(1000(2I5)))\" at column 15"},
+        Refusal{"(1000(T99999,''/))",
+                "Format error (repeat counts too large) in \"(1000(T99999,''/))\" at column 13"},
         Refusal{"(E15.7E10)", "Format error (bad exponent width) in \"(E15.7E10)\" at column 10"}}) {
     try {
       format_text(r.format, {1.0});
@@ -226,6 +229,7 @@ TEST(FormatOutput, MalformedFormatsFail) {
   // The bound itself is allowed.
   EXPECT_EQ(format_text("(1000(1000('')))"), "");
   EXPECT_EQ(format_text("(1000(1000X),'|')").size(), 1000001u);
+  EXPECT_EQ(format_text("(1000(T1000,'|'/))").size(), 1000u * 1001u);
   EXPECT_EQ(format_text("(E16.3E9)", {1.5}), "0.150E+000000001");
 }
 
