@@ -2,6 +2,8 @@
 // then a record. A malformed format fails with its message (a Failure); output of any format
 // stays within the layer's bound; formatted and list-directed input fill their targets or give
 // a status; a double written with E25.17E3 reads back as the same double.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -17,12 +19,35 @@ using namespace pelmo::fuzz;
 // Formats longer than this hold more items than the bound makes worth fuzzing.
 constexpr std::size_t longest_format = 48;
 
+// A crude upper bound of the characters one pass of a format writes: the product of the
+// numbers in it times its length.
+double pass_bound(std::string_view format) {
+  double bound = static_cast<double>(format.size());
+  for (std::size_t i = 0; i < format.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(format[i]))) {
+      ++i;
+      continue;
+    }
+    double number = 0;
+    for (; i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])); ++i) {
+      number = 10 * number + (format[i] - '0');
+    }
+    bound *= std::max(number, 1.0);
+  }
+  return bound;
+}
+
 void output(std::string_view format) {
+  // Each value left at the end of the format starts one more pass (reversion): formats that
+  // may write millions of characters a pass get one value, so that a run stays within the
+  // fuzzer's time limit under the sanitizers.
+  const bool large = pass_bound(format) > 1.0e6;
   try {
     const std::string text =
-        format_text(format, {7, -2.5, "text", true, 123456789012LL, 1.0e300, 0.1f});
-    // Every item runs at most a million times, a format holds at most 48 items.
-    PELMO_FUZZ_CHECK(text.size() <= 48u * 1000000u + 1000u);
+        large ? format_text(format, {7})
+              : format_text(format, {7, -2.5, "text", true, 123456789012LL, 1.0e300, 0.1f});
+    // Every item runs at most a million times in a pass, a format holds at most 48 items.
+    PELMO_FUZZ_CHECK(text.size() <= (large ? 1u : 7u) * (48u * 1000000u + 1000u));
   } catch (const Failure&) {
   }
 }
