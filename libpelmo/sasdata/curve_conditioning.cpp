@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "num/dense.hpp"              // for f01norm2
 #include "num/incomplete_gamma.hpp"   // for gammq
 #include "num/interpolation.hpp"      // for spline, splint, max_spline_knots
 #include "num/machine_constants.hpp"  // for x02rmdc
@@ -42,16 +43,14 @@ double run_mean(std::span<const double> run, double sum) {
   return scaled;
 }
 
-// sqrt(Σσ²)/m of a run whose Σσ² is given. Above about 1e154 the squares overflow; they are
-// then taken again relative to the largest σ, which brings them to at most 1.
+// sqrt(Σσ²)/m of a run whose Σσ² is given. Above about 1e154 the squares overflow; the error
+// is then the norm, scaled against overflow, of σ/m (which stays below the largest σ).
 double run_error(std::span<const double> sigma, double sum_var) {
   const double m = static_cast<double>(sigma.size());
   if (std::isfinite(sum_var)) return std::sqrt(sum_var) / m;
-  double largest = 0;
-  for (const double e : sigma) largest = std::max(largest, std::abs(e));
-  double relative = 0;
-  for (const double e : sigma) relative += (e / largest) * (e / largest);
-  return largest * (std::sqrt(relative) / m);
+  std::vector<double> shares(sigma.begin(), sigma.end());
+  for (double& e : shares) e /= m;
+  return f01norm2(shares, static_cast<int>(shares.size()));
 }
 
 // Merges runs of points closer than the threshold into their means, in place; the arrays are

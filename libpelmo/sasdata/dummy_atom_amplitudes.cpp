@@ -28,7 +28,7 @@
 #include "sasdata/multipole_intensity.hpp"  // for intsum, cross
 #include "sasdata/multipole_tables.hpp"     // for factorial_tables
 #include "sasdata/symmetry.hpp"             // for symind, decode_symmetry
-#include "sys/thread_crew.hpp"              // for ThreadCrew
+#include "sys/thread_crew.hpp"              // for ThreadCrew, spin_until
 
 namespace pelmo {
 
@@ -507,18 +507,11 @@ void follow_block(const ColumnFollowUp* follow, int first, int last, int part, i
   if (!follow->by_parts) return;
   if (shares > 1) {
     slots[part].arrived.store(true, std::memory_order_release);
-    for (int spin = 0;; ++spin) {
+    spin_until([&] {
       bool all = job_done == nullptr || job_done->load(std::memory_order_acquire);
       for (int t = 0; t < shares; ++t) all &= slots[t].arrived.load(std::memory_order_acquire);
-      if (all) break;
-      if (spin < 4096) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      } else {
-        sched_yield();  // a thread of the team waits for a core
-      }
-    }
+      return all;
+    });
   }
   follow->by_parts(part, shares);
 }

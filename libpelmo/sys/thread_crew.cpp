@@ -1,7 +1,5 @@
 #include "sys/thread_crew.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -19,14 +17,6 @@ constexpr int spins_before_sleep = 2000;
 // Whether the thread runs a part of a crew's call: a worker always, the calling thread while
 // its call runs.
 thread_local bool within_a_part = false;
-
-void pause_briefly() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 }  // namespace
 
@@ -106,18 +96,13 @@ int ThreadCrew::run_parts(int parts, PartCall call, const void* part) {
   // Every worker reports the call, also those with no part in it, so that none is still
   // reading the call's parts when the next call changes them. All the lines are looked at in
   // each round, so that their transfers overlap.
-  for (int spin = 0;; ++spin) {
+  spin_until([&] {
     bool all = true;
     for (int w = 0; w < threads - 1; ++w) {
       all &= reports_[w].done.load(std::memory_order_acquire) == number;
     }
-    if (all) break;
-    if (spin < 4096) {
-      pause_briefly();
-    } else {
-      sched_yield();  // a worker waits for a core
-    }
-  }
+    return all;
+  });
   return running;
 }
 

@@ -13,6 +13,28 @@
 
 namespace pelmo {
 
+// A short pause of a thread that waits on a line another thread will write.
+inline void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Waits until ready() holds: some 4 000 pauses first, then giving up the core between looks,
+// as the thread waited for may itself be waiting for a core.
+template <class Ready>
+void spin_until(const Ready& ready) {
+  for (int spin = 0; !ready(); ++spin) {
+    if (spin < 4096) {
+      pause_briefly();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
 class ThreadCrew {
  public:
   ThreadCrew() = default;
