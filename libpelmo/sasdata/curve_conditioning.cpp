@@ -53,6 +53,29 @@ double run_error(std::span<const double> sigma, double sum_var) {
   return f01norm2(shares, static_cast<int>(shares.size()));
 }
 
+// One point standing for a run of points: the means of s and I, and σ = sqrt(Σσ²)/m.
+struct JoinedPoint {
+  double s = 0, intensity = 0, sigma = 0;
+};
+
+// The points first..first + m − 1 joined into one (σ left 0 without errors), the sums taken
+// point by point.
+JoinedPoint join_run(std::span<const double> s, std::span<const double> intensity,
+                     std::span<const double> sigma, int first, int m, bool with_errors) {
+  const auto run = [first, m](std::span<const double> v) {
+    return v.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(m));
+  };
+  double sum_s = 0, sum_i = 0, sum_var = 0;
+  for (int k = first; k < first + m; ++k) {
+    sum_s += s[k];
+    sum_i += intensity[k];
+    if (with_errors) sum_var += sigma[k] * sigma[k];
+  }
+  JoinedPoint joined{run_mean(run(s), sum_s), run_mean(run(intensity), sum_i), 0};
+  if (with_errors) joined.sigma = run_error(run(sigma), sum_var);
+  return joined;
+}
+
 // Merges runs of points closer than the threshold into their means, in place; the arrays are
 // sorted by s. Returns the new count.
 int merge_close_points(std::span<double> s, std::span<double> intensity, std::span<double> sigma,
@@ -64,23 +87,15 @@ int merge_close_points(std::span<double> s, std::span<double> intensity, std::sp
     int j = i + 1;
     while (j < n && s[j] < group_start + threshold) ++j;
     const int m = j - i;
-    double sum_s = 0, sum_i = 0, sum_var = 0;
-    for (int k = i; k < j; ++k) {
-      sum_s += s[k];
-      sum_i += intensity[k];
-      if (with_errors) sum_var += sigma[k] * sigma[k];
-    }
     if (m == 1) {
       s[out] = s[i];
       intensity[out] = intensity[i];
       if (with_errors) sigma[out] = sigma[i];
     } else {
-      const auto run = [i, m](std::span<double> v) {
-        return v.subspan(static_cast<std::size_t>(i), static_cast<std::size_t>(m));
-      };
-      s[out] = run_mean(run(s), sum_s);
-      intensity[out] = run_mean(run(intensity), sum_i);
-      if (with_errors) sigma[out] = run_error(run(sigma), sum_var);
+      const JoinedPoint joined = join_run(s, intensity, sigma, i, m, with_errors);
+      s[out] = joined.s;
+      intensity[out] = joined.intensity;
+      if (with_errors) sigma[out] = joined.sigma;
     }
     ++out;
     i = j;
@@ -298,16 +313,10 @@ void joipts(int n, std::span<const double> s, std::span<const double> intensity,
   for (int g = 0; g < nout; ++g) {
     const int first = g * b;
     const int last = std::min(first + b, n);
-    double sum_s = 0, sum_i = 0, sum_var = 0;
-    for (int k = first; k < last; ++k) {
-      sum_s += s[k];
-      sum_i += intensity[k];
-      sum_var += sigma[k] * sigma[k];
-    }
-    const int m = last - first;
-    so[g] = sum_s / m;
-    io[g] = sum_i / m;
-    sigma_o[g] = std::sqrt(sum_var) / m;
+    const JoinedPoint joined = join_run(s, intensity, sigma, first, last - first, true);
+    so[g] = joined.s;
+    io[g] = joined.intensity;
+    sigma_o[g] = joined.sigma;
   }
 }
 

@@ -161,6 +161,21 @@ TEST(Joipts, GroupSizes) {
   }
 }
 
+// Joining shares the merge's means: groups of values near the largest double stay finite.
+TEST(Joipts, HugeValuesJoinWithoutOverflow) {
+  std::vector<double> s{1.5e308, 1.5e308, 1, 3}, i{1.7e308, 1.7e308, 2, 4},
+      sigma{1e303, 1e303, 3, 4}, so(4), io(4), sigma_o(4);
+  int nout = 0;
+  console_of([&] { joipts(4, s, i, sigma, 2, nout, so, io, sigma_o); });
+  ASSERT_EQ(nout, 2);
+  EXPECT_EQ(so[0], 1.5e308);
+  EXPECT_EQ(io[0], 1.7e308);
+  EXPECT_DOUBLE_EQ(sigma_o[0], 1e303 / std::sqrt(2.0));
+  EXPECT_EQ(so[1], 2.0);
+  EXPECT_EQ(io[1], 3.0);
+  EXPECT_EQ(sigma_o[1], 2.5);  // sqrt(9 + 16)/2
+}
+
 TEST(Chicmp, ChiAndProbability) {
   std::vector<double> y1{1, 2, 3, 4}, y2{2, 2, 3, 6}, s1{1, 1, 0, 1}, s2{0, 0, 0, 1};
   double chi = 0, p = 0;
