@@ -18,9 +18,15 @@
 #include <map>
 #include <memory>
 
-#include <unistd.h>  // for getpid (scratch and temporary file names)
+#include <fcntl.h>     // for open (exclusive creation of temporaries)
+#include <sys/stat.h>  // for fchmod (a replaced result keeps its mode)
+#include <unistd.h>    // for fchown, close
 
-#include "sys/failure.hpp"  // for fail (a log or result that cannot be written)
+#include <random>
+
+#include "sys/failure.hpp"      // for fail (a log or result that cannot be written)
+#include "sys/run_cleanup.hpp"  // for remove_on_interrupt
+#include "sys/run_inputs.hpp"   // for note_run_input, refuse_replacing_run_input
 
 namespace pelmo {
 
@@ -50,6 +56,8 @@ struct UnitFile {
   bool hit_end = false;           // the last read met the end of the file
   bool wrote = false;             // a record was written since the open
   int failed_write = io_success;  // the first failed write of a whole file, else io_success
+  bool read_here = false;         // a record was read: writes on this unit update the file
+  CleanupTicket cleanup = 0;      // the temporary, scratch file or new log an interrupt removes
 
   UnitFile() = default;
   UnitFile(const UnitFile&) = delete;
@@ -57,6 +65,7 @@ struct UnitFile {
   // A result that never reached its close (a fatal stop, an exception, the end of the
   // process) leaves no temporary behind.
   ~UnitFile() {
+    forget_on_interrupt(cleanup);
     if (temporary.empty()) return;
     stream.close();
     std::error_code ec;
@@ -86,22 +95,96 @@ bool is_console(int unit) {
 
 int last_error_or(int fallback) { return errno != 0 ? errno : fallback; }
 
-// A fresh name in the temporary directory for a scratch unit opened without a name.
-std::string scratch_name(int unit) {
-  static std::atomic<int> counter{0};
-  const auto dir = std::filesystem::temp_directory_path();
-  return (dir / ("pelmo_scratch_" + std::to_string(getpid()) + "_" + std::to_string(unit) +
-                 "_" + std::to_string(counter++)))
-      .string();
+// Letters for the unpredictable part of a fresh file's name.
+std::string random_letters(std::size_t count) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::random_device source;
+  std::string text(count, 'a');
+  for (char& c : text) c = letters[source() % (sizeof letters - 1)];
+  return text;
 }
 
-// A fresh name beside a result's final name for the bytes written until its close (short, so
-// that a long final name still leaves room; hidden, as it is a file of the run, not the user's).
-std::string temporary_name_beside(const std::filesystem::path& final_name) {
-  static std::atomic<int> counter{0};
-  const std::string name =
-      ".pelmo-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
-  return (final_name.parent_path() / name).string();
+// The mode a file made by the run gets: what the process's file-creation mask leaves of
+// rw-rw-rw-, as for any file the program opens for writing. The mask is read once, at the first
+// fresh file.
+mode_t mode_of_new_files() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// Makes a new empty file in `folder` whose name is `stem`, random letters and `ending`, and
+// opens `stream` on it for reading and writing. The file is created exclusively and not through
+// a link (a name planted in a shared folder is never opened, and another name is tried); the
+// stream opens the created file itself through its descriptor, so a name swapped after the
+// creation cannot redirect it. The file takes the mode (and, where the owner may give it, the
+// group) of `like` when that file exists, else the mode of a new file. The path, or empty with
+// errno set when no file could be made.
+std::string open_fresh_file(const std::filesystem::path& folder, const std::string& stem,
+                            const std::string& ending, std::fstream& stream,
+                            const std::string& like = {}) {
+  constexpr int attempts = 64;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const std::string path = (folder / (stem + random_letters(10) + ending)).string();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return {};
+    struct stat old;
+    if (!like.empty() && ::stat(like.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+      ::fchmod(fd, old.st_mode & 07777);
+      if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Only a group the owner belongs to may be given; the file keeps the owner's then.
+      }
+    } else {
+      ::fchmod(fd, mode_of_new_files());
+    }
+    stream.open("/proc/self/fd/" + std::to_string(fd),
+                std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    // Without /proc the stream opens the name the run has just made.
+    if (!stream.is_open()) {
+      stream.open(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    }
+    const int saved = errno;
+    ::close(fd);
+    if (stream.is_open()) return path;
+    ::unlink(path.c_str());
+    errno = saved;
+    return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+// A scratch unit opened without a name: a fresh file in the temporary directory.
+std::string open_scratch_file(int unit, std::fstream& stream) {
+  std::error_code ec;
+  const auto dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+  return open_fresh_file(dir, "pelmo_scratch_" + std::to_string(unit) + "_", "", stream);
+}
+
+// A fresh file beside a result's final name for the bytes written until its close (a short
+// name, so that a long final name still leaves room; hidden, as it is a file of the run, not the
+// user's), with the final file's mode when one stands there.
+std::string open_temporary_beside(const std::filesystem::path& final_name, std::fstream& stream) {
+  return open_fresh_file(final_name.parent_path().empty() ? "." : final_name.parent_path(),
+                         ".pelmo-", ".part", stream, final_name.string());
+}
+
+// Appends the bytes of the file `from` to `to`; false when a read or a write failed.
+bool copy_bytes(const std::string& from, std::fstream& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::array<char, 65536> buffer;
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+    to.write(buffer.data(), in.gcount());
+    if (!to) return false;
+  }
+  to.flush();
+  return !in.bad() && to.good();
 }
 
 // Where a result opened under `path` is renamed at its close: the path itself, or the file a
@@ -156,12 +239,23 @@ void begin_read(UnitFile& file) {
   }
   file.last = LastOperation::read;
   file.hit_end = false;
+  // The first read makes the file an input of the run (a result's temporary is not one).
+  if (!file.read_here && file.temporary.empty()) note_run_input(file.path);
+  file.read_here = true;
+}
+
+// Stops the run before the first write of a unit that would change an input of the run; a unit
+// that read its own file first updates it on purpose, and one opened to append adds to it.
+void refuse_first_write_over_input(const UnitFile& file) {
+  if (file.wrote || file.read_here || file.spec.updates_input) return;
+  refuse_replacing_run_input(file.temporary.empty() ? file.path : file.final_name);
 }
 
 // Prepares the stream for a sequential write: a write makes its record the last one, so a
 // file that goes on past the current position is cut there.
 int begin_write(UnitFile& file, bool sequential) {
   if (file.last == LastOperation::write) return io_success;
+  refuse_first_write_over_input(file);
   file.stream.clear();
   const std::streamoff at = file.last == LastOperation::read
                                 ? static_cast<std::streamoff>(file.stream.tellg())
@@ -243,30 +337,42 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
   close_unit(unit);
   namespace fs = std::filesystem;
   auto file = std::make_unique<UnitFile>();
-  file->path = spec.status == FileStatus::scratch && path.empty() ? scratch_name(unit) : path;
   file->spec = spec;
+  if (spec.status == FileStatus::scratch && path.empty()) {
+    file->path = open_scratch_file(unit, file->stream);
+    if (file->path.empty()) return last_error_or(io_file_missing);
+    file->cleanup = remove_on_interrupt(file->path);
+    note_run_output(file->path);
+    unit_table()[unit] = std::move(file);
+    return io_success;
+  }
+  file->path = path;
   std::error_code ec;
   const bool exists = fs::exists(file->path, ec);
   if (spec.status == FileStatus::existing && !exists) return io_file_missing;
   if (spec.status == FileStatus::fresh && exists) return io_file_exists;
   if (spec.read_only && !exists) return io_file_missing;
   if (spec.access == FileAccess::direct && spec.record_length == 0) return io_wrong_access;
+  const bool truncate = spec.status == FileStatus::replace || spec.status == FileStatus::scratch;
+  // An open that empties a file must not empty an input of the run; other opens are asked at
+  // their first write (see begin_write).
+  if (!spec.read_only && truncate && exists && !spec.updates_input) {
+    refuse_replacing_run_input(file->path);
+  }
 
   const bool beside = spec.role == FileRole::result || spec.role == FileRole::whole_file;
   if (beside && !spec.read_only && spec.status != FileStatus::scratch &&
       spec.position == FilePosition::rewind) {
     file->final_name = final_name_of_result(file->path);
     if (!file->final_name.empty()) {
-      file->temporary = temporary_name_beside(file->final_name);
-      file->stream.open(file->temporary,
-                        std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+      file->temporary = open_temporary_beside(file->final_name, file->stream);
       // A folder where no new file may be made: the result is written in place, as before.
-      if (!file->stream.is_open()) file->temporary.clear();
+      if (file->temporary.empty()) file->stream = std::fstream();
+      file->cleanup = remove_on_interrupt(file->temporary);
     }
   }
   std::ios::openmode mode = std::ios::in | std::ios::binary;
   if (!spec.read_only) mode |= std::ios::out;
-  const bool truncate = spec.status == FileStatus::replace || spec.status == FileStatus::scratch;
   if (!spec.read_only && (truncate || !exists)) mode |= std::ios::trunc;
   errno = 0;
   if (!file->stream.is_open()) file->stream.open(file->path, mode);
@@ -277,6 +383,14 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
     file->spec.read_only = true;
   }
   if (!file->stream.is_open()) return last_error_or(io_file_missing);
+  if (!exists && !file->spec.read_only) {
+    // A file the run made is its own: reading it back makes no input, and a log that is still
+    // empty when an interrupt ends the run goes with it.
+    note_run_output(file->path);
+    if (spec.role == FileRole::log && file->temporary.empty()) {
+      file->cleanup = remove_on_interrupt(file->path, InterruptCleanup::remove_if_empty);
+    }
+  }
   if (spec.position == FilePosition::append) {
     file->stream.seekp(0, std::ios::end);
     file->stream.seekg(0, std::ios::end);
@@ -327,6 +441,7 @@ int close_unit(int unit, bool remove) {
       std::filesystem::rename(file.temporary, file.final_name, ec);
       if (ec) stop_writing(unit, ec.value());
       file.temporary.clear();
+      note_run_output(file.final_name);
     }
   }
   unit_table().erase(it);
@@ -340,23 +455,28 @@ void publish_unit(int unit) {
   if (file->temporary.empty()) return;
   // The published bytes go on in a fresh temporary, so that a later part that is cut short
   // never stands under the name either.
-  namespace fs = std::filesystem;
-  const std::string next = temporary_name_beside(file->final_name);
+  std::fstream next_stream;
+  const std::string next = open_temporary_beside(file->final_name, next_stream);
+  if (next.empty()) stop_writing(unit, last_error_or(io_bad_record));
+  errno = 0;
+  const bool copied = copy_bytes(file->temporary, next_stream);
   std::error_code ec;
-  fs::copy_file(file->temporary, next, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(file->temporary, file->final_name, ec);
-  if (ec) {
-    const int error = ec.value();
-    fs::remove(next, ec);
+  if (copied) std::filesystem::rename(file->temporary, file->final_name, ec);
+  if (!copied || ec) {
+    const int error = ec ? ec.value() : last_error_or(io_bad_record);
+    next_stream.close();
+    std::filesystem::remove(next, ec);
     stop_writing(unit, error);
   }
+  note_run_output(file->final_name);
+  forget_on_interrupt(file->cleanup);
+  file->cleanup = remove_on_interrupt(next);
   file->stream.close();
+  file->stream = std::move(next_stream);
   file->temporary = next;
-  file->stream.open(next, std::ios::in | std::ios::out | std::ios::binary);
   file->stream.seekp(0, std::ios::end);
   file->stream.seekg(0, std::ios::end);
   file->last = LastOperation::write;
-  if (!file->stream.is_open()) stop_writing(unit, last_error_or(io_bad_record));
 }
 
 void close_all_units() {
@@ -694,6 +814,7 @@ int write_direct(int unit, int record_number, std::span<const std::byte> record)
   if (file->spec.access != FileAccess::direct || file->spec.read_only) return io_wrong_access;
   const std::size_t length = file->spec.record_length;
   if (record_number < 1 || record.size() > length) return io_bad_record;
+  refuse_first_write_over_input(*file);
   file->stream.clear();
   file->stream.seekp(static_cast<std::streamoff>(record_number - 1) *
                      static_cast<std::streamoff>(length));
@@ -715,6 +836,8 @@ int read_direct(int unit, int record_number, std::span<std::byte> record) {
   if (record_number < 1 || record.size() > length) return io_bad_record;
   if (file->last == LastOperation::write) file->stream.flush();
   file->stream.clear();
+  if (!file->read_here && file->temporary.empty()) note_run_input(file->path);
+  file->read_here = true;
   file->last = LastOperation::read;
   // The whole record must be in the file; a record past the end reads as end of file.
   const auto start =

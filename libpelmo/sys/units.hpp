@@ -83,6 +83,9 @@ struct OpenSpec {
   FilePosition position = FilePosition::rewind;
   bool read_only = false;
   FileRole role = FileRole::plain;
+  // The file is written as the new state of a file the run read, on purpose (a detector set
+  // reduced or resized in place): the refusal to replace an input of the run lets it pass.
+  bool updates_input = false;
   // The start of the message that stops the run when a log or result cannot be written.
   const char* failure_caption = cannot_write_caption;
 };

@@ -31,6 +31,7 @@ bool open_rewrite(const std::string& path, FileAccess access, FileForm form,
   spec.form = form;
   spec.record_length = record_length;
   spec.role = FileRole::whole_file;
+  spec.updates_input = true;  // a set is reduced in place
   return open_unit(rewrite_unit, path, spec) == io_success;
 }
 

@@ -276,6 +276,7 @@ int renkal(const std::string& name, int unit, int old_count, int old_length, int
   spec.form = FileForm::unformatted;
   spec.record_length = 4 * static_cast<std::size_t>(new_length);
   spec.role = FileRole::whole_file;
+  spec.updates_input = true;  // the resized file takes the old one's place
   if (open_unit(unit, path, spec) != io_success) {
     errmsg(renkal_create_error);
     return 1;

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +20,8 @@
 
 #include "sys/failure.hpp"
 #include "sys/format.hpp"
+#include "sys/run_cleanup.hpp"
+#include "sys/run_inputs.hpp"
 #include "sys/units.hpp"
 #include "write_faults.hpp"
 #include "failure_text.hpp"  // for failure_of
@@ -388,6 +392,146 @@ TEST(UnitResults, StopsDiscardsAndPublishedParts) {
   ASSERT_EQ(open_unit(54, "/dev/full"), 0);
   write_line(54, "x");
   EXPECT_EQ(close_unit(54), ENOSPC);
+}
+
+TEST(UnitResults, LinksPlantedForTemporaryNamesRedirectNothing) {
+  ResultFolder folder;
+  // Another user of a shared folder plants links under every name this process could pick for
+  // a temporary the old way (.pelmo-<pid>-<n>.part): none may be followed.
+  std::filesystem::create_directory("elsewhere");
+  std::ofstream("elsewhere/victim") << "not yours\n";
+  const std::string victim = std::filesystem::absolute("elsewhere/victim").string();
+  for (int n = 0; n < 4000; ++n) {
+    std::filesystem::create_symlink(
+        victim, ".pelmo-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".part");
+  }
+  for (int k = 0; k < 3; ++k) write_result_lines("lys.out", {"result " + std::to_string(k)});
+  ASSERT_EQ(open_unit(55, "jobs.out", result_spec), 0);
+  write_line(55, "job 1");
+  publish_unit(55);
+  close_unit(55);
+  EXPECT_EQ(file_bytes("elsewhere/victim"), "not yours\n");
+  EXPECT_EQ(file_bytes("lys.out"), "result 2\n");
+  EXPECT_EQ(file_bytes("jobs.out"), "job 1\n");
+}
+
+TEST(UnitResults, AReplacedResultKeepsItsModeAndANewOneFollowsTheMask) {
+  ResultFolder folder;
+  std::ofstream("lys.out") << "old\n";
+  std::filesystem::permissions("lys.out", std::filesystem::perms(0600));
+  write_result_lines("lys.out", {"new"});
+  struct stat info {};
+  ASSERT_EQ(stat("lys.out", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  // A published part and the rest of the result keep it as well.
+  std::filesystem::permissions("lys.out", std::filesystem::perms(0640));
+  ASSERT_EQ(open_unit(56, "lys.out", result_spec), 0);
+  write_line(56, "part 1");
+  publish_unit(56);
+  write_line(56, "part 2");
+  close_unit(56);
+  ASSERT_EQ(stat("lys.out", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  const mode_t mask = umask(022);
+  write_result_lines("fresh.out", {"x"});
+  umask(mask);
+  ASSERT_EQ(stat("fresh.out", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// Reads the first line of `path` on a unit of its own, as a program reads an input.
+void read_as_input(const std::string& path) {
+  std::string line;
+  ASSERT_EQ(open_unit(57, path, {.status = FileStatus::existing}), 0);
+  read_line(57, line);
+  close_unit(57);
+}
+
+TEST(UnitResults, NoWriteReplacesAnInputOfTheRun) {
+  ResultFolder folder;
+  forget_run_files();
+  std::ofstream("m1.pdb") << "ATOM reference\n";
+  std::filesystem::create_symlink("m1.pdb", "soft.pdb");
+  std::filesystem::create_hard_link("m1.pdb", "hard.pdb");
+  read_as_input("m1.pdb");
+  const std::string refusal = " Error -- output file %s would replace the input file m1.pdb";
+  struct Case {
+    std::string name;
+    OpenSpec spec;
+  };
+  const Case cases[] = {
+      {"m1.pdb", result_spec},
+      {"./m1.pdb", {.status = FileStatus::replace}},
+      {"soft.pdb", result_spec},
+      {"hard.pdb", {.status = FileStatus::unknown, .role = FileRole::result}},
+      {"hard.pdb", {}},
+      {"m1.pdb", {.status = FileStatus::existing, .role = FileRole::log}},
+  };
+  for (const Case& c : cases) {
+    std::string expected = refusal;
+    expected.replace(expected.find("%s"), 2, c.name);
+    EXPECT_EQ(failure_of([&] {
+                if (open_unit(58, c.name, c.spec) == 0) write_line(58, "moved model");
+              }),
+              expected)
+        << c.name;
+    discard_open_units();
+  }
+  EXPECT_EQ(failure_of([] { write_result_lines("soft.pdb", {"x"}); }),
+            " Error -- output file soft.pdb would replace the input file m1.pdb");
+  EXPECT_EQ(file_bytes("m1.pdb"), "ATOM reference\n");
+  EXPECT_EQ(testing::folder_files().size(), 2u) << "m1.pdb and its hard link, no temporary";
+
+  // Appending adds to an input, and a unit that read its own file updates it on purpose.
+  ASSERT_EQ(open_unit(58, "m1.pdb", {.position = FilePosition::append}), 0);
+  write_line(58, "END");
+  close_unit(58);
+  std::string line;
+  ASSERT_EQ(open_unit(58, "m1.pdb", {.status = FileStatus::existing}), 0);
+  read_line(58, line);
+  write_line(58, "TER");
+  close_unit(58);
+  EXPECT_EQ(file_bytes("m1.pdb"), "ATOM reference\nTER\n");
+  // A result the run wrote and read back is its own to write again.
+  write_result_lines("fit.fir", {"first"});
+  read_as_input("fit.fir");
+  write_result_lines("fit.fir", {"second"});
+  EXPECT_EQ(file_bytes("fit.fir"), "second\n");
+  forget_run_files();
+}
+
+TEST(RunCleanup, AnInterruptRemovesTemporariesScratchAndEmptyLogs) {
+  ResultFolder folder;
+  std::ofstream("kept.log") << "=== started\n";
+  std::ofstream("input.dat") << "1 2\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OpenSpec log{.role = FileRole::log};
+    if (open_unit(60, "new.log", log) != 0 || open_unit(61, "kept.log", log) != 0) _exit(2);
+    if (open_unit(62, "lys.out", result_spec) != 0) _exit(2);
+    write_line(62, "half a result");
+    flush_unit(62);
+    if (open_unit(63, "", {.status = FileStatus::scratch}) != 0) _exit(2);
+    std::filesystem::create_directory("scratch");
+    std::ofstream("scratch/plot.tmp") << "x";
+    remove_on_interrupt(std::filesystem::absolute("scratch").string(),
+                        InterruptCleanup::remove_folder);
+    remove_on_interrupt(std::filesystem::absolute("scratch/plot.tmp").string());
+    std::ofstream("ready") << unit_file_name(63);
+    raise(SIGTERM);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const std::string scratch = file_bytes("ready");
+  std::filesystem::remove("ready");
+  EXPECT_FALSE(std::filesystem::exists(scratch)) << scratch;
+  EXPECT_EQ(testing::folder_files(),
+            (std::map<std::string, std::string>{{"kept.log", "=== started\n"},
+                                                {"input.dat", "1 2\n"}}));
 }
 
 }  // namespace
