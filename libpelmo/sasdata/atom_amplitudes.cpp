@@ -22,7 +22,8 @@
 #include "sasdata/residue_form_factors.hpp"  // for ffstore
 #include "sasdata/scattering_types.hpp"      // for scattering_type, type_volume
 #include "sasdata/table_lookup.hpp"          // for anglin
-#include "sys/format.hpp"                    // for write_formatted
+#include "sys/failure.hpp"                   // for fail
+#include "sys/format.hpp"                    // for write_formatted, format_text
 #include "sys/units.hpp"                     // for write_line, close_unit
 
 namespace pelmo {
@@ -648,7 +649,19 @@ PdbCentre centre_of_request(int model_unit, int log_unit, const AtomAmplitudeReq
   options.keep_hydrogens = mode.explicit_hydrogens;
   options.all_alternate_locations = request.reading.all_alternate_locations;
   options.quiet = request.quiet;
-  return center(model_unit, log_unit, options);
+  const PdbCentre centre = center(model_unit, log_unit, options);
+  // The Bessel table has its knots at steps of 5.0005e-4·extent·s_max and is read between
+  // them as straight segments; beyond a step of half a radian (about a twelfth of the period
+  // of j_l) the segments no longer follow the functions, so a model reaching farther than
+  // 1000/s_max from its centre is not one the tables hold (a lone atom far away, say).
+  constexpr double largest_extent_times_s = 1000.0;
+  if (!request.s.empty() && centre.extent * request.s.back() > largest_extent_times_s) {
+    fail(format_text("(' Error: ',A,': the model reaches ',F0.1,' Angstrom from its centre;"
+                     " up to s = ',F0.4,' the scattering tables hold ',F0.1,' Angstrom')",
+                     {unit_file_name(model_unit), centre.extent, request.s.back(),
+                      largest_extent_times_s / request.s.back()}));
+  }
+  return centre;
 }
 
 AtomReadingSetup reading_of_request(Radiation radiation, const AtomAmplitudeRequest& request,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "sasdata/pdb_io.hpp"            // for read_pdb_coordinates
 #include "sasdata/residues.hpp"          // for hydata
 #include "sasdata/scattering_types.hpp"  // for the symbol strings and named types
 #include "sys/failure.hpp"               // for fail
@@ -147,10 +148,8 @@ bool AtomRecordReader::next(TypedAtom& atom) {
     const bool hydrogen = record[13] == 'H' || (record[12] == 'H' && columns(record, 13, 15) != "HG ");
     if (hydrogen && !setup_.explicit_hydrogens) continue;
     if (columns(record, 18, 20) == "HOH" || columns(record, 18, 20) == "WAT") continue;
-    double xyz[3];
-    if (read_formatted(columns(record, 31, 54), "(3F8.3)", {&xyz[0], &xyz[1], &xyz[2]}) != 0) {
-      stop(coordinates_unreadable, record);
-    }
+    std::array<double, 3> xyz;
+    if (!read_pdb_coordinates(record, xyz)) stop(coordinates_unreadable, record);
     atom = TypedAtom{};
     atom.x = xyz[0] - setup_.centre[0];
     atom.y = xyz[1] - setup_.centre[1];

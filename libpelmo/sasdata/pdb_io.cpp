@@ -131,11 +131,13 @@ inline bool read_fixed_point(std::string_view field, double& value) {
   return status == c2r_converted || status == c2r_empty;
 }
 
-// The number in columns a..b of a record; false for a field that does not read. Inline, so
-// that the fields of one record are read side by side (their divisions overlap).
+// The number in columns a..b of a record; false for a field that does not read or holds a
+// value beyond it (an exponent). Inline, so that the fields of one record are read side by
+// side (their divisions overlap); the fixed-point form never exceeds its field.
 inline bool read_field(std::string_view line, int a, int b, double& value) {
   const std::string_view field = columns(line, a, b);
-  return read_fixed_point(field, value) || read_general_field(field, value);
+  return read_fixed_point(field, value) ||
+         (read_general_field(field, value) && fits_pdb_field(value, b - a + 1));
 }
 
 // The number in columns a..b of a record; a field that does not read stops the program.
@@ -652,6 +654,17 @@ void write_model(std::string_view action, int unit, const PdbFields& fields,
 
 }  // namespace
 
+bool fits_pdb_field(double value, int width) {
+  constexpr int widest = static_cast<int>(std::size(exact_tenths)) - 1;
+  return std::isfinite(value) && std::fabs(value) < exact_tenths[std::clamp(width, 0, widest)];
+}
+
+bool read_pdb_coordinates(std::string_view record, std::array<double, 3>& xyz) {
+  const std::string field = padded_text(columns(record, 31, 54), 24);
+  return read_formatted(field, "(3F8.3)", {&xyz[0], &xyz[1], &xyz[2]}) == 0 &&
+         std::all_of(xyz.begin(), xyz.end(), [](double v) { return fits_pdb_field(v, 8); });
+}
+
 bool is_ca_or_p(const AtomLabel& label) {
   const std::string_view name = label.view().substr(2, 2);
   return name == "CA" || name == "P ";
@@ -710,12 +723,11 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
       ++hydrogens;
       continue;
     }
-    double xyz[3];
-    // A field can hold an exponent beyond the largest double ("1E+9999"): such a coordinate
-    // is as unreadable as any other, or the centre and the extent would come out as no number.
-    if (read_formatted(std::string_view(record).substr(30, 24), "(3F8.3)",
-                       {&xyz[0], &xyz[1], &xyz[2]}) != 0 ||
-        !std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) {
+    std::array<double, 3> xyz;
+    // A field can hold an exponent beyond the largest double ("1E+9999") or beyond any model
+    // ("1e30"): such a coordinate is as unreadable as any other, or the centre and the extent
+    // would come out as no number or as one that no table holds.
+    if (!read_pdb_coordinates(record, xyz)) {
       fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}));
     }
     if (record.substr(13, 3) == "O2*") result.nucleic = true;

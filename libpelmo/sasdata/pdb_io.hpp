@@ -46,6 +46,17 @@ class AtomLabel {
   std::array<char, 16> text_;
 };
 
+// True for a value that a number field of a PDB record `width` columns wide holds: finite and,
+// written out without an exponent, at most `width` digits (below 10^width in magnitude). The
+// records are written in fixed point, so a larger value can only come as an exponent ("1e30")
+// that no model writer puts there; and such coordinates overflow what the programs compute
+// from them (integer table indices of the scattering tables, the sums of the superpositions).
+bool fits_pdb_field(double value, int width);
+
+// Columns 31–54 of an atom record (blank beyond its end) as three F8.3 coordinates, Å; false
+// when the field does not read or a coordinate does not fit its field (fits_pdb_field).
+bool read_pdb_coordinates(std::string_view record, std::array<double, 3>& xyz);
+
 // The atom list of a model; the arrays grow as atoms are read (up to the capacity).
 struct AtomList {
   int count = 0;

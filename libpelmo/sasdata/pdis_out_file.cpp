@@ -86,6 +86,15 @@ bool names_non_finite(const std::string& line) {
   return any && non_finite;
 }
 
+}  // namespace
+
+bool pdis_row_not_finite(std::string_view line) {
+  double v[5];
+  return read_row(line, v) ? !finite_row(v, 5) : names_non_finite(std::string(line));
+}
+
+namespace {
+
 // Bytes that no text file holds: NUL and the controls other than tab, form feed and CR.
 bool has_binary_bytes(const std::string& line) {
   return std::any_of(line.begin(), line.end(), [](char c) {
@@ -163,11 +172,9 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
   if (k == lines.size()) return run;
   k += 2;  // the heading and the blank line after it
   for (; k < lines.size() && static_cast<int>(run.s.size()) < pdis_max_rows; ++k) {
+    if (pdis_row_not_finite(lines[k])) return refuse_row(run, k, run.s.size(), "curve");
     double v[5];
     const bool read = read_row(lines[k], v);
-    if (read ? !finite_row(v, 5) : names_non_finite(lines[k])) {
-      return refuse_row(run, k, run.s.size(), "curve");
-    }
     if (!read || (v[0] == 0.0 && v[4] == 0.0)) break;
     run.s.push_back(v[0]);
     run.jexp.push_back(v[1]);
@@ -189,11 +196,9 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
     return run;
   }
   for (k += 2; k < lines.size() && static_cast<int>(run.r.size()) < pdis_max_rows; ++k) {
+    if (pdis_row_not_finite(lines[k])) return refuse_row(run, k, run.r.size(), "distribution");
     double v[5];
     const bool read = read_row(lines[k], v);
-    if (read ? !finite_row(v, 5) : names_non_finite(lines[k])) {
-      return refuse_row(run, k, run.r.size(), "distribution");
-    }
     if (!read) break;
     run.r.push_back(v[0]);
     run.p.push_back(v[1]);

@@ -67,6 +67,11 @@ struct PdisOutRun {
 // finite with its line and row. The name and the file's bytes are shown printable.
 std::string pdis_out_fault_text(const PdisOutRun& run, std::string_view name);
 
+// True for a table row of a .out file (five E12.4 fields) that holds a number which is NaN or
+// infinite: read as such, or written so that the fields do not read (an overflowed exponent,
+// "Infinity") while every word of the row is a number.
+bool pdis_row_not_finite(std::string_view line);
+
 // How the heading of the distance-distribution table is found: a line that begins with
 // "       R ", or one with "P(R)" in columns 19 to 22 (the reconstruction programs' rule, which
 // takes only a p(r) table).

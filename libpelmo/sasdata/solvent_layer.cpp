@@ -75,6 +75,9 @@ void solbor(std::span<const double> envelope, double e_max, int order, std::span
   for (int k = 1; k <= ns; ++k) {
     for (int j = 1; j <= packed_count(order); ++j) amplitudes(j, k) = Complex(0.0, 0.0);
   }
+  // The table reaches the farthest radius of the envelope: directions that held no atom get a
+  // radius of their own, which can lie beyond the largest one the caller found.
+  if (!envelope.empty()) e_max = std::max(e_max, *std::max_element(envelope.begin(), envelope.end()));
   const PrimitiveTable table = primitive_table(order, (2 + e_max + delta) * 0.00050005 * s[ns - 1]);
   // 1/s³ turns the tabulated ∫ x² j_l(x) dx into ∫ r² j_l(s r) dr; a zero s never needs it,
   // since its arguments all take the series (the first point is set too, unlike before).

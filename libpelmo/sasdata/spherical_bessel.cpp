@@ -109,7 +109,8 @@ void spherical_bessel_orders(int lmax, double t, double* values) {
   }
   // Upward recurrence is stable up to l ≈ t; the orders above come from one downward run.
   double previous = std::cos(t) / t, current = std::sin(t) / t;
-  const int upward_top = std::min(lmax, static_cast<int>(t));
+  // t is compared before it is cut to an integer: an argument beyond the integers would wrap.
+  const int upward_top = t < lmax ? static_cast<int>(t) : lmax;
   values[0] = current;
   for (int k = 0; k < upward_top; ++k) {
     const double next = (2 * k + 1) / t * current - previous;

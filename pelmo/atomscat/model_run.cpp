@@ -170,6 +170,13 @@ ExperimentalCurve prepare_curve(const ModelData& m, Options& o) {
             columns, 0, status);
   }
   if (status != 0 || count < 1) fail(" Error -- Cannot read the data file ", o.data_file);
+  // The fit takes a scale and a constant: with no more points than that it matches any model
+  // exactly, and its chi says nothing (a data block cut short by an unreadable line).
+  constexpr int fewest_fit_points = 3;
+  if (count < fewest_fit_points) {
+    fail(" Error -- ", o.data_file, ": ", count, " point", count == 1 ? "" : "s",
+         " read; the fit needs at least ", fewest_fit_points);
+  }
   outcstr(log_unit, "Data file name", o.data_file);
   curve.title = std::string(significant_part(curve.title));
   both(log_unit, " Title: " + std::string(significant_part(padded_text(curve.title, 71))));

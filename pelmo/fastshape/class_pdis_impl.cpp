@@ -1,12 +1,14 @@
 // The distance-distribution reader: the last run is the part after the last line holding the
 // spaced banner "P D I S"; header fields are found by lower-case markers and cut from fixed
-// columns; table rows are read with (5E12.4) until a blank line, a bad row or the end.
+// columns; table rows are read with (5E12.4) until a blank line, a bad row or the end, and a
+// row holding NaN or an infinity stops the run.
 #include "class_pdis_impl.hpp"
 
 #include <limits>
 
 #include "class_linked_list_impl.hpp"  // for linked_list
 #include "class_log_impl.hpp"          // for log
+#include "sasdata/pdis_out_file.hpp"   // for pdis_row_not_finite
 #include "sys/format.hpp"              // for read_formatted
 #include "sys/units.hpp"               // for open_unit, read_line, rewind_unit, close_unit
 #include "util_case.hpp"               // for to_lower
@@ -41,11 +43,35 @@ class open_file {
   int unit_;
 };
 
-// One line, cut to 255 characters; false at the end or on an error.
-bool next_line(int unit, std::string& line) {
-  if (read_line(unit, line) != 0) return false;
-  if (line.size() > line_length) line.resize(line_length);
-  return true;
+// The lines of the open file, counted from its start (1-based) for the messages.
+class counted_lines {
+ public:
+  explicit counted_lines(int unit) : unit_(unit) {}
+  // One line, cut to 255 characters; false at the end or on an error.
+  bool next(std::string& line) {
+    if (read_line(unit_, line) != 0) return false;
+    ++number_;
+    if (line.size() > line_length) line.resize(line_length);
+    return true;
+  }
+  void rewind() {
+    rewind_unit(unit_);
+    number_ = 0;
+  }
+  int number() const { return number_; }
+
+ private:
+  int unit_;
+  int number_ = 0;
+};
+
+// A table row that holds NaN or an infinity stops the run with the file and the line: read
+// as far as it goes, the table would end there without a word.
+void refuse_non_finite(const std::string& line, const counted_lines& lines,
+                       std::string_view name) {
+  if (pdis_row_not_finite(line)) {
+    util_die(name, "line " + std::to_string(lines.number()) + ": a number is NaN or infinite");
+  }
 }
 
 // Columns first..last (1-based) of the line, blank-padded where the line is short.
@@ -54,16 +80,16 @@ std::string columns(const std::string& line, std::size_t first, std::size_t last
                 last - first + 1);
 }
 
-void find_last_run(int unit) {
+void find_last_run(counted_lines& lines) {
   std::string line;
   int banners = 0;
-  while (next_line(unit, line)) {
+  while (lines.next(line)) {
     if (line.find("P D I S") != std::string::npos) ++banners;
   }
-  rewind_unit(unit);
+  lines.rewind();
   // One line is read before the count is tested, so a file without a banner starts at line 2.
   do {
-    if (!next_line(unit, line)) return;
+    if (!lines.next(line)) return;
     if (line.find("P D I S") != std::string::npos) --banners;
   } while (banners > 0);
 }
@@ -76,10 +102,10 @@ double fixed_number(const std::string& field, std::string_view format, std::stri
   return value;
 }
 
-void parse_header(pdis_file& file, int unit, std::string_view name) {
+void parse_header(pdis_file& file, counted_lines& lines, std::string_view name) {
   std::string line;
   while (true) {
-    if (!next_line(unit, line)) util_die_message("read error");
+    if (!lines.next(line)) util_die_message("read error");
     const std::string lower = to_lower(line);
     if (lower.find("run title") != std::string::npos) {
       file.title = padded(trim_leading(columns(line, 13, 78)), 78);
@@ -94,16 +120,17 @@ void parse_header(pdis_file& file, int unit, std::string_view name) {
       file.rg = fixed_number(columns(line, 47, 55), "(E9.3)", name);
     }
     if (lower.find(" j exp ") != std::string::npos && lower.find(" j reg ") != std::string::npos) {
-      if (!next_line(unit, line)) util_die_message("read error");
+      if (!lines.next(line)) util_die_message("read error");
       return;
     }
   }
 }
 
-void read_curve(pdis_file& file, int unit) {
+void read_curve(pdis_file& file, counted_lines& lines, std::string_view name) {
   linked_list<std::array<double, 5>> rows;
   std::string line;
-  while (next_line(unit, line)) {
+  while (lines.next(line)) {
+    refuse_non_finite(line, lines, name);
     std::array<double, 5> row{};
     if (read_formatted(line, "(5E12.4)", {&row[0], &row[1], &row[2], &row[3], &row[4]}) != 0) {
       break;
@@ -115,11 +142,12 @@ void read_curve(pdis_file& file, int unit) {
   rows.to_array(file.curve);
 }
 
-void read_pr(pdis_file& file, int unit) {
+void read_pr(pdis_file& file, counted_lines& lines, std::string_view name) {
   std::string line;
-  for (int skipped = 0; skipped < 5; ++skipped) next_line(unit, line);
+  for (int skipped = 0; skipped < 5; ++skipped) lines.next(line);
   linked_list<std::array<double, 3>> rows;
-  while (next_line(unit, line)) {
+  while (lines.next(line)) {
+    refuse_non_finite(line, lines, name);
     std::array<double, 3> row{};
     if (read_formatted(line, "(5E12.4)", {&row[0], &row[1], &row[2]}) != 0) break;
     rows.push_back(row);
@@ -139,10 +167,11 @@ angular_unit settled_unit(const pdis_file& file, const angular_unit& given) {
 void pdis_read(pdis_file& file, std::string_view name, const angular_unit& unit) {
   {
     open_file input(name);
-    find_last_run(input.unit());
-    parse_header(file, input.unit(), name);
-    read_curve(file, input.unit());
-    read_pr(file, input.unit());
+    counted_lines lines(input.unit());
+    find_last_run(lines);
+    parse_header(file, lines, name);
+    read_curve(file, lines, name);
+    read_pr(file, lines, name);
   }
   if (file.curve.empty()) util_die(name, "no scattering curve in the last run");
   if (file.pr.empty()) util_die(name, "no distance distribution in the last run");

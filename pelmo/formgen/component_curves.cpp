@@ -97,6 +97,15 @@ void load_curve_columns(const std::string& name, std::vector<double>& s,
     write_list_directed(screen, {no_curve_data + std::string(significant_part(name))});
     throw Failure("");
   }
+  // A form factor of fewer points gives the fit of the fractions (two or more) no more
+  // points than unknowns (a data block cut short by an unreadable line).
+  constexpr int fewest_curve_points = 3;
+  if (count < fewest_curve_points) {
+    write_list_directed(screen, {" Error -- " + std::string(significant_part(name)) + ": " +
+                                 std::to_string(count) + (count == 1 ? " point" : " points") +
+                                 " read; a form factor needs at least 3"});
+    throw Failure("");
+  }
   s.resize(count);
   intensity.resize(count);
 }

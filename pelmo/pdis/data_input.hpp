@@ -40,8 +40,10 @@ enum class RunStatus { points, no_data, unreadable };
 // Reads run 1 (with nskip1 lines omitted at the block start) or run 2 from the text of a data
 // file and appends its points; the title and omission lines go to the screen and the result
 // unit. Run 1 is sorted by s and its count reported. A run of fewer than 3 points has no data.
+// A point with a value that is not finite, or too large to compute with, stops the program
+// with the file's name and the line.
 RunStatus read_run(std::string_view file_text, int run, int nskip1, DataSet& data,
-                   int result_unit);
+                   int result_unit, std::string_view file_name = {});
 // Reads the file and then the run; an unopenable file is unreadable.
 RunStatus read_run_file(const std::string& path, int run, int nskip1, DataSet& data,
                         int result_unit);

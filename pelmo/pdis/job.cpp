@@ -145,7 +145,7 @@ Runs read_runs(ParameterTable& table, ProgramState& state, int result_unit, JobF
     write_result_header(result_unit, clock);
     const int nskip1 = ask_skip(table, "NSKIP1");
     runs.data = DataSet{};
-    if (read_run(*text, 1, nskip1, runs.data, result_unit) != RunStatus::points) {
+    if (read_run(*text, 1, nskip1, runs.data, result_unit, runs.input1) != RunStatus::points) {
       invalid = 1;
       continue;
     }
@@ -161,7 +161,7 @@ Runs read_runs(ParameterTable& table, ProgramState& state, int result_unit, JobF
         invalid2 = 1;
         continue;
       }
-      read_run(*text, 2, 0, runs.data, result_unit);
+      read_run(*text, 2, 0, runs.data, result_unit, runs.input2);
     }
     if (!omit_end_points(runs.data, nskip2, result_unit)) fail(no_data_text);
     return runs;

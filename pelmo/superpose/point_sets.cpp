@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "sys/format.hpp"  // for read_formatted
-#include "sys/units.hpp"   // for write_line, console_output_unit
+#include "sasdata/pdb_io.hpp"  // for read_pdb_coordinates
+#include "sys/units.hpp"       // for write_line, console_output_unit
 
 namespace pelmo::superpose {
 namespace {
@@ -25,8 +25,7 @@ bool is_atom_record(std::string_view line) {
 }
 
 bool read_record_coordinates(std::string_view line, Point& point) {
-  const std::string_view field = line.size() > 30 ? line.substr(30, 24) : std::string_view();
-  return read_formatted(field, "(3F8.3)", {&point[0], &point[1], &point[2]}) == io_success;
+  return read_pdb_coordinates(line, point);
 }
 
 void report_bad_record(std::string_view caption, std::string_view line) {

@@ -46,7 +46,8 @@ int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity =
 // True for a record the readers and the output copy treat as an atom: "ATOM" in columns 1-4
 // or "HETATM" in columns 1-6.
 bool is_atom_record(std::string_view line);
-// Reads x, y, z from columns 31-54 (three F8.3 fields); false when they are not numbers.
+// Reads x, y, z from columns 31-54 (three F8.3 fields); false when they are not numbers or
+// not ones a coordinate field holds (read_pdb_coordinates).
 bool read_record_coordinates(std::string_view line, Point& point);
 // The message lines of an unreadable record: an empty line, the caption (" Error reading
 // string :" or " Error reading (X,Y,Z) in string :"), an empty line, a blank and the first 54

@@ -1,0 +1,167 @@
+// Programs run as a user would on inputs with numbers they cannot compute with: a coordinate
+// written with an exponent (1e30, inf, 1e308), an atom far from the rest, NaN or 1e308 in a
+// curve or a .out table, and a curve cut to one point by an unreadable line. Each run must
+// stop with status 1 and a message naming the file (and the line where there is one), print
+// no flood of lines, and leave its inputs byte for byte as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "subprocess.hpp"  // for run_process
+#include "text_files.hpp"  // for file_contents, file_lines, write_text
+
+namespace pelmo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::file_contents;
+using testing::ProcessRun;
+using testing::run_process;
+using testing::write_text;
+
+// The file with lines first..last (1-based) changed by `edit`.
+template <class Edit>
+void write_edited(const std::string& from, const std::string& to, int first, int last,
+                  Edit edit) {
+  const std::vector<std::string> lines = testing::file_lines(from);
+  std::string text;
+  for (int k = 1; k <= static_cast<int>(lines.size()); ++k) {
+    std::string line = lines[static_cast<std::size_t>(k - 1)];
+    if (k >= first && k <= last) edit(line);
+    text += line + "\n";
+  }
+  write_text(to, text);
+}
+
+// A PDB record with its x field (columns 31–38) replaced, right-aligned.
+auto x_field(const std::string& value) {
+  const std::string field = std::string(8 - value.size(), ' ') + value;
+  return [field](std::string& line) { line.replace(30, 8, field); };
+}
+
+// A blank-separated row with its word `index` (0-based) replaced.
+auto word(int index, std::string value) {
+  return [index, value](std::string& line) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : line + " ") {
+      if (c != ' ') {
+        w += c;
+      } else if (!w.empty()) {
+        words.push_back(w);
+        w.clear();
+      }
+    }
+    words[static_cast<std::size_t>(index)] = value;
+    line.clear();
+    for (const std::string& each : words) line += " " + each;
+  };
+}
+
+struct UnusableCase {
+  std::string name;
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string answers;
+  std::string expected;  // in the output
+};
+
+// A case is shown by its name in the test list.
+void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
+
+// A folder of the case's own, entered for the run and removed after it.
+class UnusableNumbers : public ::testing::TestWithParam<UnusableCase> {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = home_ / ("run_unusable_" + GetParam().name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  fs::path home_, dir_;
+};
+
+// The inputs of every case, made from the bundled examples.
+void make_inputs() {
+  for (const char* name : {"lysozyme.pdb", "lysozyme_saxs.dat"}) {
+    fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/" + name, name);
+  }
+  write_edited("lysozyme.pdb", "e30.pdb", 350, 350, x_field("1e30"));
+  write_edited("lysozyme.pdb", "far.pdb", 350, 350, x_field("99999.9"));
+  write_edited("lysozyme.pdb", "inf.pdb", 350, 350, x_field("inf"));
+  write_edited("lysozyme.pdb", "big.pdb", 350, 350, x_field("1e308"));
+  write_edited("lysozyme.pdb", "nan.pdb", 350, 350, x_field("nan"));
+  write_edited("lysozyme_saxs.dat", "nan.dat", 100, 102, word(1, "nan"));
+  write_edited("lysozyme_saxs.dat", "big.dat", 100, 100, word(1, "1e308"));
+  // The first point row is line 3: NaN in the second leaves one point before it.
+  write_edited("lysozyme_saxs.dat", "one.dat", 4, 4, word(1, "nan"));
+}
+
+// pdis's dialogue on a data file: the defaults, no plots, then end of input.
+std::string pdis_answers(const std::string& data) {
+  return "\n" + data + "\n\n\n\n\n\nn\n\n";
+}
+
+TEST_P(UnusableNumbers, StopWithTheFileNamedAndKeepTheInputs) {
+  const UnusableCase& c = GetParam();
+  make_inputs();
+  if (c.name == "fastshape_nan_rows") {
+    // A .out file of the example curve, with NaN in three rows of its curve table.
+    const ProcessRun made = run_process(std::string(PELMO_PROGRAM_DIR) + "/autopdis",
+                                        {"lysozyme_saxs.dat"}, {""});
+    ASSERT_EQ(made.exit_status, 0) << made.output;
+    write_edited("lysozyme_saxs.out", "l.out", 301, 303, word(1, "nan"));
+  }
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    before[entry.path().filename().string()] = file_contents(entry.path().string());
+  }
+  const ProcessRun run =
+      run_process(std::string(PELMO_PROGRAM_DIR) + "/" + c.program, c.arguments, {c.answers});
+  EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;
+  EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+  // No line per table lookup that falls beyond the table.
+  EXPECT_LT(run.output.size(), 20000u);
+  for (const auto& [name, bytes] : before) {
+    EXPECT_EQ(file_contents(name), bytes) << name << " changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UnusableNumbers,
+    ::testing::Values(
+        UnusableCase{"atomscat_exponent_coordinate", "atomscat", {"e30.pdb"}, "",
+                     " ERROR: Error reading (X,Y,Z) in string :"},
+        UnusableCase{"neutscat_exponent_coordinate", "neutscat", {"e30.pdb"}, "",
+                     " ERROR: Error reading (X,Y,Z) in string :"},
+        UnusableCase{"atomscat_far_atom", "atomscat", {"far.pdb"}, "",
+                     " Error: far.pdb: the model reaches 99872.4 Angstrom from its centre"},
+        UnusableCase{"neutscat_far_atom", "neutscat", {"far.pdb"}, "",
+                     " Error: far.pdb: the model reaches 99872.4 Angstrom from its centre"},
+        UnusableCase{"axisalign_largest_double", "axisalign", {"big.pdb", "lysozyme.pdb"}, "",
+                     "Error reading file big.pdb"},
+        UnusableCase{"stackfit13_nan", "stackfit13", {"nan.pdb", "lysozyme.pdb"}, "",
+                     "Error reading file nan.pdb"},
+        UnusableCase{"fastshape_nan_rows", "fastshape", {"--mode=fast", "-q", "l.out"}, "",
+                     " l.out: line 301: a number is NaN or infinite"},
+        UnusableCase{"pdis_nan_rows", "pdis", {}, pdis_answers("nan.dat"),
+                     " Error: nan.dat: line 100: the intensity is not a finite number"},
+        UnusableCase{"pdis_largest_double", "pdis", {}, pdis_answers("big.dat"),
+                     " Error: big.dat: line 100: the intensity is too large (beyond 1e150)"},
+        UnusableCase{"atomscat_fit_on_one_point", "atomscat", {"lysozyme.pdb", "one.dat"}, "",
+                     " Error -- one.dat: 1 point read; the fit needs at least 3"},
+        UnusableCase{"formgen_one_point_curve", "formgen", {"one.dat", "lysozyme_saxs.dat"}, "",
+                     " Error -- one.dat: 1 point read; a form factor needs at least 3"}),
+    [](const ::testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace pelmo
