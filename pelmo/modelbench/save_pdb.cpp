@@ -166,6 +166,9 @@ bool write_moved_records(int unit, const std::vector<std::string>& records, cons
 bool open_output(const std::string& output) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  // The user names the file to save; a body saved over the file it was loaded from is the
+  // user's choice (its records are read whole before the save opens), not a lost input.
+  spec.updates_input = true;
   return open_unit(save_unit, output, spec) == io_success;
 }
 
