@@ -672,10 +672,7 @@ void run_fracfit(const BuildTexts& build) {
     const std::string list[] = {list_file};
     delete_files(list);
     run.list = list_data_files(command);
-    {
-      std::ofstream out(list_file);
-      for (const std::string& name : run.list) out << name << '\n';
-    }
+    write_result_lines(list_file, run.list);
     run.list_mode = true;
     if (run.list.empty()) return end_normally(run);
     run.data_name = run.list.front();
