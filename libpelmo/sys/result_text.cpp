@@ -6,9 +6,12 @@
 #include <cstring>
 #include <span>
 
-#include "sys/failure.hpp"     // for fail
-#include "sys/run_inputs.hpp"  // for refuse_replacing_run_input
-#include "sys/units.hpp"       // for open_unit, write_direct, write_line, close_unit
+#include "sys/command_line.hpp"   // for s_iargc, s_getarg
+#include "sys/failure.hpp"        // for fail
+#include "sys/file_identity.hpp"  // for input_replaced_by, input_replaced_text
+#include "sys/fixed_text.hpp"     // for significant_part
+#include "sys/run_inputs.hpp"     // for refuse_replacing_run_input
+#include "sys/units.hpp"          // for open_unit, write_direct, write_line, close_unit
 
 namespace pelmo {
 namespace {
@@ -79,6 +82,14 @@ void append_result_lines(const std::string& path, const std::vector<std::string>
   open_or_stop(unit, path, spec);
   for (const std::string& line : lines) write_line(unit, line);
   close_unit(unit);
+}
+
+void refuse_command_line_file(const std::string& path) {
+  std::vector<std::string> words;
+  for (int n = 1; n <= s_iargc(); ++n) words.emplace_back(significant_part(s_getarg(n)));
+  if (const std::string input = input_replaced_by(path, words); !input.empty()) {
+    fail(input_replaced_text(path, input));
+  }
 }
 
 }  // namespace pelmo

@@ -21,5 +21,9 @@ bool write_whole_text(const std::string& path, std::string_view bytes);
 // A file the run read is not extended (the suite's refusal naming both files), and a write that
 // fails stops the run as a log's does.
 void append_result_lines(const std::string& path, const std::vector<std::string>& lines);
+// Stops the run, with the suite's refusal naming both files, when `path` leads to a file that
+// a word of the command line names: an input the run will read, for a file written before any
+// input is read (a summary that records the command line).
+void refuse_command_line_file(const std::string& path);
 
 }  // namespace pelmo

@@ -14,7 +14,7 @@
 #include "sys/format.hpp"        // for format_text, list_directed_text
 #include "sys/messages.hpp"      // for i05mes
 #include "sys/number_text.hpp"   // for r02c2i1, r02c2r1
-#include "sys/result_text.hpp"   // for append_result_lines
+#include "sys/result_text.hpp"   // for append_result_lines, refuse_command_line_file
 #include "sys/shell.hpp"         // for longest_command_line
 #include "sys/strings.hpp"       // for upcase
 #include "sys/units.hpp"         // for write_line
@@ -198,6 +198,7 @@ bool apply_command_line(const std::string& line, const std::string& date_text,
     write_usage();
     throw Failure("");
   }
+  refuse_command_line_file(summary_file);
   append_summary({"", " Created by formgen v. 22 on " + date_text, "", " Batch: " + line});
   if (key_count > 0 && upper(trimmed(keys[0])).rfind("/H", 0) == 0) {
     write_usage();
