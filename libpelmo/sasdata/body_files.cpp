@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
-#include "sys/failure.hpp"  // for fail
-#include "sys/units.hpp"    // for write_line, open_unit, write_direct
+#include "sys/failure.hpp"      // for fail
+#include "sys/result_text.hpp"  // for write_whole_text
+#include "sys/run_inputs.hpp"   // for note_run_input
+#include "sys/units.hpp"        // for write_line
 
 namespace pelmo {
 namespace {
@@ -69,6 +72,7 @@ int load_sld(std::string_view file_name, BodyFile& body, int capacity) {
     write_line(console_output_unit, " Can not open file " + name);
     return body_cannot_open;
   }
+  note_run_input(name);
   int status = 0;
   std::int16_t word = 0;
   char title[80];
@@ -110,8 +114,8 @@ int load_sld(std::string_view file_name, BodyFile& body, int capacity) {
 bool write_sld(const std::string& file_name, std::string_view name_text,
                const std::array<std::byte, 4>& carried,
                const std::vector<std::array<double, 3>>& points) {
-  std::fstream out(file_name, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  // The bytes are made first and take the name only whole (a full disk leaves the old file).
+  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
   std::string text(name_text.substr(0, 40));
   text.resize(40, ' ');
   std::array<std::byte, 4> bytes = carried;
@@ -132,8 +136,7 @@ bool write_sld(const std::string& file_name, std::string_view name_text,
       move_number(out, 'W', &single, 4, status);
     }
   }
-  out.close();
-  return status == 0 && !out.fail();
+  return status == 0 && write_whole_text(file_name, out.str());
 }
 
 std::string envelope_sld_bytes(std::string_view title, std::string_view companion,
@@ -160,23 +163,9 @@ std::string envelope_sld_bytes(std::string_view title, std::string_view companio
 bool write_envelope_sld(const std::string& file_name, std::string_view title,
                         std::string_view companion, const std::array<float, 4>& header,
                         const std::vector<std::array<double, 3>>& points) {
-  const std::string bytes = envelope_sld_bytes(title, companion, header, points);
-  // One record of the whole file, written beside its name and renamed at the close: a file
-  // cut short (a full disk) never stands under the name.
-  constexpr int envelope_write_unit = 49;
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  spec.access = FileAccess::direct;
-  spec.form = FileForm::unformatted;
-  spec.record_length = bytes.size();
-  spec.role = FileRole::whole_file;
-  if (open_unit(envelope_write_unit, file_name, spec) != io_success) return false;
-  const int written = write_direct(envelope_write_unit, 1, std::as_bytes(std::span(bytes)));
-  if (written != io_success) {
-    discard_unit(envelope_write_unit);
-    return false;
-  }
-  return close_unit(envelope_write_unit) == io_success;
+  // Written beside its name and renamed whole: a file cut short (a full disk) never stands
+  // under the name.
+  return write_whole_text(file_name, envelope_sld_bytes(title, companion, header, points));
 }
 
 }  // namespace pelmo

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "sys/fixed_text.hpp"  // for trimmed_text
+#include "sys/run_inputs.hpp"  // for note_run_input
 
 namespace pelmo::amptools {
 
@@ -39,6 +40,7 @@ LoggedSetUp read_logged_run(
   frame.pend("Error opening log file " + log);
   std::ifstream in(log);
   if (!in) frame.fatal();
+  note_run_input(log);
   frame.pend("Error reading log file " + log);
   LoggedSetUp logged;
   std::string line;

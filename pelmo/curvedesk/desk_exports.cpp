@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "data_dialog.hpp"          // for read_back_rows
 #include "desk_menus.hpp"           // for cannot_start_prefix
@@ -14,6 +15,7 @@
 #include "sys/fixed_text.hpp"       // for trimmed_text
 #include "sys/format.hpp"           // for format_text
 #include "sys/number_format.hpp"    // for r02r2c3
+#include "sys/result_text.hpp"      // for write_whole_text
 #include "sys/units.hpp"            // for open_unit, close_unit
 #include "sys/window_services.hpp"  // for mapped_work_path
 
@@ -130,16 +132,16 @@ void saxsplot(DeskState& state, DeskWindows& windows) {
   for (std::size_t j = 0; j < curves->size(); ++j) {
     const ExportCurve& curve = (*curves)[j];
     const std::string name = plotter_file_name(static_cast<int>(j) + 1);
-    std::ofstream out(name, std::ios::trunc);
-    if (!out) {
-      show_box(windows, std::string(cannot_open_prefix) + in_current_directory(name));
-      return;
-    }
-    written.push_back(name);
+    std::ostringstream out;
     out << title << "\n";
     // A range never reaches outside the rows read: a start below 1 begins at row 1.
     for (int i = std::max(curve.nbeg, 1); i <= curve.nend; ++i)
       out << " " << real_text(at(curve.s, i)) << " " << real_text(at(curve.intensity, i)) << "\n";
+    if (!write_whole_text(name, out.str())) {
+      show_box(windows, std::string(cannot_open_prefix) + in_current_directory(name));
+      return;
+    }
+    written.push_back(name);
     argv.push_back(name);
   }
   run_program(state, windows, argv);
@@ -155,11 +157,7 @@ void factorview(DeskState& state, DeskWindows& windows) {
   std::vector<std::string> argv{program_path(state, factor_viewer_program)};
   if (!curves->empty()) {
     const std::string list = mapped_work_path(factor_list_file);
-    std::ofstream out(list, std::ios::trunc);
-    if (!out) {
-      show_box(windows, std::string(cannot_open_prefix) + list);
-      return;
-    }
+    std::ostringstream out;
     out << title << "\n";
     const ExportCurve& last = curves->back();
     for (int i = std::max(last.nbeg, 1); i <= last.nend; ++i) {
@@ -170,6 +168,10 @@ void factorview(DeskState& state, DeskWindows& windows) {
         line += e12(at((*curves)[j].intensity, i)) + " ";
       }
       out << line << "\n";
+    }
+    if (!write_whole_text(list, out.str())) {
+      show_box(windows, std::string(cannot_open_prefix) + list);
+      return;
     }
     argv.push_back(list);
   }
@@ -183,11 +185,7 @@ void saveall(DeskState& state, DeskWindows& windows) {
   for (std::size_t j = 0; j < curves->size(); ++j) {
     const ExportCurve& curve = (*curves)[j];
     const std::string name = "dksave" + std::to_string(j + 1) + ".dat";
-    std::ofstream out(name, std::ios::trunc);
-    if (!out) {
-      show_box(windows, std::string(cannot_open_prefix) + in_current_directory(name));
-      return;
-    }
+    std::ostringstream out;
     std::string first = std::string(saved_by_prefix) + std::string(trimmed_text(curve.path));
     if (first.size() > export_title_length) first.resize(export_title_length);
     out << first << "\n";
@@ -195,6 +193,10 @@ void saveall(DeskState& state, DeskWindows& windows) {
       out << " " << e12(at(curve.s, i)) << e12(at(curve.intensity, i));
       if (at(curve.sigma, i) != 0.0) out << e12(at(curve.sigma, i));
       out << "\n";
+    }
+    if (!write_whole_text(name, out.str())) {
+      show_box(windows, std::string(cannot_open_prefix) + in_current_directory(name));
+      return;
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "num/nl2sol.hpp"              // for nl2sno, nl_control
 #include "sasdata/legacy_frames.hpp"   // for kalread, kalwrite, read_kalep_header
 #include "sys/fixed_text.hpp"          // for significant_text, padded_text, trimmed_text
+#include "sys/run_inputs.hpp"  // for note_run_input
 
 namespace pelmo::curvedesk {
 
@@ -202,6 +203,7 @@ std::string save_detector_response(DetectorSettings& s, const DetectorWork& work
   std::string seventh;
   {
     std::ifstream header(input);
+    note_run_input(input);
     std::string line;
     for (int i = 1; i <= 7 && std::getline(header, line); ++i)
       if (i == 7) seventh = line.substr(0, std::min<std::size_t>(line.size(), 80));

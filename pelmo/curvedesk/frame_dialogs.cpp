@@ -15,6 +15,7 @@
 #include "sys/fixed_text.hpp"       // for significant_text, padded_text, trimmed_text
 #include "sys/format.hpp"           // for format_text, read_formatted, list_directed_text
 #include "sys/number_text.hpp"      // for r02c2i1, r02c2r1
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/window_services.hpp"  // for mapped_work_path
 
 namespace pelmo::curvedesk {
@@ -309,6 +310,7 @@ std::string header_name_of(std::string_view name) {
 
 std::optional<HeaderCounts> read_header_counts(const std::string& path) {
   std::ifstream file(path);
+  note_run_input(path);
   std::string line;
   for (int i = 0; i < 3; ++i)
     if (!std::getline(file, line)) return std::nullopt;
@@ -420,6 +422,7 @@ std::vector<std::string> mar2d_command_lines(const Mar2dSettings& s, std::string
 bool read_mar_parameters(const std::string& path, Mar2dSettings& settings) {
   std::ifstream file(path);
   if (!file) return false;
+  note_run_input(path);
   // Numbers are list-directed items; names are the whole record without its blanks around,
   // since a path of this system holds the slashes that would end an item.
   std::vector<std::string> items;

@@ -3,12 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "desk_plot.hpp"                  // for slot_file_path, desk_unit_factor
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "slot_files.hpp"                 // for load_row_curve, desk_caption, current_directory
 #include "sys/fixed_text.hpp"             // for trimmed_text, significant_part, padded_text
 #include "sys/format.hpp"                 // for format_text
+#include "sys/result_text.hpp"             // for write_whole_text
+#include "sys/run_inputs.hpp"              // for note_run_input
 
 namespace pelmo::curvedesk {
 
@@ -113,11 +116,9 @@ bool write_result_file(const ResultStyle& style, const std::string& name, std::s
   std::string directory = current_directory();
   if (directory.empty() || directory.back() != '/') directory += '/';
   const std::string path = directory + name;
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) {
-    outcome.messages.push_back({std::string(error_writing_text), std::string(desk_caption)});
-    return false;
-  }
+  // The text is made whole first (the headers of the inputs read before any file is written)
+  // and takes the name only whole.
+  std::ostringstream out;
   if (style.title_width == 0) {
     out << significant_part(title) << "\n";
   } else {
@@ -141,13 +142,17 @@ bool write_result_file(const ResultStyle& style, const std::string& name, std::s
       out << separator << "\n";
     }
     std::ifstream in(input.path);
+    note_run_input(input.path);
     std::string line;
     for (int i = 0; i < input.header_lines && std::getline(in, line); ++i) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       out << padded_text(line, style.header_width) << "\n";
     }
   }
-  out.close();
+  if (!write_whole_text(path, out.str())) {
+    outcome.messages.push_back({std::string(error_writing_text), std::string(desk_caption)});
+    return false;
+  }
   return true;
 }
 

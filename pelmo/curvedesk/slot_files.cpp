@@ -11,6 +11,7 @@
 #include "sasdata/curve_files.hpp"  // for loadatfmy
 #include "sys/fixed_text.hpp"       // for trimmed_text
 #include "sys/number_text.hpp"      // for r02c2r1
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/strings.hpp"          // for locase
 
 namespace pelmo::curvedesk {
@@ -58,6 +59,7 @@ std::string separator_line(std::string_view path) {
 void write_header_lines(DeskWindows& windows, const std::string& path, int header_lines) {
   windows.write_text(command_unit, separator_line(path) + "\n");
   std::ifstream in(path);
+  note_run_input(path);
   std::string line;
   for (int i = 0; i < header_lines && read_cut_line(in, line); ++i) {
     windows.write_text(command_unit, shown_line(line) + "\n");
@@ -70,6 +72,7 @@ void write_first_and_last_lines(DeskWindows& windows, const std::string& path) {
   std::vector<std::string> first;
   std::deque<std::string> last;
   std::ifstream in(path);
+  note_run_input(path);
   std::string line;
   while (read_cut_line(in, line)) {
     if (first.size() < first_lines) first.push_back(line);

@@ -11,6 +11,7 @@
 #include "class_pdb_impl.hpp"                    // for pdb_model_build, pdb_write_phase
 #include "sys/clock.hpp"                         // for s_cpulap
 #include "sys/format.hpp"                        // for format_text
+#include "sys/run_inputs.hpp"                    // for refuse_replacing_run_input
 #include "sys/units.hpp"                         // for open_unit, close_unit
 #include "util_die.hpp"                          // for util_die, trim_trailing
 #include "util_getunit.hpp"                      // for util_getunit
@@ -23,6 +24,10 @@ namespace {
 
 constexpr double largest_double = std::numeric_limits<double>::max();
 constexpr int start_temperature_trials = 1000;
+
+// The endings the prefix takes in the names of the run's files: the log, the configuration,
+// the models of both phases, the fit and the fit to the data.
+constexpr const char* output_endings[] = {".log", ".in", "-0.pdb", "-1.pdb", ".fit", ".fir"};
 
 void initialise_record(annealing_record& record, int atoms) {
   record = annealing_record{};
@@ -54,6 +59,9 @@ void fastshape_init(fastshape_run& run, const commandline_arguments& args,
   run.symmetry = config.symmetry;
   run.target_rg = data.rg;
   run.prefix = std::string(trim_trailing(config.prefix));
+  // Every name is asked before the first file is written, so that a prefix that would lead a
+  // later file onto the data leaves nothing behind.
+  for (const char* ending : output_endings) refuse_replacing_run_input(run.prefix + ending);
   run.log.open(run.prefix + ".log", log_plain, args.quiet);
   commandline_log(args, run.log);
   pdis_log(data, run.log);

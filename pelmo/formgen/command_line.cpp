@@ -14,6 +14,7 @@
 #include "sys/format.hpp"        // for format_text, list_directed_text
 #include "sys/messages.hpp"      // for i05mes
 #include "sys/number_text.hpp"   // for r02c2i1, r02c2r1
+#include "sys/result_text.hpp"   // for append_result_lines, refuse_command_line_file
 #include "sys/shell.hpp"         // for longest_command_line
 #include "sys/strings.hpp"       // for upcase
 #include "sys/units.hpp"         // for write_line
@@ -64,8 +65,7 @@ bool is_keyword_word(const std::string& word) {
 }
 
 void append_summary(const std::vector<std::string>& lines) {
-  std::ofstream out(summary_file, std::ios::app);
-  for (const std::string& line : lines) out << line << '\n';
+  append_result_lines(summary_file, lines);
 }
 
 // A stop of the command line: the lines to the summary file, then to the screen; status 1.
@@ -82,8 +82,7 @@ void check_component_count(std::size_t count, bool to_summary) {
 
 // Writes the list file from a listing (replacing the file) and returns the listing.
 std::vector<std::string> listed_to_file(std::vector<std::string> names) {
-  std::ofstream out(list_file, std::ios::trunc);
-  for (const std::string& name : names) out << name << '\n';
+  write_result_lines(list_file, names);
   return names;
 }
 
@@ -199,6 +198,7 @@ bool apply_command_line(const std::string& line, const std::string& date_text,
     write_usage();
     throw Failure("");
   }
+  refuse_command_line_file(summary_file);
   append_summary({"", " Created by formgen v. 22 on " + date_text, "", " Batch: " + line});
   if (key_count > 0 && upper(trimmed(keys[0])).rfind("/H", 0) == 0) {
     write_usage();

@@ -29,6 +29,7 @@
 #include "sys/format.hpp"                  // for format_text, write_list_directed
 #include "sys/line_input.hpp"              // for i05wsl
 #include "sys/program_frame.hpp"           // for endpro
+#include "sys/result_text.hpp"             // for refuse_command_line_file
 #include "sys/units.hpp"                   // for write_line, open_unit
 
 namespace pelmo::fracfit {
@@ -656,7 +657,10 @@ void run_fracfit(const BuildTexts& build) {
   run.stamp = s_stampch();
   const int word_count = s_iargc();
   const std::string line = s_getcl();
-  if (word_count > 0) write_summary_record(run.stamp, trimmed(line));
+  if (word_count > 0) {
+    refuse_command_line_file(summary_file);
+    write_summary_record(run.stamp, trimmed(line));
+  }
   run.command = parse_command_line(line, word_count, build.window);
   CommandLine& command = run.command;
   if (command.help) {
@@ -672,10 +676,7 @@ void run_fracfit(const BuildTexts& build) {
     const std::string list[] = {list_file};
     delete_files(list);
     run.list = list_data_files(command);
-    {
-      std::ofstream out(list_file);
-      for (const std::string& name : run.list) out << name << '\n';
-    }
+    write_result_lines(list_file, run.list);
     run.list_mode = true;
     if (run.list.empty()) return end_normally(run);
     run.data_name = run.list.front();

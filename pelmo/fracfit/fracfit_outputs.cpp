@@ -10,6 +10,7 @@
 #include "sys/fixed_text.hpp"     // for significant_part
 #include "sys/format.hpp"         // for format_text, list_directed_text
 #include "sys/number_format.hpp"  // for r02r2c1
+#include "sys/result_text.hpp"    // for append_result_lines
 #include "sys/units.hpp"          // for open_unit, write_line, close_unit
 
 namespace pelmo::fracfit {
@@ -72,8 +73,7 @@ void write_summary_record(const std::string& stamp, const std::string& command_l
 }
 
 void append_summary_lines(const std::vector<std::string>& lines) {
-  std::ofstream out(summary_file, std::ios::app);
-  for (const std::string& line : lines) out << line << '\n';
+  append_result_lines(summary_file, lines);
 }
 
 std::vector<std::string> weights_lines(const std::vector<double>& mw) {

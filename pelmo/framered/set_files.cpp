@@ -8,6 +8,7 @@
 #include "sasdata/legacy_frames.hpp"  // for read_kalep_entries, kalep_record_bytes
 #include "sys/fixed_text.hpp"         // for padded_text, trimmed_text
 #include "sys/format.hpp"             // for format_text, read_formatted
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"              // for open_unit, write_direct, write_line, close_unit
 
 namespace pelmo::framered {
@@ -60,6 +61,7 @@ std::optional<std::vector<std::string>> read_text_lines(const std::string& path,
                                                         std::size_t limit) {
   std::ifstream in(path);
   if (!in) return std::nullopt;
+  note_run_input(path);
   std::vector<std::string> lines;
   std::string line;
   while (lines.size() < limit && std::getline(in, line)) {
@@ -83,6 +85,7 @@ std::optional<std::vector<std::vector<float>>> read_records(const std::string& p
   if (ec || size < wanted) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
+  note_run_input(path);
   std::vector<std::vector<float>> records;
   std::vector<std::byte> bytes(static_cast<std::size_t>(length) * 4);
   for (int r = 0; r < count; ++r) {

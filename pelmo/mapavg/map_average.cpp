@@ -19,6 +19,7 @@
 #include "sys/failure.hpp"                 // for fail
 #include "sys/format.hpp"                  // for format_text, write_list_directed
 #include "sys/number_text.hpp"             // for r02c2r1
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"                   // for write_line, open_unit
 
 namespace pelmo::mapavg {
@@ -140,6 +141,7 @@ void write_map(const AverageSettings& settings, const std::vector<std::string>& 
 std::vector<std::string> read_list_names(const std::string& list_file, std::size_t name_field) {
   std::ifstream list(list_file);
   if (!list || !readable(list_file)) fail(missing_file, field(list_file, name_field));
+  note_run_input(list_file);
   std::vector<std::string> names;
   std::string line;
   while (names.size() < most_list_models && std::getline(list, line)) {
@@ -159,6 +161,7 @@ ModelAtoms read_model_atoms(const std::vector<std::string>& names, bool ca_only,
     if (table_full && full_table == FullTable::end_list) break;
     std::ifstream model(name);
     if (!model || !readable(name)) fail(missing_file, field(name, 50));
+    note_run_input(name);
     write_line(screen, " Reading file  " + name);
     bool full = false;
     std::string line;

@@ -10,6 +10,7 @@
 #include "sys/format.hpp"       // for format_text
 #include "sys/messages.hpp"     // for i05mes
 #include "sys/number_text.hpp"  // for r02c2r1
+#include "sys/run_inputs.hpp"  // for note_run_input
 
 namespace pelmo::mapavg {
 namespace {
@@ -52,6 +53,7 @@ BeadMap read_bead_map(const std::string& path, std::size_t capacity, std::size_t
   std::ifstream file(path);
   if (!file || !std::filesystem::is_regular_file(path, error))
     fail(" --E- Fatal error: nonexistent file ", field(path, name_field));
+  note_run_input(path);
   BeadMap map;
   std::string line;
   while (std::getline(file, line)) {

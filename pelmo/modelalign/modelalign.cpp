@@ -12,6 +12,7 @@
 #include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for fail
 #include "sys/format.hpp"         // for format_text
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"          // for write_line, read_line, write_result_lines
 
 namespace pelmo::modelalign {
@@ -178,6 +179,7 @@ ModelalignOptions parse_arguments(const std::vector<std::string>& words) {
 std::vector<std::string> read_model_names(const std::string& list_file) {
   std::ifstream list(list_file);
   if (!list || !file_exists(list_file)) fail(missing_file, list_file);
+  note_run_input(list_file);
   write_line(screen, " List file: " + list_file);
   std::vector<std::string> names = list_file == selection_log || list_file == "MODELPICK.LOG"
                                        ? read_selection(list)

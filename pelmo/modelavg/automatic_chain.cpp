@@ -7,6 +7,7 @@
 
 #include "superposition_run.hpp"  // for own_extension
 #include "sys/failure.hpp"        // for fail
+#include "sys/file_identity.hpp"  // for input_replaced_text
 #include "sys/messages.hpp"       // for i05mes
 #include "sys/shell.hpp"          // for find_suite_program, own_executable, run_program_vector
 
@@ -15,6 +16,18 @@ namespace {
 
 // The start of the message for a program of the chain that is nowhere to be found.
 constexpr const char* missing_program_text = " --E- Automatic averaging stopped: program ";
+
+// The models the chain writes under fixed names: the map, the pruned map and the seed.
+constexpr const char* chain_results[] = {"modelavg.pdb", "mapprune.pdb", "modelseed.pdb"};
+
+// The first step takes every PDB file of the folder as a model: one that stands under the
+// name of a later step's result would be replaced by it, so the chain does not start.
+void refuse_results_over_models() {
+  for (const char* name : chain_results) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(name, error)) fail(input_replaced_text(name, name));
+  }
+}
 
 }  // namespace
 
@@ -48,6 +61,7 @@ void run_automatic_chain(const std::string& symmetry_word, const std::string& co
     }
     argv[0] = file;
   }
+  refuse_results_over_models();
   int step = 0;
   for (const std::vector<std::string>& argv : commands) {
     ++step;

@@ -17,6 +17,8 @@
 #include "sys/clock.hpp"           // for s_stampch
 #include "sys/fixed_text.hpp"      // for padded_text, significant_part
 #include "sys/format.hpp"          // for format_text, read_formatted
+#include "tool_files.hpp"          // for write_answer_text
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/shell.hpp"           // for s_runqq_input
 #include "sys/units.hpp"           // for open_unit, write_line, close_unit, say
 #include "sys/window_services.hpp" // for suite_directory
@@ -46,6 +48,7 @@ std::optional<std::vector<std::string>> source_records(const std::string& name) 
     say(open_output_problem);
     return std::nullopt;
   }
+  note_run_input(name);
   std::vector<std::string> kept;
   for (std::string line; std::getline(in, line);) {
     line = padded_text(line, record_length);
@@ -309,10 +312,7 @@ void menualign(Bench& bench) {
     if (!write_body(bench, k, names[k - 1], HeaderKind::align)) return;
   }
   const std::string answers = align_answers(scene.workdir, names[0], names[1]);
-  {
-    std::ofstream out(align_answer_file, std::ios::trunc);
-    out << answers;
-  }
+  write_answer_text(align_answer_file, answers);
   // An output of an earlier run is not taken for this one's.
   std::error_code error;
   fs::remove(answer_directory(scene.workdir) + aligned_file, error);

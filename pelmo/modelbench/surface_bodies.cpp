@@ -12,6 +12,7 @@
 
 #include "pdb_bodies.hpp"           // for bench_box, register_body, too_many_bodies_text
 #include "sys/fixed_text.hpp"       // for padded_text, significant_part
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/shell.hpp"            // for run_program_vector
 #include "sys/units.hpp"            // for say
 #include "sys/window_services.hpp"  // for mapped_path
@@ -230,6 +231,7 @@ void loadsld(Bench& bench, std::string_view name, int& status) {
     status = 1;
     return;
   }
+  note_run_input(mapped_path(body_name));
   // A read that failed in the system (not the end of the data) is written with the name.
   auto read_error = [&](std::string_view file) {
     say_with_name(sld_read_error_text, file);
@@ -254,6 +256,7 @@ void loadsld(Bench& bench, std::string_view name, int& status) {
     status = 1;
     return;
   }
+  note_run_input(mapped_path(topology_name));
   TopologyStream topology;
   if (const SurfaceRead read = read_topology_stream(topology_file, static_cast<int>(body.vertices.size()), room, topology);
       read != SurfaceRead::ok)

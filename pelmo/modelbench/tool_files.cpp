@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "sys/fixed_text.hpp"  // for significant_part
+#include "sys/fixed_text.hpp"   // for significant_part
+#include "sys/result_text.hpp"  // for write_whole_text
 
 namespace pelmo::modelbench {
 
@@ -22,25 +23,9 @@ void remove_file(const std::string& name) {
   std::filesystem::remove(std::string(significant_part(name)), error);
 }
 
-// On ext4 emptying a file whose blocks are on disk costs a truncation (about 0.4 ms) on every
-// run, most of what writing the answers took; writing over it and cutting the rest does not.
+// The answers take the name only whole: a tool never reads half of them.
 bool write_answer_text(const std::string& name, const std::string& text) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_regular_file(name, error)) {
-    std::ofstream out(name, std::ios::trunc);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
-  }
-  std::fstream out(name, std::ios::in | std::ios::out);
-  out << text;
-  const std::streamoff length = out.tellp();
-  out.close();
-  if (!out || length < 0) return false;
-  if (fs::file_size(name, error) > static_cast<std::uintmax_t>(length))
-    fs::resize_file(name, static_cast<std::uintmax_t>(length), error);
-  return !error;
+  return write_whole_text(name, text);
 }
 
 std::string first_line(const std::string& text) {

@@ -21,6 +21,7 @@
 #include "sys/failure.hpp"                // for fail
 #include "sys/format.hpp"                 // for write_formatted, write_list_directed
 #include "sys/number_text.hpp"            // for r02c2i1
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/strings.hpp"                // for r02len
 #include "sys/units.hpp"                  // for write_line, open_unit
 
@@ -81,6 +82,7 @@ void add_listed(const std::string& word, std::vector<std::string>& names) {
 std::vector<std::string> read_list(const std::string& list_file) {
   if (!std::filesystem::is_regular_file(list_file)) fail(missing_list, list_file);
   std::ifstream in(list_file);
+  note_run_input(list_file);
   std::vector<std::string> names;
   std::string line;
   while (static_cast<int>(names.size()) < cluster_capacity && std::getline(in, line)) {
@@ -241,11 +243,7 @@ std::vector<std::string> model_names(const std::vector<std::string>& file_words)
   } else {
     for (const std::string& word : file_words) add_listed(word, names);
   }
-  {
-    std::ofstream out(list_file_made);
-    for (const std::string& name : names) out << name << '\n';
-    if (!out) fail(" Cannot write ", list_file_made);
-  }
+  write_result_lines(list_file_made, names);
   return read_list(list_file_made);
 }
 

@@ -13,6 +13,7 @@
 #include "sys/clock.hpp"          // for fdate
 #include "sys/directory.hpp"      // for list_matching_files, delete_files
 #include "sys/failure.hpp"        // for fail
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"          // for write_line, read_line, write_result_lines
 
 namespace pelmo::modelpick {
@@ -112,6 +113,7 @@ std::vector<std::string> read_model_list(const std::string& list_file) {
     field.resize(name_field_length, ' ');
     fail(missing_file, field);
   }
+  note_run_input(list_file);
   std::vector<std::string> names;
   std::string line;
   while (names.size() < most_models && std::getline(list, line)) {

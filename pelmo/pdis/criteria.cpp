@@ -10,6 +10,8 @@
 
 #include "sys/fixed_text.hpp"  // for padded_text, trimmed_text
 #include "sys/format.hpp"      // for format_text, read_formatted
+#include "sys/result_text.hpp"  // for write_whole_text
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"       // for io_success
 
 namespace pelmo::pdis {
@@ -106,6 +108,7 @@ std::string_view grade_text(double total) {
 bool read_expert_file(const std::string& path, Criteria& criteria) {
   std::ifstream file(path);
   if (!file) return false;
+  note_run_input(path);
   std::string lines[4];
   for (std::string& line : lines) {
     if (!std::getline(file, line)) return false;
@@ -153,11 +156,7 @@ std::string expert_file_text(const Criteria& criteria) {
 }
 
 bool write_expert_file(const std::string& path, const Criteria& criteria) {
-  std::ofstream file(path, std::ios::trunc);
-  if (!file) return false;
-  file << expert_file_text(criteria);
-  file.close();
-  return static_cast<bool>(file);
+  return write_whole_text(path, expert_file_text(criteria));
 }
 
 }  // namespace pelmo::pdis

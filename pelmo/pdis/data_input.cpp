@@ -16,6 +16,7 @@
 #include "sys/fixed_text.hpp"              // for significant_part, padded_text
 #include "sys/format.hpp"                  // for write_formatted
 #include "sys/number_text.hpp"             // for r02c2ra1, r02c2r1
+#include "sys/run_inputs.hpp"              // for note_run_input
 #include "sys/units.hpp"                   // for console_output_unit
 #include "sys/word_parser.hpp"             // for nwords
 
@@ -178,6 +179,7 @@ RunStatus read_run_file(const std::string& path, int run, int nskip1, DataSet& d
                         int result_unit) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return RunStatus::unreadable;
+  note_run_input(path);
   std::stringstream text;
   text << file.rdbuf();
   if (file.bad()) {

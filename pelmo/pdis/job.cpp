@@ -26,6 +26,7 @@
 #include "sys/file_identity.hpp"  // for input_replaced_by
 #include "sys/fixed_text.hpp"    // for trimmed_text
 #include "sys/format.hpp"        // for write_formatted
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"         // for units
 
 namespace pelmo::pdis {
@@ -55,6 +56,7 @@ bool answered_yes(std::string_view answer) {
 std::optional<std::string> text_of_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
+  note_run_input(path);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();

@@ -8,6 +8,7 @@
 
 #include "grid_questions.hpp"  // for warn_dmax_smin, report_zero_conditions
 #include "sys/format.hpp"  // for write_formatted, read_formatted, read_list_directed
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"   // for unformatted records
 
 namespace pelmo::pdis {
@@ -181,6 +182,7 @@ void report_stored_kernel(const StoredKernel& kernel, int result_unit) {
 bool read_form_factor_file(const std::string& path, KernelTable& table) {
   std::ifstream file(path);
   if (!file) return false;
+  note_run_input(path);
   std::string first;
   if (!std::getline(file, first)) return false;
   int length = 0, power = 0;

@@ -10,6 +10,7 @@
 #include "num/interpolation.hpp"  // for trap, simps
 #include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for write_formatted, read_list_directed
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"          // for console_output_unit
 #include "sys/word_parser.hpp"    // for nwords
 
@@ -371,6 +372,7 @@ std::vector<double> avbeam(int n, std::span<const double> profile) {
 bool reabm(const std::string& path, Smearing& sm) {
   std::ifstream file(path);
   if (!file) return false;
+  note_run_input(path);
   auto point_beam = [&] {
     sm.profile = {1.0};
     sm.profile_step = 1;

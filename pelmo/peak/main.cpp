@@ -25,6 +25,7 @@
 #include "sys/format.hpp"
 #include "sys/number_format.hpp"  // for r02r2c3, r02i2c1
 #include "sys/number_text.hpp"    // for r02c2r1, r02c2i1
+#include "sys/result_text.hpp"    // for append_result_lines, write_whole_text
 #include "sys/units.hpp"
 
 namespace pelmo::peak {
@@ -261,9 +262,10 @@ void load_frame(PeakRun& r) {
   kalread(3, header, 1, 1024, raw, errors, text, frame, count, factor);
   r.fpath = (std::filesystem::current_path() / r.fname).string();
   {
-    std::ofstream out{std::string(raw_axis_name)};
+    std::vector<std::string> lines;
     for (int ch = 1; ch <= 1024; ++ch)
-      out << list_directed_text({static_cast<double>(ch), raw[ch - 1], errors[ch - 1]}) << '\n';
+      lines.push_back(list_directed_text({static_cast<double>(ch), raw[ch - 1], errors[ch - 1]}));
+    write_result_lines(std::string(raw_axis_name), lines);
   }
   r.fname = raw_axis_name;
   read_curve(r, std::string(raw_axis_name));
@@ -403,10 +405,11 @@ void select_ranges(PeakRun& r, int most) {
 
 // Writes the start curve of a range to "aaa.dat" (the fit from the menu).
 void write_start_curve(const PeakRange& range) {
-  std::ofstream out("aaa.dat");
   PeakParameters start = range.start;
   start[4] = std::abs(start[4]);
-  for (double s : range.s) out << list_directed_text({s, peak_model(start, s)}) << '\n';
+  std::vector<std::string> lines;
+  for (double s : range.s) lines.push_back(list_directed_text({s, peak_model(start, s)}));
+  write_result_lines("aaa.dat", lines);
 }
 
 // A number of a plot label: one digit before the point, three after, exponent form.
@@ -472,15 +475,13 @@ void menu_select(PeakRun& r) {
 }
 
 void save_parameters(PeakRun& r) {
-  std::ofstream out(output_file_name(r.fname, 20, "out"), std::ios::app);
-  for (const std::string& line : parameter_table(r.fname, r.iscale, r.ranges, r.wavel))
-    out << line << '\n';
+  append_result_lines(output_file_name(r.fname, 20, "out"),
+                      parameter_table(r.fname, r.iscale, r.ranges, r.wavel));
 }
 
 void save_fit(PeakRun& r) {
-  std::ofstream out(output_file_name(r.fname, 12, "fit"));
-  for (const std::string& line : fit_file_records(r.xdat, r.ydat, r.ranges, r.iscale))
-    out << line << '\n';
+  write_result_lines(output_file_name(r.fname, 12, "fit"),
+                     fit_file_records(r.xdat, r.ydat, r.ranges, r.iscale));
 }
 
 void show_parameters(PeakRun& r) {
@@ -615,11 +616,10 @@ void write_axis(PeakRun& r, const Standard& standard) {
     qw::ok_cancel_box(" PEAK -E- At least 2 fitted peaks are needed for the axis", "AXIS");
     return;
   }
-  std::ofstream out(name);
   const int points = std::min<int>(r.nchan - r.ich1 + 1, static_cast<int>(r.chanax.size()));
-  for (int k = 0; k < points && out; ++k) out << axis_file_line(r.chanax[k], *line) << '\n';
-  out.close();
-  if (!out) {
+  std::string text;
+  for (int k = 0; k < points; ++k) text += axis_file_line(r.chanax[k], *line) + '\n';
+  if (!write_whole_text(name, text)) {
     qw::ok_cancel_box(" PEAK -E- Cannot write the angular axis file " + name, "AXIS");
     return;
   }

@@ -197,7 +197,7 @@ void run_stackfit(const StackfitOptions& options) {
   run.enantiomorphs = answer == 'Y';
 
   std::string output =
-      options.batch ? superpose::batch_output_name(run.moving_name, run.moving.body_file) : "";
+      options.batch ? superpose::output_beside_input(run.moving_name, run.moving.body_file) : "";
   bool searched = false;
   int chosen = 0;
   for (;;) {

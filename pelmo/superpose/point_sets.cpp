@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "sasdata/pdb_io.hpp"  // for read_pdb_coordinates
+#include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"       // for write_line, console_output_unit
 
 namespace pelmo::superpose {
@@ -48,6 +49,7 @@ int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity,
     write_line(console_output_unit, " Cannot open file " + std::string(file_name));
     return set.status = points_cannot_open;
   }
+  note_run_input(std::string(file_name));
   std::array<float, 3> sums{0, 0, 0};
   std::string line;
   set.status = points_read;

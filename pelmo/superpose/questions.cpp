@@ -7,7 +7,6 @@
 #include "sys/captions.hpp"    // for outinum
 #include "sys/dialogue.hpp"    // for asknam, askinum
 #include "sys/failure.hpp"     // for fail
-#include "sys/file_spec.hpp"   // for r02fse
 #include "sys/fixed_text.hpp"  // for significant_part
 #include "sys/units.hpp"       // for console_output_unit
 
@@ -74,13 +73,6 @@ int ask_in_range(std::string_view question, int value, int last) {
     askinum(question, answer);
     if (answer >= 1 && answer <= last) return answer;
   }
-}
-
-std::string batch_output_name(const std::string& moving_name, bool body_file) {
-  int length = 0, status = 0;
-  const std::string name = r02fse(moving_name, "NAME", "UNIX", length, status);
-  return name.substr(0, static_cast<std::size_t>(std::max(length, 0))) +
-         (body_file ? "r.sld" : "r.pdb");
 }
 
 std::string output_beside_input(const std::string& name, bool body_file) {

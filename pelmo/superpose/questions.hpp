@@ -28,9 +28,6 @@ std::string ask_file_name(std::string_view question);
 std::string ask_output_name(const std::string& previous);
 // An integer question asked again until the answer lies in 1..last.
 int ask_in_range(std::string_view question, int value, int last);
-// The batch output: the NAME element of the moving file + "r.pdb" or "r.sld" (current
-// directory).
-std::string batch_output_name(const std::string& moving_name, bool body_file);
 // The output beside the input: the name before its extension's "." (the whole name without
 // one) + "r.pdb" or "r.sld".
 std::string output_beside_input(const std::string& name, bool body_file);

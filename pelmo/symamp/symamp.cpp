@@ -14,6 +14,7 @@
 #include "sasdata/pdb_io.hpp"               // for loapdb
 #include "sys/fixed_text.hpp"               // for trimmed_text
 #include "sys/format.hpp"                   // for format_text, write_formatted
+#include "sys/run_inputs.hpp"               // for refuse_replacing_run_input
 #include "sys/status_file.hpp"              // for write_status_lines
 #include "sys/strings.hpp"                  // for upcase
 #include "sys/units.hpp"                    // for open_unit
@@ -83,6 +84,10 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   std::vector<double> on_curve;
   const CurveFit fit = fit_to_curve(s_amp, model, window.first, window.last, curve,
                                     FitRules{1e-20, false}, on_curve);
+  // The model's name comes from the fit's: it is asked before the fit is written, so that a
+  // name that leads to an input of the run leaves neither file.
+  const std::string model_file = setup.base + ".pdb";
+  refuse_replacing_run_input(model_file);
   // A fit or a model that cannot be written is no normal end.
   frame.pend(" Error opening output file" + output);
   OpenSpec spec;
@@ -95,7 +100,6 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
                     {curve.s[k], curve.i[k], fit.fitted[k]});
   }
   close_unit(output_unit);
-  const std::string model_file = setup.base + ".pdb";
   frame.pend(" Error opening output file" + model_file);
   if (!write_multimer_model(model_file, "  Created by SymAMP  " + clocks.stamp(), curve.file,
                             unit, angles, shift, fit.chi, symmetry)) {

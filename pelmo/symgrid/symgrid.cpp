@@ -463,15 +463,11 @@ void restore(const std::vector<std::string>& arguments, const ToolClocks& clocks
   const LoggedRun logged = read_log(first_frame, log, nn);
   const Symmetry symmetry = parse_symmetry(logged.symmetry);
   if (!symmetry.valid) first_frame.fatal();
-  {
-    std::ofstream bat(restoration_file);
-    // The names as they stand, the two numbers as free-format records.
-    bat << without_last(log, 4) << "-" << nn << ".log\n"
-        << logged.data << '\n'
-        << list_directed_text({logged.unit_code}) << '\n'
-        << list_directed_text({logged.fraction}) << '\n'
-        << logged.amplitudes << '\n';
-  }
+  // The names as they stand, the two numbers as free-format records.
+  write_result_lines(restoration_file,
+                     {without_last(log, 4) + "-" + std::to_string(nn) + ".log", logged.data,
+                      list_directed_text({logged.unit_code}), list_directed_text({logged.fraction}),
+                      logged.amplitudes});
   ToolFrame frame(std::vector<std::string>{restoration_file});
   Run run;
   run.restoration = true;

@@ -91,8 +91,10 @@ TEST_F(AutomaticChainRun, ProgramsBesideModelavgRunWithAnEmptyPath) {
                                       "modelseed|/b"}));
   EXPECT_TRUE(fs::exists("modelavg.pdb")) << run.output;  // the third step, modelavg itself
 
-  // A failing step stops the chain and is named.
+  // A failing step stops the chain and is named. (The map of the first run goes first: a
+  // model standing under a result's name is refused before any step.)
   fs::remove("chain_calls.txt");
+  fs::remove("modelavg.pdb");
   std::ofstream("fail_modelalign").put('\n');
   run = testing::run_process(program.string(), {"/A"});
   EXPECT_EQ(run.exit_status, 1);

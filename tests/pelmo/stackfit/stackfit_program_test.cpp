@@ -113,7 +113,8 @@ TEST(StackfitProgram, OntoItselfGivesZeroAndTheIdentity) {
   write_pdb("sub/self.pdb", cut_block());
   const testing::ProcessRun run = testing::run_process(program, {"sub/self.pdb", "sub/self.pdb"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  const std::vector<std::string> lines = testing::file_lines("selfr.pdb");  // in the current directory
+  // Named after the whole moving name: beside it, in its folder.
+  const std::vector<std::string> lines = testing::file_lines("sub/selfr.pdb");
   ASSERT_GE(lines.size(), 22u);
   const int n = static_cast<int>(cut_block().size());
   EXPECT_EQ(lines[0].substr(0, 60), " Created by STACKFIT13 .................................. : ");

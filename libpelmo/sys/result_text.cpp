@@ -1,0 +1,95 @@
+// Whole results as one direct-access record of a unit of their own; appended summaries as a
+// log unit that starts after the last record.
+#include "sys/result_text.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include "sys/command_line.hpp"   // for s_iargc, s_getarg
+#include "sys/failure.hpp"        // for fail
+#include "sys/file_identity.hpp"  // for input_replaced_by, input_replaced_text
+#include "sys/fixed_text.hpp"     // for significant_part
+#include "sys/run_inputs.hpp"     // for refuse_replacing_run_input
+#include "sys/units.hpp"          // for open_unit, write_direct, write_line, close_unit
+
+namespace pelmo {
+namespace {
+
+// The first number above the suite's own units that no routine holds.
+int free_unit() {
+  int unit = 100;
+  while (unit_is_open(unit)) ++unit;
+  return unit;
+}
+
+// Stops the run for a file that could not be made, with the name and the system's reason.
+[[noreturn]] void stop_on(const std::string& path, int status) {
+  const bool system_error = status > 0 && status < io_unit_not_open;
+  fail(cannot_write_caption, path, ": ", system_error ? std::strerror(status) : "write error");
+}
+
+// Opens `unit` on `path` or stops the run.
+void open_or_stop(int unit, const std::string& path, const OpenSpec& spec) {
+  errno = 0;
+  if (const int status = open_unit(unit, path, spec); status != io_success) stop_on(path, status);
+}
+
+// Writes the bytes on a unit of their own under `role`; the status of the open, the write or
+// the close (a result stops the run instead).
+int write_text_record(const std::string& path, std::string_view bytes, FileRole role) {
+  const int unit = free_unit();
+  OpenSpec spec;
+  spec.status = FileStatus::replace;
+  spec.role = role;
+  if (!bytes.empty()) {
+    // One record of the whole text: its bytes go out exactly as given, line ends and all.
+    spec.access = FileAccess::direct;
+    spec.form = FileForm::unformatted;
+    spec.record_length = bytes.size();
+  }
+  errno = 0;
+  if (const int status = open_unit(unit, path, spec); status != io_success) return status;
+  if (!bytes.empty()) {
+    const int written = write_direct(unit, 1, std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (written != io_success) {
+      discard_unit(unit);
+      return written;
+    }
+  }
+  return close_unit(unit);
+}
+
+}  // namespace
+
+void write_result_text(const std::string& path, std::string_view bytes) {
+  const int status = write_text_record(path, bytes, FileRole::result);
+  if (status != io_success) stop_on(path, status);
+}
+
+bool write_whole_text(const std::string& path, std::string_view bytes) {
+  return write_text_record(path, bytes, FileRole::whole_file) == io_success;
+}
+
+void append_result_lines(const std::string& path, const std::vector<std::string>& lines) {
+  // A unit opened to append adds to its file whatever the file is: the run's own inputs are
+  // kept here.
+  refuse_replacing_run_input(path);
+  const int unit = free_unit();
+  OpenSpec spec;
+  spec.position = FilePosition::append;
+  spec.role = FileRole::log;
+  open_or_stop(unit, path, spec);
+  for (const std::string& line : lines) write_line(unit, line);
+  close_unit(unit);
+}
+
+void refuse_command_line_file(const std::string& path) {
+  std::vector<std::string> words;
+  for (int n = 1; n <= s_iargc(); ++n) words.emplace_back(significant_part(s_getarg(n)));
+  if (const std::string input = input_replaced_by(path, words); !input.empty()) {
+    fail(input_replaced_text(path, input));
+  }
+}
+
+}  // namespace pelmo
