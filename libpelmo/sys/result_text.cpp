@@ -10,8 +10,8 @@
 #include "sys/failure.hpp"        // for fail
 #include "sys/file_identity.hpp"  // for input_replaced_by, input_replaced_text
 #include "sys/fixed_text.hpp"     // for significant_part
-#include "sys/run_inputs.hpp"     // for refuse_replacing_run_input
-#include "sys/units.hpp"          // for open_unit, write_direct, write_line, close_unit
+#include "sys/run_inputs.hpp"     // for refuse_replacing_run_input, run_input_at
+#include "sys/units.hpp"          // for open_unit, write_direct, write_line, close_unit, say
 
 namespace pelmo {
 namespace {
@@ -68,6 +68,13 @@ void write_result_text(const std::string& path, std::string_view bytes) {
 }
 
 bool write_whole_text(const std::string& path, std::string_view bytes) {
+  // The callers are the desks' and the library's writers with statuses of their own: a name
+  // that leads to an input of the run is refused as a failed write, with the reason on the
+  // console, and the run goes on.
+  if (const std::string input = run_input_at(path); !input.empty()) {
+    say(input_replaced_text(path, input));
+    return false;
+  }
   return write_text_record(path, bytes, FileRole::whole_file) == io_success;
 }
 

@@ -15,7 +15,8 @@ namespace pelmo {
 // name and the reason.
 void write_result_text(const std::string& path, std::string_view bytes);
 // The same as a whole file (see FileRole::whole_file) for a caller that reports a failure
-// itself: false, with the old file (or none) left under the name, when it cannot be written.
+// itself: false, with the old file (or none) left under the name, when it cannot be written
+// or when the name leads to an input of the run (the refusal is said on the console).
 bool write_whole_text(const std::string& path, std::string_view bytes);
 // Adds `lines` to the end of the file `path` (made when it is missing), each with its line end.
 // A file the run read is not extended (the suite's refusal naming both files), and a write that
