@@ -186,6 +186,7 @@ class Monitor {
       e04mes(data_, failure_message(Outcome::failed, "OPEN COMMAND READ " + switch_file));
       return monitor_failure;
     }
+    run_file_ = switch_file;
     for (;;) {
       std::string line(command_length, ' ');
       {
@@ -253,7 +254,7 @@ class Monitor {
       }
       if (is_failure(outcome)) {
         e04mes(data_, failure_message(outcome, command.line));
-        if (data_.MODEE4 != interactive_mode) return monitor_failure;
+        if (data_.MODEE4 != interactive_mode || reading_run_file()) return monitor_failure;
         if (stacked) stack_.act("POP", line);
         if (data_.commands_from_terminal()) {
           clear();
@@ -275,10 +276,19 @@ class Monitor {
     stack_.act("CLEAR", blank);
   }
 
+  // True while the lines come from the command file the command line named: a command of it
+  // that fails fails the run, in interactive mode too (a file opened at the terminal is
+  // closed instead, and the terminal takes over).
+  bool reading_run_file() const {
+    return !run_file_.empty() && !data_.commands_from_terminal() &&
+           data_.command_file == run_file_;
+  }
+
   DataSet& data_;
   UserProblem& problem_;
   CommandStack stack_;
   detail::Session session_;
+  std::string run_file_;  // the command file the command line named, or blank
 };
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "sys/file_dialog.hpp"            // for asknamqw
 #include "sys/fixed_text.hpp"             // for significant_part
 #include "sys/format.hpp"                 // for write_formatted, format_text
-#include "sys/units.hpp"                  // for write_line, open_unit
+#include "sys/units.hpp"                  // for write_line, open_unit, cannot_write_caption
 
 namespace pelmo {
 
@@ -163,9 +163,15 @@ std::string atom_output_stem(const std::string& input, ProgramOption option) {
 }
 
 std::string atom_output_base(const std::string& stem) {
+  // A name the system cannot take (longer than its limit, say) is refused with its reason:
+  // every output name is as long as the first log's.
+  const std::string first_log = stem + "00.log";
+  std::error_code error;
+  if (!std::filesystem::exists(first_log, error) && error)
+    fail(cannot_write_caption, first_log, ": ", error.message());
   for (int number = 99; number >= 0; --number) {
-    const std::string digits = format_text("(I2.2)", {number});
-    if (!std::filesystem::exists(stem + digits + ".log")) continue;
+    const std::string log = stem + format_text("(I2.2)", {number}) + ".log";
+    if (!std::filesystem::exists(log, error)) continue;
     if (number == 99) fail(" Error -- No free run number: ", stem, "99.log exists ");
     return stem + format_text("(I2.2)", {number + 1});
   }

@@ -87,7 +87,8 @@ std::string atom_file_name_element(const std::string& path);
 // or "PDB" removed.
 std::string atom_output_stem(const std::string& input, ProgramOption option);
 // The output base name: the stem and the run number after the highest one whose log exists
-// (00 when none does); a stop when 99 is used up.
+// (00 when none does); a stop when 99 is used up, or when the system refuses the names (the
+// log's name and the reason).
 std::string atom_output_base(const std::string& stem);
 // Lists the output names of a model on the screen.
 void list_atom_output_names(const AtomProgramWords& words, const std::string& base,

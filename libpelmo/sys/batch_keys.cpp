@@ -14,7 +14,7 @@
 #include "sys/format.hpp"        // for format_text
 #include "sys/strings.hpp"       // for upcase
 #include "sys/sysinf.hpp"        // for sysinf
-#include "sys/units.hpp"         // for open_unit, close_unit
+#include "sys/units.hpp"         // for open_unit, close_unit, discard_unit
 
 namespace pelmo {
 namespace {
@@ -134,13 +134,18 @@ std::string log_name_of_key(std::string_view value) {
   return name;
 }
 
-RunLog::~RunLog() { close(); }
+// A run that stops keeps what reached its log; a normal end closes the log itself, so that a
+// failure to write its last lines stops the run with the file's name.
+RunLog::~RunLog() {
+  if (open_) discard_unit(unit_);
+}
 
 void RunLog::create(const std::string& path) {
   close();
   path_ = path;
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::log;
   const int status = open_unit(unit_, path_, spec);
   if (status != 0) fail(" Error opening log file ", path_, ": ", std::strerror(status));
   open_ = true;
@@ -150,6 +155,7 @@ void RunLog::reopen() {
   if (open_ || path_.empty()) return;
   OpenSpec spec;
   spec.position = FilePosition::append;
+  spec.role = FileRole::log;
   const int status = open_unit(unit_, path_, spec);
   if (status != 0) fail(" Error opening log file ", path_, ": ", std::strerror(status));
   open_ = true;
@@ -157,8 +163,8 @@ void RunLog::reopen() {
 
 void RunLog::close() {
   if (!open_) return;
-  close_unit(unit_);
   open_ = false;
+  close_unit(unit_);
 }
 
 }  // namespace pelmo

@@ -71,7 +71,8 @@ std::string log_name_of_key(std::string_view value);
 std::string log_beside(const std::string& input);
 
 // A log file on its unit: created from its start, then closed and opened again for appending
-// around each group of lines, so that a run stopped between them leaves a complete log.
+// around each group of lines, so that a run stopped between them leaves a complete log. A line
+// that cannot be written stops the run, naming the file and the reason (FileRole::log).
 class RunLog {
  public:
   explicit RunLog(int unit) : unit_(unit) {}

@@ -3,6 +3,7 @@
 // acceptance rule and the temperature schedule; the model, fit and raw-data fit files.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "annealing_steps.hpp"
 #include "goal.hpp"                        // for fit_intensity, penalty
@@ -15,7 +16,7 @@
 #include "sys/clock.hpp"                   // for cpusec
 #include "sys/failure.hpp"                 // for fail
 #include "sys/format.hpp"                  // for format_text, write_formatted
-#include "sys/units.hpp"                   // for open_unit
+#include "sys/units.hpp"                   // for open_unit, FileRole
 
 namespace pelmo::beadchain {
 namespace {
@@ -189,10 +190,12 @@ std::string factor_line(const Best& best) {
 
 }  // namespace
 
-void open_output(const std::string& name) {
+void open_output(const std::string& name, int unit) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(file_unit, name, spec) != 0) fail(" Error -- cannot write ", name);
+  spec.role = FileRole::result;
+  if (const int status = open_unit(unit, name, spec); status != 0)
+    fail(" Error -- cannot write ", name, ": ", std::strerror(status));
 }
 
 void open_model_file(const ChainRun& run, const std::string& step) {

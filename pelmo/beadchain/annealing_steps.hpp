@@ -46,8 +46,9 @@ void accept(ChainRun& run, Trial& t);
 // Moves the residues' centre to the origin, builds the shell, the waters and the intensity
 // again, and scores the model with the current penalties and a fit of the scale alone.
 Score recentred_score(ChainRun& run);
-// Opens an output file on unit 3 from its start.
-void open_output(const std::string& name);
+// Opens a result file on unit 3 (or another unit) from its start; it takes its name at the
+// close, and a write that fails stops the run with the name and the reason.
+void open_output(const std::string& name, int unit = file_unit);
 // Opens the model file <identificator>.pdb and writes its first lines: the project
 // description and the step line.
 void open_model_file(const ChainRun& run, const std::string& step);

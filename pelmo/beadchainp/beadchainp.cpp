@@ -19,7 +19,7 @@
 #include "sys/dialogue.hpp"                // for askdnum, askyon
 #include "sys/failure.hpp"                 // for fail
 #include "sys/format.hpp"                  // for format_text, write_formatted
-#include "sys/units.hpp"                   // for open_unit
+#include "sys/units.hpp"                   // for close_unit
 
 namespace pelmo::beadchain {
 namespace {
@@ -99,7 +99,7 @@ Score set_up_goal(ChainRun& run, DistributionState& d) {
 void write_step_files(const ChainRun& run, const DistributionState& d, const Best& best,
                       const std::string& step, const std::string& best_line, double temperature) {
   const std::string& id = run.settings.identificator;
-  if (open_unit(hst_unit, id + ".hst") != 0) fail(" Error -- cannot write ", id + ".hst");
+  open_output(id + ".hst", hst_unit);
   write_formatted(hst_unit, header_format,
                   {temperature, std::sqrt(best.score.r2), best.score.his, best.score.bnd,
                    best.score.dis, best.score.per});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "goal_function.hpp"               // for damani, damanz
 #include "report.hpp"                      // for to_both, real_to_both
@@ -26,7 +27,9 @@ std::string name_of(const BeadRun& run, std::string_view tail) {
 void open_output(const std::string& name) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(file_unit, name, spec) != 0) fail(" Error opening output file ", name);
+  spec.role = FileRole::result;
+  if (const int status = open_unit(file_unit, name, spec); status != 0)
+    fail(" Error opening output file ", name, ": ", std::strerror(status));
 }
 
 void line(std::string_view text) { write_line(file_unit, text); }

@@ -464,6 +464,8 @@ void run_dialogue(bool keep_models, const RunOptions& options) {
 // A switch run: nothing asked; the curve at order 15, s max 0.5 and 51 points.
 void run_switches(const CommandWords& words, const RunOptions& options) {
   RunSettings settings = read_switches(words);
+  // Every name is known here: an output over an input is refused before the marker is made.
+  if (const std::string refusal = output_refusal(settings); !refusal.empty()) fail(refusal);
   Construct construct;
   construct.residues = read_sequence(settings.sequence_file);
   read_domain_files(settings.domain_files, construct);

@@ -1,10 +1,11 @@
 // The question layout, the answer cleaning and the parsers of fastshape's dialogue.
 #include "util_dialogue.hpp"
 
+#include "sys/failure.hpp"   // for InputEnded
 #include "sys/format.hpp"    // for format_text, read_list_directed
 #include "sys/units.hpp"     // for read_line, write_line
 #include "util_case.hpp"     // for to_lower
-#include "util_die.hpp"      // for util_die, trim_trailing
+#include "util_die.hpp"      // for trim_trailing, trim_leading
 #include "util_getunit.hpp"  // for file_status
 
 namespace pelmo::fastshape {
@@ -105,9 +106,8 @@ std::string clean_answer(std::string_view line, std::size_t length,
 
 std::string read_answer(std::size_t length, std::optional<std::string_view> default_text) {
   std::string line;
-  if (read_line(console_input_unit, line) != 0) {
-    util_die("input error", "end of standard input at a question");
-  }
+  // The end of standard input at a question ends the run as in every dialogue of the suite.
+  if (read_line(console_input_unit, line) != 0) throw InputEnded();
   return clean_answer(line, length, default_text);
 }
 

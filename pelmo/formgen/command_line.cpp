@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "formgen.hpp"
-#include "sys/command_line.hpp"  // for r02twkv1_unix, longest_joined_line
+#include "sys/command_line.hpp"  // for r02twkv1_unix, join_command_arguments
 #include "sys/directory.hpp"     // for list_matching_files, delete_files
 #include "sys/failure.hpp"       // for Failure
 #include "sys/fixed_text.hpp"    // for significant_text
@@ -187,18 +187,24 @@ std::vector<std::string> component_arguments(const std::vector<std::string>& arg
   return names;
 }
 
-bool apply_command_line(const std::string& line, const std::string& date_text,
+bool apply_command_line(const std::vector<std::string>& arguments, const std::string& date_text,
                         RunSettings& settings) {
+  // The component names before the first keyword are taken as given (component_arguments):
+  // only the keywords and their values are split, so that a quote in a name is no boundary.
+  const auto first_key = std::find_if(arguments.begin(), arguments.end(), is_keyword_word);
+  const std::vector<std::string> keyword_part(first_key, arguments.end());
   std::vector<std::string> keys(max_command_words, std::string(longest_joined_line, ' ')),
       values = keys, words = keys;
   int key_count = 0, word_count = 0, status = 0;
-  r02twkv1_unix(line, " ,", "''\"\"", "= ", "/-", keys, values, key_count, words, word_count,
-                status);
-  if (status != -1) {
+  r02twkv1_unix(join_command_arguments(keyword_part, ArgumentQuoting::linux_build), " ,",
+                "''\"\"", "= ", "/-", keys, values, key_count, words, word_count, status);
+  if (status != -1 && !keyword_part.empty()) {
     write_usage();
     throw Failure("");
   }
   refuse_command_line_file(summary_file);
+  if (keyword_part.empty()) key_count = word_count = 0;
+  const std::string line = join_command_arguments(arguments, ArgumentQuoting::linux_build);
   append_summary({"", " Created by formgen v. 22 on " + date_text, "", " Batch: " + line});
   if (key_count > 0 && upper(trimmed(keys[0])).rfind("/H", 0) == 0) {
     write_usage();
@@ -207,8 +213,9 @@ bool apply_command_line(const std::string& line, const std::string& date_text,
   for (int i = 0; i < key_count; ++i)
     apply_keyword(i + 1, trimmed(keys[i]), values[i], settings);
   remove_list_file();
-  if (word_count > 0 && upper(trimmed(words[0])) == "ALL") {
-    if (word_count > 1) command_error({list_directed_text({unexpected_words})}, true);
+  if (!arguments.empty() && upper(arguments.front()) == "ALL") {
+    const auto plain_words = (first_key - arguments.begin()) + word_count;
+    if (plain_words > 1) command_error({list_directed_text({unexpected_words})}, true);
     settings.components = all_matches();
     check_component_count(settings.components.size(), true);
   }

@@ -8,7 +8,7 @@
 
 #include "sasdata/form_factor_file.hpp"  // for write_form_factor_file
 #include "sys/clock.hpp"                 // for f_date
-#include "sys/command_line.hpp"          // for s_iargc, s_getarg, s_getcl
+#include "sys/command_line.hpp"          // for s_iargc0, getargstr
 #include "sys/dialogue.hpp"              // for askinum, asknam
 #include "sys/failure.hpp"               // for Failure
 #include "sys/file_identity.hpp"         // for input_replaced_by
@@ -30,6 +30,7 @@ constexpr const char* introduction[] = {
 constexpr const char* enter_name_hint = "Enter *.pdb or *.dat file name  (with extension)";
 constexpr const char* no_such_file = "File does not exist, please reenter ";
 constexpr const char* too_many_components = " Error -- More than 50 components ";
+constexpr const char* no_components = " Error -- No components: no form-factor file is made ";
 constexpr const char* cannot_write = " Error -- Cannot write the form-factor file ";
 constexpr const char* output_is_input =
     " Error -- The form-factor file would replace an input of the run: ";
@@ -50,11 +51,11 @@ void fill_system_block() {
   block.helpFile = help;
 }
 
-// The command-line arguments one by one, each whole.
+// The command-line arguments one by one, each whole and as given (a quote is part of a name).
 std::vector<std::string> command_arguments() {
   std::vector<std::string> arguments;
-  const int count = s_iargc();
-  for (int i = 1; i <= count; ++i) arguments.push_back(trimmed(s_getarg(i, longest_joined_line)));
+  const int count = s_iargc0();
+  for (int i = 1; i <= count; ++i) arguments.push_back(trimmed(getargstr(i, longest_joined_line)));
   return arguments;
 }
 
@@ -73,6 +74,12 @@ void echo_settings(const RunSettings& settings) {
   write_list_directed(screen, {"fNameSgrid=", trimmed(settings.grid_file)});
 }
 
+// A run without components has nothing to write: it fails, and no file is made.
+[[noreturn]] void refuse_no_components() {
+  say_list(no_components);
+  throw Failure("");
+}
+
 // The dialogue's count and output name.
 void ask_count_and_output(RunSettings& settings) {
   int count = 0;
@@ -81,6 +88,7 @@ void ask_count_and_output(RunSettings& settings) {
     say_list(too_many_components);
     throw Failure("");
   }
+  if (count <= 0) refuse_no_components();
   settings.components.assign(std::max(count, 0), std::string());
   std::string name = settings.output;
   name.resize(std::max(name_field, name.size()), ' ');
@@ -164,7 +172,8 @@ void run_formgen() {
       return;
     }
     settings.components = component_arguments(arguments);
-    if (!apply_command_line(trimmed(s_getcl()), date_text, settings)) return;
+    if (!apply_command_line(arguments, date_text, settings)) return;
+    if (settings.components.empty()) refuse_no_components();
   }
   echo_settings(settings);
   if (!settings.interactive) refuse_output_over_an_input(settings);

@@ -36,12 +36,14 @@ const std::vector<std::string>& usage_lines();
 // messages (the first stops the run, the second adds nothing).
 std::vector<std::string> component_arguments(const std::vector<std::string>& arguments);
 
-// Splits the joined command line into keywords and plain words and sets the run from them:
+// Splits the arguments from the first keyword on into keywords, values and plain words and
+// sets the run from them (the names before are the components, taken as given):
 // the usage text for /H first (returns false: the run ends), the keyword errors and ALL with
 // further words written to the summary file and the screen (the run stops, status 1). ALL
 // replaces the component list by the listing of its patterns, kept in formgen_inp.lst.
-// The summary record (the date text and the line) is written before the keywords are taken.
-bool apply_command_line(const std::string& line, const std::string& date_text,
+// The summary record (the date text and the joined line) is written before the keywords are
+// taken.
+bool apply_command_line(const std::vector<std::string>& arguments, const std::string& date_text,
                         RunSettings& settings);
 // Writes the usage text on the screen, one list-directed line each.
 void write_usage();

@@ -243,6 +243,8 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
   }
   const std::string name = options.output ? *options.output : "standard output";
   if (!output_written(results, name, err)) return 1;
+  // A failed run leaves no result file: the temporary goes, and an earlier file stays.
+  if (status != 0) return status;
   // The results stand under their name only once the closed file is renamed there.
   if (file && !file->close()) {
     err << "Error: " << name << ": " << system_error_text("write error") << "\n";

@@ -8,7 +8,7 @@
 #include "sasdata/amplitude_files.hpp"   // for loflms, ShapeCoefficients
 #include "sasdata/body_files.hpp"        // for write_envelope_sld
 #include "sasdata/multipole_tables.hpp"  // for cfact
-#include "sys/command_line.hpp"          // for s_iargc, s_getarg
+#include "sys/command_line.hpp"          // for s_iargc0, getargstr
 #include "sys/dialogue.hpp"              // for asknam
 #include "sys/environment.hpp"           // for s_getenv
 #include "sys/failure.hpp"               // for fail
@@ -33,7 +33,8 @@ const char* const banner[] = {
     " Revision 07/22/99"};
 
 std::string input_file_name() {
-  if (s_iargc() >= 1) return significant_text(s_getarg(1));
+  // The name as given: a quote or a blank in it is part of the name.
+  if (s_iargc0() >= 1) return significant_text(getargstr(1, name_field));
   std::string name(name_field, ' ');
   while (significant_text(name).empty()) asknam(file_question, "flm", name);
   return significant_text(name);
@@ -58,7 +59,10 @@ std::string output_name(const std::string& input) {
 std::string companion_path(const std::string& pelmo, int grid) {
   std::string order = std::to_string(grid % 100);
   if (order.size() < 2) order = "0" + order;
-  return pelmo + "fib" + order + ".ph";
+  // A suite directory named without its closing separator still leads into the directory.
+  std::string folder = pelmo;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + "fib" + order + ".ph";
 }
 
 void run_hullgen() {

@@ -53,7 +53,8 @@ std::vector<std::array<double, 3>> hullxyz(const HullTables& t, std::span<const 
 // The output name: the NAME field of the input (a FAT32 name, "/" also separating directories)
 // with ".sld".
 std::string output_name(const std::string& input);
-// The companion point-file path: PELMO unchanged, then "fib" and the two-digit order, ".ph".
+// The companion point-file path: PELMO (a "/" added when it does not end in a separator),
+// then "fib" and the two-digit order, ".ph".
 std::string companion_path(const std::string& pelmo, int grid);
 
 // The whole run on the process's command line.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "num/sorting.hpp"                // for locate, minmax
@@ -299,9 +300,12 @@ void write_output(const std::string& title, const CommonGrid& grid,
       say(input_replaced_text(name, input));
       continue;
     }
-    if (open_unit(output_unit, name, {.status = FileStatus::replace, .role = FileRole::result}) !=
-        0) {
-      continue;
+    // A table that cannot be made (a folder where nothing may be written) stops the run with
+    // the reason, as a table that cannot be written whole does.
+    if (const int status =
+            open_unit(output_unit, name, {.status = FileStatus::replace, .role = FileRole::result});
+        status != 0) {
+      fail(cannot_write_caption, name, ": ", std::strerror(status));
     }
     for (const std::string& line :
          joined_table(title, grid, scales, significant_text(scaled) != "N")) {

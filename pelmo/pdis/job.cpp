@@ -119,10 +119,8 @@ void open_result_file(ParameterTable& table, ProgramState& state, int unit, cons
     spec.status = FileStatus::replace;
     spec.role = FileRole::result;
     spec.failure_caption = cannot_write_result_caption;
-    if (open_unit(unit, name, spec) != io_success) {
-      invalid = 1;
-      continue;
-    }
+    if (const int status = open_unit(unit, name, spec); status != io_success)
+      fail(cannot_write_result_caption, name, ": ", std::strerror(status));
     state.output_name = name;
     return;
   }
@@ -293,8 +291,8 @@ Kernel job_kernel(ParameterTable& table, ProgramState& state, const Runs& runs,
         const std::string name(trimmed_text(table.ctable("KERNEL", invalid_name)));
         StoredKernel stored{kernel.settings.job_type, kernel.settings.grid, kernel.a,
                             kernel.tables.back(), kernel.settings.rad56};
-        if (!name.empty() && !replaces_job_file(name, runs, table, state) &&
-            write_kernel_file(name, stored)) {
+        if (!name.empty() && !replaces_job_file(name, runs, table, state)) {
+          write_kernel_file(name, stored);
           state.kernel_name = name;
           break;
         }

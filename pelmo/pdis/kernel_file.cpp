@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "grid_questions.hpp"  // for warn_dmax_smin, report_zero_conditions
+#include "sys/failure.hpp"  // for fail
 #include "sys/format.hpp"  // for write_formatted, read_formatted, read_list_directed
 #include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"   // for unformatted records
@@ -126,12 +127,13 @@ std::optional<StoredKernel> read_kernel_records(int rows) {
 
 }  // namespace
 
-bool write_kernel_file(const std::string& path, const StoredKernel& kernel) {
+void write_kernel_file(const std::string& path, const StoredKernel& kernel) {
   OpenSpec spec;
-  spec.status = FileStatus::unknown;
+  spec.status = FileStatus::replace;
   spec.form = FileForm::unformatted;
-  if (open_unit(kernel_unit, path, spec) != io_success) return false;
-  UnitCloser closer;
+  spec.role = FileRole::result;
+  if (const int status = open_unit(kernel_unit, path, spec); status != io_success)
+    fail(cannot_write_caption, path, ": ", std::strerror(status));
   const RealSpaceGrid& grid = kernel.grid;
   const auto count = static_cast<std::int32_t>(kernel.matrix.size());
   RecordWriter matrix_record;
@@ -150,14 +152,14 @@ bool write_kernel_file(const std::string& path, const StoredKernel& kernel) {
   table_record.put(static_cast<std::int32_t>(kernel.table.power));
   table_record.put(kernel.table.step);
   table_record.put(kernel.table.inverse_step);
-  if (write_unformatted(kernel_unit, matrix_record.bytes()) != io_success) return false;
-  if (write_unformatted(kernel_unit, table_record.bytes()) != io_success) return false;
+  write_unformatted(kernel_unit, matrix_record.bytes());
+  write_unformatted(kernel_unit, table_record.bytes());
   if (has_rad56(kernel.job_type)) {
     RecordWriter shape_record;
     shape_record.put(kernel.rad56);
-    if (write_unformatted(kernel_unit, shape_record.bytes()) != io_success) return false;
+    write_unformatted(kernel_unit, shape_record.bytes());
   }
-  return close_unit(kernel_unit) == io_success;
+  close_unit(kernel_unit);
 }
 
 std::optional<StoredKernel> read_kernel_file(const std::string& path, int rows) {

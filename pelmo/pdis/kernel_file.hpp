@@ -24,8 +24,9 @@ struct StoredKernel {
 
 inline constexpr std::string_view kernel_read_error_text = " Error reading the kernel file !";
 
-// Writes the three records; false when the file cannot be written.
-bool write_kernel_file(const std::string& path, const StoredKernel& kernel);
+// Writes the three records as a result file, which takes its name only when it is whole; a
+// file that cannot be made or written stops the run with the name and the reason.
+void write_kernel_file(const std::string& path, const StoredKernel& kernel);
 // Reads a kernel file for a job with `rows` data points: the stored element count must equal
 // NU·rows (NU from the stored grid) and NU at most 101 unknowns, the stored table length 2..2500.
 // Nothing is returned for a file that cannot be opened or read, or breaks these limits.

@@ -1,9 +1,12 @@
 // Screen and log lines through the library's caption writers and the record layer.
 #include "settings_lines.hpp"
 
+#include <cstring>
+
 #include "sys/captions.hpp"       // for outcstr, outinum, outdnum
+#include "sys/failure.hpp"        // for fail
 #include "sys/number_format.hpp"  // for r02i2c1
-#include "sys/units.hpp"          // for open_unit, close_unit, write_line
+#include "sys/units.hpp"          // for open_unit, close_unit, discard_unit, write_line
 
 namespace pelmo::rigidfit {
 namespace {
@@ -27,13 +30,20 @@ void RunReport::open_log(const std::string& name, bool append) {
   OpenSpec spec;
   spec.status = append ? FileStatus::unknown : FileStatus::replace;
   spec.position = append ? FilePosition::append : FilePosition::rewind;
-  log_open_ = open_unit(log_unit, name, spec) == io_success;
+  spec.role = FileRole::log;
+  if (const int status = open_unit(log_unit, name, spec); status != io_success)
+    fail(cannot_write_caption, name, ": ", std::strerror(status));
+  log_open_ = true;
 }
 
 bool RunReport::close_log() {
   if (!log_open_) return true;
   log_open_ = false;
   return close_unit(log_unit) == io_success;
+}
+
+RunReport::~RunReport() {
+  if (log_open_) discard_unit(log_unit);
 }
 
 void RunReport::line(To to, std::string_view text) {

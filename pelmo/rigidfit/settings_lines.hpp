@@ -18,17 +18,18 @@ inline constexpr int log_unit = 21;
 enum class To { screen, log, both };
 
 // The screen and the log of a run. The log is created anew at its first opening and later
-// reopened for appending; lines meant for it while it is closed are dropped.
+// reopened for appending; lines meant for it while it is closed are dropped. A log that cannot
+// be opened or written stops the run, naming the file and the reason (FileRole::log).
 class RunReport {
  public:
   RunReport() = default;
-  // A run that ends early (a stop, the end of input) still leaves its log whole.
-  ~RunReport() { close_log(); }
+  // A run that ends early (a stop, the end of input) keeps the lines that reached its log.
+  ~RunReport();
   RunReport(const RunReport&) = delete;
   RunReport& operator=(const RunReport&) = delete;
   // Opens the log file (anew, or for appending).
   void open_log(const std::string& name, bool append);
-  // Closes the log; false when what it held could not be written.
+  // Closes the log (a log that cannot be written whole stops the run).
   bool close_log();
   bool log_open() const { return log_open_; }
 

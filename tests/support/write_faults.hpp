@@ -1,7 +1,8 @@
 // Writes that fail, as a user meets them: a program run whose files may not grow past a size
 // (RLIMIT_FSIZE binds root too, where a read-only folder does not; SIGXFSZ is ignored so that
-// the write fails with EFBIG instead of killing the program), and a picture of a folder's files
-// to show that a failed run changed none of them and left no temporary behind.
+// the write fails with EFBIG instead of killing the program), a run in a read-only folder (as
+// an unprivileged user when the test is root), and a picture of a folder's files to show that
+// a failed run changed none of them and left no temporary behind.
 #pragma once
 
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "subprocess.hpp"  // for ProcessRun
@@ -115,6 +117,39 @@ inline ProcessRun run_with_file_size_limit(const std::string& program,
   if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
     run.exit_status = WEXITSTATUS(wait_status);
   }
+  return run;
+}
+
+// Runs `program` with `arguments` and `input` in the working folder made read-only for the run:
+// as the unprivileged user nobody when the test runs as root (root ignores permissions), the
+// folders above it opened to others for the run. The folder's permissions come back after it.
+inline ProcessRun run_in_read_only_folder(const std::string& program,
+                                          const std::vector<std::string>& arguments,
+                                          const std::string& input = "") {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<fs::path, fs::perms>> opened;
+  const fs::path folder = fs::current_path();
+  for (fs::path p = folder.parent_path(); p != p.root_path(); p = p.parent_path()) {
+    const fs::perms old = fs::status(p).permissions();
+    if ((old & fs::perms::others_exec) == fs::perms::none) {
+      opened.push_back({p, old});
+      fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    }
+  }
+  const fs::perms old = fs::status(folder).permissions();
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
+                              fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> words = arguments;
+  std::string started = program;
+  if (geteuid() == 0) {
+    words = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    started = "/usr/bin/setpriv";
+  }
+  const ProcessRun run = run_process(started, words, {input});
+  fs::permissions(folder, old);
+  for (const auto& [p, perms] : opened) fs::permissions(p, perms);
   return run;
 }
 

@@ -197,6 +197,32 @@ TEST_F(PackageRun, RawBytesOfACommandFileShowAsQuestionMarks) {
   for (char c : r.output) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << static_cast<int>(c);
 }
 
+TEST_F(PackageRun, AFailedCommandOfTheNamedCommandFileFailsTheRun) {
+  // The command file of the command line is the run, in interactive mode too: a line it holds
+  // that is no command (the bytes of a program, an unknown word) fails the run instead of
+  // handing the run to the terminal, whose end of input would end it normally.
+  struct Case {
+    std::string what, commands, message;
+  };
+  std::string program_bytes(8, '\0');
+  std::ifstream(std::string(PELMO_PROGRAM_DIR) + "/bodymix", std::ios::binary)
+      .read(program_bytes.data(), 8);
+  const std::vector<Case> cases = {
+      {"the first bytes of a program", program_bytes + "\n", " ILLEGAL COMMAND: \"?ELF"},
+      {"an unknown word", "BOGUS\nEXIT\n", " ILLEGAL COMMAND: \"BOGUS\"\n"},
+  };
+  for (const Case& c : cases) {
+    testing::write_text("run.cmd", c.commands);
+    const auto before = testing::folder_files();
+    const testing::ProcessRun r = run({"/cmd=run.cmd"});
+    EXPECT_EQ(r.exit_status, 1) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Normal termination"), std::string::npos) << c.what;
+    EXPECT_NE(r.output.find(" E4MAIN -E- FAILURE TERMINATION"), std::string::npos) << c.what;
+    testing::expect_files_kept(before, {}, c.what);
+  }
+}
+
 // One ellipsoid phase on the measured lysozyme curve; the parameter line of a is row 8.
 std::string ellipsoid_answers(const std::string& a_line) {
   return "Lysozyme\nmeasured\ntest\n1\n0.01\nELLIPSOID\n1 1 1\n" + a_line +

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sys/failure.hpp"
 #include "sys/units.hpp"
 #include "util_dialogue.hpp"
 #include "util_die.hpp"
@@ -77,12 +78,8 @@ TEST(FastshapeAnswers, QuestionsShowTheirDefaultsAndEndOfInputStops) {
   EXPECT_NE(screen.find("Temperature schedule factor? [0.0-1.0) (default: 0.950) ...."),
             std::string::npos);
   EXPECT_NE(screen.find("Looseness? (default: 0.100E-02) "), std::string::npos);
-  try {
-    ask_plain("Name of the pdis file?");
-    FAIL() << "no stop at the end of the input";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), " input error: end of standard input at a question");
-  }
+  // The end of the input at a question ends the run as every dialogue does (status 0).
+  EXPECT_THROW(ask_plain("Name of the pdis file?"), InputEnded);
 }
 
 TEST(FastshapeAnswers, RealTextsHaveThreeSignificantDigits) {

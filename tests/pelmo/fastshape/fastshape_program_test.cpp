@@ -272,10 +272,10 @@ TEST(FastshapeProgram, StopsAndNormalEnds) {
   const auto missing = pelmo::testing::run_process(program, {"/nonexistent/data.out"});
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.output, " /nonexistent/data.out: no such file or directory or not readable\n");
-  // End of input at a question is an input error.
+  // End of input at a question ends the run with status 0, as in every dialogue of the suite.
   const auto ended = pelmo::testing::run_process(program, {}, {""});
-  EXPECT_EQ(ended.exit_status, 1);
-  EXPECT_NE(ended.output.find(" input error: end of standard input at a question"), std::string::npos);
+  EXPECT_EQ(ended.exit_status, 0) << ended.output;
+  EXPECT_NE(ended.output.find("PDIS output file?"), std::string::npos) << ended.output;
 }
 
 }  // namespace

@@ -314,17 +314,21 @@ TEST_F(FormgenProgram, NsAbove256GivesTheCapAndPdisErrorsStop) {
 }
 
 TEST_F(FormgenProgram, DialogueWithNoAndOneComponent) {
+  // No component: nothing to make, the run fails and writes no file.
   auto run = this->run({}, "\n\n");
-  ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(run.exit_status, 1) << run.output;
   EXPECT_EQ(run.output.substr(0, 44), " See Usage in the batch mode: formgen /help\n");
   EXPECT_NE(run.output.find(" FOrmgen calculates formfactor file\n"), std::string::npos);
-  EXPECT_NE(run.output.find(" Nff=           0\n"), std::string::npos);
-  EXPECT_EQ(run.output.find("FFName="), std::string::npos) << "batch mode only";
-  EXPECT_EQ(file_contents("ff.dat"), "FormFactor file for FRACFIT created from:\n");
+  EXPECT_NE(run.output.find("  Error -- No components: no form-factor file is made \n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists("ff.dat"));
   // One curve, a missing name first, the unit asked per file; the output name gets .dat.
   write_guinier_curve("g.dat", 15);
   run = this->run({}, "1\nout1\nnothere.dat\ng.dat\n2\n");
   ASSERT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find(" Nff=           1\n"), std::string::npos);
+  EXPECT_EQ(run.output.find("FFName="), std::string::npos) << "batch mode only";
   EXPECT_NE(run.output.find(" File does not exist, please reenter \n"), std::string::npos);
   EXPECT_NE(run.output.find(" Component N=           1  was taken from g.dat\n"),
             std::string::npos)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -256,18 +257,23 @@ TEST(GuinfitProgram, CurvesOutOfOrderOrWithNonFiniteRows) {
 }
 
 TEST(GuinfitProgram, OutputFiles) {
-  // The layout follows the output name; the standard output stays empty.
+  // A run that fails (a data file missing or without data) makes no output file and leaves
+  // an earlier one as it was; the standard output stays empty.
+  std::filesystem::remove("files_result.csv");
   const Outcome csv = run("files_csv", {"-o", "files_result.csv", "no_such_curve.dat"});
   EXPECT_EQ(csv.status, 1);
   EXPECT_EQ(csv.out, "");
-  EXPECT_EQ(file_text("files_result.csv"),
-            "File,Rg,Rg StDev,I(0),I(0) StDev,First point,Last point,Quality,Aggregated\n"
-            "no_such_curve.dat,nan,nan,nan,nan,0,-1,0,0\n");
+  EXPECT_FALSE(std::filesystem::exists("files_result.csv"));
+  std::ofstream("files_result.csv") << "earlier\n";
   const Outcome ssv =
       run("files_ssv", {"-o", "files_result.csv", "-f", "ssv", data_dir + "/five_columns.dat"});
   EXPECT_EQ(ssv.status, 1);  // the file holds no data
-  EXPECT_EQ(file_text("files_result.csv"),
-            "nan nan nan nan 0 -1 0 0 " + data_dir + "/five_columns.dat\n");
+  EXPECT_EQ(file_text("files_result.csv"), "earlier\n");
+  // The layout follows the output name.
+  const Outcome layout = run("files_layout", {"-o", "files_result.csv", good_curve()});
+  EXPECT_EQ(layout.status, 0);
+  EXPECT_EQ(layout.out, "");
+  EXPECT_EQ(file_text("files_result.csv").substr(0, 17), "File,Rg,Rg StDev,");
 
   // xml is refused before the output file is touched: an existing file keeps its content.
   for (const std::vector<std::string>& arguments :

@@ -78,6 +78,7 @@ TEST(HullgenNames, OutputAndCompanion) {
   EXPECT_EQ(companion_path("C:\\suite\\", 14), "C:\\suite\\fib14.ph");
   EXPECT_EQ(companion_path("", 14), "fib14.ph");
   EXPECT_EQ(companion_path("/opt/pelmo/", 5), "/opt/pelmo/fib05.ph");
+  EXPECT_EQ(companion_path("/opt/pelmo", 14), "/opt/pelmo/fib14.ph");
 }
 
 }  // namespace

@@ -163,6 +163,27 @@ TEST_F(MultiplotProgram, AnOutputNameThatLeadsToAnInputIsRefused) {
   }
 }
 
+TEST_F(MultiplotProgram, AFolderWhereNoTableMayBeMadeStopsTheRunWithTheReason) {
+  write_straight_pair();
+  const auto before = pelmo::testing::folder_files();
+  // Plotted and without the plot: the name is not asked again, the run stops naming the file.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"run.con"}, std::vector<std::string>{"run.con", "-2", "A"}}) {
+    const std::string answers = arguments.size() == 1 ? plotted_run_answers() : "out.dat\n";
+    const auto run = pelmo::testing::run_in_read_only_folder(
+        std::string(PELMO_PROGRAM_DIR) + "/multiplot", arguments, answers);
+    const std::string where = arguments.size() == 1 ? "plotted" : "no plot";
+    EXPECT_EQ(run.exit_status, 1) << where << "\n" << run.output;
+    EXPECT_NE(run.output.find(" --F- Cannot write the file out.dat: Permission denied"),
+              std::string::npos)
+        << where << "\n" << run.output;
+    const std::string question = "Output File Name";
+    EXPECT_EQ(run.output.find(question, run.output.find(question) + 1), std::string::npos)
+        << where << ": asked again\n" << run.output;
+    EXPECT_EQ(pelmo::testing::folder_files(), before) << where;
+  }
+}
+
 TEST_F(MultiplotProgram, JoinedTableByteForByte) {
   write_straight_pair();
   // The end abscissae move inward by 1e-5 of the neighbouring interval (1 → 1.00001,

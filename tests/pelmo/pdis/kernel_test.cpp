@@ -183,7 +183,7 @@ TEST(KernelFile, RoundTripForEveryRecordLayout) {
   for (int job_type : {0, 2, 6}) {
     const std::string path = "kernel-round-trip-" + std::to_string(job_type) + ".bin";
     const StoredKernel kernel = sample_kernel(job_type, 7);
-    ASSERT_TRUE(write_kernel_file(path, kernel));
+    write_kernel_file(path, kernel);
     const auto read = read_kernel_file(path, 7);
     ASSERT_TRUE(read.has_value()) << job_type;
     EXPECT_EQ(read->job_type, job_type);
@@ -208,7 +208,7 @@ TEST(KernelFile, RoundTripForEveryRecordLayout) {
 
 TEST(KernelFile, Refusals) {
   const std::string path = "kernel-refusals.bin";
-  ASSERT_TRUE(write_kernel_file(path, sample_kernel(0, 7)));
+  write_kernel_file(path, sample_kernel(0, 7));
   EXPECT_FALSE(read_kernel_file(path, 8).has_value());  // NU·N of another job
   EXPECT_FALSE(read_kernel_file("no-such-kernel.bin", 7).has_value());
   // A file cut inside its second record.
@@ -220,7 +220,7 @@ TEST(KernelFile, Refusals) {
   EXPECT_FALSE(read_kernel_file(path, 7).has_value());
   StoredKernel wrong = sample_kernel(0, 7);
   wrong.matrix.pop_back();
-  ASSERT_TRUE(write_kernel_file(path, wrong));
+  write_kernel_file(path, wrong);
   EXPECT_FALSE(read_kernel_file(path, 7).has_value());
   // A table step or reciprocal step that is not positive: the interpolation would read before
   // the table (found by the kernel-file fuzz target with 1/h = -10).
@@ -229,7 +229,7 @@ TEST(KernelFile, Refusals) {
     StoredKernel bad_step = sample_kernel(0, 7);
     bad_step.table.step = step;
     bad_step.table.inverse_step = inverse;
-    ASSERT_TRUE(write_kernel_file(path, bad_step));
+    write_kernel_file(path, bad_step);
     EXPECT_FALSE(read_kernel_file(path, 7).has_value()) << step << " " << inverse;
   }
   std::filesystem::remove(path);
@@ -325,7 +325,7 @@ TEST(KernelFile, ReuseReportsTheStoredJobOrRefusesIt) {
   kernel.grid.fmin = end_fixed;
   kernel.grid.fmax = end_fixed;
   kernel.matrix.resize(static_cast<std::size_t>(kernel.grid.unknowns()) * 7);
-  ASSERT_TRUE(write_kernel_file(path, kernel));
+  write_kernel_file(path, kernel);
   std::optional<StoredKernel> reused;
   const std::string text = pelmo::testing::console_text_of(
       [&] { reused = reuse_kernel_file(path, 7, 0.05, pelmo::console_output_unit); });
