@@ -28,6 +28,14 @@ int exit_status_of(const std::function<void()>& body, std::string_view out_of_me
     }
   } catch (const InputEnded&) {
     status = 0;
+    // The end of the input ends the run as a success, with its logs whole: a log that cannot
+    // be written whole fails it all the same.
+    try {
+      close_log_units();
+    } catch (const Failure& failure) {
+      write_line(console_output_unit, failure.what());
+      status = 1;
+    }
   } catch (const Failure& failure) {
     std::string_view text = failure.what();
     if (!text.empty()) write_line(console_output_unit, text);

@@ -502,6 +502,14 @@ void discard_unit(int unit) noexcept { unit_table().erase(unit); }
 
 void discard_open_units() { unit_table().clear(); }
 
+void close_log_units() {
+  std::vector<int> logs;
+  for (const auto& [unit, file] : unit_table()) {
+    if (file->spec.role == FileRole::log) logs.push_back(unit);
+  }
+  for (const int unit : logs) close_unit(unit);
+}
+
 bool unit_is_open(int unit) { return is_console(unit) || find_unit(unit) != nullptr; }
 
 std::string unit_file_name(int unit) {

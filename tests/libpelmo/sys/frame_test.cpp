@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -110,6 +111,30 @@ TEST(ProgramFrame, ExitStatuses) {
   EXPECT_EQ(exit_status_of([] { throw InputEnded(); }), 0);
   EXPECT_EQ(exit_status_of([] { fail(" FATAL ERROR"); }), 1);
   EXPECT_EQ(out.str(), " FATAL ERROR\n");
+}
+
+// A run that ends at the end of its input keeps its logs whole: one that cannot be written
+// whole fails the run, as at a normal end.
+TEST(ProgramFrame, EndOfInputClosesTheLogsChecked) {
+  std::istringstream in;
+  std::ostringstream out;
+  ConsoleRedirect redirect(in, out);
+  const auto log_then_end = [](const std::string& name) {
+    return [name] {
+      if (open_unit(71, name, {.role = FileRole::log}) != 0) fail(" no log");
+      write_line(71, "=== run started");
+      throw InputEnded();
+    };
+  };
+  EXPECT_EQ(exit_status_of(log_then_end("/dev/full")), 1);
+  EXPECT_EQ(out.str(), " --F- Cannot write the file /dev/full: No space left on device\n");
+  EXPECT_EQ(exit_status_of(log_then_end("frame_run.log")), 0);
+  std::ifstream log("frame_run.log");
+  std::string line;
+  EXPECT_TRUE(std::getline(log, line));
+  EXPECT_EQ(line, "=== run started");
+  log.close();
+  std::remove("frame_run.log");
 }
 
 // An allocation that cannot be met ends the run like a fatal stop, with the program's own
