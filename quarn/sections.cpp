@@ -1,6 +1,7 @@
 // Sections along a line: t(k) = (k0 + k - 1)·s, k0 = -(m div 2), s = w/(m - 1), so that an odd
-// m runs from -w/2 to w/2 with the current point in the middle. The plotter is started with an
-// argument vector and waited for; when it is absent its status is ignored and the file stays.
+// m runs from -w/2 to w/2 with the current point in the middle. The plotter, found by the
+// suite rule, is started with an argument vector and waited for; when it is absent its status
+// is ignored and the file stays.
 #include "quarn/sections.hpp"
 
 #include <algorithm>
@@ -25,7 +26,7 @@
 #include "sys/line_input.hpp"          // for i05rsl
 #include "sys/messages.hpp"            // for i05mes
 #include "sys/number_text.hpp"         // for r02c2i1, r02c2r1
-#include "sys/shell.hpp"               // for run_program_vector
+#include "sys/shell.hpp"               // for find_suite_program, run_program_vector
 #include "sys/units.hpp"               // for open_unit, write_line, close_unit
 
 namespace pelmo::quarn {
@@ -94,8 +95,12 @@ void unit_vector(std::span<double> d, int n, int i) {
 
 void start_plotter(const std::string& file) {
   std::string error;
-  // The plotter's status is kept by nobody: a missing plotter leaves the file for later.
-  (void)run_program_vector({std::string(plotter), std::string(plot_key), file}, error);
+  // The suite's plotter, found by the suite rule. Its status is kept by nobody: a missing
+  // plotter leaves the file for later.
+  const std::string found = find_suite_program(std::string(plotter), {});
+  (void)run_program_vector({found.empty() ? std::string(plotter) : found, std::string(plot_key),
+                            file},
+                           error);
 }
 
 }  // namespace

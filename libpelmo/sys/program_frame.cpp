@@ -8,6 +8,7 @@
 #include "sys/exhausted_memory.hpp"  // for ends_in_exhausted_memory
 #include "sys/failure.hpp"
 #include "sys/output_check.hpp"  // for output_written
+#include "sys/run_scratch.hpp"   // for remove_run_scratch
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
@@ -43,6 +44,8 @@ int exit_status_of(const std::function<void()>& body, std::string_view out_of_me
   }
   // After an early end, a result the run had not finished goes, temporary and all.
   discard_open_units();
+  // The run's scratch files go at every end; none of them is a result.
+  remove_run_scratch();
   if (!output_written(console_out(), "standard output", console_err())) status = 1;
   return status;
 }

@@ -3,9 +3,13 @@
 // through an atomic state.
 #include "sys/run_cleanup.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -41,8 +45,50 @@ bool holds_no_byte(const char* path) {
   return ::lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
 }
 
-// Async-signal-safe: lstat, unlink and rmdir only. The files go first, so that a scratch
-// folder is empty when its turn comes.
+#ifdef __linux__
+// One entry of the kernel's directory listing (getdents64), which the C library does not
+// declare.
+struct DirectoryEntry {
+  ino64_t inode;
+  off64_t next;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+bool is_dot_entry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Removes the files directly inside a folder with open, getdents64, unlinkat and close, all
+// async-signal-safe. The listing is read again while a pass removed something, since removing
+// entries while listing them may let the kernel skip some.
+void remove_files_in(const char* folder) noexcept {
+  const int directory = ::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (directory < 0) return;
+  alignas(8) char buffer[4096];
+  for (int pass = 0; pass < 8; ++pass) {
+    bool removed = false;
+    ::lseek(directory, 0, SEEK_SET);
+    long length = 0;
+    while ((length = ::syscall(SYS_getdents64, directory, buffer, sizeof buffer)) > 0) {
+      for (long at = 0; at < length;) {
+        const auto* entry = reinterpret_cast<const DirectoryEntry*>(buffer + at);
+        at += entry->length;
+        if (is_dot_entry(entry->name)) continue;
+        if (::unlinkat(directory, entry->name, 0) == 0) removed = true;
+      }
+    }
+    if (!removed) break;
+  }
+  ::close(directory);
+}
+#else
+void remove_files_in(const char*) noexcept {}
+#endif
+
+// Async-signal-safe: lstat, unlink, rmdir and the folder listing of remove_files_in only. The
+// files go first, so that a scratch folder is empty when its turn comes.
 void remove_registered_paths() noexcept {
   for (Slot& slot : slots()) {
     if (slot.state.load(std::memory_order_acquire) != ready_slot) continue;
@@ -53,7 +99,10 @@ void remove_registered_paths() noexcept {
   }
   for (Slot& slot : slots()) {
     if (slot.state.load(std::memory_order_acquire) != ready_slot) continue;
-    if (slot.how == InterruptCleanup::remove_folder) ::rmdir(slot.path);
+    if (slot.how == InterruptCleanup::scratch_folder) remove_files_in(slot.path);
+    if (slot.how == InterruptCleanup::remove_folder ||
+        slot.how == InterruptCleanup::scratch_folder)
+      ::rmdir(slot.path);
   }
 }
 

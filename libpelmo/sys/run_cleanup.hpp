@@ -13,7 +13,8 @@ namespace pelmo {
 enum class InterruptCleanup {
   remove,           // a temporary or a scratch file: always removed
   remove_if_empty,  // a log the run made: removed only while it holds no byte
-  remove_folder     // a scratch folder of the run: removed (when empty) after the files
+  remove_folder,    // a scratch folder of the run: removed (when empty) after the files
+  scratch_folder    // the run's own scratch folder: every file in it, then the folder
 };
 
 // A registration; 0 when none was made (the table is full or the path too long: the file then

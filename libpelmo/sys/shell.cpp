@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "sys/fixed_text.hpp"  // for significant_part
-#include "sys/messages.hpp"    // for i05mes, status_code_text
-#include "sys/units.hpp"       // for flush_unit
-#include "sys/word_parser.hpp"  // for r02tnw3
+#include "sys/failure.hpp"          // for fail
+#include "sys/fixed_text.hpp"       // for significant_part
+#include "sys/messages.hpp"         // for i05mes, status_code_text
+#include "sys/units.hpp"            // for flush_unit
+#include "sys/window_services.hpp"  // for suite_directory
+#include "sys/word_parser.hpp"      // for r02tnw3
 
 namespace pelmo {
 
@@ -54,7 +56,18 @@ int run_program_vector_input(const std::vector<std::string>& argv, const std::st
   return detail::run_program_with_input(argv, input_file, error_text);
 }
 
-int s_runqq(std::string_view program, std::string_view arguments) {
+int run_program_vector_in(const std::vector<std::string>& argv, const std::string& folder,
+                          std::string& error_text) {
+  flush_unit(console_output_unit);
+  error_text.clear();
+  return detail::run_program_in_folder(argv, folder, error_text);
+}
+
+namespace {
+
+// s_runqq in the caller's working directory (empty folder) or in the folder named.
+int run_argument_text(std::string_view folder, std::string_view program,
+                      std::string_view arguments) {
   const std::string_view program_text = trimmed_text(program);
   const std::string_view argument_text = significant_part(arguments);
   if (program_text.size() + argument_text.size() >= longest_command_line) {
@@ -65,9 +78,23 @@ int s_runqq(std::string_view program, std::string_view arguments) {
   for (std::string& word : argument_words(argument_text)) argv.push_back(std::move(word));
   flush_unit(console_output_unit);
   std::string error_text;
-  const int status = detail::run_program_directly(argv, error_text);
+  const int status = folder.empty()
+                         ? detail::run_program_directly(argv, error_text)
+                         : detail::run_program_in_folder(argv, std::string(folder), error_text);
   if (status != 0) report_failure("S_RUNQQ --E- ", status, error_text);
   return status;
+}
+
+}  // namespace
+
+int s_runqq(std::string_view program, std::string_view arguments) {
+  return run_argument_text({}, program, arguments);
+}
+
+int s_runqq_in_folder(std::string_view folder, std::string_view program,
+                      std::string_view arguments) {
+  assert(!folder.empty());
+  return run_argument_text(folder, program, arguments);
 }
 
 int s_runqq_input(const std::vector<std::string>& argv, std::string_view input_file) {
@@ -90,7 +117,21 @@ std::string own_executable(const std::string& fallback) {
   return file.empty() ? fallback : file;
 }
 
+namespace {
+
+// The suite directory that PELMO names, ending with a separator; empty when it is unset or
+// blank (the running program's folder then stands for it).
+std::string named_suite_directory() {
+  const char* pelmo = std::getenv("PELMO");
+  if (pelmo == nullptr || trimmed_text(pelmo).empty()) return {};
+  return suite_directory();
+}
+
+}  // namespace
+
 std::string find_suite_program(const std::string& word, const std::string& command_name) {
+  const std::string suite = named_suite_directory();
+  if (!suite.empty() && detail::is_program_file(suite + word)) return suite + word;
   const std::filesystem::path own = own_executable(command_name);
   const std::filesystem::path beside = own.parent_path() / word;
   if (own.has_parent_path() && detail::is_program_file(beside.string())) return beside.string();
@@ -105,6 +146,37 @@ std::string find_suite_program(const std::string& word, const std::string& comma
     if (detail::is_program_file(candidate)) return candidate;
   }
   return {};
+}
+
+std::string suite_program_places(const std::string& command_name) {
+  const std::string suite = named_suite_directory();
+  const std::filesystem::path own = own_executable(command_name);
+  std::string places = suite.empty() ? std::string() : "in " + suite + ", ";
+  return places + "beside " + own.filename().string() + " (in " + own.parent_path().string() +
+         ") nor in PATH";
+}
+
+int run_suite_program(std::vector<std::string> argv, const std::string& command_name,
+                      const std::string& input_file) {
+  assert(!argv.empty());
+  const std::string word = argv[0];
+  argv[0] = find_suite_program(word, command_name);
+  if (argv[0].empty())
+    fail(cannot_start_caption, word, ": found neither ", suite_program_places(command_name));
+  std::size_t length = 0;
+  for (const std::string& text : argv) length += text.size() + 1;
+  if (length > longest_command_line)
+    fail(cannot_start_caption, word, ": the command line is longer than 1024 characters");
+  std::string error_text;
+  const int status = input_file.empty() ? run_program_vector(argv, error_text)
+                                        : run_program_vector_input(argv, input_file, error_text);
+  if (!error_text.empty()) {
+    // The platform's reason names the file; the message names the word, then the reason.
+    const std::string platform_start = "Cannot start " + argv[0] + ": ";
+    if (error_text.rfind(platform_start, 0) == 0) error_text.erase(0, platform_start.size());
+    fail(cannot_start_caption, word, ": ", error_text);
+  }
+  return status;
 }
 
 std::vector<std::string> argument_words(std::string_view arguments) {

@@ -23,11 +23,19 @@ int s_system(std::string_view command_line);
 // apostrophes or double quotes stays one word, its enclosing quotes removed) and waits;
 // statuses as s_system, the limit applying to program and arguments together.
 int s_runqq(std::string_view program, std::string_view arguments);
+// As s_runqq, with the program started in the working folder named (the caller's own working
+// directory stays as it is), for a program that reads and writes files of that folder.
+int s_runqq_in_folder(std::string_view folder, std::string_view program,
+                      std::string_view arguments);
 
 // Starts a program with its argument vector (program first), no interpreter and no text to
 // split, and waits; the exit status, or the errno when it cannot start (the reason then in
 // error_text). Names with blanks, quotes or ";" arrive as they are.
 int run_program_vector(const std::vector<std::string>& argv, std::string& error_text);
+
+// As run_program_vector, with the program started in the working folder named.
+int run_program_vector_in(const std::vector<std::string>& argv, const std::string& folder,
+                          std::string& error_text);
 
 // As run_program_vector, with standard input read from the named file (the reason in
 // error_text also when that file cannot be opened; the program is then not started).
@@ -43,12 +51,30 @@ int s_runqq_input(const std::vector<std::string>& argv, std::string_view input_f
 // (normally the command name it was started under) when the system does not tell it.
 std::string own_executable(const std::string& fallback);
 
-// The file to start for a program of the suite that another one runs by its word: the file of
-// that name beside the running program's own file (so that an installed suite finds its own
-// programs whatever PATH holds), else the first file of that name that can be run in a PATH
-// directory (an empty entry counts as none, never as the working directory); empty when
-// neither has one. `command_name` stands in for the own file when the system does not tell it.
+// The file to start for a program of the suite that another one runs by its word, by the
+// suite rule: the file of that name in the suite directory named by PELMO (when it is set and
+// not blank), else beside the running program's own file (so that an installed suite finds its
+// own programs whatever PATH holds), else the first file of that name that can be run in a PATH
+// directory (an empty entry counts as none, never as the working directory); empty when none
+// has one. `command_name` stands in for the own file when the system does not tell it.
 std::string find_suite_program(const std::string& word, const std::string& command_name);
+
+// The places find_suite_program looks in for a word, for the message about a program that is
+// in none: "in <suite directory>, " (only when PELMO names one) "beside <own file> (in
+// <folder>) nor in PATH".
+std::string suite_program_places(const std::string& command_name);
+
+// The start of the fatal message for a program of the suite that cannot be started; the
+// program word, ": " and the reason follow.
+inline constexpr const char* cannot_start_caption = " --E- Cannot start ";
+
+// Runs a program of the suite: argv[0] is its word, the file is found by find_suite_program,
+// standard input comes from input_file unless that is empty, and the caller waits for its end.
+// Returns the program's exit status (128 + the signal for one killed by a signal). A program
+// that is found nowhere, whose command would be longer than 1024 characters, or that cannot be
+// started stops the run with cannot_start_caption, the word and the reason.
+int run_suite_program(std::vector<std::string> argv, const std::string& command_name,
+                      const std::string& input_file = {});
 
 // The argument words of an argument text as s_runqq passes them.
 std::vector<std::string> argument_words(std::string_view arguments);
@@ -85,6 +111,9 @@ int run_program_directly(const std::vector<std::string>& argv, std::string& erro
 // errno when it cannot be opened, the program then not started).
 int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
                            std::string& error_text);
+// Platform part: as run_program_directly, started in the working folder named.
+int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,
+                          std::string& error_text);
 
 }  // namespace detail
 

@@ -8,6 +8,7 @@
 #include "sys/fixed_text.hpp"    // for trimmed_text
 #include "sys/output_check.hpp"  // for output_written
 #include "sys/program_frame.hpp"
+#include "sys/run_scratch.hpp"   // for remove_run_scratch
 #include "sys/sysinf.hpp"  // for sysinf (the help file)
 #include "sys/units.hpp"   // for write_line, console_out
 
@@ -152,6 +153,7 @@ void endpro() {
   // frame makes at a normal end are made here: every file closed whole (a result that cannot
   // be written stops the run), and standard output written whole.
   close_all_units();
+  remove_run_scratch();
   const bool output_whole = output_written(console_out(), "standard output", console_err());
   // The run time's abort would end with status 1 and an "abort: end" line; a finished program
   // ends normally.

@@ -28,6 +28,9 @@ inline constexpr const char* too_small_window =
 inline constexpr const char* wrong_unit_code =
     " BODYFIT -E- Angular unit code must be 1, 2, 3 or 4.";
 inline constexpr const char* closing_prompt = "Press CR to continue";
+// The Guinier program ended without a readable result; its exit status follows.
+inline constexpr const char* no_guinier_result =
+    " BODYFIT -E- The Guinier program guinfit gave no result, exit status ";
 
 // The build the run serves: the window build asks the data file through the file dialog first.
 struct Build {
@@ -62,12 +65,15 @@ struct GuinierRecord {
   int first = 0;
 };
 
-// The argument vector of the Guinier program: PELMO (trailing blanks dropped) directly
-// followed by "guinfit", the data file, "-f", "ssv", "-o", "temp.rg".
-std::vector<std::string> guinier_command(const std::string& pelmo, const std::string& file);
-// Runs the Guinier program on the file and reads temp.rg back (deleting it); a program that
-// cannot be started, a command longer than 1024 characters or an unreadable record give the
-// record without interval.
+// The argument vector of the Guinier program: its file, the data file (trailing blanks
+// dropped), "-f", "ssv", "-o" and the result file.
+std::vector<std::string> guinier_command(const std::string& program, const std::string& file,
+                                         const std::string& result);
+// Runs the suite's Guinier program (found by the suite rule) on the file with the result file
+// temp.rg in the run's scratch folder, and reads it back (deleting it). A program that is not
+// found or cannot be started, a command longer than 1024 characters, a program killed by a
+// signal, and a result that is missing or unreadable stop the run; a record with first point
+// 0 (no interval found, which the program also tells by its status) is the program's answer.
 GuinierRecord run_guinier_program(const std::string& file);
 // Reads the first record of a temp.rg text: Rg and the first point; none when unreadable.
 GuinierRecord read_guinier_record(const std::string& text);

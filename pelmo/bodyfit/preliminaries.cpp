@@ -1,12 +1,13 @@
-// The preliminaries of the body fits: the Guinier program's record, then either the Guinier
-// route (library estimate, inline volume, Porod background and invariant) or the Gaussian route
-// (a Gaussian fitted to the inner curve), and the fit range. The inline volume corrects the
+// The preliminaries of the body fits: the Guinier program's record (its result file in the
+// run's scratch folder), then either the Guinier route (library estimate, inline volume, Porod
+// background and invariant) or the Gaussian route (a Gaussian fitted to the inner curve), and
+// the fit range. The inline volume corrects the
 // truncated invariant by the suite's empirical factor 0.3998 + 0.2185|D| − 0.0217 D² of the
 // dynamic range D, in single precision as the program always had it.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "bodyfit.hpp"
@@ -14,11 +15,13 @@
 #include "num/sorting.hpp"             // for sort2
 #include "sasdata/guinier_porod.hpp"   // for estrg, invexp, porodfit
 #include "sys/captions.hpp"            // for outdnum
-#include "sys/environment.hpp"         // for s_getenv
+#include "sys/command_line.hpp"        // for getargstr
+#include "sys/directory.hpp"           // for delete_files
 #include "sys/failure.hpp"             // for fail
 #include "sys/fixed_text.hpp"          // for significant_text
 #include "sys/format.hpp"              // for read_list_directed, write_list_directed
-#include "sys/shell.hpp"               // for run_program_vector, longest_command_line
+#include "sys/run_scratch.hpp"         // for run_scratch_file
+#include "sys/shell.hpp"               // for run_suite_program
 #include "sys/units.hpp"               // for console_output_unit
 
 namespace pelmo::bodyfit {
@@ -26,7 +29,10 @@ namespace pelmo::bodyfit {
 namespace {
 
 constexpr int screen = console_output_unit;
+constexpr const char* guinier_program = "guinfit";
 constexpr const char* result_file = "temp.rg";
+// The lowest exit status of a program that a signal ended.
+constexpr int killed_status = 128;
 constexpr double root_three_fifths = 0.7745966692414834;
 constexpr double two_pi_squared = 19.739208802178716;
 constexpr double four_pi_over_3 = 4.0 * 3.141592653589793 / 3.0;
@@ -170,39 +176,44 @@ Preliminaries gaussian_route(FitContext& context, const Curve& c) {
 
 }  // namespace
 
-std::vector<std::string> guinier_command(const std::string& pelmo, const std::string& file) {
-  return {significant_text(pelmo) + "guinfit", significant_text(file), "-f", "ssv", "-o",
-          result_file};
+std::vector<std::string> guinier_command(const std::string& program, const std::string& file,
+                                         const std::string& result) {
+  return {program, significant_text(file), "-f", "ssv", "-o", result};
 }
 
-GuinierRecord read_guinier_record(const std::string& text) {
+namespace {
+
+// The first record of a temp.rg text, or nothing when there is none or it does not read.
+std::optional<GuinierRecord> parsed_guinier_record(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
-  if (!std::getline(lines, line)) return {};
+  if (!std::getline(lines, line)) return std::nullopt;
   double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0;
   int first = 0;
-  if (read_list_directed(line, {&rg, &rg_sigma, &i0, &i0_sigma, &first}) != 0) return {};
-  return {rg, first};
+  if (read_list_directed(line, {&rg, &rg_sigma, &i0, &i0_sigma, &first}) != 0) return std::nullopt;
+  return GuinierRecord{rg, first};
+}
+
+}  // namespace
+
+GuinierRecord read_guinier_record(const std::string& text) {
+  return parsed_guinier_record(text).value_or(GuinierRecord{});
 }
 
 GuinierRecord run_guinier_program(const std::string& file) {
-  std::string pelmo(longest_command_line, ' ');
-  s_getenv(pelmo, "PELMO");
-  const std::vector<std::string> argv = guinier_command(pelmo, file);
-  std::size_t length = 0;
-  for (const std::string& word : argv) length += word.size() + 1;
-  if (length > longest_command_line) return {};
-  // A record left by an earlier run must not stand for this one.
-  std::remove(result_file);
-  std::string error_text;
-  run_program_vector(argv, error_text);  // its exit status is not looked at
-  std::ifstream in(result_file);
-  if (!in) return {};
+  // The run's own result file: another run in the folder writes its own.
+  const std::string result = run_scratch_file(result_file);
+  delete_files(std::vector<std::string>{result});
+  const int status = run_suite_program(guinier_command(guinier_program, file, result),
+                                       significant_text(getargstr(0)));
+  std::ifstream in(result);
   std::stringstream text;
   text << in.rdbuf();
   in.close();
-  std::remove(result_file);
-  return read_guinier_record(text.str());
+  delete_files(std::vector<std::string>{result});
+  const std::optional<GuinierRecord> record = parsed_guinier_record(text.str());
+  if (status >= killed_status || !record) fail(no_guinier_result, status);
+  return *record;
 }
 
 int fit_point_count(const Curve& curve, double rg) {

@@ -242,10 +242,15 @@ void run_modelalign(const ModelalignOptions& options, const std::string& command
   for (const std::string& name : names) stems.push_back(stem_of(name));
   const std::string word = modelrun::superposition_program(options.fast, command_name);
   std::vector<double> distances(names.size(), 0.0);
+  std::vector<std::string> answers;
   for (std::size_t i = 1; i < names.size(); ++i) {
-    distances[i] = modelrun::run_superposition(word, answer_lines(options, stems[0], stems[i]),
-                                               stems[i] + "r.pdb", "the model " + names[i]);
+    answers = answer_lines(options, stems[0], stems[i]);
+    distances[i] = modelrun::run_superposition(word, answers, stems[i] + "r.pdb",
+                                               "the model " + names[i], command_name);
   }
+  // The programs read the run's own answer file; the last answers stay in the directory for
+  // the user under the answer file's name.
+  write_result_lines(modelrun::answer_file, answers);
   write_result_lines(log_file, log_lines(stems, distances));
 }
 

@@ -1,5 +1,5 @@
-// The five starts of the automatic chain, by argument vectors, each program taken from beside
-// modelavg's own file or else from PATH.
+// The five starts of the automatic chain, by argument vectors, each program found by the suite
+// rule (the suite directory, beside modelavg's own file, else PATH).
 #include "automatic_chain.hpp"
 
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "sys/failure.hpp"        // for fail
 #include "sys/file_identity.hpp"  // for input_replaced_text
 #include "sys/messages.hpp"       // for i05mes
-#include "sys/shell.hpp"          // for find_suite_program, own_executable, run_program_vector
+#include "sys/shell.hpp"          // for find_suite_program, suite_program_places, run_program_vector
 
 namespace pelmo::modelavg {
 namespace {
@@ -54,11 +54,8 @@ void run_automatic_chain(const std::string& symmetry_word, const std::string& co
   // the files of half a chain behind.
   for (std::vector<std::string>& argv : commands) {
     const std::string file = find_suite_program(argv[0], command_name);
-    if (file.empty()) {
-      const std::filesystem::path own = own_executable(command_name);
-      fail(missing_program_text, argv[0], " found neither beside ", own.filename().string(),
-           " (in ", own.parent_path().string(), ") nor in PATH");
-    }
+    if (file.empty())
+      fail(missing_program_text, argv[0], " found neither ", suite_program_places(command_name));
     argv[0] = file;
   }
   refuse_results_over_models();

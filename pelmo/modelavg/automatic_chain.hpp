@@ -12,7 +12,7 @@ namespace pelmo::modelavg {
 std::vector<std::vector<std::string>> chain_commands(const std::string& symmetry_word,
                                                      const std::string& command_name);
 
-// Runs the five steps, each program taken from beside modelavg's own file or else from PATH;
+// Runs the five steps, each program found by the suite rule (find_suite_program);
 // a program found in neither place stops the chain before any step with a message naming it,
 // and a step that cannot start or ends with a non-zero status stops it with a message naming
 // the step.

@@ -1,6 +1,7 @@
 // The run of modelpick: command line and dialogue, the model list, the existence checks and one
 // run of the superposition program per pair, its answers in "stackfit.cmd" and its NSD read
-// back from "temp.pdb".
+// back from "temp.pdb", both in the run's scratch folder, so that two runs in one folder never
+// read each other's.
 #include "modelpick.hpp"
 
 #include <cctype>
@@ -13,7 +14,8 @@
 #include "sys/clock.hpp"          // for fdate
 #include "sys/directory.hpp"      // for list_matching_files, delete_files
 #include "sys/failure.hpp"        // for fail
-#include "sys/run_inputs.hpp"  // for note_run_input
+#include "sys/run_inputs.hpp"     // for note_run_input
+#include "sys/run_scratch.hpp"    // for run_scratch_file
 #include "sys/units.hpp"          // for write_line, read_line, write_result_lines
 
 namespace pelmo::modelpick {
@@ -95,10 +97,16 @@ void print_help() {
   write_line(screen, help_rule);
 }
 
-// The list file made from the files that match a pattern, as the listing commands made it.
-void make_list_file(const std::string& pattern) {
-  delete_files(std::vector<std::string>{default_list});
-  write_result_lines(default_list, list_matching_files(pattern));
+// The list file made from the files that match a pattern, as the listing commands made it:
+// "modelpick.inp" of the working directory for the user, and the run's own copy in its scratch
+// folder, which the run reads (another run in the folder may replace the first). Returns the
+// path of the own copy.
+std::string make_list_file(const std::string& pattern) {
+  const std::vector<std::string> names = list_matching_files(pattern);
+  const std::string own_copy = run_scratch_file(default_list);
+  write_result_lines(own_copy, names);
+  write_result_lines(default_list, names);
+  return own_copy;
 }
 
 bool file_exists(const std::string& name) {
@@ -106,9 +114,11 @@ bool file_exists(const std::string& name) {
   return std::filesystem::is_regular_file(name, error);
 }
 
-std::vector<std::string> read_model_list(const std::string& list_file) {
-  std::ifstream list(list_file);
-  if (!list || !file_exists(list_file)) {
+// The model names of the list file, read from list_path (the run's own copy of a made list).
+std::vector<std::string> read_model_list(const std::string& list_file,
+                                         const std::string& list_path) {
+  std::ifstream list(list_path);
+  if (!list || !file_exists(list_path)) {
     std::string field = list_file;
     field.resize(name_field_length, ' ');
     fail(missing_file, field);
@@ -161,11 +171,12 @@ ModelpickOptions parse_arguments(const std::vector<std::string>& words) {
 
 std::vector<std::string> answer_lines(const ModelpickOptions& options,
                                       const std::string& template_name,
-                                      const std::string& moved_name) {
+                                      const std::string& moved_name,
+                                      const std::string& output_name) {
   std::vector<std::string> lines;
   if (!options.fast) lines.push_back(options.symmetry);
   for (const std::string& line : {template_name, std::string("1"), moved_name, std::string("Y"),
-                                  std::string("temp"), std::string(" "), std::string(" "),
+                                  output_name, std::string(" "), std::string(" "),
                                   std::string("N")})
     lines.push_back(line);
   return lines;
@@ -178,13 +189,16 @@ void run_modelpick(const ModelpickOptions& options, const std::string& command_n
     return;
   }
   std::string list_file = options.list_file;
-  if (options.batch) make_list_file("*.pdb");
-  if (!options.pattern.empty()) make_list_file(options.pattern);
-  if (options.interactive)
+  std::string list_path = list_file;
+  if (options.batch) list_path = make_list_file("*.pdb");
+  if (!options.pattern.empty()) list_path = make_list_file(options.pattern);
+  if (options.interactive) {
     list_file = mapavg::ask_file_name("Input file list", default_list, name_field_length, "List file");
+    list_path = list_file;
+  }
   // A run that fails leaves no log: not even an earlier run's, which would pass for its own.
   if (list_file != log_file) delete_files(std::vector<std::string>{log_file});
-  const std::vector<std::string> names = read_model_list(list_file);
+  const std::vector<std::string> names = read_model_list(list_file, list_path);
   if (options.interactive) {
     outinum(screen, " Number of files read: ", static_cast<int>(names.size()));
     write_line(screen, "  ---  Type CR to start (may take long time)  --- ");
@@ -196,17 +210,19 @@ void run_modelpick(const ModelpickOptions& options, const std::string& command_n
   const std::string word = modelrun::superposition_program(options.fast, command_name);
   write_line(screen, " cProg: " + word + " < " + modelrun::answer_file);
   const std::size_t n = names.size();
+  // The program is told the moved model's whole name, extension included.
+  const std::string moved_path = run_scratch_file(moved_model);
   std::vector<double> table(n * n, 0.0);
   for (std::size_t i = 1; i < n; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      const double nsd = modelrun::run_superposition(word, answer_lines(options, names[i], names[j]),
-                                                     moved_model,
-                                                     "the pair " + names[i] + " and " + names[j]);
+      const double nsd = modelrun::run_superposition(
+          word, answer_lines(options, names[i], names[j], moved_path), moved_path,
+          "the pair " + names[i] + " and " + names[j], command_name);
       table[i * n + j] = nsd;
       table[j * n + i] = nsd;
     }
   }
-  delete_files(std::vector<std::string>{modelrun::answer_file, moved_model});
+  delete_files(std::vector<std::string>{modelrun::scratch_answer_file(), moved_path});
   const Selection selection = select_models(table, n);
   std::string date(24, ' ');
   fdate(date);

@@ -28,9 +28,9 @@ struct ModelpickOptions {
 ModelpickOptions parse_arguments(const std::vector<std::string>& words);
 
 // The answers of "stackfit.cmd" for one pair: the symmetry first in slow mode, then template,
-// "1", moved structure, "Y", "temp", " ", " ", "N".
+// "1", moved structure, "Y", the output name (the run's own "temp.pdb"), " ", " ", "N".
 std::vector<std::string> answer_lines(const ModelpickOptions& options, const std::string& template_name,
-                                      const std::string& moved_name);
+                                      const std::string& moved_name, const std::string& output_name);
 
 // The statistics of a full symmetric NSD table (n×n, row-major, diagonal taken as 0).
 struct Selection {

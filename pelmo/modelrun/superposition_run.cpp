@@ -1,13 +1,16 @@
-// The superposition runs of modelpick and modelalign: answer file, argument-vector start with
-// standard input from the file, and the discrepancy read back.
+// The superposition runs of modelpick and modelalign: answer file in the run's scratch folder,
+// argument-vector start of the program found by the suite rule with standard input from the
+// file, and the discrepancy read back.
 #include "superposition_run.hpp"
 
 #include <fstream>
 
 #include "sys/directory.hpp"    // for delete_files
 #include "sys/failure.hpp"      // for fail
+#include "sys/messages.hpp"     // for i05mes, status_code_text
 #include "sys/number_text.hpp"  // for r02c2r1
-#include "sys/shell.hpp"        // for s_runqq_input
+#include "sys/run_scratch.hpp"  // for run_scratch_file
+#include "sys/shell.hpp"        // for run_suite_program
 #include "sys/units.hpp"        // for write_result_lines
 
 namespace pelmo::modelrun {
@@ -37,14 +40,21 @@ std::optional<double> final_distance_in(const std::string& path) {
   return std::nullopt;
 }
 
+std::string scratch_answer_file() { return run_scratch_file(answer_file); }
+
 double run_superposition(const std::string& program_word, const std::vector<std::string>& answers,
-                         const std::string& moved_model, const std::string& what) {
+                         const std::string& moved_model, const std::string& what,
+                         const std::string& command_name) {
   delete_files(std::vector<std::string>{moved_model});  // no earlier result is read for this one
   // An answer file cut short by a full disk would end the program's dialogue early, and
   // without a word: the run stops here instead, naming the file.
-  write_result_lines(answer_file, answers);
-  if (s_runqq_input({program_word}, answer_file) != 0)
+  const std::string answers_path = scratch_answer_file();
+  write_result_lines(answers_path, answers);
+  const int status = run_suite_program({program_word}, command_name, answers_path);
+  if (status != 0) {
+    i05mes(std::string("S_RUNQQ --E- ") + status_code_text(status));  // as the runner says it
     fail(" --E- Fatal error: superposition failed for ", what);
+  }
   const std::optional<double> nsd = final_distance_in(moved_model);
   if (!nsd) fail(" --E- Fatal error: no Final distance for ", what);
   return *nsd;

@@ -1,6 +1,7 @@
 // One run of a superposition program ("stackfit20" or "stackfit13" under the caller's own
-// extension) with its answers in "stackfit.cmd" on standard input, and the normalized spatial
-// discrepancy read back from the " Final distance" caption of the moved model it writes.
+// extension, found by the suite rule) with its answers in "stackfit.cmd" of the run's scratch
+// folder on standard input, and the normalized spatial discrepancy read back from the " Final
+// distance" caption of the moved model it writes.
 #pragma once
 
 #include <optional>
@@ -25,10 +26,15 @@ std::string superposition_program(bool fast, std::string_view command_name);
 // line is missing.
 std::optional<double> final_distance_in(const std::string& path);
 
-// Removes the moved model, writes the answers to "stackfit.cmd", runs the program with it as
-// standard input and returns the NSD of the moved model; a run that cannot start, ends with a
-// non-zero status or leaves no " Final distance" line is a fatal stop naming `what`.
+// The run's own "stackfit.cmd", in its scratch folder.
+std::string scratch_answer_file();
+
+// Removes the moved model, writes the answers to the run's own "stackfit.cmd", runs the
+// program (found by the suite rule from `command_name`) with it as standard input and returns
+// the NSD of the moved model; a program that cannot start is a fatal stop naming it, and a run
+// that ends with a non-zero status or leaves no " Final distance" line one naming `what`.
 double run_superposition(const std::string& program_word, const std::vector<std::string>& answers,
-                         const std::string& moved_model, const std::string& what);
+                         const std::string& moved_model, const std::string& what,
+                         const std::string& command_name);
 
 }  // namespace pelmo::modelrun

@@ -41,6 +41,8 @@ class ProgramRunDirectory : public ::testing::Test {
   ProcessRun run(const std::vector<std::string>& arguments, const std::string& input = "") {
     return run_process(program_, arguments, {input});
   }
+  // The path of the program the tests run.
+  const std::string& program_file() const { return program_; }
   std::filesystem::path dir_, saved_;
 
  private:

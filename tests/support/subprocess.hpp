@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 #include <fstream>
 #include <sstream>
@@ -49,11 +50,12 @@ inline std::string text_of_file(const std::string& path) {
 inline ProcessRun run_process(const std::string& program, const std::vector<std::string>& arguments,
                               const ProcessInput& input = {}) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops early must not kill the test
-  static int serial = 0;
+  static std::atomic<int> serial{0};  // runs may be started from several threads at once
   const std::string stem = "subprocess-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
   const std::string out_file = stem + ".out", err_file = stem + ".err";
   int to_child[2];
-  if (pipe(to_child) != 0) return {};
+  // Close-on-exec, so that a program started meanwhile by another thread holds no end of it.
+  if (pipe2(to_child, O_CLOEXEC) != 0) return {};
   const int directory = input.directory_as_input ? open(".", O_RDONLY | O_DIRECTORY) : -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -1,13 +1,14 @@
 // The working directory of a test that runs a program starting the superposition programs by
-// the PATH search: a directory of its own below the test's, with the stand-in superposition
-// program under both program words first in PATH (or the build's own programs), and the small
-// file helpers such tests use.
+// the suite rule: a directory of its own below the test's, with the stand-in superposition
+// program under both program words in the suite directory that PELMO names (or the build's
+// own programs there), and the small file helpers such tests use.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,23 +29,25 @@ class SuperpositionRun : public ::testing::Test {
       fs::create_symlink(std::string(PELMO_DRIVER_DIR) + "/stackfit_stub_driver",
                          dir_ / "stubs" / word);
     fs::current_path(dir_);
-    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", ((dir_ / "stubs").string() + ":" + old_path_).c_str(), 1);
+    if (const char* pelmo = std::getenv("PELMO")) old_pelmo_ = pelmo;
+    setenv("PELMO", (dir_ / "stubs").c_str(), 1);
   }
   void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
+    if (old_pelmo_) {
+      setenv("PELMO", old_pelmo_->c_str(), 1);
+    } else {
+      unsetenv("PELMO");
+    }
     std::filesystem::current_path(home_);
   }
-  // The build's superposition programs first in PATH instead of the stand-in.
-  void use_real_programs() {
-    setenv("PATH", (std::string(PELMO_PROGRAM_DIR) + ":" + old_path_).c_str(), 1);
-  }
+  // The build's superposition programs in the suite directory instead of the stand-in.
+  void use_real_programs() { setenv("PELMO", PELMO_PROGRAM_DIR, 1); }
   // Files that the stand-in takes as models (it reads nothing of them).
   static void make_models(const std::vector<std::string>& names) {
     for (const std::string& name : names) write_text(name, "ATOM\n");
   }
   std::filesystem::path home_, dir_;
-  std::string old_path_;
+  std::optional<std::string> old_pelmo_;
 };
 
 }  // namespace pelmo::testing

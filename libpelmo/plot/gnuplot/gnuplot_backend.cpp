@@ -1,6 +1,8 @@
 // The gnuplot back end's plot: its files from opengr to endgr, the run of gnuplot and the
 // deletion of exactly the files the plot created. The plot files are private to the back end
-// and are written through streams of their own, so they take no unit number a program uses.
+// and to the run: they stand in the run's scratch folder, where gnuplot runs and writes its
+// pictures, and are written through streams of their own, so they take no unit number a
+// program uses. The pictures become results under the names a user reads once gnuplot ends.
 #include "plot/gnuplot/gnuplot_backend.hpp"
 
 #include <filesystem>
@@ -8,7 +10,8 @@
 #include "plot/gnuplot/command_file.hpp"  // for the lines and file names
 #include "sys/directory.hpp"              // for delete_files
 #include "sys/format.hpp"                 // for write_list_directed
-#include "sys/shell.hpp"                  // for s_runqq
+#include "sys/run_scratch.hpp"            // for run_scratch_file, publish_scratch_file
+#include "sys/shell.hpp"                  // for s_runqq_in_folder
 #include "sys/units.hpp"                  // for console_output_unit
 
 namespace pelmo {
@@ -22,6 +25,23 @@ void write_lines(std::ofstream& file, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) file << line << '\n';
 }
 
+// The paths of the files of a plot in the run's scratch folder.
+std::vector<std::string> scratch_paths(const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(run_scratch_file(name));
+  return paths;
+}
+
+// The name in the scratch folder under which gnuplot writes the picture of a screen terminal:
+// the file-name part of the name the user reads, unless a file of the plot has that name.
+std::string scratch_picture_name(const std::string& output_file) {
+  std::string name = std::filesystem::path(output_file).filename().string();
+  if (name.empty() || name == "." || name == ".." || name == printer_capture_file ||
+      name.rfind("plgnu", 0) == 0)
+    name = "screen-" + name;
+  return name;
+}
+
 }  // namespace
 
 void GnuplotPlot::open(std::string_view size_word, std::string_view position_word,
@@ -29,7 +49,7 @@ void GnuplotPlot::open(std::string_view size_word, std::string_view position_wor
   // A plot left open by a missing endgr is dropped, files and all.
   if (usable_ || !written_files_.empty()) {
     close_files();
-    delete_files(written_files_);
+    delete_files(scratch_paths(written_files_));
   }
   written_files_.clear();
   ready_to_show_ = false;
@@ -42,7 +62,11 @@ void GnuplotPlot::open(std::string_view size_word, std::string_view position_wor
     report(opengr_file_error);
     return;
   }
-  write_lines(screen_, screen_opening_lines(screen_terminal_, settings_.variant, stamp));
+  // gnuplot writes a picture into the scratch folder; it becomes the user's file at the end.
+  ScreenTerminal in_scratch = screen_terminal_;
+  if (!in_scratch.output_file.empty())
+    in_scratch.output_file = scratch_picture_name(in_scratch.output_file);
+  write_lines(screen_, screen_opening_lines(in_scratch, settings_.variant, stamp));
   if (!create(printer_, printer_command_file)) {
     report(opengr_file_error);
     return;
@@ -119,7 +143,10 @@ void GnuplotPlot::close_files() {
 
 void GnuplotPlot::show_and_remove() {
   if (ready_to_show_ && settings_.run_gnuplot) {
-    if (run_gnuplot(settings_.variant) != 0) {
+    const int status = run_gnuplot(settings_.variant);
+    // A failed run's pictures may be cut short: only a whole run gives them to the user.
+    take_pictures(status == 0);
+    if (status != 0) {
       report(gnuplot_run_error);
     } else if (screen_terminal_.instead_of_window) {
       std::error_code error;
@@ -129,8 +156,24 @@ void GnuplotPlot::show_and_remove() {
     }
   }
   ready_to_show_ = false;
-  delete_files(written_files_);
+  delete_files(scratch_paths(written_files_));
   written_files_.clear();
+}
+
+void GnuplotPlot::take_pictures(bool publish) {
+  std::vector<std::pair<std::string, std::string>> pictures;
+  if (!screen_terminal_.output_file.empty()) {
+    pictures.emplace_back(run_scratch_file(scratch_picture_name(screen_terminal_.output_file)),
+                          screen_terminal_.output_file);
+  }
+  pictures.emplace_back(run_scratch_file(printer_capture_file), printer_capture_file);
+  for (const auto& [scratch, result] : pictures) {
+    if (publish) {
+      publish_scratch_file(scratch, result);
+    } else {
+      delete_files(std::vector<std::string>{scratch});
+    }
+  }
 }
 
 void GnuplotPlot::write_both(const std::vector<std::string>& lines) {
@@ -140,7 +183,7 @@ void GnuplotPlot::write_both(const std::vector<std::string>& lines) {
 }
 
 bool GnuplotPlot::create(std::ofstream& file, std::string_view name) {
-  file.open(std::string(name), std::ios::out | std::ios::trunc);
+  file.open(run_scratch_file(name), std::ios::out | std::ios::trunc);
   if (!file.is_open()) return false;
   written_files_.emplace_back(name);
   return true;
@@ -178,8 +221,10 @@ GnuplotPlot& gnuplot_plot() {
 }
 
 int run_gnuplot(GnuplotVariant variant) {
-  if (variant == GnuplotVariant::unix_like) return s_runqq("gnuplot", "plgnucmd.tmp plgnupri.tmp");
-  return s_runqq("wgnuplot", "plgnucmd.tmp plgnupri.tmp -");
+  const std::string folder = run_scratch_folder();
+  if (variant == GnuplotVariant::unix_like)
+    return s_runqq_in_folder(folder, "gnuplot", "plgnucmd.tmp plgnupri.tmp");
+  return s_runqq_in_folder(folder, "wgnuplot", "plgnucmd.tmp plgnupri.tmp -");
 }
 
 }  // namespace pelmo

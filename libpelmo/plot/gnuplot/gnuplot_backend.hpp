@@ -1,7 +1,8 @@
 // The gnuplot back end of the plotting interface: one plot is a screen command file, a printer
-// command file, a plot command file and one data file per curve in the working directory;
-// finishing the plot runs gnuplot on the two command files (started directly, no shell) and
-// deletes exactly the files this plot wrote.
+// command file, a plot command file and one data file per curve in the run's scratch folder;
+// finishing the plot runs gnuplot there on the two command files (started directly, no shell),
+// makes the pictures it wrote (the screen terminal's file and "gnu-capture") results of the
+// working directory and deletes exactly the files this plot wrote.
 #pragma once
 
 #include <fstream>
@@ -62,9 +63,11 @@ class GnuplotPlot {
   // Ends the plot command and the two command files and closes all files (first half of endgr).
   void close_files();
   // Runs gnuplot on the command files when there is a plot to show and the settings allow it,
-  // reports a failed run, then deletes the files of this plot (second half of endgr).
+  // makes its pictures results, reports a failed run, then deletes the files of this plot
+  // (second half of endgr).
   void show_and_remove();
-  // The names of the files this plot has created, in the order of creation.
+  // The names of the files this plot has created in the run's scratch folder, in the order of
+  // creation.
   const std::vector<std::string>& written_files() const { return written_files_; }
   // True between a successful open and close_files.
   bool is_open() const { return usable_; }
@@ -78,6 +81,9 @@ class GnuplotPlot {
   // (the counter keeps its new value); the messages name the routine.
   int write_data_file(PlotState& state, const std::vector<std::string>& lines,
                       std::string_view data_error, std::string_view count_error);
+  // Gives the pictures gnuplot wrote in the scratch folder their names in the working
+  // directory, through the output service (publish), or deletes them.
+  void take_pictures(bool publish);
   // Appends clauses to the plot command, creating its file at the first clause.
   void append_clauses(const std::vector<std::string>& clauses, std::string_view command_error);
 
@@ -95,7 +101,8 @@ class GnuplotPlot {
 GnuplotPlot& gnuplot_plot();
 
 // Runs gnuplot (UNIX: "gnuplot plgnucmd.tmp plgnupri.tmp") or wgnuplot (otherwise, with the
-// arguments "plgnucmd.tmp plgnupri.tmp -") directly, without a shell; its exit status.
+// arguments "plgnucmd.tmp plgnupri.tmp -") directly, without a shell, in the run's scratch
+// folder that holds those files; its exit status.
 int run_gnuplot(GnuplotVariant variant);
 
 }  // namespace pelmo

@@ -10,10 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sys/fixed_text.hpp"  // for trimmed_text, significant_part
-#include "sys/format.hpp"      // for write_list_directed
-#include "sys/shell.hpp"       // for run_program_vector
-#include "sys/units.hpp"       // for console_output_unit
+#include "sys/fixed_text.hpp"   // for trimmed_text, significant_part
+#include "sys/format.hpp"       // for write_list_directed
+#include "sys/run_scratch.hpp"  // for run_scratch_folder, run_scratch_file
+#include "sys/shell.hpp"        // for run_program_vector_in
+#include "sys/units.hpp"        // for console_output_unit
 
 namespace pelmo {
 
@@ -104,12 +105,14 @@ std::optional<GnuplotSettings> apply_terminal_setting(GnuplotSettings settings,
 
 const std::vector<std::string>& gnuplot_terminals() {
   static const std::vector<std::string> names = [] {
-    constexpr const char* answer_file = "plgnuter.tmp";
+    constexpr const char* answer_name = "plgnuter.tmp";
     std::vector<std::string> words;
     std::string reason;
-    const int status = run_program_vector(
-        {"gnuplot", "-e", std::string("set print \"") + answer_file + "\"; print GPVAL_TERMINALS"},
-        reason);
+    // gnuplot answers into the run's scratch folder, where it runs.
+    const int status = run_program_vector_in(
+        {"gnuplot", "-e", std::string("set print \"") + answer_name + "\"; print GPVAL_TERMINALS"},
+        run_scratch_folder(), reason);
+    const std::string answer_file = run_scratch_file(answer_name);
     std::ifstream answer(answer_file);
     for (std::string word; status == 0 && answer >> word;) words.push_back(word);
     answer.close();

@@ -74,7 +74,7 @@ bool is_x_display_terminal(std::string_view name);
 bool is_screen_terminal(std::string_view name);
 
 // The terminals the gnuplot of PATH has (its GPVAL_TERMINALS), asked once per run through a
-// file "plgnuter.tmp" of the working directory that is removed again; empty when it cannot
+// file "plgnuter.tmp" of the run's scratch folder that is removed again; empty when it cannot
 // be asked.
 const std::vector<std::string>& gnuplot_terminals();
 

@@ -1,6 +1,6 @@
 // Starting processes in the Linux builds: posix_spawn of sh -c for a command line, of the
-// program itself (searched in PATH) for an argument vector, and waitpid for its end; the own
-// program file from /proc/self/exe.
+// program itself (searched in PATH) for an argument vector, in the caller's working directory
+// or in a folder named, and waitpid for its end; the own program file from /proc/self/exe.
 #ifndef _WIN32
 
 #include <fcntl.h>
@@ -23,7 +23,8 @@ namespace {
 // Spawns argv and waits: the exit status, 128 + the signal for a killed process, or the
 // errno of a failed start (error_text set).
 int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
-                   std::string& error_text, const std::string* input_file = nullptr) {
+                   std::string& error_text, const std::string* input_file = nullptr,
+                   const std::string* folder = nullptr) {
   std::vector<char*> pointers;
   for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
   pointers.push_back(nullptr);
@@ -42,6 +43,7 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
     }
     posix_spawn_file_actions_adddup2(&actions, input, 0);
   }
+  if (folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
   pid_t pid = 0;
   const int start =
       search_path ? posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ)
@@ -90,6 +92,11 @@ int run_program_directly(const std::vector<std::string>& argv, std::string& erro
 int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
                            std::string& error_text) {
   return spawn_and_wait(argv, true, error_text, &input_file);
+}
+
+int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,
+                          std::string& error_text) {
+  return spawn_and_wait(argv, true, error_text, nullptr, &folder);
 }
 
 }  // namespace pelmo::detail

@@ -77,6 +77,21 @@ int run_program_with_input(const std::vector<std::string>& argv, const std::stri
   return status;
 }
 
+int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,
+                          std::string& error_text) {
+  // The child inherits the working directory: it is the folder for the start and back after.
+  std::error_code error;
+  const std::filesystem::path saved = std::filesystem::current_path(error);
+  std::filesystem::current_path(folder, error);
+  if (error) {
+    error_text = "Cannot start " + argv[0] + " in " + folder + ": " + error.message();
+    return error.value();
+  }
+  const int status = run_program_directly(argv, error_text);
+  std::filesystem::current_path(saved, error);
+  return status;
+}
+
 }  // namespace pelmo::detail
 
 #endif  // _WIN32

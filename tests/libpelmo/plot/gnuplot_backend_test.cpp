@@ -45,14 +45,17 @@ TEST(GnuplotFiles, ScenariosMatchTheirGoldenFiles) {
     });
     EXPECT_EQ(messages, "") << scenario.name;
     const std::set<std::string> expected = file_names(golden);
-    EXPECT_EQ(file_names(scratch.path()), expected) << scenario.name;
+    // The files stand in the run's scratch folder; the working directory gets none.
+    EXPECT_EQ(file_names(run_scratch_folder()), expected) << scenario.name;
+    EXPECT_TRUE(file_names(scratch.path()).empty()) << scenario.name;
     const std::set<std::string> written(plot.written_files().begin(), plot.written_files().end());
     EXPECT_EQ(written, expected) << scenario.name;
     for (const std::string& name : expected) {
-      EXPECT_EQ(file_text(name), file_text(golden / name)) << scenario.name << "/" << name;
+      EXPECT_EQ(file_text(testing::plot_file(name)), file_text(golden / name))
+          << scenario.name << "/" << name;
     }
     plot.show_and_remove();
-    EXPECT_TRUE(file_names(scratch.path()).empty()) << scenario.name;
+    EXPECT_TRUE(file_names(run_scratch_folder()).empty()) << scenario.name;
   }
 }
 
@@ -102,7 +105,7 @@ TEST(GnuplotFiles, FilesThatCannotBeCreated) {
   };
   for (const Case& c : cases) {
     ScratchDirectory scratch;
-    fs::create_directory(c.blocked);
+    fs::create_directory(testing::plot_file(c.blocked));
     GnuplotPlot plot;
     PlotState state;
     const std::string messages = console_output_of([&] {
@@ -116,12 +119,13 @@ TEST(GnuplotFiles, FilesThatCannotBeCreated) {
     EXPECT_EQ(messages, c.messages) << c.source;
     EXPECT_FALSE(plot.is_open()) << c.source;
     // Only the blocking directory is left: every file the plot wrote is gone again.
-    EXPECT_EQ(file_names(scratch.path()), std::set<std::string>{}) << c.source;
-    EXPECT_TRUE(fs::is_directory(c.blocked)) << c.source;
+    EXPECT_EQ(file_names(run_scratch_folder()), std::set<std::string>{}) << c.source;
+    EXPECT_TRUE(fs::is_directory(testing::plot_file(c.blocked))) << c.source;
+    EXPECT_TRUE(fs::is_empty(scratch.path())) << c.source;
   }
   // The plot command of the gap case, read before the files are removed.
   ScratchDirectory scratch;
-  fs::create_directory("plgnu002.tmp");
+  fs::create_directory(testing::plot_file("plgnu002.tmp"));
   GnuplotPlot plot;
   PlotState state;
   console_output_of([&] {
@@ -132,7 +136,7 @@ TEST(GnuplotFiles, FilesThatCannotBeCreated) {
     plot.close_files();
   });
   EXPECT_EQ(state.curve_count, 3);
-  EXPECT_EQ(file_text("plgnuplo.tmp"),
+  EXPECT_EQ(file_text(testing::plot_file("plgnuplo.tmp")),
             "plot \"plgnu001.tmp\" title \"001\" with lines      \\\n"
             ", \"plgnu003.tmp\" title \"003\" with lines      \\\n\n");
   plot.show_and_remove();
@@ -150,12 +154,14 @@ TEST(GnuplotFiles, ASecondOpenDropsAnUnfinishedPlot) {
   plot.open("", "", settings, testing::scenario_stamp, state);
   EXPECT_TRUE(plot.is_open());
   EXPECT_EQ(state.curve_count, 0);
-  EXPECT_EQ(file_names(scratch.path()), (std::set<std::string>{"plgnucmd.tmp", "plgnupri.tmp"}));
+  EXPECT_EQ(file_names(run_scratch_folder()),
+            (std::set<std::string>{"plgnucmd.tmp", "plgnupri.tmp"}));
   plot.add_curve(state, x, x, "x", 0);
   plot.close_files();
-  EXPECT_EQ(file_text("plgnuplo.tmp"),
+  EXPECT_EQ(file_text(testing::plot_file("plgnuplo.tmp")),
             "plot \"plgnu001.tmp\" title \"001\" with lines      \\\n\n");
   plot.show_and_remove();
+  EXPECT_TRUE(file_names(run_scratch_folder()).empty());
   EXPECT_TRUE(file_names(scratch.path()).empty());
 }
 
@@ -174,12 +180,13 @@ TEST(GnuplotFiles, AThousandthCurveIsRefused) {
   EXPECT_EQ(messages,
             " CURVE  --E-: More than 999 curves in one plot\n"
             " CURER  --E-: More than 999 curves in one plot\n");
-  EXPECT_TRUE(fs::exists("plgnu999.tmp"));
-  const std::string plot_command = file_text("plgnuplo.tmp");
+  EXPECT_TRUE(fs::exists(testing::plot_file("plgnu999.tmp")));
+  const std::string plot_command = file_text(testing::plot_file("plgnuplo.tmp"));
   EXPECT_EQ(std::count(plot_command.begin(), plot_command.end(), '\n'), 1000);
   EXPECT_NE(plot_command.find(", \"plgnu999.tmp\" title \"999\" with lines      \\\n\n"),
             std::string::npos);
   plot.show_and_remove();
+  EXPECT_TRUE(file_names(run_scratch_folder()).empty());
   EXPECT_TRUE(file_names(scratch.path()).empty());
 }
 

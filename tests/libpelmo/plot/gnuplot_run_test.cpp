@@ -43,14 +43,17 @@ TEST(GnuplotRun, GnuplotAcceptsTheFilesOfEveryScenario) {
     scenario.calls(plot, state);
     plot.close_files();
     EXPECT_EQ(run_gnuplot(GnuplotVariant::unix_like), 0) << scenario.name;
-    // The hostile texts stayed texts: none of their commands ran.
+    // The hostile texts stayed texts: none of their commands ran, here or where gnuplot ran.
     EXPECT_FALSE(fs::exists("x") || fs::exists("pwned")) << scenario.name;
+    EXPECT_FALSE(fs::exists(testing::plot_file("x")) || fs::exists(testing::plot_file("pwned")))
+        << scenario.name;
     if (scenario.name != "no_curves") {
-      EXPECT_TRUE(is_png_image(scenario.name + ".png")) << scenario.name;
-      EXPECT_GT(fs::file_size("gnu-capture"), 0u) << scenario.name;
+      // gnuplot draws into the scratch folder, where it runs.
+      EXPECT_TRUE(is_png_image(testing::plot_file(scenario.name + ".png"))) << scenario.name;
+      EXPECT_GT(fs::file_size(testing::plot_file("gnu-capture")), 0u) << scenario.name;
     }
-    // The picture stays for a look: <work dir>/GnuplotRun.*.<scenario>/<scenario>.png.
     plot.show_and_remove();
+    EXPECT_FALSE(fs::exists(testing::plot_file("plgnucmd.tmp"))) << scenario.name;
     EXPECT_FALSE(fs::exists("plgnucmd.tmp")) << scenario.name;
   }
 }

@@ -49,17 +49,19 @@ TEST(PlotInterface, CurvesAreNumberedPerPlot) {
     curve(3, x, x, "x", 0);
     curer(2, x, x, x, 0);
     EXPECT_EQ(plot_state().curve_count, 2);
-    EXPECT_TRUE(fs::exists("plgnu001.tmp") && fs::exists("plgnu002.tmp"));
+    EXPECT_TRUE(fs::exists(testing::plot_file("plgnu001.tmp")) &&
+                fs::exists(testing::plot_file("plgnu002.tmp")));
     // Only the first n values are written.
-    EXPECT_EQ(file_text("plgnu002.tmp"),
+    EXPECT_EQ(file_text(testing::plot_file("plgnu002.tmp")),
               "   0.0000000000000000        0.0000000000000000        0.0000000000000000     \n"
               "   1.0000000000000000        1.0000000000000000        1.0000000000000000     \n");
     endgr();
     EXPECT_TRUE(fs::is_empty(scratch.path()));
+    EXPECT_TRUE(fs::is_empty(run_scratch_folder()));
     opengr("", "");
     curve(3, x, x, "x", 1);
     EXPECT_EQ(plot_state().curve_count, 1);
-    EXPECT_TRUE(fs::exists("plgnu001.tmp"));
+    EXPECT_TRUE(fs::exists(testing::plot_file("plgnu001.tmp")));
     endgr();
   });
   EXPECT_EQ(messages, "");
@@ -89,7 +91,7 @@ std::string command_files_of(bool with_window_calls) {
   plot.close_files();
   std::string text;
   for (const char* name : {"plgnucmd.tmp", "plgnupri.tmp", "plgnuplo.tmp", "plgnu001.tmp"})
-    text += file_text(name);
+    text += file_text(testing::plot_file(name));
   plot.show_and_remove();
   return text;
 }
@@ -136,7 +138,7 @@ TEST(PlotInterface, OpenAndEndRefillTheSystemBlock) {
   GnuplotPlot& plot = gnuplot_plot();
   plot.close_files();
   // The build's own word chose the variant: x11, no window label, the pause for Enter.
-  const std::string screen = file_text("plgnucmd.tmp");
+  const std::string screen = file_text(testing::plot_file("plgnucmd.tmp"));
   EXPECT_NE(screen.find("set term x11       \n"), std::string::npos);
   EXPECT_EQ(screen.find("Close window to continue"), std::string::npos);
   EXPECT_NE(screen.find("\npause -1 \"Press CR to continue\"\n"), std::string::npos);

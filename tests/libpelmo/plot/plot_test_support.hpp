@@ -12,12 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "sys/run_scratch.hpp"  // for run_scratch_file, remove_run_scratch
 #include "sys/units.hpp"
 
 namespace pelmo::testing {
 
 // Makes a fresh directory named after the running test (and a suffix, for one case of it) and
-// works in it until destroyed.
+// works in it until destroyed; the run's scratch folder, where the plot files stand, starts
+// anew with it and goes when it is destroyed.
 class ScratchDirectory {
  public:
   explicit ScratchDirectory(const std::string& suffix = "")
@@ -27,8 +29,12 @@ class ScratchDirectory {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     std::filesystem::current_path(path_);
+    remove_run_scratch();
   }
-  ~ScratchDirectory() { std::filesystem::current_path(saved_); }
+  ~ScratchDirectory() {
+    remove_run_scratch();
+    std::filesystem::current_path(saved_);
+  }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
   const std::filesystem::path& path() const { return path_; }
@@ -63,6 +69,9 @@ class ScopedVariable {
   const char* name_;
   std::optional<std::string> saved_;
 };
+
+// A file of a plot: the plot files stand in the run's scratch folder.
+inline std::filesystem::path plot_file(const std::string& name) { return run_scratch_file(name); }
 
 // The whole content of a file ("" when it cannot be read).
 inline std::string file_text(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ std::string volgen_answers(int k, const std::string& name) {
 const std::string short_fastshape = "3\n15\n1\n\ne\n11\n20\n2000\n200\n6\n0.85\n\n\n\n\n";
 
 // A test's own folder with the build's programs first in PATH, removed afterwards; the
-// superposition programs may be the stand-in of the tests instead.
+// superposition programs may be the stand-in of the tests instead, in the suite directory.
 class FailedWrites : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,18 +52,25 @@ class FailedWrites : public ::testing::Test {
     fs::create_directories(dir_ / "work");
     fs::current_path(dir_ / "work");
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    if (const char* pelmo = std::getenv("PELMO")) old_pelmo_ = pelmo;
     use_real_programs();
     setenv("PELMO_PLOT_TERMINAL", "none", 1);
   }
   void TearDown() override {
     setenv("PATH", old_path_.c_str(), 1);
+    if (old_pelmo_) {
+      setenv("PELMO", old_pelmo_->c_str(), 1);
+    } else {
+      unsetenv("PELMO");
+    }
     fs::current_path(home_);
     fs::remove_all(dir_);
   }
-  void use_real_programs() { setenv("PATH", (bin + ":" + old_path_).c_str(), 1); }
-  void use_stand_in() {
-    setenv("PATH", ((dir_ / "stubs").string() + ":" + bin + ":" + old_path_).c_str(), 1);
+  void use_real_programs() {
+    setenv("PATH", (bin + ":" + old_path_).c_str(), 1);
+    unsetenv("PELMO");  // the suite beside the programs
   }
+  void use_stand_in() { setenv("PELMO", (dir_ / "stubs").c_str(), 1); }
   // Empties the working folder.
   static void clear_folder() {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
@@ -88,6 +96,7 @@ class FailedWrites : public ::testing::Test {
 
   fs::path home_, dir_;
   std::string old_path_;
+  std::optional<std::string> old_pelmo_;
 };
 
 // One run that must fail to write: what it starts from, how it is run, and what it must say.
@@ -160,16 +169,16 @@ TEST_F(FailedWrites, AResultNamedOnDevFullStopsTheRunNamingIt) {
        " --F- Cannot write the file modelseed.pdb" + full,
        {},
        "modelseed.pdb"},
-      // The automatic chain: the answer file of the first superposition cannot be written.
-      // The stop names it (an answer file cut short used to end the superposition program's
-      // dialogue early and the chain with "no Final distance").
-      {"modelavg /a: the answer file of the superposition",
+      // The automatic chain: the answer file that modelalign leaves for the user cannot be
+      // written (the runs' own answer files stand in their scratch folders). The stop names
+      // it, and the chain stops at that step.
+      {"modelavg /a: the answer file left by the superposition runs",
        [] { chain_inputs("modelpick"); },
        "modelavg",
        {"/a"},
        "",
        " --F- Cannot write the file stackfit.cmd" + full,
-       {"modelpick.inp"},
+       {"modelpick.inp", "modelpick.log", "m1r.pdb", "m2r.pdb", "m3r.pdb"},
        "stackfit.cmd"},
       {"guinfit -o",
        [] { copy_example("lysozyme_saxs.dat"); },

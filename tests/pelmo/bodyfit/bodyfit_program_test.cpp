@@ -1,8 +1,8 @@
 // bodyfit run as a program in its own folder: the command-line forms and the questions they
 // leave, both routes of the preliminaries driven by a fake Guinier program (a script in PELMO
 // writing a chosen temp.rg), one run of the suite's own guinfit with the fits of synthetic
-// sasmodels bodies, the result files, and the bad inputs (missing file, no Guinier program,
-// PELMO without separator, unwritable output, too few points).
+// sasmodels bodies, the result files, and the bad inputs (missing file, PELMO without
+// separator, unwritable output, too few points).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,6 +18,7 @@
 #include "bodyfit.hpp"                // for run_guinier_program
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "scoped_variable.hpp"        // for ScopedVariable
+#include "sys/failure.hpp"            // for Failure
 #include "text_files.hpp"             // for file_contents, file_lines, count_of, write_text
 
 namespace pelmo::bodyfit {
@@ -35,7 +36,8 @@ class BodyfitProgram : public pelmo::testing::ProgramRunDirectory {
     ProgramRunDirectory::SetUp();
     pelmo_.emplace("PELMO");
     fs::create_directory("nog");
-    use_pelmo((fs::current_path() / "nog").string() + "/");  // no Guinier program
+    // A Guinier program that finds no interval: the Gaussian route.
+    make_fake_guinfit("0 0 0 0 0 -1 0 0 none");
   }
   void TearDown() override {
     pelmo_.reset();
@@ -44,7 +46,7 @@ class BodyfitProgram : public pelmo::testing::ProgramRunDirectory {
   static void use_pelmo(const std::string& value) { setenv("PELMO", value.c_str(), 1); }
   // A Guinier program in fake/ that writes the record and its arguments.
   static void make_fake_guinfit(const std::string& record) {
-    fs::create_directory("fake");
+    fs::create_directories("fake");
     write_text("fake/guinfit", "#!/bin/sh\nprintf '%s\\n' \"$@\" > arguments.txt\n"
                                "echo '" + record + "' > \"$5\"\n");
     chmod("fake/guinfit", 0755);
@@ -83,7 +85,7 @@ std::string line_starting(const std::string& text, const std::string& start) {
   return {};
 }
 
-// Which questions each command-line form leaves (no Guinier program: the Gaussian route).
+// Which questions each command-line form leaves (no Guinier interval: the Gaussian route).
 TEST_F(BodyfitProgram, CommandLineFormsAndTheirQuestions) {
   copy_example("lysozyme_saxs.dat");
   fs::rename("lysozyme_saxs.dat", "lyz.dat");
@@ -140,9 +142,17 @@ TEST_F(BodyfitProgram, FakeGuinierProgramDrivesBothRoutes) {
   make_fake_guinfit("14.5 0.1 0.0119 0.0001 5 60 0.9 0 my lyz.dat");
   auto run = this->run({"my lyz.dat", "/b", "1", "1", "9999", "3"}, "\n");
   EXPECT_EQ(run.exit_status, 0) << run.output;
-  EXPECT_EQ(file_lines("arguments.txt"),
-            (std::vector<std::string>{"my lyz.dat", "-f", "ssv", "-o", "temp.rg"}));
-  EXPECT_FALSE(fs::exists("temp.rg"));  // read and deleted
+  std::vector<std::string> arguments = file_lines("arguments.txt");
+  ASSERT_EQ(arguments.size(), 5u);
+  // The result file is the run's own, in a scratch folder of the temporary directory.
+  const fs::path record = arguments[4];
+  EXPECT_EQ(record.filename(), "temp.rg");
+  EXPECT_TRUE(record.is_absolute());
+  EXPECT_EQ(record.parent_path().filename().string().rfind("pelmo-run-", 0), 0u) << record;
+  EXPECT_FALSE(fs::exists(record.parent_path())) << "the scratch folder goes at the end";
+  arguments.pop_back();
+  EXPECT_EQ(arguments, (std::vector<std::string>{"my lyz.dat", "-f", "ssv", "-o"}));
+  EXPECT_FALSE(fs::exists("temp.rg"));
   EXPECT_EQ(count_of(run.output, "Average sphere equivalent radius (Guinier)"), 1);
   EXPECT_EQ(count_of(run.output, "np-ns-Indstart"), 0);
   std::vector<std::string> result = file_lines("my lyz-cylind.dat");
@@ -308,8 +318,9 @@ TEST_F(BodyfitProgram, IndependentBodiesComeBack) {
   EXPECT_EQ(summaries[1], summaries[2]);
 }
 
-// Bad input: a missing file is asked again (a fatal stop in batch mode); no Guinier program
-// and PELMO without separator take the Gaussian route; an output that cannot be written and a
+// Bad input: a missing file is asked again (a fatal stop in batch mode); PELMO without a
+// final separator names the suite directory all the same, and a suite directory without the
+// Guinier program leaves the one beside bodyfit; an output that cannot be written and a
 // range of fewer than 5 points stop with exit status 1.
 TEST_F(BodyfitProgram, BadInput) {
   copy_example("lysozyme_saxs.dat");
@@ -325,12 +336,15 @@ TEST_F(BodyfitProgram, BadInput) {
   EXPECT_NE(run.output.find(" Error opening data file missing.dat"), std::string::npos);
   EXPECT_EQ(count_of(run.output, "Input file name"), 0);
 
-  for (const std::string& pelmo : {(fs::current_path() / "nog").string() + "/",
-                                  std::string(PELMO_PROGRAM_DIR)}) {  // no final separator
+  make_fake_guinfit("14.5 0.1 0.0119 0.0001 5 60 0.9 0 lyz.dat");
+  const std::string fake = (fs::current_path() / "fake").string();  // no final separator
+  for (const std::string& pelmo : {fake, (fs::current_path() / "nog").string() + "/"}) {
     use_pelmo(pelmo);
+    fs::remove("arguments.txt");
     run = this->run({"lyz.dat", "/b", "1", "1", "9999", "3"}, "\n");
-    EXPECT_EQ(run.exit_status, 0) << pelmo;
-    EXPECT_EQ(count_of(run.output, "np-ns-Indstart"), 1) << pelmo;
+    EXPECT_EQ(run.exit_status, 0) << pelmo << run.output;
+    EXPECT_EQ(fs::exists("arguments.txt"), pelmo == fake) << "the fake ran for " << pelmo;
+    EXPECT_EQ(count_of(run.output, "Average sphere equivalent radius (Guinier)"), 1) << pelmo;
   }
 
   // A directory standing under the result's name: the file cannot be made.
@@ -365,12 +379,17 @@ TEST_F(BodyfitProgram, BadInput) {
             std::string::npos);
 }
 
-// A Guinier command longer than the suite's 1024 characters is not started: the record has no
-// interval, so the Gaussian route runs; a shorter one reaches the program.
+// A Guinier command longer than the suite's 1024 characters is not started, and the run stops
+// instead of fitting without it; a shorter one reaches the program.
 TEST_F(BodyfitProgram, GuinierCommandLimit) {
   make_fake_guinfit("14.5 0.1 0.0119 0.0001 5 60 0.9 0 x");
-  const GuinierRecord refused = run_guinier_program(std::string(1100, 'a') + ".dat");
-  EXPECT_EQ(refused.first, 0);
+  try {
+    run_guinier_program(std::string(1100, 'a') + ".dat");
+    ADD_FAILURE() << "a command that cannot start must stop the run";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(),
+                 " --E- Cannot start guinfit: the command line is longer than 1024 characters");
+  }
   EXPECT_FALSE(fs::exists("arguments.txt"));
   const GuinierRecord started = run_guinier_program("short.dat");
   EXPECT_EQ(started.first, 5);

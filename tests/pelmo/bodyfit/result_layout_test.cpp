@@ -119,10 +119,9 @@ TEST(CommandLine, RangeSelectionAndUnits) {
 }
 
 TEST(GuinierExchange, CommandAndRecord) {
-  EXPECT_EQ(guinier_command("/opt/pelmo/   ", "my data.dat  "),
+  EXPECT_EQ(guinier_command("/opt/pelmo/guinfit", "my data.dat  ", "/tmp/run/temp.rg"),
             (std::vector<std::string>{"/opt/pelmo/guinfit", "my data.dat", "-f", "ssv", "-o",
-                                      "temp.rg"}));
-  EXPECT_EQ(guinier_command("", "a.dat")[0], "guinfit");
+                                      "/tmp/run/temp.rg"}));
   struct Row {
     const char* text;
     double rg;

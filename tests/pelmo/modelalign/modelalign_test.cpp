@@ -1,4 +1,4 @@
-// modelalign over a stand-in superposition program found by the PATH search: modelpick's
+// modelalign over a stand-in superposition program found by the suite rule: modelpick's
 // selection and plain lists, the answers of each run, modelalign.log in its columns, the
 // command line and the fatal stops.
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // modelpick: its command line, the answers and the NSD it reads back, the statistics and the
 // selection log byte for byte, and whole runs over a stand-in superposition program found by
-// the PATH search.
+// the suite rule; the run's answer file and moved model stay in its own scratch folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -71,11 +71,12 @@ TEST(ModelpickArguments, WordsSwitchesAndTheSymmetry) {
 
 TEST(ModelpickAnswers, FastAndSlowAnswerFiles) {
   ModelpickOptions fast;
-  EXPECT_EQ(answer_lines(fast, "m2.pdb", "m1.pdb"),
-            (std::vector<std::string>{"m2.pdb", "1", "m1.pdb", "Y", "temp", " ", " ", "N"}));
+  EXPECT_EQ(answer_lines(fast, "m2.pdb", "m1.pdb", "/tmp/run/temp.pdb"),
+            (std::vector<std::string>{"m2.pdb", "1", "m1.pdb", "Y", "/tmp/run/temp.pdb", " ",
+                                      " ", "N"}));
   ModelpickOptions slow = parse_arguments({"/b", "P2"});
-  EXPECT_EQ(answer_lines(slow, "m3.pdb", "m1.pdb"),
-            (std::vector<std::string>{"P2  ", "m3.pdb", "1", "m1.pdb", "Y", "temp", " ", " ",
+  EXPECT_EQ(answer_lines(slow, "m3.pdb", "m1.pdb", "temp.pdb"),
+            (std::vector<std::string>{"P2  ", "m3.pdb", "1", "m1.pdb", "Y", "temp.pdb", " ", " ",
                                       "N"}));
 }
 
@@ -162,18 +163,32 @@ TEST(ModelpickSelection, MarksAtTheLimitLongNamesAndOverflow) {
   EXPECT_EQ(lines[16], "               b.pdb  --- Discard   // Aver NSD = ******");
 }
 
-// A working directory with the stand-in under both program words first in PATH.
+// A working directory with the stand-in under both program words in the suite directory.
 class ModelpickRun : public testing::SuperpositionRun {};
+
+// The stand-in's calls with the moved model's name, an absolute path in a scratch folder of
+// the temporary directory, written as "<scratch>/temp.pdb".
+std::vector<std::string> calls_with_scratch_marked(std::vector<std::string> calls) {
+  for (std::string& call : calls) {
+    const std::size_t end = call.find("/temp.pdb|");
+    const std::size_t start = call.rfind("|/", end);
+    if (end == std::string::npos || start == std::string::npos) continue;
+    const fs::path folder = call.substr(start + 1, end - start - 1);
+    if (folder.filename().string().rfind("pelmo-run-", 0) != 0) continue;
+    call.replace(start + 1, end - start - 1, "<scratch>");
+  }
+  return calls;
+}
 
 TEST_F(ModelpickRun, BatchRunsEveryPairInOrderAndCleansUp) {
   make_models({"m1.pdb", "m2.pdb", "m3.pdb"});
   write_text("stub_nsd.txt", "m2.pdb m1.pdb 0.5\nm3.pdb m1.pdb 0.0523\nm3.pdb m2.pdb 0.7\n");
   const testing::ProcessRun run = testing::run_process(program, {"/b"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  EXPECT_EQ(file_lines("stub_calls.txt"),
-            (std::vector<std::string>{"stackfit20|m2.pdb|1|m1.pdb|Y|temp| | |N",
-                                      "stackfit20|m3.pdb|1|m1.pdb|Y|temp| | |N",
-                                      "stackfit20|m3.pdb|1|m2.pdb|Y|temp| | |N"}));
+  EXPECT_EQ(calls_with_scratch_marked(file_lines("stub_calls.txt")),
+            (std::vector<std::string>{"stackfit20|m2.pdb|1|m1.pdb|Y|<scratch>/temp.pdb| | |N",
+                                      "stackfit20|m3.pdb|1|m1.pdb|Y|<scratch>/temp.pdb| | |N",
+                                      "stackfit20|m3.pdb|1|m2.pdb|Y|<scratch>/temp.pdb| | |N"}));
   EXPECT_NE(run.output.find("  File name m3.pdb exists\n"), std::string::npos);
   EXPECT_NE(run.output.find(" cProg: stackfit20 < stackfit.cmd\n"), std::string::npos);
   EXPECT_EQ(file_lines("modelpick.inp"), (std::vector<std::string>{"m1.pdb", "m2.pdb", "m3.pdb"}));
@@ -189,7 +204,8 @@ TEST_F(ModelpickRun, BatchRunsEveryPairInOrderAndCleansUp) {
   ASSERT_EQ(testing::run_process(program, {"/b", "p2"}).exit_status, 0);
   const std::vector<std::string> calls = file_lines("stub_calls.txt");
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0], "stackfit13|P2  |m2.pdb|1|m1.pdb|Y|temp| | |N");
+  EXPECT_EQ(calls_with_scratch_marked(calls)[0],
+            "stackfit13|P2  |m2.pdb|1|m1.pdb|Y|<scratch>/temp.pdb| | |N");
 }
 
 // With the build's stackfit20: nine noisy copies of one body, each turned and shifted at

@@ -57,19 +57,21 @@ TEST(SuperpositionRun, ProgramWordsAndFailedRuns) {
   const std::string caption = " Final distance" + std::string(42, '.') + ": ";  // value at 60
   testing::write_text("old.pdb", caption + "0.100\n");
   EXPECT_THROW(
-      testing::console_text_of([] { run_superposition("sh", {"exit 0"}, "old.pdb", "m2"); }),
+      testing::console_text_of([] { run_superposition("sh", {"exit 0"}, "old.pdb", "m2", ""); }),
       Failure) << "an earlier result is removed, never read for this run";
   EXPECT_FALSE(std::filesystem::exists("old.pdb"));
   try {
-    testing::console_text_of([] { run_superposition("sh", {"exit 2"}, "old.pdb", "the pair a and b"); });
+    testing::console_text_of([] { run_superposition("sh", {"exit 2"}, "old.pdb", "the pair a and b", ""); });
     ADD_FAILURE() << "a failing run must stop";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), " --E- Fatal error: superposition failed for the pair a and b");
   }
   const double nsd =
-      run_superposition("sh", {"echo '" + caption + "0.731' > new.pdb"}, "new.pdb", "m3");
+      run_superposition("sh", {"echo '" + caption + "0.731' > new.pdb"}, "new.pdb", "m3", "");
   EXPECT_DOUBLE_EQ(nsd, 0.731);
-  EXPECT_EQ(testing::file_lines(answer_file).size(), 1u);
+  // The answers went to the run's own answer file, none to the working directory.
+  EXPECT_EQ(testing::file_lines(scratch_answer_file()).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(answer_file));
 }
 
 }  // namespace

@@ -438,8 +438,9 @@ sys.exit(0 if len(pixels) > 1 else 1)
   return pelmo::testing::run_process("/usr/bin/python3", {"-c", script, path}).exit_status == 0;
 }
 
-// A stand-in for gnuplot first in PATH: it keeps a copy of the plot's data files in "seen"
-// (the back end deletes them once gnuplot has run) and hands its arguments to the real one.
+// A stand-in for gnuplot first in PATH: it keeps a copy of the plot's data files (in the
+// folder gnuplot runs in) in "seen" of the test's folder (the back end deletes them once
+// gnuplot has run) and hands its arguments to the real one.
 class GnuplotWatched {
  public:
   GnuplotWatched() {
@@ -449,7 +450,7 @@ class GnuplotWatched {
                "#!/usr/bin/python3\n"
                "import glob, os, shutil, sys\n"
                "for name in glob.glob('plgnu[0-9][0-9][0-9].tmp'):\n"
-               "    shutil.copy(name, 'seen')\n"
+               "    shutil.copy(name, '" + (fs::current_path() / "seen").string() + "')\n"
                "os.execv('/usr/bin/gnuplot', ['gnuplot'] + sys.argv[1:])\n");
     fs::permissions("stand-in/gnuplot", fs::perms::owner_all);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
