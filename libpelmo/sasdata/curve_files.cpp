@@ -18,7 +18,7 @@
 #include "sys/line_input.hpp"              // for i05rsl
 #include "sys/messages.hpp"                // for i05mes
 #include "sys/strings.hpp"                 // for r02cts2
-#include "sys/units.hpp"                   // for open_unit, read_line, close_unit
+#include "sys/units.hpp"                   // for open_unit, read_line, rewind_unit, close_unit
 #include "sys/word_parser.hpp"             // for r02lps1
 
 namespace pelmo {
@@ -343,6 +343,32 @@ void loadatfmy(std::string_view action, int unit, std::string_view file_name, st
                int& status) {
   load_curve(loadatfmy_kind, action, unit, file_name, title, s, intensity, sigma, capacity, count,
              columns, header_lines, sort_mode, status);
+}
+
+std::string unusable_curve_point(int unit, std::string_view file_name) {
+  const std::string file(significant_part(file_name));
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(unit, file, spec) != io_success) return {};
+  const BlockPlace place = locate_block(unit, loadatf_kind.word_limit);
+  std::string refusal;
+  if (place.status == curve_loaded && rewind_unit(unit) == io_success) {
+    std::string line(detail::curve_line_length, ' ');
+    for (int number = 1; refusal.empty(); ++number) {
+      int length = 0, line_status = 0;
+      i05rsl(unit, line, length, "!", line_status);
+      if (line_status == line_end_of_file || line_status == line_read_error) break;
+      if (number <= place.header_lines || line_status == line_comment || length == 0) continue;
+      const std::string_view text = std::string_view(line).substr(0, length);
+      // The block ends at the first line that is not numbers, as the point reader ends it.
+      if (!detail::is_block_line(detail::split_line(text, loadatf_kind.word_limit))) break;
+      refusal =
+          detail::unusable_point_text(text, static_cast<std::size_t>(number), file, place.columns);
+    }
+  }
+  close_unit(unit);
+  return refusal;
 }
 
 void loadats(std::string_view action, int unit, std::string_view file_name, std::string& title,
