@@ -203,15 +203,18 @@ TEST(CurveFiles, BlockDetectionTitlesAndFilters) {
 // infinity or a value beyond 1e150 in s, I or σ of a line of the block, found as the loaders
 // find the block (its header and what follows its end are no points).
 TEST(CurveFiles, UnusablePointsOfTheBlockNamed) {
-  const std::string block = "t\n0.01 10 1\n! note\n0.02 9 1\n\n0.03 8 1\n";
+  const std::string block = "t\n0.01 10 1\n0.02 9 1\n\n0.03 8 1\n\n";
   struct Row {
     const char* what;
     std::string content;
     std::string refusal;
   } rows[] = {
       {"usable points", block + "0.04 7 1\n", ""},
-      {"NaN as I after a comment and a blank line", block + "0.04 nan 1\n0.05 6 1\n",
+      {"NaN as I after blank lines", block + "0.04 nan 1\n0.05 6 1\n",
        " Error: bad.dat: line 7: the intensity is not a finite number"},
+      {"NaN after a comment line, where the loaders end the block",
+       "t\n0.01 10 1\n0.02 9 1\n0.03 8 1\n! note\n0.04 nan 1\n", ""},
+      {"NaN after a line short of a value", "t\n1 2 3\n4 5 6\n7 8 9\n10 11\n12 nan 1\n", ""},
       {"an infinite s", block + "-inf 7 1\n", " Error: bad.dat: line 7: s is not a finite number"},
       {"an exponent beyond the doubles as σ", block + "0.04 7 1e400\n",
        " Error: bad.dat: line 7: the error is not a finite number"},
