@@ -302,13 +302,13 @@ bool load_ascii(Run& run) {
   int n = 0, columns = 0, status = 0;
   loadatf("READ SAS", file_unit, run.data_name, title, s, i, sigma, max_points, n, columns, 1,
           status);
-  if (status < 0 || n < 2) {
-    write_line(screen, no_points + trimmed(run.data_name));
-    return false;
-  }
   if (const std::string refusal = unusable_curve_point(file_unit, run.data_name);
       !refusal.empty()) {
     write_line(screen, refusal);
+    return false;
+  }
+  if (status < 0 || n < 2) {
+    write_line(screen, no_points + trimmed(run.data_name));
     return false;
   }
   FitData& data = run.loaded;

@@ -233,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                      " Error: nan2.dat: line 100: the intensity is not a finite number"},
         UnusableCase{"fracfit_nan_curve_with_errors", "fracfit", {"/ff", "ff.dat", "nan.dat"},
                      "", " Error: nan.dat: line 100: the intensity is not a finite number"},
+        UnusableCase{"fracfit_nan_second_point", "fracfit", {"/ff", "ff.dat", "one.dat"}, "",
+                     " Error: one.dat: line 4: the intensity is not a finite number"},
         UnusableCase{"autopdis_nan_rows", "autopdis", {"nan.dat"}, "",
                      " Error: nan.dat: line 100: the intensity is not a finite number"},
         UnusableCase{"autopdis_largest_double", "autopdis", {"big.dat"}, "",
