@@ -1,6 +1,7 @@
 // The curve loaders and the intensity reader on arbitrary bytes: counts stay inside the
-// capacity, nothing is written past it, every stored value is finite, and a curve written in
-// the e15.7 layout and read back writes the same bytes again.
+// capacity, nothing is written past it, every stored value is finite (and, unless a point is
+// refused with its line, one to compute with), and a curve written in the e15.7 layout and
+// read back writes the same bytes again.
 #include <cmath>
 #include <span>
 #include <vector>
@@ -83,12 +84,29 @@ void read_intensities(const std::string& path) {
   }
 }
 
+// The refusal of a point that is not finite or too large: it names the file, and without one
+// every point loadatf stored is one to compute with.
+void check_points(const std::string& path, const Curve& plain) {
+  const std::string refusal = unusable_curve_point(unit, path);
+  PELMO_FUZZ_CHECK(!unit_is_open(unit));
+  if (!refusal.empty()) {
+    PELMO_FUZZ_CHECK(refusal.rfind(" Error: " + path + ": line ", 0) == 0);
+    return;
+  }
+  if (plain.status != curve_loaded && plain.status != curve_capacity_reached) return;
+  for (int k = 0; k < plain.count; ++k) {
+    PELMO_FUZZ_CHECK(std::fabs(plain.s[k]) <= 1e150 && std::fabs(plain.i[k]) <= 1e150);
+    if (plain.columns > 2) PELMO_FUZZ_CHECK(std::fabs(plain.sigma[k]) <= 1e150);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QuietConsole console;
   const std::string path = write_scratch("curve.dat", as_text(data, size));
   Curve plain = read_curve(path, false, "READ", 0);
+  check_points(path, plain);
   round_trip(plain);
   read_curve(path, false, "READ SAS", 2);
   Curve lines = read_curve(path, true, "READ", 1);

@@ -1,6 +1,8 @@
 // loancur on arbitrary bytes, as fracfit reads a form-factor file and with a table narrower
 // than the file's curves: the counts handed back stay inside the caller's table, nothing is
-// written past it, and the status says whether the file was read whole.
+// written past it, the status says whether the file was read whole, and no value read is NaN
+// or infinite.
+#include <cmath>
 #include <vector>
 
 #include "fraction_fit.hpp"  // for max_points, max_components
@@ -23,8 +25,17 @@ void read_into_table(const std::string& path, int rows, int columns, int wanted)
   loancur(unit, path, ncur, npts, std::span(s).first(rows),
           std::span(table).first(static_cast<std::size_t>(rows) * columns), status);
   PELMO_FUZZ_CHECK(s[rows] == untouched && table.back() == untouched);
-  PELMO_FUZZ_CHECK(status >= loancur_cannot_open && status <= loancur_counted);
-  if (status < 0) return;
+  PELMO_FUZZ_CHECK(status >= loancur_not_finite && status <= loancur_counted);
+  if (status < 0) {
+    PELMO_FUZZ_CHECK(status == loancur_cannot_open || npts == 0);
+    return;
+  }
+  for (int k = 0; k < npts; ++k) {
+    PELMO_FUZZ_CHECK(std::isfinite(s[k]));
+    for (int c = 0; c < ncur; ++c) {
+      PELMO_FUZZ_CHECK(std::isfinite(table[k + static_cast<std::size_t>(c) * rows]));
+    }
+  }
   PELMO_FUZZ_CHECK(npts >= 1 && npts <= rows);
   PELMO_FUZZ_CHECK(ncur >= 0 && ncur <= columns);
   if (wanted > 0) PELMO_FUZZ_CHECK(ncur <= wanted);

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "sasdata/pdb_io.hpp"            // for read_pdb_coordinates
+#include "sasdata/pdb_io.hpp"            // for read_pdb_coordinates, pdb_file_line
 #include "sasdata/residues.hpp"          // for hydata
 #include "sasdata/scattering_types.hpp"  // for the symbol strings and named types
 #include "sys/failure.hpp"               // for fail
@@ -41,16 +41,19 @@ std::string as_record(std::string_view line) {
   return record;
 }
 
-[[noreturn]] void stop_on_record(std::string_view prefix, std::string_view head,
+// The stop at a record of the file on the unit: the message, the record and the file.
+[[noreturn]] void stop_on_record(int unit, std::string_view prefix, std::string_view head,
                                  const std::string& record) {
-  fail(prefix, format_text("(/A,//,1X,A54,//)", {head, record.substr(0, 54)}));
+  fail(prefix, format_text("(/A,//,1X,A54,//)", {head, record.substr(0, 54)}), pdb_file_line(unit));
 }
 
-// The stop of the rigid-body reading: the message, then the record without trailing blanks.
-[[noreturn]] void stop_with_record(std::string_view head, const std::string& record) {
+// The stop of the rigid-body reading: the message, then the record without trailing blanks,
+// then the file.
+[[noreturn]] void stop_with_record(int unit, std::string_view head, const std::string& record) {
   std::string_view text = record;
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  fail(head, "\n", text);
+  const std::string file = pdb_file_line(unit);
+  fail(head, "\n", text, file.empty() ? "" : "\n", file);
 }
 
 // Type from the position of a text in the symbol string: int((p + 0.1)·0.3333333).
@@ -121,8 +124,8 @@ bool AtomRecordReader::next_is_calpha_atom() {
 }
 
 void AtomRecordReader::stop(std::string_view head, const std::string& record) const {
-  if (setup_.stop_with_whole_record) stop_with_record(head, record);
-  stop_on_record("", head, record);
+  if (setup_.stop_with_whole_record) stop_with_record(unit_, head, record);
+  stop_on_record(unit_, "", head, record);
 }
 
 void AtomRecordReader::start_residue(std::string_view record) {
@@ -206,7 +209,7 @@ bool AtomRecordReader::next(TypedAtom& atom) {
         atom.x * atom.x + atom.y * atom.y + atom.z * atom.z != 0.0) {
       double b = 0;
       if (read_formatted(columns(record, 62, 66), "(F5.2)", {&b}) != 0) {
-        stop_on_record(b_factor_unreadable, record_unreadable, record);
+        stop_on_record(unit_, b_factor_unreadable, record_unreadable, record);
       }
     }
     previous_dummy_ = atom.dummy_residue;

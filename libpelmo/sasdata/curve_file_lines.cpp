@@ -3,6 +3,7 @@
 // real converter; the data block is read with the same separators that found it.
 #include "sasdata/curve_file_lines.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +51,29 @@ bool is_non_finite_word(std::string_view word) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   return end == text + word.size() && !std::isfinite(value);
+}
+
+std::string unusable_point_text(std::string_view line, std::size_t line_number,
+                                std::string_view file_name, int wanted) {
+  static constexpr std::string_view names[] = {"s", "the intensity", "the error"};
+  const int fields = std::min(wanted, static_cast<int>(std::size(names)));
+  std::string text;
+  int k = 0;
+  for_each_word(line, [&](std::string_view word) {
+    if (k >= fields) return false;
+    const RealParse real = parse_real(word);
+    const bool non_finite = is_non_finite_word(word);
+    if (non_finite ||
+        (real.status == c2r_converted && std::fabs(real.value) > largest_data_value)) {
+      text = " Error: " + std::string(file_name) + ": line " + std::to_string(line_number) + ": " +
+             std::string(names[k]) +
+             (non_finite ? " is not a finite number" : " is too large (beyond 1e150)");
+      return false;
+    }
+    ++k;
+    return true;
+  });
+  return text;
 }
 
 PointReader::PointReader(int unit, int columns, std::size_t word_limit, bool line_by_line)

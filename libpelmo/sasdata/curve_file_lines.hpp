@@ -103,6 +103,20 @@ inline bool is_block_line(const LineWords& words) {
 // beyond the doubles).
 bool is_non_finite_word(std::string_view word);
 
+// The largest magnitude of a data value: fits and error estimates sum the squares of the
+// intensities and errors of up to thousands of points, and squares of values up to 1e150
+// still sum to a double (about 1.8e308) for up to 1e8 points.
+inline constexpr double largest_data_value = 1e150;
+
+// The refusal of a point line of a data block whose s, intensity or error (the first `wanted`
+// words, at most 3) is NaN, infinite or beyond the largest data value, naming the file and the
+// line (1-based): " Error: <file>: line <n>: the intensity is not a finite number", or "... is
+// too large (beyond 1e150)"; empty for a usable line. Taken as a point such a value comes out
+// as a result that is no number, and taken as the end of the block it drops the points after
+// it without a word.
+std::string unusable_point_text(std::string_view line, std::size_t line_number,
+                                std::string_view file_name, int wanted);
+
 // What the point reader met.
 enum class PointRead { point, end_of_file, bad_line, read_error };
 

@@ -17,8 +17,9 @@
 #include "sys/format.hpp"                  // for format_text, write_formatted
 #include "sys/line_input.hpp"              // for i05rsl
 #include "sys/messages.hpp"                // for i05mes
+#include "sys/number_text.hpp"             // for parse_real
 #include "sys/strings.hpp"                 // for r02cts2
-#include "sys/units.hpp"                   // for open_unit, read_line, close_unit
+#include "sys/units.hpp"                   // for open_unit, read_line, rewind_unit, close_unit
 #include "sys/word_parser.hpp"             // for r02lps1
 
 namespace pelmo {
@@ -120,6 +121,23 @@ BlockPlace locate_block(int unit, std::size_t word_limit) {
       run_start = physical;
     }
   }
+}
+
+// What a line of the data block is to the free-format point reader, were the numbers that are
+// not finite numbers too: no words, a point (its first `columns` words numbers), or a line
+// that ends the block.
+enum class PointLine { blank, point, other };
+
+PointLine point_line(std::string_view line, int columns, std::size_t word_limit) {
+  int got = 0;
+  bool numbers = true;
+  detail::for_each_word(line, [&](std::string_view word) {
+    numbers = !word.empty() && word.size() <= word_limit &&
+              (parse_real(word).status == c2r_converted || detail::is_non_finite_word(word));
+    return numbers && ++got < columns;
+  });
+  if (got == 0 && numbers) return PointLine::blank;
+  return numbers && got >= columns ? PointLine::point : PointLine::other;
 }
 
 // Reads the header lines again (without comment stripping) and sets the title from the first
@@ -343,6 +361,30 @@ void loadatfmy(std::string_view action, int unit, std::string_view file_name, st
                int& status) {
   load_curve(loadatfmy_kind, action, unit, file_name, title, s, intensity, sigma, capacity, count,
              columns, header_lines, sort_mode, status);
+}
+
+std::string unusable_curve_point(int unit, std::string_view file_name) {
+  const std::string file(significant_part(file_name));
+  OpenSpec spec;
+  spec.status = FileStatus::existing;
+  spec.read_only = true;
+  if (open_unit(unit, file, spec) != io_success) return {};
+  const BlockPlace place = locate_block(unit, loadatf_kind.word_limit);
+  std::string refusal;
+  if (place.status == curve_loaded && rewind_unit(unit) == io_success) {
+    std::string line;
+    for (int number = 1; refusal.empty() && read_line(unit, line) == io_success; ++number) {
+      if (number <= place.header_lines) continue;
+      if (line.size() > detail::curve_line_length) line.resize(detail::curve_line_length);
+      const PointLine kind = point_line(line, place.columns, loadatf_kind.word_limit);
+      if (kind == PointLine::blank) continue;
+      if (kind == PointLine::other) break;
+      refusal =
+          detail::unusable_point_text(line, static_cast<std::size_t>(number), file, place.columns);
+    }
+  }
+  close_unit(unit);
+  return refusal;
 }
 
 void loadats(std::string_view action, int unit, std::string_view file_name, std::string& title,

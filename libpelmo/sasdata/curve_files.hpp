@@ -41,4 +41,12 @@ void loadats(std::string_view action, int unit, std::string_view file_name, std:
              std::span<double> s, std::span<double> intensity, std::span<double> sigma,
              int capacity, int& count, int& columns, int sort_mode, int& status);
 
+// The refusal of the first line of a curve file's data block (found and read as loadatf finds
+// and reads it) whose s, intensity or error is NaN, infinite or too large to compute with,
+// naming the file and the line (detail::unusable_point_text); empty when the points hold none
+// or the file has no block. The loader ends the block at such a line and keeps the points
+// before it: a caller that must not go on with them asks this too. The file is opened on the
+// unit and closed.
+std::string unusable_curve_point(int unit, std::string_view file_name);
+
 }  // namespace pelmo

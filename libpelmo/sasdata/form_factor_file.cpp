@@ -2,11 +2,13 @@
 #include "sasdata/form_factor_file.hpp"
 
 #include <algorithm>
+#include <cmath>
 
-#include "sys/fixed_text.hpp"   // for significant_part
-#include "sys/format.hpp"       // for format_text, read_list_directed, write_list_directed
-#include "sys/units.hpp"        // for open_unit, read_line, write_line, backspace_unit
-#include "sys/word_parser.hpp"  // for nwords
+#include "sasdata/curve_file_lines.hpp"  // for for_each_word, is_non_finite_word
+#include "sys/fixed_text.hpp"            // for significant_part
+#include "sys/format.hpp"                // for format_text, read_list_directed, write_list_directed
+#include "sys/units.hpp"                 // for open_unit, read_line, write_line, backspace_unit
+#include "sys/word_parser.hpp"           // for nwords
 
 namespace pelmo {
 
@@ -21,6 +23,52 @@ void report(std::string_view start, const std::string& name) {
   write_list_directed(console_output_unit,
                       {std::string(start) + "\"" + std::string(significant_part(name)) + "\"."});
 }
+
+bool all_finite(std::span<const double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The rows of the table as list-directed records: a row short of its values goes on on the
+// next line, as list-directed input reads. The first line of each row is counted for the
+// messages, and the text of the row is kept: a value beyond the doubles ("1e400") does not
+// read at all, and only its text tells it from a word that is no number.
+class RowReader {
+ public:
+  // The unit stands at line `line` + 1 of its file.
+  RowReader(int unit, int line) : unit_(unit), line_(line) {}
+
+  // The next row into the targets; read_list_directed's statuses.
+  int next(std::span<const FormatTarget> targets) {
+    text_.clear();
+    first_line_ = line_ + 1;
+    std::string line;
+    for (;;) {
+      if (const int io = read_line(unit_, line); io != io_success) return io;
+      ++line_;
+      if (line_ > first_line_) text_ += '\n';
+      text_ += line;
+      if (const int read = read_list_directed(text_, targets); read != io_end_of_file) return read;
+    }
+  }
+
+  // True when a word of the row's lines is a number that is not finite.
+  bool holds_non_finite() const {
+    bool found = false;
+    detail::for_each_word(text_, [&](std::string_view word) {
+      found = detail::is_non_finite_word(word);
+      return !found;
+    });
+    return found;
+  }
+
+  int first_line() const { return first_line_; }
+
+ private:
+  int unit_;
+  int line_;
+  int first_line_ = 0;
+  std::string text_;
+};
 
 }  // namespace
 
@@ -107,9 +155,18 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
     std::vector<double> values(1 + columns);
     for (int c = 0; c <= columns; ++c) targets[c] = &values[c];
     const int rows = std::min<int>(capacity, static_cast<int>(s.size()));
+    RowReader reader(unit, 1);
     for (; points < rows; ++points) {
-      const int read = read_list_directed(unit, targets);
+      const int read = reader.next(targets);
       if (read == io_end_of_file) break;
+      if (reader.holds_non_finite() || (read == io_success && !all_finite(values))) {
+        report("LOANCUR --E- Not a finite number in line " + std::to_string(reader.first_line()) +
+                   " of ",
+               name);
+        points = 0;
+        status = loancur_not_finite;
+        break;
+      }
       if (read != io_success) {
         status = loancur_stopped;
         break;
@@ -123,7 +180,7 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
       if (read_line(unit, rest) != io_end_of_file) status = loancur_stopped;
     }
   }
-  if (points == 0) {
+  if (points == 0 && status != loancur_not_finite) {
     report("LOANCUR --E- No data found on ", name);
     status = loancur_no_data;
   }

@@ -23,6 +23,7 @@ inline constexpr int loancur_stopped = 1;   // a line that is not numbers, or ca
 inline constexpr int loancur_counted = 2;   // end of file, the count taken from line 2
 inline constexpr int loancur_no_data = -1;
 inline constexpr int loancur_cannot_open = -2;
+inline constexpr int loancur_not_finite = -3;  // a row holds NaN, an infinity or 1e400
 
 // The title line for the component file names in list order: the fixed start, then a blank and
 // each name without trailing blanks, cut at 256 characters.
@@ -42,8 +43,9 @@ int write_form_factor_file(const std::string& path, std::span<const std::string>
 // (0: as many as line 2 holds); out: the curves read. npts in: the capacity (also the leading
 // dimension of table, which holds ncur columns); out: the points read (unchanged when the
 // file cannot be opened). ncur out never exceeds the columns the table has room for
-// (table.size() / npts): more curves are cut there with loancur_stopped. Statuses as above,
-// the failures with their messages.
+// (table.size() / npts): more curves are cut there with loancur_stopped. A row holding a number
+// that is not finite refuses the file (no points, loancur_not_finite) with the line named.
+// Statuses as above, the failures with their messages.
 void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<double> s,
              std::span<double> table, int& status);
 

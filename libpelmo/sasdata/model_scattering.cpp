@@ -4,6 +4,7 @@
 #include "sasdata/model_scattering.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -12,10 +13,10 @@
 #include "sasdata/envelope_shell.hpp"      // for envelope_geometry, border_amplitudes
 #include "sasdata/geometry.hpp"            // for agrid, angular_tables
 #include "sasdata/multipole_tables.hpp"    // for cfact
-#include "sasdata/pdb_io.hpp"              // for PdbCentre
+#include "sasdata/pdb_io.hpp"              // for PdbCentre, read_pdb_coordinates, pdb_file_line
 #include "sasdata/solution_intensity.hpp"  // for compose_intensity
 #include "sys/failure.hpp"                 // for fail
-#include "sys/format.hpp"                  // for read_formatted, format_text
+#include "sys/format.hpp"                  // for format_text
 #include "sys/units.hpp"                   // for open_unit
 
 namespace pelmo {
@@ -37,14 +38,17 @@ PdbCentre pool_centre(int unit) {
     if (io == io_end_of_file) break;
     std::string record = line.substr(0, std::min<std::size_t>(54, line.size()));
     record.resize(54, ' ');
-    if (io != 0) fail(format_text("(/' ERROR: Error reading string :',//,1X,A54,//)", {record}));
+    if (io != 0) {
+      fail(format_text("(/' ERROR: Error reading string :',//,1X,A54,//)", {record}),
+           pdb_file_line(unit));
+    }
     if (record.substr(0, 4) != "ATOM" && record.substr(0, 6) != "HETATM") continue;
     if (record.substr(17, 3) == "HOH" || record.substr(17, 3) == "WAT") continue;
     if (record[13] == 'H' || (record[12] == 'H' && record.substr(12, 3) != "HG ")) continue;
-    double xyz[3];
-    if (read_formatted(std::string_view(record).substr(30, 24), "(3F8.3)",
-                       {&xyz[0], &xyz[1], &xyz[2]}) != 0) {
-      fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}));
+    std::array<double, 3> xyz;
+    if (!read_pdb_coordinates(record, xyz)) {
+      fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}),
+           pdb_file_line(unit));
     }
     if (record.substr(13, 3) == "O2*") c.nucleic = true;
     for (int i = 0; i < 3; ++i) {

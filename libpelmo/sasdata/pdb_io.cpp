@@ -55,8 +55,9 @@ std::string padded80(std::string_view line) {
   return text;
 }
 
-[[noreturn]] void stop_on_line(std::string_view head, std::string_view line) {
-  fail(head, "\n ", padded80(line), "\n");
+// The stop at a record of the file on the unit: the head, the record and the file.
+[[noreturn]] void stop_on_line(int unit, std::string_view head, std::string_view line) {
+  fail(head, "\n ", padded80(line), "\n", pdb_file_line(unit));
 }
 
 // The atom-name filter of a read: everything, or the records whose columns from 14 on begin
@@ -141,10 +142,10 @@ inline bool read_field(std::string_view line, int a, int b, double& value) {
 }
 
 // The number in columns a..b of a record; a field that does not read stops the program.
-inline double field_value(std::string_view line, int a, int b, PdbNumber which,
+inline double field_value(int unit, std::string_view line, int a, int b, PdbNumber which,
                           std::string_view verb) {
   double v = 0;
-  if (!read_field(line, a, b, v)) stop_on_line(bad_number_head(which, verb), line);
+  if (!read_field(line, a, b, v)) stop_on_line(unit, bad_number_head(which, verb), line);
   return v;
 }
 
@@ -242,6 +243,7 @@ class PdbRecords {
     if (!whole_) return 0;
     return 1 + count_line_ends(text_.substr(at_));
   }
+  int unit() const { return unit_; }
   // The text not yet read when the unit's records are in one block; empty otherwise.
   std::string_view rest() const { return whole_ ? text_.substr(at_) : std::string_view{}; }
   // Passes over the first `bytes` of rest().
@@ -516,7 +518,7 @@ std::optional<int> read_block_on_team(PdbRecords& records, int team, const Model
     if (fields.occupancy) atoms.occupancy.resize(bad == PdbNumber::b_factor ? through : before);
     if (fields.b_factor) atoms.b_factor.resize(before);
     records.skip(run.bad_end);
-    stop_on_line(bad_number_head(bad, read.verb), run.bad_line);
+    stop_on_line(records.unit(), bad_number_head(bad, read.verb), run.bad_line);
   }
   atoms.count = static_cast<int>(stored);
   int status = pdb_complete;
@@ -568,7 +570,7 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
   while (true) {
     const int io = records.next(line);
     if (io == io_end_of_file) break;
-    if (io != 0) stop_on_line(" LOAPDB -E- " + verb + "ing string :", line);
+    if (io != 0) stop_on_line(unit, " LOAPDB -E- " + verb + "ing string :", line);
     if (!takes_record(line, selection_filter)) continue;
     // A full list is reported as truncated only when one more atom follows.
     if (stops && atoms.count >= limit) {
@@ -581,9 +583,9 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
     if (fields.labels) atoms.labels.emplace_back(columns(line, 12, 27));
     if (fields.centre || fields.coordinates) {
       constexpr PdbNumber xyz = PdbNumber::coordinate;
-      const double x = field_value(line, 31, 38, xyz, verb);
-      const double y = field_value(line, 39, 46, xyz, verb);
-      const double z = field_value(line, 47, 54, xyz, verb);
+      const double x = field_value(unit, line, 31, 38, xyz, verb);
+      const double y = field_value(unit, line, 39, 46, xyz, verb);
+      const double z = field_value(unit, line, 47, 54, xyz, verb);
       sums[0] += x, sums[1] += y, sums[2] += z;
       if (fields.coordinates && atoms.count <= limit) {
         atoms.xyz.push_back(x);
@@ -592,10 +594,10 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
       }
     }
     if (fields.occupancy) {
-      atoms.occupancy.push_back(field_value(line, 55, 60, PdbNumber::occupancy, verb));
+      atoms.occupancy.push_back(field_value(unit, line, 55, 60, PdbNumber::occupancy, verb));
     }
     if (fields.b_factor) {
-      atoms.b_factor.push_back(field_value(line, 61, 66, PdbNumber::b_factor, verb));
+      atoms.b_factor.push_back(field_value(unit, line, 61, 66, PdbNumber::b_factor, verb));
     }
   }
   if (atoms.count == 0) fail_without_atoms();
@@ -644,7 +646,7 @@ void write_model(std::string_view action, int unit, const PdbFields& fields,
     if (fields.occupancy) put_right(record, fixed_field(atoms.occupancy[i], 2, 2, verb), 60);
     if (fields.b_factor) put_right(record, fixed_field(atoms.b_factor[i], 2, 2, verb), 66);
     if (write_line(unit, significant_part(record)) != io_success) {
-      stop_on_line(" LOAPDB -E- " + verb + "ing string :", record);
+      stop_on_line(unit, " LOAPDB -E- " + verb + "ing string :", record);
     }
   }
   // A full disk shows when the buffer goes out: here, not as a cut file the caller takes for
@@ -653,6 +655,11 @@ void write_model(std::string_view action, int unit, const PdbFields& fields,
 }
 
 }  // namespace
+
+std::string pdb_file_line(int unit) {
+  const std::string name = unit_is_open(unit) ? unit_file_name(unit) : std::string();
+  return name.empty() ? std::string() : " in file " + name;
+}
 
 bool fits_pdb_field(double value, int width) {
   constexpr int widest = static_cast<int>(std::size(exact_tenths)) - 1;
@@ -710,7 +717,8 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
     if (io == io_end_of_file) break;
     const std::string record = padded_text(line, 54);
     if (io != 0) {
-      fail(format_text("(/' ERROR: Error reading string :',//,1X,A54,//)", {record}));
+      fail(format_text("(/' ERROR: Error reading string :',//,1X,A54,//)", {record}),
+           pdb_file_line(unit));
     }
     if (!is_atom_record(record)) continue;
     if (!options.all_alternate_locations && record[16] != 'A' && record[16] != ' ') continue;
@@ -728,7 +736,8 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
     // ("1e30"): such a coordinate is as unreadable as any other, or the centre and the extent
     // would come out as no number or as one that no table holds.
     if (!read_pdb_coordinates(record, xyz)) {
-      fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}));
+      fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}),
+           pdb_file_line(unit));
     }
     if (record.substr(13, 3) == "O2*") result.nucleic = true;
     for (int i = 0; i < 3; ++i) {

@@ -57,6 +57,10 @@ bool fits_pdb_field(double value, int width);
 // when the field does not read or a coordinate does not fit its field (fits_pdb_field).
 bool read_pdb_coordinates(std::string_view record, std::array<double, 3>& xyz);
 
+// The line of a PDB reader's message that names the file it reads on the unit: " in file
+// <name>"; empty for a unit on no named file (the console).
+std::string pdb_file_line(int unit);
+
 // The atom list of a model; the arrays grow as atoms are read (up to the capacity).
 struct AtomList {
   int count = 0;

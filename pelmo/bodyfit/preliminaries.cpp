@@ -33,6 +33,8 @@ constexpr const char* guinier_program = "guinfit";
 constexpr const char* result_file = "temp.rg";
 // The lowest exit status of a program that a signal ended.
 constexpr int killed_status = 128;
+// guinfit's status for a curve on which it found no Guinier interval.
+constexpr int guinier_found_no_interval = 1;
 constexpr double root_three_fifths = 0.7745966692414834;
 constexpr double two_pi_squared = 19.739208802178716;
 constexpr double four_pi_over_3 = 4.0 * 3.141592653589793 / 3.0;
@@ -212,7 +214,11 @@ GuinierRecord run_guinier_program(const std::string& file) {
   in.close();
   delete_files(std::vector<std::string>{result});
   const std::optional<GuinierRecord> record = parsed_guinier_record(text.str());
-  if (status >= killed_status || !record) fail(no_guinier_result, status);
+  if (status >= killed_status) fail(no_guinier_result, status);
+  // guinfit ends with status 1 and writes no record when it finds no Guinier interval: the
+  // fits then start from the Gaussian route. Any other end without a record is a failure.
+  if (!record && status == guinier_found_no_interval) return GuinierRecord{};
+  if (!record) fail(no_guinier_result, status);
   return *record;
 }
 

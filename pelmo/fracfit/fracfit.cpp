@@ -13,7 +13,7 @@
 #include "kalep_files.hpp"                 // for kalaschk, kalnchan, kalascrd
 #include "num/machine_constants.hpp"       // for x02rmdc
 #include "sasdata/curve_conditioning.hpp"  // for smoerr
-#include "sasdata/curve_files.hpp"         // for loadatf
+#include "sasdata/curve_files.hpp"         // for loadatf, unusable_curve_point
 #include "sasdata/form_factor_file.hpp"    // for loancur
 #include "sasdata/legacy_frames.hpp"       // for kalread
 #include "sys/captions.hpp"                // for outinum, outdnum2
@@ -295,13 +295,23 @@ void form_factor_pass(Run& run) {
 
 // Loads an ASCII curve: loadatf for the count and columns; two-column data get σ = √|smoothed
 // I|; three-column data are read again through kalascrd (loaint) and used as it reads them.
+// A curve whose block holds a value that is not finite is refused with its line (the loader
+// would fit the points before it alone). False, with the message, when no curve was loaded.
 bool load_ascii(Run& run) {
   std::vector<double> s(max_points), i(max_points), sigma(max_points);
   std::string title(80, ' ');
   int n = 0, columns = 0, status = 0;
   loadatf("READ SAS", file_unit, run.data_name, title, s, i, sigma, max_points, n, columns, 1,
           status);
-  if (status < 0 || n < 2) return false;
+  if (const std::string refusal = unusable_curve_point(file_unit, run.data_name);
+      !refusal.empty()) {
+    write_line(screen, refusal);
+    return false;
+  }
+  if (status < 0 || n < 2) {
+    write_line(screen, no_points + trimmed(run.data_name));
+    return false;
+  }
   FitData& data = run.loaded;
   if (columns == 2) {
     std::vector<double> ones(n, 1.0), smoothed(n), deviation(n);
@@ -317,7 +327,10 @@ bool load_ascii(Run& run) {
   }
   kalascrd(file_unit, run.data_name, type_ascii, title, 1, max_points, n, s, i, sigma, run.frame,
            status);
-  if (status < 0 || n < 2) return false;
+  if (status < 0 || n < 2) {
+    write_line(screen, no_points + trimmed(run.data_name));
+    return false;
+  }
   data.s.assign(s.begin(), s.begin() + n);
   data.intensity.assign(i.begin(), i.begin() + n);
   data.sigma.assign(sigma.begin(), sigma.begin() + n);
@@ -420,7 +433,6 @@ bool load_data_set(Run& run) {
       loaded = true;
     } else if (type == type_ascii) {
       loaded = load_ascii(run);
-      if (!loaded) write_line(screen, no_points + trimmed(run.data_name));
     }
     if (loaded) break;
     if (!run.interactive) {

@@ -40,7 +40,8 @@ std::vector<Point> read_selected(std::string_view file, int selection, const cha
   if (status == superpose::points_none) {
     fail(" LOAPDB -E- : Wrong PDB file. Contains no specified atoms");
   }
-  if (status != superpose::points_read) fail(problem);
+  // The reader has shown the record it could not read; the stop names its file.
+  if (status != superpose::points_read) fail(problem, " ", file);
   return set.points;
 }
 

@@ -10,7 +10,7 @@
 #include "data_input.hpp"             // for max_data_points
 #include "guinfit_entry.hpp"          // for guinfit
 #include "num/sorting.hpp"            // for sort2
-#include "sasdata/curve_files.hpp"    // for loadatfmy
+#include "sasdata/curve_files.hpp"    // for loadatfmy, unusable_curve_point
 #include "sasdata/guinier_porod.hpp"  // for estrg
 #include "sys/clock.hpp"              // for local_clock_now
 #include "sys/fixed_text.hpp"         // for trimmed_text
@@ -216,6 +216,12 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
   loadatfmy("READ", data_unit, data_file, title, s, intensity, sigma, max_data_points, count,
             columns, header_lines, 0, status);
   close_unit(data_unit);
+  // The loader ends the block at a point that is not finite, and the jobs of the scan, which
+  // refuse it, would only count as sizes that fit nothing: the run stops here, naming it.
+  if (const std::string refusal = unusable_curve_point(data_unit, data_file); !refusal.empty()) {
+    write_line(console_output_unit, refusal);
+    return 1;
+  }
   if (status != curve_loaded || count < 1) {
     write_list_directed(console_output_unit, {"Cannot read the data file", data_file});
     return 1;

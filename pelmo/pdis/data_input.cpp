@@ -11,11 +11,11 @@
 #include "num/bessel.hpp"                  // for bessj1
 #include "num/sorting.hpp"                 // for sort3
 #include "sasdata/curve_conditioning.hpp"  // for joipts
-#include "sasdata/curve_file_lines.hpp"    // for for_each_word, is_non_finite_word
+#include "sasdata/curve_file_lines.hpp"    // for unusable_point_text
 #include "sys/failure.hpp"                 // for fail
 #include "sys/fixed_text.hpp"              // for significant_part, padded_text
 #include "sys/format.hpp"                  // for write_formatted
-#include "sys/number_text.hpp"             // for r02c2ra1, r02c2r1
+#include "sys/number_text.hpp"             // for r02c2ra1
 #include "sys/run_inputs.hpp"              // for note_run_input
 #include "sys/units.hpp"                   // for console_output_unit
 #include "sys/word_parser.hpp"             // for nwords
@@ -78,32 +78,6 @@ std::size_t find_block(const std::vector<std::string>& lines) {
   return std::string::npos;
 }
 
-// The largest magnitude of a data value: the fits and the error estimate sum the squares of
-// the intensities and errors of up to thousands of points, and squares of values up to 1e150
-// still sum to a double (about 1.8e308) for up to 1e8 points.
-constexpr double largest_data_value = 1e150;
-
-// Stops the run at a point whose s, intensity or error is NaN, infinite or beyond the largest
-// data value: taken as a point it would come out as a NaN result, and taken as the end of the
-// block it would drop the points after it without a word.
-void refuse_unusable_values(std::string_view line, std::size_t line_index,
-                            std::string_view file_name, int wanted) {
-  static constexpr std::string_view names[] = {"s", "the intensity", "the error"};
-  int k = 0;
-  pelmo::detail::for_each_word(line, [&](std::string_view word) {
-    if (k >= wanted) return false;
-    int status = 0;
-    const double value = r02c2r1(word, status);
-    const bool non_finite = pelmo::detail::is_non_finite_word(word);
-    if (non_finite || (status == c2r_converted && std::fabs(value) > largest_data_value)) {
-      fail(" Error: ", file_name, ": line ", line_index + 1, ": ", names[k],
-           non_finite ? " is not a finite number" : " is too large (beyond 1e150)");
-    }
-    ++k;
-    return true;
-  });
-}
-
 void write_both(int result_unit, std::string_view format, std::initializer_list<FormatValue> v) {
   write_formatted(console_output_unit, format, v);
   write_formatted(result_unit, format, v);
@@ -147,7 +121,11 @@ RunStatus read_run(std::string_view file_text, int run, int nskip1, DataSet& dat
     const int words = nwords(text);
     if (words < 2) break;
     double v[3] = {};
-    refuse_unusable_values(text, line, file_name, words >= 3 ? 3 : 2);
+    if (const std::string refusal =
+            pelmo::detail::unusable_point_text(text, line + 1, file_name, words >= 3 ? 3 : 2);
+        !refusal.empty()) {
+      fail(refusal);
+    }
     if (!leading_numbers(text, words >= 3 ? 3 : 2, v)) break;
     if (v[1] == 0) break;
     if (data.points() == max_data_points) {

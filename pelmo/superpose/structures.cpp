@@ -177,7 +177,7 @@ bool write_moved_pdb(const std::string& output, const std::function<void(int uni
   const auto give_up = [&](std::string_view caption) {
     close_unit(output_unit, true);
     report_bad_record(caption, line);
-    fail("");
+    fail("Error reading file ", moving_file);
   };
   if (!in) give_up(bad_string_caption);
   while (std::getline(in, line)) {

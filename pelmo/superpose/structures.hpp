@@ -68,7 +68,8 @@ void write_rotation_rows(int unit, const Matrix3& rotation);
 // Writes `output` through a temporary file renamed at the end: header lines, then every line
 // of the moving structure's PDB file with the ATOM and HETATM coordinates moved. A line whose
 // coordinates are not numbers, or a read error, leaves no output, reports the line and stops
-// the program (Failure). Returns false when the output cannot be opened.
+// the program (Failure) with "Error reading file " and the moving file's name. Returns false
+// when the output cannot be opened.
 // Lines longer than line_limit characters are cut (and, with pad, shorter ones blank-padded).
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
                      const std::string& moving_file, const Matrix4& a, std::size_t line_limit = 255,

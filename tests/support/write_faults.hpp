@@ -142,12 +142,19 @@ inline ProcessRun run_in_read_only_folder(const std::string& program,
                               fs::perms::others_read | fs::perms::others_exec);
   std::vector<std::string> words = arguments;
   std::string started = program;
+  // The other user has a temporary folder of its own, as every user has.
+  const fs::path own_temporary = folder.parent_path() / (folder.filename().string() + "_tmp");
   if (geteuid() == 0) {
-    words = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    fs::create_directories(own_temporary);
+    if (chown(own_temporary.c_str(), 65534, 65534) != 0) return {};
+    words = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
+             "TMPDIR=" + own_temporary.string(), program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     started = "/usr/bin/setpriv";
   }
   const ProcessRun run = run_process(started, words, {input});
+  std::error_code error;
+  fs::remove_all(own_temporary, error);
   fs::permissions(folder, old);
   for (const auto& [p, perms] : opened) fs::permissions(p, perms);
   return run;

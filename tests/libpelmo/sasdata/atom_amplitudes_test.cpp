@@ -421,19 +421,20 @@ TEST(Atfalmx, DegenerateInputStops) {
   const std::string record = atom_record(1, " O", "HOX", 1, 1.0, 2.0, 3.0);
   std::string bad_b = atom_record(2, " O", "HOX", 1, 4.0, 2.0, 3.0);
   bad_b.replace(61, 5, " x.yz");
+  const std::string path = ::testing::TempDir() + "/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           "_degenerate.pdb";
   const std::vector<Case> cases = {
       {{record, atom_record(2, " N", "HOX", 1, 1.0, 2.0, 3.0)}, s_grid(11, 0.5),
        " ANGLIN ==> Fatal error: two equal abscissae", "all atoms at one point"},
       {{record, atom_record(2, " N", "HOX", 1, 4.0, 2.0, 3.0)}, {0.0, 0.0},
        " ANGLIN ==> Fatal error: two equal abscissae", "an s grid ending at 0"},
       {{record, bad_b}, s_grid(11, 0.5),
-       " Error reading Bfactor\n Error reading string :\n\n " + bad_b.substr(0, 54) + "\n\n",
+       " Error reading Bfactor\n Error reading string :\n\n " + bad_b.substr(0, 54) +
+           "\n\n in file " + path,
        "an unreadable B factor"},
   };
   for (const Case& c : cases) {
-    const std::string path = ::testing::TempDir() + "/" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                             "_degenerate.pdb";
     write_file(path, c.lines);
     try {
       run_model(path, 15, c.s);

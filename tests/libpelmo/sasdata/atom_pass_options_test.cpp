@@ -32,10 +32,14 @@ std::string atom_record(const char* name, int number, double x, double y = 0, do
   return line;
 }
 
+// The model file of the running test.
+std::string variant_path() {
+  return ::testing::TempDir() + "/" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_variant.pdb";
+}
+
 std::string model_file(const std::vector<std::string>& records) {
-  const std::string path = ::testing::TempDir() + "/" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           "_variant.pdb";
+  const std::string path = variant_path();
   testing::write_file(path, records);
   return path;
 }
@@ -101,7 +105,8 @@ TEST(AtomReadingVariants, StopWithTheWholeRecord) {
     read_atoms({bad_number}, setup, log);
     ADD_FAILURE() << "no stop";
   } catch (const Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), " Error reading string :\n" + bad_number);
+    EXPECT_EQ(std::string(failure.what()),
+              " Error reading string :\n" + bad_number + "\n in file " + variant_path());
   }
 }
 

@@ -36,11 +36,15 @@ struct TypingCase {
   bool nucleic = false;
 };
 
+// The model file of the running test.
+std::string typing_path() {
+  return ::testing::TempDir() + "/" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_typing.pdb";
+}
+
 std::vector<TypedAtom> read_all(const TypingCase& c, std::string& log, ResidueCounts& counts,
                                 int& unknown) {
-  const std::string path = ::testing::TempDir() + "/" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           "_typing.pdb";
+  const std::string path = typing_path();
   testing::write_file(path, c.records);
   testing::open_for_reading(31, path);
   AtomReadingSetup setup;
@@ -167,8 +171,10 @@ TEST(AtomRecordReader, UnreadableFieldsStop) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {bad_xyz, "\n Error reading (X,Y,Z) in string :\n\n " + bad_xyz.substr(0, 54) + "\n\n"},
-      {bad_b, " Error reading Bfactor\n Error reading string :\n\n " + bad_b.substr(0, 54) + "\n\n"},
+      {bad_xyz, "\n Error reading (X,Y,Z) in string :\n\n " + bad_xyz.substr(0, 54) +
+                    "\n\n in file " + typing_path()},
+      {bad_b, " Error reading Bfactor\n Error reading string :\n\n " + bad_b.substr(0, 54) +
+                  "\n\n in file " + typing_path()},
   };
   for (const Case& c : cases) {
     std::string log;

@@ -1,10 +1,12 @@
 // Curve files: the bundled SANS curve, files with long headers, comment lines, blank lines in
 // the block, CRLF ends and semicolons; the SAS filter, the capacity and bad-line warnings, the
-// refused action word, the e15.7 writer byte for byte and its read-back round trip; loaint.
+// refused action word, the e15.7 writer byte for byte and its read-back round trip; loaint;
+// the points that are not finite, refused with their line.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -195,6 +197,44 @@ TEST(CurveFiles, BlockDetectionTitlesAndFilters) {
     EXPECT_EQ(std::vector<double>(r.s.begin(), r.s.begin() + r.count), row.s);
     EXPECT_EQ(r.console, row.console);
   }
+}
+
+// The points the loaders end the block at, refused with the file and the line: NaN, an
+// infinity or a value beyond 1e150 in s, I or σ of a line of the block, found as the loaders
+// find the block (its header and what follows its end are no points).
+TEST(CurveFiles, UnusablePointsOfTheBlockNamed) {
+  const std::string block = "t\n0.01 10 1\n0.02 9 1\n\n0.03 8 1\n\n";
+  struct Row {
+    const char* what;
+    std::string content;
+    std::string refusal;
+  } rows[] = {
+      {"usable points", block + "0.04 7 1\n", ""},
+      {"NaN as I after blank lines", block + "0.04 nan 1\n0.05 6 1\n",
+       " Error: bad.dat: line 7: the intensity is not a finite number"},
+      {"NaN after a comment line, where the loaders end the block",
+       "t\n0.01 10 1\n0.02 9 1\n0.03 8 1\n! note\n0.04 nan 1\n", ""},
+      {"NaN after a line short of a value", "t\n1 2 3\n4 5 6\n7 8 9\n10 11\n12 nan 1\n", ""},
+      {"an infinite s", block + "-inf 7 1\n", " Error: bad.dat: line 7: s is not a finite number"},
+      {"an exponent beyond the doubles as σ", block + "0.04 7 1e400\n",
+       " Error: bad.dat: line 7: the error is not a finite number"},
+      {"a value too large to square", block + "0.04 7 2e150\n",
+       " Error: bad.dat: line 7: the error is too large (beyond 1e150)"},
+      {"NaN among the first points", "t\n0.01 10\nnan nan\n0.03 8\n0.04 7\n",
+       " Error: bad.dat: line 3: s is not a finite number"},
+      {"NaN in the header", "nan 1\nq I\n0.01 10\n0.02 9\n0.03 8\n", ""},
+      {"NaN after the block's end", block + "END\n0.04 nan 1\n", ""},
+      {"NaN beyond the columns of the block", "t\n1 2\n3 4\n5 6\n7 8 nan\n", ""},
+      {"no block", "t\n1 nan\n", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file("bad.dat", row.content);
+    EXPECT_EQ(unusable_curve_point(unit, "bad.dat"), row.refusal);
+    EXPECT_FALSE(unit_is_open(unit));
+  }
+  EXPECT_EQ(unusable_curve_point(unit, "absent.dat"), "");
+  std::remove("bad.dat");
 }
 
 TEST(CurveFiles, CapacityRequestsAndLineByLine) {

@@ -1,6 +1,7 @@
 // The form-factor file: the row layout byte for byte, the title cut at 256 characters, the rows
 // dropped by range and by zeros, the write and read-back round trip, and loancur's cases
-// (curve counts, commas, no data, a trailing text line, the capacity, a missing file).
+// (curve counts, commas, no data, a trailing text line, the capacity, a missing file, numbers
+// that are not finite).
 #include "sasdata/form_factor_file.hpp"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,15 @@ TEST(FormFactorFile, LoancurCases) {
       {four + "0.03 7 8 9\n", 0, 2, loancur_stopped, 3, 2, 6.0, ""},
       // A short record continues on the next line, as list-directed input reads.
       {"t\n0.01 1 2\n0.02 3\n4\n", 0, 10, loancur_counted, 2, 2, 4.0, ""},
+      // A number that is not finite refuses the file, naming the first line of its row.
+      {four + "0.03 nan 8 9\n", 0, 10, loancur_not_finite, 3, 0, 0,
+       " LOANCUR --E- Not a finite number in line 4 of \"lc.dat\".\n"},
+      {"t\n0.01 1 2\n0.02 3\n-Infinity\n", 0, 10, loancur_not_finite, 2, 0, 0,
+       " LOANCUR --E- Not a finite number in line 3 of \"lc.dat\".\n"},
+      {"t\n0.01 1 2\n1e400 3 4\n", 0, 10, loancur_not_finite, 2, 0, 0,
+       " LOANCUR --E- Not a finite number in line 3 of \"lc.dat\".\n"},
+      {"t\n0.01 1 2\n0.02 2*inf\n", 0, 10, loancur_not_finite, 2, 0, 0,
+       " LOANCUR --E- Not a finite number in line 3 of \"lc.dat\".\n"},
   };
   for (const Case& c : cases) {
     testing::write_text("lc.dat", c.content);

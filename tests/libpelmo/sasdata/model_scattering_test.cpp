@@ -1,6 +1,7 @@
 // modelscat of the chain-pool generator: caps written back, silence, the C-alpha trace as
 // dummy residues (I = I_a + 0.0009·I_b + 0.03·X_ab, I_a the Debye sum with the residue form
-// factor), long names, the caller's system block, and the stops.
+// factor), long names, the caller's system block, and the stops (coordinates that no model
+// holds among them).
 #include "sasdata/model_scattering.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "sasdata/residue_form_factors.hpp"
 #include "sys/failure.hpp"
 #include "sys/sysinf.hpp"
+#include "text_files.hpp"  // for file_lines
 
 namespace pelmo {
 namespace {
@@ -98,9 +100,22 @@ TEST(Modelscat, Stops) {
     std::string message;
   };
   const std::string trace = calpha_trace();
-  for (const Case& c : {Case{"no_such_model.pdb", 0.5, " Error -- File does not exist "},
-                        Case{trace, -0.1, " Wrong Smax "},
-                        Case{trace, 0.0, " ANGLIN ==> Fatal error: two equal abscissae"}}) {
+  std::vector<Case> cases = {Case{"no_such_model.pdb", 0.5, " Error -- File does not exist "},
+                             Case{trace, -0.1, " Wrong Smax "},
+                             Case{trace, 0.0, " ANGLIN ==> Fatal error: two equal abscissae"}};
+  // A coordinate that no model holds (an exponent, NaN, infinite) in the third record: the
+  // centring stops at it, naming the record and the file.
+  const std::vector<std::string> records = testing::file_lines(trace);
+  for (const char* x : {"1e30", "nan", "-inf"}) {
+    std::vector<std::string> spoiled = records;
+    spoiled[2].replace(30, 8, std::string(8 - std::string(x).size(), ' ') + x);
+    const std::string path = trace.substr(0, trace.size() - 4) + "_" + x + ".pdb";
+    testing::write_file(path, spoiled);
+    cases.push_back({path, 0.5,
+                     "\n ERROR: Error reading (X,Y,Z) in string :\n\n " +
+                         spoiled[2].substr(0, 54) + "\n\n in file " + path});
+  }
+  for (const Case& c : cases) {
     try {
       testing::console_text_of([&] {
         modelscat(c.file, c.s_max, rg, dmax, s, intensity, n, lmax, ModelScatteringForm::chain_pool);

@@ -346,7 +346,7 @@ TEST(LoaPdb, FatalMessages) {
     } catch (const Failure& f) {
       const std::string expected = r.message ? std::string(r.message)
                                              : " LOAPDB -E- READing (X,Y,Z) in string:\n " + bad +
-                                                   std::string(14, ' ') + "\n";
+                                                   std::string(14, ' ') + "\n in file bad.pdb";
       EXPECT_EQ(f.what(), expected);
     }
     close_unit(pdb_unit);

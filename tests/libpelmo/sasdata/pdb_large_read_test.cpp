@@ -1,8 +1,9 @@
 // Large models, which the reader splits among a team of threads: every outcome (atoms and
 // every bit of their values, status, screen text, fatal message, the record the unit goes on
-// with) is the one of the reader of single records on the console and of a team of one, for
-// bad fields at the start, at the cuts between the threads' runs and on the last line, the
-// capacity, a selection, CR-LF ends and no final line end; gemmi reads the same numbers.
+// with) is the one of the reader of single records on the console (the stop at a record
+// naming the file as well) and of a team of one, for bad fields at the start, at the cuts
+// between the threads' runs and on the last line, the capacity, a selection, CR-LF ends and
+// no final line end; gemmi reads the same numbers.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -288,8 +289,13 @@ TEST(LoaPdbLargeFile, TeamsReadAsTheSingleRecordReader) {
     for (const auto& [k, column] : c.spoiled) spoil(records[k], column);
     const Read r{joined(records, c.end, c.last_end), c.capacity, c.selection, c.fields};
     const Outcome single = read_on_console(r);
+    // Read from a file, the stop at a record names the file as well.
+    Outcome from_file = single;
+    if (from_file.failure.find(" in string") != std::string::npos) {
+      from_file.failure += " in file large.pdb";
+    }
     for (int threads : {1, 2, 3, 4}) {
-      expect_same(read_from_file(r, threads), single,
+      expect_same(read_from_file(r, threads), from_file,
                   c.name + ", " + std::to_string(threads) + " threads");
     }
     // The outcomes the cases are meant to give.

@@ -1,10 +1,12 @@
 // Programs run as a user would on inputs with numbers they cannot compute with: a coordinate
 // written with an exponent (1e30, inf, 1e308), an atom far from the rest, NaN or 1e308 in a
-// curve or a .out table, and a curve cut to one point by an unreadable line. Each run must
-// stop with status 1 and a message naming the file (and the line where there is one), print
-// no flood of lines, and leave its inputs byte for byte as they were.
+// curve, a form-factor file or a .out table, and a curve cut to one point by an unreadable
+// line. Each run must stop with status 1 and a message naming the file (and the line where
+// there is one), print no flood of lines, end by itself, and leave its inputs byte for byte
+// as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -43,23 +45,56 @@ auto x_field(const std::string& value) {
   return [field](std::string& line) { line.replace(30, 8, field); };
 }
 
+// The blank-separated words of a row.
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : line + " ") {
+    if (c != ' ') {
+      w += c;
+    } else if (!w.empty()) {
+      words.push_back(w);
+      w.clear();
+    }
+  }
+  return words;
+}
+
+// The words joined, each after a blank.
+std::string row_of(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& each : words) line += " " + each;
+  return line;
+}
+
 // A blank-separated row with its word `index` (0-based) replaced.
 auto word(int index, std::string value) {
   return [index, value](std::string& line) {
-    std::vector<std::string> words;
-    std::string w;
-    for (char c : line + " ") {
-      if (c != ' ') {
-        w += c;
-      } else if (!w.empty()) {
-        words.push_back(w);
-        w.clear();
-      }
-    }
+    std::vector<std::string> words = words_of(line);
     words[static_cast<std::size_t>(index)] = value;
-    line.clear();
-    for (const std::string& each : words) line += " " + each;
+    line = row_of(words);
   };
+}
+
+// A blank-separated row cut to its first two words (s and I of a curve).
+void first_two_words(std::string& line) {
+  std::vector<std::string> words = words_of(line);
+  words.resize(std::min<std::size_t>(words.size(), 2));
+  line = row_of(words);
+}
+
+// The example curve as a form-factor file of one component: its title, then s and I of each
+// point (no column heading, no errors); the point of curve line `nan_line` has NaN as I.
+void write_form_factor(const std::string& to, int nan_line) {
+  const std::vector<std::string> lines = testing::file_lines("lysozyme_saxs.dat");
+  std::string text = lines[0] + "\n";
+  for (std::size_t k = 2; k < lines.size(); ++k) {
+    std::string line = lines[k];
+    first_two_words(line);
+    if (static_cast<int>(k) + 1 == nan_line) word(1, "nan")(line);
+    text += line + "\n";
+  }
+  write_text(to, text);
 }
 
 struct UnusableCase {
@@ -68,6 +103,7 @@ struct UnusableCase {
   std::vector<std::string> arguments;
   std::string answers;
   std::string expected;  // in the output
+  std::string also_expected = {};  // ... and this too, where given
 };
 
 // A case is shown by its name in the test list.
@@ -104,6 +140,16 @@ void make_inputs() {
   write_edited("lysozyme_saxs.dat", "big.dat", 100, 100, word(1, "1e308"));
   // The first point row is line 3: NaN in the second leaves one point before it.
   write_edited("lysozyme_saxs.dat", "one.dat", 4, 4, word(1, "nan"));
+  // A curve without errors, with NaN in three rows.
+  write_edited("nan.dat", "nan2.dat", 3, 432, first_two_words);
+  // The curve line 100 is line 99 of a form-factor file, which has no column heading.
+  write_form_factor("ff.dat", 0);
+  write_form_factor("nanff.dat", 100);
+  // Lists of models for the clustering, the unreadable model among good ones.
+  for (const char* value : {"nan", "inf", "big"}) {
+    write_text(std::string(value) + ".txt",
+               "lysozyme.pdb\n" + std::string(value) + ".pdb\nlysozyme.pdb\n");
+  }
 }
 
 // pdis's dialogue on a data file: the defaults, no plots, then end of input.
@@ -129,6 +175,7 @@ TEST_P(UnusableNumbers, StopWithTheFileNamedAndKeepTheInputs) {
       run_process(std::string(PELMO_PROGRAM_DIR) + "/" + c.program, c.arguments, {c.answers});
   EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;
   EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(c.also_expected), std::string::npos) << run.output;
   // No line per table lookup that falls beyond the table.
   EXPECT_LT(run.output.size(), 20000u);
   for (const auto& [name, bytes] : before) {
@@ -140,9 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, UnusableNumbers,
     ::testing::Values(
         UnusableCase{"atomscat_exponent_coordinate", "atomscat", {"e30.pdb"}, "",
-                     " ERROR: Error reading (X,Y,Z) in string :"},
+                     " ERROR: Error reading (X,Y,Z) in string :", "\n in file e30.pdb"},
         UnusableCase{"neutscat_exponent_coordinate", "neutscat", {"e30.pdb"}, "",
-                     " ERROR: Error reading (X,Y,Z) in string :"},
+                     " ERROR: Error reading (X,Y,Z) in string :", "\n in file e30.pdb"},
         UnusableCase{"atomscat_far_atom", "atomscat", {"far.pdb"}, "",
                      " Error: far.pdb: the model reaches 99872.4 Angstrom from its centre"},
         UnusableCase{"neutscat_far_atom", "neutscat", {"far.pdb"}, "",
@@ -160,7 +207,40 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"atomscat_fit_on_one_point", "atomscat", {"lysozyme.pdb", "one.dat"}, "",
                      " Error -- one.dat: 1 point read; the fit needs at least 3"},
         UnusableCase{"formgen_one_point_curve", "formgen", {"one.dat", "lysozyme_saxs.dat"}, "",
-                     " Error -- one.dat: 1 point read; a form factor needs at least 3"}),
+                     " Error -- one.dat: 1 point read; a form factor needs at least 3"},
+        UnusableCase{"fitrefine_nan", "fitrefine", {"nan.pdb", "lysozyme.pdb"}, "",
+                     "Error reading file nan.pdb"},
+        UnusableCase{"fitrefine_inf", "fitrefine", {"lysozyme.pdb", "inf.pdb"}, "",
+                     "Error reading file inf.pdb"},
+        UnusableCase{"fitrefine_largest_double", "fitrefine", {"big.pdb", "lysozyme.pdb"}, "",
+                     "Error reading file big.pdb"},
+        UnusableCase{"monofit_nan", "monofit", {"nan.pdb", "lysozyme.pdb"}, "",
+                     "Error reading file nan.pdb"},
+        UnusableCase{"monofit_inf", "monofit", {"inf.pdb", "lysozyme.pdb"}, "",
+                     "Error reading file inf.pdb"},
+        UnusableCase{"monofit_largest_double", "monofit", {"big.pdb", "lysozyme.pdb"}, "",
+                     "Error reading file big.pdb"},
+        UnusableCase{"modelclust_nan", "modelclust", {"nan.txt"}, "",
+                     "Error reading file nan.pdb"},
+        UnusableCase{"modelclust_inf_atomic", "modelclust",
+                     {"inf.txt", "/res", "atomic", "/bb", "0"}, "", " input file inf.pdb"},
+        UnusableCase{"modelclust_largest_double", "modelclust", {"big.txt"}, "",
+                     "Error reading file big.pdb"},
+        UnusableCase{"fracfit_nan_form_factor", "fracfit",
+                     {"/ff", "nanff.dat", "lysozyme_saxs.dat"}, "",
+                     " LOANCUR --E- Not a finite number in line 99 of \"nanff.dat\"."},
+        UnusableCase{"fracfit_nan_curve", "fracfit", {"/ff", "ff.dat", "nan2.dat"}, "",
+                     " Error: nan2.dat: line 100: the intensity is not a finite number"},
+        UnusableCase{"fracfit_nan_curve_with_errors", "fracfit", {"/ff", "ff.dat", "nan.dat"},
+                     "", " Error: nan.dat: line 100: the intensity is not a finite number"},
+        UnusableCase{"fracfit_nan_second_point", "fracfit", {"/ff", "ff.dat", "one.dat"}, "",
+                     " Error: one.dat: line 4: the intensity is not a finite number"},
+        UnusableCase{"autopdis_nan_rows", "autopdis", {"nan.dat"}, "",
+                     " Error: nan.dat: line 100: the intensity is not a finite number"},
+        UnusableCase{"autopdis_largest_double", "autopdis", {"big.dat"}, "",
+                     " Error: big.dat: line 100: the intensity is too large (beyond 1e150)"},
+        UnusableCase{"volestim_nan_rows", "volestim", {"nan.dat"}, "",
+                     " Error: nan.dat: line 100: the intensity is not a finite number"}),
     [](const ::testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 }  // namespace
