@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "result_files.hpp"               // for write_log_header
+#include "result_files.hpp"               // for refuse_outputs_over_inputs, write_log_header
 #include "sasdata/curve_conditioning.hpp"  // for errest, joipts
 #include "sasdata/curve_files.hpp"         // for loadatf
 #include "sasdata/legacy_frames.hpp"       // for kalread
@@ -315,6 +315,9 @@ void run_setup(AnswerReader& answers, quarn::DataSet& data, std::span<double> x,
   read_curve(answers, run, measured);
   condition_curve(answers, measured, run);
   if (run.test_series) run.result_name = "test";
+  // Every name is asked before the first file is written: a refused run leaves the files of
+  // an earlier one as they stood.
+  refuse_outputs_over_inputs(run);
   write_log_header(run);
 }
 

@@ -21,7 +21,9 @@
 #include "sys/fixed_text.hpp"    // for padded_text, significant_text
 #include "sys/format.hpp"        // for format_text, write_formatted, write_list_directed
 #include "sys/number_format.hpp"  // for r02r2c3
+#include "sys/run_inputs.hpp"    // for refuse_replacing_run_input
 #include "sys/units.hpp"         // for open_unit, close_unit, write_line, read_line
+#include "test_series.hpp"       // for test_data_file
 
 namespace pelmo::bodymix {
 namespace {
@@ -69,6 +71,9 @@ constexpr int legend_column = 65;
 constexpr std::size_t number_width = 40;
 
 void open_log() {
+  // A unit opened to append is not asked before its first write: the log asks here, also for
+  // the inputs the package read after the set-up.
+  refuse_replacing_run_input(std::string(log_file));
   OpenSpec spec;
   spec.position = FilePosition::append;
   spec.role = FileRole::log;
@@ -182,6 +187,13 @@ void show_summary(const BodymixRun& run) {
 }
 
 }  // namespace
+
+void refuse_outputs_over_inputs(const BodymixRun& run) {
+  refuse_replacing_run_input(std::string(log_file));
+  if (run.test_series) refuse_replacing_run_input(std::string(test_data_file));
+  for (std::string_view extension : {".fit", ".pam", ".str"})
+    refuse_replacing_run_input(result_path(run, extension));
+}
 
 void take_back_outputs() noexcept {
   for (int unit : {log_unit, result_unit, fit_unit}) discard_unit(unit);

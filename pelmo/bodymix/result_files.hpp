@@ -37,6 +37,11 @@ inline constexpr int full_report_level = 11;
 // the phase header, dashes.
 void write_log_header(const BodymixRun& run);
 
+// Stops the run before its first file when a name it writes leads to an input the command line
+// or the answers named: the log, the test series' curve, and the fit, parameter and
+// structure files named after the data.
+void refuse_outputs_over_inputs(const BodymixRun& run);
+
 // Opens a file that the run writes, noting what stood under its name before; a file that cannot
 // be opened stops the run, naming the file and the reason.
 void open_output(int unit, const std::string& path, const OpenSpec& spec);

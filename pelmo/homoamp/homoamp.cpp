@@ -11,6 +11,7 @@
 #include "sasdata/dimer_amplitudes.hpp"  // for almdimer
 #include "sasdata/multipole_tables.hpp"  // for cfact
 #include "sys/format.hpp"                // for format_text, write_formatted
+#include "sys/run_inputs.hpp"            // for refuse_replacing_run_input
 #include "sys/status_file.hpp"           // for write_status_lines
 #include "sys/units.hpp"                 // for open_unit
 
@@ -23,6 +24,8 @@ constexpr double pi = 3.141592653589793;
 constexpr double to_degrees = 180 / pi;
 constexpr int output_unit = 14;
 constexpr int log_unit = 15;
+// The log of the search's progress in a run at the terminal.
+constexpr const char* progress_log = "homoamp.log";
 
 constexpr std::string_view banner_texts[] = {
     "HOMOAMP: scattering of a homodimer from the amplitudes",
@@ -92,7 +95,7 @@ Best search(ToolFrame& frame, const AmplitudeInput& monomer, int order,
         for (double& v : best.fitted) v *= fit.scale;
       }
     }
-    report_progress(frame, ++done, positions, best.chi, clocks, "homoamp.log");
+    report_progress(frame, ++done, positions, best.chi, clocks, progress_log);
   }
   return best;
 }
@@ -121,6 +124,10 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
            g.gamma0 * pi / 180, turned);
     monomer.a = std::move(turned);
   }
+  // The fit's name, and the progress log's at the terminal, are asked before the search writes
+  // the log: a name that leads to an input of the run stops it with no file of its own left.
+  refuse_replacing_run_input(output);
+  if (!frame.from_command_file()) refuse_replacing_run_input(progress_log);
   const Best best = search(frame, monomer, order, window, curve, g, clocks);
   write_output(frame, output, best, curve);
   write_list_directed(console_output_unit, {"# "});

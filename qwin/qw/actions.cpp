@@ -2,8 +2,11 @@
 // window's text or picture, the clipboard's Copy and Paste, Print through Qt's print support
 // (a PDF file where no printer is at hand), Save screen as PNG or BMP, and the view and window
 // arrangements. Qt's clipboard and widgets are used on the GUI thread only; the file dialog
-// waits on whichever thread runs the action.
+// waits on whichever thread runs the action. A picture or a page to save is made in memory
+// first and written whole by the file writer (set_file_writer).
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QDate>
 #include <QFileInfo>
@@ -12,12 +15,15 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 
 #include <array>
 #include <cstdio>
+#include <mutex>
 
 #include "qw/layer.hpp"
 #include "qw/session.hpp"
@@ -200,6 +206,47 @@ bool ends_with_extension(const std::string& path, std::string_view extension) {
   return suffix == extension;
 }
 
+// The program's writer of saved files, set on the program thread and used on the thread that
+// runs the action.
+struct InstalledWriter {
+  std::mutex lock;
+  FileWriter writer;
+};
+
+InstalledWriter& installed_writer() {
+  static InstalledWriter installed;
+  return installed;
+}
+
+// The layer's own whole write: Qt's file that is written beside its name and takes the name at
+// the commit, which fails, leaving the old file, when a byte did not reach the disk.
+bool write_beside_and_rename(const std::string& path, std::string_view bytes) {
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.write(bytes.data(), size) != size) return false;  // the file goes unsaved
+  return file.commit();
+}
+
+bool write_saved_file(const std::string& path, const QByteArray& bytes) {
+  FileWriter writer;
+  {
+    InstalledWriter& installed = installed_writer();
+    std::lock_guard guard(installed.lock);
+    writer = installed.writer;
+  }
+  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return writer ? writer(path, view) : write_beside_and_rename(path, view);
+}
+
+// The picture as the bytes Qt writes for a file of the format (PNG, BMP); empty when it cannot.
+QByteArray picture_bytes(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format)) return {};
+  return bytes;
+}
+
 void report_unwritten(const std::string& path) {
   message_box("The file could not be written: " + path,
               QCoreApplication::applicationName().toStdString());
@@ -217,20 +264,21 @@ void save_screen(Session& s) {
   const char* format = ends_with_extension(path, "bmp") ? "BMP" : "PNG";
   QImage image;
   std::string what;
-  bool saved = false;
+  QByteArray bytes;
   s.gui_call([&] {
     image = active_picture(s, what);
-    saved = !image.isNull() && image.save(QString::fromStdString(path), format);
+    bytes = picture_bytes(image, format);
   });
+  const bool saved = !bytes.isEmpty() && write_saved_file(path, bytes);
   s.trace("save-screen " + what + " " + trace_quoted(path) + " " + format + " " +
           std::to_string(image.width()) + "x" + std::to_string(image.height()) +
           (saved ? " saved" : " failed"));
   if (!saved) report_unwritten(path);
 }
 
-// Paints a picture on one page of a printer, as large as the page takes it, its sides kept in
-// proportion; false when the printer refuses.
-bool print_picture(QPrinter& printer, const QImage& image) {
+// Paints a picture on one page of a printer or a PDF file, as large as the page takes it, its
+// sides kept in proportion; false when the device refuses.
+bool print_picture(QPagedPaintDevice& printer, const QImage& image) {
   printer.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape
                                                             : QPageLayout::Portrait);
   QPainter painter;
@@ -243,6 +291,23 @@ bool print_picture(QPrinter& printer, const QImage& image) {
   painter.setWindow(image.rect());
   painter.drawImage(0, 0, image);
   return painter.end();
+}
+
+// The picture on one page of a PDF file, as the bytes Qt's printer makes of it: its page and
+// resolution, the program's name as the title; empty when it cannot.
+QByteArray pdf_bytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (image.isNull() || !buffer.open(QIODevice::WriteOnly)) return {};
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  QPdfWriter pdf(&buffer);
+  pdf.setResolution(printer.resolution());
+  pdf.setPageLayout(printer.pageLayout());
+  pdf.setTitle(QCoreApplication::applicationName());
+  // The painter's end writes the file's last part.
+  if (!print_picture(pdf, image)) return {};
+  return bytes;
 }
 
 // A printer to print on when a user runs the program and one is configured.
@@ -273,17 +338,10 @@ void print(Session& s) {
   }
   std::string path = *chosen;
   if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) path += ".pdf";
-  bool printed = false;
   std::string what;
-  s.gui_call([&] {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(path));
-    printer.setDocName(QCoreApplication::applicationName());
-    const QImage image = active_picture(s, what);
-    printed = !image.isNull() && print_picture(printer, image) &&
-              QFileInfo(QString::fromStdString(path)).size() > 0;
-  });
+  QByteArray bytes;
+  s.gui_call([&] { bytes = pdf_bytes(active_picture(s, what)); });
+  const bool printed = !bytes.isEmpty() && write_saved_file(path, bytes);
   s.trace("print " + what + " " + trace_quoted(path) + " PDF 1 page" + (printed ? " printed" : " failed"));
   if (!printed) report_unwritten(path);
 }
@@ -312,6 +370,12 @@ StandardAction standard_action_of(std::string_view item_text) {
       return named.action;
   }
   return StandardAction::none;
+}
+
+void set_file_writer(FileWriter writer) {
+  InstalledWriter& installed = installed_writer();
+  std::lock_guard guard(installed.lock);
+  installed.writer = std::move(writer);
 }
 
 void run_standard_action(StandardAction action) {

@@ -241,6 +241,14 @@ enum class StandardAction {
 StandardAction standard_action_of(std::string_view item_text);
 // Runs a standard action, from either thread.
 void run_standard_action(StandardAction action);
+// How Print and Save screen write their file: the bytes made in memory, as the whole file
+// under the name; true when they stand there. Without a writer of the program's the layer
+// writes them beside the name and renames them over it only when every byte reached the disk,
+// so that a failed save leaves no part of a file and the old one stands; a program of the
+// suite puts its output service here (no input of its run is then replaced). An empty writer
+// gives the layer's own back.
+using FileWriter = std::function<bool(const std::string& path, std::string_view bytes)>;
+void set_file_writer(FileWriter writer);
 
 // Ends the program at once with the status: on the program thread at once, from a menu
 // action or a dialog handler (GUI thread) when it returns.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qw/layer.hpp"
+#include "sys/result_text.hpp"   // for write_whole_text
 #include "sys/units.hpp"         // for ConsoleRedirect, console_out
 
 namespace pelmo {
@@ -164,8 +165,14 @@ int run_window_body(bool console_stdio, const std::function<int()>& body,
                     const MenuBarHook& menu_bar) {
   QwServices services;
   install_window_services(&services);
+  // The pictures and pages a user saves from the frame are results of the run.
+  qw::set_file_writer(
+      [](const std::string& path, std::string_view bytes) { return write_whole_text(path, bytes); });
   struct Uninstall {
-    ~Uninstall() { install_window_services(nullptr); }
+    ~Uninstall() {
+      qw::set_file_writer({});
+      install_window_services(nullptr);
+    }
   } uninstall;
   if (console_stdio) {
     menu_bar();

@@ -52,8 +52,9 @@ class QwServices : public WindowServices {
 using MenuBarHook = std::function<bool()>;
 
 // Runs the body of a window program inside the layer's session: services installed, the
-// console units on the command window (or standard input and output with
-// PELMO_WINDOW_CONSOLE=stdio), the menu bar built by the hook; returns the exit status.
+// pictures and pages a user saves written by the output service, the console units on the
+// command window (or standard input and output with PELMO_WINDOW_CONSOLE=stdio), the menu bar
+// built by the hook; returns the exit status.
 int run_window_body(bool console_stdio, const std::function<int()>& body,
                     const MenuBarHook& menu_bar = initialsettings);
 // The main routine of a window program (display check, script, trace; see qw::main_entry).

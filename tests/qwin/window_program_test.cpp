@@ -13,6 +13,7 @@
 
 #include "subprocess.hpp"
 #include "window_output_files.hpp"  // for expect_screen_picture
+#include "write_faults.hpp"         // for run_with_file_size_limit, folder_files
 
 namespace pelmo {
 namespace {
@@ -222,6 +223,69 @@ TEST_F(WindowRun, ScreenshotOnAnXServer) {
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_TRUE(has_line(trace(), "snapshot screen \"" + shot.string() + "\" saved")) << trace();
   testing::expect_screen_picture(shot.string(), 8);
+}
+
+// The curve's first 20 points in a file of their own: a short trace, and a plot whose picture
+// and page are far larger than the trace.
+fs::path short_curve(const fs::path& dir) {
+  std::ifstream in(dir / "data/conalbumin_sans.dat");
+  const fs::path path = dir / "data/short.dat";
+  std::ofstream out(path);
+  std::string line;
+  for (int k = 0; k < 22 && std::getline(in, line); ++k) out << line << "\n";
+  return path;
+}
+
+// Save and Print of the plot into the given files, each answered by its box when it fails.
+std::string saves_answering_boxes(const fs::path& picture, const fs::path& page) {
+  return "line \"250\"\n"
+         "menu \"File\" \"Save ...\"\nfile -> " + picture.string() + "\nbox -> ok\n"
+         "menu \"File\" \"Print ...\"\nfile -> " + page.string() + "\nbox -> ok\n"
+         "key Enter\nkey Enter\nkey Enter\n";
+}
+
+// A save that fails (the disk takes no more than 16 KiB of a file) is told in a box and leaves
+// the old picture and the old page as they were, with nothing beside them.
+TEST_F(WindowRun, FailedSavesKeepTheOldPictureAndPage) {
+  const fs::path curve = short_curve(dir_);
+  const fs::path pictures = dir_ / "pictures";
+  fs::create_directories(pictures);
+  for (const char* name : {"plot.bmp", "plot.pdf"}) std::ofstream(pictures / name) << "an older picture\n";
+  script(saves_answering_boxes(pictures / "plot.bmp", pictures / "plot.pdf"));
+  const auto before = testing::folder_files(pictures);
+  const auto run = testing::run_with_file_size_limit(demo, {curve.string()}, 16384);
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  const std::string t = trace();
+  for (const char* name : {"plot.bmp", "plot.pdf"}) {
+    const std::string path = (pictures / name).string();
+    EXPECT_NE(t.find("\"" + path + "\" " + (name == std::string("plot.bmp") ? "BMP 607x546 failed" : "PDF 1 page failed")),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find(" \"The file could not be written: " + path + "\" [ok]"), std::string::npos) << t;
+  }
+  EXPECT_TRUE(testing::folder_files(pictures) == before);
+}
+
+// A picture or a page saved under the name of the curve the run read, or of a hard link to it,
+// is refused with the reason in the command window and the box, and the curve stands.
+TEST_F(WindowRun, SavesOverTheRunsInputAreRefused) {
+  const fs::path curve = short_curve(dir_);
+  const fs::path link = dir_ / "data/short.pdf";
+  fs::create_hard_link(curve, link);
+  script(saves_answering_boxes(curve, link));
+  const auto before = testing::folder_files(dir_ / "data");
+  const auto run = run_process(demo, {curve.string()});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  const std::string t = trace();
+  for (const fs::path& path : {curve, link}) {
+    EXPECT_EQ(lines_starting(t, "|  Error -- output file " + path.string() +
+                                    " would replace the input file " + curve.string()),
+              1u)
+        << t;
+    EXPECT_NE(t.find(" \"The file could not be written: " + path.string() + "\" [ok]"), std::string::npos)
+        << t;
+  }
+  EXPECT_TRUE(testing::folder_files(dir_ / "data") == before);
 }
 
 TEST(ConsoleBuild, LoadsNoQtAndNeedsNoDisplay) {

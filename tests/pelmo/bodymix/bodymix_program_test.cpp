@@ -13,6 +13,7 @@
 
 #include "program_run_directory.hpp"
 #include "text_files.hpp"
+#include "write_faults.hpp"
 #include "sys/format.hpp"
 
 namespace pelmo::bodymix {
@@ -192,6 +193,55 @@ TEST_F(BodymixProgram, AnswerFileStops) {
     EXPECT_EQ(r.exit_status, 1) << c.message << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Produced function minimum"), std::string::npos);
+  }
+}
+
+// A file the run would write under a name that leads to one of its inputs (the answers, the
+// data, the package's commands; by the same name or a hard link) stops the run before its
+// first file: the inputs and the files of an earlier run stand as they were, nothing is added.
+TEST_F(BodymixProgram, NameOfAnInputStopsTheRunBeforeItsFirstFile) {
+  struct Case {
+    std::string answers, data, commands;
+    std::string link;  // a hard link to the answers, when not empty
+    bool test_series;
+    std::string refused;  // "output X would replace the input file Y"
+  };
+  const Case cases[] = {
+      {"bodymix.log", "lys01.dat", "run.cmd", "", false, "bodymix.log would replace the input file bodymix.log"},
+      {"mix.ans", "lys01.fit", "run.cmd", "", false, "lys01.fit would replace the input file lys01.fit"},
+      {"mix.ans", "lys01.dat", "lys01.pam", "", false, "lys01.pam would replace the input file lys01.pam"},
+      {"mix.ans", "lys01.dat", "run.cmd", "lys01.str", false, "lys01.str would replace the input file mix.ans"},
+      // A test series writes its synthetic curve and names its results "test".
+      {"mix.ans", "test.dat", "run.cmd", "", true, "test.dat would replace the input file test.dat"},
+  };
+  // Results of an earlier run, one for each name a run writes.
+  const std::string earlier = "an earlier run\n";
+  for (const Case& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      std::filesystem::remove(entry.path());
+    const std::string stem = c.test_series ? "test" : "lys01";
+    for (const std::string& name : {std::string("bodymix.log"), stem + ".fit", stem + ".pam", stem + ".str"})
+      testing::write_text(name, earlier);
+    std::filesystem::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme_saxs.dat", c.data,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string answers = ellipsoid_answers();
+    answers.replace(answers.find("lys01.dat"), 9, c.data);
+    // The series word of a test series, and its noise after the concentration.
+    if (c.test_series) answers.replace(answers.find("test\n1\n0.01\n"), 12, "TEST\n1\n0.01\n0.05\n");
+    testing::write_text(c.answers, answers);
+    if (!c.link.empty()) {
+      std::filesystem::remove(c.link);
+      std::filesystem::create_hard_link(c.answers, c.link);
+    }
+    testing::write_text("quarn.inp", "\n");
+    // An evaluation at message level 11 writes every result.
+    testing::write_text(c.commands, "MODE,AUTO\nPROBLEM,USER\nSET,STATUS,7,11\nPROBLEM,USER,O,1\nEXIT\n");
+    const auto before = testing::folder_files();
+    const testing::ProcessRun r = run({"/cmd=" + c.commands, "/ucmd=" + c.answers});
+    EXPECT_EQ(r.exit_status, 1) << c.refused << "\n" << r.output;
+    EXPECT_NE(r.output.find(" Error -- output file " + c.refused + "\n"), std::string::npos)
+        << c.refused << "\n" << r.output;
+    testing::expect_files_kept(before, {}, c.refused);
   }
 }
 

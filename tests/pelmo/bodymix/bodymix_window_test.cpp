@@ -10,6 +10,7 @@
 #include <string>
 
 #include "window_build_runs.hpp"
+#include "write_faults.hpp"
 
 namespace {
 
@@ -66,6 +67,22 @@ TEST_F(BodymixWindow, FitPlotLegendsAndTheEndPromptsKey) {
             std::string::npos);
   EXPECT_NE(r.output.find("  Press CR to terminate the program\n"), std::string::npos);
   expect_same_files({"lys01.fit", "lys01.pam", "lys01.str"});
+}
+
+// The window build asks the names it writes as the console program does: answers named as the
+// log stop the run before its first file, and the folder stands as it was.
+TEST_F(BodymixWindow, AnswersNamedAsTheLogStopTheRun) {
+  fs::rename("mix.ans", "bodymix.log");
+  script("key Enter\n");
+  const auto before = pelmo::testing::folder_files();
+  const pelmo::testing::ProcessRun r = pelmo::testing::run_process(
+      program_path("bodymixqw"), {"/cmd=run.cmd", "/ucmd=bodymix.log"}, {""});
+  EXPECT_EQ(r.exit_status, 1) << r.output << r.errors;
+  EXPECT_NE(r.output.find(" Error -- output file bodymix.log would replace the input file bodymix.log\n"),
+            std::string::npos)
+      << r.output << r.errors;
+  // The window layer's trace is the test's own.
+  pelmo::testing::expect_files_kept(before, {"trace.txt"}, "answers named bodymix.log");
 }
 
 TEST_F(BodymixWindow, ScreenshotOfTheFitPlot) {

@@ -14,11 +14,13 @@
 #include "amplitude_fixtures.hpp"
 #include "command_faults.hpp"
 #include "console_capture.hpp"
+#include "program_run_directory.hpp"
 #include "set_clocks.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/units.hpp"
+#include "write_faults.hpp"
 
 namespace pelmo::homoamp {
 namespace {
@@ -214,6 +216,48 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   };
   for (const testing::CommandFault& c : cases) {
     testing::expect_command_fault({program, "homoamp", "HOMOAMP", true}, all, c);
+  }
+}
+
+// A run in a folder of its own, with the monomer's amplitudes and the dimer's data.
+class HomoampRun : public testing::ProgramRunDirectory {
+ protected:
+  HomoampRun() : ProgramRunDirectory(program) { truth(); }
+  void SetUp() override {
+    ProgramRunDirectory::SetUp();
+    for (const char* file : {"lyso15.alm", "dimer.dat"}) std::filesystem::copy_file(saved_ / file, file);
+  }
+};
+
+// At the terminal the search writes its progress log before the fit: a fit or a log whose name
+// leads to an input (by the same name or a hard link) stops the run before the search, with
+// every input as it stood and no file made but the status file.
+TEST_F(HomoampRun, OutputOverAnInputStopsBeforeTheSearch) {
+  struct Case {
+    std::string fit, data;
+    std::string link_to;  // the input the fit's name is a hard link to, when not empty
+    std::string refused;  // "output file X would replace the input file Y"
+  };
+  const Case cases[] = {
+      {"dimer.dat", "dimer.dat", "", "dimer.dat would replace the input file dimer.dat"},
+      {"monomer.fit", "dimer.dat", "lyso15.alm", "monomer.fit would replace the input file lyso15.alm"},
+      {"dimer.fit", "homoamp.log", "", "homoamp.log would replace the input file homoamp.log"},
+  };
+  for (const Case& c : cases) {
+    if (c.data != "dimer.dat") std::filesystem::copy_file("dimer.dat", c.data);
+    if (!c.link_to.empty()) std::filesystem::create_hard_link(c.link_to, c.fit);
+    std::filesystem::remove("homoamp.err");
+    const auto before = testing::folder_files();
+    const std::string answers =
+        c.fit + "\n" + c.data + "\n1\n1.0\nlyso15.alm\n0\n0\n0\n17\n1.0\n1\n5.0\n0\n";
+    const testing::ProcessRun run = testing::run_process(program, {}, {answers});
+    EXPECT_EQ(run.exit_status, 1) << c.refused << "\n" << run.output;
+    EXPECT_NE(run.output.find(" Error -- output file " + c.refused + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("% done"), std::string::npos) << c.refused;
+    testing::expect_files_kept(before, {"homoamp.err"}, c.refused);
+    if (!c.link_to.empty()) std::filesystem::remove(c.fit);
+    if (c.data != "dimer.dat") std::filesystem::remove(c.data);
   }
 }
 

@@ -12,10 +12,12 @@
 
 #include "amplitude_fixtures.hpp"
 #include "command_faults.hpp"
+#include "program_run_directory.hpp"
 #include "sasdata/multipole_tables.hpp"
 #include "subprocess.hpp"
 #include "sys/program_frame.hpp"
 #include "sys/units.hpp"
+#include "write_faults.hpp"
 
 namespace pelmo::symamp {
 namespace {
@@ -246,6 +248,49 @@ TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
   };
   for (const testing::CommandFault& c : cases) {
     testing::expect_command_fault({program, "symamp", "SYMAMP", false}, all, c);
+  }
+}
+
+// A run in a folder of its own, with the subunit's model, its amplitudes and the dimer's data.
+class SymampRun : public testing::ProgramRunDirectory {
+ protected:
+  SymampRun() : ProgramRunDirectory(program) { truth(); }
+  void SetUp() override {
+    ProgramRunDirectory::SetUp();
+    for (const char* file : {"lyso.pdb", "lyso20.alm", "p2.dat"}) std::filesystem::copy_file(saved_ / file, file);
+  }
+};
+
+// The model is named after the fit: a fit name that leads the model onto the subunit's model,
+// the data or the amplitudes (by a hard link) stops the run before the fit is written, with
+// every input as it stood and no file made but the status file.
+TEST_F(SymampRun, ModelNamedAfterTheFitOverAnInputStops) {
+  struct Case {
+    std::string fit;
+    std::string link_to;  // the input the model's name is a hard link to, when not empty
+    std::string refused;  // "output file X would replace the input file Y"
+  };
+  const Case cases[] = {
+      {"lyso.fit", "", "lyso.pdb would replace the input file lyso.pdb"},
+      {"dimer.fit", "p2.dat", "dimer.pdb would replace the input file p2.dat"},
+      {"moved/../lyso20.fit", "lyso20.alm", "moved/../lyso20.pdb would replace the input file lyso20.alm"},
+  };
+  std::filesystem::create_directory("moved");
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = command_lines("P2");
+    lines[0] = c.fit;
+    testing::write_lines("s.cmd", lines);
+    const std::string model = c.fit.substr(0, c.fit.size() - 4) + ".pdb";
+    if (!c.link_to.empty()) std::filesystem::create_hard_link(c.link_to, model);
+    std::filesystem::remove("symamp.err");
+    const auto before = testing::folder_files();
+    const testing::ProcessRun run = testing::run_process(program, {"s.cmd"});
+    EXPECT_EQ(run.exit_status, 1) << c.refused << "\n" << run.output;
+    EXPECT_NE(run.output.find(" Error -- output file " + c.refused + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(testing::file_text("symamp.err").find("Normal termination"), std::string::npos);
+    testing::expect_files_kept(before, {"symamp.err"}, c.refused);
+    if (!c.link_to.empty()) std::filesystem::remove(model);
   }
 }
 
