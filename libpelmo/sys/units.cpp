@@ -354,9 +354,11 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
   if (spec.read_only && !exists) return io_file_missing;
   if (spec.access == FileAccess::direct && spec.record_length == 0) return io_wrong_access;
   const bool truncate = spec.status == FileStatus::replace || spec.status == FileStatus::scratch;
-  // An open that empties a file must not empty an input of the run; other opens are asked at
-  // their first write (see begin_write).
-  if (!spec.read_only && truncate && exists && !spec.updates_input) {
+  // An open that empties a file, or adds to its end, must not change an input of the run (a
+  // log appended to the answers it reads); other opens are asked at their first write (see
+  // begin_write).
+  const bool appends = spec.position == FilePosition::append;
+  if (!spec.read_only && (truncate || appends) && exists && !spec.updates_input) {
     refuse_replacing_run_input(file->path);
   }
 

@@ -482,10 +482,10 @@ TEST(UnitResults, NoWriteReplacesAnInputOfTheRun) {
   EXPECT_EQ(file_bytes("m1.pdb"), "ATOM reference\n");
   EXPECT_EQ(testing::folder_files().size(), 2u) << "m1.pdb and its hard link, no temporary";
 
-  // Appending adds to an input, and a unit that read its own file updates it on purpose.
-  ASSERT_EQ(open_unit(58, "m1.pdb", {.position = FilePosition::append}), 0);
-  write_line(58, "END");
-  close_unit(58);
+  // Appending changes an input too (a log added to the answers it reads); a unit that read
+  // its own file updates it on purpose.
+  EXPECT_EQ(failure_of([] { open_unit(58, "hard.pdb", {.position = FilePosition::append}); }),
+            " Error -- output file hard.pdb would replace the input file m1.pdb");
   std::string line;
   ASSERT_EQ(open_unit(58, "m1.pdb", {.status = FileStatus::existing}), 0);
   read_line(58, line);
