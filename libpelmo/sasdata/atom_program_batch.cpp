@@ -14,6 +14,7 @@
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for format_text
 #include "sys/number_text.hpp"           // for r02c2i1, r02c2r1
+#include "sys/run_scratch.hpp"           // for run_scratch_file
 #include "sys/units.hpp"                 // for write_line, open_unit
 
 namespace pelmo {
@@ -26,8 +27,10 @@ std::string upper(std::string_view text) {
   return u;
 }
 
+// The model list is the run's own, in its scratch folder: another run in the folder neither
+// replaces nor deletes it.
 std::string list_file_of(const AtomProgramWords& words) {
-  return std::string(words.word) + "_inp.lst";
+  return run_scratch_file(std::string(words.word) + "_inp.lst");
 }
 
 std::string summary_file_of(const AtomProgramWords& words) {

@@ -156,26 +156,39 @@ std::string suite_program_places(const std::string& command_name) {
          ") nor in PATH";
 }
 
-int run_suite_program(std::vector<std::string> argv, const std::string& command_name,
-                      const std::string& input_file) {
+int start_suite_program(std::vector<std::string> argv, const std::string& command_name,
+                        const std::string& input_file, std::string& error_text) {
   assert(!argv.empty());
+  error_text.clear();
   const std::string word = argv[0];
+  const std::string refusal = "Cannot start " + word + ": ";
   argv[0] = find_suite_program(word, command_name);
-  if (argv[0].empty())
-    fail(cannot_start_caption, word, ": found neither ", suite_program_places(command_name));
+  if (argv[0].empty()) {
+    error_text = refusal + "found neither " + suite_program_places(command_name);
+    return -1;
+  }
   std::size_t length = 0;
   for (const std::string& text : argv) length += text.size() + 1;
-  if (length > longest_command_line)
-    fail(cannot_start_caption, word, ": the command line is longer than 1024 characters");
-  std::string error_text;
+  if (length > longest_command_line) {
+    error_text = refusal + "the command line is longer than 1024 characters";
+    return -1;
+  }
   const int status = input_file.empty() ? run_program_vector(argv, error_text)
                                         : run_program_vector_input(argv, input_file, error_text);
-  if (!error_text.empty()) {
-    // The platform's reason names the file; the message names the word, then the reason.
-    const std::string platform_start = "Cannot start " + argv[0] + ": ";
-    if (error_text.rfind(platform_start, 0) == 0) error_text.erase(0, platform_start.size());
-    fail(cannot_start_caption, word, ": ", error_text);
-  }
+  if (error_text.empty()) return status;
+  // The platform's reason names the file; the message names the word, then the reason.
+  const std::string platform_start = "Cannot start " + argv[0] + ": ";
+  if (error_text.rfind(platform_start, 0) == 0) error_text.erase(0, platform_start.size());
+  error_text = refusal + error_text;
+  return -1;
+}
+
+int run_suite_program(std::vector<std::string> argv, const std::string& command_name,
+                      const std::string& input_file) {
+  std::string error_text;
+  const int status = start_suite_program(std::move(argv), command_name, input_file, error_text);
+  // The reason begins with the caption's own words, "Cannot start ".
+  if (!error_text.empty()) fail(" --E- ", error_text);
   return status;
 }
 

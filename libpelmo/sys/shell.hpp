@@ -76,6 +76,12 @@ inline constexpr const char* cannot_start_caption = " --E- Cannot start ";
 int run_suite_program(std::vector<std::string> argv, const std::string& command_name,
                       const std::string& input_file = {});
 
+// As run_suite_program, for a caller that goes on when the program cannot start (a window
+// desk): the stop's reason, "Cannot start <word>: <why>", is put in error_text instead, and -1
+// is returned.
+int start_suite_program(std::vector<std::string> argv, const std::string& command_name,
+                        const std::string& input_file, std::string& error_text);
+
 // The argument words of an argument text as s_runqq passes them.
 std::vector<std::string> argument_words(std::string_view arguments);
 

@@ -14,6 +14,7 @@
 #include "sys/captions.hpp"               // for outcstr
 #include "sys/directory.hpp"              // for list_matching_files, delete_files
 #include "sys/format.hpp"                 // for write_formatted
+#include "sys/run_scratch.hpp"            // for run_scratch_file
 #include "sys/shell.hpp"                  // for own_executable, run_program_vector
 #include "sys/units.hpp"                  // for write_line, write_result_lines
 
@@ -152,8 +153,8 @@ void run_pass(const std::vector<std::string>& argv, RunStatus& status) {
 void run_two_passes(const std::vector<std::string>& positional, const PassArguments& passes,
                     const std::string& program, RunStatus& status) {
   close_unit(summary_unit);
-  constexpr const char* data_list_file = "data_inp.lst";
-  delete_files(std::vector<std::string>{data_list_file});
+  // The data list is the run's own, in its scratch folder, apart from another run's.
+  const std::string data_list_file = run_scratch_file("data_inp.lst");
   std::vector<std::string> first = {program}, fit = {program}, data;
   first.insert(first.end(), passes.first.begin(), passes.first.end());
   for (const std::string& w : positional) {

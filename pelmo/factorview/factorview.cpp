@@ -23,6 +23,7 @@
 #include "sys/format.hpp"         // for format_text, list_directed_text
 #include "sys/keyword_match.hpp"  // for abbreviation_matches
 #include "sys/program_frame.hpp"  // for run_program
+#include "sys/run_scratch.hpp"    // for run_scratch_file
 #include "sys/strings.hpp"        // for case_converted
 #include "sys/sysinf.hpp"         // for fill_sysinf_dos
 #include "sys/units.hpp"          // for open_unit, read_line, write_line, write_result_lines
@@ -234,7 +235,7 @@ DataTable read_data(Options& options) {
 }
 
 // Shows a file on standard output, as the command interpreter's "type" did.
-void type_file(const char* path) {
+void type_file(const std::string& path) {
   for (const std::string& line : [&] {
          std::vector<std::string> lines;
          if (open_unit(log_read_unit, path, OpenSpec{.status = FileStatus::existing,
@@ -258,8 +259,8 @@ std::string plotter_command() {
 }
 
 // The log read back into the text window, each line cut at 72 characters.
-void copy_log_to_window() {
-  if (open_unit(log_read_unit, log_file,
+void copy_log_to_window(const std::string& log_path) {
+  if (open_unit(log_read_unit, log_path,
                 OpenSpec{.status = FileStatus::existing, .read_only = true}) != io_success)
     return;
   std::string line;
@@ -342,6 +343,16 @@ void closing_prompt(bool interactive) {
   std::getline(console_in(), line);
 }
 
+// Writes one of the run's files under its name for the user and as the run's own copy in its
+// scratch folder, which is the one the run reads back (another run in the folder may replace
+// the first).
+std::string write_own_and_user_copy(const char* name, const std::vector<std::string>& lines) {
+  const std::string own_copy = run_scratch_file(name);
+  write_result_lines(own_copy, lines);
+  write_result_lines(name, lines);
+  return own_copy;
+}
+
 void run() {
   fill_sysinf_dos();
   open_command_window();
@@ -357,13 +368,13 @@ void run() {
   orient_first_vector(decomposition);
   const std::vector<VectorTest> tests = test_vectors(decomposition);
   const int count = component_count(tests);
-  write_result_lines(log_file, log_lines(tests, count));
-  type_file(log_file);
+  const std::string own_log = write_own_and_user_copy(log_file, log_lines(tests, count));
+  type_file(own_log);
   const auto abscissa = table.column(0);
   write_result_lines(vectors_file, vector_file_lines(options.data_name, abscissa, decomposition));
   [[maybe_unused]] const std::string plotter = plotter_command();
   write_result_lines(values_file, value_file_lines(options.data_name, decomposition));
-  copy_log_to_window();
+  copy_log_to_window(own_log);
   draw_vectors(abscissa, decomposition, result_message_lines(count));
   if (!options.keep) remove_temporary_files();
   closing_prompt(options.interactive);

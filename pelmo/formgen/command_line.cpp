@@ -15,6 +15,7 @@
 #include "sys/messages.hpp"      // for i05mes
 #include "sys/number_text.hpp"   // for r02c2i1, r02c2r1
 #include "sys/result_text.hpp"   // for append_result_lines, refuse_command_line_file
+#include "sys/run_scratch.hpp"   // for run_scratch_file
 #include "sys/shell.hpp"         // for longest_command_line
 #include "sys/strings.hpp"       // for upcase
 #include "sys/units.hpp"         // for write_line
@@ -80,25 +81,26 @@ void check_component_count(std::size_t count, bool to_summary) {
     command_error({list_directed_text({too_many_components})}, to_summary);
 }
 
-// Writes the list file from a listing (replacing the file) and returns the listing.
-std::vector<std::string> listed_to_file(std::vector<std::string> names) {
-  write_result_lines(list_file, names);
+// Writes a list file from a listing (replacing the file) and returns the listing.
+std::vector<std::string> listed_to_file(std::vector<std::string> names, const std::string& path) {
+  write_result_lines(path, names);
   return names;
 }
 
-void remove_list_file() {
-  const std::string list[] = {list_file};
-  delete_files(list);
-}
+// The list of a wildcard is the run's own, in its scratch folder, so that another run in the
+// folder neither replaces nor deletes it; the list of ALL is the user's, in the working folder.
+std::string own_list_file() { return run_scratch_file(list_file); }
+
+void remove_list_files() { delete_files(std::vector<std::string>{own_list_file(), list_file}); }
 
 // The matches of one wildcard argument; none when the listing command would be too long.
 std::vector<std::string> wildcard_matches(const std::string& pattern) {
-  remove_list_file();
+  delete_files(std::vector<std::string>{own_list_file()});
   if (listing_word_length + pattern.size() + listing_redirect.size() > longest_command_line) {
     i05mes(command_too_long);
     return {};
   }
-  return listed_to_file(list_matching_files(pattern));
+  return listed_to_file(list_matching_files(pattern), own_list_file());
 }
 
 // The files of ALL: the matches of its four patterns together, in name order.
@@ -109,7 +111,7 @@ std::vector<std::string> all_matches() {
     names.insert(names.end(), matches.begin(), matches.end());
   }
   std::sort(names.begin(), names.end());
-  return listed_to_file(std::move(names));
+  return listed_to_file(std::move(names), list_file);
 }
 
 [[noreturn]] void keyword_error(const char* first_line, int position, const std::string& key,
@@ -212,7 +214,7 @@ bool apply_command_line(const std::vector<std::string>& arguments, const std::st
   }
   for (int i = 0; i < key_count; ++i)
     apply_keyword(i + 1, trimmed(keys[i]), values[i], settings);
-  remove_list_file();
+  remove_list_files();
   if (!arguments.empty() && upper(arguments.front()) == "ALL") {
     const auto plain_words = (first_key - arguments.begin()) + word_count;
     if (plain_words > 1) command_error({list_directed_text({unexpected_words})}, true);

@@ -30,6 +30,7 @@
 #include "sys/line_input.hpp"              // for i05wsl
 #include "sys/program_frame.hpp"           // for endpro
 #include "sys/result_text.hpp"             // for refuse_command_line_file
+#include "sys/run_scratch.hpp"             // for run_scratch_file
 #include "sys/units.hpp"                   // for write_line, open_unit
 
 namespace pelmo::fracfit {
@@ -121,11 +122,14 @@ void to_log(Run& run, const std::string& line) {
   throw Failure(text);
 }
 
+// The data list of list mode: the run's own, in its scratch folder (which goes at every end of
+// the run), so that another run in the folder neither replaces nor deletes it.
+std::string own_list_file() { return run_scratch_file(list_file); }
+
 void end_normally(Run& run) {
   if (run.log_open) close_unit(log_unit);
   run.log_open = false;
-  const std::string list[] = {list_file};
-  delete_files(list);
+  if (run.list_mode) delete_files(std::vector<std::string>{own_list_file()});
   if (run.build.window) endpro();
   write_line(screen, "OK");
 }
@@ -651,18 +655,6 @@ bool another_pass(Run& run) {
 
 }  // namespace
 
-namespace {
-
-// The data list of list mode is deleted at the end of every run, one that stops early too.
-struct ListFileRemoval {
-  ~ListFileRemoval() {
-    std::error_code error;
-    std::filesystem::remove(list_file, error);
-  }
-};
-
-}  // namespace
-
 void run_fracfit(const BuildTexts& build) {
   Run run;
   run.build = build;
@@ -680,15 +672,12 @@ void run_fracfit(const BuildTexts& build) {
     if (build.window) endpro();
     return;
   }
-  const ListFileRemoval removal;
   run.interactive = command.interactive;
   run.full_log = command.full_log;
   run.plot = command.plot;
   if (command.has_keywords) {
-    const std::string list[] = {list_file};
-    delete_files(list);
     run.list = list_data_files(command);
-    write_result_lines(list_file, run.list);
+    write_result_lines(own_list_file(), run.list);
     run.list_mode = true;
     if (run.list.empty()) return end_normally(run);
     run.data_name = run.list.front();

@@ -11,6 +11,10 @@
 
 namespace pelmo::modelbench {
 
+// The name the bench stands in with for its own file when the system does not tell it: the
+// tools it starts are found by the suite rule, beside that file among other places.
+inline constexpr const char* bench_command_name = "modelbench";
+
 // The sphere painter's pixel rectangle: pixels outside it are dropped.
 inline constexpr int sphere_grid_width = 1152;
 inline constexpr int sphere_grid_height = 864;

@@ -17,7 +17,7 @@
 #include "placement.hpp"            // for applyall
 #include "rendering.hpp"            // for phrbvi
 #include "sys/fixed_text.hpp"       // for trimmed_text
-#include "sys/shell.hpp"            // for run_program_vector
+#include "sys/shell.hpp"            // for start_suite_program
 #include "sys/window_services.hpp"  // for suite_directory
 #include "tool_files.hpp"           // for file_text, remove_file, first_line
 #include "two_body_files.hpp"       // for cut_result_texts, compute_run_error, refine_run_error
@@ -55,8 +55,10 @@ std::optional<ClusterStatus> run_clusterfit(Bench& bench, ClusterRun run) {
   remove_file(fit_name(scene));
   remove_file(cluster_status_file);
   scene.suitedir = suite_directory();
+  // The tool is found by the suite rule; one that cannot start leaves no status file, which
+  // gives the run's error box.
   std::string reason;
-  run_program_vector(cluster_command(scene.suitedir), reason);
+  start_suite_program(cluster_command({}), bench_command_name, {}, reason);
   ClusterStatus status = read_cluster_status(cluster_status_file, scene.nbody);
   if (run == ClusterRun::compute) remove_file(cluster_status_file);
   if (status.outcome == ClusterOutcome::tool_error) {

@@ -19,7 +19,7 @@
 #include "sys/format.hpp"          // for format_text, read_formatted
 #include "tool_files.hpp"          // for write_answer_text
 #include "sys/run_inputs.hpp"  // for note_run_input
-#include "sys/shell.hpp"           // for s_runqq_input
+#include "sys/shell.hpp"           // for start_suite_program
 #include "sys/units.hpp"           // for open_unit, write_line, close_unit, say
 #include "sys/window_services.hpp" // for suite_directory
 #include "transform_panel.hpp"     // for panel_redraw_start, panel_redraw_finish
@@ -317,7 +317,9 @@ void menualign(Bench& bench) {
   std::error_code error;
   fs::remove(answer_directory(scene.workdir) + aligned_file, error);
   scene.suitedir = suite_directory();
-  s_runqq_input({scene.suitedir + align_program}, align_answer_file);
+  // The aligner is found by the suite rule; one that cannot start leaves no aligned body.
+  std::string reason;
+  start_suite_program({align_program}, bench_command_name, align_answer_file, reason);
   scene.bodyfile[2] = aligned_file;
   scene.nbody = 1;
   int status = 0;

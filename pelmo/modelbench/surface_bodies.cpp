@@ -13,7 +13,7 @@
 #include "pdb_bodies.hpp"           // for bench_box, register_body, too_many_bodies_text
 #include "sys/fixed_text.hpp"       // for padded_text, significant_part
 #include "sys/run_inputs.hpp"  // for note_run_input
-#include "sys/shell.hpp"            // for run_program_vector
+#include "sys/shell.hpp"            // for start_suite_program
 #include "sys/units.hpp"            // for say
 #include "sys/window_services.hpp"  // for mapped_path
 
@@ -276,9 +276,10 @@ void loadflm(Bench& bench, std::string_view name, int& status) {
   const std::string shape(significant_part(name.substr(0, std::min(name.size(), surface_name_length))));
   scene.suitedir = suite_directory();
   // The program and the file name are two words of the argument vector: no shell splits or
-  // reads either.
+  // reads either. The converter is found by the suite rule; one that cannot start leaves no
+  // body, which gives the box.
   std::string reason;
-  run_program_vector({scene.suitedir + flm_converter, shape}, reason);
+  start_suite_program({flm_converter, shape}, bench_command_name, {}, reason);
   const std::string body = converted_body_name(shape);
   std::error_code error;
   if (!std::filesystem::exists(body, error)) {

@@ -19,7 +19,7 @@
 #include "rendering.hpp"       // for phrbvi
 #include "sasdata/geometry.hpp" // for eulrot
 #include "sys/fixed_text.hpp"  // for significant_part
-#include "sys/shell.hpp"       // for run_program_vector
+#include "sys/shell.hpp"       // for start_suite_program
 #include "sys/window_services.hpp"  // for suite_directory
 #include "tool_files.hpp"        // for file_text, remove_file, first_line, write_answer_text
 #include "two_body_files.hpp"
@@ -93,8 +93,9 @@ ToolRun run_tool(Bench& bench, const std::string& tool, const std::string& answe
   remove_file(scene.fitfile);
   remove_file(status);
   scene.suitedir = suite_directory();
+  // The tool is found by the suite rule; one that cannot start gives the run's error box.
   std::string reason;
-  const int code = run_program_vector({scene.suitedir + tool, answer}, reason);
+  const int code = start_suite_program({tool, answer}, bench_command_name, {}, reason);
   ToolRun run;
   run.status = text_lines(status);
   remove_file(status);

@@ -26,6 +26,7 @@
 #include "sys/number_format.hpp"  // for r02r2c3, r02i2c1
 #include "sys/number_text.hpp"    // for r02c2r1, r02c2i1
 #include "sys/result_text.hpp"    // for append_result_lines, write_whole_text
+#include "sys/run_scratch.hpp"    // for run_scratch_file
 #include "sys/units.hpp"
 
 namespace pelmo::peak {
@@ -261,17 +262,20 @@ void load_frame(PeakRun& r) {
   double factor = 0;
   kalread(3, header, 1, 1024, raw, errors, text, frame, count, factor);
   r.fpath = (std::filesystem::current_path() / r.fname).string();
+  // The listing is the run's own, in its scratch folder, apart from another run's; the data
+  // keeps the listing's name.
+  const std::string listing = run_scratch_file(raw_axis_name);
   {
     std::vector<std::string> lines;
     for (int ch = 1; ch <= 1024; ++ch)
       lines.push_back(list_directed_text({static_cast<double>(ch), raw[ch - 1], errors[ch - 1]}));
-    write_result_lines(std::string(raw_axis_name), lines);
+    write_result_lines(listing, lines);
   }
   r.fname = raw_axis_name;
-  read_curve(r, std::string(raw_axis_name));
+  read_curve(r, listing);
   r.ich1 = 1, r.ich2 = 1024;
   for (int ch = 1; ch <= r.nchan; ++ch) r.chanax[ch - 1] = ch;
-  std::filesystem::remove(raw_axis_name);
+  std::filesystem::remove(listing);
   show_loaded(r);
 }
 

@@ -15,7 +15,7 @@
 #include "sys/failure.hpp"        // for fail
 #include "sys/fixed_text.hpp"     // for padded_text
 #include "sys/format.hpp"         // for format_text, write_formatted, write_list_directed
-#include "sys/shell.hpp"          // for run_program_vector
+#include "sys/shell.hpp"          // for run_suite_program
 #include "sys/units.hpp"          // for open_unit, close_unit, write_line, read_line, say
 
 namespace pelmo::poolselect {
@@ -266,9 +266,8 @@ void place_models(const JobContext& job, int best_cycle, int curves) {
             ? format_text("(1X,A20)", {padded_name})
             : format_text("(1X,A20,2X,F6.2,3X,F6.2)", {padded_name, rg, size});
     if (source == ModelSource::rebuilt) {
-      std::string error_text;
-      const int status = run_program_vector(
-          {job.chainpool_program, "/c", stem, std::to_string(model)}, error_text);
+      const int status = run_suite_program(
+          {job.chainpool_program, "/c", stem, std::to_string(model)}, job.program_file);
       if (status != 0) {
         say_and_log(model_not_rebuilt_text + name);
       } else {

@@ -39,7 +39,8 @@ struct JobContext {
   std::string pool_name;           // as typed, without a leading "jun"
   std::string start_stamp;         // 24 characters
   std::string end_stamp;
-  std::string chainpool_program;   // the chainpool to start for a rebuild
+  std::string chainpool_program;   // the word of the chainpool to start for a rebuild
+  std::string program_file;        // the program's own file, for finding chainpool
   bool optional_files = false;
   bool analysis_files = true;
   int pool_count = 0;

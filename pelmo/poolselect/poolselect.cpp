@@ -19,6 +19,7 @@
 #include "sys/fixed_text.hpp"           // for significant_text, trimmed_text
 #include "sys/format.hpp"               // for format_text, read_formatted, write_list_directed
 #include "sys/messages.hpp"             // for i05mes
+#include "sys/shell.hpp"                // for find_suite_program
 #include "sys/units.hpp"                // for open_unit, close_unit, read_line, say, write_line
 
 namespace pelmo::poolselect {
@@ -284,7 +285,8 @@ void run_selection(const PoolselectOptions& options, std::int32_t seed) {
   job.number = job_number_text(choose_job_folder(made_folder));
   UnfinishedJob unfinished(job_folder(job.number), made_folder);
   job.prefix = job_prefix(job.number);
-  job.chainpool_program = chainpool_beside(options.program_file);
+  job.chainpool_program = chainpool_word(options.program_file);
+  job.program_file = options.program_file;
   write_list_directed(log_unit, {"            POOLSELECT  Version 1.3"});
   write_list_directed(log_unit, {"           Ensemble optimization"});
   MeasuredCurve data = ask_measured_curve(job.experimental_name);
@@ -402,12 +404,9 @@ std::string version_tag(std::string_view program_file) {
   return tag.substr(0, 10);
 }
 
-std::string chainpool_beside(const std::string& program_file) {
-  const fs::path folder = fs::path(program_file).parent_path();
-  const fs::path tagged = folder / ("chainpool" + version_tag(program_file));
-  std::error_code error;
-  if (fs::is_regular_file(tagged, error)) return tagged.string();
-  return (folder / "chainpool").string();
+std::string chainpool_word(const std::string& program_file) {
+  const std::string tagged = "chainpool" + version_tag(program_file);
+  return find_suite_program(tagged, program_file).empty() ? std::string("chainpool") : tagged;
 }
 
 std::int32_t clock_seed(const LocalClock& clock) {

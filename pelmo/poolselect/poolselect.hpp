@@ -48,9 +48,9 @@ struct PoolselectOptions {
 // The version tag from the program's file name: the two characters before its last "." and
 // everything from that "." on, or the last two characters of a name without one (up to 10).
 std::string version_tag(std::string_view program_file);
-// The chainpool to start: "chainpool" + tag beside the program when there is one, else
-// "chainpool" beside it.
-std::string chainpool_beside(const std::string& program_file);
+// The word of the chainpool to start, found by the suite rule: "chainpool" + tag when the
+// suite has a program of that name, else "chainpool".
+std::string chainpool_word(const std::string& program_file);
 // The seed from the clock: -(hour 10^7 + minute 10^5 + second 10^3 + milliseconds).
 std::int32_t clock_seed(const LocalClock& clock);
 

@@ -142,10 +142,27 @@ TEST_F(DeskProgramRun, MissingHelpFileAndProgramsThatCannotStart) {
                                   desk.string() + "\" [ok cancel]").size(),
             1u)
       << text;
-  EXPECT_NE(text.find("|  CURVEDESK --E- Cannot start " + (desk / "peak").string() +
-                      ": No such file or directory"),
+  // Found by the suite rule nowhere: the desk says where it looked, and goes on.
+  EXPECT_NE(text.find("|  CURVEDESK --E- Cannot start peak: found neither beside curvedesk (in " +
+                      desk.string() + ") nor in PATH"),
             std::string::npos)
       << text;
+}
+
+// A suite directory without the programs, and none of them on PATH: the desk, started by its
+// full path, starts the program found beside it.
+TEST_F(DeskProgramRun, ProgramMissingFromTheSuiteDirectoryIsStartedFromBesideTheDesk) {
+  const fs::path desk = desk_beside_fakes();
+  const fs::path empty = dir() / "empty";
+  fs::create_directories(empty);
+  environment_->set("PELMO", empty.string());
+  environment_->set("PATH", "/usr/bin:/bin");
+  script("menu \"Peak\"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(record_of(desk / "peak").rfind("argv " + (desk / "peak").string() + "\n", 0), 0u)
+      << trace();
+  EXPECT_EQ(trace().find("Cannot start"), std::string::npos) << trace();
 }
 
 // Two measured curves through the Data processing dialog of the real desk: Select, spinners

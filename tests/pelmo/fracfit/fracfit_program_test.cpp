@@ -14,6 +14,7 @@
 
 #include "mixture_fixture.hpp"        // for make_mixture_files
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
+#include "shared_folder_runs.hpp"     // for run_together, own_folder_files
 #include "sys/format.hpp"             // for format_text
 #include "text_files.hpp"             // for file_contents, file_lines, count_of, write_text
 
@@ -201,6 +202,31 @@ TEST_F(FracfitProgram, BatchOverAList) {
   EXPECT_EQ(run.output.substr(run.output.size() - 3), "OK\n");
   // The .fit file of data in 1/nm carries s in 1/Å: the first point 0.1 1/nm is 0.01 1/Å.
   EXPECT_EQ(file_lines("m01.fit")[1].substr(0, 13), "   0.1000E-01");
+}
+
+// Two batches over lists started together in one folder that holds a list of the list's name
+// (another run's): each fits its own files, and the folder's files keep their bytes.
+TEST_F(FracfitProgram, TwoBatchesInOneFolderKeepToTheirOwnLists) {
+  testing::make_mixture_files();
+  for (const char* name : {"m01.dat", "m02.dat", "n01.dat"}) fs::copy_file("mix.dat", name);
+  fs::remove("mix.dat");
+  fs::remove("mixn.dat");
+  pelmo::testing::write_text("vofr_inp.lst", "another run's list\n");
+  const auto inputs = pelmo::testing::own_folder_files();
+  const auto runs = pelmo::testing::run_together(
+      program_file(), {std::vector<std::string>{"/ff", "ff.dat", "m*.dat", "/br", "/out", "m.log"},
+                       std::vector<std::string>{"/ff", "ff.dat", "n*.dat", "/br", "/out", "n.log"}});
+  EXPECT_EQ(runs[0].exit_status, 0) << runs[0].output;
+  EXPECT_EQ(runs[1].exit_status, 0) << runs[1].output;
+  const std::vector<std::string> m = file_lines("m.log"), n = file_lines("n.log");
+  ASSERT_EQ(m.size(), 2u);
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(m[0].substr(0, 20), "             m01.dat");
+  EXPECT_EQ(m[1].substr(0, 20), "             m02.dat");
+  EXPECT_EQ(n[0].substr(0, 20), "             n01.dat");
+  pelmo::testing::expect_own_files_kept(
+      inputs, {"m.log", "n.log", "m01.fit", "m02.fit", "n01.fit", "vofr_summary.txt"},
+      "two batches");
 }
 
 TEST_F(FracfitProgram, FaultsOfBatchRuns) {

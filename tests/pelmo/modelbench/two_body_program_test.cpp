@@ -95,6 +95,27 @@ TEST_F(TwoBodyProgramRun, ComputeAndRefineInEveryMode) {
   EXPECT_NE(boxes[0].find("missing.alm"), std::string::npos) << boxes[0];
 }
 
+// The bench started by its full path from a folder of its own beside the amplitude tool, with
+// the suite directory empty and the suite not on PATH: Compute runs the tool beside the bench.
+TEST_F(TwoBodyProgramRun, ComputeRunsTheToolBesideTheBench) {
+  write_files();
+  const fs::path bench = dir() / "bench";
+  fs::create_directories(bench);
+  fs::copy_file(program_path("modelbench"), bench / "modelbench");
+  fs::rename(dir() / "suite" / "pairamp", bench / "pairamp");
+  environment_->set("PATH", "/usr/bin:/bin");
+  script(heterodimer_steps() + "click \"p101_1007\"\nkey 255\n");
+  const fs::path here = fs::current_path();
+  fs::current_path(dir());
+  const ProcessRun run =
+      pelmo::testing::run_process((bench / "modelbench").string(), {"lyz.pdb", "lyz.pdb"}, {""});
+  fs::current_path(here);
+  const std::string text = trace();
+  ASSERT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_TRUE(fs::exists(dir() / "curve.fit")) << text;
+  EXPECT_TRUE(trace_lines(text, "box ").empty()) << text;
+}
+
 // The curve-fit window beside the refined heterodimer, its place before dotted: body 2 shifted
 // by 31 Å along x and 1 Å along y, refined, and computed again at its new place (the
 // circles of Compute and pairamp's angles, shift and chi).

@@ -107,6 +107,20 @@ TEST_F(PeakProgramRun, SelectFitAndSaveOnAFrame) {
   EXPECT_EQ(trace_lines(trace(), "mouse-unregister 15 65").size(), 1u);
 }
 
+// A frame load with a file of the listing's name in the folder (another run's listing, under
+// way): the run reads its own listing, all 1024 channels, and leaves that file's bytes alone.
+TEST_F(PeakProgramRun, AFrameLoadLeavesAFileOfTheListingsNameAlone) {
+  const std::string other = " 1 2 3\n 2 2 3\n";
+  std::ofstream("rawaxis.dat") << other;
+  const ProcessRun run = run_peak({"AGB001.DAT"});
+  ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
+  EXPECT_NE(trace().find(" 1024"), std::string::npos) << trace();
+  std::ifstream in("rawaxis.dat");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), other);
+}
+
 // The File menu's standard actions on the drawn frame: its picture copied, saved as a PNG and
 // printed into a PDF of one page.
 TEST_F(PeakProgramRun, StandardActionsOfTheFileMenu) {

@@ -15,6 +15,7 @@
 
 #include "pool_fixtures.hpp"          // for sphere_form_factor, write_pool, write_curve, Noise
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
+#include "scoped_variable.hpp"        // for ScopedVariable
 #include "sys/format.hpp"             // for format_text
 #include "text_files.hpp"             // for file_contents, file_lines, write_text, count_of
 
@@ -374,6 +375,47 @@ TEST_F(PoolselectJob, ModelsAreRebuiltByTheChainpoolBesideTheProgram) {
       for (const std::string& name : expected_files) EXPECT_FALSE(fs::exists(name)) << name;
     } else {
       EXPECT_TRUE(tree("GA001/pdbs").empty());
+    }
+    fs::current_path(dir_);
+  }
+}
+
+// The program started by its full path with its suite not on PATH: the chainpool of the suite
+// directory rebuilds the models; with none in the suite directory nor beside the program the
+// job stops and says where it looked.
+TEST_F(PoolselectJob, ChainpoolIsFoundInTheSuiteDirectoryOrTheJobStops) {
+  pelmo::testing::ScopedVariable suite_variable("PELMO"), path_variable("PATH");
+  path_variable.set("/usr/bin:/bin");
+  for (const bool in_suite : {true, false}) {
+    SCOPED_TRACE(in_suite ? "chainpool in the suite directory" : "no chainpool");
+    fs::remove_all("a case");
+    fs::create_directories("a case/bin");
+    fs::create_directories("a case/suite");
+    suite_variable.set((dir_ / "a case/suite").string());
+    fs::copy_file(driver, "a case/bin/poolselect");
+    if (in_suite) write_fake_chainpool("a case/suite/chainpool", FakeEnd::writes_the_model);
+    fs::current_path("a case");
+    write_sphere_pool("juna00.int", 6, 15.0, 5.0, 11);
+    write_two_sphere_data("data.dat");
+    write_text("Chainpoola.log", "run log\n");
+    const pelmo::testing::ProcessRun job =
+        pelmo::testing::run_process((dir_ / "a case/bin/poolselect").string(), {},
+                                    {job_answers("data.dat", "a00.int", advanced(10, 4, 5, 2))});
+    if (in_suite) {
+      ASSERT_EQ(job.exit_status, 0) << job.output;
+      const int best = best_cycle_of("GA001/profilesdata001.fit");
+      const std::vector<int> models = best_set_models("GA001/selected_ensem001.txt", best, 5);
+      std::set<std::string> expected;
+      for (const int m : models) expected.insert(format_text("(I5.5,A)", {m, "a.pdb"}));
+      EXPECT_EQ(tree("GA001/pdbs"), expected);
+      EXPECT_EQ(count_of(job.output, " --W- "), 0) << job.output;
+    } else {
+      EXPECT_EQ(job.exit_status, 1) << job.output;
+      EXPECT_NE(job.output.find(" --E- Cannot start chainpool: found neither in " +
+                                (dir_ / "a case/suite/").string() + ", beside poolselect (in " +
+                                (dir_ / "a case/bin").string() + ") nor in PATH"),
+                std::string::npos)
+          << job.output;
     }
     fs::current_path(dir_);
   }
