@@ -10,7 +10,7 @@
 #include "sys/failure.hpp"        // for fail
 #include "sys/file_identity.hpp"  // for input_replaced_by, input_replaced_text
 #include "sys/fixed_text.hpp"     // for significant_part
-#include "sys/run_inputs.hpp"     // for refuse_replacing_run_input, run_input_at
+#include "sys/run_inputs.hpp"     // for run_input_at
 #include "sys/units.hpp"          // for open_unit, write_direct, write_line, close_unit, say
 
 namespace pelmo {
@@ -79,9 +79,7 @@ bool write_whole_text(const std::string& path, std::string_view bytes) {
 }
 
 void append_result_lines(const std::string& path, const std::vector<std::string>& lines) {
-  // A unit opened to append adds to its file whatever the file is: the run's own inputs are
-  // kept here.
-  refuse_replacing_run_input(path);
+  // The open refuses a file the run read, as every append does.
   const int unit = free_unit();
   OpenSpec spec;
   spec.position = FilePosition::append;

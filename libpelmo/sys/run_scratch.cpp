@@ -13,12 +13,11 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <span>
 #include <vector>
 
 #include "sys/failure.hpp"      // for fail
 #include "sys/run_cleanup.hpp"  // for remove_on_interrupt, forget_on_interrupt
-#include "sys/units.hpp"        // for open_unit, write_direct, write_result_lines
+#include "sys/result_text.hpp"  // for write_result_text
 
 namespace pelmo {
 
@@ -95,24 +94,7 @@ bool publish_scratch_file(const std::string& scratch_path, const std::string& re
   const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
                                 std::istreambuf_iterator<char>());
   file.close();
-  if (bytes.empty()) {
-    write_result_lines(result_path, {});
-  } else {
-    // One direct-access record of the file's length carries the bytes as they are.
-    int unit = 100;
-    while (unit_is_open(unit)) ++unit;
-    OpenSpec spec;
-    spec.status = FileStatus::replace;
-    spec.access = FileAccess::direct;
-    spec.form = FileForm::unformatted;
-    spec.record_length = bytes.size();
-    spec.role = FileRole::result;
-    if (const int status = open_unit(unit, result_path, spec); status != io_success) {
-      fail(cannot_write_caption, result_path, ": ", std::strerror(status));
-    }
-    write_direct(unit, 1, std::as_bytes(std::span(bytes)));
-    close_unit(unit);
-  }
+  write_result_text(result_path, std::string_view(bytes.data(), bytes.size()));
   std::error_code error;
   std::filesystem::remove(scratch_path, error);
   return true;

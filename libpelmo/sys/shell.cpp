@@ -65,6 +65,14 @@ int run_program_vector_in(const std::vector<std::string>& argv, const std::strin
 
 namespace {
 
+// True when the words of an argument vector, each with its separator, pass the longest
+// command line the suite starts.
+bool exceeds_command_line(const std::vector<std::string>& argv) {
+  std::size_t length = 0;
+  for (const std::string& word : argv) length += word.size() + 1;
+  return length > longest_command_line;
+}
+
 // s_runqq in the caller's working directory (empty folder) or in the folder named.
 int run_argument_text(std::string_view folder, std::string_view program,
                       std::string_view arguments) {
@@ -99,9 +107,7 @@ int s_runqq_in_folder(std::string_view folder, std::string_view program,
 
 int s_runqq_input(const std::vector<std::string>& argv, std::string_view input_file) {
   assert(!argv.empty());
-  std::size_t length = 0;
-  for (const std::string& word : argv) length += word.size() + 1;
-  if (length > longest_command_line) {
+  if (exceeds_command_line(argv)) {
     i05mes("S_RUNQQ --E- Command line is longer than 1024 characters!");
     return command_refused;
   }
@@ -167,9 +173,7 @@ int start_suite_program(std::vector<std::string> argv, const std::string& comman
     error_text = refusal + "found neither " + suite_program_places(command_name);
     return -1;
   }
-  std::size_t length = 0;
-  for (const std::string& text : argv) length += text.size() + 1;
-  if (length > longest_command_line) {
+  if (exceeds_command_line(argv)) {
     error_text = refusal + "the command line is longer than 1024 characters";
     return -1;
   }

@@ -71,9 +71,7 @@ constexpr int legend_column = 65;
 constexpr std::size_t number_width = 40;
 
 void open_log() {
-  // A unit opened to append is not asked before its first write: the log asks here, also for
-  // the inputs the package read after the set-up.
-  refuse_replacing_run_input(std::string(log_file));
+  // The append refuses an input the package read after the set-up as well.
   OpenSpec spec;
   spec.position = FilePosition::append;
   spec.role = FileRole::log;
