@@ -13,8 +13,15 @@ if(PELMO_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Line tables are all a sanitizer's report needs to name the file and line of each frame; full
+# debugging information would double the build's time.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(pelmo_sanitize_debug_info -gline-tables-only)
+else()
+  set(pelmo_sanitize_debug_info -g1)
+endif()
 if(PELMO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer ${pelmo_sanitize_debug_info})
   add_link_options(-fsanitize=address,undefined)
 endif()
