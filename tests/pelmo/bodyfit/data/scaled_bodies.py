@@ -23,6 +23,9 @@ import numpy as np
 from sasmodels.core import load_model
 from sasmodels.direct_model import call_kernel
 
+sys.dont_write_bytecode = True  # nothing left beside the scripts
+from independent_bodies import write  # title, then s, I and sigma = 1 % of |I|
+
 # (file stem, sasmodels model, parameters, noise seed)
 BODIES = [
     ("cyl15x120", "cylinder", dict(radius=15.0, length=120.0), 21),
@@ -40,13 +43,6 @@ BODIES = [
 SCALES = [("small", 1.0e-5), ("unit", 1.0), ("large", 1.0e2)]
 UNIT_FACTORS = [1.0, 0.1, 6.2831852, 0.62831852]
 UNIT_BODIES = ["hsph50x36", "hcyl50x40x60"]
-
-
-def write(path, title, s, intensity):
-    with open(path, "w") as f:
-        f.write(title + "\n")
-        for x, i in zip(s, intensity):
-            f.write("%.8e %.8e %.8e\n" % (x, i, 0.01 * abs(i)))
 
 
 def main():
