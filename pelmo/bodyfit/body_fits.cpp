@@ -1,10 +1,12 @@
 // The body fits: start values from the sphere-equivalent radius (the cylinders' and the
-// ellipsoid of revolution's also from a scan of their aspect ratio, the scale from a linear
-// fit), the questions of the dialogue, NL2SOL on calcr (with the target volume carried behind
-// the fitted points), the final model curve, chi and the fitted volume, and the result files
-// <stem>-<short>.dat and <stem>-bodies.dat.
+// ellipsoid of revolution's also from a scan of their aspect ratio, the hollow bodies' from a
+// scan of their inner fraction too, the scale from a linear fit), the questions of the
+// dialogue, NL2SOL on calcr (with the target volume carried behind the fitted points), the
+// final model curve, chi and the fitted volume, and the result files <stem>-<short>.dat and
+// <stem>-bodies.dat.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "bodyfit.hpp"
@@ -71,6 +73,10 @@ constexpr double thinnest_core = 0.01, thickest_core = 0.99;
 constexpr int aspect_steps = 25;
 constexpr double aspect_factor = 1.2115276586285884;  // 100^(1/24)
 constexpr double least_cylinder_aspect = 0.2, least_spheroid_aspect = 0.1;
+// The inner fractions r/R of the hollow bodies' scanned starts, and the factors on the hollow
+// sphere's outer radius of the measured Rg.
+constexpr double inner_fractions[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+constexpr double radius_factors[] = {0.94, 0.97, 1.0, 1.03, 1.06};
 constexpr double root_three_fifths = 0.7745966692414834;
 constexpr int body_iteration_limit = 1000000000;
 // The most starts fitted for a body with several valleys.
@@ -118,62 +124,135 @@ double best_scale(FitContext& context, const std::vector<double>& x, int n_fit) 
   return denominator > 0 && std::isfinite(numerator / denominator) ? numerator / denominator : 0;
 }
 
-// The squared radii of gyration of a cylinder of radius 1 and height k and of an ellipsoid of
-// revolution of equatorial semi-axis 1 and polar semi-axis k.
+// The squared radii of gyration of a cylinder of radius 1 and height k, of an ellipsoid of
+// revolution of equatorial semi-axis 1 and polar semi-axis k, and of a hollow cylinder of outer
+// radius 1, inner radius f and height k.
 double cylinder_unit_rg2(double k) { return 0.5 + k * k / 12; }
 double spheroid_unit_rg2(double k) { return (2 + k * k) / 5; }
+double hollow_cylinder_unit_rg2(double f, double k) { return (1 + f * f) / 2 + k * k / 12; }
+// ... and of a hollow sphere of outer radius 1 and inner radius f < 1.
+double hollow_sphere_unit_rg2(double f) {
+  return 0.6 * (1 - std::pow(f, 5)) / (1 - std::pow(f, 3));
+}
+
+// Starts on a grid of shapes, row by row: along a row one size grows (the aspect ratio, the
+// hollow sphere's outer radius), from row to row the inner fraction of a hollow body changes; a
+// family of one row varies the aspect ratio alone.
+struct ShapeGrid {
+  int rows = 0, columns = 0;
+  std::vector<std::vector<double>> members;  // rows · columns starts, row by row
+  // Every member is fitted, not only the lowest ones of the valleys.
+  bool every_member = false;
+};
+
+// The aspect ratios of the scanned starts: a geometric series from least.
+std::vector<double> aspect_ratios(double least) {
+  std::vector<double> ratios;
+  double k = least;
+  for (int step = 0; step < aspect_steps; ++step, k *= aspect_factor) ratios.push_back(k);
+  return ratios;
+}
 
 // Bodies x1 = x2 = r, x3 = k·r of the radius of gyration rg, the aspect ratios k a geometric
 // series from least; unit_rg2(k) is the squared radius of gyration of the body with r = 1. The
 // round cross-section serves the elliptic cylinder too: its fit splits the semi-axes.
-std::vector<std::vector<double>> aspect_family(double rg, double least,
-                                               double (*unit_rg2)(double)) {
-  std::vector<std::vector<double>> family;
-  double k = least;
-  for (int step = 0; step < aspect_steps; ++step, k *= aspect_factor) {
+ShapeGrid aspect_family(double rg, double least, double (*unit_rg2)(double)) {
+  ShapeGrid grid{1, aspect_steps, {}};
+  for (double k : aspect_ratios(least)) {
     const double r = rg / std::sqrt(unit_rg2(k));
-    family.push_back({r, r, k * r, 0});
+    grid.members.push_back({r, r, k * r, 0});
   }
-  return family;
+  return grid;
 }
 
-// The family of starts of a body whose fit has valleys along its aspect ratio (an elongated and
-// a flattened body scatter alike at small angles), empty for the other bodies.
-std::vector<std::vector<double>> valley_family(int type, double rg) {
+// Hollow cylinders of the radius of gyration rg: one row per inner fraction f = r/R (the shape
+// parameter t = asin √f), the aspect ratios h/R along it. A fit from one inner fraction slides
+// towards the full cylinder, where the intensity no longer changes with t.
+ShapeGrid hollow_cylinder_family(double rg) {
+  ShapeGrid grid{static_cast<int>(std::size(inner_fractions)), aspect_steps, {}};
+  for (double f : inner_fractions) {
+    const double t = std::asin(std::sqrt(f));
+    for (double k : aspect_ratios(least_cylinder_aspect)) {
+      const double r = rg / std::sqrt(hollow_cylinder_unit_rg2(f, k));
+      grid.members.push_back({r, t, k * r, 0});
+    }
+  }
+  return grid;
+}
+
+// Hollow spheres about the radius of gyration rg: one row per inner fraction f = r/R, the outer
+// radius of that Rg times the radius factors along it. The data fix the zeros of the shell's
+// amplitude sharply, so that its objective is a narrow curved ravine in (R, r) with several
+// minima along it: the objective at a start does not tell where its fit ends, and every member
+// is fitted (the intensity is analytic and cheap).
+ShapeGrid hollow_sphere_family(double rg) {
+  ShapeGrid grid{static_cast<int>(std::size(inner_fractions)),
+                 static_cast<int>(std::size(radius_factors)), {}, true};
+  for (double f : inner_fractions) {
+    const double t = std::asin(std::sqrt(f));
+    for (double g : radius_factors) {
+      const double r = g * rg / std::sqrt(hollow_sphere_unit_rg2(f));
+      grid.members.push_back({r, t, r, 0});
+    }
+  }
+  return grid;
+}
+
+// The family of starts of a body whose fit has valleys along its shape (an elongated and a
+// flattened body scatter alike at small angles; a thick and a thin wall too), empty for the
+// other bodies.
+ShapeGrid valley_family(int type, double rg) {
   switch (type) {
     case body_ell2ax: return aspect_family(rg, least_spheroid_aspect, spheroid_unit_rg2);
     case body_cylind:
     case body_cylell: return aspect_family(rg, least_cylinder_aspect, cylinder_unit_rg2);
+    case body_cylhol: return hollow_cylinder_family(rg);
+    case body_holsph: return hollow_sphere_family(rg);
     default: return {};
   }
 }
 
-// The starts of a body whose objective has several valleys along a family of shapes, so that a
+// Whether member k of the grid lies in a valley of the objective values f: below its
+// neighbours before it in its row and column, not above those after it.
+bool in_valley(const ShapeGrid& grid, const std::vector<double>& f, int k) {
+  const int row = k / grid.columns, column = k % grid.columns;
+  const bool left = column == 0 || f[k] < f[k - 1];
+  const bool right = column + 1 == grid.columns || f[k] <= f[k + 1];
+  const bool up = row == 0 || f[k] < f[k - grid.columns];
+  const bool down = row + 1 == grid.rows || f[k] <= f[k + grid.columns];
+  return left && right && up && down;
+}
+
+// The starts of a body whose objective has several valleys over a family of shapes, so that a
 // fit from one fixed shape ends in whichever valley its first steps reach: the given start and
 // the lowest members of the family's valleys, each at its best scale, the best first, at most
-// most_fits of them.
+// most_fits of them (or the given start and every member, for a family fitted whole).
 std::vector<std::vector<double>> valley_starts(FitContext& context, std::vector<double> given,
-                                               std::vector<std::vector<double>> family,
-                                               int n_fit) {
+                                               ShapeGrid family, int n_fit) {
   std::vector<double> f;
-  for (std::vector<double>& x : family) {
+  for (std::vector<double>& x : family.members) {
     x[3] = best_scale(context, x, n_fit);
     f.push_back(objective(context, x, n_fit + 1));
   }
   given[3] = best_scale(context, given, n_fit);
   std::vector<std::pair<double, std::vector<double>>> starts = {
       {objective(context, given, n_fit + 1), given}};
-  for (std::size_t k = 0; k < family.size(); ++k) {
-    const bool below_left = k == 0 || f[k] < f[k - 1];
-    const bool below_right = k + 1 == family.size() || f[k] <= f[k + 1];
-    if (below_left && below_right) starts.emplace_back(f[k], family[k]);
+  for (int k = 0; k < static_cast<int>(family.members.size()); ++k) {
+    if (family.every_member || in_valley(family, f, k)) {
+      starts.emplace_back(f[k], family.members[k]);
+    }
   }
   std::stable_sort(starts.begin(), starts.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (starts.size() > most_fits) starts.resize(most_fits);
+  if (!family.every_member && starts.size() > most_fits) starts.resize(most_fits);
   std::vector<std::vector<double>> xs;
   for (auto& start : starts) xs.push_back(std::move(start.second));
   return xs;
+}
+
+// The fit of a body from x: the scale moves in units of its start, the dimensions in Å.
+void fit_from(FitContext& context, std::vector<double>& x, int n_fit) {
+  fit_with_nl2sol(context, x, n_fit + 1, body_iteration_limit, {1, 1, 1, std::fabs(x[3])});
 }
 
 // Fits from each start and keeps the fit with the smallest objective.
@@ -182,7 +261,7 @@ std::vector<double> best_of_fits(FitContext& context, std::vector<std::vector<do
   std::vector<double> best = starts.front();
   double least = std::numeric_limits<double>::infinity();
   for (std::vector<double>& x : starts) {
-    fit_with_nl2sol(context, x, n_fit + 1, body_iteration_limit);
+    fit_from(context, x, n_fit);
     const double f = objective(context, x, n_fit + 1);
     if (f < least) {
       least = f;
@@ -231,18 +310,29 @@ Labels labels_of(int type) {
 }  // namespace
 
 void fit_with_nl2sol(FitContext& context, std::vector<double>& x, int residuals,
-                     int iteration_limit) {
+                     int iteration_limit, std::vector<double> units) {
   NlControl& control = nl_control();
   control.fdStep = 3.0e-8;
   control.stepBound = 10.0;
   control.maxIter = iteration_limit;
   control.outLevel = 0;
   const int p = static_cast<int>(x.size());
+  units.resize(x.size(), 1.0);
+  std::vector<double> y(x.size());
+  for (int j = 0; j < p; ++j) {
+    if (units[j] == 0 || !std::isfinite(units[j])) units[j] = 1;
+    y[j] = x[j] / units[j];
+  }
   std::vector<int> iv(188, 0);
   std::vector<double> v(static_cast<std::size_t>(nl2sol_v_length(residuals, p)));
-  nl2sno(residuals, p, x.data(),
-         nl2res([&](int np, const double* xs, int m, double* r) { calcr(context, np, xs, m, r); }),
+  std::vector<double> xs(x.size());
+  nl2sno(residuals, p, y.data(),
+         nl2res([&](int np, const double* ys, int m, double* r) {
+           for (int j = 0; j < np; ++j) xs[j] = ys[j] * units[j];
+           calcr(context, np, xs.data(), m, r);
+         }),
          iv.data(), v.data());
+  for (int j = 0; j < p; ++j) x[j] = y[j] * units[j];
 }
 
 const char* short_name(int type) {
@@ -300,12 +390,11 @@ BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries
   // A zero scale leaves the data residuals without slope in the dimensions, so that the first
   // steps follow the volume residual alone; the fit starts from the best scale instead.
   if (x[3] == 0) x[3] = best_scale(context, x, n_fit);
-  std::vector<std::vector<double>> family =
-      valley_family(type, start.radius * root_three_fifths);
-  if (!family.empty()) {
+  ShapeGrid family = valley_family(type, start.radius * root_three_fifths);
+  if (!family.members.empty()) {
     x = best_of_fits(context, valley_starts(context, x, std::move(family), n_fit), n_fit);
   } else {
-    fit_with_nl2sol(context, x, n_fit + 1, body_iteration_limit);
+    fit_from(context, x, n_fit);
   }
   context.intensity[n_fit] = kept;
 

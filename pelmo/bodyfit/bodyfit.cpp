@@ -1,5 +1,5 @@
 // The run of bodyfit: the command line or the questions, the load loop (asked again after an
-// unreadable file, a fatal stop in batch mode), σ = √|I|, the range of the six-word form, the
+// unreadable file, a fatal stop in batch mode), the range of the six-word form, the
 // preliminaries, the fits, the plot and the closing Enter.
 #include "bodyfit.hpp"
 
@@ -49,7 +49,9 @@ void ask_body_type(int& type) {
   askinum("Enter Number of Body            ", type);
 }
 
-// Loads the curve; false (with the loader's message) when it cannot.
+// Loads the curve with its own errors (the loader's estimate where the file has none), so that
+// the weights of the fits do not depend on the unit of the intensity; false (with the loader's
+// message) when it cannot.
 bool load_curve(const std::string& file, Curve& curve) {
   std::vector<double> s(max_curve_points), i(max_curve_points), sigma(max_curve_points);
   std::string title(80, ' ');
@@ -60,8 +62,7 @@ bool load_curve(const std::string& file, Curve& curve) {
   if (status < 0 || count < 1) return false;
   curve.s.assign(s.begin(), s.begin() + count);
   curve.intensity.assign(i.begin(), i.begin() + count);
-  curve.sigma.resize(count);
-  for (int j = 0; j < count; ++j) curve.sigma[j] = std::sqrt(std::fabs(curve.intensity[j]));
+  curve.sigma.assign(sigma.begin(), sigma.begin() + count);
   return true;
 }
 
@@ -95,7 +96,9 @@ void run_bodyfit(const Build& build) {
     select_range(curve, command.unit_code, command.first_point, command.last_point);
   }
   if (curve.n() < fewest_curve_points) fail(too_few_points);
-  const GuinierRecord guinier = run_guinier_program(file);
+  GuinierRecord guinier = run_guinier_program(file);
+  // The Guinier program reads s in the file's own unit: its Rg is in the inverse of that.
+  if (command.range_given) guinier.rg /= unit_factor(command.unit_code);
   FitContext context;
   const Preliminaries start = prepare_fit(context, curve, guinier);
   const std::vector<BodyResult> results =

@@ -48,7 +48,7 @@ struct CommandLine {
 // The command line of the given words (the arguments after the program name).
 CommandLine parse_command_line(const std::vector<std::string>& words);
 
-// The curve as held for the fits: s in 1/Å, I, σ = √|I|, n points.
+// The curve as held for the fits: s in 1/Å, I, σ (the file's or the loader's estimate), n points.
 struct Curve {
   std::vector<double> s, intensity, sigma;
   int n() const { return static_cast<int>(s.size()); }
@@ -113,9 +113,11 @@ std::vector<std::string> data_rows(const Curve& curve, const std::vector<BodyRes
 std::string output_stem(const std::string& file);
 
 // NL2SOL on calcr with the fits' settings (relative step 3e-8, first-step bound 10, the given
-// iteration limit, IV cleared so that the package's defaults apply, no report); x updated.
+// iteration limit, IV cleared so that the package's defaults apply, no report); x updated. The
+// solver moves x_j / units_j (a unit of 0 counts as 1), so that a parameter in the unit of the
+// intensity (a scale, an I(0)) takes the same steps whatever that unit is.
 void fit_with_nl2sol(FitContext& context, std::vector<double>& x, int residuals,
-                     int iteration_limit);
+                     int iteration_limit, std::vector<double> units);
 
 // Start values, questions (unless batch), the fit, the final model and the report of one type.
 BodyResult fit_body(FitContext& context, const Curve& curve, const Preliminaries& start,

@@ -146,7 +146,7 @@ Preliminaries gaussian_route(FitContext& context, const Curve& c) {
   context.gaussian_mode = true;
   context.window_start = o;
   write_list_directed(screen, {"Before"});
-  fit_with_nl2sol(context, x, np, 100000000);
+  fit_with_nl2sol(context, x, np, 100000000, {std::fabs(x[0]), 1});
   write_list_directed(screen, {"After"});
   context.gaussian_mode = false;
 
