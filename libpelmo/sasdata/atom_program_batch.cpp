@@ -58,6 +58,19 @@ bool start_atom_batch(const AtomProgramWords& words, AtomBatchLine& batch) {
   r02twkv1(batch.line, " =", "''\"\"", "", "/-", keys, values, key_count, positional, word_count,
            parse_status);
   if (parse_status != -1) fail(words.parser_error, batch.line);
+  for (int i = 0; i < key_count; ++i) {
+    batch.keys.emplace_back(significant_part(keys[i]));
+    batch.values.emplace_back(significant_part(values[i]));
+  }
+  for (int i = 0; i < word_count; ++i) batch.words.emplace_back(significant_part(positional[i]));
+  // The usage text alone is no run: it leaves no summary.
+  if (!batch.keys.empty()) {
+    const std::string first = upper(batch.keys[0]);
+    if (first == "/HELP" || first == "/H" || first == "-HELP" || first == "-H") {
+      print_atom_program_usage(words);
+      return false;
+    }
+  }
   OpenSpec append;
   append.position = FilePosition::append;
   append.role = FileRole::log;
@@ -71,19 +84,6 @@ bool start_atom_batch(const AtomProgramWords& words, AtomBatchLine& batch) {
   write_line(atom_summary_unit, " Created by " + std::string(words.capitals) + " v. 27 on " + stamp);
   write_line(atom_summary_unit, " ");
   write_line(atom_summary_unit, " Batch: " + batch.line);
-  for (int i = 0; i < key_count; ++i) {
-    batch.keys.emplace_back(significant_part(keys[i]));
-    batch.values.emplace_back(significant_part(values[i]));
-  }
-  for (int i = 0; i < word_count; ++i) batch.words.emplace_back(significant_part(positional[i]));
-  if (!batch.keys.empty()) {
-    const std::string first = upper(batch.keys[0]);
-    if (first == "/HELP" || first == "/H" || first == "-HELP" || first == "-H") {
-      print_atom_program_usage(words);
-      close_unit(atom_summary_unit);
-      return false;
-    }
-  }
   return true;
 }
 

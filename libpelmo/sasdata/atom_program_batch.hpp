@@ -21,7 +21,7 @@ struct AtomBatchLine {
 
 // Splits the command line, opens the summary file for appending and writes its batch header;
 // a line the parser refuses stops with the program's parser message. Returns false after the
-// usage text, when the first key asked for it (the summary file is then closed).
+// usage text, when the first key asked for it (no summary file is then opened or written).
 bool start_atom_batch(const AtomProgramWords& words, AtomBatchLine& batch);
 
 // Writes a stop message on the screen and in the summary file, and stops.

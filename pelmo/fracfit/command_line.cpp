@@ -136,25 +136,57 @@ const std::vector<std::string>& usage_lines(bool window) {
   return window ? windowed : console;
 }
 
+namespace {
+
+// The command line split into keywords, their values and positional words.
+struct SplitLine {
+  std::vector<std::string> keys, values, words;
+  int key_count = 0, positional_count = 0;
+  bool too_many_words() const {
+    return key_count > max_command_words || positional_count > max_command_words;
+  }
+  // The first keyword begins with /H (or -H): the usage text.
+  bool asks_for_usage() const {
+    return key_count > 0 && upper(trimmed(keys[0])).substr(1, 1) == "H";
+  }
+};
+
+SplitLine split_command_line(const std::string& line) {
+  // One slot beyond each list of 32: a line that fills it holds more than the lists take. The
+  // words are as long as the line may be, so that a file name is never cut.
+  SplitLine split;
+  split.keys.assign(max_command_words + 1, std::string(longest_joined_line, ' '));
+  split.values = split.words = split.keys;
+  int status = 0;
+  r02twkv1(line, " ,", "''\"\"", "", "/-", split.keys, split.values, split.key_count, split.words,
+           split.positional_count, status);
+  return split;
+}
+
+}  // namespace
+
+bool usage_requested(const std::string& line, int word_count) {
+  if (word_count == 0 || trimmed(line).empty()) return false;
+  const SplitLine split = split_command_line(line);
+  return !split.too_many_words() && split.asks_for_usage();
+}
+
 CommandLine parse_command_line(const std::string& line, int word_count, bool window) {
   CommandLine command;
   command.line = trimmed(line);
   command.word_count = word_count;
   if (word_count == 0 || command.line.empty()) return command;
   command.interactive = false;
-  // One slot beyond each list of 32: a line that fills it holds more than the lists take. The
-  // words are as long as the line may be, so that a file name is never cut.
-  std::vector<std::string> keys(max_command_words + 1, std::string(longest_joined_line, ' ')),
-      values = keys, words = keys;
-  int key_count = 0, positional_count = 0, status = 0;
-  r02twkv1(line, " ,", "''\"\"", "", "/-", keys, values, key_count, words, positional_count,
-           status);
-  if (key_count > max_command_words || positional_count > max_command_words)
-    command_error(too_many_words);
-  for (int i = 0; i < positional_count; ++i) command.positional.push_back(trimmed(words[i]));
+  const SplitLine split = split_command_line(line);
+  const std::vector<std::string>& keys = split.keys;
+  const std::vector<std::string>& values = split.values;
+  const int key_count = split.key_count;
+  if (split.too_many_words()) command_error(too_many_words);
+  for (int i = 0; i < split.positional_count; ++i)
+    command.positional.push_back(trimmed(split.words[i]));
   command.has_keywords = key_count > 0;
   if (!command.has_keywords) return command;
-  if (upper(trimmed(keys[0])).substr(1, 1) == "H") {
+  if (split.asks_for_usage()) {
     command.help = true;
     return command;
   }

@@ -661,7 +661,7 @@ void run_fracfit(const BuildTexts& build) {
   run.stamp = s_stampch();
   const int word_count = s_iargc();
   const std::string line = s_getcl();
-  if (word_count > 0) {
+  if (word_count > 0 && !usage_requested(line, word_count)) {
     refuse_command_line_file(summary_file);
     write_summary_record(run.stamp, trimmed(line));
   }

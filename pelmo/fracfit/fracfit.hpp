@@ -44,6 +44,9 @@ struct CommandLine {
 
 // The usage text of /H, line by line (without the leading blank of list output).
 const std::vector<std::string>& usage_lines(bool window);
+// True when the command line asks for the usage text alone (its first keyword begins with /H):
+// such a run writes no file.
+bool usage_requested(const std::string& line, int word_count);
 // Splits and checks the command line; command-line errors are written to the screen and to
 // vofr_summary.txt and end the run (exit status 1).
 CommandLine parse_command_line(const std::string& line, int word_count, bool window);

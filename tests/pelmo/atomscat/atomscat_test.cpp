@@ -20,6 +20,7 @@
 #include "program_run_directory.hpp"
 #include "subprocess.hpp"
 #include "text_files.hpp"
+#include "write_faults.hpp"  // for folder_files, expect_files_kept
 #include "sys/format.hpp"
 
 namespace pelmo {
@@ -148,6 +149,26 @@ TEST_F(AtomscatRun, NoModelToProcessIsAFailure) {
       EXPECT_EQ(p.exit_status, 1) << name << ": " << c.why << "\n" << p.output;
       EXPECT_NE(p.output.find(c.message), std::string::npos) << name << ": " << c.why;
       EXPECT_EQ(file_contents("exp.dat"), data) << name << ": " << c.why;
+    }
+  }
+}
+
+// The usage text alone, as the first key of any command line, writes no file: not even the
+// summary's batch header, for either atomic-model program.
+TEST_F(AtomscatRun, UsageLeavesNoFile) {
+  std::ofstream("atomscat_summary.txt") << " an earlier batch\n";
+  std::ofstream("neutscat_summary.txt") << " an earlier batch\n";
+  const auto before = testing::folder_files();
+  const std::vector<std::vector<std::string>> lines = {
+      {"/help"}, {"/h"}, {"-HELP"}, {"lysozyme.pdb", "/Help", "/lm", "20"}};
+  for (const std::string name : {"atomscat", "neutscat"}) {
+    for (const auto& arguments : lines) {
+      const testing::ProcessRun p =
+          testing::run_process(std::string(PELMO_PROGRAM_DIR) + "/" + name, arguments);
+      const std::string what = name + " " + arguments.front();
+      EXPECT_EQ(p.exit_status, 0) << what << "\n" << p.output;
+      EXPECT_EQ(p.output.rfind(" Use in the batch mode: ", 0), 0u) << what << "\n" << p.output;
+      testing::expect_files_kept(before, {}, what);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "shared_folder_runs.hpp"     // for run_together, own_folder_files
 #include "sys/format.hpp"             // for format_text
 #include "text_files.hpp"             // for file_contents, file_lines, count_of, write_text
+#include "write_faults.hpp"           // for folder_files, expect_files_kept
 
 namespace pelmo::fracfit {
 namespace {
@@ -86,6 +87,19 @@ TEST_F(FracfitProgram, UsageText) {
     const auto run = this->run({word});
     EXPECT_EQ(run.exit_status, 0) << word;
     EXPECT_EQ(run.output, usage_text) << word;
+  }
+}
+
+TEST_F(FracfitProgram, UsageLeavesNoFile) {
+  pelmo::testing::write_text("vofr_summary.txt", " an earlier batch\n");
+  pelmo::testing::write_text("m01.dat", "0.1 1.0 0.1\n");
+  const auto before = pelmo::testing::folder_files();
+  const std::vector<std::vector<std::string>> lines = {{"/help"}, {"m01.dat", "/h", "/un", "2"}};
+  for (const auto& arguments : lines) {
+    const auto run = this->run(arguments);
+    EXPECT_EQ(run.exit_status, 0) << arguments.front();
+    EXPECT_EQ(run.output, usage_text) << arguments.front();
+    pelmo::testing::expect_files_kept(before, {}, arguments.front());
   }
 }
 
