@@ -231,6 +231,87 @@ TEST_P(GraphFlips, LocalSearchLeavesTheFloodsLabels) {
   EXPECT_GT(splits, 20);
 }
 
+// The rounds of the annealing: each candidate list takes a move of its own (at times a
+// refused one taken back first) while the model keeps its phases, one of them may be kept and
+// leads, and every other list follows it. After every round each list holds the labels, the
+// last label and the counts of a whole copy of the leader, also when the model grows, when a
+// merge relabels a large piece, and when a list started afresh has no record to follow by.
+TEST_P(GraphFlips, FollowersOfTheKeptListHoldItsCopy) {
+  const auto [n, q] = GetParam();
+  dummy_atom_model model;
+  model.init(testing::model_configuration(1.0, n, q));
+  testing::grow_particle(model, 60);
+  std::vector<graph_list> lists(3);
+  for (graph_list& g : lists) g.init(model.tree().count());
+  std::vector<dummy_atom*> particle = model.particle_atoms().to_array();
+  for (dummy_atom* a : particle) model.flip(a);
+  for (dummy_atom* a : particle) {
+    for (graph_list& g : lists) g.add(*a);
+    model.flip(a);
+  }
+  auto move = [&](graph_list& g, dummy_atom& a) {
+    if (a.phase == phase_particle) {
+      g.remove(a);
+    } else {
+      g.add(a);
+    }
+  };
+  init_random_seed(31 + n + q);
+  int leader = 0, kept = 0, grown = 0, merges = 0;
+  for (int round = 1; round <= 3000; ++round) {
+    std::vector<dummy_atom*> moved(lists.size(), nullptr);
+    for (std::size_t c = 0; c < lists.size(); ++c) {
+      if (static_cast<int>(c) == leader) continue;
+      dummy_atom* a = model.random_atom();
+      if (a->phase == phase_particle && model.particle_atoms().size() == 1) continue;
+      if (a->phase == phase_solvent && model.particle_count() > 300) continue;
+      const int before = model.tree().count();
+      model.expand(a, testing::coarse_order, testing::coarse_grid);
+      grown += model.tree().count() > before;
+      if (round % 4 == 0) {  // a refused try, taken back
+        const bool joining = a->phase == phase_solvent;
+        move(lists[c], *a);
+        if (joining) {
+          lists[c].remove(*a);
+        } else {
+          lists[c].add(*a);
+        }
+      }
+      const int pieces = lists[c].components();
+      move(lists[c], *a);
+      merges += a->phase == phase_solvent && lists[c].components() < pieces;
+      moved[c] = a;
+    }
+    const int chosen = round % 3 == 0 ? -1 : static_cast<int>(random_real() * lists.size());
+    if (chosen >= 0 && chosen != leader && moved[chosen] != nullptr) {
+      model.flip(moved[chosen]);
+      leader = chosen;
+      ++kept;
+    }
+    if (round % 97 == 0) lists[(leader + 1) % lists.size()].init(model.tree().count());
+    graph_list copy;
+    copy.assign(lists[leader]);
+    std::vector<graph_list*> followers;
+    for (std::size_t c = 0; c < lists.size(); ++c) {
+      if (static_cast<int>(c) != leader) followers.push_back(&lists[c]);
+    }
+    lists[leader].lead(followers);
+    for (const graph_list& g : lists) {
+      ASSERT_EQ(g.size(), copy.size()) << "round " << round;
+      for (int id = 1; id <= copy.size(); ++id) {
+        ASSERT_EQ(g.label(id), copy.label(id)) << "atom " << id << ", round " << round;
+      }
+      ASSERT_EQ(g.last_label(), copy.last_label()) << "round " << round;
+      ASSERT_EQ(g.components(), copy.components()) << "round " << round;
+      ASSERT_EQ(g.atoms(), copy.atoms()) << "round " << round;
+    }
+    ASSERT_EQ(copy.components(), testing::particle_components(model)) << "round " << round;
+  }
+  EXPECT_GT(kept, 500);
+  EXPECT_GT(grown, 0);
+  EXPECT_GT(merges, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Groups, GraphFlips,
                          ::testing::Values(std::pair{1, 1}, std::pair{3, 1}, std::pair{2, 2}),
                          [](const auto& info) {
