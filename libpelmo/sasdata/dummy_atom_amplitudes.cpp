@@ -125,28 +125,31 @@ void radial_values(double r, int order, std::span<const double> s, int npts,
   for (int k = 0; k < npts; ++k) bessel.values(s[k] * r, order, jl.data() + per_point * k);
 }
 
-// The room a radial row takes with its last eight written whole (see spread_radial).
-constexpr std::size_t radial_row_room = 2 * packed_count(50) + 8;
-
-// The radial row of one point from its j_l: j_l(s r) at both parts of every packed index of
-// order l, l(l + 1) .. (l + 1)(l + 2) − 1 of the flat row. Each order's run is written as whole
-// eights from its start, the part past its end written over by the next order's, so that the
-// stores are as wide as the kernels' loads; the row takes up to seven values past its end.
-inline void spread_radial(const double* jl, int order, double* row) {
-  for (int l = 0, j = 0; l <= order; j += 2 * (l + 1), ++l) {
-    const double v = jl[l];
-    for (int c = 0; c < 2 * (l + 1); c += 8) {
-      for (int u = 0; u < 8; ++u) row[j + c + u] = v;
-    }
-  }
-}
-
 // Four doubles side by side: the kernels take their eights as two of them, which every width of
-// the clones keeps in registers (with no selection or shuffle within a register), so that each
-// clone does the same operations on the same lanes.
+// the clones keeps in registers, so that each clone does the same operations on the same lanes.
 using Four = double __attribute__((vector_size(32)));
 inline void load(const double* p, Four& v) { std::memcpy(&v, p, sizeof v); }
 inline void store(double* p, const Four& v) { std::memcpy(p, &v, sizeof v); }
+
+// The order of every pair of values of a flat row (the real and imaginary parts of one packed
+// index; order l holds the pairs l(l + 1)/2 .. (l + 1)(l + 2)/2 − 1) for all orders up to 50, so
+// that the radial values of a row are read from the point's j_l with no radial row written
+// out (a row written just before it is read waits for its stores).
+const int* pair_orders() {
+  static const std::vector<int> orders = [] {
+    std::vector<int> made;
+    for (int l = 0; l <= 50; ++l) made.insert(made.end(), l + 1, l);
+    return made;
+  }();
+  return orders.data();
+}
+
+// The radial values of the four of a row that starts at value i (a multiple of four): two
+// pairs, each of one order.
+inline void radial_four(const double* jl, const int* pair_order, int i, Four& r) {
+  const double low = jl[pair_order[i / 2]], high = jl[pair_order[i / 2 + 1]];
+  r = Four{low, low, high, high};
+}
 
 // Adds the rows of one atom to one or two targets at one point from its j_l. The products
 // j_l·angular are taken as real and imaginary parts side by side (the same products as the
@@ -155,8 +158,7 @@ inline void store(double* p, const Four& v) { std::memcpy(p, &v, sizeof v); }
 PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const double* jl,
                                      int order) {
   const int values = 2 * packed_count(order);
-  double radial[radial_row_room];
-  spread_radial(jl, order, radial);
+  const int* const pair_order = pair_orders();
   for (const RowTarget& row : targets) {
     double* p = reinterpret_cast<double*>(row.target);
     const double* from = reinterpret_cast<const double*>(row.source);
@@ -164,19 +166,19 @@ PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const d
     int j = 0;
     for (; j + 4 <= values; j += 4) {
       Four r, x, y;
-      load(radial + j, r);
+      radial_four(jl, pair_order, j, r);
       load(from + j, x);
       load(angular + j, y);
       store(p + j, x + r * y);
     }
-    for (; j < values; ++j) p[j] = from[j] + radial[j] * angular[j];
+    for (; j < values; ++j) p[j] = from[j] + jl[pair_order[j / 2]] * angular[j];
   }
 }
 
 // The kernel of a move is compiled for AVX-512 as well; no multiply-add is contracted in this
 // file (see its build options).
 // One atom's move at one point with the order sums of its phases taken in the same pass: row t
-// becomes source[t] + radial·angular[t], the radial row spread from the point's j_l (each
+// becomes source[t] + radial·angular[t], the radial row read from the point's j_l (each
 // order's value over both parts of its packed indices) (written to target[t] when Write), and
 // sums holds order_sum of (row 0, row 0), (row 1, row 0), (row 1, row 1), (row 0, other),
 // (row 1, other) after the move, as far as there are a row 1 and an other phase (left as it
@@ -196,15 +198,14 @@ PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
   const double* o = Other ? other : source[0];
   double* t0 = target[0];
   double* t1 = Rows == 2 ? target[1] : target[0];
-  double radial[radial_row_room];
-  spread_radial(jl, order, radial);
+  const int* const pair_order = pair_orders();
   // Lane u of each running sum (lane u % 4 of its four u / 4) is order_sum's sum u.
   Four p00[2] = {}, p10[2] = {}, p11[2] = {}, p0o[2] = {}, p1o[2] = {};
   for (int j = 0; j < blocked; j += 8) {
     for (int h = 0; h < 2; ++h) {
       const int i = j + 4 * h;
       Four r, x0, y0, x1, y1, w;
-      load(radial + i, r);
+      radial_four(jl, pair_order, i, r);
       load(s0 + i, x0);
       load(a0 + i, y0);
       const Four v0 = x0 + r * y0;
@@ -231,9 +232,10 @@ PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
   // The tail: the last order's run ends the row.
   double sum[5] = {};
   for (int j = blocked; j < values; ++j) {
-    const double v0 = s0[j] + radial[j] * a0[j];
+    const double radial = jl[pair_order[j / 2]];
+    const double v0 = s0[j] + radial * a0[j];
     double v1 = 0.0;
-    if constexpr (Rows == 2) v1 = s1[j] + radial[j] * a1[j];
+    if constexpr (Rows == 2) v1 = s1[j] + radial * a1[j];
     sum[0] += v0 * v0;
     if constexpr (Other) sum[3] += v0 * o[j];
     if constexpr (Rows == 2) {

@@ -1,7 +1,10 @@
-// The graph list of particle components: the labelling cases on small hand-made graphs, and
+// The graph list of particle components: the labelling cases on small hand-made graphs,
 // random flips of grown models (P1, P3 where mates touch their owner, P22) against a
-// breadth-first count of the pieces.
+// breadth-first count of the pieces, and lists that follow a kept one against its copy.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "class_graph_list_impl.hpp"
 #include "model_growth.hpp"
@@ -141,6 +144,17 @@ TEST(FastshapeGraphList, LabelsGrowAndAssignCopies) {
 
 class GraphFlips : public ::testing::TestWithParam<std::pair<int, int>> {};
 
+// Every label, the last label used and the counts of two lists agree (`at` names the moment).
+void expect_same_labels(const graph_list& a, const graph_list& b, const std::string& at) {
+  ASSERT_EQ(a.size(), b.size()) << at;
+  for (int id = 1; id <= b.size(); ++id) {
+    ASSERT_EQ(a.label(id), b.label(id)) << "atom " << id << ", " << at;
+  }
+  ASSERT_EQ(a.last_label(), b.last_label()) << at;
+  ASSERT_EQ(a.components(), b.components()) << at;
+  ASSERT_EQ(a.atoms(), b.atoms()) << at;
+}
+
 TEST_P(GraphFlips, ComponentCountFollowsRandomFlips) {
   const auto [n, q] = GetParam();
   dummy_atom_model model;
@@ -191,13 +205,7 @@ TEST_P(GraphFlips, LocalSearchLeavesTheFloodsLabels) {
   flooded.init(model.tree().count());
   flooded.set_local_search(false);
   auto same = [&](int step) {
-    ASSERT_EQ(searched.size(), flooded.size()) << "step " << step;
-    for (int id = 1; id <= flooded.size(); ++id) {
-      ASSERT_EQ(searched.label(id), flooded.label(id)) << "atom " << id << ", step " << step;
-    }
-    ASSERT_EQ(searched.last_label(), flooded.last_label()) << "step " << step;
-    ASSERT_EQ(searched.components(), flooded.components()) << "step " << step;
-    ASSERT_EQ(searched.atoms(), flooded.atoms()) << "step " << step;
+    expect_same_labels(searched, flooded, "step " + std::to_string(step));
   };
   std::vector<dummy_atom*> particle = model.particle_atoms().to_array();
   for (dummy_atom* a : particle) model.flip(a);
@@ -297,13 +305,8 @@ TEST_P(GraphFlips, FollowersOfTheKeptListHoldItsCopy) {
     }
     lists[leader].lead(followers);
     for (const graph_list& g : lists) {
-      ASSERT_EQ(g.size(), copy.size()) << "round " << round;
-      for (int id = 1; id <= copy.size(); ++id) {
-        ASSERT_EQ(g.label(id), copy.label(id)) << "atom " << id << ", round " << round;
-      }
-      ASSERT_EQ(g.last_label(), copy.last_label()) << "round " << round;
-      ASSERT_EQ(g.components(), copy.components()) << "round " << round;
-      ASSERT_EQ(g.atoms(), copy.atoms()) << "round " << round;
+      expect_same_labels(g, copy, "round " + std::to_string(round));
+      if (HasFatalFailure()) return;
     }
     ASSERT_EQ(copy.components(), testing::particle_components(model)) << "round " << round;
   }
