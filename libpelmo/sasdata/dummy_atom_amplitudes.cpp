@@ -125,94 +125,66 @@ void radial_values(double r, int order, std::span<const double> s, int npts,
   for (int k = 0; k < npts; ++k) bessel.values(s[k] * r, order, jl.data() + per_point * k);
 }
 
-// The orders of a radial row's values, four at a time: each order's run of 2(l + 1) values
-// (both parts of its packed indices) starts at the even index l(l + 1), so the values of a
-// four come in two pairs, each of one order. One flat list of fours for all orders, so that
-// the radial value of any index is read from the point's j_l, with no radial row written out.
-struct RadialStores {
-  std::vector<int> low, high;  // the orders of a four's first and second pair
-  explicit RadialStores(int top) {
-    const int values = 2 * packed_count(top);
-    std::vector<int> order_of_pair;
-    for (int l = 0; l <= top; ++l) order_of_pair.insert(order_of_pair.end(), l + 1, l);
-    order_of_pair.push_back(top);  // the pair past the end of an odd count of pairs
-    for (int j = 0; j < values; j += 4) {
-      low.push_back(order_of_pair[j / 2]);
-      high.push_back(order_of_pair[j / 2 + 1]);
-    }
-  }
-};
+// Four doubles side by side: the kernels take their eights as two of them, which every width of
+// the clones keeps in registers, so that each clone does the same operations on the same lanes.
+using Four = double __attribute__((vector_size(32)));
+inline void load(const double* p, Four& v) { std::memcpy(&v, p, sizeof v); }
+inline void store(double* p, const Four& v) { std::memcpy(p, &v, sizeof v); }
 
-// The lists of fours of every order up to 50, made once (a move takes them on every call).
-const RadialStores& radial_stores(int order) {
-  static const std::vector<RadialStores> lists = [] {
-    std::vector<RadialStores> made;
-    for (int l = 0; l <= 50; ++l) made.emplace_back(l);
+// The order of every pair of values of a flat row (the real and imaginary parts of one packed
+// index; order l holds the pairs l(l + 1)/2 .. (l + 1)(l + 2)/2 − 1) for all orders up to 50, so
+// that the radial values of a row are read from the point's j_l with no radial row written
+// out (a row written just before it is read waits for its stores).
+const int* pair_orders() {
+  static const std::vector<int> orders = [] {
+    std::vector<int> made;
+    for (int l = 0; l <= 50; ++l) made.insert(made.end(), l + 1, l);
     return made;
   }();
-  return lists[order];
+  return orders.data();
 }
 
-// Adds the rows of one atom to one or two targets at one point from its j_l, read by the list
-// of fours. The products j_l·angular are taken as real and imaginary parts side by side (the
-// same products as the complex ones), so that one plain loop runs over every packed index.
+// The radial values of the four of a row that starts at value i (a multiple of four): two
+// pairs, each of one order.
+inline void radial_four(const double* jl, const int* pair_order, int i, Four& r) {
+  const double low = jl[pair_order[i / 2]], high = jl[pair_order[i / 2 + 1]];
+  r = Four{low, low, high, high};
+}
+
+// Adds the rows of one atom to one or two targets at one point from its j_l. The products
+// j_l·angular are taken as real and imaginary parts side by side (the same products as the
+// complex ones), so that one plain loop runs over every packed index; each four is read
+// before it is written, so that a target may be its own source.
 PELMO_VECTOR_CLONES void add_rows_at(std::span<const RowTarget> targets, const double* jl,
-                                     const RadialStores& stores, int order) {
+                                     int order) {
   const int values = 2 * packed_count(order);
+  const int* const pair_order = pair_orders();
   for (const RowTarget& row : targets) {
     double* p = reinterpret_cast<double*>(row.target);
     const double* from = reinterpret_cast<const double*>(row.source);
     const double* angular = reinterpret_cast<const double*>(row.angular);
     int j = 0;
     for (; j + 4 <= values; j += 4) {
-      const double low = jl[stores.low[j / 4]], high = jl[stores.high[j / 4]];
-      p[j] = from[j] + low * angular[j];
-      p[j + 1] = from[j + 1] + low * angular[j + 1];
-      p[j + 2] = from[j + 2] + high * angular[j + 2];
-      p[j + 3] = from[j + 3] + high * angular[j + 3];
+      Four r, x, y;
+      radial_four(jl, pair_order, j, r);
+      load(from + j, x);
+      load(angular + j, y);
+      store(p + j, x + r * y);
     }
-    for (; j < values; ++j) p[j] = from[j] + jl[stores.low[j / 4]] * angular[j];  // one pair
+    for (; j < values; ++j) p[j] = from[j] + jl[pair_order[j / 2]] * angular[j];
   }
 }
 
-// The radial value of every index of a flat row, by eights: the orders of an eight are its
-// first order and at most the two after it (a run of order l holds 2(l + 1) values, so only
-// the first eight meets three orders), and two masks tell which lanes take the second and the
-// third, so that a kernel makes each eight of its radial row from the point's j_l in registers
-// by two selections, with no row written to memory and read back.
-struct RadialEights {
-  std::vector<int> first;
-  std::vector<long long> second, third;  // eight lanes per eight, all bits set where taken
-  RadialEights() {
-    std::vector<int> order_of;
-    for (int l = 0; l <= 50; ++l) order_of.insert(order_of.end(), 2 * (l + 1), l);
-    while (order_of.size() % 8 != 0) order_of.push_back(50);
-    for (std::size_t j = 0; j < order_of.size(); j += 8) {
-      const int a = order_of[j];
-      first.push_back(a);
-      for (std::size_t u = j; u < j + 8; ++u) {
-        second.push_back(order_of[u] - a >= 1 ? -1 : 0);
-        third.push_back(order_of[u] - a >= 2 ? -1 : 0);
-      }
-    }
-  }
-};
-
-const RadialEights& radial_eights() {
-  static const RadialEights eights;
-  return eights;
-}
-
-// The kernel of a move is compiled for AVX-512 as well (where its eight running sums are one
-// register); no multiply-add is contracted in this file (see its build options).
+// The kernel of a move is compiled for AVX-512 as well; no multiply-add is contracted in this
+// file (see its build options).
 // One atom's move at one point with the order sums of its phases taken in the same pass: row t
-// becomes source[t] + radial·angular[t], the radial row made eight by eight from the point's
-// j_l (each order's value over both parts of its packed indices; jl is read two values past
-// the order) (written to target[t] when Write), and
+// becomes source[t] + radial·angular[t], the radial row read from the point's j_l (each
+// order's value over both parts of its packed indices) (written to target[t] when Write), and
 // sums holds order_sum of (row 0, row 0), (row 1, row 0), (row 1, row 1), (row 0, other),
 // (row 1, other) after the move, as far as there are a row 1 and an other phase (left as it
 // is). The products go into eight running sums and a tail as order_sum's do, and the m = 0
-// terms are taken from the same values, so that every sum has the bits of order_sum's.
+// terms are taken from the same values, so that every sum has the bits of order_sum's. Each
+// four is read before it is written (a target may be its own source).
 template <int Rows, bool Other, bool Write>
 PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
                                             const double* const* angular, double* const* target,
@@ -226,90 +198,62 @@ PELMO_WIDE_VECTOR_CLONES void move_row_sums(const double* const* source,
   const double* o = Other ? other : source[0];
   double* t0 = target[0];
   double* t1 = Rows == 2 ? target[1] : target[0];
-  // Eight values at a time: lane u of each running sum is order_sum's sum u.
-  using Eight = double __attribute__((vector_size(64)));
-  using Mask = long long __attribute__((vector_size(64)));
-  // The tables' addresses held here, as the rows written might otherwise be read as changing
-  // them.
-  const RadialEights& eights = radial_eights();
-  const int* const first_order = eights.first.data();
-  const long long* const second_lanes = eights.second.data();
-  const long long* const third_lanes = eights.third.data();
-  const auto at = [](const double* p, Eight& v) { std::memcpy(&v, p, sizeof v); };
-  // One row with no other phase does too little per eight to make its radial values there as
-  // well: its radial row is spread out first (each order's run written as whole eights from
-  // its start, the part past its end written over by the next order's).
-  constexpr bool spread_first = Rows == 1 && !Other;
-  double spread[spread_first ? 2 * packed_count(50) + 8 : 1];
-  if constexpr (spread_first) {
-    for (int l = 0, j = 0; l <= order; j += 2 * (l + 1), ++l) {
-      const double v = jl[l];
-      const Eight same = {v, v, v, v, v, v, v, v};
-      for (int c = 0; c < 2 * (l + 1); c += 8) std::memcpy(spread + j + c, &same, sizeof same);
-    }
-  }
-  Eight p00 = {}, p10 = {}, p11 = {}, p0o = {}, p1o = {};
+  const int* const pair_order = pair_orders();
+  // Lane u of each running sum (lane u % 4 of its four u / 4) is order_sum's sum u.
+  Four p00[2] = {}, p10[2] = {}, p11[2] = {}, p0o[2] = {}, p1o[2] = {};
   for (int j = 0; j < blocked; j += 8) {
-    Eight r;
-    if constexpr (spread_first) {
-      at(spread + j, r);
-    } else {
-      const int a = first_order[j / 8];
-      const double q0 = jl[a], q1 = jl[a + 1], q2 = jl[a + 2];
-      const Eight r0 = {q0, q0, q0, q0, q0, q0, q0, q0}, r1 = {q1, q1, q1, q1, q1, q1, q1, q1},
-                  r2 = {q2, q2, q2, q2, q2, q2, q2, q2};
-      Mask second, third;
-      std::memcpy(&second, second_lanes + j, sizeof second);
-      std::memcpy(&third, third_lanes + j, sizeof third);
-      r = third ? r2 : (second ? r1 : r0);
-    }
-    Eight x0, y0;
-    at(s0 + j, x0);
-    at(a0 + j, y0);
-    const Eight v0 = x0 + r * y0;
-    if constexpr (Write) std::memcpy(t0 + j, &v0, sizeof v0);
-    p00 += v0 * v0;
-    Eight w;
-    if constexpr (Other) {
-      at(o + j, w);
-      p0o += v0 * w;
-    }
-    if constexpr (Rows == 2) {
-      Eight x1, y1;
-      at(s1 + j, x1);
-      at(a1 + j, y1);
-      const Eight v1 = x1 + r * y1;
-      if constexpr (Write) std::memcpy(t1 + j, &v1, sizeof v1);
-      p10 += v1 * v0;
-      p11 += v1 * v1;
-      if constexpr (Other) p1o += v1 * w;
+    for (int h = 0; h < 2; ++h) {
+      const int i = j + 4 * h;
+      Four r, x0, y0, x1, y1, w;
+      radial_four(jl, pair_order, i, r);
+      load(s0 + i, x0);
+      load(a0 + i, y0);
+      const Four v0 = x0 + r * y0;
+      Four v1 = v0;
+      if constexpr (Rows == 2) {
+        load(s1 + i, x1);
+        load(a1 + i, y1);
+        v1 = x1 + r * y1;
+      }
+      if constexpr (Other) load(o + i, w);
+      p00[h] += v0 * v0;
+      if constexpr (Other) p0o[h] += v0 * w;
+      if constexpr (Rows == 2) {
+        p10[h] += v1 * v0;
+        p11[h] += v1 * v1;
+        if constexpr (Other) p1o[h] += v1 * w;
+      }
+      if constexpr (Write) {
+        store(t0 + i, v0);
+        if constexpr (Rows == 2) store(t1 + i, v1);
+      }
     }
   }
-  // The tail's orders: the last order's run ends the row.
-  const auto radial = [&](int j) {
-    const int a = first_order[j / 8];
-    return jl[a + (third_lanes[j] != 0 ? 2 : (second_lanes[j] != 0 ? 1 : 0))];
-  };
+  // The tail: the last order's run ends the row.
   double sum[5] = {};
   for (int j = blocked; j < values; ++j) {
-    const double v0 = s0[j] + radial(j) * a0[j];
-    if constexpr (Write) t0[j] = v0;
+    const double radial = jl[pair_order[j / 2]];
+    const double v0 = s0[j] + radial * a0[j];
+    double v1 = 0.0;
+    if constexpr (Rows == 2) v1 = s1[j] + radial * a1[j];
     sum[0] += v0 * v0;
     if constexpr (Other) sum[3] += v0 * o[j];
     if constexpr (Rows == 2) {
-      const double v1 = s1[j] + radial(j) * a1[j];
-      if constexpr (Write) t1[j] = v1;
       sum[1] += v1 * v0;
       sum[2] += v1 * v1;
       if constexpr (Other) sum[4] += v1 * o[j];
     }
+    if constexpr (Write) {
+      t0[j] = v0;
+      if constexpr (Rows == 2) t1[j] = v1;
+    }
   }
   for (int u = 0; u < 8; ++u) {
-    sum[0] += p00[u];
-    sum[1] += p10[u];
-    sum[2] += p11[u];
-    sum[3] += p0o[u];
-    sum[4] += p1o[u];
+    sum[0] += p00[u / 4][u % 4];
+    sum[1] += p10[u / 4][u % 4];
+    sum[2] += p11[u / 4][u % 4];
+    sum[3] += p0o[u / 4][u % 4];
+    sum[4] += p1o[u / 4][u % 4];
   }
   // The m = 0 terms from the values after the move once more (a target written may be its
   // own source).
@@ -352,11 +296,10 @@ void add_atom(AmplitudeSet& a, double weight, const double* polar, int order,
   Complex* const row[1] = {angular};
   angular_rows(std::span<const double>(&weight, 1), polar, order, symmetry, row);
   radial_values(polar[0], order, s, npts, bessel, jl);
-  const RadialStores& stores = radial_stores(order);
   for (int k = 1; k <= npts; ++k) {
     const RowTarget row{a.point(k), a.point(k), angular};
     add_rows_at(std::span<const RowTarget>(&row, 1),
-                jl.data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, order);
+                jl.data() + static_cast<std::size_t>(order + 1) * (k - 1), order);
   }
 }
 
@@ -450,7 +393,7 @@ void ask_for_segment(const BesselTable& bessel, double x, int order) {
 template <class Visit>
 void with_radial_values(const BesselTable& bessel, std::span<const double> s, double r,
                         int order, int first, int last, const Visit& visit) {
-  double jl[53] = {};  // two past the highest order, read (not used) by the move kernel
+  double jl[51];
   for (int k = first; k < last; ++k) ask_for_segment(bessel, s[k - 1] * r, order);
   for (int k = first; k < last; ++k) {
     bessel.values(s[k - 1] * r, order, jl);
@@ -915,14 +858,13 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   // just before them.
   if (moves.size() == 1 && columns == nullptr && sets != nullptr) {
     const AtomRows& m = moves.front();
-    const RadialStores& stores = radial_stores(order);
     by_timed_knot_blocks(
         knot_team(phases, order, npts, bessel), npts,
         [&](int first, int last) {
           with_radial_values(bessel, s, m.r, order, first, last, [&](int k, const double* jl) {
             std::array<RowTarget, 2> targets;
             row_targets(m, k, targets);
-            add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, stores, order);
+            add_rows_at(std::span<const RowTarget>(targets.data(), m.count), jl, order);
           });
         },
         false, job);
@@ -975,14 +917,13 @@ void update_phases(int phases, std::span<const double> polar, std::span<const Ph
   for (std::size_t i = 0; i < moves.size(); ++i) {
     radial_values(moves[i].r, order, s, npts, bessel, jl[i]);
   }
-  const RadialStores& stores = radial_stores(order);
   for (int k = 1; k <= npts; ++k) {
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const AtomRows& m = moves[i];
       std::array<RowTarget, 2> targets;
       row_targets(m, k, targets);
       add_rows_at(std::span<const RowTarget>(targets.data(), m.count),
-                  jl[i].data() + static_cast<std::size_t>(order + 1) * (k - 1), stores, order);
+                  jl[i].data() + static_cast<std::size_t>(order + 1) * (k - 1), order);
     }
     for (const Pair& c : pairs) {
       (*columns)[indxij(c.p, c.q) - 1][k - 1] =

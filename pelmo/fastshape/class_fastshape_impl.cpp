@@ -201,6 +201,9 @@ void fastshape_cool(fastshape_run& run) {
 
 void fastshape_sync_candidates(fastshape_run& run) {
   const annealing_record& from = *run.current;
+  // The graph lists follow the accepted one by the labels that changed since the last round.
+  thread_local std::vector<graph_list*> graphs;
+  graphs.clear();
   for (auto& slot : run.candidates) {
     annealing_record& to = *slot;
     to.atom = from.atom;
@@ -209,7 +212,7 @@ void fastshape_sync_candidates(fastshape_run& run) {
     to.center_penalty = from.center_penalty;
     to.rg_penalty = from.rg_penalty;
     to.looseness = from.looseness;
-    to.graph.assign(from.graph);
+    graphs.push_back(&to.graph);
     summed_amplitude_assign(to.amplitude, from.amplitude);
     to.amplitude_pending = false;
     inertia_tensor_assign(to.inertia, from.inertia);
@@ -217,6 +220,7 @@ void fastshape_sync_candidates(fastshape_run& run) {
     intensity_copy(to.curve, from.curve);
     to.evaluations = 0;
   }
+  run.current->graph.lead(graphs);
 }
 
 std::vector<std::string> fastshape_status_lines(const fastshape_run& run,

@@ -85,7 +85,8 @@ void fastshape_metropolis(fastshape_run& run);
 void fastshape_accept(fastshape_run& run, int slot);
 void fastshape_reject(fastshape_run& run, int slot);
 void fastshape_cool(fastshape_run& run);
-// Copies the accepted record into every candidate.
+// Copies the accepted record into every candidate (the graph lists by the labels changed
+// since the last copy).
 void fastshape_sync_candidates(fastshape_run& run);
 // The two status lines of a temperature.
 std::vector<std::string> fastshape_status_lines(const fastshape_run& run,

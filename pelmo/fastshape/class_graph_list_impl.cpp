@@ -6,6 +6,7 @@
 #include "class_graph_list_impl.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -23,21 +24,30 @@ bool in_set(const dummy_atom* candidate, const dummy_atom* owner) {
   return !owner->mates.is_empty() && owner->mates.contains(candidate);
 }
 
+// The number of a new start of records, never given before.
+std::uint64_t new_record() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 void graph_list::init(int n) {
   labels_.assign(std::max(n, 0), 0);
   last_label_ = components_ = atoms_ = 0;
+  drop_record();
 }
 
 void graph_list::reset() {
   labels_ = {};
   last_label_ = components_ = atoms_ = 0;
+  drop_record();
 }
 
 void graph_list::destroy() {
   labels_ = {};
   last_label_ = components_ = 0;
+  drop_record();
 }
 
 void graph_list::assign(const graph_list& other) {
@@ -45,6 +55,60 @@ void graph_list::assign(const graph_list& other) {
   last_label_ = other.last_label_;
   components_ = other.components_;
   atoms_ = other.atoms_;
+  drop_record();
+}
+
+void graph_list::lead(std::span<graph_list* const> followers) {
+  for (graph_list* follower : followers) {
+    if (follower == this) continue;
+    if (record_ != 0 && follower->record_ == record_ && recorded_ && follower->recorded_) {
+      follower->take_back();
+      follower->labels_.resize(labels_.size(), 0);
+      for (const auto& [index, before] : changes_) follower->labels_[index] = labels_[index];
+      follower->last_label_ = last_label_;
+      follower->components_ = components_;
+      follower->atoms_ = atoms_;
+    } else {
+      follower->assign(*this);
+    }
+  }
+  const std::uint64_t record = new_record();
+  for (graph_list* follower : followers) follower->start_record(record);
+  start_record(record);
+}
+
+void graph_list::write_label(std::size_t index, int value) {
+  int& label = labels_[index];
+  if (recorded_) {
+    // A record that would hold about as many labels as a copy is given up.
+    if (changes_.size() < labels_.size() / 2 + 64) {
+      changes_.emplace_back(index, label);
+    } else {
+      recorded_ = false;
+      changes_.clear();
+    }
+  }
+  label = value;
+}
+
+void graph_list::drop_record() {
+  changes_.clear();
+  record_ = 0;
+  recorded_ = false;
+}
+
+void graph_list::start_record(std::uint64_t record) {
+  changes_.clear();
+  start_size_ = labels_.size();
+  record_ = record;
+  recorded_ = true;
+}
+
+void graph_list::take_back() {
+  for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
+    labels_[change->first] = change->second;
+  }
+  labels_.resize(start_size_);
 }
 
 template <class F>
@@ -136,13 +200,13 @@ void graph_list::add_atom(const dummy_atom& p, const dummy_atom* owner) {
   particle_neighbours(p, owner, neighbours);
   ++atoms_;
   if (neighbours.empty()) {
-    label_of(p) = ++last_label_;
+    write_label(p, ++last_label_);
     ++components_;
     return;
   }
   const int first = label(neighbours.front()->id);
   if (neighbours.size() == 1) {
-    label_of(p) = first;
+    write_label(p, first);
     return;
   }
   const bool one_piece = std::all_of(neighbours.begin() + 1, neighbours.end(), [&](auto* n) {
@@ -150,15 +214,17 @@ void graph_list::add_atom(const dummy_atom& p, const dummy_atom* owner) {
     return l == 0 || l == first;
   });
   if (one_piece) {
-    label_of(p) = first;
+    write_label(p, first);
     return;
   }
-  label_of(p) = ++last_label_;
+  write_label(p, ++last_label_);
   ++components_;
   for (const dummy_atom* n : neighbours) {
     const int old = label(n->id);
     if (old == 0 || old == last_label_) continue;
-    std::replace(labels_.begin(), labels_.end(), old, last_label_);
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+      if (labels_[i] == old) write_label(i, last_label_);
+    }
     --components_;
   }
 }
@@ -168,7 +234,7 @@ void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
   particle_neighbours(p, owner, neighbours);
   --atoms_;
   const int old = label(p.id);
-  if (p.id >= 1 && p.id <= size()) label_of(p) = 0;
+  if (p.id >= 1 && p.id <= size()) write_label(p, 0);
   if (neighbours.empty()) {
     --components_;
     return;
@@ -188,7 +254,7 @@ void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
     if (label(neighbours[i]->id) != old) continue;
     const int fresh = ++last_label_;
     ++components_;
-    labels_[neighbours[i]->id - 1] = fresh;
+    write_label(*neighbours[i], fresh);
     std::vector<const dummy_atom*>& flooded = flood_;
     flooded.assign(1, neighbours[i]);
     bool rest_connected = false;
@@ -196,7 +262,7 @@ void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
       for_each_particle_neighbour(*flooded[next], owner, [&](const dummy_atom* x) {
         const int l = label(x->id);
         if (l != 0 && l != fresh) {
-          labels_[x->id - 1] = fresh;
+          write_label(*x, fresh);
           flooded.push_back(x);
         }
       });
@@ -205,7 +271,7 @@ void graph_list::remove_atom(const dummy_atom& p, const dummy_atom* owner) {
       if (!any_old_left) {
         // This flood reached every remaining neighbour: it is the last piece, which keeps the
         // old label (the fresh label stays used up).
-        for (const dummy_atom* x : flooded) labels_[x->id - 1] = old;
+        for (const dummy_atom* x : flooded) write_label(*x, old);
         rest_connected = true;
         break;
       }

@@ -3,6 +3,10 @@
 // of the particle is known after every move without a walk over the model.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "class_dummy_atom_impl.hpp"  // for dummy_atom
@@ -19,6 +23,12 @@ class graph_list {
   void destroy();
   // Takes the other's labels and counters.
   void assign(const graph_list& other);
+  // Brings every follower to this list's labels and counters, as assign would, and starts a
+  // new record of changes in this list and the followers. A follower that held the same labels
+  // as this list when their records started takes back its own changes and takes this list's,
+  // so that the work goes with the labels changed since then, not with the size of the model;
+  // any other follower (or one whose changes outgrew its record) is copied whole.
+  void lead(std::span<graph_list* const> followers);
   // The atom joins the particle (the model still has it as solvent).
   void add_atom(const dummy_atom& atom) { add_atom(atom, nullptr); }
   // The atom leaves the particle (the model still has it as particle).
@@ -52,13 +62,27 @@ class graph_list {
   template <class F>
   void for_each_particle_neighbour(const dummy_atom& atom, const dummy_atom* set_owner,
                                    F&& f) const;
-  int& label_of(const dummy_atom& atom) { return labels_[atom.id - 1]; }
+  // Every label is written here, so that the record of changes holds them all.
+  void write_label(std::size_t index, int value);
+  void write_label(const dummy_atom& atom, int value) { write_label(atom.id - 1, value); }
+  // Forgets the record of changes: this list shares its start with no other.
+  void drop_record();
+  void start_record(std::uint64_t record);
+  // The labels as they were when the record started.
+  void take_back();
 
   std::vector<int> labels_;  // by identifier, from 1
   int last_label_ = 0;
   int components_ = 0;
   int atoms_ = 0;
   bool local_search_ = true;
+  // The labels written since the record started, each with the label it had before; the size
+  // at the start; the start's number, shared by the lists that started their records together
+  // with the same labels (0 for none); whether every change since is in the record.
+  std::vector<std::pair<std::size_t, int>> changes_;
+  std::size_t start_size_ = 0;
+  std::uint64_t record_ = 0;
+  bool recorded_ = false;
   // Scratch kept for reuse and never copied: the touched neighbours, the removal's flood and
   // the local walk's marks by identifier (a walk's own stamp values tell its marks apart).
   std::vector<const dummy_atom*> neighbours_;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "bench_folder.hpp"
 #include "class_commandline_arguments_impl.hpp"
@@ -43,11 +45,15 @@ struct grown_run {
   configuration config;
   fastshape_run run;
 
-  grown_run(int order, const benchmarks::BenchFolder& folder) {
+  grown_run(int order, int atoms, const benchmarks::BenchFolder& folder) {
     args.quiet = true;
-    args.prefix = folder.file("fastshape_step_bench").string();
+    args.prefix = folder
+                      .file("fastshape_step_bench-" + std::to_string(order) + "-" +
+                            std::to_string(atoms))
+                      .string();
     configuration_init(config, args, data);
     configuration_preset_fast(config);
+    config.atom_radius = default_atom_radius(config.max_diameter, atoms);
     config.harmonics = order;
     config.knots = 40;
     config.seed = 5;
@@ -56,19 +62,18 @@ struct grown_run {
   }
 };
 
-grown_run& grown(int order) {
+grown_run& grown(int order, int atoms = 2000) {
   // The runs' files (their log and settings) go to a folder made before the first run and
   // removed at the end of the process, after the runs' last writes.
   static const benchmarks::BenchFolder folder("pelmo-fastshape-bench");
   // Kept to the end of the process: the units a run holds must not outlive the unit table.
-  static auto* runs = new std::map<int, std::unique_ptr<grown_run>>;
-  auto& r = (*runs)[order];
-  if (!r) r = std::make_unique<grown_run>(order, folder);
+  static auto* runs = new std::map<std::pair<int, int>, std::unique_ptr<grown_run>>;
+  auto& r = (*runs)[{order, atoms}];
+  if (!r) r = std::make_unique<grown_run>(order, atoms, folder);
   return *r;
 }
 
-void BM_FastshapeStep(benchmark::State& state) {
-  grown_run& g = grown(static_cast<int>(state.range(0)));
+void steps(benchmark::State& state, grown_run& g) {
   // Warm the model up: the moves of the first few thousand steps expand the surface.
   for (int i = 0; i < 3000; ++i) {
     fastshape_step(g.run, *g.run.candidates[0]);
@@ -81,7 +86,19 @@ void BM_FastshapeStep(benchmark::State& state) {
   state.counters["particle"] = g.run.model.particle_count();
   state.counters["atoms"] = g.run.model.tree().count();
 }
+
+void BM_FastshapeStep(benchmark::State& state) {
+  steps(state, grown(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_FastshapeStep)->Arg(15)->Arg(20);
+
+// The same move at L = 15 with the atom radius the fast preset would take for 2000, 10 000 and
+// 40 000 atoms in the sphere (about 1800, 8800 and 19 000 particle atoms once grown): what of
+// a move grows with the model.
+void BM_FastshapeStepBySize(benchmark::State& state) {
+  steps(state, grown(15, static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_FastshapeStepBySize)->Arg(2000)->Arg(10000)->Arg(40000);
 
 }  // namespace
 }  // namespace pelmo::fastshape

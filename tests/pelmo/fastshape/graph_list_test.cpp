@@ -1,7 +1,10 @@
-// The graph list of particle components: the labelling cases on small hand-made graphs, and
+// The graph list of particle components: the labelling cases on small hand-made graphs,
 // random flips of grown models (P1, P3 where mates touch their owner, P22) against a
-// breadth-first count of the pieces.
+// breadth-first count of the pieces, and lists that follow a kept one against its copy.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "class_graph_list_impl.hpp"
 #include "model_growth.hpp"
@@ -141,6 +144,17 @@ TEST(FastshapeGraphList, LabelsGrowAndAssignCopies) {
 
 class GraphFlips : public ::testing::TestWithParam<std::pair<int, int>> {};
 
+// Every label, the last label used and the counts of two lists agree (`at` names the moment).
+void expect_same_labels(const graph_list& a, const graph_list& b, const std::string& at) {
+  ASSERT_EQ(a.size(), b.size()) << at;
+  for (int id = 1; id <= b.size(); ++id) {
+    ASSERT_EQ(a.label(id), b.label(id)) << "atom " << id << ", " << at;
+  }
+  ASSERT_EQ(a.last_label(), b.last_label()) << at;
+  ASSERT_EQ(a.components(), b.components()) << at;
+  ASSERT_EQ(a.atoms(), b.atoms()) << at;
+}
+
 TEST_P(GraphFlips, ComponentCountFollowsRandomFlips) {
   const auto [n, q] = GetParam();
   dummy_atom_model model;
@@ -191,13 +205,7 @@ TEST_P(GraphFlips, LocalSearchLeavesTheFloodsLabels) {
   flooded.init(model.tree().count());
   flooded.set_local_search(false);
   auto same = [&](int step) {
-    ASSERT_EQ(searched.size(), flooded.size()) << "step " << step;
-    for (int id = 1; id <= flooded.size(); ++id) {
-      ASSERT_EQ(searched.label(id), flooded.label(id)) << "atom " << id << ", step " << step;
-    }
-    ASSERT_EQ(searched.last_label(), flooded.last_label()) << "step " << step;
-    ASSERT_EQ(searched.components(), flooded.components()) << "step " << step;
-    ASSERT_EQ(searched.atoms(), flooded.atoms()) << "step " << step;
+    expect_same_labels(searched, flooded, "step " + std::to_string(step));
   };
   std::vector<dummy_atom*> particle = model.particle_atoms().to_array();
   for (dummy_atom* a : particle) model.flip(a);
@@ -229,6 +237,82 @@ TEST_P(GraphFlips, LocalSearchLeavesTheFloodsLabels) {
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(splits, 20);
+}
+
+// The rounds of the annealing: each candidate list takes a move of its own (at times a
+// refused one taken back first) while the model keeps its phases, one of them may be kept and
+// leads, and every other list follows it. After every round each list holds the labels, the
+// last label and the counts of a whole copy of the leader, also when the model grows, when a
+// merge relabels a large piece, and when a list started afresh has no record to follow by.
+TEST_P(GraphFlips, FollowersOfTheKeptListHoldItsCopy) {
+  const auto [n, q] = GetParam();
+  dummy_atom_model model;
+  model.init(testing::model_configuration(1.0, n, q));
+  testing::grow_particle(model, 60);
+  std::vector<graph_list> lists(3);
+  for (graph_list& g : lists) g.init(model.tree().count());
+  std::vector<dummy_atom*> particle = model.particle_atoms().to_array();
+  for (dummy_atom* a : particle) model.flip(a);
+  for (dummy_atom* a : particle) {
+    for (graph_list& g : lists) g.add(*a);
+    model.flip(a);
+  }
+  auto move = [&](graph_list& g, dummy_atom& a) {
+    if (a.phase == phase_particle) {
+      g.remove(a);
+    } else {
+      g.add(a);
+    }
+  };
+  init_random_seed(31 + n + q);
+  int leader = 0, kept = 0, grown = 0, merges = 0;
+  for (int round = 1; round <= 3000; ++round) {
+    std::vector<dummy_atom*> moved(lists.size(), nullptr);
+    for (std::size_t c = 0; c < lists.size(); ++c) {
+      if (static_cast<int>(c) == leader) continue;
+      dummy_atom* a = model.random_atom();
+      if (a->phase == phase_particle && model.particle_atoms().size() == 1) continue;
+      if (a->phase == phase_solvent && model.particle_count() > 300) continue;
+      const int before = model.tree().count();
+      model.expand(a, testing::coarse_order, testing::coarse_grid);
+      grown += model.tree().count() > before;
+      if (round % 4 == 0) {  // a refused try, taken back
+        const bool joining = a->phase == phase_solvent;
+        move(lists[c], *a);
+        if (joining) {
+          lists[c].remove(*a);
+        } else {
+          lists[c].add(*a);
+        }
+      }
+      const int pieces = lists[c].components();
+      move(lists[c], *a);
+      merges += a->phase == phase_solvent && lists[c].components() < pieces;
+      moved[c] = a;
+    }
+    const int chosen = round % 3 == 0 ? -1 : static_cast<int>(random_real() * lists.size());
+    if (chosen >= 0 && chosen != leader && moved[chosen] != nullptr) {
+      model.flip(moved[chosen]);
+      leader = chosen;
+      ++kept;
+    }
+    if (round % 97 == 0) lists[(leader + 1) % lists.size()].init(model.tree().count());
+    graph_list copy;
+    copy.assign(lists[leader]);
+    std::vector<graph_list*> followers;
+    for (std::size_t c = 0; c < lists.size(); ++c) {
+      if (static_cast<int>(c) != leader) followers.push_back(&lists[c]);
+    }
+    lists[leader].lead(followers);
+    for (const graph_list& g : lists) {
+      expect_same_labels(g, copy, "round " + std::to_string(round));
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(copy.components(), testing::particle_components(model)) << "round " << round;
+  }
+  EXPECT_GT(kept, 500);
+  EXPECT_GT(grown, 0);
+  EXPECT_GT(merges, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, GraphFlips,
