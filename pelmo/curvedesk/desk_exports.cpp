@@ -60,7 +60,7 @@ std::string e12(double value) { return format_text("(e12.5)", {value}); }
 
 // An E12.5 field with a blank before it: a negative value fills its whole field and would
 // otherwise meet the number before it.
-std::string blank_e12(double value) { return " " + e12(value); }
+std::string blank_e12(double value) { return format_text("(1x,e12.5)", {value}); }
 
 std::string program_path(const DeskState& state, std::string_view program) {
   std::string directory = state.desk_directory;
