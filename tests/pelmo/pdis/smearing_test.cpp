@@ -17,6 +17,7 @@
 
 #include "console_capture.hpp"
 #include "sphere_curve.hpp"
+#include "subprocess.hpp"
 #include "sys/format.hpp"
 #include "sys/units.hpp"
 #include "sys/word_parser.hpp"
@@ -216,7 +217,7 @@ TEST(BeamProfile, FilesAndRefusals) {
 
 // A beam measured with its background taken off: the outer part of its radial profile is
 // negative, each such value fills its E10.3 field with the sign, and the profile in the result
-// file still reads back as its numbers.
+// file still reads back as its numbers, by the list reader and by numpy.
 TEST(BeamProfile, NegativeProfileValuesInTheResultFileStayApart) {
   constexpr int n = 16;
   {
@@ -247,7 +248,9 @@ TEST(BeamProfile, NegativeProfileValuesInTheResultFileStayApart) {
   while (std::getline(file, line) && line.find("of Delta(s)") == std::string::npos) {
   }
   std::vector<double> read;
+  std::string profile_lines;
   while (std::getline(file, line) && !line.empty()) {
+    profile_lines += line + "\n";
     const int words = pelmo::nwords(line);
     std::vector<double> v(words);
     std::vector<pelmo::FormatTarget> targets;
@@ -260,6 +263,17 @@ TEST(BeamProfile, NegativeProfileValuesInTheResultFileStayApart) {
   ASSERT_EQ(read.size(), sm.profile.size());
   for (std::size_t k = 0; k < read.size(); ++k)
     EXPECT_NEAR(read[k], sm.profile[k], 5e-3 * std::abs(sm.profile[k])) << k;
+  // Sixteen values: two whole lines of eight, a plain table for numpy.
+  const long negative = std::count_if(read.begin(), read.end(), [](double v) { return v < 0; });
+  const pelmo::testing::ProcessRun check = pelmo::testing::run_process(
+      "/usr/bin/python3",
+      {"-c",
+       "import numpy as np, sys\n"
+       "t = np.loadtxt(sys.stdin)\n"
+       "ok = t.shape == (2, 8) and (t < 0).sum() == " + std::to_string(negative) + "\n"
+       "sys.exit(0 if ok else 'profile %s' % t)\n"},
+      {profile_lines});
+  EXPECT_EQ(check.exit_status, 0) << check.errors << check.output;
   std::remove("beam.out");
   std::remove("beam-negative.txt");
 }
