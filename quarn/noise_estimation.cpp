@@ -50,7 +50,8 @@ constexpr std::string_view failed_format =
     "(12X,'ERROR ESTIMATING WAS FAILED TO FOUND.',/,12X,'Return with the value',13X,1PE14.6)";
 constexpr std::string_view relative_format = "(12X,'REL/ABS value =',19X,1PE14.6)";
 constexpr std::string_view table_title_format = "(12X,'Finite-difference table is as follows:')";
-constexpr std::string_view table_row_format = "(8(E9.2))";
+// A blank before every entry: a negative entry fills its whole E9.2 field.
+constexpr std::string_view table_row_format = "(8(1X,E9.2))";
 constexpr std::string_view no_initial_step_format =
     "(12X,'Initial argument step which is to be used by local',/,12X,'search was failed to "
     "found. So the step vector',/,12X,'is set as:')";

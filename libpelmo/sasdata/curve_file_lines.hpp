@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "sys/fixed_text.hpp"  // for is_blank_char
+#include "sys/fixed_text.hpp"   // for is_blank_char
+#include "sys/number_text.hpp"  // for sign_follows_digit, glued_numbers
 
 namespace pelmo::detail {
 
@@ -51,7 +53,8 @@ inline CharClass curve_char_class(char c) {
 
 // Calls on_word(word) for each word of the line, cut as the word taker r02tnw1 cuts with the
 // delimiters " ,;": blanks soft, a comma or semicolon hard, so that two hard separators hold
-// an empty word between them and a line ending in one ends with an empty word; stops when
+// an empty word between them and a line ending in one ends with an empty word; a word of
+// numbers glued together by fixed-width fields comes as its numbers (glued_numbers); stops when
 // on_word returns false. Scanned in place: the loaders cut every line of a file, and the
 // general taker, which rebuilds its delimiter lists at each call, took three quarters of the
 // loading time of a 2048-point curve (curve_files_bench).
@@ -75,7 +78,19 @@ void for_each_word(std::string_view line, OnWord on_word) {
     }
     const std::size_t begin = k;
     while (k < n && curve_char_class(line[k]) == CharClass::word) ++k;
-    if (!on_word(line.substr(begin, k - begin))) return;
+    const std::string_view word = line.substr(begin, k - begin);
+    if (sign_follows_digit(word)) {
+      // A file written with fixed-width fields that a sign filled: its glued numbers apart.
+      const std::vector<std::string_view> numbers = glued_numbers(word);
+      if (!numbers.empty()) {
+        for (std::string_view number : numbers)
+          if (!on_word(number)) return;
+      } else if (!on_word(word)) {
+        return;
+      }
+    } else if (!on_word(word)) {
+      return;
+    }
     // A hard separator behind the word (after blanks or not) is the word's own end.
     while (k < n && curve_char_class(line[k]) == CharClass::blank) ++k;
     after_hard = k < n && curve_char_class(line[k]) == CharClass::hard;

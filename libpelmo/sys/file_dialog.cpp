@@ -89,14 +89,19 @@ std::map<std::string, KeptDirectory>& kept_directories() {
 }
 
 // The previous choice, when its name matches one of the dialog's patterns (a name of another
-// kind would be offered under a filter that does not show it, and read as the wrong kind).
+// kind would be offered under a filter that does not show it, and read as the wrong kind). A
+// pattern of every name ("*.*", "*") counts only as the filter the dialog opens with: behind
+// the kinds a dialog names it would let every other kind through (a model file offered by a
+// dialog of data files).
 std::string selection_for(const std::vector<std::string>& filters) {
   const std::string& previous = previous_selection();
   if (previous.empty() || filters.size() < 2) return previous;
   const std::string name = split_chosen_path(previous).second;
   for (std::size_t k = 1; k < filters.size(); k += 2) {
     // "*.*" is every name, also one without a dot.
-    const std::string pattern = filters[k] == "*.*" ? "*" : filters[k];
+    const bool every_name = filters[k] == "*.*" || filters[k] == "*";
+    if (every_name && k > 1) continue;
+    const std::string pattern = every_name ? "*" : filters[k];
     if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return previous;
   }
   return {};

@@ -13,7 +13,7 @@
 #include "sys/keyed_words.hpp"   // for i05rsve
 #include "sys/line_input.hpp"    // for i05rsl
 #include "sys/messages.hpp"      // for i05mes
-#include "sys/number_text.hpp"   // for r02c2r1
+#include "sys/number_text.hpp"   // for r02c2r1, glued_numbers, parse_real
 #include "sys/strings.hpp"       // for r02trim
 #include "sys/sysinf.hpp"        // for sysinf
 #include "sys/units.hpp"         // for rewind_unit
@@ -84,9 +84,15 @@ TableLine classify_table_line(std::string_view line, const TableReaderRoutines& 
     if (!routines.next_word(line, table_delimiters, word, length, save, status)) break;
     int convert_status = 0;
     const double value = r02c2r1(word, convert_status);
-    // A blank word (two delimiters in a row) is no number either.
-    if (convert_status != 0) return result;
-    numbers.push_back(value);
+    if (convert_status == 0) {
+      numbers.push_back(value);
+    } else {
+      // Fields of a fixed-width writer that a sign filled meet without a blank; a blank word
+      // (two delimiters in a row) is no number either.
+      const std::vector<std::string_view> glued = glued_numbers(significant_part(word));
+      if (glued.empty()) return result;
+      for (std::string_view number : glued) numbers.push_back(parse_real(number).value);
+    }
     if (status == 1) break;
   }
   result.numbers = std::move(numbers);

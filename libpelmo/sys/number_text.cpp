@@ -428,4 +428,28 @@ void r02c2ra1(std::string_view text, std::span<double> values, int wanted, int& 
 
 int r02c2d1(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
 
+std::vector<std::string_view> glued_numbers(std::string_view word) {
+  std::vector<std::string_view> numbers;
+  if (!sign_follows_digit(word) || parse_real(word).status == c2r_converted) return numbers;
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < word.size(); ++k) {
+    if ((word[k] == '-' || word[k] == '+') && word[k - 1] >= '0' && word[k - 1] <= '9')
+      cuts.push_back(k);
+  }
+  cuts.push_back(word.size());
+  for (std::size_t first = 0; first + 1 < cuts.size();) {
+    std::size_t last = cuts.size() - 1;
+    while (last > first + 1 &&
+           parse_real(word.substr(cuts[first], cuts[last] - cuts[first])).status != c2r_converted)
+      --last;
+    const std::string_view number = word.substr(cuts[first], cuts[last] - cuts[first]);
+    if (parse_real(number).status != c2r_converted ||
+        number.find('.') == std::string_view::npos)
+      return {};
+    numbers.push_back(number);
+    first = last;
+  }
+  return numbers;
+}
+
 }  // namespace pelmo

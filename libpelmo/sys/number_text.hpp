@@ -3,8 +3,10 @@
 // correctly rounded, integers with their own checks, lists of reals and single digits.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace pelmo {
 
@@ -51,5 +53,23 @@ struct RealParse {
 
 // The conversion of r02c2r1 without messages.
 RealParse parse_real(std::string_view text);
+
+// True when a sign follows a digit somewhere after the first character of the word: the one
+// place where a fixed-width field filled by its sign meets the number before it without a
+// blank ("0.50564E+00-0.16736E-04"). A quick test before glued_numbers.
+inline bool sign_follows_digit(std::string_view word) {
+  for (std::size_t k = 1; k < word.size(); ++k) {
+    if ((word[k] == '-' || word[k] == '+') && word[k - 1] >= '0' && word[k - 1] <= '9') return true;
+  }
+  return false;
+}
+
+// The numbers of a word in which fixed-width fields were written without a blank between
+// them: the word is cut before each sign that follows a digit, and neighbouring pieces are
+// joined again, from the left and as many as possible, while they read as one number (so
+// "0.10000-149", an exponent written without its letter, stays whole). Every number must read
+// and hold a decimal point, as a written real field does; otherwise, and for a word that is a
+// number itself, the result is empty. The pieces are views into the word.
+std::vector<std::string_view> glued_numbers(std::string_view word);
 
 }  // namespace pelmo

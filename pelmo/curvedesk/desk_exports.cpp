@@ -58,6 +58,10 @@ std::string real_text(double value) {
 
 std::string e12(double value) { return format_text("(e12.5)", {value}); }
 
+// An E12.5 field with a blank before it: a negative value fills its whole field and would
+// otherwise meet the number before it.
+std::string blank_e12(double value) { return format_text("(1x,e12.5)", {value}); }
+
 std::string program_path(const DeskState& state, std::string_view program) {
   std::string directory = state.desk_directory;
   if (!directory.empty() && directory.back() != '/') directory += '/';
@@ -162,7 +166,7 @@ void factorview(DeskState& state, DeskWindows& windows) {
     const ExportCurve& last = curves->back();
     for (int i = std::max(last.nbeg, 1); i <= last.nend; ++i) {
       std::string line(1, ' ');
-      line += e12(at(curves->front().s, i));
+      line += e12(at(curves->front().s, i)) + " ";
       for (std::size_t j = 0; j < curves->size(); ++j) {
         if (j == values_per_line) line += "\n";
         line += e12(at((*curves)[j].intensity, i)) + " ";
@@ -190,8 +194,8 @@ void saveall(DeskState& state, DeskWindows& windows) {
     if (first.size() > export_title_length) first.resize(export_title_length);
     out << first << "\n";
     for (int i = std::max(curve.nbeg, 1); i <= curve.nend; ++i) {
-      out << " " << e12(at(curve.s, i)) << e12(at(curve.intensity, i));
-      if (at(curve.sigma, i) != 0.0) out << e12(at(curve.sigma, i));
+      out << blank_e12(at(curve.s, i)) << blank_e12(at(curve.intensity, i));
+      if (at(curve.sigma, i) != 0.0) out << blank_e12(at(curve.sigma, i));
       out << "\n";
     }
     if (!write_whole_text(name, out.str())) {

@@ -25,6 +25,7 @@
 #include "sys/units.hpp"                 // for say, console_output_unit
 #include "transform_panel.hpp"           // for shiftrelative, shiftabsolute, setcentre
 #include "two_body_drivers.hpp"          // for runampcompute, runduorefine
+#include "two_body_files.hpp"            // for offer_written_amplitudes
 
 namespace pelmo::modelbench {
 
@@ -425,6 +426,7 @@ void rundialog(Bench& bench) {
     return;
   }
   if (scene.dlgkind == parameter_panel) set_up_parameter_panel(scene);
+  if (scene.dlgkind == fit_panel) offer_written_amplitudes(scene);
   show_field_texts(scene, dialog);
   switch (scene.dlgkind) {
     case fit_panel: bind_fit_panel(bench); break;

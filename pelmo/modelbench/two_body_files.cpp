@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <span>
+#include <system_error>
 
 #include "num/dense.hpp"          // for matmat
 #include "num/sorting.hpp"        // for minmax
 #include "placement.hpp"          // for relativetransform, matrixtoeulerd
+#include "startup.hpp"            // for amplitude_stem
 #include "sys/fixed_text.hpp"    // for trimmed_text, significant_part, padded_text
 #include "sys/format.hpp"        // for format_text, list_directed_text, read_list_directed
 #include "sys/number_text.hpp"   // for r02c2r1
@@ -29,9 +32,7 @@ constexpr double half_turn = static_cast<double>(3.1415925f);
 
 std::string line(std::string_view text) { return std::string(text) + "\n"; }
 std::string name_line(std::string_view name) { return line(trimmed_text(name)); }
-std::string amplitude_line(std::string_view name) {
-  return line(std::string(trimmed_text(name)) + ".alm");
-}
+std::string amplitude_line(std::string_view name) { return line(amplitude_file_name(name)); }
 std::string fixed_line(double value) { return line(fixed_answer(value)); }
 std::string group_line(std::string_view group) { return line(padded_text(group, 4)); }
 
@@ -63,6 +64,29 @@ std::vector<double> word_values(std::string_view text, int n) {
 }
 
 }  // namespace
+
+std::string amplitude_file_name(std::string_view name) {
+  constexpr std::string_view extension = ".alm";
+  std::string file(trimmed_text(name));
+  const bool has_extension =
+      file.size() > extension.size() &&
+      std::equal(extension.begin(), extension.end(), file.end() - static_cast<long>(extension.size()),
+                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                             std::tolower(static_cast<unsigned char>(b)); });
+  return has_extension ? file : file + std::string(extension);
+}
+
+void offer_written_amplitudes(Scene& scene) {
+  std::string* const boxes[] = {&scene.almfile1, &scene.almfile2};
+  for (int b = 1; b <= std::min(scene.nbody, 2); ++b) {
+    std::string& box = *boxes[b - 1];
+    const std::string stem = amplitude_stem(scene.bodyfile[b]);
+    if (stem.empty() || trimmed_text(box) != stem) continue;
+    std::error_code error;
+    if (std::filesystem::exists(stem + ".alm", error)) continue;
+    if (std::filesystem::is_regular_file(stem + "00.alm", error)) box = stem + "00";
+  }
+}
 
 std::string tool_word(int fitmode, bool refine) {
   const int i = mode_index(fitmode);

@@ -36,6 +36,15 @@ std::string status_file_name(std::string_view tool);
 // The error marker of a tool's status file: two blanks, the word in capitals, " --E-".
 std::string error_marker(std::string_view tool);
 
+// The amplitude file a panel's box names: the name without its surrounding blanks, with
+// ".alm" added unless it already ends in ".alm" (in any case), so that a user may type it
+// either way.
+std::string amplitude_file_name(std::string_view name);
+// The two-body panel's amplitude boxes as it opens: a box that still holds its default, the
+// name of its body less the extension, whose file does not exist in the current directory
+// while the file atomscat writes for that body ("<stem>00.alm") does, offers that one.
+void offer_written_amplitudes(Scene& scene);
+
 // Answer forms: F11.4 (11 asterisks for a value that does not fit), I5, and a free integer
 // (one leading blank, then the number as the list-directed writer gives it).
 std::string fixed_answer(double value);

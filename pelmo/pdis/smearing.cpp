@@ -482,8 +482,10 @@ Smearing ask_instrument(ParameterTable& table, int run, int idet, int job_type, 
         write_formatted(result_unit, "(20X,'Radially averaged and normalized profile')");
         write_formatted(result_unit, "(20X,'with the step equal to  ',F10.3,'  of Delta(s)')",
                         {0.75 * sm.profile_step});
+        // A blank before every value: a negative value (a beam file with its background
+        // taken off) fills its whole E10.3 field.
         std::vector<FormatValue> radial(sm.profile.begin(), sm.profile.end());
-        write_formatted(result_unit, "(8E10.3)", radial);
+        write_formatted(result_unit, "(8(1X,E10.3))", radial);
         break;
       }
       invalid = 1;

@@ -12,8 +12,9 @@ namespace pelmo::phasebead {
 inline constexpr const char* phase_table_header =
     "(' iPh  nAtom   Vfr   Volume           Center     ',               '     Rg   nGrap   "
     "DisCog' )";
+// A blank before every centre coordinate: one of -100 Å or less fills its whole F7.2 field.
 inline constexpr const char* phase_table_row =
-    "( I3, I7, 2X, F5.3, E10.3, 3F7.2, F9.2, I4, F12.5)";
+    "( I3, I7, 2X, F5.3, E10.3, 3(1X,F7.2), F9.2, I4, F12.5)";
 inline constexpr const char* fit_title_format =
     "( ' File ', A, ' Chi: ', F7.3,                                       ' Weight: ', F5.3, ' "
     "RelSca:', F6.3 )";

@@ -8,8 +8,13 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "console_capture.hpp"
+#include "sys/format.hpp"
+#include "sys/word_parser.hpp"
 
 namespace pelmo::quarn {
 namespace {
@@ -119,6 +124,40 @@ TEST(NoiseEstimation, ConstantGivesTheFallback) {
             std::string::npos);
   EXPECT_NE(e.screen.find("            Finite-difference table is as follows:\n"),
             std::string::npos);
+}
+
+// The difference table of a noisy function holds negative entries; each fills its E9.2
+// field with the sign, and every table line still reads as one number per ten columns.
+TEST(NoiseEstimation, DifferenceTableEntriesStayApart) {
+  NoisyProblem host(1e-4, false);
+  DataSet data = user_data();
+  const Estimate e = estimate_noise(data, host, 4);
+  const std::string title = "            Finite-difference table is as follows:\n";
+  const std::size_t at = e.screen.find(title);
+  ASSERT_NE(at, std::string::npos) << e.screen;
+  std::istringstream table(e.screen.substr(at + title.size()));
+  int lines = 0, entries = 0, negative = 0;
+  // The table ends at the next message line, the first with a letter other than E.
+  for (std::string line; std::getline(table, line) &&
+                         line.find_first_of("ABCDFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+                             std::string::npos;) {
+    ASSERT_EQ(line.size() % 10, 0u) << line;
+    const int fields = static_cast<int>(line.size() / 10);
+    std::vector<double> v(fields);
+    std::vector<FormatTarget> targets;
+    for (double& value : v) targets.emplace_back(&value);
+    ASSERT_EQ(read_list_directed(line, std::span<const FormatTarget>(targets)), io_success) << line;
+    EXPECT_EQ(nwords(line), fields) << line;
+    for (int k = 0; k < fields; ++k) {
+      EXPECT_EQ(v[k], std::stod(line.substr(10 * k, 10))) << line;
+      negative += v[k] < 0;
+    }
+    ++lines;
+    entries += fields;
+  }
+  EXPECT_GE(lines, 14);
+  EXPECT_GT(entries, 14);
+  EXPECT_GT(negative, 0) << e.screen;
 }
 
 TEST(NoiseEstimation, DefinedStepsAreKeptAndIncompleteDataRefused) {

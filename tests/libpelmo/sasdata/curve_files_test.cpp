@@ -102,6 +102,40 @@ TEST(CurveFiles, WordsAsTheWordTakerCutsThem) {
   }
 }
 
+// A file an older fixed-width writer left with negative intensities and errors right after
+// the number before them: every loader reads each point whole, without a warning, and a word
+// that is no run of numbers stays one word.
+TEST(CurveFiles, FieldsGluedByAnOlderWriterReadWhole) {
+  const std::string name = "glued.dat";
+  std::ofstream(name) << "SAVED by CURVEDESK from file a.dat\n"
+                         "  0.10000E-01 0.50000E+00 0.10000E-01\n"
+                         "  0.20000E-01-0.16736E-04 0.20000E-01\n"
+                         "  0.30000E-01-0.25000E+01-0.30000E-01\n"
+                         "  0.40000E-01 0.40000E+00 0.40000E-01\n"
+                         "  0.50000E-01-0.10000-149 0.50000E-01\n";
+  for (const Loader loader : {Loader::loadatf, Loader::loadatfmy, Loader::loadats}) {
+    const Loaded r = load(name, "READ", 64, 0, loader);
+    EXPECT_EQ(r.status, curve_loaded);
+    EXPECT_EQ(r.console, "");
+    ASSERT_EQ(r.count, 5);
+    EXPECT_EQ(r.columns, 3);
+    const std::vector<double> i{0.5, -0.16736e-4, -2.5, 0.4, -0.1e-149};
+    const std::vector<double> sigma{0.01, 0.02, -0.03, 0.04, 0.05};
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_DOUBLE_EQ(r.s[k], 0.01 * (k + 1));
+      EXPECT_DOUBLE_EQ(r.i[k], i[k]);
+      EXPECT_DOUBLE_EQ(r.sigma[k], sigma[k]);
+    }
+  }
+  std::vector<std::string> words;
+  detail::for_each_word("pH7-8 2020-01-05 1.5-3 0.5E+00-0.25E+00", [&](std::string_view w) {
+    words.emplace_back(w);
+    return true;
+  });
+  EXPECT_EQ(words, (std::vector<std::string>{"pH7-8", "2020-01-05", "1.5-3", "0.5E+00", "-0.25E+00"}));
+  std::remove(name.c_str());
+}
+
 TEST(CurveFiles, BundledSansCurve) {
   const std::string file = std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat";
   const Loaded r = load(file, "READ SAS", 2048, 0, Loader::loadatfmy);

@@ -147,6 +147,26 @@ TEST(TableFile, FindingTheDataBlock) {
   }
 }
 
+// A table an older fixed-width writer left with a negative value right after the number
+// before it reads whole: every row, each number in its own column.
+TEST(TableFile, GluedFieldsOfAnOlderWriterReadAsTheirColumns) {
+  const TableRead read = read_table(
+      write_file("glued.txt",
+                 "SAVED by CURVEDESK from file a.dat\n"
+                 "  0.10000E-01 0.50000E+00 0.10000E-01\n"
+                 "  0.20000E-01-0.16736E-04 0.20000E-01\n"
+                 "  0.30000E-01-0.25000E+01-0.30000E-01\n"
+                 "  0.40000E-01 0.40000E+00 0.40000E-01\n"),
+      "READ 2D", 10, 4);
+  ASSERT_EQ(read.status, 0) << read.messages;
+  ASSERT_EQ(read.rows, 4);
+  ASSERT_EQ(read.columns, 3);
+  const double want[4][3] = {{0.01, 0.5, 0.01}, {0.02, -0.16736e-4, 0.02},
+                             {0.03, -2.5, -0.03}, {0.04, 0.4, 0.04}};
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 3; ++c) EXPECT_DOUBLE_EQ(read.table.at(r, c), want[r - 1][c - 1]) << r << " " << c;
+}
+
 TEST(TableFile, AlternativeDetectorLayout) {
   const std::string path = write_file(
       "bo.txt", "600 1 3 Bo = 2 L = 1000 Lambda = 1.5 W = 1\nsample\n4 5 6\n");

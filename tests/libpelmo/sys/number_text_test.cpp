@@ -11,6 +11,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sys/number_text.hpp"
 #include "sys/units.hpp"
@@ -268,6 +270,31 @@ TEST(NumberText, ListsAndDigits) {
   for (char c = '0'; c <= '9'; ++c) EXPECT_EQ(r02c2d1(c), c - '0');
   EXPECT_EQ(r02c2d1('a'), -1);
   EXPECT_EQ(r02c2d1(' '), -1);
+}
+
+// Fixed-width fields that a sign filled, met without a blank: the numbers apart; nothing for
+// a word that is a number itself or does not come apart into written reals.
+TEST(NumberText, GluedNumbersOfFixedWidthFields) {
+  struct Row {
+    const char* word;
+    std::vector<std::string_view> numbers;
+  };
+  const Row rows[] = {
+      {"0.50564E+00-0.16736E-04", {"0.50564E+00", "-0.16736E-04"}},
+      {"0.1E+01-0.2E+01+0.3E+01", {"0.1E+01", "-0.2E+01", "+0.3E+01"}},
+      {"-12.500-3.250", {"-12.500", "-3.250"}},
+      {"0.10000-149-0.16736E-04", {"0.10000-149", "-0.16736E-04"}},  // exponent without E
+      {"0.12345E-01", {}},                                            // one number
+      {"1.5-3", {}},                                                  // one number, 1.5e-3
+      {"2020-01-05", {}},                                             // no decimal point
+      {"pH7-8.5", {}},
+      {"0.5E+00-abc", {}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    EXPECT_EQ(glued_numbers(row.word), row.numbers);
+  }
 }
 
 }  // namespace

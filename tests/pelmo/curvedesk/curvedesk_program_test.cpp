@@ -272,6 +272,41 @@ TEST_F(DeskProgramRun, AverageAndSubtractSession) {
   EXPECT_NE(text.find("\"(3) Subtr00.dat"), std::string::npos);
 }
 
+// A difference curve with negative intensities saved by Save_data and loaded again into row
+// 2: the desk reads every point of its own file, numpy reads it whole, and saving both rows
+// gives the same numbers twice.
+TEST_F(DeskProgramRun, SavedNegativeIntensitiesReadBackWhole) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  {
+    std::ofstream out(data / "difference.dat");
+    out << "a difference of two curves\n s I e\n" << std::setprecision(8);
+    for (int k = 1; k <= 40; ++k)
+      out << 0.0125 * k << " " << (k % 3 == 0 ? 1.0 : -1.0) * 0.0173 * k << " " << 0.002 * k << "\n";
+  }
+  script("menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + (data / "difference.dat").string() + "\"\n"
+         "menu \"Save_data\"\n"
+         "click \"2009\"\nfile -> \"" + (data / "dksave1.dat").string() + "\"\n"
+         "menu \"Save_data\"\n"
+         "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_EQ((run.output + text).find("Unreadable"), std::string::npos) << run.output << text;
+  const std::string script_text =
+      "import numpy as np, sys\n"
+      "src = np.loadtxt('" + (data / "difference.dat").string() + "', skiprows=2)\n"
+      "one = np.loadtxt('" + (data / "dksave1.dat").string() + "', skiprows=1)\n"
+      "two = np.loadtxt('" + (data / "dksave2.dat").string() + "', skiprows=1)\n"
+      "if one.shape != src.shape or two.shape != src.shape: sys.exit('shapes %s %s' % (one.shape, two.shape))\n"
+      "if (one[:, 1] < 0).sum() != 27: sys.exit('negative intensities lost')\n"
+      "err = max(np.max(np.abs(one - src) / np.abs(src)), np.max(np.abs(two - one)))\n"
+      "sys.exit(0 if err <= 5e-5 else 'error %g' % err)\n";
+  const ProcessRun check = run_process("/usr/bin/python3", {"-c", script_text});
+  EXPECT_EQ(check.exit_status, 0) << check.errors;
+}
+
 // Lysozyme points 1–260 in row 1 and 170–430 of lysozyme times 2.5 in row 2, in a data
 // folder of their own.
 std::string overlapping_pieces_script(const fs::path& data) {

@@ -151,16 +151,27 @@ TEST_F(ExportRun, FactorViewerListAndSaveFiles) {
   expect_numpy_agrees("dksave2.dat", "con.dat", 5, 200, 1.0, 1.0, 3, 5e-5);
 }
 
-TEST_F(ExportRun, ASigmaOfZeroSavesTwoColumns) {
-  std::ofstream("z.dat") << "t\n s\n0.01 5 0.1\n0.02 4 0\n0.03 3 0.3\n";
+// A blank before every field: a negative value fills its E12.5 field and stays apart from
+// the number before it, in the save file and in the factor viewer's list.
+TEST_F(ExportRun, ASigmaOfZeroSavesTwoColumnsAndNegativeValuesStayApart) {
+  std::ofstream("z.dat") << "t\n s\n0.01 5 0.1\n0.02 4 0\n0.03 -3 0.3\n0.04 -2 -0.1\n";
   state = DeskState{};
+  state.runner = [](const std::vector<std::string>&, const std::string&) { return std::string(); };
   row(1, "z.dat", 1, 2.0, 1, 9999);
   saveall(state, windows);
   EXPECT_EQ(text_of("dksave1.dat"),
             "SAVED by CURVEDESK from file " + (fs::current_path() / "z.dat").string() + "\n" +
-                "  0.10000E-01 0.10000E+02 0.20000E+00\n"
-                "  0.20000E-01 0.80000E+01\n"
-                "  0.30000E-01 0.60000E+01 0.60000E+00\n");
+                "  0.10000E-01  0.10000E+02  0.20000E+00\n"
+                "  0.20000E-01  0.80000E+01\n"
+                "  0.30000E-01 -0.60000E+01  0.60000E+00\n"
+                "  0.40000E-01 -0.40000E+01 -0.20000E+00\n");
+  factorview(state, windows);
+  const std::string list = text_of(fs::path("suite") / "factorview.dat");
+  EXPECT_EQ(list.substr(list.find('\n') + 1),
+            "  0.10000E-01  0.10000E+02 \n"
+            "  0.20000E-01  0.80000E+01 \n"
+            "  0.30000E-01 -0.60000E+01 \n"
+            "  0.40000E-01 -0.40000E+01 \n");
 }
 
 TEST_F(ExportRun, NoActiveRowAndFilesThatCannotBeWritten) {

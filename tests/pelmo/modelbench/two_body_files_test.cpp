@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit_plot.hpp"
@@ -67,6 +68,15 @@ TEST(TwoBodyFiles, AnswerForms) {
   EXPECT_EQ(error_marker("duorefine2"), "  DUOREFINE2 --E-");
   EXPECT_EQ(answer_file_name(tool_word(3, true)), "symduo.cmd");
   EXPECT_EQ(status_file_name(tool_word(2, false)), "homoamp.err");
+}
+
+// An amplitude box names its file with or without the extension.
+TEST(TwoBodyFiles, AmplitudeFileNamedWithOrWithoutItsExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"lysozyme", "lysozyme.alm"},       {"lysozyme00.alm", "lysozyme00.alm"},
+      {" lyz00.ALM  ", "lyz00.ALM"},      {"body.flm", "body.flm.alm"},
+      {".alm", ".alm.alm"},               {"run.alm.bak", "run.alm.bak.alm"}};
+  for (const auto& [typed, file] : cases) EXPECT_EQ(amplitude_file_name(typed), file) << typed;
 }
 
 TEST(TwoBodyFiles, HeterodimerRefineFileWithStartValues) {

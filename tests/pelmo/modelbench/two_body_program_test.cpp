@@ -95,6 +95,33 @@ TEST_F(TwoBodyProgramRun, ComputeAndRefineInEveryMode) {
   EXPECT_NE(boxes[0].find("missing.alm"), std::string::npos) << boxes[0];
 }
 
+// The names a user meets and types: two bodies added through the file dialog, whose
+// amplitudes atomscat wrote as lyz00.alm. The panel offers that file for the default that
+// names none, Select's data dialog does not offer the model just added, and an amplitude name
+// typed with its extension is taken as it is.
+TEST_F(TwoBodyProgramRun, BodiesAddedByDialogAndAmplitudeNamesAsTyped) {
+  write_files();
+  fs::rename(dir() / "lyz.alm", dir() / "lyz00.alm");
+  const std::string body = (dir() / "lyz.pdb").string();
+  script("menu \"Add body\"\nfile -> " + body + "\nmenu \"Add body\"\nfile -> " + body +
+         "\nmenu \"Modelling\" \"Heterodimer\"\nset \"p101_1005\" \"lyz00.alm\"\n"
+         "set \"p101_1002\" \"0.5\"\nclick \"p101_1014\"\nfile -> " +
+         (dir() / "curve.dat").string() + "\nclick \"p101_1020\"\nclick \"p101_1007\"\nkey 255\n");
+  const ProcessRun run = run_bench({});
+  const std::string text = trace();
+  ASSERT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_TRUE(trace_lines(text, "box ").empty()) << text;
+  EXPECT_TRUE(fs::exists(dir() / "curve.fit")) << text;
+  const std::string answers = pelmo::testing::detail::text_of_file((dir() / "pairamp.cmd").string());
+  EXPECT_NE(answers.find("\nlyz00.alm\n"), std::string::npos) << answers;
+  EXPECT_EQ(answers.find(".alm.alm"), std::string::npos) << answers;
+  EXPECT_EQ(answers.find("\nlyz.alm\n"), std::string::npos) << answers;
+  // The data dialog of Select names no model file.
+  const auto dialogs = trace_lines(text, "file-dialog filters \"DAT files(*.dat)\"");
+  ASSERT_EQ(dialogs.size(), 1u) << text;
+  EXPECT_NE(dialogs[0].find(" selection \"\" "), std::string::npos) << dialogs[0];
+}
+
 // The bench started by its full path from a folder of its own beside the amplitude tool, with
 // the suite directory empty and the suite not on PATH: Compute runs the tool beside the bench.
 TEST_F(TwoBodyProgramRun, ComputeRunsTheToolBesideTheBench) {

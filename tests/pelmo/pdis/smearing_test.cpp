@@ -6,15 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "console_capture.hpp"
 #include "sphere_curve.hpp"
+#include "subprocess.hpp"
+#include "sys/format.hpp"
 #include "sys/units.hpp"
+#include "sys/word_parser.hpp"
 
 namespace {
 
@@ -207,6 +213,69 @@ TEST(BeamProfile, FilesAndRefusals) {
   }
   Smearing missing;
   EXPECT_FALSE(reabm("no-such-beam.txt", missing));
+}
+
+// A beam measured with its background taken off: the outer part of its radial profile is
+// negative, each such value fills its E10.3 field with the sign, and the profile in the result
+// file still reads back as its numbers, by the list reader and by numpy.
+TEST(BeamProfile, NegativeProfileValuesInTheResultFileStayApart) {
+  constexpr int n = 16;
+  {
+    std::ofstream beam("beam-negative.txt");
+    beam << n << " 1.0\n";
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        const double r2 = (i - 7.5) * (i - 7.5) + (j - 7.5) * (j - 7.5);
+        beam << " " << std::exp(-r2 / 8) - 0.02;
+      }
+      beam << "\n";
+    }
+  }
+  ParameterTable table;
+  std::istringstream in("2\n0\nbeam-negative.txt\n");
+  std::ostringstream out;
+  Smearing sm;
+  {
+    pelmo::ConsoleRedirect redirect(in, out);
+    pelmo::open_unit(32, "beam.out", {});
+    sm = ask_instrument(table, 1, ask_idet(table), job_monodisperse, 0.3, 32);
+    pelmo::close_unit(32);
+  }
+  ASSERT_EQ(sm.profile.size(), static_cast<std::size_t>(n)) << out.str();
+  ASSERT_LT(*std::min_element(sm.profile.begin(), sm.profile.end()), -1e-3);
+  std::ifstream file("beam.out");
+  std::string line;
+  while (std::getline(file, line) && line.find("of Delta(s)") == std::string::npos) {
+  }
+  std::vector<double> read;
+  std::string profile_lines;
+  while (std::getline(file, line) && !line.empty()) {
+    profile_lines += line + "\n";
+    const int words = pelmo::nwords(line);
+    std::vector<double> v(words);
+    std::vector<pelmo::FormatTarget> targets;
+    for (double& value : v) targets.emplace_back(&value);
+    ASSERT_EQ(pelmo::read_list_directed(line, std::span<const pelmo::FormatTarget>(targets)),
+              pelmo::io_success)
+        << line;
+    read.insert(read.end(), v.begin(), v.end());
+  }
+  ASSERT_EQ(read.size(), sm.profile.size());
+  for (std::size_t k = 0; k < read.size(); ++k)
+    EXPECT_NEAR(read[k], sm.profile[k], 5e-3 * std::abs(sm.profile[k])) << k;
+  // Sixteen values: two whole lines of eight, a plain table for numpy.
+  const long negative = std::count_if(read.begin(), read.end(), [](double v) { return v < 0; });
+  const pelmo::testing::ProcessRun check = pelmo::testing::run_process(
+      "/usr/bin/python3",
+      {"-c",
+       "import numpy as np, sys\n"
+       "t = np.loadtxt(sys.stdin)\n"
+       "ok = t.shape == (2, 8) and (t < 0).sum() == " + std::to_string(negative) + "\n"
+       "sys.exit(0 if ok else 'profile %s' % t)\n"},
+      {profile_lines});
+  EXPECT_EQ(check.exit_status, 0) << check.errors << check.output;
+  std::remove("beam.out");
+  std::remove("beam-negative.txt");
 }
 
 }  // namespace

@@ -45,9 +45,10 @@ inline void write_text(const std::string& path, const std::string& text) {
 }
 
 // A ball of radius a (Å) packed with beads of radius r, each free in state 2 of the list
-// 0, 1, …, phases (the layout volgen writes); returns the atom count.
+// 0, 1, …, phases (the layout volgen writes), its centre at (shift, shift, shift); returns
+// the atom count.
 inline int write_ball_model(const std::string& path, double a, double r, int phases,
-                            std::string symbol = "P1  ") {
+                            std::string symbol = "P1  ", double shift = 0) {
   DummyAtomModel model;
   int n = 0;
   damell(r, n, 20000, model.xyz, a, a, a, symbol);
@@ -62,6 +63,7 @@ inline int write_ball_model(const std::string& path, double a, double r, int pha
   for (int k = 0; k <= phases; ++k) list[k] = k;
   model.phases.assign(n, list);
   model.packing_radius = r;
+  for (double& v : model.xyz) v += shift;
   std::ofstream out(path);
   out << " Packed ball\n DAM packing radius .......... : " << r << "\n";
   for (int i = 0; i < n; ++i) out << dummy_atom_record(model, i, i + 1, "CA") << "\n";

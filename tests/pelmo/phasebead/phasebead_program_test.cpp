@@ -3,11 +3,15 @@
 // checked against a Debye sum over the written phase files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "output_files.hpp"
 #include "phase_fixture.hpp"
 #include "sasdata/resolution.hpp"
+#include "subprocess.hpp"
+#include "sys/format.hpp"
+#include "sys/word_parser.hpp"
 
 namespace {
 
@@ -463,8 +467,8 @@ TEST(PhasebeadRun, FinalReportOfTheStartModelAsAWholeTranscript) {
       " Total phase volume ..................................... : 6572.\n";
   const std::string phases =
       " iPh  nAtom   Vfr   Volume           Center          Rg   nGrap   DisCog\n"
-      "  1     43  1.000 0.657E+04   0.00   0.00   0.00     8.97   1     0.00000\n"
-      "  2      0  0.000 0.000E+00   0.00   0.00   0.00     0.00   0     0.00000\n"
+      "  1     43  1.000 0.657E+04    0.00    0.00    0.00     8.97   1     0.00000\n"
+      "  2      0  0.000 0.000E+00    0.00    0.00    0.00     0.00   0     0.00000\n"
       "\n";
   const std::string penalties =
       " DAM looseness penalty      :    2.35450    \n"
@@ -613,7 +617,7 @@ TEST(PhasebeadRun, FinalFitsArePlottedAndTheTablesReadAsWritten) {
   // 43 beads of 27·5.6605 Å³: 6572 Å³, written by E10.3 as 0.657E+04.
   ASSERT_EQ(atoms.size(), 43u);
   char tail[64];
-  std::snprintf(tail, sizeof tail, "%7.2f%7.2f%7.2f%9.2f%4d%12.5f", 0.0, 0.0, 0.0, rg, 1, 0.0);
+  std::snprintf(tail, sizeof tail, " %7.2f %7.2f %7.2f%9.2f%4d%12.5f", 0.0, 0.0, 0.0, rg, 1, 0.0);
   const std::string expected = "  1     43  1.000 0.657E+04" + std::string(tail) + "\n";
   EXPECT_NE(f.screen.find(table + expected), std::string::npos) << expected;
   // The fit file's title and first data line.
@@ -628,6 +632,44 @@ TEST(PhasebeadRun, FinalFitsArePlottedAndTheTablesReadAsWritten) {
 }  // namespace
 
 namespace {
+
+// A model centred at (-150, -150, -150) Å: each centre coordinate fills its F7.2 field with
+// its sign, and the phase rows still read back as ten numbers, by the suite's list reader and
+// by numpy.
+TEST(PhasebeadRun, PhaseRowsOfAModelFarFromTheOriginKeepTheirNumbersApart) {
+  Workspace w;
+  standard_inputs();
+  write_ball_model("ball.pdb", 12.0, 3.0, 2, "P1  ", -150.0);
+  Answers a;
+  a.randomise = "N";
+  a.start_model_extra = "\n";
+  Prepared p = prepare(a);
+  ASSERT_EQ(p.exit_status, 0) << p.screen;
+  const std::vector<std::string> table = phase_table(*p.run);
+  ASSERT_EQ(table.size(), 3u);
+  {
+    std::ofstream rows("phases.txt");
+    for (std::size_t k = 1; k < table.size(); ++k) rows << table[k] << "\n";
+  }
+  for (std::size_t k = 1; k < table.size(); ++k) {
+    std::array<double, 10> v{};
+    std::vector<FormatTarget> targets;
+    for (double& value : v) targets.emplace_back(&value);
+    ASSERT_EQ(read_list_directed(table[k], std::span<const FormatTarget>(targets)), io_success)
+        << table[k];
+    EXPECT_EQ(nwords(table[k]), 10) << table[k];
+    EXPECT_EQ(v[0], static_cast<double>(k)) << table[k];
+    for (int c = 4; c < 7; ++c) EXPECT_NEAR(v[c], k == 1 ? -150.0 : 0.0, 0.006) << table[k];
+  }
+  const pelmo::testing::ProcessRun check = pelmo::testing::run_process(
+      "/usr/bin/python3",
+      {"-c",
+       "import numpy as np, sys\n"
+       "t = np.loadtxt('phases.txt')\n"
+       "ok = t.shape == (2, 10) and np.allclose(t[0, 4:7], -150, atol=0.006) and t[0, 1] == 43\n"
+       "sys.exit(0 if ok else 'table %s' % t)\n"});
+  EXPECT_EQ(check.exit_status, 0) << check.errors << check.output;
+}
 
 TEST(PhasebeadReading, ModelOfMoreThan20000AtomsIsRefused) {
   Workspace w;
