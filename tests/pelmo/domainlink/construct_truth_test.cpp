@@ -85,6 +85,37 @@ TEST(ConstructScattering, DomainAndDummyResiduesAgainstDebye) {
   RecordProperty("worst_relative_deviation", std::to_string(worst));
 }
 
+// The same construct far from the origin, as a start model in a crystal's frame puts it: with
+// the amplitudes expanded about the model's centre it keeps the Debye sum's accuracy.
+TEST(ConstructScattering, FarFromTheOriginAgainstDebye) {
+  cfact(MaxOrder::order20);
+  const fx::Atoms atoms = fx::tiny_protein(10);
+  const std::vector<double> s = fx::grid_from_zero(51, 0.3);
+  const int order = 15;
+  const std::array<double, 3> far{40, -25, 30};
+  const std::array<double, 3> centre_all = fx::centre_of(atoms);
+  const AmplitudeSet file = fx::direct_amplitudes(atoms, centre_all, s, order);
+  std::vector<double> residues = {14, 2, -3, 16, 5, -1, 12, 8, 1, 9, 11, 4};
+  for (std::size_t i = 0; i < residues.size(); ++i) residues[i] += far[i % 3];
+  const std::vector<int> types = {8, 16, 21, 1};
+  DomainPose pose;
+  pose.centre = {6.0 + far[0], -4.0 + far[1], 3.0 + far[2]};
+  pose.alpha = 0.7, pose.beta = 1.2, pose.gamma = 2.1;
+  // The expansion centre: the mean of the domain's centre and the residues.
+  std::array<double, 3> centre = pose.centre;
+  for (std::size_t i = 0; i < residues.size(); ++i) centre[i % 3] += residues[i];
+  for (double& c : centre) c /= 5;
+  Theory theory = make_theory(s, order, decode_symmetry_symbol("P1"), centre);
+  set_form_factors(theory, 'I', 1.0);
+  AmplitudeSet a;
+  place_domain(theory, file, pose, a);
+  add_residues(theory, order, residues, types, a);
+  std::vector<double> intensity;
+  construct_intensity(theory, a, intensity);
+  const fx::Atoms placed = fx::placed(atoms, centre_all, pose.alpha, pose.beta, pose.gamma, pose.centre);
+  EXPECT_LT(worst_against_debye(theory, s, intensity, placed.xyz, placed.weight, residues, types), 2e-3);
+}
+
 // Under a point group the construct is the domain and the residues with their symmetry
 // mates: the domain's placed amplitudes are trimmed to the harmonics of the group and scaled
 // by neq, the residues' amplitudes are built for the group directly, and the intensity of
