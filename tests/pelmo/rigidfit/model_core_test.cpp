@@ -209,6 +209,17 @@ Subunit subunit_with(int atoms, const std::vector<std::array<double, 3>>& ca) {
   return u;
 }
 
+// A theory of order 14 on n points from s = 0 to smax, every harmonic in use.
+Theory order14_theory(int n, double smax) {
+  Theory theory;
+  theory.s = testing::grid_from_zero(n, smax);
+  theory.order = 14;
+  theory.used = n;
+  theory.mask.assign(packed_count(14), 1);
+  theory.eps = 1e-18;
+  return theory;
+}
+
 // The amplitudes are expanded about the subunits' centre as far as the symmetry lets the
 // frame move; the shift penalty measures the model's offset from that centre.
 TEST(ExpansionCentre, MovesOnlyWhereTheSymmetryAllows) {
@@ -251,12 +262,7 @@ TEST(ExpansionCentre, WarnsForSubunitsTooFarForTheOrder) {
 
   cfact(MaxOrder::order20);
   const testing::Atoms atoms = testing::lysozyme();
-  Theory theory;
-  theory.s = testing::grid_from_zero(41, 0.4);
-  theory.order = 14;
-  theory.used = 41;
-  theory.mask.assign(packed_count(14), 1);
-  theory.eps = 1e-18;
+  const Theory theory = order14_theory(41, 0.4);
   Subunit unit;
   unit.read = testing::direct_amplitudes(atoms, testing::centre_of(atoms), theory.s, 14);
   unit.atoms.count = atoms.count();
@@ -507,12 +513,7 @@ namespace {
 TEST(PlacedAmplitudes, NegativeAnglesTurnLikeTheirFullTurnComplements) {
   cfact(MaxOrder::order20);
   const testing::Atoms atoms = cluster();
-  Theory theory;
-  theory.s = testing::grid_from_zero(12, 0.25);
-  theory.order = 14;
-  theory.used = 12;
-  theory.mask.assign(packed_count(14), 1);
-  theory.eps = 1e-18;
+  const Theory theory = order14_theory(12, 0.25);
   Subunit unit;
   unit.read = testing::direct_amplitudes(atoms, {0, 0, 0}, theory.s, 14);
   Symmetry p1;
