@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "num/random.hpp"  // for ran1
+#include "rigid_model.hpp"  // for offset_from
+#include "sasdata/geometry.hpp"  // for dist2
 
 namespace pelmo::domainlink {
 namespace {
@@ -140,7 +142,7 @@ void make_trial(const LinkModel& model, const Move& move, Trial& trial) {
     const std::array<double, 3> x = turned(r, move.point, chain.at(i));
     std::copy(x.begin(), x.end(), &trial.xyz[3 * (i - 1)]);
     if (chain.code[i - 1] != code_domain) {
-      const double radius = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+      const double radius = std::sqrt(dist2(x.data(), theory.centre.data()));
       if (!(radius <= theory.reach())) trial.valid = false;
     }
   }
@@ -171,7 +173,7 @@ void make_trial(const LinkModel& model, const Move& move, Trial& trial) {
   trial.centre = model_centre(n, xyz, theory.symmetry);
   Penalties& p = trial.penalties;
   p = model.penalties;
-  p.shift = shift_penalty(n, trial.centre);
+  p.shift = shift_penalty(n, rigidfit::offset_from(trial.centre, theory.centre));
   p.cross = crosspen(chain, theory.symmetry.neq, trial.copies);
   if (model.conditions_on) {
     trial.conditions = model.conditions;

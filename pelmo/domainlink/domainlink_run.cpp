@@ -234,7 +234,9 @@ void ask_symmetry_and_penalties(LinkRun& run) {
   run.report.real(To::both, "Distances penalty", dist);
   w.dist = weight(run, "Distances penalty weight", 10.0);
   m.centre = model_centre(m.chain.n, m.chain.xyz, run.symmetry);
-  p.shift = shift_penalty(m.chain.n, m.centre);
+  // The start's centre becomes the expansion centre of the amplitudes (make_theory below), and
+  // the offset from it is what the penalty counts: none at the start.
+  p.shift = 0.0;
   run.report.real(To::both, "Shift penalty ", p.shift);
   w.shift = weight(run, "Shift penalty weight", run.symmetry.dihedral == 2 ? 0.0 : 1.0);
   while (true) {
@@ -429,7 +431,7 @@ void read_domain(LinkRun& run, int d) {
       order = max_link_order;
     }
     if (d == 1) {
-      m.theory = make_theory(grid, order, run.symmetry);
+      m.theory = make_theory(grid, order, run.symmetry, m.centre);
     } else if (order != m.theory.order) {
       say(list_directed_text({" Warning:  different LMs ", order, m.theory.order}));
     }
@@ -485,7 +487,7 @@ void initial_fit(LinkRun& run) {
   if (m.domains.empty()) {
     std::vector<double> grid(101);
     for (int j = 0; j <= 100; ++j) grid[j] = run.smax * j / 100.0;
-    m.theory = make_theory(grid, 15, run.symmetry);
+    m.theory = make_theory(grid, 15, run.symmetry, m.centre);
   }
   m.penalty = m.penalties.total(m.weights);
   run.report.real(To::both, "Total penalty", m.penalty);

@@ -8,6 +8,7 @@
 
 #include "num/special_functions.hpp"        // for plgndr
 #include "num/sorting.hpp"                  // for locate
+#include "rigid_model.hpp"                  // for offset_from
 #include "sasdata/amplitude_motion.hpp"     // for ampmovs
 #include "sasdata/curve_conditioning.hpp"   // for regrid
 #include "sasdata/geometry.hpp"             // for car2sph
@@ -31,8 +32,10 @@ HarmonicSymmetry decode_symmetry_symbol(std::string symbol) {
   return h;
 }
 
-Theory make_theory(std::vector<double> s, int order, const HarmonicSymmetry& symmetry) {
+Theory make_theory(std::vector<double> s, int order, const HarmonicSymmetry& symmetry,
+                   const std::array<double, 3>& centre) {
   Theory t;
+  t.centre = centre;
   t.ns = static_cast<int>(s.size());
   t.s = std::move(s);
   t.order = order;
@@ -72,7 +75,9 @@ void set_form_factors(Theory& theory, char mode, double multiplier) {
 void add_residue_amplitudes(const Theory& theory, const double* xyz, int type, double weight,
                             AmplitudeSet& a) {
   double r = 0, theta = 0, phi = 0;
-  car2sph(xyz, r, theta, phi);
+  const double seen[3] = {xyz[0] - theory.centre[0], xyz[1] - theory.centre[1],
+                          xyz[2] - theory.centre[2]};
+  car2sph(seen, r, theta, phi);
   const double x = std::cos(theta);
   const int n = theory.symmetry.fold;
   const bool dihedral = theory.symmetry.dihedral == 2;
@@ -147,7 +152,7 @@ void place_domain(const Theory& theory, const AmplitudeSet& reference, const Dom
     out = AmplitudeSet(theory.order, theory.ns);
   }
   ampmovs(reference, theory.order, theory.full_mask, theory.s, theory.ns, pose.alpha, pose.beta,
-          pose.gamma, pose.centre, out);
+          pose.gamma, rigidfit::offset_from(pose.centre, theory.centre), out);
   select_symmetry(theory, out);
 }
 

@@ -40,19 +40,25 @@ struct Theory {
   BesselTable bessel;     // j_l(x) for x up to bessel_reach_factor·s_ns
   std::vector<double> norm;  // per packed index: sqrt((2l + 1)/4π)·sqrt((l − m)!/(l + m)!)
   std::vector<std::vector<double>> form_factor;  // types 1..21 (index t − 1), ns values each
+  // The point of the model frame the amplitudes are expanded about (a finite order holds only
+  // near it): residues and domains are seen from it.
+  std::array<double, 3> centre{};
 
-  // Largest distance from the origin (Å) a dummy residue may have, whatever the grid.
+  // Largest distance from the expansion centre (Å) a dummy residue may have, whatever the grid.
   double reach() const { return bessel_reach_factor; }
 };
 
-// The grid s(1..ns), order and symmetry with the mask, the normalisation and the Bessel table.
-Theory make_theory(std::vector<double> s, int order, const HarmonicSymmetry& symmetry);
+// The grid s(1..ns), order and symmetry with the mask, the normalisation and the Bessel table;
+// the amplitudes expanded about `centre`.
+Theory make_theory(std::vector<double> s, int order, const HarmonicSymmetry& symmetry,
+                   const std::array<double, 3>& centre = {});
 
 // The residue form factors on the theoretical grid: the built-in curves ('A' averaged or 'I'
 // individual correction) carried onto the grid, f_t(s) = f_t(s)·sqrt(g(s))·multiplier.
 void set_form_factors(Theory& theory, char mode, double multiplier);
 
-// Adds weight times the amplitudes of one dummy residue of type t at xyz (Å) to a: per allowed
+// Adds weight times the amplitudes of one dummy residue of type t at xyz (Å, model frame; seen
+// from the expansion centre) to a: per allowed
 // harmonic neq·sqrt(2/π)·i^l·f_t(s)·j_l(r s)·Y_lm(θ, φ), Y taken real under a dihedral group.
 void add_residue_amplitudes(const Theory& theory, const double* xyz, int type, double weight,
                             AmplitudeSet& a);
@@ -65,7 +71,7 @@ void dralm(const Theory& theory, std::span<const double> xyz, std::span<const in
 void select_symmetry(const Theory& theory, AmplitudeSet& a);
 
 // A domain's amplitudes at its pose: the reference amplitudes turned by (α, β, γ), shifted to
-// the centre (Å), symmetry-selected.
+// the centre (Å, model frame) as seen from the expansion centre, symmetry-selected.
 struct DomainPose {
   std::array<double, 3> centre{};
   double alpha = 0, beta = 0, gamma = 0;  // radians

@@ -2,6 +2,7 @@
 // the annealing's difference updates must reproduce.
 #include "domainlink_state.hpp"
 
+#include "rigid_model.hpp"                // for offset_from
 #include "sasdata/amplitude_motion.hpp"  // for ampmovs
 #include "sasdata/slit_smearing.hpp"  // for kratky
 #include "sasdata/symmetry.hpp"       // for gensymate
@@ -78,7 +79,7 @@ void evaluate_model(LinkModel& model) {
   p.dih = chainpen(model.theta, model.tau, chain.n);
   p.cross = crosspen(chain, symmetry.neq, model.copies);
   model.centre = model_centre(chain.n, chain.xyz, symmetry);
-  p.shift = shift_penalty(chain.n, model.centre);
+  p.shift = shift_penalty(chain.n, rigidfit::offset_from(model.centre, model.theory.centre));
   p.cont = model.conditions_on
                ? link_conditions_value(model.conditions, chain.n, model.copies)
                : 0.0;

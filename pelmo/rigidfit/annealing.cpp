@@ -107,7 +107,7 @@ void ConstructUpdate::move_amplitudes(RigidRun& run, int k, const AxisTurn& turn
   }
   double theta = turn.theta, phi = turn.phi, omega = turn.omega;
   ampmove(unit.read, theory.order, theory.mask, theory.s, ns, unit.pose.alpha, unit.pose.beta,
-          unit.pose.gamma, theta, phi, omega, trial.shift, moved_);
+          unit.pose.gamma, theta, phi, omega, expansion_shift(theory, trial.shift), moved_);
   trial.alpha = theta;
   trial.beta = phi;
   trial.gamma = omega;

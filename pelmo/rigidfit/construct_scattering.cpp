@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "num/sorting.hpp"                // for locate
+#include "penalties.hpp"                  // for model_centre
 #include "sasdata/amplitude_files.hpp"    // for almcpy
 #include "sasdata/amplitude_motion.hpp"   // for ampmovs, symcopy, cubmates
 #include "sasdata/curve_conditioning.hpp" // for regrid
+#include "sasdata/geometry.hpp"           // for dist2
 #include "sasdata/multipole_intensity.hpp"  // for intsum
 #include "sasdata/slit_smearing.hpp"      // for kratky
-#include "sys/format.hpp"                 // for list_directed_text
+#include "sys/format.hpp"                 // for list_directed_text, format_text
 
 namespace pelmo::rigidfit {
 
@@ -41,6 +44,42 @@ void apply_amplitude_symmetry(const Symmetry& symmetry, AmplitudeSet& a, int ord
   }
 }
 
+std::array<double, 3> expansion_centre(const Symmetry& symmetry,
+                                       const std::vector<Subunit>& subunits,
+                                       const std::vector<SubunitPose>& poses) {
+  if (symmetry.dihedral == 2) return {};
+  return model_centre(symmetry, subunits, poses);
+}
+
+double order_limit(int order, double distance, double radius) {
+  return distance > 0 ? order / (distance + radius) : std::numeric_limits<double>::infinity();
+}
+
+std::array<double, 3> expansion_shift(const Theory& theory, const std::array<double, 3>& shift) {
+  return offset_from(shift, theory.centre);
+}
+
+std::vector<std::string> distance_warnings(std::string_view program,
+                                           const std::array<double, 3>& centre,
+                                           const std::vector<std::array<double, 3>>& positions,
+                                           const std::vector<double>& radii, int order,
+                                           double s_used) {
+  std::vector<std::string> lines;
+  std::string head(" ");
+  head.append(program).append(" --W- ");
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const double distance = std::sqrt(dist2(positions[i].data(), centre.data()));
+    const double s_limit = order_limit(order, distance, radii[i]);
+    if (s_limit >= s_used) continue;
+    lines.push_back(format_text("(A,A,I3,A,F8.2,A)",
+                                {head, "Subunit", static_cast<int>(i + 1), " lies", distance,
+                                 " A from the centre of the amplitudes:"}));
+    lines.push_back(format_text("(A,A,I3,A,F7.4,A)", {head, "harmonics to order", order,
+                                                      " hold up to s =", s_limit, " 1/A only"}));
+  }
+  return lines;
+}
+
 void place_amplitudes(const Symmetry& symmetry, const Theory& theory, const Subunit& unit,
                       const SubunitPose& pose, AmplitudeSet& placed,
                       std::vector<double>& intensity) {
@@ -56,7 +95,8 @@ void place_amplitudes(const Symmetry& symmetry, const Theory& theory, const Subu
   if (placed.points() != n || placed.stride() < packed_count(theory.order)) {
     placed = AmplitudeSet(theory.order, n);
   }
-  ampmovs(turned, theory.order, theory.mask, theory.s, n, 0, 0, 0, pose.shift, placed);
+  ampmovs(turned, theory.order, theory.mask, theory.s, n, 0, 0, 0,
+          expansion_shift(theory, pose.shift), placed);
   apply_amplitude_symmetry(symmetry, placed, theory.order, n);
   intensity.assign(n, 0.0);
   intsum(placed, 0, theory.order, n, intensity);

@@ -4,8 +4,10 @@
 // scaled to the curve and compared by chi².
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rigid_model.hpp"  // for Subunit, Symmetry, SubunitPose
@@ -40,8 +42,32 @@ struct Theory {
   std::vector<int> mask;   // 1 for every packed entry up to L_1
   bool kratky = false;
   double eps = 0;
+  // The point of the model frame the placed amplitudes are expanded about: a finite order
+  // holds only near it, so the poses are moved by it before their amplitudes are placed.
+  std::array<double, 3> centre{};
   int points() const { return static_cast<int>(s.size()); }
 };
+
+// The expansion centre of a model: the atom-weighted centre of the subunits at their poses
+// along the directions the symmetry's axes let the frame move (any for P1, Z for Pn, none
+// with a 2-fold axis across Z), the origin otherwise.
+std::array<double, 3> expansion_centre(const Symmetry& symmetry,
+                                       const std::vector<Subunit>& subunits,
+                                       const std::vector<SubunitPose>& poses);
+// The s (1/Å) above which harmonics up to `order` no longer describe a subunit of radius of
+// gyration `radius` whose centre lies `distance` Å from the expansion centre: order over
+// distance plus radius (none for a subunit at the centre).
+double order_limit(int order, double distance, double radius);
+// The warning lines (two each) of the subunits whose centres (`positions`, with their radii of
+// gyration) lie so far from the expansion centre that the order falls short below s_used,
+// headed by the program's word.
+std::vector<std::string> distance_warnings(std::string_view program,
+                                           const std::array<double, 3>& centre,
+                                           const std::vector<std::array<double, 3>>& positions,
+                                           const std::vector<double>& radii, int order,
+                                           double s_used);
+// A subunit's shift as seen from the expansion centre.
+std::array<double, 3> expansion_shift(const Theory& theory, const std::array<double, 3>& shift);
 
 // The s reduction factor of slit (Kratky) geometry: NS / 2 theoretical points are used.
 inline constexpr double kratky_reduction = 2.0;
@@ -51,8 +77,8 @@ inline constexpr double kratky_reduction = 2.0;
 // real part only).
 void apply_amplitude_symmetry(const Symmetry& symmetry, AmplitudeSet& a, int order, int n);
 
-// Places a subunit at a pose: turn (unless every angle is within eps of 0), shift, symmetry;
-// fills `placed` and its intensity on the grid.
+// Places a subunit at a pose: turn (unless every angle is within eps of 0), shift from the
+// expansion centre, symmetry; fills `placed` and its intensity on the grid.
 void place_amplitudes(const Symmetry& symmetry, const Theory& theory, const Subunit& unit,
                       const SubunitPose& pose, AmplitudeSet& placed,
                       std::vector<double>& intensity);

@@ -435,6 +435,28 @@ void read_curve(RigidRun& run, int i) {
   run.curves.push_back(std::move(curve));
 }
 
+void place_subunits(RigidRun& run) {
+  const std::array<double, 3> centre = expansion_centre(run.symmetry, run.subunits, run.poses());
+  run.theory.centre = centre;
+  run.penalty.origin = centre;
+  for (Subunit& unit : run.subunits) {
+    place_amplitudes(run.symmetry, run.theory, unit, unit.pose, unit.placed, unit.intensity);
+  }
+  double s_used = 0;
+  for (const Curve& curve : run.curves) s_used = std::max(s_used, curve.s.back());
+  s_used = std::min(s_used, run.theory.s[run.theory.used - 1]);
+  std::vector<std::array<double, 3>> positions;
+  std::vector<double> radii;
+  for (const Subunit& unit : run.subunits) {
+    positions.push_back(unit.pose.shift);
+    radii.push_back(atom_gyration_radius(unit));
+  }
+  for (const std::string& line :
+       distance_warnings("RIGIDFIT", centre, positions, radii, run.theory.order, s_used)) {
+    run.report.line(To::both, line);
+  }
+}
+
 void read_subunit(RigidRun& run, int j) {
   Subunit unit;
   if (j == 1 && !run.answers().active()) show_help(HelpTopic::amplitudes);
@@ -443,7 +465,6 @@ void read_subunit(RigidRun& run, int j) {
   unit.guinier_rg = amplitude_rg(run, unit);
   run.penalty.shift_norm = std::max(run.penalty.shift_norm, unit.guinier_rg);
   ask_pose_and_movement(run, unit);
-  place_amplitudes(run.symmetry, run.theory, unit, unit.pose, unit.placed, unit.intensity);
   run.subunits.push_back(std::move(unit));
 }
 

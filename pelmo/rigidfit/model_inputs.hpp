@@ -13,8 +13,12 @@ namespace pelmo::rigidfit {
 // Questions 8 to 11 and the loading of curve i (1-based); the log is opened anew when the
 // first curve has loaded, with the run settings written to it.
 void read_curve(RigidRun& run, int i);
-// Questions 12 to 17, the loading of subunit j's amplitudes and atoms, and its placement.
+// Questions 12 to 17 and the loading of subunit j's amplitudes and atoms.
 void read_subunit(RigidRun& run, int j);
+// After the last subunit: the expansion centre of the amplitudes (the subunits' centre as far
+// as the symmetry lets the frame move), every subunit placed about it, and a warning to screen
+// and log for each subunit whose distance from it leaves the order short within the curves.
+void place_subunits(RigidRun& run);
 
 // The construct question: the default shows first and last; an answer of one or two integers
 // (blanks, commas or semicolons between) replaces them, any other word asks again.

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "anisometry.hpp"  // for princax, anisopen
+#include "anisometry.hpp"        // for princax, anisopen
+#include "sasdata/geometry.hpp"  // for dist2
 
 namespace pelmo::rigidfit {
 
@@ -27,9 +28,10 @@ std::array<double, 3> model_centre(const Symmetry& symmetry, const std::vector<S
   return centre;
 }
 
-double shift_value(const Symmetry& symmetry, const std::array<double, 3>& centre, double norm) {
+double shift_value(const Symmetry& symmetry, const std::array<double, 3>& centre, double norm,
+                   const std::array<double, 3>& origin) {
   if (symmetry.dihedral == 2) return 0.0;
-  return std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]) / norm;
+  return std::sqrt(dist2(centre.data(), origin.data())) / norm;
 }
 
 double anisometry_value(ExpectedShape shape, ExpectedDirection direction, const Bodies& bodies) {
@@ -55,7 +57,7 @@ PenaltyValues evaluate_penalties(const PenaltySettings& settings, const Symmetry
   v.disconnectivity = graph.disconnectivity;
   v.anisometry = anisometry_value(settings.shape, settings.direction, bodies);
   v.centre = model_centre(symmetry, subunits, poses);
-  v.shift = shift_value(symmetry, v.centre, settings.shift_norm);
+  v.shift = shift_value(symmetry, v.centre, settings.shift_norm, settings.origin);
   v.conditions = settings.conditions_on ? conditions_value(conditions, bodies) : 0.0;
   return v;
 }

@@ -36,6 +36,9 @@ struct PenaltySettings {
   ExpectedDirection direction = ExpectedDirection::unknown;
   double shift_norm = 1.0;  // R, Å
   bool conditions_on = false;
+  // The point the model centre's offset is measured from: the expansion centre of the
+  // amplitudes (the origin unless the run moves it).
+  std::array<double, 3> origin{};
 };
 
 // P = w_X X + w_D D + w_S S + w_A A + w_C C.
@@ -45,8 +48,9 @@ double total_penalty(const PenaltyWeights& w, const PenaltyValues& v);
 // and y set to 0 unless n_f = 1.
 std::array<double, 3> model_centre(const Symmetry& symmetry, const std::vector<Subunit>& subunits,
                                    const std::vector<SubunitPose>& poses);
-// The shift penalty |c| / R, 0 for d_f = 2.
-double shift_value(const Symmetry& symmetry, const std::array<double, 3>& centre, double norm);
+// The shift penalty |c − origin| / R, 0 for d_f = 2.
+double shift_value(const Symmetry& symmetry, const std::array<double, 3>& centre, double norm,
+                   const std::array<double, 3>& origin = {});
 // The anisometry measure the expectation takes (0 for Unknown): anisopen for a direction,
 // princax otherwise; the non-prolateness for Prolate, the non-oblateness for Oblate.
 double anisometry_value(ExpectedShape shape, ExpectedDirection direction, const Bodies& bodies);

@@ -139,7 +139,7 @@ void initial_penalties(RigidRun& run) {
   }
   ask_anisometry(run);
   v.centre = model_centre(run.symmetry, run.subunits, run.poses());
-  v.shift = shift_value(run.symmetry, v.centre, p.shift_norm);
+  v.shift = shift_value(run.symmetry, v.centre, p.shift_norm, p.origin);
   run.report.real(To::both, "Shift penalty is normalized by", p.shift_norm);
   run.report.real(To::both, "Shift penalty ", v.shift);
   const double shift_default = run.fixed_subunits > 0 || run.symmetry.dihedral == 2 ? 0.0 : 1.0;
@@ -319,6 +319,7 @@ void prepare_run(RigidRun& run) {
   ask_counts_symmetry_and_geometry(run);
   for (int i = 1; i <= run.planned_curves; ++i) read_curve(run, i);
   for (int j = 1; j <= run.planned_subunits; ++j) read_subunit(run, j);
+  place_subunits(run);
   initial_penalties(run);
 }
 

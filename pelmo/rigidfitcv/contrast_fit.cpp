@@ -39,7 +39,32 @@ void build_sum(const ContrastModel& model, const ContrastCurve& c, AmplitudeSet&
   }
 }
 
+// The pose as the amplitudes see it: its shift taken from the expansion centre.
+SubunitPose from_centre(const ContrastModel& model, SubunitPose pose) {
+  pose.shift = rigidfit::offset_from(pose.shift, model.centre);
+  return pose;
+}
+
 }  // namespace
+
+std::array<double, 3> expansion_centre(const ContrastModel& model,
+                                       const std::vector<SubunitPose>& poses) {
+  std::array<bool, 3> movable{true, true, true};
+  const auto restrict_to = [&](const std::string& word) {
+    const std::array<bool, 3> axes = movable_axes(word);
+    for (int c = 0; c < 3; ++c) movable[c] = movable[c] && axes[c];
+  };
+  for (const SubunitInfo& unit : model.units) restrict_to(unit.symmetry);
+  for (const ContrastCurve& curve : model.curves) {
+    for (const std::string& word : curve.word) restrict_to(word);
+  }
+  // Along a movable axis every subunit counts in the centre of the shift penalty.
+  std::array<double, 3> centre = contrast_centre(model.units, model.atom_counts, poses);
+  for (int c = 0; c < 3; ++c) {
+    if (!movable[c]) centre[c] = 0.0;
+  }
+  return centre;
+}
 
 void compute_kind(const SubunitInfo& unit, int kind, double smax, AmplitudeSet& a) {
   switch (kind) {
@@ -132,7 +157,7 @@ void initial_amplitudes(RigidRun& run, ContrastModel& model, const AmplitudeSour
   model.origin.assign(n, {});
   model.placed.assign(n, {});
   for (int j = 0; j < n; ++j) {
-    const SubunitPose& pose = run.subunits[j].pose;
+    const SubunitPose pose = from_centre(model, run.subunits[j].pose);
     for (int kind = 0; kind < kind_count; ++kind) {
       if (!model.units[j].kinds[kind]) continue;
       AmplitudeSet& origin = model.origin[j][kind];
@@ -209,8 +234,11 @@ rigidfit::PenaltyValues contrast_penalties(RigidRun& run, const ContrastModel& m
   v.disconnectivity = run.graph.disconnectivity;
   v.anisometry = rigidfit::anisometry_value(run.penalty.shape, run.penalty.direction, bodies);
   v.centre = contrast_centre(model.units, model.atom_counts, poses);
-  v.shift = std::sqrt(v.centre[0] * v.centre[0] + v.centre[1] * v.centre[1] +
-                      v.centre[2] * v.centre[2]) /
+  // The offset that counts is the one from the expansion centre.
+  std::vector<SubunitPose> seen = poses;
+  for (SubunitPose& pose : seen) pose = from_centre(model, pose);
+  const std::array<double, 3> offset = contrast_centre(model.units, model.atom_counts, seen);
+  v.shift = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]) /
             run.penalty.shift_norm;
   v.conditions =
       run.penalty.conditions_on ? rigidfit::conditions_value(run.conditions, bodies) : 0.0;
@@ -226,8 +254,8 @@ void ContrastUpdate::move_amplitudes(RigidRun& run, int k, const rigidfit::AxisT
     if (moved_[kind].points() != grid_points) moved_[kind] = AmplitudeSet(amplitude_order, grid_points);
     double theta = turn.theta, phi = turn.phi, omega = turn.omega;
     ampmove(model_.origin[k - 1][kind], amplitude_order, model_.mask, kind_grid(model_, kind),
-            grid_points, pose.alpha, pose.beta, pose.gamma, theta, phi, omega, trial.shift,
-            moved_[kind]);
+            grid_points, pose.alpha, pose.beta, pose.gamma, theta, phi, omega,
+            rigidfit::offset_from(trial.shift, model_.centre), moved_[kind]);
     trial.alpha = theta;
     trial.beta = phi;
     trial.gamma = omega;

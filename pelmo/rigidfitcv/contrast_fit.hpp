@@ -57,6 +57,8 @@ struct ContrastModel {
   ResolutionSets resolution;
   std::vector<std::array<AmplitudeSet, kind_count>> origin, placed;  // per subunit and kind
   std::vector<int> mask;  // one per packed entry of order 14
+  // The point of the model frame the placed amplitudes are expanded about.
+  std::array<double, 3> centre{};
   const std::vector<double>& grid_of(const ContrastCurve& c, double eps) const {
     return c.info.xray(eps) ? xray_grid : neutron_grid;
   }
@@ -64,6 +66,11 @@ struct ContrastModel {
 
 // The terms and effective words of every curve and subunit from the cross-dependencies.
 void derive_terms(ContrastModel& model, double eps);
+
+// The expansion centre: the centre of the shift penalty at the poses along the axes every
+// symmetry word of the subunits and curves lets the frame move, 0 along the others.
+std::array<double, 3> expansion_centre(const ContrastModel& model,
+                                       const std::vector<SubunitPose>& poses);
 
 // Scratch of a curve fit.
 struct FitWork {

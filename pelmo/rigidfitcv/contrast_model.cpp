@@ -136,6 +136,13 @@ std::string effective_symmetry(const std::string& subunit, const std::string& cu
   return "P1  ";
 }
 
+std::array<bool, 3> movable_axes(const std::string& word) {
+  if (special_word(word)) return {false, false, false};
+  const int n = symmetry_digit(word[1]);
+  const int m = symmetry_digit(word[2]);
+  return {n == 1 && m == 1, n == 1, m == 1};
+}
+
 void add_contribution(AmplitudeSet& sum, const AmplitudeSet& placed, double f,
                       const std::string& word, AmplitudeSet& work) {
   const int points = std::min(sum.points(), placed.points());

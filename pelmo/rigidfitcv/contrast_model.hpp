@@ -93,6 +93,11 @@ void subunit_symmetry(std::string_view word, const Symmetry& global, SubunitInfo
 std::string effective_symmetry(const std::string& subunit, const std::string& curve,
                                const std::string& global);
 
+// The axes (x, y, z) along which a frame may move without changing what a symmetry word
+// makes of the amplitudes: all for P1, y for P12 (its 2-fold axis is Y), z for every Pn, none
+// for the icosahedral and cubic words.
+std::array<bool, 3> movable_axes(const std::string& word);
+
 // Adds f·A of the placed set to the curve sum for the effective word: icosahedral or cubic
 // mates summed first (in `work`), every harmonic added; for Pnm the factor n·m and only the
 // harmonics with m a multiple of n, their imaginary parts left out when m = 2.

@@ -3,9 +3,12 @@
 // annealing of rigidfit's loop with the contrast curve update, and the files.
 #include "rigidfitcv.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "annealing.hpp"              // for ask_annealing_settings, anneal, chi_line_text
+#include "construct_scattering.hpp"   // for distance_warnings
 #include "num/machine_constants.hpp"  // for x02rmdc
 #include "num/sorting.hpp"            // for minmax
 #include "rigidfit.hpp"               // for prepare_random_and_grids, ask_conditions, ...
@@ -146,6 +149,27 @@ void build_resolution_and_grids(ContrastRun& cv) {
   run.report.real(To::log, "Max s vector for neutron data", nmax);
 }
 
+// The expansion centre of the amplitudes, and a warning for every subunit that lies too far
+// from it for the order within the curves.
+void centre_amplitudes(ContrastRun& cv) {
+  RigidRun& run = cv.run;
+  cv.model.centre = expansion_centre(cv.model, run.poses());
+  double s_used = 0;
+  for (const rigidfit::Curve& curve : run.curves) {
+    s_used = std::max(s_used, curve.s[curve.points - 1]);
+  }
+  std::vector<std::array<double, 3>> positions;
+  std::vector<double> radii;
+  for (const rigidfit::Subunit& unit : run.subunits) {
+    positions.push_back(unit.pose.shift);
+    radii.push_back(rigidfit::atom_gyration_radius(unit));
+  }
+  for (const std::string& line : rigidfit::distance_warnings(
+           "RIGIDFIT", cv.model.centre, positions, radii, amplitude_order, s_used)) {
+    run.report.line(To::both, line);
+  }
+}
+
 // Steps 15 to 18: graph, weights, conditions, anisometry, shift penalty, total.
 void initial_penalties(ContrastRun& cv) {
   RigidRun& run = cv.run;
@@ -230,6 +254,7 @@ void prepare_contrast_run(ContrastRun& cv) {
   ask_info_file(cv, "File name with cross-dependencies", read_cross_dependencies);
   derive_terms(cv.model, run.eps);
   cv.model.mask.assign(packed_count(amplitude_order), 1);
+  centre_amplitudes(cv);
   initial_penalties(cv);
   ask_steps(run);
   rigidfit::ask_annealing_settings(run);

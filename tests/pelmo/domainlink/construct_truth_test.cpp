@@ -26,6 +26,19 @@ void add_residues(const Theory& theory, int order, const std::vector<double>& re
   }
 }
 
+// The intensity of a domain at a pose (its amplitudes about its centre) with dummy residues.
+std::vector<double> domain_and_residues(const Theory& theory, int order,
+                                        const AmplitudeSet& reference, const DomainPose& pose,
+                                        const std::vector<double>& residues,
+                                        const std::vector<int>& types) {
+  AmplitudeSet a;
+  place_domain(theory, reference, pose, a);
+  add_residues(theory, order, residues, types, a);
+  std::vector<double> intensity;
+  construct_intensity(theory, a, intensity);
+  return intensity;
+}
+
 // The largest deviation of the intensity from the Debye sum over atoms of constant weight and
 // residues with their types' form factors, relative to the sum at the first s.
 double worst_against_debye(const Theory& theory, const std::vector<double>& s,
@@ -68,14 +81,11 @@ TEST(ConstructScattering, DomainAndDummyResiduesAgainstDebye) {
   DomainPose pose;
   pose.centre = {6.0, -4.0, 3.0};
   pose.alpha = 0.7, pose.beta = 1.2, pose.gamma = 2.1;
-  AmplitudeSet a;
-  place_domain(theory, reference, pose, a);
   // Four dummy residues beside the domain.
   const std::vector<double> residues = {14, 2, -3, 16, 5, -1, 12, 8, 1, 9, 11, 4};
   const std::vector<int> types = {8, 16, 21, 1};
-  add_residues(theory, order, residues, types, a);
-  std::vector<double> intensity;
-  construct_intensity(theory, a, intensity);
+  const std::vector<double> intensity =
+      domain_and_residues(theory, order, reference, pose, residues, types);
   // Debye truth: the atoms at the pose (weights constant in s), the residues with f_t(s).
   const fx::Atoms placed = fx::placed(atoms, centre_ca, pose.alpha, pose.beta, pose.gamma, pose.centre);
   const double worst = worst_against_debye(theory, s, intensity, placed.xyz, placed.weight, residues, types);
@@ -83,6 +93,34 @@ TEST(ConstructScattering, DomainAndDummyResiduesAgainstDebye) {
   // order-15 translation set it.
   EXPECT_LT(worst, 2e-3);
   RecordProperty("worst_relative_deviation", std::to_string(worst));
+}
+
+// The same construct far from the origin, as a start model in a crystal's frame puts it: with
+// the amplitudes expanded about the model's centre it keeps the Debye sum's accuracy.
+TEST(ConstructScattering, FarFromTheOriginAgainstDebye) {
+  cfact(MaxOrder::order20);
+  const fx::Atoms atoms = fx::tiny_protein(10);
+  const std::vector<double> s = fx::grid_from_zero(51, 0.3);
+  const int order = 15;
+  const std::array<double, 3> far{40, -25, 30};
+  const std::array<double, 3> centre_all = fx::centre_of(atoms);
+  const AmplitudeSet file = fx::direct_amplitudes(atoms, centre_all, s, order);
+  std::vector<double> residues = {14, 2, -3, 16, 5, -1, 12, 8, 1, 9, 11, 4};
+  for (std::size_t i = 0; i < residues.size(); ++i) residues[i] += far[i % 3];
+  const std::vector<int> types = {8, 16, 21, 1};
+  DomainPose pose;
+  pose.centre = {6.0 + far[0], -4.0 + far[1], 3.0 + far[2]};
+  pose.alpha = 0.7, pose.beta = 1.2, pose.gamma = 2.1;
+  // The expansion centre: the mean of the domain's centre and the residues.
+  std::array<double, 3> centre = pose.centre;
+  for (std::size_t i = 0; i < residues.size(); ++i) centre[i % 3] += residues[i];
+  for (double& c : centre) c /= 5;
+  Theory theory = make_theory(s, order, decode_symmetry_symbol("P1"), centre);
+  set_form_factors(theory, 'I', 1.0);
+  const std::vector<double> intensity =
+      domain_and_residues(theory, order, file, pose, residues, types);
+  const fx::Atoms placed = fx::placed(atoms, centre_all, pose.alpha, pose.beta, pose.gamma, pose.centre);
+  EXPECT_LT(worst_against_debye(theory, s, intensity, placed.xyz, placed.weight, residues, types), 2e-3);
 }
 
 // Under a point group the construct is the domain and the residues with their symmetry
@@ -104,11 +142,8 @@ TEST(ConstructScattering, SymmetricConstructAgainstDebyeOfTheMates) {
     DomainPose pose;
     pose.centre = {7.0, 2.0, -3.0};
     pose.alpha = 0.4, pose.beta = 2.0, pose.gamma = 5.1;
-    AmplitudeSet a;
-    place_domain(theory, file, pose, a);
-    add_residues(theory, order, residues, types, a);
-    std::vector<double> intensity;
-    construct_intensity(theory, a, intensity);
+    const std::vector<double> intensity =
+        domain_and_residues(theory, order, file, pose, residues, types);
     // The particle: the placed atoms and the residues, then their mates.
     const fx::Atoms at_pose = fx::placed(atoms, centre, pose.alpha, pose.beta, pose.gamma, pose.centre);
     const int neq = theory.symmetry.neq;

@@ -209,6 +209,84 @@ Subunit subunit_with(int atoms, const std::vector<std::array<double, 3>>& ca) {
   return u;
 }
 
+// A theory of order 14 on n points from s = 0 to smax, every harmonic in use.
+Theory order14_theory(int n, double smax) {
+  Theory theory;
+  theory.s = testing::grid_from_zero(n, smax);
+  theory.order = 14;
+  theory.used = n;
+  theory.mask.assign(packed_count(14), 1);
+  theory.eps = 1e-18;
+  return theory;
+}
+
+// The amplitudes are expanded about the subunits' centre as far as the symmetry lets the
+// frame move; the shift penalty measures the model's offset from that centre.
+TEST(ExpansionCentre, MovesOnlyWhereTheSymmetryAllows) {
+  const std::vector<Subunit> units = {subunit_with(100, {}), subunit_with(300, {})};
+  SubunitPose a, b;
+  a.shift = {44, -17, 52};
+  b.shift = {32, -25, 48};
+  const struct {
+    const char* symbol;
+    std::array<double, 3> centre;
+  } cases[] = {{"P1", {35, -23, 49}}, {"P3", {0, 0, 49}}, {"P32", {0, 0, 0}},
+               {"PICO", {0, 0, 0}}, {"P23", {0, 0, 0}}};
+  for (const auto& c : cases) {
+    Symmetry symmetry;
+    ASSERT_TRUE(decode_point_symmetry(c.symbol, symmetry)) << c.symbol;
+    const std::array<double, 3> centre = expansion_centre(symmetry, units, {a, b});
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(centre[k], c.centre[k], 1e-12) << c.symbol;
+  }
+  Symmetry p1;
+  const std::array<double, 3> origin = expansion_centre(p1, units, {a, b});
+  EXPECT_NEAR(shift_value(p1, model_centre(p1, units, {a, b}), 2.0, origin), 0.0, 1e-12);
+  b.shift[0] += 8;  // the centre moves by 6 Å along X
+  EXPECT_NEAR(shift_value(p1, model_centre(p1, units, {a, b}), 2.0, origin), 3.0, 1e-12);
+}
+
+// A subunit warns when order / (distance + radius of gyration) falls below the largest s of
+// the curves; one at the expansion centre never does. The limit follows the re-expansion of a
+// lysozyme's amplitudes to order 14: their intensity is within 1 % of the unshifted one up to it.
+TEST(ExpansionCentre, WarnsForSubunitsTooFarForTheOrder) {
+  const std::array<double, 3> centre{10, -20, 30};
+  const std::vector<std::array<double, 3>> positions = {{13, -16, 30}, {10, -20, -26}, {30, -20, 30}};
+  const std::vector<double> radii = {10, 14, 15};
+  const std::vector<std::string> lines =
+      distance_warnings("RIGIDFIT", centre, positions, radii, 14, 0.3);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], " RIGIDFIT --W- Subunit  2 lies   56.00 A from the centre of the amplitudes:");
+  EXPECT_EQ(lines[1], " RIGIDFIT --W- harmonics to order 14 hold up to s = 0.2000 1/A only");
+  EXPECT_EQ(distance_warnings("RIGIDFIT", centre, positions, radii, 14, 0.45).size(), 4u);
+  EXPECT_TRUE(distance_warnings("RIGIDFIT", centre, {centre}, {30}, 14, 0.5).empty());
+
+  cfact(MaxOrder::order20);
+  const testing::Atoms atoms = testing::lysozyme();
+  const Theory theory = order14_theory(41, 0.4);
+  Subunit unit;
+  unit.read = testing::direct_amplitudes(atoms, testing::centre_of(atoms), theory.s, 14);
+  unit.atoms.count = atoms.count();
+  const std::array<double, 3> c = testing::centre_of(atoms);
+  for (int a = 0; a < atoms.count(); ++a)
+    for (int k = 0; k < 3; ++k) unit.atoms.xyz.push_back(atoms.xyz[3 * a + k] - c[k]);
+  std::vector<double> unshifted(41);
+  intsum(unit.read, 0, 14, 41, unshifted);
+  Symmetry p1;
+  for (double d : {20.0, 40.0, 70.0}) {
+    SubunitPose pose;
+    pose.shift = {0.6 * d, 0, 0.8 * d};
+    AmplitudeSet placed;
+    std::vector<double> intensity;
+    place_amplitudes(p1, theory, unit, pose, placed, intensity);
+    const double limit = order_limit(14, d, atom_gyration_radius(unit));
+    for (int k = 1; k < 41; ++k) {
+      if (theory.s[k] > limit) break;
+      EXPECT_NEAR(intensity[k] / unshifted[k], 1.0, 0.01) << d << " " << theory.s[k];
+    }
+  }
+  cfact(MaxOrder::order50);
+}
+
 TEST(Penalties, GraphShiftAndSymmetryEdges) {
   PenaltySettings settings;
   ContactGraph graph;
@@ -435,12 +513,7 @@ namespace {
 TEST(PlacedAmplitudes, NegativeAnglesTurnLikeTheirFullTurnComplements) {
   cfact(MaxOrder::order20);
   const testing::Atoms atoms = cluster();
-  Theory theory;
-  theory.s = testing::grid_from_zero(12, 0.25);
-  theory.order = 14;
-  theory.used = 12;
-  theory.mask.assign(packed_count(14), 1);
-  theory.eps = 1e-18;
+  const Theory theory = order14_theory(12, 0.25);
   Subunit unit;
   unit.read = testing::direct_amplitudes(atoms, {0, 0, 0}, theory.s, 14);
   Symmetry p1;

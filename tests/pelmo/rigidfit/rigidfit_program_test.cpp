@@ -138,6 +138,74 @@ TEST_F(RigidfitProgram, UserRunWithFixedSubunits) {
   EXPECT_FALSE(fs::exists("pair.pdb.tmp"));
 }
 
+// The chi line's values of a log (10F8.5 after its label).
+std::vector<double> chi_values(const std::string& log, int curves) {
+  const std::string label = " The best chi values:";
+  const std::size_t at = log.rfind(label);
+  std::vector<double> chi;
+  if (at == std::string::npos) return chi;
+  for (int i = 0; i < curves; ++i) chi.push_back(std::stod(log.substr(at + label.size() + 8 * i, 8)));
+  return chi;
+}
+
+// The atom coordinates of a PDB file's ATOM records, in file order.
+std::vector<double> atom_coordinates(const std::string& path) {
+  std::istringstream in(text_of(path));
+  std::vector<double> xyz;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ATOM", 0) != 0) continue;
+    for (int c = 0; c < 3; ++c) xyz.push_back(std::stod(line.substr(30 + 8 * c, 8)));
+  }
+  return xyz;
+}
+
+// The pair placed as it would come from a crystal: both copies moved 56 Å away from the
+// origin (their centres 40 and 74 Å from it), each with amplitudes of its own about its centre
+// (farN.alm of farN.pdb). Both fixed at the default shifts, their PDB centres, the curve fits
+// as well as at the true poses about the origin, and the model keeps the PDB frame.
+TEST_F(RigidfitProgram, PairFarFromTheOriginFitsAsInTheCentredFrame) {
+  cfact(MaxOrder::order20);
+  const std::array<double, 3> far{40, -25, 30};
+  const std::vector<double> s = testing::grid_from_zero(31, 0.3);
+  std::vector<double> far_atoms;
+  for (int copy = 1; copy <= 2; ++copy) {
+    const testing::Atoms& near = copy == 1 ? truth_->copy1 : truth_->copy2;
+    const std::array<double, 3> c = testing::centre_of(near);
+    const testing::Atoms moved =
+        testing::placed(near, c, 0, 0, 0, {c[0] + far[0], c[1] + far[1], c[2] + far[2]});
+    const std::string name = "far" + std::to_string(copy);
+    testing::write_pdb(name + ".pdb", moved);
+    testing::write_alm(name + ".alm", name + ".pdb", 14, s,
+                       testing::direct_amplitudes(moved, testing::centre_of(moved), s, 14));
+    far_atoms.insert(far_atoms.end(), moved.xyz.begin(), moved.xyz.end());
+  }
+  cfact(MaxOrder::order50);
+  testing::write_curve("noisy.dat", truth_->curve_s, truth_->curve_i, 0.01, 17);
+  const auto dialogue = [](const std::string& log, const std::string& subunits) {
+    return "\n" + log + "\npair\n2\n\n\n\nnoisy.dat\n\n\n" + subunits + "\n\n";
+  };
+  const ProgramRun centred = run_rigidfit_with(dialogue(
+      "near.log", "dom.alm\n" + true_pose_answers(*truth_, 1) + "F\n" + "dom.alm\n" +
+                      true_pose_answers(*truth_, 2) + "F\n"));
+  ASSERT_EQ(centred.exit_status, 0) << centred.screen;
+  // Every angle and shift at its default.
+  const ProgramRun pdb_frame = run_rigidfit_with(
+      dialogue("far.log", "far1.alm\n\n\n\n\n\n\nF\nfar2.alm\n\n\n\n\n\n\nF\n"));
+  ASSERT_EQ(pdb_frame.exit_status, 0) << pdb_frame.screen;
+  const std::vector<double> chi_centred = chi_values(text_of("near.log"), 1);
+  const std::vector<double> chi_far = chi_values(text_of("far.log"), 1);
+  ASSERT_EQ(chi_centred.size(), 1u);
+  ASSERT_EQ(chi_far.size(), 1u);
+  EXPECT_GT(chi_centred[0], 0.5);
+  EXPECT_NEAR(chi_far[0], chi_centred[0], 0.02 * chi_centred[0]);
+  // The subunits stay where their files put them.
+  const std::vector<double> model = atom_coordinates("far.pdb");
+  ASSERT_EQ(model.size(), far_atoms.size());
+  EXPECT_LT(testing::rmsd(model, far_atoms), 0.002);
+  EXPECT_EQ(pdb_frame.screen.find("--W-"), std::string::npos) << pdb_frame.screen;
+}
+
 // Two small subunits (tinyA, tinyB), their curves and a conditions file.
 void write_tiny_fixture() {
   cfact(MaxOrder::order20);

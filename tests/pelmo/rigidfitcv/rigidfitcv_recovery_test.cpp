@@ -183,6 +183,53 @@ TEST(RigidfitcvRecovery, TwoSubunitsFromANearStartAtZeroTemperature) {
   std::cout << "\n";
 }
 
+// The same complex with both subunits moved 56 Å away from the origin, as a crystal's frame
+// would put them, at the default shifts (their PDB centres): its curve fits as well as in the
+// centred frame, and the model keeps the subunits where their files put them.
+TEST(RigidfitcvRecovery, ComplexFarFromTheOriginFitsAsCentred) {
+  rt::WorkingDirectory dir("rigidfitcv_far");
+  cfact(MaxOrder::order20);
+  const rt::Atoms lys = rt::lysozyme();
+  const std::array<double, 3> c = rt::centre_of(lys);
+  const rt::Atoms b = rt::placed(lys, c, 0.9, 1.3, 2.4, {c[0] + 22, c[1] + 10, c[2] - 13});
+  const std::array<double, 3> mid = rt::centre_of(rt::joined(lys, b));
+  const auto moved_by = [](const rt::Atoms& atoms, const std::array<double, 3>& d) {
+    const std::array<double, 3> own = rt::centre_of(atoms);
+    return rt::placed(atoms, own, 0, 0, 0, {own[0] + d[0], own[1] + d[1], own[2] + d[2]});
+  };
+  const std::array<double, 3> to_origin{-mid[0], -mid[1], -mid[2]};
+  const std::array<double, 3> far{40 - mid[0], -25 - mid[1], 30 - mid[2]};
+  rt::write_pdb("a.pdb", moved_by(lys, to_origin));
+  rt::write_pdb("b.pdb", moved_by(b, to_origin));
+  const rt::Atoms a_far = moved_by(lys, far), b_far = moved_by(b, far);
+  rt::write_pdb("afar.pdb", a_far);
+  rt::write_pdb("bfar.pdb", b_far);
+  std::ofstream("narrow.res") << "16 0.01\n8 0.005\n8000 20000\n4000 20000\n6 6\n"
+                                 "0.1 0.001\n8 0.001\n0 0\n";
+  const std::vector<double> s = rt::grid(100, 0.3);
+  rt::write_curve("x.dat", s, std::vector<double>(s.size(), 1.0), 0.01, 0);
+  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
+  write_text("cross.con", "0 0\n");
+  write_text("units.con", "2\na.pdb N F P1\nb.pdb N F P1\n");
+  write_text("near.cmd", "near.log\n1\n1\n");
+  ASSERT_EQ(run_cv(info_answers, "near.cmd"), 0);
+  const std::vector<double> model = fit_model("near-1.fit");
+  ASSERT_EQ(model.size(), s.size());
+  rt::write_curve("x.dat", s, model, 0.01, 23);
+  ASSERT_EQ(run_cv(info_answers, "near.cmd"), 0);
+  write_text("units.con", "2\nafar.pdb N F P1\nbfar.pdb N F P1\n");
+  write_text("far.cmd", "far.log\n1\n1\n");
+  ASSERT_EQ(run_cv(info_answers, "far.cmd"), 0);
+  const double chi_near = last_chi_values(rt::text_of("near.log"), 1)[0];
+  const double chi_far = last_chi_values(rt::text_of("far.log"), 1)[0];
+  EXPECT_GT(chi_near, 0.5);
+  EXPECT_NEAR(chi_far, chi_near, 0.02 * chi_near);
+  EXPECT_EQ(rt::text_of("far.log").find("--W-"), std::string::npos);
+  const std::vector<double> b_model = chain_b_ca("far.pdb");
+  ASSERT_EQ(b_model.size(), ca_of(b_far).size());
+  EXPECT_LT(rt::rmsd(b_model, ca_of(b_far)), 0.002);
+}
+
 // After accepted moves the sums kept by differences, the placed kinds, the fits and the
 // penalties equal their recomputation at the poses reached.
 TEST(RigidfitcvRecovery, DifferenceUpdatesAgreeWithRecomputation) {
@@ -231,7 +278,8 @@ TEST(RigidfitcvRecovery, DifferenceUpdatesAgreeWithRecomputation) {
       AmplitudeSet fresh(amplitude_order, grid_points);
       ampmovs(cv.model.origin[j][kind], amplitude_order, cv.model.mask,
               kind == xray_kind ? cv.model.xray_grid : cv.model.neutron_grid, grid_points,
-              pose.alpha, pose.beta, pose.gamma, pose.shift, fresh);
+              pose.alpha, pose.beta, pose.gamma,
+              rigidfit::offset_from(pose.shift, cv.model.centre), fresh);
       for (int k = 1; k <= grid_points; k += 20) {
         EXPECT_NEAR(std::abs(fresh(1, k) - cv.model.placed[j][kind](1, k)), 0.0,
                     1e-9 * std::abs(fresh(1, 1)) + 1e-12);
