@@ -78,9 +78,11 @@ int run_suite_program(std::vector<std::string> argv, const std::string& command_
 
 // As run_suite_program, for a caller that goes on when the program cannot start (a window
 // desk): the stop's reason, "Cannot start <word>: <why>", is put in error_text instead, and -1
-// is returned.
+// is returned. With an output file named, the program's standard output goes into that file
+// (created or emptied) instead of the caller's.
 int start_suite_program(std::vector<std::string> argv, const std::string& command_name,
-                        const std::string& input_file, std::string& error_text);
+                        const std::string& input_file, std::string& error_text,
+                        const std::string& output_file = {});
 
 // The argument words of an argument text as s_runqq passes them.
 std::vector<std::string> argument_words(std::string_view arguments);
@@ -117,6 +119,10 @@ int run_program_directly(const std::vector<std::string>& argv, std::string& erro
 // errno when it cannot be opened, the program then not started).
 int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
                            std::string& error_text);
+// Platform part: as run_program_directly, with standard output written into output_file
+// (created or emptied) and, unless input_file is empty, standard input read from it.
+int run_program_with_output(const std::vector<std::string>& argv, const std::string& input_file,
+                            const std::string& output_file, std::string& error_text);
 // Platform part: as run_program_directly, started in the working folder named.
 int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,
                           std::string& error_text);

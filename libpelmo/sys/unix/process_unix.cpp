@@ -24,7 +24,7 @@ namespace {
 // errno of a failed start (error_text set).
 int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
                    std::string& error_text, const std::string* input_file = nullptr,
-                   const std::string* folder = nullptr) {
+                   const std::string* folder = nullptr, const std::string* output_file = nullptr) {
   std::vector<char*> pointers;
   for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
   pointers.push_back(nullptr);
@@ -43,6 +43,8 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
     }
     posix_spawn_file_actions_adddup2(&actions, input, 0);
   }
+  if (output_file != nullptr)
+    posix_spawn_file_actions_addopen(&actions, 1, output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
   pid_t pid = 0;
   const int start =
@@ -92,6 +94,12 @@ int run_program_directly(const std::vector<std::string>& argv, std::string& erro
 int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
                            std::string& error_text) {
   return spawn_and_wait(argv, true, error_text, &input_file);
+}
+
+int run_program_with_output(const std::vector<std::string>& argv, const std::string& input_file,
+                            const std::string& output_file, std::string& error_text) {
+  return spawn_and_wait(argv, true, error_text, input_file.empty() ? nullptr : &input_file, nullptr,
+                        &output_file);
 }
 
 int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,

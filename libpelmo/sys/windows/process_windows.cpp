@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -73,6 +74,25 @@ int run_program_with_input(const std::vector<std::string>& argv, const std::stri
   _close(input);
   const int status = run_program_directly(argv, error_text);
   _dup2(saved, 0);
+  _close(saved);
+  return status;
+}
+
+int run_program_with_output(const std::vector<std::string>& argv, const std::string& input_file,
+                            const std::string& output_file, std::string& error_text) {
+  // The child inherits standard output: it points at the file for the run and back after.
+  const int output = _open(output_file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+  if (output < 0) {
+    const int error = errno;
+    error_text = "Cannot open " + output_file + ": " + std::strerror(error);
+    return error;
+  }
+  const int saved = _dup(1);
+  _dup2(output, 1);
+  _close(output);
+  const int status = input_file.empty() ? run_program_directly(argv, error_text)
+                                        : run_program_with_input(argv, input_file, error_text);
+  _dup2(saved, 1);
   _close(saved);
   return status;
 }
