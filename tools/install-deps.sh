@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev gnuplot-nox clang
   libclang-rt-dev gemmi-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth
-  assistant-qt6 qt6-documentation-tools python3-numpy python3-scipy python3-sasmodels python3-gemmi poppler-utils)
+  assistant-qt6 qt6-documentation-tools python3-numpy python3-scipy python3-sasmodels python3-gemmi poppler-utils openbox)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

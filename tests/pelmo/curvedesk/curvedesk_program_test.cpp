@@ -597,6 +597,15 @@ TEST_F(DeskProgramRun, GuinierAndPorodScreenshots) {
                   "");
 }
 
+// Under a window manager the desk's frame with its decoration fits the screen: the bottom
+// rows of a 1600 by 1000 screen stay bare.
+TEST_F(DeskProgramRun, FrameInsideTheScreenUnderAWindowManager) {
+  if (!window_manager_available()) GTEST_SKIP() << "no xvfb-run or openbox";
+  const std::string shot = run_under_window_manager(
+      "curvedesk", 277, "curvedesk-frame.png", "snapshot screen @shot\nmenu \"File\" \"Exit\"\n");
+  expect_frame_inside_the_screen(shot);
+}
+
 // The desk on an X server: its command window, graphics window and a help section.
 TEST_F(DeskProgramRun, ScreenshotOnAnXServer) {
   fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "pelmo/curvedesk/curvedesk.txt",
