@@ -164,7 +164,7 @@ std::string suite_program_places(const std::string& command_name) {
 
 int start_suite_program(std::vector<std::string> argv, const std::string& command_name,
                         const std::string& input_file, std::string& error_text,
-                        const std::string& output_file) {
+                        std::string* output) {
   assert(!argv.empty());
   error_text.clear();
   const std::string word = argv[0];
@@ -179,9 +179,9 @@ int start_suite_program(std::vector<std::string> argv, const std::string& comman
     return -1;
   }
   int status = 0;
-  if (!output_file.empty()) {
+  if (output != nullptr) {
     flush_unit(console_output_unit);
-    status = detail::run_program_with_output(argv, input_file, output_file, error_text);
+    status = detail::run_program_with_output(argv, input_file, *output, error_text);
   } else {
     status = input_file.empty() ? run_program_vector(argv, error_text)
                                 : run_program_vector_input(argv, input_file, error_text);

@@ -5,16 +5,13 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "data_dialog.hpp"       // for saxsanalysis
 #include "desk_exports.hpp"      // for factorview, saveall
 #include "desk_help.hpp"         // for show_help_topic, hquit
 #include "tool_menus.hpp"        // for run_tool_command
 #include "sys/fixed_text.hpp"    // for significant_part
-#include "sys/run_scratch.hpp"   // for run_scratch_file
 #include "sys/shell.hpp"         // for longest_command_line, start_suite_program
 
 namespace pelmo::curvedesk {
@@ -56,9 +53,6 @@ std::vector<DeskMenu> make_menu_bar() {
   help.items.push_back({"Quit Help", Command::quit_help, {}});
   return bar;
 }
-
-// The file in the run's scratch folder that takes a program's answer.
-constexpr std::string_view program_answer_file = "program_answer.txt";
 
 constexpr std::array<DeskProgram, 3> program_table = {{
     {Command::peak, "peak", true},
@@ -106,15 +100,9 @@ std::vector<std::string> program_vector(DeskCommand command, const DeskState& st
 AnsweringRunner answering_suite_runner(const std::string& command_name) {
   return [command_name](std::vector<std::string> words, const std::string& input, std::string& output) {
     words.front() = std::filesystem::path(words.front()).filename().string();
-    const std::string answer = run_scratch_file(program_answer_file);
+    output.clear();
     std::string reason;
-    start_suite_program(std::move(words), command_name, input, reason, answer);
-    {
-      std::ifstream in(answer, std::ios::binary);
-      output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::error_code error;
-    std::filesystem::remove(answer, error);
+    start_suite_program(std::move(words), command_name, input, reason, &output);
     std::cout << output << std::flush;
     return reason;
   };

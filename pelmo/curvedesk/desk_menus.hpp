@@ -81,8 +81,8 @@ void start_program(DeskCommand command, DeskState& state, DeskWindows& windows,
                    const std::string& desk_directory, const ProgramRunner& runner);
 
 // The runner of a program whose answer the desk shows, by the suite rule under the program's
-// file name: its standard output goes into the run's scratch folder, is given back and is
-// passed on to the desk's own standard output as well.
+// file name: its standard output is read, given back and passed on to the desk's own standard
+// output as well.
 AnsweringRunner answering_suite_runner(const std::string& command_name);
 
 // What a desk run holds for its menu commands.

@@ -117,14 +117,10 @@ class WindowBuildRun : public ::testing::Test {
   static std::string program_path(const std::string& program) {
     return std::string(PELMO_PROGRAM_DIR) + "/" + program;
   }
-  // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
-  // `display`, so that tests started at once do not take the same one) whose script takes a
-  // screenshot ("@shot" in the script) into screenshots/<shot> of the test's own folder, so
-  // that a run writes nowhere else; checks that the run ends normally with the picture saved.
-  // The program gets the arguments after its name.
-  void take_screenshot(const std::string& program, int display, const std::string& shot,
-                       const std::string& script_text, const std::string& input,
-                       const std::vector<std::string>& arguments = {}) {
+  // The script of a run on an X server, its "@shot" replaced by the path of screenshots/<shot>
+  // in the test's own folder (no picture of that name left there), with the platform of X
+  // and the X server's own screen; returns that path.
+  std::filesystem::path script_for_x_server(const std::string& shot, const std::string& script_text) {
     namespace fs = std::filesystem;
     const fs::path shots = dir_ / "screenshots";
     fs::create_directories(shots);
@@ -136,6 +132,18 @@ class WindowBuildRun : public ::testing::Test {
     script(text);
     environment_->set("QT_QPA_PLATFORM", "xcb");
     environment_->unset("PELMO_WINDOW_SCREEN");
+    return path;
+  }
+  // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
+  // `display`, so that tests started at once do not take the same one) whose script takes a
+  // screenshot ("@shot" in the script) into screenshots/<shot> of the test's own folder, so
+  // that a run writes nowhere else; checks that the run ends normally with the picture saved.
+  // The program gets the arguments after its name.
+  void take_screenshot(const std::string& program, int display, const std::string& shot,
+                       const std::string& script_text, const std::string& input,
+                       const std::vector<std::string>& arguments = {}) {
+    namespace fs = std::filesystem;
+    const fs::path path = script_for_x_server(shot, script_text);
     std::vector<std::string> words = {"-a", "-n", std::to_string(display), "-s",
                                       "-screen 0 1280x1024x24", program_path(program)};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -161,17 +169,7 @@ class WindowBuildRun : public ::testing::Test {
   std::string run_under_window_manager(const std::string& program, int display, const std::string& shot,
                                        const std::string& script_text,
                                        const std::vector<std::string>& arguments = {}) {
-    namespace fs = std::filesystem;
-    const fs::path shots = dir_ / "screenshots";
-    fs::create_directories(shots);
-    const fs::path path = shots / shot;
-    fs::remove(path);
-    std::string text = script_text;
-    const std::size_t at = text.find("@shot");
-    if (at != std::string::npos) text.replace(at, 5, path.string());
-    script(text);
-    environment_->set("QT_QPA_PLATFORM", "xcb");
-    environment_->unset("PELMO_WINDOW_SCREEN");
+    const std::string path = script_for_x_server(shot, script_text).string();
     // The manager is waited for while it has not yet named itself on the root window (at most
     // five seconds; one second without xprop to ask), so that it decorates the program's frame
     // from its first showing.
@@ -186,8 +184,8 @@ class WindowBuildRun : public ::testing::Test {
     words.insert(words.end(), arguments.begin(), arguments.end());
     const ProcessRun run = run_process("/usr/bin/xvfb-run", words, {""});
     EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
-    EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + path.string() + "\" saved").size(), 1u) << trace();
-    return path.string();
+    EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + path + "\" saved").size(), 1u) << trace();
+    return path;
   }
   // Whether a picture of a run under the window manager shows the screen's bottom rows bare
   // (the colour of its top left corner, where no frame stands): the frame with its

@@ -24,7 +24,7 @@ namespace {
 // errno of a failed start (error_text set).
 int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
                    std::string& error_text, const std::string* input_file = nullptr,
-                   const std::string* folder = nullptr, const std::string* output_file = nullptr) {
+                   const std::string* folder = nullptr, std::string* output = nullptr) {
   std::vector<char*> pointers;
   for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
   pointers.push_back(nullptr);
@@ -43,8 +43,17 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
     }
     posix_spawn_file_actions_adddup2(&actions, input, 0);
   }
-  if (output_file != nullptr)
-    posix_spawn_file_actions_addopen(&actions, 1, output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int ends[2] = {-1, -1};
+  if (output != nullptr) {
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      const int error = errno;
+      posix_spawn_file_actions_destroy(&actions);
+      if (input >= 0) close(input);
+      error_text = std::string("Cannot make a pipe for ") + argv[0] + ": " + std::strerror(error);
+      return error;
+    }
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  }
   if (folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
   pid_t pid = 0;
   const int start =
@@ -52,6 +61,16 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
                   : posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (input >= 0) close(input);
+  if (output != nullptr) {
+    // The program's standard output is read to its end while it runs, then it is waited for.
+    close(ends[1]);
+    char buffer[4096];
+    for (ssize_t n = 0; start == 0 && (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0) output->append(buffer, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    close(ends[0]);
+  }
   if (start != 0) {
     error_text = "Cannot start " + argv[0] + ": " + std::strerror(start);
     return start;
@@ -97,9 +116,9 @@ int run_program_with_input(const std::vector<std::string>& argv, const std::stri
 }
 
 int run_program_with_output(const std::vector<std::string>& argv, const std::string& input_file,
-                            const std::string& output_file, std::string& error_text) {
+                            std::string& output, std::string& error_text) {
   return spawn_and_wait(argv, true, error_text, input_file.empty() ? nullptr : &input_file, nullptr,
-                        &output_file);
+                        &output);
 }
 
 int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,

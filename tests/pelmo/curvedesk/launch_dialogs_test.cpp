@@ -207,17 +207,17 @@ TEST_F(LaunchRun, BodymixAnswerFileWithAndWithoutTheMarker) {
   windows.click(bodymix_apply_button);
   EXPECT_FALSE(fs::exists("absent.cmd"));
   EXPECT_EQ(answers_seen[2], "2\nlyz.dat\n3\n  0.50000000000000000     \n");
-  // A blank name is refused with a box that names the box; nothing is started.
-  state.bodymix.command_file.clear();
-  windows.click(bodymix_apply_button);
-  EXPECT_EQ(answers_seen.size(), 3u);
-  EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"The box \"Command file\" is empty: name a file in it and "
-                          "Apply again\""));
   // Clear blanks the two names only.
   windows.click(bodymix_clear_button);
   EXPECT_EQ(box(bodymix_command_box), "");
   EXPECT_EQ(box(bodymix_units_box), "3");
   EXPECT_EQ(state.bodymix.fraction, 0.5);
+  // Apply with the command file blank is refused with a box that names the box; nothing is
+  // started.
+  windows.click(bodymix_apply_button);
+  EXPECT_EQ(answers_seen.size(), 3u);
+  EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"The box \"Command file\" is empty: name a file in it and "
+                          "Apply again\""));
 }
 
 TEST_F(LaunchRun, BodyfitWords) {
