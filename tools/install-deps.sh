@@ -17,7 +17,7 @@ esac
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang
   libclang-rt-dev gemmi-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth
   assistant-qt6 qt6-documentation-tools python3-numpy python3-scipy python3-sasmodels python3-gemmi poppler-utils
-  python3-markdown)
+  python3-markdown openbox)
 gnuplot_packages=(gnuplot-nox gnuplot-qt gnuplot-x11)
 
 status_file=/var/lib/dpkg/status

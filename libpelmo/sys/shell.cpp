@@ -163,7 +163,8 @@ std::string suite_program_places(const std::string& command_name) {
 }
 
 int start_suite_program(std::vector<std::string> argv, const std::string& command_name,
-                        const std::string& input_file, std::string& error_text) {
+                        const std::string& input_file, std::string& error_text,
+                        std::string* output) {
   assert(!argv.empty());
   error_text.clear();
   const std::string word = argv[0];
@@ -177,8 +178,14 @@ int start_suite_program(std::vector<std::string> argv, const std::string& comman
     error_text = refusal + "the command line is longer than 1024 characters";
     return -1;
   }
-  const int status = input_file.empty() ? run_program_vector(argv, error_text)
-                                        : run_program_vector_input(argv, input_file, error_text);
+  int status = 0;
+  if (output != nullptr) {
+    flush_unit(console_output_unit);
+    status = detail::run_program_with_output(argv, input_file, *output, error_text);
+  } else {
+    status = input_file.empty() ? run_program_vector(argv, error_text)
+                                : run_program_vector_input(argv, input_file, error_text);
+  }
   if (error_text.empty()) return status;
   // The platform's reason names the file; the message names the word, then the reason.
   const std::string platform_start = "Cannot start " + argv[0] + ": ";

@@ -78,9 +78,11 @@ int run_suite_program(std::vector<std::string> argv, const std::string& command_
 
 // As run_suite_program, for a caller that goes on when the program cannot start (a window
 // desk): the stop's reason, "Cannot start <word>: <why>", is put in error_text instead, and -1
-// is returned.
+// is returned. With output given, what the program writes to its standard output is appended
+// to it instead of going to the caller's.
 int start_suite_program(std::vector<std::string> argv, const std::string& command_name,
-                        const std::string& input_file, std::string& error_text);
+                        const std::string& input_file, std::string& error_text,
+                        std::string* output = nullptr);
 
 // The argument words of an argument text as s_runqq passes them.
 std::vector<std::string> argument_words(std::string_view arguments);
@@ -117,6 +119,10 @@ int run_program_directly(const std::vector<std::string>& argv, std::string& erro
 // errno when it cannot be opened, the program then not started).
 int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
                            std::string& error_text);
+// Platform part: as run_program_directly, with what the program writes to its standard output
+// appended to output and, unless input_file is empty, standard input read from that file.
+int run_program_with_output(const std::vector<std::string>& argv, const std::string& input_file,
+                            std::string& output, std::string& error_text);
 // Platform part: as run_program_directly, started in the working folder named.
 int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,
                           std::string& error_text);

@@ -75,6 +75,28 @@ void run_program(DeskState& state, DeskWindows& windows, const std::vector<std::
   if (!reason.empty()) windows.write_text(command_unit, std::string(cannot_start_prefix) + reason + "\n");
 }
 
+// As run_program, with the program's answer (its standard output) shown in the command
+// window as well.
+void run_answering_program(DeskState& state, DeskWindows& windows, const std::vector<std::string>& argv) {
+  if (!state.answering_runner) {
+    run_program(state, windows, argv);
+    return;
+  }
+  windows.note("start " + argv.front());
+  std::string answer;
+  const std::string reason = state.answering_runner(argv, "/dev/null", answer);
+  if (!reason.empty()) {
+    windows.write_text(command_unit, std::string(cannot_start_prefix) + reason + "\n");
+    return;
+  }
+  if (answer.empty()) return;
+  if (answer.back() != '\n') answer += '\n';
+  windows.activate_window(command_unit);
+  windows.write_text(command_unit, answer);
+  windows.scroll_window(command_unit);
+  windows.activate_window(graphics_unit);
+}
+
 }  // namespace
 
 std::optional<std::vector<ExportCurve>> read_export_curves(DeskState& state, DeskWindows& windows,
@@ -179,7 +201,7 @@ void factorview(DeskState& state, DeskWindows& windows) {
     }
     argv.push_back(list);
   }
-  run_program(state, windows, argv);
+  run_answering_program(state, windows, argv);
 }
 
 void saveall(DeskState& state, DeskWindows& windows) {
@@ -202,6 +224,8 @@ void saveall(DeskState& state, DeskWindows& windows) {
       show_box(windows, std::string(cannot_open_prefix) + in_current_directory(name));
       return;
     }
+    windows.write_text(command_unit, std::string(saved_to_prefix) + in_current_directory(name) + "\n");
+    windows.scroll_window(command_unit);
   }
 }
 

@@ -15,6 +15,8 @@ namespace pelmo::curvedesk {
 
 inline constexpr std::string_view cannot_open_prefix = "Cannot open file ";
 inline constexpr std::string_view saved_by_prefix = "SAVED by CURVEDESK from file ";
+// Put before the path of each file Save_data wrote, in the command window.
+inline constexpr std::string_view saved_to_prefix = "Curve saved to file ";
 inline constexpr std::string_view plotter_program = "curveplot";
 inline constexpr std::string_view factor_viewer_program = "factorview";
 // The factor viewer's list file in the suite directory.

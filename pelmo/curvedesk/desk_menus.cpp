@@ -4,13 +4,15 @@
 #include "desk_menus.hpp"
 
 #include <array>
+#include <filesystem>
+#include <iostream>
 
 #include "data_dialog.hpp"       // for saxsanalysis
 #include "desk_exports.hpp"      // for factorview, saveall
 #include "desk_help.hpp"         // for show_help_topic, hquit
 #include "tool_menus.hpp"        // for run_tool_command
 #include "sys/fixed_text.hpp"    // for significant_part
-#include "sys/shell.hpp"         // for longest_command_line
+#include "sys/shell.hpp"         // for longest_command_line, start_suite_program
 
 namespace pelmo::curvedesk {
 
@@ -93,6 +95,17 @@ std::vector<std::string> program_vector(DeskCommand command, const DeskState& st
       argv.emplace_back(significant_part(state.row(*row).path));
   }
   return argv;
+}
+
+AnsweringRunner answering_suite_runner(const std::string& command_name) {
+  return [command_name](std::vector<std::string> words, const std::string& input, std::string& output) {
+    words.front() = std::filesystem::path(words.front()).filename().string();
+    output.clear();
+    std::string reason;
+    start_suite_program(std::move(words), command_name, input, reason, &output);
+    std::cout << output << std::flush;
+    return reason;
+  };
 }
 
 void start_program(DeskCommand command, DeskState& state, DeskWindows& windows,

@@ -80,6 +80,11 @@ inline constexpr std::string_view not_yet_prefix = "not yet: ";
 void start_program(DeskCommand command, DeskState& state, DeskWindows& windows,
                    const std::string& desk_directory, const ProgramRunner& runner);
 
+// The runner of a program whose answer the desk shows, by the suite rule under the program's
+// file name: its standard output is read, given back and passed on to the desk's own standard
+// output as well.
+AnsweringRunner answering_suite_runner(const std::string& command_name);
+
 // What a desk run holds for its menu commands.
 struct DeskRun {
   DeskState state;

@@ -186,6 +186,9 @@ struct BodyfitSettings {
 // (naming the program), empty when it ran.
 using ProgramRunner =
     std::function<std::string(const std::vector<std::string>& argv, const std::string& input)>;
+// As ProgramRunner, with what the program wrote to its standard output given back in output.
+using AnsweringRunner = std::function<std::string(const std::vector<std::string>& argv,
+                                                  const std::string& input, std::string& output)>;
 
 struct DeskState {
   std::array<SlotRow, slot_rows> rows{};  // rows 1 to 13 at indices 0 to 12
@@ -220,6 +223,8 @@ struct DeskState {
   // starts them.
   std::string desk_directory;
   ProgramRunner runner;
+  // How it starts a program whose answer it shows (none: started by runner, nothing shown).
+  AnsweringRunner answering_runner;
 
   SlotRow& row(int number) { return rows[static_cast<std::size_t>(number - 1)]; }
   const SlotRow& row(int number) const { return rows[static_cast<std::size_t>(number - 1)]; }

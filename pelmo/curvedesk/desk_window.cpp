@@ -186,31 +186,32 @@ using qw::ControlKind;
 // The Data processing dialog's layout in dialog units: a head line, thirteen rows of 16 units
 // (Active box, name, then Units, nBeg and nEnd each with its spinner, Conc, Multiplier,
 // Select and the row's header button), the Sync and range line, and the operation buttons
-// six to a line.
+// six to a line. Each box is wide enough for the longest text it shows ("9999",
+// "-1.234e-10").
 qw::DialogTemplate data_dialog_template() {
-  qw::DialogTemplate dialog{data_dialog, std::string(data_dialog_caption), {250, 130, 337, 321}, {}};
+  qw::DialogTemplate dialog{data_dialog, std::string(data_dialog_caption), {250, 130, 373, 321}, {}};
   auto add = [&dialog](int id, ControlKind kind, std::string_view text, qw::DialogPlace place) {
     dialog.controls.push_back({id, kind, std::string(text), place});
   };
   constexpr int head_top = 3, first_row_top = 14, row_step = 16, row_height = 12;
   add(-1, ControlKind::label, file_name_head, {16, head_top, 100, 9});
   add(-1, ControlKind::label, "Units", {118, head_top, 24, 9});
-  add(-1, ControlKind::label, "nBeg", {144, head_top, 32, 9});
-  add(-1, ControlKind::label, "nEnd", {178, head_top, 32, 9});
-  add(-1, ControlKind::label, "Conc", {212, head_top, 30, 9});
-  add(-1, ControlKind::label, "Multiplier", {244, head_top, 60, 9});
+  add(-1, ControlKind::label, "nBeg", {144, head_top, 36, 9});
+  add(-1, ControlKind::label, "nEnd", {182, head_top, 36, 9});
+  add(-1, ControlKind::label, "Conc", {220, head_top, 44, 9});
+  add(-1, ControlKind::label, "Multiplier", {266, head_top, 60, 9});
   for (int r = 1; r <= slot_rows; ++r) {
     const int top = first_row_top + (r - 1) * row_step;
     add(row_control(r, 7), ControlKind::check, "", {4, top, 10, row_height});
     add(row_control(r, 1), ControlKind::edit, "", {16, top, 100, row_height});
     add(row_control(r, 2), ControlKind::edit, "", {118, top, 16, row_height});
     add(units_spinner(r), ControlKind::spinner, "", {134, top, 8, row_height});
-    add(row_control(r, 3), ControlKind::edit, "", {144, top, 24, row_height});
-    add(nbeg_spinner(r), ControlKind::spinner, "", {168, top, 8, row_height});
-    add(row_control(r, 4), ControlKind::edit, "", {178, top, 24, row_height});
-    add(nend_spinner(r), ControlKind::spinner, "", {202, top, 8, row_height});
-    add(row_control(r, 5), ControlKind::edit, "", {212, top, 30, row_height});
-    add(row_control(r, 6), ControlKind::edit, "", {244, top, 30, row_height});
+    add(row_control(r, 3), ControlKind::edit, "", {144, top, 28, row_height});
+    add(nbeg_spinner(r), ControlKind::spinner, "", {172, top, 8, row_height});
+    add(row_control(r, 4), ControlKind::edit, "", {182, top, 28, row_height});
+    add(nend_spinner(r), ControlKind::spinner, "", {210, top, 8, row_height});
+    add(row_control(r, 5), ControlKind::edit, "", {220, top, 44, row_height});
+    add(row_control(r, 6), ControlKind::edit, "", {266, top, 44, row_height});
   }
   constexpr int range_top = first_row_top + slot_rows * row_step + 2;
   add(sync_box, ControlKind::check, "Sync", {4, range_top, 36, row_height});
@@ -227,7 +228,7 @@ qw::DialogTemplate data_dialog_template() {
                                                                 : button.id == 12115 ? 12
                                                                 : button.id / 1000;
       const int top = first_row_top + (r - 1) * row_step;
-      const int left = button.action == DataButtonAction::select ? 276 : 306;
+      const int left = button.action == DataButtonAction::select ? 312 : 342;
       add(button.id, ControlKind::button, button.label, {left, top, 28, row_height});
       continue;
     }

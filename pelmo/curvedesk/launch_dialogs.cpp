@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 
 #include "desk_plot.hpp"              // for desk_unit_factors
 #include "slot_files.hpp"             // for load_row_curve, desk_caption, fatal_reading_text
@@ -16,6 +17,20 @@ namespace pelmo::curvedesk {
 namespace {
 
 constexpr int most_components = fracfit_components;
+
+// The first of the required file boxes of a dialog that is blank: its message shown, true;
+// false when each names a file.
+bool empty_file_box(DeskWindows& windows, const ToolDialog& dialog, std::initializer_list<int> required) {
+  for (const ToolField& field : dialog.fields) {
+    if (std::find(required.begin(), required.end(), field.control) == required.end() || !field.text) continue;
+    if (!significant_text(*field.text).empty()) continue;
+    windows.ok_cancel_box(std::string(empty_box_prefix) + std::string(field.label) +
+                              std::string(empty_box_suffix),
+                          desk_caption);
+    return true;
+  }
+  return false;
+}
 
 // ---- Fracfit ----
 
@@ -95,6 +110,7 @@ void fracfit_clear(DeskState& state) {
 }
 
 void run_fracfit(DeskState& state, DeskWindows& windows) {
+  if (empty_file_box(windows, make_fracfit_table(state), {fracfit_form_box, fracfit_data_box})) return;
   FracfitSettings& s = state.fracfit;
   const RowCurve curve = load_row_curve(significant_text(s.experimental_data), fracfit_point_limit);
   std::vector<double> points = curve.s;
@@ -139,6 +155,8 @@ void bodymix_clear(DeskState& state) {
 }
 
 void run_bodymix(DeskState& state, DeskWindows& windows) {
+  // Without its command file bodymix has no model to fit.
+  if (empty_file_box(windows, make_bodymix_table(state), {bodymix_command_box})) return;
   const std::string answers = mapped_work_path(bodymix_answer_file);
   if (!tool_file_written(windows, answers, bodymix_answer_lines(state.bodymix))) return;
   launch_tool(state, windows, tool_vector(state, bodymix_program, bodymix_words()));

@@ -16,6 +16,10 @@
 namespace pelmo::curvedesk {
 
 // Dialog 110.
+// The message of an Apply with a file box left blank: the box's label between the two.
+inline constexpr std::string_view empty_box_prefix = "The box \"";
+inline constexpr std::string_view empty_box_suffix = "\" is empty: name a file in it and Apply again";
+
 inline constexpr int fracfit_dialog = 110;
 inline constexpr std::string_view fracfit_dialog_caption = "Fracfit";
 inline constexpr int fracfit_form_box = 14100, fracfit_data_box = 14101, fracfit_count_box = 14102,

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     pelmo::start_suite_program(std::move(words), command_name, input, reason);
     return reason;
   };
+  run.state.answering_runner = answering_suite_runner(command_name);
   LayerDeskWindows windows;
   return pelmo::window_main(
       argc, argv,

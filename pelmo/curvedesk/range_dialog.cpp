@@ -286,6 +286,8 @@ std::optional<std::string_view> load_series(DeskState& state) {
 }
 
 void rangebut(DeskState& state, DeskWindows& windows) {
+  // The rows' typed values go into the slot table before the dialog is closed.
+  read_back_rows(state, windows);
   store_dialog_place(state, windows);
   windows.dialog_close(data_dialog);
   windows.activate_window(graphics_unit);

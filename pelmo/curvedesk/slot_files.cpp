@@ -157,6 +157,8 @@ void selectfile(DeskState& state, DeskWindows& windows, int control) {
   set_select_buttons(windows, true);
   windows.activate_window(graphics_unit);
   if (trimmed_text(chosen.name).empty()) return;
+  // What was typed into the other rows stays: the new dialog is built from the slot table.
+  read_back_rows(state, windows);
   const std::string directory(trimmed_text(chosen.directory));
   std::error_code error;
   if (!directory.empty()) std::filesystem::current_path(directory, error);

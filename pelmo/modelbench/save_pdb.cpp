@@ -267,22 +267,43 @@ bool save_body_file(Bench& bench, int b, const std::string& output) {
   return write_body(bench, b, output, HeaderKind::align);
 }
 
+namespace {
+
+// Tells the user in a box which files the save wrote (nothing when it wrote none).
+void show_saved_files(Bench& bench, const std::vector<std::string>& saved) {
+  if (saved.empty()) return;
+  std::error_code error;
+  const fs::path folder = fs::current_path(error);
+  std::string text;
+  for (const std::string& name : saved) {
+    if (!text.empty()) text += "\n";
+    text += saved_pdb_prefix + (folder / name).string();
+  }
+  bench_box(bench, text);
+}
+
+}  // namespace
+
 void menusavepdb(Bench& bench) {
   Scene& scene = bench.scene;
   const bool symmetry = scene.matemode == symmetry_mates;
+  std::vector<std::string> saved;
   auto save = [&](int b, HeaderKind kind) {
     const std::string output = save_file_name(b, scene.bodyfile[b]);
-    if (symmetry && b == scene.nsymbase + 1) return write_mates(bench, b, output);
-    return write_body(bench, b, output, kind);
+    const bool whole = symmetry && b == scene.nsymbase + 1 ? write_mates(bench, b, output)
+                                                            : write_body(bench, b, output, kind);
+    if (whole) saved.push_back(output);
+    return whole;
   };
   if (scene.iactive == scene.whole_scene()) {
     for (int b = 1; b <= scene.nbody; ++b) {
-      if (!save(b, HeaderKind::scene)) return;
-      if (symmetry && b == scene.nsymbase + 1) return;
+      if (!save(b, HeaderKind::scene)) break;
+      if (symmetry && b == scene.nsymbase + 1) break;
     }
   } else if (scene.iactive >= 1 && scene.iactive <= scene.nbody) {
     save(scene.iactive, HeaderKind::single);
   }
+  show_saved_files(bench, saved);
 }
 
 namespace {

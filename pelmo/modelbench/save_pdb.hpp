@@ -15,6 +15,8 @@ namespace pelmo::modelbench {
 inline constexpr const char* read_coordinates_problem = " Problems on read coordinates";
 inline constexpr const char* read_input_problem = " Problems on read Input File";
 inline constexpr const char* open_output_problem = " Problems on open Output File";
+// Put before the path of each file Save pdb wrote, in the box that names them.
+inline constexpr const char* saved_pdb_prefix = "Saved to file ";
 // Align pdb's answer file, its program's word and its output.
 inline constexpr const char* align_answer_file = "fitrefine.cmd";
 inline constexpr const char* align_program = "fitrefine";

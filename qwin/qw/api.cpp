@@ -2,12 +2,16 @@
 // thread. Widgets are made and changed on the GUI thread only; drawing goes straight into the
 // unit's image under its lock, and the widget repaints on the next tick.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,36 @@ constexpr int cell_height = 16;
 constexpr std::size_t most_text_lines = 5000;
 
 std::string point_text(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// The frame's place (its top left corner and its inner size with the menu bar) moved and cut
+// so that the frame with its window manager's decoration, as far as it is known, lies inside
+// the screen's available area.
+QRect fitted_frame_place(const QMainWindow& frame, QRect place) {
+  const QScreen* screen = frame.screen() ? frame.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return place;
+  const QRect available = screen->availableGeometry();
+  const QRect outer = frame.frameGeometry(), inner = frame.geometry();
+  const int decoration_width = std::max(outer.width() - inner.width(), 0);
+  const int decoration_height = std::max(outer.height() - inner.height(), 0);
+  place.setWidth(std::max(1, std::min(place.width(), available.width() - decoration_width)));
+  place.setHeight(std::max(1, std::min(place.height(), available.height() - decoration_height)));
+  const int right = available.left() + available.width() - place.width() - decoration_width;
+  const int bottom = available.top() + available.height() - place.height() - decoration_height;
+  place.moveTo(std::clamp(place.left(), available.left(), std::max(available.left(), right)),
+               std::clamp(place.top(), available.top(), std::max(available.top(), bottom)));
+  return place;
+}
+
+// The windows opened after the one a program makes active stay in front of it: a window the
+// program opened at the user's asking (a plot, a help text) is not hidden when the program
+// goes back to an earlier window for its keys or its drawing.
+void raise_later_windows(QMdiArea& area, QMdiSubWindow* active) {
+  bool later = false;
+  for (QMdiSubWindow* window : area.subWindowList(QMdiArea::CreationOrder)) {
+    if (later && window->isVisible()) window->raise();
+    later = later || window == active;
+  }
+}
 
 std::string rect_text(const Rect& r) {
   return point_text(r.left, r.top) + " " + point_text(r.right, r.bottom);
@@ -131,10 +165,17 @@ void set_frame_geometry(int left, int top, int width, int height) {
   Session& s = session();
   s.gui_call([&] {
     s.frame->show();
-    s.frame_inner = {width, height};
-    s.area->setMinimumSize(width, height);
-    s.frame->move(left, top);
-    s.frame->resize(width, height + s.frame->menuBar()->sizeHint().height());
+    const int bar = s.frame->menuBar()->sizeHint().height();
+    // A screen the session was given (not the platform's) has no area to fit.
+    const QRect asked(left, top, width, height + bar);
+    const QRect place = s.screen_given() ? asked : fitted_frame_place(*s.frame, asked);
+    s.frame_inner = {place.width(), place.height() - bar};
+    s.area->setMinimumSize(s.frame_inner.width, s.frame_inner.height);
+    // The frame's own minimum follows the area's at once: a frame made smaller than an earlier
+    // one is not held at the earlier size.
+    if (QLayout* layout = s.frame->layout()) layout->activate();
+    s.frame->move(place.topLeft());
+    s.frame->resize(place.size());
   });
   s.trace("frame " + point_text(left, top) + " " + std::to_string(width) + "x" +
           std::to_string(height));
@@ -512,6 +553,7 @@ void activate_window(int unit_number) {
   const auto activate = [&s, unit] {
     if (unit->window) {
       s.area->setActiveSubWindow(unit->window);
+      raise_later_windows(*s.area, unit->window);
       if (unit->view) unit->view->setFocus();
     }
   };

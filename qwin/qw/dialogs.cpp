@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -93,6 +94,27 @@ void trace_states(const DialogInstance& d) {
   Session& s = session();
   if (!s.tracing()) return;
   for (const ControlState& c : d.controls) s.trace(control_state_text(d.spec.number, c));
+}
+
+// Whether an edit box shows its whole text: the text within the box less its frame and the
+// line edit's own margin of two pixels at each side.
+bool edit_shows_whole(const QLineEdit& edit) {
+  const int frame = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit);
+  const QMargins margins = edit.textMargins();
+  const int room = edit.width() - 2 * frame - 4 - margins.left() - margins.right();
+  return edit.fontMetrics().horizontalAdvance(edit.text()) <= room;
+}
+
+// An "edit-cut" line for every edit box of a shown dialog that cannot show its whole text.
+void trace_cut_edits(const DialogInstance& d) {
+  Session& s = session();
+  if (!s.tracing()) return;
+  for (const ControlState& c : d.controls) {
+    const auto* edit = qobject_cast<const QLineEdit*>(c.widget.data());
+    if (edit && !edit_shows_whole(*edit))
+      s.trace("edit-cut " + std::to_string(d.spec.number) + " " + std::to_string(c.spec.id) + " " +
+              trace_quoted(c.text));
+  }
 }
 
 // The place the widget stands at (the record's while it is not shown).
@@ -321,6 +343,7 @@ void build_and_show(const std::shared_ptr<DialogInstance>& d, DialogOwner owner)
   s.trace("dialog-open " + std::to_string(d->spec.number) + " " + trace_quoted(d->spec.caption) +
           (d->modal ? " modal " : " modeless ") + place_text(current_place(*d)));
   trace_states(*d);
+  trace_cut_edits(*d);
 }
 
 void show(int number, DialogOwner owner, bool modal, Wait* wait) {

@@ -117,14 +117,10 @@ class WindowBuildRun : public ::testing::Test {
   static std::string program_path(const std::string& program) {
     return std::string(PELMO_PROGRAM_DIR) + "/" + program;
   }
-  // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
-  // `display`, so that tests started at once do not take the same one) whose script takes a
-  // screenshot ("@shot" in the script) into screenshots/<shot> of the test's own folder, so
-  // that a run writes nowhere else; checks that the run ends normally with the picture saved.
-  // The program gets the arguments after its name.
-  void take_screenshot(const std::string& program, int display, const std::string& shot,
-                       const std::string& script_text, const std::string& input,
-                       const std::vector<std::string>& arguments = {}) {
+  // The script of a run on an X server, its "@shot" replaced by the path of screenshots/<shot>
+  // in the test's own folder (no picture of that name left there), with the platform of X
+  // and the X server's own screen; returns that path.
+  std::filesystem::path script_for_x_server(const std::string& shot, const std::string& script_text) {
     namespace fs = std::filesystem;
     const fs::path shots = dir_ / "screenshots";
     fs::create_directories(shots);
@@ -136,6 +132,18 @@ class WindowBuildRun : public ::testing::Test {
     script(text);
     environment_->set("QT_QPA_PLATFORM", "xcb");
     environment_->unset("PELMO_WINDOW_SCREEN");
+    return path;
+  }
+  // A run on an X server of xvfb-run with a screen of 1280 by 1024 (display numbers from
+  // `display`, so that tests started at once do not take the same one) whose script takes a
+  // screenshot ("@shot" in the script) into screenshots/<shot> of the test's own folder, so
+  // that a run writes nowhere else; checks that the run ends normally with the picture saved.
+  // The program gets the arguments after its name.
+  void take_screenshot(const std::string& program, int display, const std::string& shot,
+                       const std::string& script_text, const std::string& input,
+                       const std::vector<std::string>& arguments = {}) {
+    namespace fs = std::filesystem;
+    const fs::path path = script_for_x_server(shot, script_text);
     std::vector<std::string> words = {"-a", "-n", std::to_string(display), "-s",
                                       "-screen 0 1280x1024x24", program_path(program)};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -147,6 +155,50 @@ class WindowBuildRun : public ::testing::Test {
     EXPECT_FALSE(fs::exists(fs::path(PELMO_BINARY_DIR) / "screenshots" / shot)) << shot;
     // The picture is of the X server's whole screen.
     expect_screen_picture(path.string(), 0);
+  }
+  // Whether runs under a window manager can be made: xvfb-run and openbox are installed.
+  static bool window_manager_available() {
+    namespace fs = std::filesystem;
+    return fs::exists("/usr/bin/xvfb-run") && fs::exists("/usr/bin/openbox");
+  }
+  // A run on an X server of xvfb-run with a screen of 1600 by 1000 pixels and the openbox
+  // window manager (started before the program, stopped after it), its display numbers from
+  // `display`; the script's "@shot" becomes the path of screenshots/<shot> in the test's own
+  // folder, which the run is checked to have saved. The program gets the arguments after its
+  // name. Returns the picture's path.
+  std::string run_under_window_manager(const std::string& program, int display, const std::string& shot,
+                                       const std::string& script_text,
+                                       const std::vector<std::string>& arguments = {}) {
+    const std::string path = script_for_x_server(shot, script_text).string();
+    // The manager is waited for while it has not yet named itself on the root window (at most
+    // five seconds; one second without xprop to ask), so that it decorates the program's frame
+    // from its first showing.
+    const std::string wrapper =
+        "openbox --sm-disable >/dev/null 2>&1 & manager=$!; "
+        "if command -v xprop >/dev/null 2>&1; then tries=0; "
+        "while [ $tries -lt 50 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; "
+        "do sleep 0.1; tries=$((tries + 1)); done; else sleep 1; fi; "
+        "\"$@\"; status=$?; kill $manager; wait $manager 2>/dev/null; exit $status";
+    std::vector<std::string> words = {"-a", "-n", std::to_string(display), "-s", "-screen 0 1600x1000x24",
+                                      "/bin/sh", "-c", wrapper, "sh", program_path(program)};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const ProcessRun run = run_process("/usr/bin/xvfb-run", words, {""});
+    EXPECT_EQ(run.exit_status, 0) << run.errors << trace();
+    EXPECT_EQ(trace_lines(trace(), "snapshot screen \"" + path + "\" saved").size(), 1u) << trace();
+    return path;
+  }
+  // Whether a picture of a run under the window manager shows the screen's bottom rows bare
+  // (the colour of its top left corner, where no frame stands): the frame with its
+  // decoration ends inside the screen.
+  static void expect_frame_inside_the_screen(const std::string& picture) {
+    const auto corner = picture_colours_in(picture, 0, 0, 8, 8);
+    const auto bottom = picture_colours_in(picture, 0, 994, 1600, 1000);
+    ASSERT_TRUE(corner && bottom) << picture;
+    ASSERT_FALSE(corner->empty());
+    for (const std::string& colour : *corner) ASSERT_EQ(colour, corner->front()) << picture;
+    std::size_t bare = 0;
+    for (const std::string& colour : *bottom) bare += colour == corner->front();
+    EXPECT_EQ(bare, bottom->size()) << picture;
   }
   // A run with the dialogue in the command window, no script and standard input closed ends
   // within the seconds given (timeout(1) stops it after them) with status 1 and one line that

@@ -24,7 +24,7 @@ namespace {
 // errno of a failed start (error_text set).
 int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
                    std::string& error_text, const std::string* input_file = nullptr,
-                   const std::string* folder = nullptr) {
+                   const std::string* folder = nullptr, std::string* output = nullptr) {
   std::vector<char*> pointers;
   for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
   pointers.push_back(nullptr);
@@ -43,6 +43,17 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
     }
     posix_spawn_file_actions_adddup2(&actions, input, 0);
   }
+  int ends[2] = {-1, -1};
+  if (output != nullptr) {
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      const int error = errno;
+      posix_spawn_file_actions_destroy(&actions);
+      if (input >= 0) close(input);
+      error_text = std::string("Cannot make a pipe for ") + argv[0] + ": " + std::strerror(error);
+      return error;
+    }
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  }
   if (folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
   pid_t pid = 0;
   const int start =
@@ -50,6 +61,16 @@ int spawn_and_wait(const std::vector<std::string>& argv, bool search_path,
                   : posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (input >= 0) close(input);
+  if (output != nullptr) {
+    // The program's standard output is read to its end while it runs, then it is waited for.
+    close(ends[1]);
+    char buffer[4096];
+    for (ssize_t n = 0; start == 0 && (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0) output->append(buffer, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    close(ends[0]);
+  }
   if (start != 0) {
     error_text = "Cannot start " + argv[0] + ": " + std::strerror(start);
     return start;
@@ -92,6 +113,12 @@ int run_program_directly(const std::vector<std::string>& argv, std::string& erro
 int run_program_with_input(const std::vector<std::string>& argv, const std::string& input_file,
                            std::string& error_text) {
   return spawn_and_wait(argv, true, error_text, &input_file);
+}
+
+int run_program_with_output(const std::vector<std::string>& argv, const std::string& input_file,
+                            std::string& output, std::string& error_text) {
+  return spawn_and_wait(argv, true, error_text, input_file.empty() ? nullptr : &input_file, nullptr,
+                        &output);
 }
 
 int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,

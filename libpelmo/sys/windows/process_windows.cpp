@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "sys/shell.hpp"
 
@@ -74,6 +75,32 @@ int run_program_with_input(const std::vector<std::string>& argv, const std::stri
   const int status = run_program_directly(argv, error_text);
   _dup2(saved, 0);
   _close(saved);
+  return status;
+}
+
+int run_program_with_output(const std::vector<std::string>& argv, const std::string& input_file,
+                            std::string& output, std::string& error_text) {
+  // The child inherits standard output pointing at a pipe, which a thread reads to its end
+  // while the program runs.
+  int ends[2];
+  if (_pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0) {
+    const int error = errno;
+    error_text = "Cannot make a pipe for " + argv[0] + ": " + std::strerror(error);
+    return error;
+  }
+  const int saved = _dup(1);
+  _dup2(ends[1], 1);
+  _close(ends[1]);
+  std::thread reader([&output, from = ends[0]] {
+    char buffer[4096];
+    for (int n = 0; (n = _read(from, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+  });
+  const int status = input_file.empty() ? run_program_directly(argv, error_text)
+                                        : run_program_with_input(argv, input_file, error_text);
+  _dup2(saved, 1);  // the pipe's last writer of this process goes: the reader meets its end
+  _close(saved);
+  reader.join();
+  _close(ends[0]);
   return status;
 }
 

@@ -124,6 +124,32 @@ TEST(Shell, ProgramReadsItsInputFromANamedFile) {
   EXPECT_EQ(messages, " S_RUNQQ --E- Command line is longer than 1024 characters!\n");
 }
 
+// A program of the suite's standard output read back whole instead of reaching the caller's:
+// more than a pipe holds at once, with its exit status, with its input from a file; nothing
+// for a program found nowhere.
+TEST(Shell, SuiteProgramOutputReadBack) {
+  std::string output, reason;
+  int status = start_suite_program({"sh", "-c", "printf 'a b\\n'; head -c 200000 /dev/zero | tr '\\0' x; exit 3"},
+                                   "shell_test", "", reason, &output);
+  EXPECT_EQ(reason, "");
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(output, "a b\n" + std::string(200000, 'x'));
+  {
+    std::ofstream answers("answers out.txt");
+    answers << "first answer\nsecond\n";
+  }
+  output = "earlier";
+  status = start_suite_program({"cat"}, "shell_test", "answers out.txt", reason, &output);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output, "earlierfirst answer\nsecond\n") << "the output is appended to what the text held";
+  std::filesystem::remove("answers out.txt");
+  output.clear();
+  status = start_suite_program({"pelmo-no-such-program"}, "shell_test", "", reason, &output);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(reason.rfind("Cannot start pelmo-no-such-program: found neither ", 0), 0u) << reason;
+  EXPECT_EQ(output, "");
+}
+
 TEST(Shell, ArgumentWords) {
   struct Case {
     const char* text;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -222,7 +223,7 @@ TEST_F(DeskProgramRun, DataProcessingSession) {
   for (auto line = lines.begin() + at("step move-dialog \"101\" 40 60"); line != lines.end(); ++line)
     if (line->rfind("dialog-open 101 ", 0) == 0) reopened.push_back(*line);
   EXPECT_EQ(reopened, std::vector<std::string>(
-                          4, "dialog-open 101 \"Data processing\" modeless at 40,60 size 505x521"));
+                          4, "dialog-open 101 \"Data processing\" modeless at 40,60 size 559x521"));
   EXPECT_EQ(count_lines(lines, "box "), 0u) << text;
   // The plotter got the two curves and the series rows 3 and 4 in files that were there while
   // it ran (Full range: 395 and 430 points under the title) and are gone; the foreign file stays.
@@ -305,6 +306,64 @@ TEST_F(DeskProgramRun, SavedNegativeIntensitiesReadBackWhole) {
       "sys.exit(0 if err <= 5e-5 else 'error %g' % err)\n";
   const ProcessRun check = run_process("/usr/bin/python3", {"-c", script_text});
   EXPECT_EQ(check.exit_status, 0) << check.errors;
+}
+
+// Values typed into rows stay when another step rebuilds the dialog before an operation (a
+// third row loaded, the Range dialog opened and cancelled): Subtract then divides row 1 less
+// half of row 2 by the typed concentration 3, so the result is the lysozyme curve over 6.
+// The third row's file gives it the concentration 1.1e-4, which its box shows whole.
+TEST_F(DeskProgramRun, TypedValuesStayUntilTheOperation) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  const fs::path lysozyme = data / "lysozyme.dat";
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", lysozyme);
+  const RowCurve lys = load_row_curve(lysozyme.string());
+  {
+    std::ofstream out(data / "dilute.dat");
+    out << "dilute lysozyme\n c= 1.1e-4 mg/ml\n" << std::setprecision(10);
+    for (int j = 0; j < lys.count; ++j)
+      out << lys.s[static_cast<std::size_t>(j)] << " " << lys.intensity[static_cast<std::size_t>(j)] << " "
+          << lys.sigma[static_cast<std::size_t>(j)] << "\n";
+  }
+  const struct {
+    const char* what;
+    std::string steps;
+    std::string third_conc;  // the text row 3's Conc box shows, when the row is loaded
+  } cases[] = {
+      {"a third row loaded", "click \"3009\"\nfile -> \"" + (data / "dilute.dat").string() +
+                                 "\"\ncheck \"3007\" off\n", "control 101 3005 edit \"1.100e-4\""},
+      {"Range opened and cancelled", "click \"11024\"\nclick \"13019\"\n", ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(data / "Subtr00.dat");
+    script("menu \"Tools\"\n"
+           "click \"1009\"\nfile -> \"" + lysozyme.string() + "\"\n"
+           "click \"2009\"\nfile -> \"" + lysozyme.string() + "\"\n"
+           "set \"1005\" \"3.0\"\nset \"2006\" \"0.5\"\n" + c.steps +
+           "click \"1021\"\n"
+           "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+    const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+    const std::string text = trace();
+    ASSERT_EQ(run.exit_status, 0) << c.what << run.errors << text;
+    EXPECT_EQ(count_lines(pelmo::testing::text_lines(text), "box "), 0u) << c.what << text;
+    std::ifstream in(data / "Subtr00.dat");
+    ASSERT_TRUE(in) << c.what;
+    std::vector<double> intensities;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      double s = 0, i = 0, e = 0;
+      std::string rest;
+      if (fields >> s >> i >> e && !(fields >> rest)) intensities.push_back(i);
+    }
+    ASSERT_EQ(intensities.size(), static_cast<std::size_t>(lys.count)) << c.what;
+    for (std::size_t k = 0; k < intensities.size(); k += 40)
+      EXPECT_NEAR(intensities[k], lys.intensity[k] / 6.0, 1e-6 * std::abs(lys.intensity[k])) << c.what << " " << k;
+    EXPECT_EQ(text.find("edit-cut 101 "), std::string::npos) << c.what << text;
+    if (!c.third_conc.empty()) {
+      EXPECT_FALSE(trace_lines(text, c.third_conc).empty()) << text;
+    }
+  }
+  EXPECT_EQ(trace().find("edit-cut 101 "), std::string::npos);
 }
 
 // Lysozyme points 1–260 in row 1 and 170–430 of lysozyme times 2.5 in row 2, in a data
@@ -571,6 +630,15 @@ TEST_F(DeskProgramRun, GuinierAndPorodScreenshots) {
                   "move-dialog \"101\" 770 40\nsnapshot screen @shot\n"
                   "click \"11011\"\nmenu \"File\" \"Exit\"\n",
                   "");
+}
+
+// Under a window manager the desk's frame with its decoration fits the screen: the bottom
+// rows of a 1600 by 1000 screen stay bare.
+TEST_F(DeskProgramRun, FrameInsideTheScreenUnderAWindowManager) {
+  if (!window_manager_available()) GTEST_SKIP() << "no xvfb-run or openbox";
+  const std::string shot = run_under_window_manager(
+      "curvedesk", 277, "curvedesk-frame.png", "snapshot screen @shot\nmenu \"File\" \"Exit\"\n");
+  expect_frame_inside_the_screen(shot);
 }
 
 // The desk on an X server: its command window, graphics window and a help section.

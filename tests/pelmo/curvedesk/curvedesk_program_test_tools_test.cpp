@@ -204,6 +204,31 @@ TEST_F(ToolDialogRun, AToolFileThatCannotBeWrittenStartsNothing) {
   for (const fs::path& folder : blocked) EXPECT_TRUE(fs::is_directory(folder)) << folder;
 }
 
+// What a desktop user is told: Apply with a required file box blank names the box and starts
+// nothing; Save_data names each file it wrote, and Factorview's answer stands in the desk's
+// command window.
+TEST_F(ToolDialogRun, MessagesInTheDesksWindows) {
+  fs::copy_file(fs::path(PELMO_DRIVER_DIR) / "desk_fake_driver", desk / "factorview");
+  script("menu \"Fracfit\"\nclick \"14109\"\nbox -> ok\nclick \"14111\"\n"
+         "menu \"Bodymix\"\nclick \"14118\"\nbox -> ok\nclick \"14120\"\n"
+         "menu \"Tools\"\nclick \"1009\"\n" + chosen(data / "conalbumin.dat") + "click \"11011\"\n"
+         "menu \"Save_data\"\nmenu \"Factorview\"\n"
+         "menu \"File\" \"Exit\"\n");
+  const std::string text = run_desk_in_data();
+  EXPECT_EQ(trace_lines(text, "box \"").size(), 2u) << text;
+  EXPECT_EQ(trace_lines(text, "box \"CURVEDESK\" \"The box \\\"FormFactor data\\\" is empty: name a file in "
+                              "it and Apply again\" [ok cancel]").size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "box \"CURVEDESK\" \"The box \\\"Command file\\\" is empty: name a file in "
+                              "it and Apply again\" [ok cancel]").size(), 1u) << text;
+  for (const char* program : {"fracfitqw", "bodymixqw"}) {
+    EXPECT_FALSE(fs::exists((desk / program).string() + ".record")) << program;
+    EXPECT_EQ(text.find("start " + (desk / program).string()), std::string::npos) << program;
+  }
+  ASSERT_TRUE(fs::exists(data / "dksave1.dat"));
+  EXPECT_NE(text.find("| Curve saved to file " + (data / "dksave1.dat").string() + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("| answer of factorview\n"), std::string::npos) << text;
+}
+
 TEST_F(ToolDialogRun, BodymixFitsAMeasuredCurveFromTheDialog) {
   // The real bodymix under its window build's name, the suite's own quarn.cmd beside the
   // answer file, and the user's command file of one ellipsoid phase up to the marker line.

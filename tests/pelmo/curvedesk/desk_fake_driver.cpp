@@ -2,7 +2,8 @@
 // argument words, its working directory, what its standard input is (the file it reads and
 // the bytes it holds) and, for each argument that names a file, its line count while it runs;
 // and, for each path of PELMO_FAKE_WATCH (separated by ":"), whether it is there and its line
-// count; then ends with status 3, which the desk does not look at.
+// count; writes one answer line naming itself to its standard output; then ends with status
+// 3, which the desk does not look at.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,5 +46,6 @@ int main(int argc, char** argv) {
       record << "present " << path << " lines " << lines << "\n";
     }
   }
+  std::cout << "answer of " << std::filesystem::path(argv[0]).filename().string() << std::endl;
   return 3;
 }

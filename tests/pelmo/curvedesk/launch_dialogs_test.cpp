@@ -85,6 +85,7 @@ TEST_F(LaunchRun, FracfitDefaultsWriteAndStart) {
 TEST_F(LaunchRun, FracfitWeightTable) {
   write_three_columns("three.dat");
   answer_file = (suite / "vofr.cmd").string();
+  state.fracfit.form_factor_data = "ff.dat";
   state.fracfit.experimental_data = "three.dat";
   state.fracfit.default_values = false;
   open_tool_dialog(state, windows, fracfit_behaviour());
@@ -97,11 +98,12 @@ TEST_F(LaunchRun, FracfitWeightTable) {
   EXPECT_EQ(box(fracfit_count_box), "   3 ");
   windows.click(fracfit_apply_button);
   const std::string spun = " 0.15000E+03\n 0.15000E+03\n 0.15000E+03\n";
-  EXPECT_NE(answers_seen[0].find(padded(" ") + "\n" + spun + padded("three.dat")), std::string::npos)
+  EXPECT_NE(answers_seen[0].find(padded("ff.dat") + "\n" + spun + padded("three.dat")), std::string::npos)
       << answers_seen[0];
   // A fresh run: the count typed as 3 is read before the weight, which goes to entry 3.
   DeskState fresh;
   fresh.runner = state.runner;
+  fresh.fracfit.form_factor_data = "ff.dat";
   fresh.fracfit.experimental_data = "three.dat";
   fresh.fracfit.default_values = false;
   open_tool_dialog(fresh, windows, fracfit_behaviour());
@@ -129,6 +131,7 @@ TEST_F(LaunchRun, FracfitRefusesWhatItCannotRange) {
     std::string_view file;
     int nbeg, units;
   } cases[] = {{"missing.dat", 1, 1}, {"three.dat", 21, 1}, {"three.dat", 1, 5}, {"three.dat", 0, 1}};
+  state.fracfit.form_factor_data = "ff.dat";
   for (const auto& c : cases) {
     state.fracfit.experimental_data = c.file;
     state.fracfit.nbeg = c.nbeg;
@@ -199,7 +202,7 @@ TEST_F(LaunchRun, BodymixAnswerFileWithAndWithoutTheMarker) {
   windows.click(bodymix_apply_button);
   EXPECT_EQ(answers_seen[1], padded("!! Input data type") + "\n" + std::string(300, 'x') +
                                  "\n2\nlyz.dat\n3\n  0.50000000000000000     \n");
-  // A missing command file is not created; a blank name gives the four lines alone.
+  // A missing command file is not created and gives the four lines alone.
   windows.type(bodymix_command_box, "absent.cmd");
   windows.click(bodymix_apply_button);
   EXPECT_FALSE(fs::exists("absent.cmd"));
@@ -209,6 +212,12 @@ TEST_F(LaunchRun, BodymixAnswerFileWithAndWithoutTheMarker) {
   EXPECT_EQ(box(bodymix_command_box), "");
   EXPECT_EQ(box(bodymix_units_box), "3");
   EXPECT_EQ(state.bodymix.fraction, 0.5);
+  // Apply with the command file blank is refused with a box that names the box; nothing is
+  // started.
+  windows.click(bodymix_apply_button);
+  EXPECT_EQ(answers_seen.size(), 3u);
+  EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"The box \"Command file\" is empty: name a file in it and "
+                          "Apply again\""));
 }
 
 TEST_F(LaunchRun, BodyfitWords) {
@@ -245,6 +254,7 @@ TEST_F(LaunchRun, MissingProgramReportedInOneLine) {
     answers_seen.push_back(fs::exists(answer_file) ? file_contents(answer_file) : "<missing>");
     return "Cannot start " + argv[0] + ": No such file or directory";
   };
+  state.bodymix.command_file = "absent.cmd";
   state.bodymix.experimental_data = "lyz.dat";
   open_tool_dialog(state, windows, bodymix_behaviour());
   windows.click(bodymix_apply_button);

@@ -44,7 +44,7 @@ TEST_F(BenchPanelsRun, EveryPanelSaveAndAlign) {
          "menu \"A&ctive body\"\nset \"p112_1029\" \"1;2\"\nclick \"p112_1030\"\nclick \"p112_1031\"\n"
          "click \"p112_1032\"\nmenu \"Modelling\" \"Heterodimer\"\nset \"p101_1002\" \"0.5\"\n"
          "click \"p101_1014\"\nfile -> " + (dir() / "lyz.dat").string() + "\n"
-         "click \"p101_1015\"\nclick \"p101_1007\"\nmenu \"Commands\" \"Save pdb\"\n"
+         "click \"p101_1015\"\nclick \"p101_1007\"\nmenu \"Commands\" \"Save pdb\"\nbox -> ok\n"
          "menu \"Commands\" \"Align pdb\"\nkey 255\n");
   const ProcessRun run = run_bench({"lysozyme.pdb", "fragment.pdb"});
   const std::string text = trace();
@@ -77,7 +77,12 @@ TEST_F(BenchPanelsRun, EveryPanelSaveAndAlign) {
   EXPECT_EQ(file_lines(dir() / "fitrefine.cmd"),
             (std::vector<std::string>{"phsave1.pdb", "1", "phsave2.pdb", "aligned.pdb"}));
   EXPECT_EQ(file_lines(dir() / "aligned.pdb"), file_lines(dir() / "phsave1.pdb"));
-  EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
+  // Save pdb (body 2 active) named in its box the file it wrote.
+  EXPECT_EQ(trace_lines(text, "box \"").size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "box \" MODELBENCH \" \"Saved to file " + (dir() / "phsave2.pdb").string() +
+                                  "\" [ok]").size(),
+            1u)
+      << text;
 }
 
 // The atoms' coordinates of a PDB file (columns 31 to 54 of its ATOM records), in order.
@@ -110,7 +115,7 @@ TEST_F(BenchPanelsRun, ResetAfterAMovedCentreReturnsTheBodyToItsLoadedPlace) {
   ASSERT_GT(loaded.size(), 100u);
   for (const Case& c : cases) {
     fs::remove(dir() / "phsave1.pdb");
-    script(std::string(c.moves) + "menu \"Re&set\"\nmenu \"Commands\" \"Save pdb\"\nkey 255\n");
+    script(std::string(c.moves) + "menu \"Re&set\"\nmenu \"Commands\" \"Save pdb\"\nbox -> ok\nkey 255\n");
     const ProcessRun run = run_bench({"lysozyme.pdb", "fragment.pdb"});
     ASSERT_EQ(run.exit_status, 0) << run.errors << trace();
     const auto saved = atom_coordinates(dir() / "phsave1.pdb");
@@ -132,7 +137,7 @@ TEST_F(BenchPanelsRun, StepsAndShiftsBeyondSinglePrecisionAreRefused) {
          "box -> ok\nclick \"p102_1014\"\nkey Up\n"
          "menu \"Commands\" \"Transformations\"\nset \"p103_1013\" \"1\"\nset \"p103_1000\" \"3e38\"\n"
          "click \"p103_1007\"\nclick \"p103_1007\"\nbox -> ok\nclick \"p103_1015\"\n"
-         "menu \"Commands\" \"Save pdb\"\nkey 255\n");
+         "menu \"Commands\" \"Save pdb\"\nbox -> ok\nkey 255\n");
   const ProcessRun run = run_bench({"lysozyme.pdb", "fragment.pdb"});
   const std::string text = trace();
   ASSERT_EQ(run.exit_status, 0) << run.errors << text;

@@ -4,6 +4,7 @@
 // server, the curve-fit window beside the refined heterodimer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
@@ -158,6 +159,53 @@ TEST_F(TwoBodyProgramRun, RefinedHeterodimerScreenshotOnAnXServer) {
                   "click \"p101_1007\"\nkey 255\n", "",
                   {"lyz.pdb", "lyz.pdb"});
   fs::current_path(here);
+}
+
+// The size and the place (in cells of 8 by 16 pixels) of a graphics window the trace shows
+// opened under its title.
+struct OpenedWindow {
+  int width = 0, height = 0, left = 0, top = 0;
+};
+OpenedWindow opened_window(const std::string& text, const std::string& title) {
+  OpenedWindow w;
+  const std::vector<std::string> lines = trace_lines(text, "open-graphics ");
+  for (const std::string& line : lines)
+    if (line.find("\"" + title + "\"") != std::string::npos)
+      std::sscanf(line.substr(line.rfind('"') + 1).c_str(), " %dx%d at %d,%d", &w.width, &w.height, &w.left, &w.top);
+  return w;
+}
+
+// Under a window manager the curve-fit window that Compute opens stands in front of the
+// three-dimensional window it overlaps (where the two overlap the plot's white paper shows,
+// not the black scene), and the bench's frame with its decoration fits
+// the screen.
+TEST_F(TwoBodyProgramRun, CurveFitInFrontOfTheSceneUnderAWindowManager) {
+  if (!window_manager_available()) GTEST_SKIP() << "no xvfb-run or openbox";
+  write_files();
+  const fs::path here = fs::current_path();
+  fs::current_path(dir());
+  const std::string shot = run_under_window_manager(
+      "modelbench", 273, "modelbench-curvefit-in-front.png",
+      heterodimer_steps() + "move-dialog \"101\" 1250 700\nsnapshot screen @shot\nclick \"p101_1007\"\nkey 255\n",
+      {"lyz.pdb", "lyz.pdb"});
+  fs::current_path(here);
+  const std::string text = trace();
+  const OpenedWindow scene = opened_window(text, " - GRAPH - ");
+  const OpenedWindow fit = opened_window(text, " CurveFit ");
+  ASSERT_GT(scene.width, 0) << text;
+  ASSERT_GT(fit.width, 0) << text;
+  // Where the frame's inside begins on the screen: the frame asked at 25,25, the manager's
+  // border and title, the menu bar (a few pixels either way are inside the margins below).
+  const int area_left = 26, area_top = 64, title = 20, margin = 30;
+  const int left = area_left + fit.left * 8 + margin, top = area_top + fit.top * 16 + title + margin;
+  const int right = area_left + scene.width - margin, bottom = area_top + title + scene.height - margin;
+  ASSERT_LT(left, right) << text;
+  ASSERT_LT(top, bottom) << text;
+  const auto overlap = pelmo::testing::picture_colours_in(shot, left, top, right, bottom);
+  ASSERT_TRUE(overlap);
+  // The plot's white paper shows there, which the black scene has nowhere.
+  EXPECT_NE(std::find(overlap->begin(), overlap->end(), "#FFFFFF"), overlap->end()) << shot;
+  expect_frame_inside_the_screen(shot);
 }
 
 }  // namespace
