@@ -401,10 +401,11 @@ TEST(Evaluation, ChoiceAndUncertaintyOfTheTable) {
   EXPECT_EQ(view.label_quality, "Quality: 0%");
   EXPECT_EQ(view.label_points, "Points 1 to 31 (31)");
   // Equal scores: the earlier row is chosen. Both score 0, so the other row's weight 1/0²
-  // would be infinite: it alone gives σRg = (33 - 29)² + msr, not a number out of ∞/∞.
+  // would be infinite: it alone gives the spread (33 - 29)², added in quadrature to the fit's
+  // own deviation (small at msr 1e-6): σRg = √(16 + σfit²) ≈ 4, a length like Rg.
   view = evaluate_table(row(3, 20, 29.0, 0, 1), row(5, 22, 33.0, 0, 1));
   EXPECT_EQ(view.label_points, "Points 4 to 21 (18)");
-  EXPECT_EQ(view.label3, "29 ±16 (55%)");
+  EXPECT_EQ(view.label3, "29 ±4 (14%)");
 }
 
 }  // namespace
