@@ -7,6 +7,8 @@
 #include <cmath>
 #include <random>
 #include <regex>
+#include <tuple>
+#include <utility>
 
 #include "curve_loading.hpp"
 #include "interval_evaluation.hpp"
@@ -267,6 +269,60 @@ TEST(Evaluation, ConalbuminIntervalRefittedByTheTest) {
   EXPECT_EQ(view.label_points.rfind("Points ", 0), 0u);
   EXPECT_EQ(view.label_quality.rfind("Quality: ", 0), 0u);
   EXPECT_EQ(view.series.at(best_fit_series).size(), 2u);
+}
+
+// Rg and its deviation from the log line "Rg=…, sigma=…" of the last evaluation.
+std::pair<double, double> logged_rg_and_sigma(const PanelView& view) {
+  for (auto line = view.log.rbegin(); line != view.log.rend(); ++line) {
+    std::smatch match;
+    if (std::regex_match(*line, match, std::regex(R"(LOG> Rg=(\S+), sigma=(\S+))")))
+      return {std::stod(match[1]), std::stod(match[2])};
+  }
+  ADD_FAILURE() << "no Rg in the log";
+  return {0, 0};
+}
+
+// The same measurement with s in 1/Å and in 1/nm (ten times the numbers) is one result: Rg and
+// its deviation ten times smaller in nm, their ratio and the quality the same, on the measured
+// conalbumin curve and on a noisy sphere.
+TEST(Evaluation, DeviationAndQualityDoNotDependOnTheUnitOfS) {
+  std::vector<std::string> conalbumin;
+  ASSERT_TRUE(read_file_lines(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat",
+                              conalbumin));
+  auto sphere = curve_of([](double s) {
+    const double x = s * 40.0;
+    const double f = 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+    return 1e4 * f * f;
+  }, 0.001, 0.1, 250);
+  std::mt19937 random(5);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  for (CurvePoint& p : sphere) {
+    p.sigma = 0.01 * p.intensity;
+    p.intensity *= 1.0 + 0.01 * normal(random);
+  }
+  const std::pair<const char*, ParsedLines> curves[] = {
+      {"conalbumin", parse_curve_lines(conalbumin)},
+      {"sphere", parse_curve_lines(lines_of(sphere, true))}};
+  for (const auto& [name, parsed] : curves) {
+    double rg[2], sigma[2], quality[2];
+    for (int unit = 0; unit < 2; ++unit) {
+      std::vector<CurvePoint> curve = parsed.points;
+      if (unit == 1)
+        for (CurvePoint& p : curve) p.s *= 10;
+      FakeLibrary library;
+      PanelState state;
+      PanelView view;
+      ASSERT_TRUE(loadcurve(lines_of(curve, true), "curve.dat", {}, library, state, view)) << name;
+      std::tie(rg[unit], sigma[unit]) = logged_rg_and_sigma(view);
+      quality[unit] = state.quality;
+    }
+    EXPECT_NEAR(rg[1] * 10, rg[0], 1e-6 * rg[0]) << name;
+    EXPECT_GT(sigma[0], 0) << name;
+    EXPECT_LT(sigma[0], rg[0]) << name;
+    EXPECT_NEAR(sigma[1] / rg[1], sigma[0] / rg[0], 0.01 * sigma[0] / rg[0]) << name;
+    EXPECT_GT(quality[0], 0) << name;
+    EXPECT_NEAR(quality[1], quality[0], 0.01 * quality[0]) << name;
+  }
 }
 
 TEST(Evaluation, TooFewPoints) {
