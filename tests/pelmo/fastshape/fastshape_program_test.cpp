@@ -9,10 +9,12 @@
 #include <iostream>
 #include <numbers>
 #include <sstream>
+#include <thread>
 
 #include "class_pdb_impl.hpp"
 #include "sasdata/curve_conditioning.hpp"
 #include "pdis_out_fixtures.hpp"
+#include "scoped_variable.hpp"  // for ScopedVariable
 #include "scratch_path.hpp"
 #include "shape_measure.hpp"
 #include "subprocess.hpp"
@@ -46,8 +48,9 @@ struct program_run {
   pelmo::testing::ProcessRun process;
 };
 
-program_run run_on(const pelmo::test::PdisOutFixture& fixture, const std::string& name,
-                   std::vector<std::string> options, const std::string& answers) {
+// The run's folder with the fixture's .out file, and the program's arguments for it.
+program_run prepare_run(const pelmo::test::PdisOutFixture& fixture, const std::string& name,
+                        std::vector<std::string>& options) {
   program_run r;
   r.dir = testing::scratch_path(name);
   fs::create_directories(r.dir);
@@ -56,6 +59,12 @@ program_run run_on(const pelmo::test::PdisOutFixture& fixture, const std::string
   r.prefix = (r.dir / name).string();
   options.insert(options.begin(), {"-q", "-p", r.prefix});
   options.push_back(out_file);
+  return r;
+}
+
+program_run run_on(const pelmo::test::PdisOutFixture& fixture, const std::string& name,
+                   std::vector<std::string> options, const std::string& answers) {
+  program_run r = prepare_run(fixture, name, options);
   r.process = pelmo::testing::run_process(program, options, {answers});
   return r;
 }
@@ -215,6 +224,44 @@ TEST(FastshapeProgram, SymmetricParticlesAndOneSeedOneResult) {
       fs::remove_all(again.dir);
     }
     fs::remove_all(r.dir);
+  }
+}
+
+// The number after the caption's " : " in a text, or -1 without the caption.
+long long caption_number(const std::string& text, const std::string& caption) {
+  const auto at = text.find(caption);
+  if (at == std::string::npos) return -1;
+  return std::stoll(text.substr(text.find(" : ", at) + 3));
+}
+
+// Runs started together, as a script or a cluster starts them, take the seed from the clock
+// (the default of the seed question) and must not share it: each pair of runs started at the
+// same moment draws two seeds, each logged and kept in its answer file.
+TEST(FastshapeProgram, RunsStartedTogetherTakeDifferentSeeds) {
+  pelmo::testing::ScopedVariable fixed_seed("PELMO_SEED");
+  fixed_seed.unset();
+  const auto fixture = pelmo::test::sphere_fixture(25.0, 40, 0.3);
+  // One temperature of a hundred trials; the seed question answered by its default.
+  const std::string answers = "3.5\n4\n1\n\ne\n\n1\n100\n10\n1\n0.85\n\n\n\n\n";
+  for (int pair = 0; pair < 3; ++pair) {
+    std::vector<std::string> options[2];
+    program_run runs[2] = {prepare_run(fixture, "first" + std::to_string(pair), options[0]),
+                           prepare_run(fixture, "second" + std::to_string(pair), options[1])};
+    {
+      std::jthread other([&] { runs[1].process = pelmo::testing::run_process(program, options[1], {answers}); });
+      runs[0].process = pelmo::testing::run_process(program, options[0], {answers});
+    }
+    long long seeds[2];
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(runs[k].process.exit_status, 0) << runs[k].process.output << runs[k].process.errors;
+      seeds[k] = caption_number(text_of(runs[k].prefix + ".log"), "Initial random seed");
+      EXPECT_GE(seeds[k], 0);
+      const std::string answer_file = text_of(runs[k].prefix + ".in");
+      const auto row = answer_file.rfind('\n', answer_file.find("! initial random seed")) + 1;
+      EXPECT_EQ(std::stoll(answer_file.substr(row)), seeds[k]);
+      fs::remove_all(runs[k].dir);
+    }
+    EXPECT_NE(seeds[0], seeds[1]) << "pair " << pair;
   }
 }
 
