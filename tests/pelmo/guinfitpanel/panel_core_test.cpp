@@ -217,21 +217,28 @@ TEST(Evaluation, SyntheticGuinierCurvesGiveTheirRg) {
   }
 }
 
-TEST(Evaluation, UniformSphere) {
-  const double radius = 50.0;
+// A uniform sphere's curve at 250 points from s = 0.001 to s_high, with relative noise and
+// errors of that size.
+std::vector<CurvePoint> noisy_sphere(double radius, double s_high, double noise, unsigned seed) {
   auto curve = curve_of([&](double s) {
     const double x = s * radius;
     const double f = 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
     return 1e4 * f * f;
-  }, 0.001, 0.08, 250);
-  // With 0.3 % noise: the evaluation accepts only intervals whose residuals change sign, as
-  // those of measured data do.
-  std::mt19937 random(11);
+  }, 0.001, s_high, 250);
+  std::mt19937 random(seed);
   std::normal_distribution<double> normal(0.0, 1.0);
   for (CurvePoint& p : curve) {
-    p.sigma = 0.003 * p.intensity;
-    p.intensity *= 1.0 + 0.003 * normal(random);
+    p.sigma = noise * p.intensity;
+    p.intensity *= 1.0 + noise * normal(random);
   }
+  return curve;
+}
+
+TEST(Evaluation, UniformSphere) {
+  const double radius = 50.0;
+  // With 0.3 % noise: the evaluation accepts only intervals whose residuals change sign, as
+  // those of measured data do.
+  const auto curve = noisy_sphere(radius, 0.08, 0.003, 11);
   FakeLibrary library;
   PanelState state;
   PanelView view;
@@ -289,20 +296,9 @@ TEST(Evaluation, DeviationAndQualityDoNotDependOnTheUnitOfS) {
   std::vector<std::string> conalbumin;
   ASSERT_TRUE(read_file_lines(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat",
                               conalbumin));
-  auto sphere = curve_of([](double s) {
-    const double x = s * 40.0;
-    const double f = 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
-    return 1e4 * f * f;
-  }, 0.001, 0.1, 250);
-  std::mt19937 random(5);
-  std::normal_distribution<double> normal(0.0, 1.0);
-  for (CurvePoint& p : sphere) {
-    p.sigma = 0.01 * p.intensity;
-    p.intensity *= 1.0 + 0.01 * normal(random);
-  }
   const std::pair<const char*, ParsedLines> curves[] = {
       {"conalbumin", parse_curve_lines(conalbumin)},
-      {"sphere", parse_curve_lines(lines_of(sphere, true))}};
+      {"sphere", parse_curve_lines(lines_of(noisy_sphere(40.0, 0.1, 0.01, 5), true))}};
   for (const auto& [name, parsed] : curves) {
     double rg[2], sigma[2], quality[2];
     for (int unit = 0; unit < 2; ++unit) {
