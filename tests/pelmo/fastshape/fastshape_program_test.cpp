@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <latch>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -235,33 +237,43 @@ long long caption_number(const std::string& text, const std::string& caption) {
 }
 
 // Runs started together, as a script or a cluster starts them, take the seed from the clock
-// (the default of the seed question) and must not share it: each pair of runs started at the
-// same moment draws two seeds, each logged and kept in its answer file.
+// (the default of the seed question) and must not share it: sixteen runs started at one moment
+// draw sixteen seeds, each logged and kept in its answer file (three such groups, as starts in
+// one millisecond are common but not certain).
 TEST(FastshapeProgram, RunsStartedTogetherTakeDifferentSeeds) {
   pelmo::testing::ScopedVariable fixed_seed("PELMO_SEED");
   fixed_seed.unset();
   const auto fixture = pelmo::test::sphere_fixture(25.0, 40, 0.3);
   // One temperature of a hundred trials; the seed question answered by its default.
   const std::string answers = "3.5\n4\n1\n\ne\n\n1\n100\n10\n1\n0.85\n\n\n\n\n";
-  for (int pair = 0; pair < 3; ++pair) {
-    std::vector<std::string> options[2];
-    program_run runs[2] = {prepare_run(fixture, "first" + std::to_string(pair), options[0]),
-                           prepare_run(fixture, "second" + std::to_string(pair), options[1])};
+  constexpr int count = 16;
+  for (int group = 0; group < 3; ++group) {
+    std::vector<std::vector<std::string>> options(count);
+    std::vector<program_run> runs;
+    for (int k = 0; k < count; ++k)
+      runs.push_back(prepare_run(fixture, "run" + std::to_string(k), options[k]));
     {
-      std::jthread other([&] { runs[1].process = pelmo::testing::run_process(program, options[1], {answers}); });
-      runs[0].process = pelmo::testing::run_process(program, options[0], {answers});
+      std::latch start(count);
+      std::vector<std::jthread> starters;
+      for (int k = 0; k < count; ++k) {
+        starters.emplace_back([&, k] {
+          start.arrive_and_wait();
+          runs[k].process = pelmo::testing::run_process(program, options[k], {answers});
+        });
+      }
     }
-    long long seeds[2];
-    for (int k = 0; k < 2; ++k) {
-      ASSERT_EQ(runs[k].process.exit_status, 0) << runs[k].process.output << runs[k].process.errors;
-      seeds[k] = caption_number(text_of(runs[k].prefix + ".log"), "Initial random seed");
-      EXPECT_GE(seeds[k], 0);
-      const std::string answer_file = text_of(runs[k].prefix + ".in");
+    std::set<long long> seeds;
+    for (const program_run& r : runs) {
+      ASSERT_EQ(r.process.exit_status, 0) << r.process.output << r.process.errors;
+      const long long seed = caption_number(text_of(r.prefix + ".log"), "Initial random seed");
+      EXPECT_GE(seed, 0);
+      const std::string answer_file = text_of(r.prefix + ".in");
       const auto row = answer_file.rfind('\n', answer_file.find("! initial random seed")) + 1;
-      EXPECT_EQ(std::stoll(answer_file.substr(row)), seeds[k]);
-      fs::remove_all(runs[k].dir);
+      EXPECT_EQ(std::stoll(answer_file.substr(row)), seed);
+      seeds.insert(seed);
+      fs::remove_all(r.dir);
     }
-    EXPECT_NE(seeds[0], seeds[1]) << "pair " << pair;
+    EXPECT_EQ(seeds.size(), static_cast<std::size_t>(count)) << "runs sharing a seed, group " << group;
   }
 }
 
