@@ -26,11 +26,8 @@ long_runs='^(BeadshapeModels\.ElongatedBodies|PoolselectJob\.DefaultJobWithoutAn
 # ... and the runs under an address-space cap (ulimit -v): AddressSanitizer reserves terabytes
 # of address space for its shadow memory, so a capped program cannot even start.
 capped_runs='^(ProgramFrameRun|DomainlinkProgram)\.ExhaustedMemoryStopsTheRun$'
-# ... and the window runs compared with their console runs: both must start within one second
-# of the clock, which seeds them, and the sanitizers' slow start-up often misses that second.
-clock_pair_runs='^(BeadshapeWindow\.(ChosenFileAndAPlotAfterEveryStep|CancelledDialogAsksTheName)|RigidfitcvWindow\.PanelsPlotAndTheConsoleFiles|RigidfitWindow\.DialogsPanelsPlotsAndTheConsoleFiles|UnitreconWindow\.PlotsAfterTheSetUpAndEveryStep)$'
 tests=0
-ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -E "$long_runs|$capped_runs|$clock_pair_runs" || tests=$?
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -E "$long_runs|$capped_runs" || tests=$?
 fuzz=0
 bash tools/run-fuzz.sh build-fuzz "${1:-20}" || fuzz=$?
 [ "$tests" -eq 0 ] && [ "$fuzz" -eq 0 ]

@@ -229,8 +229,10 @@ std::size_t rank_intervals(std::vector<IntervalRec>& intervals) {
   return chosen;
 }
 
-// Rg, I(0) and their deviations from the weighted fit of the chosen interval, plus the spread
-// of the Rg of all accepted intervals weighted by 1/score².
+// Rg, I(0) and their deviations from the weighted fit of the chosen interval; the deviation of
+// Rg also holds the spread of the Rg of all accepted intervals (their mean squared difference
+// from Rg weighted by 1/score²), added in quadrature, so that it is a length in the unit of Rg
+// and its ratio to Rg does not depend on the unit of s.
 void fill_chosen_result(GuinierEstimator& est, std::size_t chosen_position) {
   const IntervalRec& chosen = est.intervals[chosen_position];
   const std::vector<LnPoint>& p = est.ln_points;
@@ -269,7 +271,7 @@ void fill_chosen_result(GuinierEstimator& est, std::size_t chosen_position) {
     spread += difference * difference * weight;
     weights += weight;
   }
-  if (weights > 0) out.rg_sigma += spread / weights;
+  if (weights > 0) out.rg_sigma = std::sqrt(out.rg_sigma * out.rg_sigma + spread / weights);
   out.first = p[chosen.first].row;
   out.last = p[chosen.end - 1].row;
   out.interval_count = est.intervals.size();

@@ -64,9 +64,10 @@ double ran1(std::int32_t& idum) {
   return std::min(inverse_modulus * s.iy, largest_result);
 }
 
-std::int32_t random_seed_from(std::int32_t answer, int hours, int minutes, int seconds) {
+std::int32_t random_seed_from(std::int32_t answer, const LocalClock& clock) {
   if (answer != 0) return answer;
-  return hours * 10000 + minutes * 100 + seconds;
+  return process_clock_seed(clock.hour * 10000 + clock.minute * 100 + clock.second, clock,
+                            modulus);
 }
 
 void start_random_sequence(std::int32_t seed, std::int32_t& idum) {

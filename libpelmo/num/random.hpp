@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "sys/clock.hpp"  // for LocalClock
+
 namespace pelmo {
 
 // Uniform deviate in the open interval (0, 1); the caller owns the state idum and passes it on
@@ -15,8 +17,10 @@ double ran1(std::int32_t& idum);
 inline constexpr const char* random_seed_label = "Random sequence initialized from";
 
 // The seed a program uses: the user's answer, or for 0 the clock time hh:mm:ss read as the
-// integer hhmmss (13:45:07 gives 134507).
-std::int32_t random_seed_from(std::int32_t answer, int hours, int minutes, int seconds);
+// integer hhmmss (13:45:07 gives 134507) mixed with the clock's finer part and process id
+// (process_clock_seed, below 2^31 − 1), so that runs started in one second differ; a clock made
+// by hand gives hhmmss itself.
+std::int32_t random_seed_from(std::int32_t answer, const LocalClock& clock);
 
 // Starts the generator as the modelling programs do: stores -seed in idum and calls ran1 once.
 void start_random_sequence(std::int32_t seed, std::int32_t& idum);

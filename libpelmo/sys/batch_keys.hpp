@@ -60,8 +60,8 @@ void require_pdis_file(const std::string& input);
 
 // The NAME field of the log file name (no device, directory or extension), trimmed.
 std::string project_identificator(std::string_view log_name);
-// The project identificator of the dummy-residue programs: the leading characters of the log
-// name, its length (without trailing blanks) minus 4, limited to 0..6.
+// The project identificator of the dummy-residue and rigid-body programs: the leading
+// characters of the log name, its length (without trailing blanks) minus 4, limited to 0..6.
 std::string project_prefix(std::string_view log_name);
 // The log file name of a /lo value: ".log" appended when it holds no ".".
 std::string log_name_of_key(std::string_view value);

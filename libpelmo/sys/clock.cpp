@@ -2,6 +2,7 @@
 // keeps its start). The texts are composed through the format layer.
 #include "sys/clock.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -9,10 +10,13 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <process.h>
 #else
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
+#include "sys/environment.hpp"  // for envget
 #include "sys/fixed_text.hpp"  // for assign_fixed
 #include "sys/format.hpp"      // for format_text
 #include "sys/messages.hpp"    // for i05mes
@@ -25,6 +29,31 @@ constexpr std::string_view month_letters = "JanFebMarAprMayJunJulAugSepOctNovDec
 
 // Copies a text into the fixed text: cut to a shorter one, blank-padded in a longer one.
 void copy_into(std::string& target, const std::string& value) { assign_fixed(target, value); }
+
+std::uint64_t process_id() {
+#ifdef _WIN32
+  return static_cast<std::uint64_t>(_getpid());
+#else
+  return static_cast<std::uint64_t>(::getpid());
+#endif
+}
+
+// The seed that PELMO_SEED fixes, when it holds a whole number (trailing blanks allowed).
+std::optional<std::int64_t> fixed_seed() {
+  const std::string text = envget("PELMO_SEED", 32);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The finalizer of the SplitMix64 generator: every input bit reaches every output bit, so
+// neighbouring process ids and clock readings give unrelated values.
+std::uint64_t mixed_bits(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
 
 }  // namespace
 
@@ -48,7 +77,26 @@ LocalClock local_clock_now() {
   // The suite's clock gives hundredths of a second; milliseconds are ten times those.
   const auto since_second = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   clock.millisecond = static_cast<int>(since_second / 10 * 10);
+  clock.microsecond =
+      static_cast<int>(duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000);
+  clock.process_id = static_cast<std::int64_t>(process_id());
   return clock;
+}
+
+std::int32_t process_clock_seed(std::int64_t clock_number, const LocalClock& clock,
+                                std::int64_t limit) {
+  const auto reduced = [limit](std::uint64_t value) {
+    return static_cast<std::int32_t>(value % static_cast<std::uint64_t>(limit));
+  };
+  if (const std::optional<std::int64_t> fixed = fixed_seed()) {
+    return reduced(static_cast<std::uint64_t>(*fixed < 0 ? -*fixed : *fixed));
+  }
+  if (clock.microsecond == 0 && clock.process_id == 0) {
+    return reduced(static_cast<std::uint64_t>(clock_number < 0 ? -clock_number : clock_number));
+  }
+  std::uint64_t h = mixed_bits(static_cast<std::uint64_t>(clock_number));
+  h = mixed_bits(h ^ static_cast<std::uint64_t>(clock.process_id));
+  return reduced(mixed_bits(h ^ static_cast<std::uint64_t>(clock.microsecond)));
 }
 
 std::string time_text(const LocalClock& clock) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace pelmo {
@@ -17,6 +18,10 @@ struct LocalClock {
   int minute = 0;
   int second = 0;
   int millisecond = 0;
+  // The finer part of the reading and the process that read it; both stay 0 in a clock made
+  // by hand, whose seeds are then its time alone.
+  int microsecond = 0;  // 0..999999 within the second
+  std::int64_t process_id = 0;
 };
 
 // The local date and time now.
@@ -54,6 +59,14 @@ double s_cpulap(int mode);
 // Elapsed-time stopwatch: mode 0 (or the first call) stores the clock and returns 0; any other
 // mode returns the seconds elapsed since the stored time.
 double cpusec(int mode);
+// A seed taken from the clock for a run that others may start beside it (from a script, on a
+// cluster): `clock_number`, the program's own number of the time (such as hhmmss), mixed with
+// the clock's microseconds and process id, in 0 .. limit − 1 (limit > 0), so that runs started
+// in the same second, or millisecond, draw different sequences. A clock made by hand (both
+// fields 0) gives clock_number mod limit. The environment variable PELMO_SEED, when it holds a
+// whole number, gives the seed instead (mod limit): a run replayed with its logged seed.
+std::int32_t process_clock_seed(std::int64_t clock_number, const LocalClock& clock,
+                                std::int64_t limit);
 // The 24-character stamp of the modelling programs' logs: two blanks, the time hh:mm:ss, three
 // blanks, the date dd-Mmm-yyyy.
 std::string s_stampch();

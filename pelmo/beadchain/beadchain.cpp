@@ -237,7 +237,7 @@ void start_log(ChainRun& run) {
   shown.resize(description_length, ' ');
   to_log(" Project decsription: " + shown);
   const LocalClock now = local_clock_now();
-  const std::int32_t seed = random_seed_from(s.seed, now.hour, now.minute, now.second);
+  const std::int32_t seed = random_seed_from(s.seed, now);
   int_to_both(random_seed_label, seed);
   run.random_state = -seed;
 }

@@ -143,7 +143,7 @@ void ask_input(Settings& s) {
 
 std::int32_t clock_seed(std::int32_t seed) {
   const LocalClock now = local_clock_now();
-  return random_seed_from(seed, now.hour, now.minute, now.second);
+  return random_seed_from(seed, now);
 }
 
 // Steps 7 to 12 of a run: log, description, seed, and the curve; false when the file fails.

@@ -14,6 +14,7 @@
 #include "sasdata/model_scattering.hpp"  // for modelscat
 #include "sequence_domains.hpp"       // for read_sequence, read_domain, check_domain_count
 #include "sys/captions.hpp"           // for outinum
+#include "sys/clock.hpp"              // for process_clock_seed
 #include "sys/command_line.hpp"       // for s_iargc, s_getarg, join_command_arguments
 #include "sys/dialogue.hpp"           // for askans, askinum, askdnum, asknam
 #include "sys/failure.hpp"            // for fail
@@ -596,7 +597,10 @@ std::string model_file_name(int structure, std::string_view extension, bool keep
 }
 
 std::int32_t clock_seed(const LocalClock& clock) {
-  return ((clock.hour * 100 + clock.minute) * 100 + clock.second) * 1000 + clock.millisecond;
+  constexpr std::int64_t below_int32 = 2147483647;
+  return process_clock_seed(
+      ((clock.hour * 100 + clock.minute) * 100 + clock.second) * 1000 + clock.millisecond, clock,
+      below_int32);
 }
 
 int default_point_count(double s_max) {

@@ -84,7 +84,8 @@ std::string size_list_name(std::string_view data_file);
 std::string run_log_name(std::string_view extension);
 // Structure k's model file: k in five digits and the extension, or "tmp.pdb" without keeping.
 std::string model_file_name(int structure, std::string_view extension, bool keep_models);
-// The seed of a clock: ((hour × 100 + minute) × 100 + second) × 1000 + milliseconds.
+// The seed of a clock: ((hour × 100 + minute) × 100 + second) × 1000 + milliseconds, mixed with
+// the clock's finer part and process id (process_clock_seed; a clock made by hand keeps it).
 std::int32_t clock_seed(const LocalClock& clock);
 // The default number of points for s max: int(s max × 100.00000223517424) + 1, at most 101.
 int default_point_count(double s_max);

@@ -10,14 +10,14 @@
 
 #include "domainlink_output.hpp"            // for write_model_file, write_fit_file
 #include "num/machine_constants.hpp"        // for x02rmdc
-#include "num/random.hpp"                   // for start_random_sequence
+#include "num/random.hpp"                   // for random_seed_from, start_random_sequence
 #include "num/sorting.hpp"                  // for locate
 #include "sasdata/amplitude_files.hpp"      // for loalms
 #include "sasdata/dummy_atom_model.hpp"     // for loadam
 #include "sasdata/guinier_porod.hpp"        // for estrg
 #include "sasdata/intensity_files.hpp"      // for loaint
 #include "sasdata/multipole_tables.hpp"     // for cfact
-#include "sys/batch_keys.hpp"               // for project_identificator
+#include "sys/batch_keys.hpp"               // for project_prefix
 #include "sys/command_answers.hpp"          // for CommandAnswers, run_with_fatal_path
 #include "sys/dialogue.hpp"                 // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"                  // for fail
@@ -129,7 +129,7 @@ void start_log_and_seed(LinkRun& run) {
   }
   run.report.open_log(run.log_name, false);
   run.report.line(To::log, std::string(log_start_text) + "        " + stamp_text(run.now()));
-  run.project = project_identificator(run.log_name);
+  run.project = project_prefix(run.log_name);
   run.report.text(To::log, "Computation mode     ", run.mode);
   run.report.text(To::both, "Project identificator", run.project);
   if (!run.answers().active()) {
@@ -140,7 +140,7 @@ void start_log_and_seed(LinkRun& run) {
   }
   run.report.text(To::log, "Project decsription", run.description);
   const LocalClock clock = run.now();
-  run.seed = clock.hour * 10000 + clock.minute * 100 + clock.second;
+  run.seed = random_seed_from(0, clock);
   run.report.integer(To::both, "Random sequence initialized from", run.seed);
   start_random_sequence(run.seed, run.idum);
   cfact(MaxOrder::order20);

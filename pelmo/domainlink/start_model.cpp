@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chain_generation.hpp"   // for invseq, genchain, loopchain, chain_directions
+#include "num/random.hpp"         // for random_seed_from
 #include "sasdata/residues.hpp"   // for residue_names
 #include "sys/captions.hpp"       // for outinum
 #include "sys/command_answers.hpp"  // for run_with_fatal_path
@@ -199,7 +200,7 @@ void write_model(const Model& model) {
 void build_start_model(const ChainseedOptions& options) {
   const DirectionGrid grid = chain_directions();
   const LocalClock clock = options.clock();
-  std::int32_t idum = -(clock.hour * 10000 + clock.minute * 100 + clock.second);
+  std::int32_t idum = -random_seed_from(0, clock);
   write_line(console_output_unit, "");
   for (const char* line : banner) write_line(console_output_unit, line);
 

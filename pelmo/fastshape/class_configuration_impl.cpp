@@ -9,6 +9,7 @@
 #include "class_commandline_arguments_impl.hpp"  // for commandline_arguments
 #include "class_log_impl.hpp"                    // for log
 #include "class_pdis_impl.hpp"                   // for pdis_file, pdis_min_s, pdis_max_s
+#include "sys/clock.hpp"                         // for process_clock_seed, local_clock_now
 #include "sys/format.hpp"                        // for format_text
 #include "sys/units.hpp"                         // for open_unit, write_line
 #include "util_dialogue.hpp"                     // for the questions and parsers
@@ -30,7 +31,7 @@ int clock_seed() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
-  return static_cast<int>(ms % 2147483648LL);
+  return process_clock_seed(ms, pelmo::local_clock_now(), 2147483648LL);
 }
 
 void configuration_init(configuration& config, const commandline_arguments& args,

@@ -73,7 +73,8 @@ void configuration_write(const configuration& config, std::string_view file_name
 std::string configuration_answer_text(const configuration& config);
 // Writes the "Configured as:" block.
 void configuration_log(const configuration& config, const log& to);
-// The clock seed: milliseconds of the wall clock modulo 2^31 (never negative).
+// The clock seed: milliseconds of the wall clock mixed with the clock's finer part and the
+// process id, modulo 2^31 (never negative), so that runs started together differ.
 int clock_seed();
 
 }  // namespace pelmo::fastshape

@@ -75,6 +75,22 @@ std::string rounded_number(double value, int decimals) {
   return general_number(std::round(value * scale) / scale);
 }
 
+// The deviation of Rg that the chosen row's own line fit gives: its msr, the variance of ln I
+// about the line, makes the slope's deviation σb = √(msr·n/(n − 2) / Σ(x − x̄)²) over the row's
+// points, and Rg = √(−3b) turns it into σb·3/(2·Rg), a length in the unit of Rg.
+double fit_deviation_of_rg(const GuinierPoints& p, const IntervalRow& row) {
+  const int n = row.last - row.first + 1;
+  if (n < 3) return 0.0;
+  double mean = 0.0;
+  for (int k = row.first; k <= row.last; ++k) mean += p.x[k];
+  mean /= n;
+  double spread_of_x = 0.0;
+  for (int k = row.first; k <= row.last; ++k) spread_of_x += (p.x[k] - mean) * (p.x[k] - mean);
+  if (!(spread_of_x > 0.0)) return 0.0;
+  const double slope_deviation = std::sqrt(row.msr * n / (n - 2.0) / spread_of_x);
+  return 1.5 * slope_deviation / row.rg;
+}
+
 void clear_labels(PanelView& view) {
   view.label3.clear();
   view.label5.clear();
@@ -205,7 +221,11 @@ void evaluaterg(const PanelSettings& settings, PanelState& state, PanelView& vie
     s = s_zero;
     h = h_zero;
   }
-  const double sigma_rg = h != 0.0 ? s / h + best.msr : rg;
+  // The spread of the supporting rows' Rg is added to the fit's own deviation in quadrature;
+  // without support the whole Rg stands for the spread.
+  const double spread = h != 0.0 ? s / h : rg * rg;
+  const double fit_deviation = fit_deviation_of_rg(points, best);
+  const double sigma_rg = std::sqrt(fit_deviation * fit_deviation + spread);
   const double i0 = std::exp(best.intercept);
   const int i = best.first, j = best.last, n = points.size(), b = points.offset;
   logline(view, "Rg=" + general_number(rg) + ", sigma=" + general_number(sigma_rg));

@@ -11,7 +11,7 @@
 #include "goal.hpp"                       // for phaseloose, measure_phases, discontiguity
 #include "input_files.hpp"                // for read_master_file
 #include "num/machine_constants.hpp"      // for x02rmdc
-#include "num/random.hpp"                 // for start_random_sequence, random_seed_label
+#include "num/random.hpp"                 // for random_seed_from, start_random_sequence, random_seed_label
 #include "output_files.hpp"               // for report_phases, write_final_report
 #include "report.hpp"                     // for to_both, to_screen
 #include "sasdata/dummy_atom_records.hpp" // for damrnd
@@ -102,7 +102,7 @@ void start_log(Run& run) {
   run.description = line.substr(0, std::min<std::size_t>(65, line.size()));
   text_to_log("Decsription", run.description);
   const LocalClock& c = run.options.clock;
-  const std::int32_t seed = c.hour * 10000 + c.minute * 100 + c.second;
+  const std::int32_t seed = random_seed_from(0, c);
   int_to_both(random_seed_label, seed);
   start_random_sequence(seed, run.random_state);
 }

@@ -14,6 +14,7 @@
 #include "size_distribution.hpp"        // for mixy
 #include "size_list_logs.hpp"           // for fish
 #include "sys/captions.hpp"             // for outcstr, outinum
+#include "sys/clock.hpp"                // for process_clock_seed
 #include "sys/dialogue.hpp"             // for askans, askinum, asknam
 #include "sys/failure.hpp"              // for fail
 #include "sys/fixed_text.hpp"           // for significant_text, trimmed_text
@@ -410,8 +411,10 @@ std::string chainpool_word(const std::string& program_file) {
 }
 
 std::int32_t clock_seed(const LocalClock& clock) {
-  return -(clock.hour * 10000000 + clock.minute * 100000 + clock.second * 1000 +
-           clock.millisecond);
+  constexpr std::int64_t below_int32 = 2147483647;  // its negation is an int32 too
+  return -process_clock_seed(clock.hour * 10000000 + clock.minute * 100000 + clock.second * 1000 +
+                                 clock.millisecond,
+                             clock, below_int32);
 }
 
 std::string curve_count_line(int count) { return pool::pool_count_line(count); }

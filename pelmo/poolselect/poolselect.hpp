@@ -51,7 +51,8 @@ std::string version_tag(std::string_view program_file);
 // The word of the chainpool to start, found by the suite rule: "chainpool" + tag when the
 // suite has a program of that name, else "chainpool".
 std::string chainpool_word(const std::string& program_file);
-// The seed from the clock: -(hour 10^7 + minute 10^5 + second 10^3 + milliseconds).
+// The seed from the clock: -(hour 10^7 + minute 10^5 + second 10^3 + milliseconds), mixed with
+// the clock's finer part and process id (process_clock_seed; a clock made by hand keeps it).
 std::int32_t clock_seed(const LocalClock& clock);
 
 // The count line: "Number of theoretical curves" in 51 columns, " : " and the count in five.

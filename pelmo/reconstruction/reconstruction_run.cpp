@@ -111,7 +111,7 @@ void ask_description(Run& run) {
 
 void start_random(Run& run) {
   const LocalClock now = run.options.clock();
-  const std::int32_t seed = random_seed_from(0, now.hour, now.minute, now.second);
+  const std::int32_t seed = random_seed_from(0, now);
   outinum(screen, random_seed_label, seed);
   outinum(log_unit, random_seed_label, seed);
   start_random_sequence(seed, run.random_state);

@@ -11,10 +11,10 @@
 #include "sys/status_file.hpp"           // for write_normal_status
 #include "model_inputs.hpp"              // for read_curve, read_subunit
 #include "num/machine_constants.hpp"     // for x02rmdc
-#include "num/random.hpp"                // for start_random_sequence
+#include "num/random.hpp"                // for random_seed_from, start_random_sequence
 #include "sasdata/geometry.hpp"          // for fibgrd, car2sph
 #include "sasdata/multipole_tables.hpp"  // for cfact
-#include "sys/batch_keys.hpp"            // for project_identificator
+#include "sys/batch_keys.hpp"            // for project_prefix
 #include "sys/clock.hpp"                 // for stamp_text, time_text
 #include "sys/dialogue.hpp"              // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"               // for fail
@@ -58,7 +58,7 @@ void write_banner(const RigidRun& run) {
 void ask_mode_log_and_description(RigidRun& run) {
   ask_mode_and_log_name(run, rigidfit_log_start_text);
   RunSettings& s = run.settings;
-  s.project = project_identificator(s.log_name);
+  s.project = project_prefix(s.log_name);
   ask_description(run);
   run.report.text(To::screen, "Project identificator", s.project);
 }
@@ -192,7 +192,7 @@ void ask_description(RigidRun& run) {
 // Step 5: the seed from the clock, the tables and the direction grids.
 void prepare_random_and_grids(RigidRun& run) {
   const LocalClock clock = run.now();
-  run.settings.seed = clock.hour * 10000 + clock.minute * 100 + clock.second;
+  run.settings.seed = random_seed_from(0, clock);
   run.report.integer(To::screen, "Random sequence initialized from", run.settings.seed);
   start_random_sequence(run.settings.seed, run.idum);
   cfact(MaxOrder::order20);

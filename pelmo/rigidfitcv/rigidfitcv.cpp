@@ -13,7 +13,7 @@
 #include "num/sorting.hpp"            // for minmax
 #include "rigidfit.hpp"               // for prepare_random_and_grids, ask_conditions, ...
 #include "subunit_amplitudes.hpp"     // for subunit_grid
-#include "sys/batch_keys.hpp"         // for project_identificator
+#include "sys/batch_keys.hpp"         // for project_prefix
 #include "sys/clock.hpp"              // for stamp_text
 #include "sys/dialogue.hpp"           // for askans, asknam, askdnum
 #include "sys/failure.hpp"            // for fail
@@ -62,7 +62,7 @@ void ask_mode_log_and_description(RigidRun& run) {
   run.report.open_log(s.log_name, false);
   run.report.line(To::log, std::string(log_start_text) + "         " + stamp_text(run.now()));
   run.report.text(To::log, "Computation mode     ", s.mode);
-  s.project = project_identificator(s.log_name);
+  s.project = project_prefix(s.log_name);
   run.report.text(To::both, "Project identificator", s.project);
   if (!run.answers().active()) {
     rigidfit::ask_description(run);

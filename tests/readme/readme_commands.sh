@@ -35,7 +35,7 @@ while IFS= read -r command; do
 done <<< "$commands"
 cd "$HOME/lyso"
 for file in lysozyme_saxs.out m1-1.pdb m2-1.pdb m3-1.pdb models/modelavg.pdb models/mapprune.pdb \
-    models/modelseed.pdb lysozyme00.alm lysozyme00.fit lysozyme_rigid.pdb lysozyme_rigid-1.fit; do
+    models/modelseed.pdb lysozyme00.alm lysozyme00.fit lysozy.pdb lysozy-1.fit; do
   [ -s "$file" ] || { echo "missing: $file" >&2; exit 1; }
 done
 grep -q "Normal termination" rigidfit.err || { echo "rigidfit did not end normally" >&2; exit 1; }

@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,14 +71,6 @@ inline std::string annealing_comparable(const std::filesystem::path& path,
   return out;
 }
 
-// Sleeps until just after the next second of the clock begins, so that two runs started then
-// take the same seed from the clock.
-inline void wait_for_next_second() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto into_second = now - std::chrono::duration_cast<std::chrono::seconds>(now);
-  std::this_thread::sleep_for(std::chrono::seconds(1) - into_second + std::chrono::milliseconds(20));
-}
-
 // A help panel of a dialogue: its last line and the start of what follows it (the question).
 struct PanelBefore {
   std::string last_line, question;
@@ -113,6 +103,10 @@ class WindowBuildRun : public ::testing::Test {
   }
   // The script of the next runs.
   void script(const std::string& text) { environment_->script(text); }
+  // The seed that the next runs take in place of the one from the clock, which differs from
+  // run to run: a window run and a console run on the same answers then draw one sequence.
+  void fix_seed() { environment_->set("PELMO_SEED", fixed_seed); }
+  static constexpr const char* fixed_seed = "134507";
   std::string trace() const { return environment_->trace(); }
   static std::string program_path(const std::string& program) {
     return std::string(PELMO_PROGRAM_DIR) + "/" + program;

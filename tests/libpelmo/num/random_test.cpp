@@ -67,8 +67,13 @@ TEST(Random, SeedingRules) {
 }
 
 TEST(Random, ProgramSeeds) {
-  EXPECT_EQ(random_seed_from(0, 13, 45, 7), 134507);
-  EXPECT_EQ(random_seed_from(12345, 13, 45, 7), 12345);
+  LocalClock by_hand;  // no finer part and no process: the time alone
+  by_hand.hour = 13;
+  by_hand.minute = 45;
+  by_hand.second = 7;
+  EXPECT_EQ(random_seed_from(0, by_hand), 134507);
+  EXPECT_EQ(random_seed_from(12345, by_hand), 12345);
+  EXPECT_EQ(random_seed_from(12345, local_clock_now()), 12345);  // an answer is kept as it is
   // The generator is one per process: compare a started sequence with a fresh start from -1.
   std::int32_t reference = -1;
   std::vector<double> expected = draw(reference, 6);

@@ -1,14 +1,19 @@
 // Date and time texts against fixed clocks, the fixed-text copies with their length messages
-// checked against the C library's own clock, and the processor-time stopwatch.
+// checked against the C library's own clock, the processor-time stopwatch, and the seeds taken
+// from the clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <ctime>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sys/clock.hpp"
 #include "console_capture.hpp"  // for console_text_of
+#include "scoped_variable.hpp"  // for ScopedVariable
 #include "sys/units.hpp"
 
 namespace pelmo {
@@ -127,6 +132,45 @@ TEST(Clock, ProcessorTimeStopwatch) {
   EXPECT_GE(s_cpulap(1), lap) << "later laps measure from the same start";
   EXPECT_EQ(s_cpulap(0), 0.0);
   EXPECT_LT(s_cpulap(1), lap) << "mode 0 restarted it";
+}
+
+// Runs started in one second, or one millisecond, differ by their process or the clock's
+// microseconds, and each of these changes the seed; one reading in one process gives one seed.
+TEST(Clock, SeedsOfRunsStartedTogether) {
+  testing::ScopedVariable fixed("PELMO_SEED");
+  fixed.unset();
+  constexpr std::int64_t limit = 2147483647;
+  LocalClock clock;
+  clock.hour = 13;
+  clock.minute = 45;
+  clock.second = 7;
+  EXPECT_EQ(process_clock_seed(134507, clock, limit), 134507) << "a clock made by hand";
+  EXPECT_EQ(process_clock_seed(-134507, clock, 1000), 507) << "never negative";
+  clock.microsecond = 250000;
+  std::set<std::int32_t> seeds;
+  for (std::int64_t process = 4000; process < 4100; ++process) {
+    clock.process_id = process;
+    const std::int32_t seed = process_clock_seed(134507, clock, limit);
+    EXPECT_GE(seed, 0);
+    EXPECT_LT(seed, limit);
+    EXPECT_EQ(process_clock_seed(134507, clock, limit), seed) << "the same reading";
+    seeds.insert(seed);
+  }
+  for (int microsecond = 0; microsecond < 100; ++microsecond) {
+    clock.microsecond = microsecond;
+    seeds.insert(process_clock_seed(134507, clock, limit));
+  }
+  EXPECT_EQ(seeds.size(), 200u) << "every process and every microsecond its own seed";
+  const LocalClock now = local_clock_now();
+  EXPECT_EQ(now.process_id, static_cast<std::int64_t>(::getpid()));
+  EXPECT_GE(now.microsecond, 0);
+  EXPECT_LT(now.microsecond, 1000000);
+  EXPECT_EQ(now.microsecond / 10000 * 10, now.millisecond) << "the finer part of one reading";
+  // A logged seed replays the run.
+  fixed.set("905113");
+  EXPECT_EQ(process_clock_seed(134507, now, limit), 905113);
+  fixed.set("not a number");
+  EXPECT_NE(process_clock_seed(134507, now, limit), 134507);
 }
 
 }  // namespace

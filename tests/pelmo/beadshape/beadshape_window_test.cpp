@@ -92,22 +92,19 @@ class BeadshapeWindow : public WindowBuildRun {
            "conalbumin test\n1\n1\n40\n-1\n10\n\nP1\n\n6\n\n\n\n\n\n\nY\n\n\n\n\n0.9\n1\n2000\n"
            "200\n5\n3\n";
   }
-  // The window run and the console run on the same answers. The seed comes from the clock's
-  // second, so both start early in one second; a pair that still straddles a second is run
-  // again.
+  // The window run and the console run on the same answers, both with one fixed seed in place
+  // of the clock's, which differs from run to run.
   void run_both(const std::string& script_text, bool name_in_answers) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      pelmo::testing::wait_for_next_second();
-      script(script_text);
-      window_ = run_process(program_path("beadshapeqw"), {}, {answers(name_in_answers)});
-      for (const char* file : {"con-0.pdb", "con-1.pdb", "con.fit", "con.fir", "con.log"})
-        fs::rename(file, std::string("window-") + file);
-      console_ = run_process(program_path("beadshape"), {}, {answers(true)});
-      if (caption_value(text_of("con.log"), "Random sequence initialized from") ==
-          caption_value(text_of("window-con.log"), "Random sequence initialized from"))
-        return;
-    }
-    FAIL() << "no two runs started within one second";
+    fix_seed();
+    script(script_text);
+    window_ = run_process(program_path("beadshapeqw"), {}, {answers(name_in_answers)});
+    for (const char* file : {"con-0.pdb", "con-1.pdb", "con.fit", "con.fir", "con.log"})
+      fs::rename(file, std::string("window-") + file);
+    console_ = run_process(program_path("beadshape"), {}, {answers(true)});
+    for (const char* log : {"con.log", "window-con.log"})
+      EXPECT_EQ(caption_value(text_of(log), "Random sequence initialized from"),
+                std::stod(fixed_seed))
+          << log;
   }
   void expect_same_results() {
     for (const char* file : {"con-0.pdb", "con-1.pdb", "con.fit", "con.fir", "con.log"})

@@ -198,7 +198,7 @@ TEST(DomainlinkProgram, InteractiveLimitAndIdentificator) {
   const ProgramRun run = run_with("U\nprotein12.log\ntest\nthree.pdb\nP1\n\n7\n");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_NE(run.screen.find("Project identificator"), std::string::npos);
-  EXPECT_NE(run.screen.find(": protein12\n"), std::string::npos);
+  EXPECT_NE(run.screen.find(": protei\n"), std::string::npos) << "the first min(L − 4, 6) characters";
   EXPECT_NE(run.screen.find(list_directed_text({"Number of curves should not exceed", 6})),
             std::string::npos);
   EXPECT_NE(run.screen.find("Averaged formfactors of DRs used"), std::string::npos);
@@ -233,7 +233,10 @@ TEST(DomainlinkProgram, LongFileNamesAreKeptWhole) {
     }
     const ProgramRun run = run_with(answers, arguments);
     EXPECT_EQ(run.exit_status, 0) << command_file;
-    EXPECT_NE(run.screen.find(": a_rather_long_name_of_the_log\n"), std::string::npos) << run.screen;
+    // The identificator is the log name's first six characters; the log keeps its whole name.
+    EXPECT_NE(run.screen.find("Project identificator .................................. : a_rath\n"),
+              std::string::npos)
+        << run.screen;
     ASSERT_TRUE(std::filesystem::exists(log)) << command_file;
     // The start model was read at the first answer, not asked for again.
     const std::string question = "Initial structure";

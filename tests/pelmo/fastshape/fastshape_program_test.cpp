@@ -7,12 +7,16 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <latch>
 #include <numbers>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "class_pdb_impl.hpp"
 #include "sasdata/curve_conditioning.hpp"
 #include "pdis_out_fixtures.hpp"
+#include "scoped_variable.hpp"  // for ScopedVariable
 #include "scratch_path.hpp"
 #include "shape_measure.hpp"
 #include "subprocess.hpp"
@@ -46,8 +50,9 @@ struct program_run {
   pelmo::testing::ProcessRun process;
 };
 
-program_run run_on(const pelmo::test::PdisOutFixture& fixture, const std::string& name,
-                   std::vector<std::string> options, const std::string& answers) {
+// The run's folder with the fixture's .out file, and the program's arguments for it.
+program_run prepare_run(const pelmo::test::PdisOutFixture& fixture, const std::string& name,
+                        std::vector<std::string>& options) {
   program_run r;
   r.dir = testing::scratch_path(name);
   fs::create_directories(r.dir);
@@ -56,6 +61,12 @@ program_run run_on(const pelmo::test::PdisOutFixture& fixture, const std::string
   r.prefix = (r.dir / name).string();
   options.insert(options.begin(), {"-q", "-p", r.prefix});
   options.push_back(out_file);
+  return r;
+}
+
+program_run run_on(const pelmo::test::PdisOutFixture& fixture, const std::string& name,
+                   std::vector<std::string> options, const std::string& answers) {
+  program_run r = prepare_run(fixture, name, options);
   r.process = pelmo::testing::run_process(program, options, {answers});
   return r;
 }
@@ -215,6 +226,54 @@ TEST(FastshapeProgram, SymmetricParticlesAndOneSeedOneResult) {
       fs::remove_all(again.dir);
     }
     fs::remove_all(r.dir);
+  }
+}
+
+// The number after the caption's " : " in a text, or -1 without the caption.
+long long caption_number(const std::string& text, const std::string& caption) {
+  const auto at = text.find(caption);
+  if (at == std::string::npos) return -1;
+  return std::stoll(text.substr(text.find(" : ", at) + 3));
+}
+
+// Runs started together, as a script or a cluster starts them, take the seed from the clock
+// (the default of the seed question) and must not share it: sixteen runs started at one moment
+// draw sixteen seeds, each logged and kept in its answer file (three such groups, as starts in
+// one millisecond are common but not certain).
+TEST(FastshapeProgram, RunsStartedTogetherTakeDifferentSeeds) {
+  pelmo::testing::ScopedVariable fixed_seed("PELMO_SEED");
+  fixed_seed.unset();
+  const auto fixture = pelmo::test::sphere_fixture(25.0, 40, 0.3);
+  // One temperature of a hundred trials; the seed question answered by its default.
+  const std::string answers = "3.5\n4\n1\n\ne\n\n1\n100\n10\n1\n0.85\n\n\n\n\n";
+  constexpr int count = 16;
+  for (int group = 0; group < 3; ++group) {
+    std::vector<std::vector<std::string>> options(count);
+    std::vector<program_run> runs;
+    for (int k = 0; k < count; ++k)
+      runs.push_back(prepare_run(fixture, "run" + std::to_string(k), options[k]));
+    {
+      std::latch start(count);
+      std::vector<std::jthread> starters;
+      for (int k = 0; k < count; ++k) {
+        starters.emplace_back([&, k] {
+          start.arrive_and_wait();
+          runs[k].process = pelmo::testing::run_process(program, options[k], {answers});
+        });
+      }
+    }
+    std::set<long long> seeds;
+    for (const program_run& r : runs) {
+      ASSERT_EQ(r.process.exit_status, 0) << r.process.output << r.process.errors;
+      const long long seed = caption_number(text_of(r.prefix + ".log"), "Initial random seed");
+      EXPECT_GE(seed, 0);
+      const std::string answer_file = text_of(r.prefix + ".in");
+      const auto row = answer_file.rfind('\n', answer_file.find("! initial random seed")) + 1;
+      EXPECT_EQ(std::stoll(answer_file.substr(row)), seed);
+      seeds.insert(seed);
+      fs::remove_all(r.dir);
+    }
+    EXPECT_EQ(seeds.size(), static_cast<std::size_t>(count)) << "runs sharing a seed, group " << group;
   }
 }
 

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "guinfit_entry.hpp"
 #include "synthetic_curves.hpp"
@@ -72,6 +75,49 @@ TEST(GuinierTruth, UniformSphereGivesRgOfRootThreeFifthsR) {
   }
 }
 
+// The conalbumin curve of the examples as the test reads it: s in 1/Å, I and σ.
+Curve conalbumin_curve() {
+  std::ifstream in(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat");
+  std::string title, columns;
+  std::getline(in, title);
+  std::getline(in, columns);
+  Curve curve;
+  for (double s = 0, i = 0, sigma = 0; in >> s >> i >> sigma;) {
+    curve.s.push_back(s);
+    curve.intensity.push_back(i);
+    curve.sigma.push_back(sigma);
+  }
+  return curve;
+}
+
+// The same measurement with s in 1/Å and in 1/nm (ten times the numbers) is one result: Rg
+// and its deviation ten times smaller in nm, their ratio and the quality the same, on a
+// measured curve and on noisy spheres whose accepted intervals spread in Rg.
+TEST(GuinierTruth, DeviationAndQualityDoNotDependOnTheUnitOfS) {
+  std::vector<std::pair<const char*, Curve>> curves = {{"conalbumin", conalbumin_curve()}};
+  for (double radius : {20.0, 120.0}) {
+    curves.emplace_back("sphere", testing::noisy_curve(
+                                      testing::uniform_grid(0.02 / radius, 6 / radius, 400),
+                                      [&](double s) { return 1e3 * testing::sphere_intensity(s, radius); },
+                                      0.02, 5));
+  }
+  for (const auto& [name, in_angstrom] : curves) {
+    Curve in_nanometre = in_angstrom;
+    for (double& s : in_nanometre.s) s *= 10;
+    const GuinierResult a = search(in_angstrom), n = search(in_nanometre);
+    ASSERT_GT(a.interval_count, 1u) << name;
+    ASSERT_EQ(a.interval_count, n.interval_count) << name;
+    EXPECT_NEAR(n.rg * 10, a.rg, 1e-9 * a.rg) << name;
+    EXPECT_GT(a.rg_sigma, 0) << name;
+    EXPECT_NEAR(n.rg_sigma / n.rg, a.rg_sigma / a.rg, 0.01 * a.rg_sigma / a.rg) << name;
+    const double quality = guinier_quality(a);
+    if (std::string(name) == "conalbumin") {
+      EXPECT_GT(quality, 0.1);
+    }
+    EXPECT_NEAR(guinier_quality(n), quality, 0.01 * quality + 1e-12) << name;
+  }
+}
+
 TEST(GuinierTruth, AdmixtureOfLargeParticlesSetsTheAggregationFlag) {
   // Particles of Rg 31 Å with a mass fraction f of spheres of radius R: their forward intensity
   // relative to the small particles is f·(R/40 Å)³ (mass grows with volume), and their form
@@ -105,16 +151,7 @@ TEST(GuinierTruth, ConalbuminAgreesWithAnIndependentWeightedGuinierFit) {
   // The independent fit: weighted least squares of ln I on s² (weights (I/σ)²) over the
   // points with 0.5 ≤ s·Rg ≤ 1.3, which leaves out the rising first points, iterated until Rg
   // is consistent with its own interval.
-  std::ifstream in(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat");
-  std::string title, columns;
-  std::getline(in, title);
-  std::getline(in, columns);
-  Curve curve;
-  for (double s = 0, i = 0, sigma = 0; in >> s >> i >> sigma;) {
-    curve.s.push_back(s);
-    curve.intensity.push_back(i);
-    curve.sigma.push_back(sigma);
-  }
+  const Curve curve = conalbumin_curve();
   ASSERT_EQ(curve.s.size(), 395u);
   double independent_rg = 31;
   for (int iteration = 0; iteration < 50; ++iteration) {

@@ -21,7 +21,7 @@ GuinierResult conalbumin_like() {
   r.last_searched = 84;
   r.aggregated = 1;
   r.rg = 31.1111305;
-  r.rg_sigma = 12.5483;
+  r.rg_sigma = 3.51261;
   r.i0 = 0.248562;
   r.i0_sigma = 0.00163482;
   return r;
@@ -48,14 +48,14 @@ TEST(ResultLayouts, ByteForByte) {
     const char* name;
     const char* expected;
   };
-  // Quality of the first result: 1 − 0.5·84/228 − 17/84 − 12.5483/31.1111305 = 0.21007;
+  // Quality of the first result: 1 − 0.5·84/228 − 17/84 − 3.51261/31.1111305 = 0.50050;
   // of the third: 1 − 0.05 − 0.03 − 0.125 = 0.795.
   const Row rows[] = {
       {Layout::human, conalbumin_like(), "x.dat",
-       "Rg   =   31.1 +/- 13 (40%)\n"
+       "Rg   =   31.1 +/- 3.5 (11%)\n"
        "I(0) =   0.249 +/- 0.0016\n"
        "Points   17 to 37 (21 total)\n"
-       "Quality: 21%\n"
+       "Quality: 50%\n"
        "Aggregated.\n"
        "(Searched from point 2 to 84, 228 intervals analysed)\n"},
       {Layout::human, GuinierResult{}, "x.dat",
@@ -71,16 +71,16 @@ TEST(ResultLayouts, ByteForByte) {
        "Quality: 80%\n"
        "(Searched from point 1 to 100, 1000 intervals analysed)\n"},
       {Layout::table, conalbumin_like(), "examples/conalbumin_sans.dat",
-       "examples/conalbu 31.11  40%  0.249      1%   17- 37 ( 21)    21% Aggregated. \n"},
+       "examples/conalbu 31.11  11%  0.249      1%   17- 37 ( 21)    50% Aggregated. \n"},
       {Layout::table, GuinierResult{}, "nonexist.dat",
        "nonexist.dat       nan nan%  nan      nan%    0- -1 (  0)     0% \n"},
       {Layout::table, half_percent(), "short",
        "short            10.00  13%  1.23e+06   1%    3- 30 ( 28)    80% \n"},
       {Layout::csv, conalbumin_like(), "a b.dat",
-       "a b.dat,31.1111,12.5483,0.248562,0.00163482,17,37,0.210071,1\n"},
+       "a b.dat,31.1111,3.51261,0.248562,0.00163482,17,37,0.500503,1\n"},
       {Layout::csv, GuinierResult{}, "f.dat", "f.dat,nan,nan,nan,nan,0,-1,0,0\n"},
       {Layout::ssv, conalbumin_like(), "c.dat",
-       "31.1111 12.5483 0.248562 0.00163482 17 37 0.210071 1 c.dat\n"},
+       "31.1111 3.51261 0.248562 0.00163482 17 37 0.500503 1 c.dat\n"},
       {Layout::ssv, GuinierResult{}, "f.dat", "nan nan nan nan 0 -1 0 0 f.dat\n"},
       {Layout::ssv, half_percent(), "h.dat", "10 1.25 1.23457e+06 6172.84 3 30 0.795 0 h.dat\n"},
       {Layout::xml, conalbumin_like(), "x.dat", ""},

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <random>
 #include <regex>
+#include <tuple>
+#include <utility>
 
 #include "curve_loading.hpp"
 #include "interval_evaluation.hpp"
@@ -215,21 +217,28 @@ TEST(Evaluation, SyntheticGuinierCurvesGiveTheirRg) {
   }
 }
 
-TEST(Evaluation, UniformSphere) {
-  const double radius = 50.0;
+// A uniform sphere's curve at 250 points from s = 0.001 to s_high, with relative noise and
+// errors of that size.
+std::vector<CurvePoint> noisy_sphere(double radius, double s_high, double noise, unsigned seed) {
   auto curve = curve_of([&](double s) {
     const double x = s * radius;
     const double f = 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
     return 1e4 * f * f;
-  }, 0.001, 0.08, 250);
-  // With 0.3 % noise: the evaluation accepts only intervals whose residuals change sign, as
-  // those of measured data do.
-  std::mt19937 random(11);
+  }, 0.001, s_high, 250);
+  std::mt19937 random(seed);
   std::normal_distribution<double> normal(0.0, 1.0);
   for (CurvePoint& p : curve) {
-    p.sigma = 0.003 * p.intensity;
-    p.intensity *= 1.0 + 0.003 * normal(random);
+    p.sigma = noise * p.intensity;
+    p.intensity *= 1.0 + noise * normal(random);
   }
+  return curve;
+}
+
+TEST(Evaluation, UniformSphere) {
+  const double radius = 50.0;
+  // With 0.3 % noise: the evaluation accepts only intervals whose residuals change sign, as
+  // those of measured data do.
+  const auto curve = noisy_sphere(radius, 0.08, 0.003, 11);
   FakeLibrary library;
   PanelState state;
   PanelView view;
@@ -267,6 +276,49 @@ TEST(Evaluation, ConalbuminIntervalRefittedByTheTest) {
   EXPECT_EQ(view.label_points.rfind("Points ", 0), 0u);
   EXPECT_EQ(view.label_quality.rfind("Quality: ", 0), 0u);
   EXPECT_EQ(view.series.at(best_fit_series).size(), 2u);
+}
+
+// Rg and its deviation from the log line "Rg=…, sigma=…" of the last evaluation.
+std::pair<double, double> logged_rg_and_sigma(const PanelView& view) {
+  for (auto line = view.log.rbegin(); line != view.log.rend(); ++line) {
+    std::smatch match;
+    if (std::regex_match(*line, match, std::regex(R"(LOG> Rg=(\S+), sigma=(\S+))")))
+      return {std::stod(match[1]), std::stod(match[2])};
+  }
+  ADD_FAILURE() << "no Rg in the log";
+  return {0, 0};
+}
+
+// The same measurement with s in 1/Å and in 1/nm (ten times the numbers) is one result: Rg and
+// its deviation ten times smaller in nm, their ratio and the quality the same, on the measured
+// conalbumin curve and on a noisy sphere.
+TEST(Evaluation, DeviationAndQualityDoNotDependOnTheUnitOfS) {
+  std::vector<std::string> conalbumin;
+  ASSERT_TRUE(read_file_lines(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat",
+                              conalbumin));
+  const std::pair<const char*, ParsedLines> curves[] = {
+      {"conalbumin", parse_curve_lines(conalbumin)},
+      {"sphere", parse_curve_lines(lines_of(noisy_sphere(40.0, 0.1, 0.01, 5), true))}};
+  for (const auto& [name, parsed] : curves) {
+    double rg[2], sigma[2], quality[2];
+    for (int unit = 0; unit < 2; ++unit) {
+      std::vector<CurvePoint> curve = parsed.points;
+      if (unit == 1)
+        for (CurvePoint& p : curve) p.s *= 10;
+      FakeLibrary library;
+      PanelState state;
+      PanelView view;
+      ASSERT_TRUE(loadcurve(lines_of(curve, true), "curve.dat", {}, library, state, view)) << name;
+      std::tie(rg[unit], sigma[unit]) = logged_rg_and_sigma(view);
+      quality[unit] = state.quality;
+    }
+    EXPECT_NEAR(rg[1] * 10, rg[0], 1e-6 * rg[0]) << name;
+    EXPECT_GT(sigma[0], 0) << name;
+    EXPECT_LT(sigma[0], rg[0]) << name;
+    EXPECT_NEAR(sigma[1] / rg[1], sigma[0] / rg[0], 0.01 * sigma[0] / rg[0]) << name;
+    EXPECT_GT(quality[0], 0) << name;
+    EXPECT_NEAR(quality[1], quality[0], 0.01 * quality[0]) << name;
+  }
 }
 
 TEST(Evaluation, TooFewPoints) {
@@ -401,10 +453,11 @@ TEST(Evaluation, ChoiceAndUncertaintyOfTheTable) {
   EXPECT_EQ(view.label_quality, "Quality: 0%");
   EXPECT_EQ(view.label_points, "Points 1 to 31 (31)");
   // Equal scores: the earlier row is chosen. Both score 0, so the other row's weight 1/0²
-  // would be infinite: it alone gives σRg = (33 - 29)² + msr, not a number out of ∞/∞.
+  // would be infinite: it alone gives the spread (33 - 29)², added in quadrature to the fit's
+  // own deviation (small at msr 1e-6): σRg = √(16 + σfit²) ≈ 4, a length like Rg.
   view = evaluate_table(row(3, 20, 29.0, 0, 1), row(5, 22, 33.0, 0, 1));
   EXPECT_EQ(view.label_points, "Points 4 to 21 (18)");
-  EXPECT_EQ(view.label3, "29 ±16 (55%)");
+  EXPECT_EQ(view.label3, "29 ±4 (14%)");
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loopfill_runs.hpp"
 #include "program_run_directory.hpp"
-#include "residue_table.hpp"  // for residue_name
+#include "num/random.hpp"      // for random_seed_label
+#include "residue_table.hpp"   // for residue_name
+#include "scoped_variable.hpp"  // for ScopedVariable
 #include "sys/format.hpp"     // for format_text
 #include "text_files.hpp"     // for file_lines
 
@@ -111,6 +114,33 @@ TEST_F(LoopfillProgram, ShortExpertRunAndItsFiles) {
     EXPECT_EQ(raw[i].substr(8, 15), raw[i].substr(38, 15)) << "iExp-Const repeats iExp";
   }
   EXPECT_NE(r.output.find("Final Chi against raw data-Const"), std::string::npos);
+}
+
+// Runs started together, as a script or a cluster starts them, take their seeds from the
+// clock and must not share them: each pair of short runs started at the same moment, in one
+// folder under two log names, logs two seeds.
+TEST_F(LoopfillProgram, RunsStartedTogetherTakeDifferentSeeds) {
+  pelmo::testing::ScopedVariable fixed_seed("PELMO_SEED");
+  fixed_seed.unset();
+  LoopfillAnswers first = short_run(), second = short_run();
+  first["log"] = "first.log";
+  second["log"] = "second.log";
+  for (int pair = 0; pair < 3; ++pair) {
+    pelmo::testing::ProcessRun runs[2];
+    {
+      std::jthread other([&] { runs[1] = run({}, second.text()); });
+      runs[0] = run({}, first.text());
+    }
+    double seeds[2];
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(runs[k].exit_status, 0) << runs[k].output;
+      const std::string log = pelmo::testing::file_contents(k == 0 ? "first.log" : "second.log");
+      seeds[k] = pelmo::testing::caption_value(log, random_seed_label);
+      EXPECT_GE(seeds[k], 0);
+      EXPECT_EQ(pelmo::testing::caption_value(runs[k].output, random_seed_label), seeds[k]);
+    }
+    EXPECT_NE(seeds[0], seeds[1]) << "pair " << pair;
+  }
 }
 
 TEST_F(LoopfillProgram, EndOfInputAtAQuestionExitsZero) {

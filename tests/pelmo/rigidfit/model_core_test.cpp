@@ -428,12 +428,11 @@ TEST(TextRules, OrdinalsSymbolsAndPdbNames) {
                                                   {13, "13th"}, {21, "21st"}, {22, "22nd"},
                                                   {33, "33rd"}, {45, "45th"}};
   for (const auto& [i, text] : ordinals) EXPECT_EQ(ordinal(i), text);
-  // The stem of the log name, whole: two runs in one folder keep their own models.
+  // The first min(L − 4, 6) characters of the log name, L its length without trailing blanks.
   const std::pair<const char*, const char*> projects[] = {
-      {"complex1.log", "complex1"}, {"anneal2.log", "anneal2"}, {"a.log", "a"},
-      {"truth", "truth"},           {"x.lo", "x"},              {"ab.log   ", "ab"}};
-  fill_sysinf();  // the file system whose name field is taken
-  for (const auto& [log, project] : projects) EXPECT_EQ(project_identificator(log), project) << log;
+      {"complex1.log", "comple"}, {"rbfxcomplex.log", "rbfxco"}, {"a.log", "a"},
+      {"truth", "t"},             {"x.lo", ""},                  {"ab.log   ", "ab"}};
+  for (const auto& [log, project] : projects) EXPECT_EQ(project_prefix(log), project) << log;
   const std::pair<const char*, const char*> modes[] = {
       {"e", "Expert  "}, {"Expert", "Expert  "}, {"  E", "Expert  "},
       {"x", "User    "}, {"User", "User    "},   {"", "User    "}};

@@ -642,7 +642,7 @@ TEST_F(RigidfitAnnealing, ContactConditionHonouredFromTheDefaults) {
     status = exit_status_of([&] { run_rigidfit(options); });
   }
   ASSERT_EQ(status, 0) << out.str();
-  const std::string model = text_of("contact.pdb");  // the identificator is the whole stem
+  const std::string model = text_of("contac.pdb");  // the log name's first six characters
   const std::size_t row = model.find("REMARK   1  1");
   ASSERT_NE(row, std::string::npos);
   const std::string line = model.substr(row, model.find('\n', row) - row);

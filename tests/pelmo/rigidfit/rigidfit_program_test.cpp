@@ -281,17 +281,17 @@ TEST_F(RigidfitProgram, CommandFileRunWritesModelFitLogAndStatus) {
   EXPECT_EQ(text_of("rigidfit.err"), " Normal termination\n\n");
 }
 
-// Two runs in one folder keep their own models and fits: the project is the log name's stem,
-// whole. The executable with a command file; both subunits fixed, so each run writes its
-// files once and ends.
-TEST_F(RigidfitProgram, ProjectNamedByTheWholeLogStem) {
+// The project is the log name's first min(L − 4, 6) characters (L its length): complex1.log
+// gives comple. The executable with a command file; both subunits fixed, so each run writes
+// its files once and ends.
+TEST_F(RigidfitProgram, ProjectNamedByTheLeadingCharactersOfTheLogName) {
   write_tiny_fixture();
   const std::string program = std::string(PELMO_PROGRAM_DIR) + "/rigidfit";
   const struct {
     const char* log;
     const char* project;
     const char* shift_x;  // subunit B's X, so that the runs' models differ
-  } runs[] = {{"anneal2.log", "anneal2", "-8"}, {"anneal3.log", "anneal3", "-9"}, {"truth", "truth", "-8"}};
+  } runs[] = {{"complex1.log", "comple", "-8"}, {"ab.log", "ab", "-9"}, {"truth", "t", "-8"}};
   for (const auto& r : runs) {
     write_text("names.cmd", std::string(r.log) +
                                 "\n2\n1\n1 2\ntinyAB.dat\n1\n1.0\n"
@@ -309,11 +309,11 @@ TEST_F(RigidfitProgram, ProjectNamedByTheWholeLogStem) {
     EXPECT_TRUE(fs::exists(std::string(r.project) + ".pdb")) << r.project;
     EXPECT_TRUE(fs::exists(std::string(r.project) + "-1.fit")) << r.project;
   }
-  EXPECT_FALSE(fs::exists("anneal.pdb"));
-  EXPECT_FALSE(fs::exists("t.pdb"));
-  // The first run's model is its own, not the second's.
-  EXPECT_NE(text_of("anneal2.pdb").find("  -8.000   0.000  12.000"), std::string::npos);
-  EXPECT_NE(text_of("anneal3.pdb").find("  -9.000   0.000  12.000"), std::string::npos);
+  EXPECT_FALSE(fs::exists("complex1.pdb"));
+  EXPECT_FALSE(fs::exists("truth.pdb"));
+  // Each run's model is its own.
+  EXPECT_NE(text_of("comple.pdb").find("  -8.000   0.000  12.000"), std::string::npos);
+  EXPECT_NE(text_of("ab.pdb").find("  -9.000   0.000  12.000"), std::string::npos);
 }
 
 // The lines of a command file with both subunits of the pair fixture.

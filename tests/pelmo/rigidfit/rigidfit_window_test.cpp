@@ -67,18 +67,18 @@ class RigidfitWindow : public WindowBuildRun {
            "\n\n" + name + pose1 + "F\n" + "dom.alm\n" + pose2 + "N\n\n\n" + "\n\n\n\n\n" +
            "10\n0.9\n200\n20\n0\n3\n";
   }
-  // The window run and the console run on the same answers, started in one second of the
-  // clock (the seed); a pair that straddles a second is run again.
+  // The window run and the console run on the same answers, both with one fixed seed in place
+  // of the clock's, which differs from run to run.
   void run_both(const std::string& script_text) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      pelmo::testing::wait_for_next_second();
-      script(script_text);
-      window_ = run_process(program_path("rigidfitqw"), {}, {answers(false)});
-      for (const char* file : result_files) fs::rename(file, std::string("window-") + file);
-      console_ = run_process(program_path("rigidfit"), {}, {answers(true)});
-      if (seed(text_of("pair.log")) == seed(text_of("window-pair.log"))) return;
+    fix_seed();
+    script(script_text);
+    window_ = run_process(program_path("rigidfitqw"), {}, {answers(false)});
+    for (const char* file : result_files) fs::rename(file, std::string("window-") + file);
+    console_ = run_process(program_path("rigidfit"), {}, {answers(true)});
+    for (const char* log : {"pair.log", "window-pair.log"}) {
+      const std::string line = seed(text_of(log));
+      EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), fixed_seed) << log;
     }
-    FAIL() << "no two runs started within one second";
   }
   static std::string seed(const std::string& log) {
     const std::size_t at = log.find("Random sequence initialized from");

@@ -45,7 +45,7 @@ class RigidfitcvWindow : public WindowBuildRun {
 };
 
 TEST_F(RigidfitcvWindow, PanelsPlotAndTheConsoleFiles) {
-  pelmo::testing::wait_for_next_second();
+  fix_seed();  // both runs draw one sequence
   script("key Enter\n");
   const ProcessRun window = run_process(program_path("rigidfitcvqw"), {}, {answers()});
   ASSERT_EQ(window.exit_status, 0) << window.output << window.errors;
@@ -53,8 +53,8 @@ TEST_F(RigidfitcvWindow, PanelsPlotAndTheConsoleFiles) {
   const ProcessRun console = run_process(program_path("rigidfitcv"), {}, {answers()});
   ASSERT_EQ(console.exit_status, 0) << console.output;
   for (const char* file : result_files)
-    EXPECT_EQ(annealing_comparable(std::string("window-") + file, {"Random sequence"}),
-              annealing_comparable(file, {"Random sequence"}))
+    EXPECT_EQ(annealing_comparable(std::string("window-") + file),
+              annealing_comparable(file))
         << file;
 
   // Each panel's last line right before its question, none in the console build.

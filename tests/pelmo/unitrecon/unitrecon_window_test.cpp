@@ -62,22 +62,16 @@ class UnitreconWindow : public pelmo::testing::WindowBuildRun {
 };
 
 TEST_F(UnitreconWindow, PlotsAfterTheSetUpAndEveryStep) {
-  // The seed comes from the clock's second: both runs start early in one second, and a pair
-  // that still straddles a second is run again.
+  // Both runs take one fixed seed in place of the clock's, which differs from run to run.
   const std::vector<std::string> files = {"run.pdb", "run.fit", "run.fir", "run.log"};
-  ProcessRun window, console;
-  bool paired = false;
-  for (int attempt = 0; attempt < 4 && !paired; ++attempt) {
-    pelmo::testing::wait_for_next_second();
-    script(chosen_file_script() + "key Enter\n");
-    window = run_process(program_path("unitreconqw"), {}, {answers(false)});
-    for (const std::string& file : files) fs::rename(file, "window-" + file);
-    console = run_process(program_path("unitrecon"), {}, {answers(true)});
-    const std::string seed = "Random sequence initialized from";
-    paired = pelmo::testing::caption_number(text_of("run.log"), seed) ==
-             pelmo::testing::caption_number(text_of("window-run.log"), seed);
-  }
-  ASSERT_TRUE(paired) << "no two runs started within one second";
+  fix_seed();
+  script(chosen_file_script() + "key Enter\n");
+  const ProcessRun window = run_process(program_path("unitreconqw"), {}, {answers(false)});
+  for (const std::string& file : files) fs::rename(file, "window-" + file);
+  const ProcessRun console = run_process(program_path("unitrecon"), {}, {answers(true)});
+  const std::string seed = "Random sequence initialized from";
+  for (const char* log : {"run.log", "window-run.log"})
+    EXPECT_EQ(pelmo::testing::caption_number(text_of(log), seed), std::stod(fixed_seed)) << log;
   ASSERT_EQ(window.exit_status, 0) << window.output << window.errors;
   ASSERT_EQ(console.exit_status, 0) << console.output;
   for (const std::string& file : files)
