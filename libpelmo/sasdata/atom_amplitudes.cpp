@@ -22,6 +22,7 @@
 #include "sasdata/residue_form_factors.hpp"  // for ffstore
 #include "sasdata/scattering_types.hpp"      // for scattering_type, type_volume
 #include "sasdata/table_lookup.hpp"          // for anglin
+#include "sys/core_watch.hpp"                // for openmp_team
 #include "sys/failure.hpp"                   // for fail
 #include "sys/format.hpp"                    // for write_formatted, format_text
 #include "sys/units.hpp"                     // for write_line, close_unit
@@ -130,7 +131,7 @@ void AtomAmplitudeAccumulator::sum_taken_block(const std::function<void()>& alon
     add_kept_atoms(alongside, thrown);
   } else {
     const double tests = envelope_tests();
-#pragma omp parallel if (tests >= parallel_tests)
+#pragma omp parallel if (tests >= parallel_tests) num_threads(openmp_team())
     {
       update_envelope();
 #pragma omp master
@@ -496,7 +497,7 @@ void AtomAmplitudeAccumulator::add_kept_atoms(const std::function<void()>& along
   // orders) first; each run goes through every atom of the block, so every entry takes its
   // atoms in file order whatever the threads.
   const int runs = (n + points_per_run - 1) / points_per_run;
-#pragma omp parallel if (terms >= parallel_terms)
+#pragma omp parallel if (terms >= parallel_terms) num_threads(openmp_team())
   {
     update_envelope();
 #pragma omp for schedule(static)
@@ -584,7 +585,7 @@ void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table)
   table.inverse_h = t > 0 ? 1.0 / t : 0.0;
   table.pairs.assign(2 * bessel_table_points * (lmax + 1), 0.0);
   // Every knot on its own: the threads share them.
-#pragma omp parallel
+#pragma omp parallel num_threads(openmp_team())
   {
     std::vector<double> values(lmax + 1);
 #pragma omp for schedule(static)

@@ -18,6 +18,7 @@
 #endif
 
 #include "sys/captions.hpp"       // for outinum
+#include "sys/core_watch.hpp"     // for threads_free_for
 #include "sys/failure.hpp"        // for fail
 #include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for write_formatted, read_formatted
@@ -181,12 +182,12 @@ inline long long label_checksum(std::string_view line) {
   return sum;
 }
 
-// The most threads a read takes: four, fewer when OMP_NUM_THREADS asks for fewer, and one
-// within a team of threads already.
+// The most threads a read takes: four, fewer when OMP_NUM_THREADS asks for fewer or fewer
+// cores are free, and one within a team of threads already.
 int most_reading_threads() {
 #ifdef _OPENMP
   constexpr int most = 4;
-  return omp_in_parallel() ? 1 : std::clamp(omp_get_max_threads(), 1, most);
+  return omp_in_parallel() ? 1 : threads_free_for(std::clamp(omp_get_max_threads(), 1, most));
 #else
   return 1;
 #endif
