@@ -49,6 +49,8 @@ constexpr double parallel_tests = 1e5;
 
 // Directions a thread takes at a time in the envelope pass.
 constexpr int directions_per_chunk = 64;
+// Atoms whose harmonics, and knots of the Bessel table, a thread takes at a time.
+constexpr int harmonics_per_chunk = 16, knots_per_chunk = 128;
 // Whether the sums go eight values to a vector (else four).
 bool eight_lanes();
 
@@ -500,7 +502,9 @@ void AtomAmplitudeAccumulator::add_kept_atoms(const std::function<void()>& along
 #pragma omp parallel if (terms >= parallel_terms) num_threads(openmp_team())
   {
     update_envelope();
-#pragma omp for schedule(static)
+    // In small chunks to whichever thread is free, so that a thread without a core holds
+    // up no more than its chunk.
+#pragma omp for schedule(dynamic, harmonics_per_chunk)
     for (int i = 0; i < kept; ++i) fill_harmonics(i);
     // The calling thread does the work beside the sums first, then takes runs as the others.
 #pragma omp master
@@ -584,11 +588,11 @@ void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table)
   table.h = t;
   table.inverse_h = t > 0 ? 1.0 / t : 0.0;
   table.pairs.assign(2 * bessel_table_points * (lmax + 1), 0.0);
-  // Every knot on its own: the threads share them.
+  // Every knot on its own: the threads share them, in small chunks to whichever is free.
 #pragma omp parallel num_threads(openmp_team())
   {
     std::vector<double> values(lmax + 1);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, knots_per_chunk)
     for (int i = 0; i < bessel_table_points; ++i) {
       spherical_bessel_orders(lmax, i * t, values.data());
       for (int l = 0; l <= lmax; ++l) {

@@ -713,9 +713,10 @@ class KnotTeams {
   static constexpr double stall_ratio = 3.0, warm_slack = 5.0;
   static constexpr long first_interval = 256, last_interval = 16384;
   // A round times only the teams that the cores of the thread's affinity mask left idle or
-  // to this process since the last round have room for (with a thread for a job); with no
-  // room for two, the moves run on one thread until the next round, as a team's threads would
-  // wait for cores. The first round waits for a first measure of the cores.
+  // to this process since the last round have room for (a job then runs on a thread of its
+  // own only when there is a core for it as well); with no room for two, the moves run on one
+  // thread until the next round, as a team's threads would wait for cores. The first round
+  // waits for a first measure of the cores.
   void start_round() {
     calls_ = 0;
     total_ = 0.0;
@@ -725,7 +726,7 @@ class KnotTeams {
       return;
     }
     probed_ = 1;
-    while (probed_ < options_ && size_[probed_] + 1 <= free + 0.5) ++probed_;
+    while (probed_ < options_ && size_[probed_] <= free + 0.25) ++probed_;
     timing_ = probed_ > 1 ? 0 : -1;
     if (timing_ < 0) best_ = 0;
   }
