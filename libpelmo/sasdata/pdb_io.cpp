@@ -467,9 +467,9 @@ std::optional<int> read_block_on_team(PdbRecords& records, int team, const Model
                     fields.occupancy ? atoms.occupancy.data() : nullptr,
                     fields.b_factor ? atoms.b_factor.data() : nullptr};
   const PageShares pages(run_count, {{tables.xyz, 3 * stored * sizeof(double)},
-                                {tables.labels, stored * sizeof(AtomLabel)},
-                                {tables.occupancy, stored * sizeof(double)},
-                                {tables.b_factor, stored * sizeof(double)}});
+                                     {tables.labels, stored * sizeof(AtomLabel)},
+                                     {tables.occupancy, stored * sizeof(double)},
+                                     {tables.b_factor, stored * sizeof(double)}});
 #pragma omp parallel num_threads(team)
   {
 #pragma omp for schedule(dynamic, 1)

@@ -99,8 +99,8 @@ class FreeCores {
     if (free >= 0.0) {
       // A thread of this process that shares a core with other work has half of it, which
       // counts as free: only three quarters of a core or more make one.
-      cores_.store(std::clamp(static_cast<int>(std::floor(std::min(free, 1.0 * in_mask) + 0.25)),
-                              1, in_mask),
+      cores_.store(std::clamp(static_cast<int>(std::floor(std::min(free, 1.0 * in_mask) + 0.25)), 1,
+                              in_mask),
                    std::memory_order_relaxed);
       measured_ = true;
     } else if (!measured_) {

@@ -22,8 +22,8 @@
 #include "sasdata/multipole_tables.hpp"    // for packed_count
 #include "search_volume.hpp"               // for compute_polar
 #include "sys/clock.hpp"                   // for cpusec
-#include "sys/dialogue.hpp"                // for askdnum, askinum, askdnum2, askyon
 #include "sys/core_watch.hpp"              // for threads_free_for
+#include "sys/dialogue.hpp"                // for askdnum, askinum, askdnum2, askyon
 #include "sys/thread_crew.hpp"             // for ThreadCrew
 
 namespace pelmo::beadshape {

@@ -35,8 +35,8 @@ TEST(CoreWatch, TeamsTakeNoMoreThanAskedOrFree) {
     std::optional<std::string> setting;
     bool exact;
   };
-  for (const Case& c : {Case{std::nullopt, false}, Case{"true", false}, Case{"false", true},
-                        Case{"FALSE", true}}) {
+  for (const Case& c :
+       {Case{std::nullopt, false}, Case{"true", false}, Case{"false", true}, Case{"FALSE", true}}) {
     SCOPED_TRACE(c.setting.value_or("(not set)"));
     if (c.setting) {
       dynamic.set(*c.setting);
