@@ -22,9 +22,10 @@ constexpr int caller_spins_before_sleep = 2000;
 // worker looks at the call's line between pauses and takes its parts within a microsecond, so
 // one that has not after 20 µs has lost its core; a sleeping one is woken by the call and is
 // given some time for that. Neither is late before the thread has waited as long again as its
-// own work took (the worker is then a whole part behind). Only a thread whose own work took
-// 10 µs or more takes parts of others: shorter parts are done before a lost core costs much,
-// and are best left in the caches of their own threads.
+// own work took (the worker is then a whole part behind). A worker is waited for until it has
+// come to a first call (it was started for the one it comes to). Only a thread whose own work
+// took 10 µs or more takes parts of others: shorter parts are done before a lost core costs
+// much, and are best left in the caches of their own threads.
 constexpr std::chrono::microseconds awake_worker_late{20};
 constexpr std::chrono::microseconds sleeping_worker_late{200};
 constexpr std::chrono::microseconds parts_worth_taking{10};
@@ -99,7 +100,9 @@ bool ThreadCrew::take_late_parts(Clock::duration own, Clock::time_point idle_sin
   bool ran = false;
   for (; open != 0; open &= open - 1) {
     const int slot = __builtin_ctz(open);
-    const bool awake = states_[slot - 1].awake.load(std::memory_order_relaxed);
+    const WorkerState& state = states_[slot - 1];
+    if (!state.came_to_a_call.load(std::memory_order_relaxed)) continue;
+    const bool awake = state.awake.load(std::memory_order_relaxed);
     const Clock::duration late =
         std::max(own, awake ? Clock::duration(awake_worker_late) : sleeping_worker_late);
     if (waited < late) continue;
@@ -151,7 +154,9 @@ void ThreadCrew::work(int index, unsigned seen) {
     seen = now;
     if (ending_.load(std::memory_order_acquire)) return;
     // A call the worker comes to late may be over, or its parts taken by another thread.
-    if (claim(seen, index)) run_slot(index);
+    const bool mine = claim(seen, index);
+    state.came_to_a_call.store(true, std::memory_order_relaxed);
+    if (mine) run_slot(index);
   }
 }
 

@@ -69,9 +69,10 @@ class ThreadCrew {
   static bool help_the_call();
 
  private:
-  // The state of a worker as others see it: whether it is awake (looking for a call or
-  // running one) or asleep (or not yet started), written by the worker alone.
+  // The state of a worker as others see it: whether it has come to a first call, and whether
+  // it is awake (looking for a call or running one) or asleep, written by the worker alone.
   struct alignas(64) WorkerState {
+    std::atomic<bool> came_to_a_call{false};
     std::atomic<bool> awake{false};
   };
   using PartCall = void (*)(const void* part, int t);

@@ -170,6 +170,7 @@ TEST(ThreadCrew, PartsOfWorkersWithoutACoreRunOnTheCallingThread) {
       CoreHeldByTheCaller core;
       ThreadCrew crew;
       crew.prepare(c.parts);  // the workers share the calling thread's core
+      crew.run(c.parts, [](int) {});  // and have started
       if (!core.hold()) GTEST_SKIP() << "first-in first-out scheduling is not allowed here";
       std::vector<std::atomic<bool>> begun(c.parts);  // (worked and) begun to wait
       ran.assign(c.parts, std::thread::id());
