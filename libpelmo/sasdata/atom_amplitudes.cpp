@@ -22,6 +22,7 @@
 #include "sasdata/residue_form_factors.hpp"  // for ffstore
 #include "sasdata/scattering_types.hpp"      // for scattering_type, type_volume
 #include "sasdata/table_lookup.hpp"          // for anglin
+#include "sys/core_watch.hpp"                // for openmp_team
 #include "sys/failure.hpp"                   // for fail
 #include "sys/format.hpp"                    // for write_formatted, format_text
 #include "sys/units.hpp"                     // for write_line, close_unit
@@ -48,6 +49,8 @@ constexpr double parallel_tests = 1e5;
 
 // Directions a thread takes at a time in the envelope pass.
 constexpr int directions_per_chunk = 64;
+// Atoms whose harmonics, and knots of the Bessel table, a thread takes at a time.
+constexpr int harmonics_per_chunk = 16, knots_per_chunk = 128;
 // Whether the sums go eight values to a vector (else four).
 bool eight_lanes();
 
@@ -130,7 +133,7 @@ void AtomAmplitudeAccumulator::sum_taken_block(const std::function<void()>& alon
     add_kept_atoms(alongside, thrown);
   } else {
     const double tests = envelope_tests();
-#pragma omp parallel if (tests >= parallel_tests)
+#pragma omp parallel if (tests >= parallel_tests) num_threads(openmp_team())
     {
       update_envelope();
 #pragma omp master
@@ -496,10 +499,12 @@ void AtomAmplitudeAccumulator::add_kept_atoms(const std::function<void()>& along
   // orders) first; each run goes through every atom of the block, so every entry takes its
   // atoms in file order whatever the threads.
   const int runs = (n + points_per_run - 1) / points_per_run;
-#pragma omp parallel if (terms >= parallel_terms)
+#pragma omp parallel if (terms >= parallel_terms) num_threads(openmp_team())
   {
     update_envelope();
-#pragma omp for schedule(static)
+    // In small chunks to whichever thread is free, so that a thread without a core holds
+    // up no more than its chunk.
+#pragma omp for schedule(dynamic, harmonics_per_chunk)
     for (int i = 0; i < kept; ++i) fill_harmonics(i);
     // The calling thread does the work beside the sums first, then takes runs as the others.
 #pragma omp master
@@ -583,11 +588,11 @@ void fill_bessel_table(int lmax, double rmax, double s_last, BesselTable& table)
   table.h = t;
   table.inverse_h = t > 0 ? 1.0 / t : 0.0;
   table.pairs.assign(2 * bessel_table_points * (lmax + 1), 0.0);
-  // Every knot on its own: the threads share them.
-#pragma omp parallel
+  // Every knot on its own: the threads share them, in small chunks to whichever is free.
+#pragma omp parallel num_threads(openmp_team())
   {
     std::vector<double> values(lmax + 1);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, knots_per_chunk)
     for (int i = 0; i < bessel_table_points; ++i) {
       spherical_bessel_orders(lmax, i * t, values.data());
       for (int l = 0; l <= lmax; ++l) {

@@ -3,18 +3,12 @@
 // row j_l(s r) from the Bessel segment table, added to the phase's amplitude set.
 #include "sasdata/dummy_atom_amplitudes.hpp"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -28,6 +22,7 @@
 #include "sasdata/multipole_intensity.hpp"  // for intsum, cross
 #include "sasdata/multipole_tables.hpp"     // for factorial_tables
 #include "sasdata/symmetry.hpp"             // for symind, decode_symmetry
+#include "sys/core_watch.hpp"               // for CoreWatch, threads_free_for
 #include "sys/thread_crew.hpp"              // for ThreadCrew, spin_until
 
 namespace pelmo {
@@ -546,9 +541,12 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
                     const ColumnFollowUp* follow = nullptr, bool timed = false) {
 #ifdef _OPENMP
   // Within a parallel region of the caller the move keeps to its thread, as a nested team
-  // would; the job's thread comes with a team of blocks when the settings allow one more.
+  // would, and a team takes no more threads than there are free cores; the job's thread comes
+  // with a team of blocks when the settings and the cores allow one more.
   if (omp_in_parallel()) blocks = 1;
-  const bool extra = job != nullptr && blocks > 1 && blocks < omp_get_max_threads();
+  if (blocks > 1) blocks = threads_free_for(blocks);
+  const bool extra = job != nullptr && blocks > 1 && blocks < omp_get_max_threads() &&
+                     threads_free_for(blocks + 1) > blocks;
   if (!extra && blocks > 1) {
     job_and_its_follow_up(job, follow);
     job = nullptr;
@@ -602,62 +600,6 @@ void by_knot_blocks(int blocks, int npts, const Work& work, const std::function<
   work(1, npts + 1);
   follow_block(follow, 1, npts + 1, 0, 1, {});
 }
-
-// The cores of the calling thread's affinity mask that were idle, or ran this process, on
-// average since the last look that gave a measure (from the idle times of /proc/stat and the
-// process's CPU time); negative when there is no earlier look or it is less than a tenth of a
-// second back; a large number where the system does not tell.
-class CoreWatch {
- public:
-  double free_cores() {
-    const double idle = idle_seconds();
-    if (idle < 0.0) return 1e9;
-    const auto now = std::chrono::steady_clock::now();
-    timespec cpu{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    const double own = static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec);
-    const double wall = std::chrono::duration<double>(now - at_).count();
-    if (looked_ && wall < 0.1) return -1.0;
-    const double free = looked_ ? (idle - idle_ + own - own_) / wall : -1.0;
-    looked_ = true;
-    at_ = now;
-    idle_ = idle;
-    own_ = own;
-    return free;
-  }
-
- private:
-  // The idle seconds of the mask's cores so far; negative when they cannot be read.
-  static double idle_seconds() {
-    cpu_set_t mask;
-    if (sched_getaffinity(0, sizeof mask, &mask) != 0) return -1.0;
-    std::ifstream in("/proc/stat");
-    const long ticks = sysconf(_SC_CLK_TCK);
-    if (!in || ticks <= 0) return -1.0;
-    std::string line;
-    double idle = 0.0;
-    bool any = false;
-    while (std::getline(in, line)) {
-      // The lines of single cores, "cpuN user nice system idle iowait ..." (not the total).
-      if (line.size() < 4 || line.compare(0, 3, "cpu") != 0 || line[3] < '0' || line[3] > '9') {
-        continue;
-      }
-      int cpu = -1;
-      unsigned long long user, nice, system, rest, wait;
-      if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system,
-                      &rest, &wait) != 6) {
-        continue;
-      }
-      if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &mask)) continue;
-      idle += static_cast<double>(rest + wait) / static_cast<double>(ticks);
-      any = true;
-    }
-    return any ? idle : -1.0;
-  }
-  bool looked_ = false;
-  std::chrono::steady_clock::time_point at_{};
-  double idle_ = 0.0, own_ = 0.0;
-};
 
 // The number of knot blocks (threads) a kind of move runs on, chosen by the time its moves
 // take: a team pays on idle cores but costs far more than it saves when its threads wait for
@@ -714,9 +656,10 @@ class KnotTeams {
   static constexpr double stall_ratio = 3.0, warm_slack = 5.0;
   static constexpr long first_interval = 256, last_interval = 16384;
   // A round times only the teams that the cores of the thread's affinity mask left idle or
-  // to this process since the last round have room for (with a thread for a job); with no
-  // room for two, the moves run on one thread until the next round, as a team's threads would
-  // wait for cores. The first round waits for a first measure of the cores.
+  // to this process since the last round have room for (a job then runs on a thread of its
+  // own only when there is a core for it as well); with no room for two, the moves run on one
+  // thread until the next round, as a team's threads would wait for cores. The first round
+  // waits for a first measure of the cores.
   void start_round() {
     calls_ = 0;
     total_ = 0.0;
@@ -726,7 +669,7 @@ class KnotTeams {
       return;
     }
     probed_ = 1;
-    while (probed_ < options_ && size_[probed_] + 1 <= free + 0.5) ++probed_;
+    while (probed_ < options_ && size_[probed_] <= free + 0.25) ++probed_;
     timing_ = probed_ > 1 ? 0 : -1;
     if (timing_ < 0) best_ = 0;
   }

@@ -18,6 +18,7 @@
 #endif
 
 #include "sys/captions.hpp"       // for outinum
+#include "sys/core_watch.hpp"     // for threads_free_for
 #include "sys/failure.hpp"        // for fail
 #include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for write_formatted, read_formatted
@@ -181,12 +182,12 @@ inline long long label_checksum(std::string_view line) {
   return sum;
 }
 
-// The most threads a read takes: four, fewer when OMP_NUM_THREADS asks for fewer, and one
-// within a team of threads already.
+// The most threads a read takes: four, fewer when OMP_NUM_THREADS asks for fewer or fewer
+// cores are free, and one within a team of threads already.
 int most_reading_threads() {
 #ifdef _OPENMP
   constexpr int most = 4;
-  return omp_in_parallel() ? 1 : std::clamp(omp_get_max_threads(), 1, most);
+  return omp_in_parallel() ? 1 : threads_free_for(std::clamp(omp_get_max_threads(), 1, most));
 #else
   return 1;
 #endif
@@ -300,7 +301,7 @@ struct ModelRead {
 };
 
 // One contiguous run of a block's records, cut after a line end, read by one thread of the
-// team. Offsets are from the start of the block.
+// team at a time. Offsets are from the start of the block.
 struct RecordRun {
   std::size_t begin = 0, end = 0;
   std::size_t taken = 0;  // records the read takes
@@ -314,7 +315,7 @@ struct RecordRun {
   std::optional<std::size_t> full_end;
 };
 
-// The runs of a block for a team of `count` threads, of about equal size.
+// A block cut into `count` runs of about equal size.
 std::vector<RecordRun> split_into_runs(std::string_view text, int count) {
   std::vector<RecordRun> runs(static_cast<std::size_t>(count));
   std::size_t at = 0;
@@ -372,14 +373,14 @@ struct AtomTables {
   double* b_factor = nullptr;
 };
 
-// The address ranges of the tables, cut where one page table ends, dealt out to the threads
-// of a team, which bring the pages in side by side before the tables are filled: the first
+// The address ranges of the tables, cut where one page table ends, dealt out in shares that
+// the threads of a team bring in side by side before the tables are filled: the first
 // writer of a fresh table otherwise takes all its page faults alone. Pieces of one page
 // table are not shared, since its faults are taken one at a time. A hint only.
 class PageShares {
  public:
-  PageShares(int team, std::initializer_list<std::pair<const void*, std::size_t>> tables)
-      : shares_(static_cast<std::size_t>(team)) {
+  PageShares(int shares, std::initializer_list<std::pair<const void*, std::size_t>> tables)
+      : shares_(static_cast<std::size_t>(shares)) {
 #ifdef MADV_POPULATE_WRITE
     static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     constexpr std::uintptr_t table_span = std::uintptr_t{2} << 20;  // mapped by one page table
@@ -395,7 +396,7 @@ class PageShares {
         at = cut;
       }
     }
-    // The largest pieces first, each to the least loaded thread.
+    // The largest pieces first, each to the least loaded share.
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.bytes > b.bytes; });
     std::vector<std::uintptr_t> load(shares_.size(), 0);
@@ -409,7 +410,7 @@ class PageShares {
     (void)tables;
 #endif
   }
-  // Brings in the pages of thread k's share.
+  // Brings in the pages of share k.
   void bring_in(int k) const {
 #ifdef MADV_POPULATE_WRITE
     for (const Piece& piece : shares_[static_cast<std::size_t>(k)]) {
@@ -437,9 +438,12 @@ std::optional<int> read_block_on_team(PdbRecords& records, int team, const Model
                                       AtomList& atoms) {
   const std::string_view text = records.rest();
   const PdbFields& fields = read.fields;
-  std::vector<RecordRun> runs = split_into_runs(text, team);
+  // A few runs for each thread, taken by whichever thread is free: a thread that has lost its
+  // core holds up no more than the run it has begun.
+  constexpr int runs_per_thread = 4;
+  std::vector<RecordRun> runs = split_into_runs(text, team * runs_per_thread);
   const int run_count = static_cast<int>(runs.size());
-#pragma omp parallel for num_threads(team) schedule(static)
+#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
   for (int k = 0; k < run_count; ++k) {
     RecordRun& run = runs[static_cast<std::size_t>(k)];
     for_each_taken(text, run, read.selection, [&](std::string_view, std::size_t) {
@@ -462,13 +466,13 @@ std::optional<int> read_block_on_team(PdbRecords& records, int team, const Model
   AtomTables tables{numbers ? xyz.data() : nullptr, fields.labels ? atoms.labels.data() : nullptr,
                     fields.occupancy ? atoms.occupancy.data() : nullptr,
                     fields.b_factor ? atoms.b_factor.data() : nullptr};
-  const PageShares pages(team, {{tables.xyz, 3 * stored * sizeof(double)},
-                                {tables.labels, stored * sizeof(AtomLabel)},
-                                {tables.occupancy, stored * sizeof(double)},
-                                {tables.b_factor, stored * sizeof(double)}});
+  const PageShares pages(run_count, {{tables.xyz, 3 * stored * sizeof(double)},
+                                     {tables.labels, stored * sizeof(AtomLabel)},
+                                     {tables.occupancy, stored * sizeof(double)},
+                                     {tables.b_factor, stored * sizeof(double)}});
 #pragma omp parallel num_threads(team)
   {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
     for (int k = 0; k < run_count; ++k) pages.bring_in(k);
 #pragma omp single
     {
@@ -477,7 +481,7 @@ std::optional<int> read_block_on_team(PdbRecords& records, int team, const Model
       if (fields.occupancy) atoms.occupancy.resize(stored);
       if (fields.b_factor) atoms.b_factor.resize(stored);
     }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
     for (int k = 0; k < run_count; ++k) {
       RecordRun& run = runs[static_cast<std::size_t>(k)];
       std::size_t i = run.first;

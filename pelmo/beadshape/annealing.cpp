@@ -22,6 +22,7 @@
 #include "sasdata/multipole_tables.hpp"    // for packed_count
 #include "search_volume.hpp"               // for compute_polar
 #include "sys/clock.hpp"                   // for cpusec
+#include "sys/core_watch.hpp"              // for threads_free_for
 #include "sys/dialogue.hpp"                // for askdnum, askinum, askdnum2, askyon
 #include "sys/thread_crew.hpp"             // for ThreadCrew
 
@@ -163,12 +164,12 @@ void fill_update_lists(Trial& trial) {
 namespace {
 
 // Runs first on the calling thread while a worker of its crew runs second (both in turn on
-// the calling thread within a parallel region or a crew's part); a failure of either is thrown
-// once both have ended.
+// the calling thread within a parallel region or a crew's part, or while fewer than two cores
+// are free); a failure of either is thrown once both have ended.
 template <class First, class Second>
 void side_by_side(const First& first, const Second& second) {
 #ifdef _OPENMP
-  if (omp_in_parallel()) {
+  if (omp_in_parallel() || threads_free_for(2) < 2) {
     first();
     second();
     return;
