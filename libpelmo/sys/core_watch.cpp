@@ -54,6 +54,12 @@ double process_cpu_seconds() {
   return static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec);
 }
 
+// The cores of the calling thread's affinity mask, which it is also given (1 when the system
+// does not tell).
+int cores_of_the_mask(cpu_set_t& mask) {
+  return sched_getaffinity(0, sizeof mask, &mask) == 0 ? std::max(CPU_COUNT(&mask), 1) : 1;
+}
+
 // The threads the system runs or has ready to run now ("procs_running" of /proc/stat, the
 // asking thread among them); negative when it does not tell.
 int running_threads() {
@@ -93,8 +99,7 @@ class FreeCores {
     const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return;  // another thread looks
     cpu_set_t mask;
-    const int in_mask =
-        sched_getaffinity(0, sizeof mask, &mask) == 0 ? std::max(CPU_COUNT(&mask), 1) : 1;
+    const int in_mask = cores_of_the_mask(mask);
     const double free = watch_.free_cores();
     if (free >= 0.0) {
       // A thread of this process that shares a core with other work has half of it, which
@@ -123,10 +128,14 @@ FreeCores& process_free_cores() {
 // The first look, when the program starts, so that a first team has a measure to go by.
 [[maybe_unused]] const int first_look = process_free_cores().get();
 
-// Whether OMP_DYNAMIC asks for the exact thread counts ("false", in any case).
-bool exact_thread_counts() {
+// Whether a team of `wanted` threads is kept exactly: OMP_DYNAMIC set false ("false", in any
+// case) keeps a count that was asked for, by OMP_NUM_THREADS or by the program, but not the
+// default team of every core of the mask, which busy cores would hold up at each join.
+bool exact_thread_count(int wanted) {
   const char* dynamic = std::getenv("OMP_DYNAMIC");
-  return dynamic != nullptr && strcasecmp(dynamic, "false") == 0;
+  if (dynamic == nullptr || strcasecmp(dynamic, "false") != 0) return false;
+  cpu_set_t mask;
+  return std::getenv("OMP_NUM_THREADS") != nullptr || wanted != cores_of_the_mask(mask);
 }
 
 }  // namespace
@@ -151,7 +160,7 @@ double CoreWatch::free_cores() {
 int free_cores() { return process_free_cores().get(); }
 
 int threads_free_for(int wanted) {
-  if (wanted <= 1 || exact_thread_counts()) return std::max(wanted, 1);
+  if (wanted <= 1 || exact_thread_count(wanted)) return std::max(wanted, 1);
   return std::clamp(free_cores(), 1, wanted);
 }
 

@@ -27,7 +27,8 @@ class CoreWatch {
 int free_cores();
 
 // The threads a team of up to `wanted` threads takes: no more than free_cores(), at least 1;
-// all of them when OMP_DYNAMIC is set false (the exact counts asked for).
+// all of them when OMP_DYNAMIC is set false and the count was asked for (OMP_NUM_THREADS, or a
+// count other than the cores of the mask, the default team).
 int threads_free_for(int wanted);
 
 // The threads of a parallel region of OpenMP started now: threads_free_for the number the

@@ -1,6 +1,6 @@
 // The free cores of the process: at least one and no more than its affinity mask holds; a team
 // takes no more threads than it asks for nor than are free, and exactly those it asks for when
-// OMP_DYNAMIC is set false; the watch of the cores gives a measure only over a tenth of a second
+// OMP_DYNAMIC is set false and the count is not the default team of every core; the watch of the cores gives a measure only over a tenth of a second
 // or more.
 #include "sys/core_watch.hpp"
 
@@ -46,7 +46,8 @@ TEST(CoreWatch, TeamsTakeNoMoreThanAskedOrFree) {
     for (int wanted : {1, 2, 3, 64}) {
       SCOPED_TRACE(wanted);
       const int team = threads_free_for(wanted);
-      if (c.exact) {
+      // The default team, every core of the mask, follows the free cores all the same.
+      if (c.exact && wanted != cores_in_mask()) {
         EXPECT_EQ(team, wanted);
       } else {
         EXPECT_GE(team, 1);
@@ -56,6 +57,10 @@ TEST(CoreWatch, TeamsTakeNoMoreThanAskedOrFree) {
   }
   dynamic.set("false");
   EXPECT_EQ(threads_free_for(0), 1);  // a team has the calling thread at least
+  // A count that OMP_NUM_THREADS asked for is kept, the default team's too.
+  testing::ScopedVariable threads("OMP_NUM_THREADS");
+  threads.set("2");
+  EXPECT_EQ(threads_free_for(cores_in_mask()), cores_in_mask());
 }
 
 TEST(CoreWatch, MeasuresOverATenthOfASecondOrMore) {
