@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.hpp"
 #include "sasdata/curve_files.hpp"
 #include "sys/format.hpp"
 
@@ -14,10 +15,12 @@ namespace {
 
 constexpr int points = 2048;
 
-// Writes the curve file once: a header of 20 text lines, then a Guinier-like curve.
+// Writes the curve file once, in a folder of its own that goes at the end of the run: a header
+// of 20 text lines, then a Guinier-like curve.
 const std::string& curve_file() {
+  static const pelmo::benchmarks::BenchFolder folder("curve_files_bench");
   static const std::string name = [] {
-    const std::string file = "curve_files_bench.dat";
+    const std::string file = folder.file("curve_files_bench.dat").string();
     std::ofstream out(file, std::ios::binary);
     for (int k = 1; k <= 20; ++k) out << "# Header line " << k << " of the measurement\n";
     for (int k = 1; k <= points; ++k) {
