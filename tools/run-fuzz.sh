@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 build_dir=$(cd "${1:-build-fuzz}" && pwd)
 seconds=${2:-20}
-jobs=${PELMO_FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}
+# One target a core: each runs on one thread, within its 2 GB limit of memory.
+jobs=${PELMO_FUZZ_JOBS:-$(nproc)}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmo-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
