@@ -79,17 +79,14 @@ void for_each_word(std::string_view line, OnWord on_word) {
     const std::size_t begin = k;
     while (k < n && curve_char_class(line[k]) == CharClass::word) ++k;
     const std::string_view word = line.substr(begin, k - begin);
-    if (sign_follows_digit(word)) {
-      // A file written with fixed-width fields that a sign filled: its glued numbers apart.
-      const std::vector<std::string_view> numbers = glued_numbers(word);
-      if (!numbers.empty()) {
-        for (std::string_view number : numbers)
-          if (!on_word(number)) return;
-      } else if (!on_word(word)) {
-        return;
-      }
-    } else if (!on_word(word)) {
-      return;
+    // A file written with fixed-width fields that a sign filled: its glued numbers apart.
+    const std::vector<std::string_view> numbers =
+        sign_follows_digit(word) ? glued_numbers(word) : std::vector<std::string_view>{};
+    if (numbers.empty()) {
+      if (!on_word(word)) return;
+    } else {
+      for (std::string_view number : numbers)
+        if (!on_word(number)) return;
     }
     // A hard separator behind the word (after blanks or not) is the word's own end.
     while (k < n && curve_char_class(line[k]) == CharClass::blank) ++k;

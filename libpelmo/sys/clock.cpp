@@ -88,12 +88,11 @@ std::int32_t process_clock_seed(std::int64_t clock_number, const LocalClock& clo
   const auto reduced = [limit](std::uint64_t value) {
     return static_cast<std::int32_t>(value % static_cast<std::uint64_t>(limit));
   };
-  if (const std::optional<std::int64_t> fixed = fixed_seed()) {
-    return reduced(static_cast<std::uint64_t>(*fixed < 0 ? -*fixed : *fixed));
-  }
-  if (clock.microsecond == 0 && clock.process_id == 0) {
-    return reduced(static_cast<std::uint64_t>(clock_number < 0 ? -clock_number : clock_number));
-  }
+  const auto magnitude = [](std::int64_t value) {
+    return static_cast<std::uint64_t>(value < 0 ? -value : value);
+  };
+  if (const std::optional<std::int64_t> fixed = fixed_seed()) return reduced(magnitude(*fixed));
+  if (clock.microsecond == 0 && clock.process_id == 0) return reduced(magnitude(clock_number));
   std::uint64_t h = mixed_bits(static_cast<std::uint64_t>(clock_number));
   h = mixed_bits(h ^ static_cast<std::uint64_t>(clock.process_id));
   return reduced(mixed_bits(h ^ static_cast<std::uint64_t>(clock.microsecond)));

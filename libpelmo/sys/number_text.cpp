@@ -433,8 +433,7 @@ std::vector<std::string_view> glued_numbers(std::string_view word) {
   if (!sign_follows_digit(word) || parse_real(word).status == c2r_converted) return numbers;
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1; k < word.size(); ++k) {
-    if ((word[k] == '-' || word[k] == '+') && word[k - 1] >= '0' && word[k - 1] <= '9')
-      cuts.push_back(k);
+    if (sign_after_digit(word, k)) cuts.push_back(k);
   }
   cuts.push_back(word.size());
   for (std::size_t first = 0; first + 1 < cuts.size();) {

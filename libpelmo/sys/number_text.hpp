@@ -54,12 +54,17 @@ struct RealParse {
 // The conversion of r02c2r1 without messages.
 RealParse parse_real(std::string_view text);
 
-// True when a sign follows a digit somewhere after the first character of the word: the one
-// place where a fixed-width field filled by its sign meets the number before it without a
-// blank ("0.50564E+00-0.16736E-04"). A quick test before glued_numbers.
+// True when the character at k (k >= 1) is a sign right after a digit: the one place where a
+// fixed-width field filled by its sign meets the number before it without a blank
+// ("0.50564E+00-0.16736E-04").
+inline bool sign_after_digit(std::string_view word, std::size_t k) {
+  return (word[k] == '-' || word[k] == '+') && word[k - 1] >= '0' && word[k - 1] <= '9';
+}
+
+// True when a sign follows a digit somewhere in the word. A quick test before glued_numbers.
 inline bool sign_follows_digit(std::string_view word) {
   for (std::size_t k = 1; k < word.size(); ++k) {
-    if ((word[k] == '-' || word[k] == '+') && word[k - 1] >= '0' && word[k - 1] <= '9') return true;
+    if (sign_after_digit(word, k)) return true;
   }
   return false;
 }
