@@ -104,7 +104,9 @@ ToolRun run_tool(Bench& bench, const std::string& tool, const std::string& answe
 }
 
 // The answer of a tool's run: its error box, or the result texts; false when the command ends.
-bool read_back(Bench& bench, const ToolRun& run, bool refine, ResultTexts& texts) {
+// A refinement program's refusal by its contact test gets the hint of what to change.
+bool read_back(Bench& bench, const ToolRun& run, bool refine, ResultTexts& texts,
+               const std::string& contact_hint = {}) {
   const char* run_error = refine ? refine_run_error : compute_run_error;
   if (!run.ran || run.status.empty()) {
     bench.graphics.activate();
@@ -114,7 +116,9 @@ bool read_back(Bench& bench, const ToolRun& run, bool refine, ResultTexts& texts
   const std::string second = run.status.size() > 1 ? run.status[1] : std::string();
   if (status_failed(run.status[0], driver_tools(refine))) {
     bench.graphics.activate();
-    bench_box(bench, std::string(significant_part(second)) + " ");
+    std::string message(significant_part(second));
+    if (!contact_hint.empty() && is_contact_refusal(message)) message += ". " + contact_hint;
+    bench_box(bench, message + " ");
     return false;
   }
   const bool pair = bench.scene.fitmode == heterodimer_mode;
@@ -392,7 +396,7 @@ void runduorefine(Bench& bench) {
   const TwoBodyGeometry g = two_body_geometry(scene, scene.fitmode);
   const ToolRun run = run_tool(bench, tool, refine_answers(scene, g, refine_rotation_centre(scene)));
   ResultTexts texts;
-  if (!read_back(bench, run, true, texts)) return;
+  if (!read_back(bench, run, true, texts, contact_refusal_hint(scene, g))) return;
   const std::string text = file_text(std::string(significant_part(scene.fitfile)));
   const std::string first = first_line(text);
   draw_fit(bench, read_fit_table(text), texts, FitDriver::refine);
