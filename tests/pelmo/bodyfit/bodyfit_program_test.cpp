@@ -322,16 +322,18 @@ TEST_F(BodyfitProgram, IndependentBodiesComeBack) {
   EXPECT_EQ(summaries[1], summaries[2]);
 }
 
-// The bodies of data/scaled_bodies.py, made in the test: the dimensions of a summary line
-// against the truth, and whether the run's Guinier steps all succeeded.
+// The bodies of data/scaled_bodies.py (or of another script of data/), made in the test: the
+// dimensions of a summary line against the truth, and whether the run's Guinier steps all
+// succeeded.
 class ScaledBodies : public BodyfitProgram {
  protected:
+  explicit ScaledBodies(const char* script = "scaled_bodies.py") : script_(script) {}
   void SetUp() override {
     BodyfitProgram::SetUp();
     cpu_only_.emplace("SAS_OPENCL");
     setenv("SAS_OPENCL", "none", 1);
     const auto made = pelmo::testing::run_process(
-        "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/scaled_bodies.py", "."});
+        "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/" + script_, "."});
     ASSERT_EQ(made.exit_status, 0) << made.errors;
     use_pelmo(std::string(PELMO_PROGRAM_DIR) + "/");
   }
@@ -353,6 +355,7 @@ class ScaledBodies : public BodyfitProgram {
     return summary_numbers(lines[0]);
   }
   std::optional<pelmo::testing::ScopedVariable> cpu_only_;
+  std::string script_;
 };
 
 // The same curve with s in the unit of each angular unit code gives the same body within 1 %,
@@ -410,12 +413,7 @@ TEST_F(ScaledBodies, IntensityScalesGiveTheTrueBody) {
 // The curves of data/checked_bodies.py, made in the test.
 class CheckedBodies : public ScaledBodies {
  protected:
-  void SetUp() override {
-    ScaledBodies::SetUp();
-    const auto made = pelmo::testing::run_process(
-        "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/checked_bodies.py", "."});
-    ASSERT_EQ(made.exit_status, 0) << made.errors;
-  }
+  CheckedBodies() : ScaledBodies("checked_bodies.py") {}
   // The console of a batch run of the file from the first point with the type.
   std::string console(const std::string& file, const std::string& first, const std::string& type) {
     const auto run = this->run({file, "/b", "1", first, "9999", type}, "\n");
