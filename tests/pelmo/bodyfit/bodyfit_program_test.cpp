@@ -1,8 +1,10 @@
 // bodyfit run as a program in its own folder: the command-line forms and the questions they
 // leave, both routes of the preliminaries driven by a fake Guinier program (a script in PELMO
 // writing a chosen temp.rg), one run of the suite's own guinfit with the fits of synthetic
-// sasmodels bodies, the result files, and the bad inputs (missing file, PELMO without
-// separator, unwritable output, too few points).
+// sasmodels bodies, the result files, sasmodels bodies at other units, scales, noise levels and
+// error scales, with implausible Guinier intervals and with a first point on the command line,
+// and the bad inputs (missing file, PELMO without separator, unwritable output, too few
+// points).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
