@@ -96,9 +96,11 @@ void body_intensity(BodyTables& t, int type, const double* x, int n, std::span<c
 double residual_volume(int type, const double* x);
 
 // The weight of the volume residual against the data residuals of a body fit, measured on
-// sasmodels bodies at 1 % and 3 % noise: larger weights pull the bodies towards the invariant's
-// volume, which misses the true one by up to 50 % on flat and long bodies; smaller ones leave
-// the ellipsoid of revolution in its flattened valley.
+// sasmodels bodies at 1 % and 3 % noise: from 0.3 on it pulls the bodies towards the
+// invariant's volume, which misses the true one by up to 50 % on long, flat and hollow bodies
+// (a cylinder R 15 Å, H 120 Å at 1 % noise fits H 114 at 0.3, 100 at 1, 85 at 10); below 0.1
+// the long cylinder and the disc at 3 % noise drift by 6–7 % and the hollow bodies' walls
+// follow the noise.
 inline constexpr double volume_residual_weight = 0.2;
 
 // Residuals of the fit (P, X, N, R). Body mode: r_j = s_j²(I_j − x4 M_j)/σ_j / √(Σ (s²I/σ)²) for
