@@ -107,8 +107,9 @@ TEST_F(ClusterSessionRun, AmplitudeNamesTypedWithTheirExtension) {
   ASSERT_EQ(run.exit_status, 0) << run.errors << text;
   EXPECT_EQ(trace_lines(text, "box \" MODELBENCH \"").size(), 0u) << text;
   // Compute scored the arrangement shown.
-  EXPECT_EQ(trace_lines(text, "draw 22 text 236,86 cell 10x14 #000000 \"Shift:    0.0   0.0   0.0\"").size(), 1u)
-      << text;
+  const std::string shift_line =
+      "draw 22 text 236,86 cell 10x14 #000000 \"Shift:    0.0   0.0   0.0\"";
+  EXPECT_EQ(trace_lines(text, shift_line).size(), 1u) << text;
   const std::vector<std::string> answers = file_lines((dir() / "clusterfit.cmd").string());
   ASSERT_EQ(answers.size(), 30u);
   EXPECT_EQ(answers[8], "front.alm");

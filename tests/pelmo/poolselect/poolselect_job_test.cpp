@@ -322,9 +322,9 @@ TEST_F(PoolselectJob, CopiesNeverReplaceAnInput) {
   for (const std::string& name : inputs) before[name] = md5(name);
   const pelmo::testing::ProcessRun job =
       run({}, job_answers("data.dat", "a00.int", advanced(10, 4, 20, 2)));
-  EXPECT_NE(job.output.find(" Error -- output file GA001.log would replace the input file data.dat"),
-            std::string::npos)
-      << job.output;
+  const std::string refusal =
+      " Error -- output file GA001.log would replace the input file data.dat";
+  EXPECT_NE(job.output.find(refusal), std::string::npos) << job.output;
   EXPECT_NE(job.output.find(" Cannot copy the log to GA001.log"), std::string::npos) << job.output;
   for (const std::string& name : inputs) EXPECT_EQ(md5(name), before[name]) << name;
   EXPECT_TRUE(fs::is_symlink("GA001.log"));
