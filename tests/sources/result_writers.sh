@@ -5,8 +5,9 @@
 # another user, a part left by a full disk). This scan of the program and library sources finds
 # every way to create or change a file with the standard library, C or the system's calls (and
 # Qt's writing files): streams opened for writing, fopen in any mode but reading, open, creat and
-# openat with writing flags, rename, the filesystem library's rename, copy and copy_file, files
-# resized or made as temporaries, also where a using-directive drops the std:: part. It fails on
+# openat with writing flags, rename, the filesystem library's rename, copy and copy_file, links
+# made, modes or owners changed, files resized or made as temporaries, also where a
+# using-directive drops the std:: part. It fails on
 # each such line that no entry of the allow-list below covers: an entry names a file and the
 # function (or the class or struct) whose body holds the line, never a whole file.
 # Usage: result_writers.sh <source folder>
@@ -30,6 +31,8 @@ ways=(
   'copy_file@@\bcopy_(file|symlink)\s*\(@@'
   'filesystem copy@@\b(?!(std|ranges)::)\w+::copy\s*\(@@'
   'resize@@\b(resize_file|ftruncate)\s*\(|::truncate\s*\(@@'
+  'link@@\b(create_symlink|create_hard_link|create_directory_symlink)\s*\(|(?<![\w.>:])(sym)?link(at)?\s*\(\s*[^)\s]|(?<![\w.>])::(sym)?link(at)?\s*\(@@'
+  'mode or owner@@\b(chmod|fchmod|fchmodat|chown|fchown|lchown)\s*\(|\b(filesystem|fs)::permissions\s*\(@@'
   'temporary file@@\b(mkstemps?|mkostemps?|tmpfile)\s*\(@@'
   'writing mode@@\bios(_base)?::(out|app|trunc)\b@@stringstream'
   'Qt file@@\bQSaveFile\b|(QIODevice|QFile)::(WriteOnly|ReadWrite|Append|Truncate)\b@@'

@@ -65,6 +65,12 @@ void w() {
   'pelmo/planted/planted.cpp@@void w() {
   std::filesystem::resize_file("r.txt", 0);'
   'pelmo/planted/planted.cpp@@void w() {
+  std::filesystem::create_symlink("a.pdb", "r.pdb");'
+  'pelmo/planted/planted.cpp@@void w() {
+  ::link("a.pdb", "r.pdb");'
+  'pelmo/planted/planted.cpp@@void w() {
+  ::chmod("r.txt", 0666);'
+  'pelmo/planted/planted.cpp@@void w() {
   char name[] = "rXXXXXX";
   const int fd = mkstemp(name);'
   'pelmo/planted/planted.cpp@@void w(std::ofstream& out) {
@@ -105,6 +111,7 @@ void r(std::ofstream& out, std::fstream* other, std::vector<int>& a, std::vector
   std::ranges::copy(a, b.begin());
   std::stringstream s(std::ios::in | std::ios::out);
   const int fd = ::open("r.txt", O_RDONLY);
+  const bool linked = entries[0].link() == 0 || header->link() == 0;
 }
 CODE
 if ! report=$(bash "$check" "$tree" 2>&1); then
