@@ -75,14 +75,15 @@ std::string open_temporary_beside(const std::filesystem::path& final_name, std::
                          ".pelmo-", ".part", stream, final_name.string());
 }
 
-bool link_of_another_user(const std::string& path) {
+std::optional<uid_t> foreign_link_owner(const std::string& path) {
   struct stat link;
-  if (path.empty() || ::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  if (path.empty() || ::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   struct stat folder;
-  if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return false;
+  if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return {};
   const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWOTH | S_IWGRP));
-  return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+  if (!shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid) return {};
+  return link.st_uid;
 }
 
 }  // namespace pelmo

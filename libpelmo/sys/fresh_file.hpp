@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include <sys/types.h>  // for uid_t
 
 namespace pelmo {
 
@@ -26,10 +29,10 @@ std::string open_fresh_file(const std::filesystem::path& folder, const std::stri
 // user's), with the final file's mode when one stands there.
 std::string open_temporary_beside(const std::filesystem::path& final_name, std::fstream& stream);
 
-// True when `path` is a symbolic link that the running user must not follow: it stands in a
-// sticky folder that others may write (the system's temporary folder, a group share) and
-// belongs neither to the running user nor to the folder's owner, the rule by which the
-// kernel's protected_symlinks refuses such links.
-bool link_of_another_user(const std::string& path);
+// The owner of `path` when it is a symbolic link that the running user must not follow: it
+// stands in a sticky folder that others may write (the system's temporary folder, a group
+// share) and belongs neither to the running user nor to the folder's owner, the rule by which
+// the kernel's protected_symlinks refuses such links. Empty for any other name.
+std::optional<uid_t> foreign_link_owner(const std::string& path);
 
 }  // namespace pelmo

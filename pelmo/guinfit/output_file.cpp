@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "sys/fresh_file.hpp"  // for open_temporary_beside, link_of_another_user
+#include "sys/fresh_file.hpp"  // for open_temporary_beside, foreign_link_owner
 
 namespace pelmo::guinfit {
 namespace {
@@ -54,7 +54,7 @@ OutputFile::~OutputFile() {
 }
 
 std::string OutputFile::refusal(const std::string& name) const {
-  if (link_of_another_user(name)) return output_is_foreign_link;
+  if (foreign_link_owner(name)) return output_is_foreign_link;
   for (const std::string& input : inputs_) {
     if (leads_to(name, input)) return output_is_data;
   }
