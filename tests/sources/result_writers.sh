@@ -9,6 +9,7 @@ cd "$1"
 # The places that may open files for writing themselves, each with its reason.
 allowed=(
   libpelmo/sys/units.cpp               # the unit table itself
+  libpelmo/sys/held_name.cpp           # the empty lock companions of held names (never written)
   libpelmo/plot/gnuplot/gnuplot_backend.cpp  # the plot back end's scratch files for gnuplot
   libpelmo/plot/gnuplot/gnuplot_backend.hpp  # (their streams)
   libpelmo/sys/file_dialog.cpp         # the file dialogue's ini file (a setting, no result)
