@@ -136,5 +136,45 @@ TEST_F(HeldNames, StatusFileProgramsKeepToTheirOwnStatus) {
   }
 }
 
+// Two rigidfit runs in one folder as a user starts them: one under way (waiting for its
+// answers after its command file), the other on a command file that is not there. The second
+// stops at once with the reason and writes no status; the first ends with its own " Normal
+// termination". Alone, the failing run leaves its own fatal lines.
+TEST_F(HeldNames, RigidfitRunsTogetherEachKeepTheirStatus) {
+  const std::string bin = PELMO_PROGRAM_DIR;
+  for (const char* name : {"lysozyme.pdb", "lysozyme_saxs.dat", "lysozyme_rigidfit.cmd",
+                           "lysozyme_rigidfit.ans"}) {
+    copy_example(name);
+  }
+  pelmo::testing::ScopedVariable terminal{"PELMO_PLOT_TERMINAL"};
+  terminal.set("none");
+  ASSERT_EQ(pelmo::testing::run_process(bin + "/atomscat",
+                                        {"lysozyme.pdb", "lysozyme_saxs.dat", "/kp", "Y"})
+                .exit_status,
+            0);
+  const std::string script =
+      "mkfifo answers\n"
+      "\"$0\" lysozyme_rigidfit.cmd < answers > good.out 2>&1 & good=$!\n"
+      "exec 3> answers\n"
+      "n=0\n"
+      "until [ -e .rigidfit.err.lock ] || [ $n -ge 2000 ]; do sleep 0.01; n=$((n + 1)); done\n"
+      "\"$0\" missing.cmd > bad.out 2>&1; echo \"bad $?\"\n"
+      "cat lysozyme_rigidfit.ans >&3; exec 3>&-\n"
+      "wait $good; echo \"good $?\"\n";
+  const auto run = pelmo::testing::run_process("/bin/sh", {"-c", script, bin + "/rigidfit"});
+  EXPECT_EQ(run.output, "bad 1\ngood 0\n") << run.errors;
+  EXPECT_EQ(pelmo::testing::count_of(pelmo::testing::file_contents("bad.out"),
+                                     "another rigidfit run is using rigidfit.err in this folder"),
+            1)
+      << pelmo::testing::file_contents("bad.out");
+  EXPECT_EQ(pelmo::testing::file_contents("rigidfit.err"), " Normal termination\n\n");
+  EXPECT_FALSE(fs::exists(".rigidfit.err.lock"));
+  const auto alone = pelmo::testing::run_process(bin + "/rigidfit", {"missing.cmd"});
+  EXPECT_EQ(alone.exit_status, 1);
+  EXPECT_EQ(pelmo::testing::file_contents("rigidfit.err"),
+            " RigidFit --E- Fatal error running the program\n"
+            " Error opening command file missing.cmd\n");
+}
+
 }  // namespace
 }  // namespace pelmo
