@@ -422,20 +422,24 @@ class ChainpoolSharedFolder : public ChainpoolRun {
 };
 
 TEST_F(ChainpoolSharedFolder, TwoRunsTogetherAndARunEndedByHangUp) {
-  // Each run takes about a second: started together, they surely overlap.
-  const std::vector<std::string> words = {"/l", "/seq", "lysozyme.seq", "/nst", "20"};
-  remove_written();
-  const auto runs = pelmo::testing::run_together(program_file(), {words, words});
-  for (const auto& run : runs) {
-    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
-    EXPECT_EQ(pelmo::testing::count_of(run.output, "Wrong PDB"), 0) << run.output;
+  // Each run takes a few tenths of a second: started together, they overlap (two pairs, as
+  // a pair may start one run late).
+  const std::vector<std::string> words = {"/l", "/seq", "lysozyme.seq", "/nst", "10"};
+  for (int pair = 1; pair <= 2; ++pair) {
+    SCOPED_TRACE(pair);
+    remove_written();
+    const auto runs = pelmo::testing::run_together(program_file(), {words, words});
+    for (const auto& run : runs) {
+      EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+      EXPECT_EQ(pelmo::testing::count_of(run.output, "Wrong PDB"), 0) << run.output;
+    }
+    EXPECT_EQ(written(), (std::set<std::string>{"tmp.pdb", "juna00.int", "Size_lista.txt",
+                                                "Chainpoola.log"}));
+    // The last model whole: one Cα record a residue of the 129-residue sequence.
+    EXPECT_EQ(pelmo::testing::count_of(file_contents("tmp.pdb"), " CA "), 129);
+    EXPECT_EQ(pool::read_pool_file("juna00.int").curves.size(), 10u);
+    EXPECT_TRUE(temporary_folder_is_empty());
   }
-  EXPECT_EQ(written(), (std::set<std::string>{"tmp.pdb", "juna00.int", "Size_lista.txt",
-                                              "Chainpoola.log"}));
-  // The last model whole: one Cα record a residue of the 129-residue sequence.
-  EXPECT_EQ(pelmo::testing::count_of(file_contents("tmp.pdb"), " CA "), 129);
-  EXPECT_EQ(pool::read_pool_file("juna00.int").curves.size(), 20u);
-  EXPECT_TRUE(temporary_folder_is_empty());
   // A hang-up while the collecting files are still temporaries.
   remove_written();
   const pelmo::testing::DefaultSignalAction default_action(SIGHUP);
