@@ -56,6 +56,8 @@ allowed=(
   'pelmo/guinfit/output_file.hpp|OutputFile'        # guinfit links no libpelmo: the same rules
   'pelmo/guinfit/output_file.cpp|OutputFile::OutputFile'
   'pelmo/guinfit/output_file.cpp|OutputFile::close'
+  # The empty lock companion of a name a run holds (opened read-only, never written).
+  'libpelmo/sys/held_name.cpp|lock_companion'
   # Settings, no result: the file dialogue's and the bench's ini files of the last folder.
   'libpelmo/sys/file_dialog.cpp|save_last_directory'
   'libpelmo/sys/file_dialog.cpp|asknamqw'
