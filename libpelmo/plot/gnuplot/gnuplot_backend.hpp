@@ -2,7 +2,7 @@
 // command file, a plot command file and one data file per curve in the run's scratch folder;
 // finishing the plot runs gnuplot there on the two command files (started directly, no shell),
 // makes the pictures it wrote (the screen terminal's file and "gnu-capture") results of the
-// working directory and deletes exactly the files this plot wrote.
+// working directory when each is whole, and deletes exactly the files this plot wrote.
 #pragma once
 
 #include <fstream>
