@@ -122,6 +122,8 @@ void place_view(Unit& unit, int x, int y, int width, int height) {
 // (down to a fifth of it at the least). Ties go to the larger window, then to the earlier
 // place. The result is the window's inside in the frame's inside.
 QRect free_window_place(QMdiArea& area, QSize wanted) {
+  // Before the frame shows, its inside has no size of its own yet.
+  if (!area.isVisible()) return QRect(QPoint(0, 0), wanted);
   const QRect inside = area.viewport()->rect();
   std::vector<QRect> shown;
   QSize decoration(8, 30);

@@ -247,18 +247,19 @@ TEST_F(TwoBodyProgramRun, TextWindowAndPanelLeaveTheSceneAndTheMenuBarFree) {
   EXPECT_EQ(std::find(scene_colours->begin(), scene_colours->end(), "#FFFFFF"),
             scene_colours->end())
       << before;
-  // The menu bar's row, from the frame's left to its right edge.
-  const int bar_top = area_top - 16, bar_bottom = area_top - 4, bar_right = 1450;
-  const auto bar_before =
-      pelmo::testing::picture_digest_in(before, area_left, bar_top, bar_right, bar_bottom);
-  const auto bar_after =
-      pelmo::testing::picture_digest_in(shot, area_left, bar_top, bar_right, bar_bottom);
-  ASSERT_TRUE(bar_before && bar_after);
-  EXPECT_EQ(*bar_before, *bar_after) << shot;
   const std::vector<std::string> panel = trace_lines(text, "dialog-open 101 ");
   ASSERT_EQ(panel.size(), 1u) << text;
-  int panel_left = 0, panel_top = 0;
-  std::sscanf(panel[0].substr(panel[0].rfind(" at ")).c_str(), " at %d,%d", &panel_left, &panel_top);
+  int panel_left = 0, panel_top = 0, panel_width = 0;
+  std::sscanf(panel[0].substr(panel[0].rfind(" at ")).c_str(), " at %d,%d size %dx", &panel_left,
+              &panel_top, &panel_width);
+  // The menu bar's row above the panel (the menus left of it grey and light up with the panel).
+  const int bar_top = area_top - 16, bar_bottom = area_top - 4;
+  const auto bar_before = pelmo::testing::picture_digest_in(before, panel_left, bar_top,
+                                                            panel_left + panel_width, bar_bottom);
+  const auto bar_after = pelmo::testing::picture_digest_in(shot, panel_left, bar_top,
+                                                           panel_left + panel_width, bar_bottom);
+  ASSERT_TRUE(bar_before && bar_after);
+  EXPECT_EQ(*bar_before, *bar_after) << shot;
   EXPECT_GE(panel_top, area_top - 4) << panel[0];
 }
 
