@@ -202,7 +202,8 @@ bool apply_command_line(const std::vector<std::string>& arguments, const std::st
   std::vector<std::string> keys(max_command_words, std::string(longest_joined_line, ' ')),
       values = keys, words = keys;
   int key_count = 0, word_count = 0, status = 0;
-  const std::string keyword_line = join_command_arguments(keyword_part, ArgumentQuoting::linux_build);
+  const std::string keyword_line =
+      join_command_arguments(keyword_part, ArgumentQuoting::linux_build);
   r02twkv1_unix(keyword_line, " ,", "''\"\"", "= ", "/-", keys, values, key_count, words,
                 word_count, status);
   if (status != -1 && !keyword_part.empty()) {

@@ -163,7 +163,8 @@ QRect free_window_place(QMdiArea& area, QSize wanted) {
     }
   }
   if (best_cover < 0) return QRect(inside.topLeft(), wanted);
-  return QRect(best.topLeft(), (best.size() - decoration).expandedTo(QSize(cell_width, cell_height)));
+  const QSize inner = (best.size() - decoration).expandedTo(QSize(cell_width, cell_height));
+  return QRect(best.topLeft(), inner);
 }
 
 // The place of a text window shows the cursor's line: the top moves down when the cursor

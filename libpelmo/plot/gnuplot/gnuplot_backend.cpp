@@ -174,8 +174,8 @@ std::vector<GnuplotPlot::Picture> GnuplotPlot::pictures() const {
                         run_scratch_file(scratch_picture_name(screen_terminal_.output_file)),
                         screen_terminal_.output_file});
   }
-  pictures.push_back(
-      {printer_terminal_, run_scratch_file(printer_capture_file), std::string(printer_capture_file)});
+  pictures.push_back({printer_terminal_, run_scratch_file(printer_capture_file),
+                      std::string(printer_capture_file)});
   return pictures;
 }
 
