@@ -8,7 +8,7 @@
 #include "sasdata/multipole_tables.hpp"  // for cfact
 #include "sys/captions.hpp"              // for outcstr
 #include "sys/clock.hpp"                 // for f_date
-#include "sys/command_line.hpp"          // for r02twkv1, s_getcl
+#include "sys/command_line.hpp"          // for r02twkv1, s_getcl, refuse_arguments_longer_than
 #include "sys/directory.hpp"             // for list_matching_files, delete_files
 #include "sys/failure.hpp"               // for fail
 #include "sys/fixed_text.hpp"            // for significant_part
@@ -51,8 +51,12 @@ std::string atom_word_extension(std::string_view word) {
 }
 
 bool start_atom_batch(const AtomProgramWords& words, AtomBatchLine& batch) {
+  constexpr std::size_t longest_batch_word = 255;
+  // A longer name would arrive cut, and be refused for its cut extension or as missing.
+  refuse_arguments_longer_than(longest_batch_word);
   batch.line = std::string(significant_part(s_getcl()));
-  std::vector<std::string> keys(32, std::string(255, ' ')), values = keys, positional = keys;
+  std::vector<std::string> keys(32, std::string(longest_batch_word, ' ')), values = keys,
+      positional = keys;
   int key_count = 0, word_count = 0, parse_status = 0;
   // Values follow a key after a blank or "=".
   r02twkv1(batch.line, " =", "''\"\"", "", "/-", keys, values, key_count, positional, word_count,

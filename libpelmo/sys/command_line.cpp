@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 
+#include "sys/failure.hpp"      // for fail
 #include "sys/fixed_text.hpp"   // for trimmed_text, padded_text
 #include "sys/keyed_words.hpp"  // for r02wordn
 #include "sys/messages.hpp"     // for i05mes
@@ -186,6 +187,15 @@ void s_getarg0(std::string& text, int n, int& status) {
   inner = trimmed_text(inner);
   status = inner.empty() ? 1 : 0;
   assign_fixed(text, inner);
+}
+
+void refuse_arguments_longer_than(std::size_t limit) {
+  for (const std::string& argument : arguments_of_process().arguments) {
+    const std::string_view text = significant_part(argument);
+    if (text.size() > limit) {
+      fail(argument_too_long_caption, limit, " characters): ", text);
+    }
+  }
 }
 
 std::string getargstr(int n, std::size_t result_length) {

@@ -50,6 +50,14 @@ void s_getarg0(std::string& text, int n, int& status);
 // The n-th raw argument as the run time gives it, cut or blank-padded to result_length.
 std::string getargstr(int n, std::size_t result_length = 256);
 
+// The start of the stop for an argument too long for the words a program takes from its
+// command line; the limit, " characters): " and the argument follow.
+inline constexpr const char* argument_too_long_caption = " Error -- Name too long (more than ";
+// Stops the run (a Failure) when an argument of the program, without its trailing blanks, is
+// longer than `limit` characters: the words the program takes would cut it, and the cut name
+// would be refused for a reason that is not the real one.
+void refuse_arguments_longer_than(std::size_t limit);
+
 // True when the first non-blank character of the word is one of the key characters.
 bool r02iskey(std::string_view word, std::string_view key_characters);
 // Sorts the words of a line into keys (a key character first and no file of that name; on

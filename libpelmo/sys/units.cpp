@@ -17,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "sys/failure.hpp"      // for fail (a log or result that cannot be written)
 #include "sys/fresh_file.hpp"   // for open_fresh_file, open_temporary_beside
@@ -73,6 +74,16 @@ struct UnitFile {
     return spec.role == FileRole::log || spec.role == FileRole::result;
   }
 };
+
+// The window thread and the program thread both use the table: every routine over it holds
+// this lock for its whole work. It is recursive, as the routines call one another (an open
+// closes the unit first, a result's lines are opened, written and closed). The console is
+// never read or written under it: a window program's console waits for the other thread,
+// which may itself be waiting for the table.
+[[nodiscard]] std::unique_lock<std::recursive_mutex> lock_unit_table() {
+  static std::recursive_mutex table_lock;
+  return std::unique_lock(table_lock);
+}
 
 std::map<int, std::unique_ptr<UnitFile>>& unit_table() {
   static std::map<int, std::unique_ptr<UnitFile>> table;
@@ -258,6 +269,7 @@ ConsoleRedirect::~ConsoleRedirect() {
 }
 
 int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
+  auto table_guard = lock_unit_table();
   close_unit(unit);
   namespace fs = std::filesystem;
   auto file = std::make_unique<UnitFile>();
@@ -327,6 +339,7 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
 }
 
 int close_unit(int unit, bool remove) {
+  auto table_guard = lock_unit_table();
   auto it = unit_table().find(unit);
   if (it == unit_table().end()) return io_success;
   UnitFile& file = *it->second;
@@ -375,6 +388,7 @@ int close_unit(int unit, bool remove) {
 }
 
 void publish_unit(int unit) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file) return;
   flush_unit(unit);
@@ -406,10 +420,12 @@ void publish_unit(int unit) {
 }
 
 void close_all_units() {
+  auto table_guard = lock_unit_table();
   while (!unit_table().empty()) close_unit(unit_table().begin()->first);
 }
 
 void write_result_lines(const std::string& path, const std::vector<std::string>& lines) {
+  auto table_guard = lock_unit_table();
   // The first number above the suite's own units that no routine holds.
   int unit = 100;
   while (find_unit(unit)) ++unit;
@@ -424,11 +440,18 @@ void write_result_lines(const std::string& path, const std::vector<std::string>&
   close_unit(unit);
 }
 
-void discard_unit(int unit) noexcept { unit_table().erase(unit); }
+void discard_unit(int unit) noexcept {
+  auto table_guard = lock_unit_table();
+  unit_table().erase(unit);
+}
 
-void discard_open_units() { unit_table().clear(); }
+void discard_open_units() {
+  auto table_guard = lock_unit_table();
+  unit_table().clear();
+}
 
 void close_log_units() {
+  auto table_guard = lock_unit_table();
   std::vector<int> logs;
   for (const auto& [unit, file] : unit_table()) {
     if (file->spec.role == FileRole::log) logs.push_back(unit);
@@ -436,14 +459,19 @@ void close_log_units() {
   for (const int unit : logs) close_unit(unit);
 }
 
-bool unit_is_open(int unit) { return is_console(unit) || find_unit(unit) != nullptr; }
+bool unit_is_open(int unit) {
+  auto table_guard = lock_unit_table();
+  return is_console(unit) || find_unit(unit) != nullptr;
+}
 
 std::string unit_file_name(int unit) {
+  auto table_guard = lock_unit_table();
   const UnitFile* file = find_unit(unit);
   return file ? file->path : std::string();
 }
 
 int read_line(int unit, std::string& line) {
+  auto table_guard = lock_unit_table();
   line.clear();
   std::istream* in = nullptr;
   if (UnitFile* file = find_unit(unit)) {
@@ -453,6 +481,7 @@ int read_line(int unit, std::string& line) {
     begin_read(*file);
     in = &file->stream;
   } else if (is_console(unit)) {
+    table_guard.unlock();
     in = &console_in();
   } else {
     return io_unit_not_open;
@@ -461,7 +490,8 @@ int read_line(int unit, std::string& line) {
   if (!std::getline(*in, line)) {
     if (in->eof() && line.empty()) {
       in->clear(std::ios::eofbit);
-      if (UnitFile* file = find_unit(unit)) file->hit_end = true;
+      // Only a file unit, read under the lock, records the end it met.
+      if (table_guard.owns_lock()) find_unit(unit)->hit_end = true;
       return io_end_of_file;
     }
     if (!in->eof()) return last_error_or(io_bad_record);
@@ -533,6 +563,7 @@ std::size_t read_in_parts(int descriptor, char* out, std::size_t count, std::str
 }  // namespace
 
 int read_remaining_records(int unit, std::string& block, int threads) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file || file->spec.form != FileForm::formatted ||
       file->spec.access != FileAccess::sequential) {
@@ -574,6 +605,7 @@ int read_remaining_records(int unit, std::string& block, int threads) {
 }
 
 int unread_bytes(int unit, std::size_t count) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file) return is_console(unit) ? io_wrong_access : io_unit_not_open;
   if (file->last != LastOperation::read) return io_wrong_access;
@@ -587,6 +619,7 @@ int unread_bytes(int unit, std::size_t count) {
 }
 
 int write_line(int unit, std::string_view text, bool advance) {
+  auto table_guard = lock_unit_table();
   std::ostream* out = nullptr;
   UnitFile* file = find_unit(unit);
   if (file) {
@@ -598,6 +631,7 @@ int write_line(int unit, std::string_view text, bool advance) {
     if (status != io_success) return status;
     out = &file->stream;
   } else if (is_console(unit)) {
+    table_guard.unlock();
     out = &console_out();
   } else {
     return io_unit_not_open;
@@ -616,9 +650,11 @@ int write_line(int unit, std::string_view text, bool advance) {
 }
 
 int flush_unit(int unit) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file) {
     if (!is_console(unit)) return io_unit_not_open;
+    table_guard.unlock();
     console_out().flush();
     return io_success;
   }
@@ -629,6 +665,7 @@ int flush_unit(int unit) {
 }
 
 int rewind_unit(int unit) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file) return is_console(unit) ? io_success : io_unit_not_open;
   if (file->record_open) {
@@ -645,6 +682,7 @@ int rewind_unit(int unit) {
 }
 
 int backspace_unit(int unit) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file) return is_console(unit) ? io_wrong_access : io_unit_not_open;
   if (file->spec.access != FileAccess::sequential) return io_wrong_access;
@@ -685,6 +723,7 @@ int backspace_unit(int unit) {
 }
 
 int write_unformatted(int unit, std::span<const std::byte> record) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file) return io_unit_not_open;
   if (file->spec.form != FileForm::unformatted || file->spec.access != FileAccess::sequential ||
@@ -707,6 +746,7 @@ int write_unformatted(int unit, std::span<const std::byte> record) {
 }
 
 int read_unformatted(int unit, std::vector<std::byte>& record) {
+  auto table_guard = lock_unit_table();
   record.clear();
   UnitFile* file = find_unit(unit);
   if (!file) return io_unit_not_open;
@@ -743,6 +783,7 @@ int read_unformatted(int unit, std::vector<std::byte>& record) {
 }
 
 int write_direct(int unit, int record_number, std::span<const std::byte> record) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file) return io_unit_not_open;
   if (file->spec.access != FileAccess::direct || file->spec.read_only) return io_wrong_access;
@@ -763,6 +804,7 @@ int write_direct(int unit, int record_number, std::span<const std::byte> record)
 }
 
 int read_direct(int unit, int record_number, std::span<std::byte> record) {
+  auto table_guard = lock_unit_table();
   UnitFile* file = find_unit(unit);
   if (!file) return io_unit_not_open;
   if (file->spec.access != FileAccess::direct) return io_wrong_access;

@@ -19,6 +19,7 @@
 #include "sys/shell.hpp"         // for longest_command_line
 #include "sys/strings.hpp"       // for upcase
 #include "sys/units.hpp"         // for write_line
+#include "sys/word_parser.hpp"   // for word_unmatched
 
 namespace pelmo::formgen {
 
@@ -39,6 +40,9 @@ constexpr const char* unexpected_words = " Error -- Unexpected words encountered
 constexpr const char* too_many_components = " Error -- More than 50 components ";
 constexpr const char* illegal_value = " Error: Illegal keyword value: ";
 constexpr const char* unknown_keyword = " Error: unknown keyword: ";
+// Said before the usage text when the keywords cannot be split; the keywords follow.
+constexpr const char* unmatched_keyword_quotes = " Error -- Unmatched quotes in the keywords: ";
+constexpr const char* unsplit_keywords = " Error -- Cannot split the keywords: ";
 
 // The keywords in the order they are tried, each compared by its whole length.
 constexpr const char* keyword_table[] = {"/OUT",   "/SGRID", "/UNDAT", "/UNOUT",
@@ -198,9 +202,15 @@ bool apply_command_line(const std::vector<std::string>& arguments, const std::st
   std::vector<std::string> keys(max_command_words, std::string(longest_joined_line, ' ')),
       values = keys, words = keys;
   int key_count = 0, word_count = 0, status = 0;
-  r02twkv1_unix(join_command_arguments(keyword_part, ArgumentQuoting::linux_build), " ,",
-                "''\"\"", "= ", "/-", keys, values, key_count, words, word_count, status);
+  const std::string keyword_line =
+      join_command_arguments(keyword_part, ArgumentQuoting::linux_build);
+  r02twkv1_unix(keyword_line, " ,", "''\"\"", "= ", "/-", keys, values, key_count, words,
+                word_count, status);
   if (status != -1 && !keyword_part.empty()) {
+    // The usage text alone would not say what was wrong (a name with a quote of its own, as
+    // /out "it's.frm", leaves that quote open).
+    write_line(screen, (status == word_unmatched ? unmatched_keyword_quotes : unsplit_keywords) +
+                           keyword_line);
     write_usage();
     throw Failure("");
   }

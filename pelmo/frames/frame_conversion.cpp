@@ -22,6 +22,21 @@ namespace {
 constexpr int set_unit = 1;
 constexpr int curve_unit = 2;
 
+// The first channel (from 1) at which the values stop being an angular axis: a value that is
+// no finite number, or one that does not go on the steady rise (or fall) of the channels
+// before it; 0 for an axis.
+int first_channel_off_the_axis(const std::vector<double>& values) {
+  int direction = 0;
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    if (!std::isfinite(values[c])) return static_cast<int>(c) + 1;
+    if (c == 0) continue;
+    const int step = values[c] > values[c - 1] ? 1 : values[c] < values[c - 1] ? -1 : 0;
+    if (direction == 0) direction = step;
+    if (step == 0 || step != direction) return static_cast<int>(c) + 1;
+  }
+  return 0;
+}
+
 // Fills in errors estimated from the curve when a kept point has none.
 void estimate_missing_errors(std::vector<CurvePoint>& points) {
   if (std::none_of(points.begin(), points.end(),
@@ -102,6 +117,13 @@ std::optional<AngularAxis> read_angular_axis(const std::string& name,
   std::vector<double> errors(axis.values.size());
   if (reakaln(set_unit, name, 1, axis.length, axis.values, errors, title, trailing, frame,
               frame_count, monitor, options) != reakaln_done) {
+    return std::nullopt;
+  }
+  // Any bytes read as an axis (a frame, a damaged file) would give every curve a made-up s.
+  if (const int channel = first_channel_off_the_axis(axis.values); channel > 0) {
+    write_line(console_output_unit, std::string(not_an_axis_error) +
+                                        std::string(significant_part(name)) + ", channel " +
+                                        std::to_string(channel));
     return std::nullopt;
   }
   return axis;

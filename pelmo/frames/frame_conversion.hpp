@@ -21,9 +21,16 @@ struct AngularAxis {
   std::vector<double> values;
 };
 
+// The report of an axis set whose values are no angular axis (not finite, or not rising or
+// falling steadily from channel to channel); the set's name and the first such channel follow.
+inline constexpr std::string_view not_an_axis_error =
+    " FRAMECONV -E- Not an angular axis (finite values rising or falling from channel to "
+    "channel): ";
+
 // Reads the axis set: its header's first entry gives the length (header_failed when the header
 // or that entry cannot be read, or the length lies outside 1..1024), then the axis itself
-// through reakaln in batch (its own messages). nullopt on either failure.
+// through reakaln in batch (its own messages), whose values must rise or fall steadily and be
+// finite (else not_an_axis_error). nullopt on any failure.
 std::optional<AngularAxis> read_angular_axis(const std::string& name,
                                              const ReakalnOptions& options, bool& header_failed);
 

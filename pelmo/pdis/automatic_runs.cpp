@@ -223,7 +223,7 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
     return 1;
   }
   if (status != curve_loaded || count < 1) {
-    write_list_directed(console_output_unit, {"Cannot read the data file", data_file});
+    write_list_directed(console_output_unit, {"Cannot read the data file ", data_file});
     return 1;
   }
   const int n0 = count;
@@ -286,7 +286,7 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
   const std::string output = output_name_of(data_file);
   std::error_code error;
   if (output == data_file || std::filesystem::equivalent(output, data_file, error)) {
-    write_list_directed(console_output_unit, {"The result file would replace the data file", data_file});
+    write_list_directed(console_output_unit, {"The result file would replace the data file ", data_file});
     return 1;
   }
   OpenSpec spec;
@@ -294,12 +294,12 @@ int run_automatic(const std::vector<std::string>& arguments, bool always_eight,
   spec.role = FileRole::result;
   spec.failure_caption = cannot_write_result_caption;
   if (open_unit(result_unit, output, spec) != io_success) {
-    write_list_directed(console_output_unit, {"Cannot create the result file", output});
+    write_list_directed(console_output_unit, {"Cannot create the result file ", output});
     return 1;
   }
   const JobResult final_run = run_pdis_subroutine(data_file, result_unit, best_dmax, skip1, skip2);
   if (close_unit(result_unit) != io_success || final_run.status != job_done) {
-    write_list_directed(console_output_unit, {"Cannot write the result file", output});
+    write_list_directed(console_output_unit, {"Cannot write the result file ", output});
     return 1;
   }
   write_list_directed(console_output_unit, {"Guinier = ", rg, " Pdis = ", final_run.rg_reciprocal});

@@ -116,6 +116,57 @@ void place_view(Unit& unit, int x, int y, int width, int height) {
   unit.shown = true;
 }
 
+// Where a window that opens by itself (a unit written before the program opened it) covers
+// the fewest pixels of the windows shown: at the inside's corner, right of or below a shown
+// window, or at the inside's other corners, its wanted inside size cut to the frame's inside
+// (down to a fifth of it at the least). Ties go to the larger window, then to the earlier
+// place. The result is the window's inside in the frame's inside.
+QRect free_window_place(QMdiArea& area, QSize wanted) {
+  // Before the frame shows, its inside has no size of its own yet.
+  if (!area.isVisible()) return QRect(QPoint(0, 0), wanted);
+  const QRect inside = area.viewport()->rect();
+  std::vector<QRect> shown;
+  QSize decoration(8, 30);
+  for (QMdiSubWindow* window : area.subWindowList()) {
+    if (!window->isVisible()) continue;
+    shown.push_back(window->geometry());
+    if (window->widget()) decoration = window->frameGeometry().size() - window->widget()->size();
+  }
+  const QSize outer = wanted + decoration;
+  std::vector<QPoint> corners = {inside.topLeft()};
+  for (const QRect& r : shown) {
+    corners.push_back({r.right() + 1, r.top()});
+    corners.push_back({r.left(), r.bottom() + 1});
+    corners.push_back({r.right() + 1, inside.top()});
+    corners.push_back({inside.left(), r.bottom() + 1});
+  }
+  corners.push_back({inside.right() + 1 - outer.width(), inside.top()});
+  corners.push_back({inside.left(), inside.bottom() + 1 - outer.height()});
+  corners.push_back({inside.right() + 1 - outer.width(), inside.bottom() + 1 - outer.height()});
+  QRect best;
+  long long best_cover = -1, best_area = 0;
+  for (QPoint corner : corners) {
+    corner.setX(std::max(corner.x(), inside.left()));
+    corner.setY(std::max(corner.y(), inside.top()));
+    const QRect place = QRect(corner, outer).intersected(inside);
+    if (place.width() < outer.width() / 5 || place.height() < outer.height() / 5) continue;
+    long long cover = 0;
+    for (const QRect& r : shown) {
+      const QRect common = place.intersected(r);
+      if (!common.isEmpty()) cover += static_cast<long long>(common.width()) * common.height();
+    }
+    const long long size = static_cast<long long>(place.width()) * place.height();
+    if (best_cover < 0 || cover < best_cover || (cover == best_cover && size > best_area)) {
+      best = place;
+      best_cover = cover;
+      best_area = size;
+    }
+  }
+  if (best_cover < 0) return QRect(inside.topLeft(), wanted);
+  const QSize inner = (best.size() - decoration).expandedTo(QSize(cell_width, cell_height));
+  return QRect(best.topLeft(), inner);
+}
+
 // The place of a text window shows the cursor's line: the top moves down when the cursor
 // goes below the place.
 void follow_cursor(Unit& unit) {
@@ -306,7 +357,20 @@ void write_text(int unit_number, std::string_view text) {
       unit.columns = 82;
       unit.rows = 25;
     }
-    s.gui_call([&] { place_view(unit, 0, 0, 82 * cell_width, 25 * cell_height); });
+    // It opens where it hides the least of the windows the program shows (the bench's model).
+    QRect place;
+    s.gui_call([&] {
+      place = free_window_place(*s.area, QSize(82 * cell_width, 25 * cell_height));
+      place_view(unit, place.left(), place.top(), place.width(), place.height());
+    });
+    {
+      std::lock_guard<std::mutex> guard(unit.lock);
+      unit.columns = std::max(1, place.width() / cell_width);
+      unit.rows = std::max(1, place.height() / cell_height);
+    }
+    s.trace("default-text " + std::to_string(unit_number) + " " + trace_quoted(unit.title) +
+            " at " + point_text(place.left(), place.top()) + " size " +
+            std::to_string(place.width()) + "x" + std::to_string(place.height()));
   }
   {
     std::lock_guard<std::mutex> guard(unit.lock);
@@ -337,6 +401,17 @@ void write_text(int unit_number, std::string_view text) {
 bool read_line(int unit_number, std::string& line) {
   Session& s = session();
   Unit& unit = s.text_unit(unit_number);
+  // The window that asks comes to the front: its question is never under a window opened
+  // after it (a plot whose place and size overlap the command window's).
+  const auto raise_asking = [&s, unit_number] {
+    if (Unit* asking = s.find_unit(unit_number); asking && asking->shown && asking->window)
+      asking->window->raise();
+  };
+  if (s.on_gui_thread()) {
+    raise_asking();
+  } else {
+    s.post(raise_asking);
+  }
   Wait wait;
   wait.kind = Wait::Kind::line;
   wait.unit = unit_number;

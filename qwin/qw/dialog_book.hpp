@@ -48,6 +48,7 @@ struct DialogInstance {
   bool owned_by_frame = false;  // stays above the frame
   bool updating = false;  // the layer sets a widget: its signals are not the user's
   ScreenPlace place;      // where it stands (kept while unshown)
+  bool template_place = true;  // the place is still the template's, not one the program set
   Wait* modal_wait = nullptr;
   ControlState* control(int id);
 };

@@ -11,14 +11,18 @@
 #include <QDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 #include "qw/script.hpp"
 #include "qw/session.hpp"
@@ -316,6 +320,74 @@ QWidget* make_control(const std::shared_ptr<DialogInstance>& d, ControlState& c,
   return widget;
 }
 
+// Where the layer keeps the dialogs it places: the frame, once it shows, else the screen.
+QRect dialog_bounds() {
+  Session& s = session();
+  if (s.frame && s.frame->isVisible()) return s.frame->frameGeometry();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+// A dialog of the frame stands where its template puts it in the frame's inside, below the
+// menu bar, as a dialog without absolute alignment does on Windows (a place from the screen's
+// corner put the panels over the frame's menu bar); it stays inside the frame.
+void place_in_frame_area(DialogInstance& d) {
+  Session& s = session();
+  // Before the frame shows, its inside has no place on the screen yet.
+  if (!s.area || !s.area->isVisible()) return;
+  const QPoint origin = s.area->mapToGlobal(QPoint(0, 0));
+  const QRect bounds = dialog_bounds();
+  d.place.left = std::max(bounds.left(),
+                          std::min(d.place.left + origin.x(), bounds.right() + 1 - d.place.width));
+  d.place.top = std::max(bounds.top(),
+                         std::min(d.place.top + origin.y(), bounds.bottom() + 1 - d.place.height));
+}
+
+// A dialog whose template puts it over a dialog already shown (tool dialogs that share one
+// place) opens beside it: right of it, else below, left of or above it, in the frame; where
+// every such place covers one, at the place that covers the least (its template place first).
+void place_beside_shown_dialogs(DialogInstance& d) {
+  std::vector<QRect> shown;
+  QSize decoration(0, 0);
+  for (const auto& other : book().open) {
+    if (other.get() == &d || !other->widget || !other->widget->isVisible()) continue;
+    shown.push_back(other->widget->frameGeometry());
+    decoration = other->widget->frameGeometry().size() - other->widget->size();
+  }
+  if (shown.empty()) return;
+  const QSize outer = QSize(d.place.width, d.place.height) + decoration;
+  std::vector<QPoint> corners = {{d.place.left, d.place.top}};
+  for (const QRect& r : shown) {
+    corners.push_back({r.right() + 1, r.top()});
+    corners.push_back({r.left(), r.bottom() + 1});
+    corners.push_back({r.left() - outer.width(), r.top()});
+    corners.push_back({r.left(), r.top() - outer.height()});
+  }
+  const QRect available = dialog_bounds();
+  QPoint best;
+  long long best_cover = -1;
+  for (QPoint corner : corners) {
+    if (!available.isEmpty()) {
+      corner.setX(std::clamp(corner.x(), available.left(),
+                             std::max(available.left(), available.right() + 1 - outer.width())));
+      corner.setY(std::clamp(corner.y(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - outer.height())));
+    }
+    const QRect place(corner, outer);
+    long long cover = 0;
+    for (const QRect& r : shown) {
+      const QRect common = place.intersected(r);
+      if (!common.isEmpty()) cover += static_cast<long long>(common.width()) * common.height();
+    }
+    if (best_cover < 0 || cover < best_cover) {
+      best = corner;
+      best_cover = cover;
+    }
+  }
+  d.place.left = best.x();
+  d.place.top = best.y();
+}
+
 // Builds the widget of a dialog, runs its init handler and shows it.
 void build_and_show(const std::shared_ptr<DialogInstance>& d, DialogOwner owner) {
   if (d->closed || d->widget) return;
@@ -329,6 +401,8 @@ void build_and_show(const std::shared_ptr<DialogInstance>& d, DialogOwner owner)
     c.widget = make_control(d, c, dialog);
     show_state(*d, c);
   }
+  if (d->owned_by_frame && d->template_place) place_in_frame_area(*d);
+  if (d->template_place) place_beside_shown_dialogs(*d);
   dialog->setFixedSize(d->place.width, d->place.height);
   dialog->move(d->place.left, d->place.top);
   std::weak_ptr<DialogInstance> weak = d;
@@ -568,6 +642,7 @@ void dialog_move(int number, const ScreenPlace& place) {
     auto d = built(number);
     if (!d) return;
     d->place = place;
+    d->template_place = false;
     if (QDialog* widget = d->widget) {
       // Moved with its painting held back, as a move that does not repaint.
       widget->setUpdatesEnabled(false);

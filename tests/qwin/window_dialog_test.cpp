@@ -306,8 +306,10 @@ TEST(WindowDialog, ControlsSetAndReadByNumber) {
   EXPECT_TRUE(refused);
   EXPECT_TRUE(run.has("dialog-refused 999"));
   for (const Read& r : reads) EXPECT_EQ(r.got, r.expected) << r.what;
-  // Resource place 250,130 by 337x321 units: 375,211 by 505x521 pixels (base units 6 by 13).
-  EXPECT_TRUE(run.has("dialog-open 900 \"Test dialog\" modeless at 375,211 size 505x521")) << run.trace;
+  // Resource place 250,130 by 337x321 units: 375,211 by 505x521 pixels (base units 6 by 13)
+  // in the frame's inside, which begins at 2,21 on the screen (the frame at 0,0, its border
+  // and its menu bar).
+  EXPECT_TRUE(run.has("dialog-open 900 \"Test dialog\" modeless at 377,232 size 505x521")) << run.trace;
   EXPECT_TRUE(run.has("control 900 1002 check \"Sync\" on"));
   EXPECT_TRUE(run.has("control 900 1003 spinner 9999 range 1..9999"));
   EXPECT_TRUE(run.has("control 900 1004 button \"Run\" disabled"));

@@ -2,7 +2,10 @@
 """Tells what a picture file holds, read with Python's own zlib and struct only, apart from
 the window layer's Qt: its format, width, height and number of distinct colours, as
 "PNG 640 480 colours 7". PNG (8-bit RGB or RGBA, not interlaced) and BMP (24 or 32 bits,
-uncompressed); anything else prints "unknown"."""
+uncompressed); anything else prints "unknown". With a box (left top right bottom) it also
+prints the box's colours, and with the word "digest" after the box, the MD5 of the box's
+pixels row by row, so that two pictures can be compared in a region."""
+import hashlib
 import struct
 import sys
 import zlib
@@ -36,7 +39,7 @@ def png_facts(data, box):
     channels = 3 if colour_type == 2 else 4
     raw = zlib.decompress(idat)
     stride = width * channels
-    colours, previous = set(), bytearray(stride)
+    colours, previous, pixels = set(), bytearray(stride), hashlib.md5()
     for row in range(height):
         start = row * (stride + 1)
         kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
@@ -56,8 +59,9 @@ def png_facts(data, box):
         for x in range(width):
             if inside(box, x, row):
                 colours.add(bytes(line[x * channels:x * channels + 3]))
+                pixels.update(bytes(line[x * channels:x * channels + 3]))
         previous = line
-    return "PNG", width, height, colours
+    return "PNG", width, height, colours, pixels.hexdigest()
 
 
 def bmp_facts(data, box):
@@ -67,7 +71,7 @@ def bmp_facts(data, box):
         return None
     size = bits // 8
     stride = (width * size + 3) // 4 * 4
-    colours = set()
+    colours, rows = set(), {}
     for row in range(abs(height)):
         line = data[offset + row * stride:offset + row * stride + width * size]
         # Rows are stored from the bottom up unless the height is negative.
@@ -75,7 +79,11 @@ def bmp_facts(data, box):
         for x in range(width):
             if inside(box, x, y):
                 colours.add(bytes(reversed(line[x * size:x * size + 3])))
-    return "BMP", width, abs(height), colours
+                rows.setdefault(y, bytearray()).extend(reversed(line[x * size:x * size + 3]))
+    pixels = hashlib.md5()
+    for y in sorted(rows):
+        pixels.update(rows[y])
+    return "BMP", width, abs(height), colours, pixels.hexdigest()
 
 
 def main():
@@ -90,10 +98,12 @@ def main():
     if facts is None:
         print("unknown")
         return
-    kind, width, height, colours = facts
+    kind, width, height, colours, digest = facts
     print("%s %d %d colours %d" % (kind, width, height, len(colours)))
     if box is not None:
         print(" ".join(sorted("#" + c.hex().upper() for c in colours)))
+        if len(sys.argv) >= 7 and sys.argv[6] == "digest":
+            print("digest " + digest)
 
 
 main()

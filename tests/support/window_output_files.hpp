@@ -62,6 +62,19 @@ inline std::optional<std::vector<std::string>> picture_colours_in(const std::str
   return colours;
 }
 
+// The MD5 of the pixels of a region of a PNG or BMP picture (left, top inclusive; right,
+// bottom exclusive), row by row: two pictures show the same there when the digests agree.
+inline std::optional<std::string> picture_digest_in(const std::string& path, int left, int top,
+                                                    int right, int bottom) {
+  const ProcessRun run = run_process(
+      "/usr/bin/python3", {std::string(PELMO_SOURCE_DIR) + "/tests/support/picture_facts.py", path,
+                           std::to_string(left), std::to_string(top), std::to_string(right),
+                           std::to_string(bottom), "digest"});
+  const std::size_t at = run.output.find("\ndigest ");
+  if (run.exit_status != 0 || at == std::string::npos) return std::nullopt;
+  return run.output.substr(at + 8, 32);
+}
+
 struct PdfFacts {
   int pages = 0;
   double width_pt = 0;  // the first page's size in points

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "plot/gnuplot/command_file.hpp"  // for the lines and file names
+#include "plot/gnuplot/picture_ends.hpp"  // for cut_picture_file_reason
+#include "sys/failure.hpp"                // for Failure
 #include "sys/directory.hpp"              // for delete_files
 #include "sys/format.hpp"                 // for write_list_directed
 #include "sys/run_scratch.hpp"            // for run_scratch_file, publish_scratch_file
@@ -55,7 +57,7 @@ void GnuplotPlot::open(std::string_view size_word, std::string_view position_wor
   ready_to_show_ = false;
   settings_ = settings;
   screen_terminal_ = choose_screen_terminal(size_word, settings);
-  const std::string printer_terminal = choose_printer_terminal(position_word);
+  printer_terminal_ = choose_printer_terminal(position_word);
   state.curve_count = 0;
 
   if (!create(screen_, screen_command_file)) {
@@ -71,7 +73,7 @@ void GnuplotPlot::open(std::string_view size_word, std::string_view position_wor
     report(opengr_file_error);
     return;
   }
-  write_lines(printer_, printer_opening_lines(printer_terminal, stamp));
+  write_lines(printer_, printer_opening_lines(printer_terminal_, stamp));
   usable_ = true;
 }
 
@@ -142,13 +144,17 @@ void GnuplotPlot::close_files() {
 }
 
 void GnuplotPlot::show_and_remove() {
+  std::string cut_picture;  // the stop for a picture that gnuplot did not write whole
   if (ready_to_show_ && settings_.run_gnuplot) {
     const int status = run_gnuplot(settings_.variant);
-    // A failed run's pictures may be cut short: only a whole run gives them to the user.
-    take_pictures(status == 0);
+    // A failed run's pictures may be cut short, and so may a run's that ended well but met a
+    // full disk or a file-size limit: only whole pictures replace the user's, and a cut one
+    // keeps them all as they were and stops the run once the plot's files are gone.
+    if (status == 0) cut_picture = cut_picture_message();
+    take_pictures(status == 0 && cut_picture.empty());
     if (status != 0) {
       report(gnuplot_run_error);
-    } else if (screen_terminal_.instead_of_window) {
+    } else if (cut_picture.empty() && screen_terminal_.instead_of_window) {
       std::error_code error;
       const std::filesystem::path picture =
           std::filesystem::absolute(screen_terminal_.output_file, error);
@@ -158,20 +164,38 @@ void GnuplotPlot::show_and_remove() {
   ready_to_show_ = false;
   delete_files(scratch_paths(written_files_));
   written_files_.clear();
+  if (!cut_picture.empty()) throw Failure(cut_picture);
+}
+
+std::vector<GnuplotPlot::Picture> GnuplotPlot::pictures() const {
+  std::vector<Picture> pictures;
+  if (!screen_terminal_.output_file.empty()) {
+    pictures.push_back({screen_terminal_.name,
+                        run_scratch_file(scratch_picture_name(screen_terminal_.output_file)),
+                        screen_terminal_.output_file});
+  }
+  pictures.push_back({printer_terminal_, run_scratch_file(printer_capture_file),
+                      std::string(printer_capture_file)});
+  return pictures;
+}
+
+std::string GnuplotPlot::cut_picture_message() const {
+  for (const Picture& picture : pictures()) {
+    std::error_code error;
+    // A picture gnuplot did not write at all gives no result, as before.
+    if (!std::filesystem::exists(picture.scratch, error)) continue;
+    const std::string reason = cut_picture_file_reason(picture.terminal, picture.scratch);
+    if (!reason.empty()) return cannot_write_caption + picture.result + ": " + reason;
+  }
+  return {};
 }
 
 void GnuplotPlot::take_pictures(bool publish) {
-  std::vector<std::pair<std::string, std::string>> pictures;
-  if (!screen_terminal_.output_file.empty()) {
-    pictures.emplace_back(run_scratch_file(scratch_picture_name(screen_terminal_.output_file)),
-                          screen_terminal_.output_file);
-  }
-  pictures.emplace_back(run_scratch_file(printer_capture_file), printer_capture_file);
-  for (const auto& [scratch, result] : pictures) {
+  for (const Picture& picture : pictures()) {
     if (publish) {
-      publish_scratch_file(scratch, result);
+      publish_scratch_file(picture.scratch, picture.result);
     } else {
-      delete_files(std::vector<std::string>{scratch});
+      delete_files(std::vector<std::string>{picture.scratch});
     }
   }
 }

@@ -2,7 +2,7 @@
 // command file, a plot command file and one data file per curve in the run's scratch folder;
 // finishing the plot runs gnuplot there on the two command files (started directly, no shell),
 // makes the pictures it wrote (the screen terminal's file and "gnu-capture") results of the
-// working directory and deletes exactly the files this plot wrote.
+// working directory when each is whole, and deletes exactly the files this plot wrote.
 #pragma once
 
 #include <fstream>
@@ -64,7 +64,9 @@ class GnuplotPlot {
   void close_files();
   // Runs gnuplot on the command files when there is a plot to show and the settings allow it,
   // makes its pictures results, reports a failed run, then deletes the files of this plot
-  // (second half of endgr).
+  // (second half of endgr). A picture that gnuplot did not write whole (see picture_ends.hpp)
+  // leaves every earlier picture as it was and stops the run (a Failure naming the picture and
+  // the reason) once the plot's files are gone.
   void show_and_remove();
   // The names of the files this plot has created in the run's scratch folder, in the order of
   // creation.
@@ -81,6 +83,16 @@ class GnuplotPlot {
   // (the counter keeps its new value); the messages name the routine.
   int write_data_file(PlotState& state, const std::vector<std::string>& lines,
                       std::string_view data_error, std::string_view count_error);
+  // A picture of the plot: its terminal, where gnuplot writes it and the result it becomes.
+  struct Picture {
+    std::string terminal;
+    std::string scratch;
+    std::string result;
+  };
+  // The pictures of the plot: the screen terminal's file, when it writes one, and the capture.
+  std::vector<Picture> pictures() const;
+  // The fatal message for the first picture gnuplot wrote that is not whole; "" when none.
+  std::string cut_picture_message() const;
   // Gives the pictures gnuplot wrote in the scratch folder their names in the working
   // directory, through the output service (publish), or deletes them.
   void take_pictures(bool publish);
@@ -94,6 +106,7 @@ class GnuplotPlot {
   bool ready_to_show_ = false;  // closed with a plot command to load
   GnuplotSettings settings_;
   ScreenTerminal screen_terminal_;
+  std::string printer_terminal_;
   std::vector<std::string> written_files_;
 };
 

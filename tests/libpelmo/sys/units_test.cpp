@@ -9,13 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sys/failure.hpp"
@@ -540,6 +544,86 @@ TEST(RunCleanup, AnInterruptRemovesTemporariesScratchAndEmptyLogs) {
               (std::map<std::string, std::string>{{"kept.log", "=== started\n"},
                                                   {"input.dat", "1 2\n"}}));
   }
+}
+
+// The window thread and the program thread connect, write and close units at the same time:
+// each thread's files come out whole, and no connection is lost to the other's.
+TEST(Units, TwoThreadsUseTheTableTogether) {
+  constexpr int rounds = 400;
+  const auto work = [](int unit, const std::string& stem, std::vector<std::string>& wrong) {
+    for (int round = 0; round < rounds; ++round) {
+      const std::string path = stem + std::to_string(round % 4) + ".txt";
+      OpenSpec spec;
+      spec.status = FileStatus::replace;
+      if (open_unit(unit, path, spec) != io_success || !unit_is_open(unit)) {
+        wrong.push_back(path + " not opened");
+        continue;
+      }
+      write_line(unit, stem + " line 1 of round " + std::to_string(round));
+      write_line(unit, stem + " line 2");
+      if (unit_file_name(unit) != path) wrong.push_back(path + " under another name");
+      close_unit(unit);
+      std::ifstream in(path);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      if (text != stem + " line 1 of round " + std::to_string(round) + "\n" + stem + " line 2\n")
+        wrong.push_back(path + " holds \"" + text + "\"");
+    }
+  };
+  std::vector<std::string> wrong_a, wrong_b;
+  std::thread window([&] { work(41, "window", wrong_a); });
+  work(42, "program", wrong_b);
+  window.join();
+  EXPECT_EQ(wrong_a, std::vector<std::string>{});
+  EXPECT_EQ(wrong_b, std::vector<std::string>{});
+}
+
+// A console whose reads wait for the other thread, as a window program's command window
+// does: while one thread waits there for its line, the other connects, writes and closes a
+// file unit (the answer comes only after that file is whole).
+TEST(Units, AConsoleReadHoldsNoUnitOfTheOtherThread) {
+  struct WaitingConsole : std::streambuf {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool waiting = false, answered = false;
+    std::string line = "typed answer\n";
+    int_type underflow() override {
+      std::unique_lock guard(lock);
+      if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+      if (answered) return traits_type::eof();
+      waiting = true;
+      changed.notify_all();
+      // Gives up after a while, so that a table held across the read shows as a slow file
+      // write below rather than as a hung test.
+      answered = changed.wait_for(guard, std::chrono::seconds(5), [&] { return answered; });
+      answered = true;
+      setg(line.data(), line.data(), line.data() + line.size());
+      return traits_type::to_int_type(*gptr());
+    }
+  } console;
+  std::istream in(&console);
+  std::ostringstream out;
+  const ConsoleRedirect redirect(in, out);
+  std::string typed;
+  std::thread program([&] { read_line(console_input_unit, typed); });
+  {
+    std::unique_lock guard(console.lock);
+    console.changed.wait(guard, [&] { return console.waiting; });
+  }
+  const auto start = std::chrono::steady_clock::now();
+  write_result_lines("while_waiting.txt", {"written by the other thread"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  {
+    std::lock_guard guard(console.lock);
+    console.answered = true;
+  }
+  console.changed.notify_all();
+  program.join();
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_EQ(typed, "typed answer");
+  std::ifstream written("while_waiting.txt");
+  std::string first;
+  std::getline(written, first);
+  EXPECT_EQ(first, "written by the other thread");
 }
 
 }  // namespace

@@ -199,6 +199,10 @@ TEST_F(AtomscatRun, UsageAndStops) {
   std::ofstream("bad_b.pdb") << "ATOM      1  N   ALA A   1      1.000   2.000   3.000  1.00 1?.00\n"
                              << "ATOM      2  CA  ALA A   1      2.000   2.000   3.000  1.00 1?.00\n";
   std::vector<Case> all = cases;
+  // A path longer than the words of the command line is named as too long, whole, not judged
+  // by the extension or the file its cut name would be.
+  const std::string long_path = "./" + std::string(251, 'p') + ".pdb";
+  all.push_back({{long_path}, " Error -- Name too long (more than 255 characters): " + long_path});
   all.push_back({{"bad_xyz.pdb"}, " ERROR: Error reading (X,Y,Z) in string :"});
   all.push_back({{"bad_b.pdb"}, " Error reading Bfactor\n Error reading string :"});
   for (const Case& c : all) {

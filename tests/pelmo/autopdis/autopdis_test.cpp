@@ -76,7 +76,12 @@ TEST(Autopdis, ProgramOnTheConalbuminCurve) {
   const auto none = pelmo::testing::run_process(program, {});
   EXPECT_EQ(none.exit_status, 1);
   EXPECT_EQ(none.output, " Wrong command line arguments\n");
-  EXPECT_EQ(pelmo::testing::run_process(program, {"no-such-file.dat"}).exit_status, 1);
+  // The messages keep a blank between their text and the name.
+  const auto missing = pelmo::testing::run_process(program, {"no-such-file.dat"});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_NE(missing.output.find(" Cannot read the data file no-such-file.dat\n"),
+            std::string::npos)
+      << missing.output;
   const fs::path data = fs::current_path() / "conalbumin.dat";
   fs::copy_file(std::string(PELMO_SOURCE_DIR) + "/examples/conalbumin_sans.dat", data,
                 fs::copy_options::overwrite_existing);
@@ -94,6 +99,20 @@ TEST(Autopdis, ProgramOnTheConalbuminCurve) {
   fs::copy_file(data, as_out, fs::copy_options::overwrite_existing);
   const auto refused = pelmo::testing::run_process(program, {as_out.string()});
   EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_NE(refused.output.find(" The result file would replace the data file " +
+                                as_out.string() + "\n"),
+            std::string::npos)
+      << refused.output;
+  // A result name that is taken by a folder.
+  const fs::path blocked = fs::current_path() / "blocked.dat";
+  fs::copy_file(data, blocked, fs::copy_options::overwrite_existing);
+  fs::create_directories(fs::current_path() / "blocked.out");
+  const auto not_created = pelmo::testing::run_process(program, {blocked.string()});
+  EXPECT_EQ(not_created.exit_status, 1);
+  EXPECT_NE(not_created.output.find(" Cannot create the result file " +
+                                    (fs::current_path() / "blocked.out").string() + "\n"),
+            std::string::npos)
+      << not_created.output;
   std::ifstream kept(as_out);
   std::stringstream text;
   text << kept.rdbuf();

@@ -532,6 +532,16 @@ TEST_F(BodyfitProgram, BadInput) {
   EXPECT_NE(run.output.find(" Error opening data file missing.dat"), std::string::npos);
   EXPECT_EQ(count_of(run.output, "Input file name"), 0);
 
+  // A path longer than the command line's words is named as too long, not looked for cut.
+  const std::string long_path = "./" + std::string(251, 'd') + ".dat";
+  run = this->run({long_path, "/b", "1", "1", "9999", "3"}, "\n");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.output.find(" Error -- Name too long (more than 256 characters): " + long_path +
+                            "\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Error opening data file"), std::string::npos);
+
   make_fake_guinfit("14.5 0.1 0.0119 0.0001 5 60 0.9 0 lyz.dat");
   const std::string fake = (fs::current_path() / "fake").string();  // no final separator
   for (const std::string& pelmo : {fake, (fs::current_path() / "nog").string() + "/"}) {

@@ -1,14 +1,18 @@
 // bodyfitqw offscreen: a scripted session (the file dialog cancelled, the typed answers and the
 // closing Enter on the console), and on an X server a screenshot of the all-bodies plot taken
-// while the closing prompt waits.
+// while the closing prompt waits; under a window manager the command window in front of the
+// plot when it asks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "subprocess.hpp"          // for run_process
+#include "window_build_runs.hpp"   // for WindowBuildRun, trace_lines
 #include "window_output_files.hpp"  // for expect_screen_picture
 #include "text_files.hpp"          // for file_lines, count_of
 #include "window_environment.hpp"  // for WindowEnvironment
@@ -77,6 +81,52 @@ TEST_F(BodyfitWindow, ScreenshotOfAllBodiesOnAnXServer) {
       << environment_->trace();
   pelmo::testing::expect_screen_picture(shot.string(), 8);
   EXPECT_TRUE(fs::exists("cylinder-bodies.dat"));
+}
+
+// The command window asks in front of the plot: where the plot's window (0.625 of the frame's
+// width, at its left) and the command window (against its right edge) overlap, the picture
+// shows the command window's text at the closing prompt, not the plot's empty right margin.
+class BodyfitUnderAWindowManager : public pelmo::testing::WindowBuildRun {
+ protected:
+  void SetUp() override {
+    WindowBuildRun::SetUp();
+    environment_->unset("PELMO_WINDOW_CONSOLE");
+    fs::create_directories(dir() / "suite");
+    fs::create_symlink(std::string(PELMO_PROGRAM_DIR) + "/guinfit", dir() / "suite" / "guinfit");
+    environment_->set("PELMO", (dir() / "suite").string() + "/");
+    const auto run = pelmo::testing::run_process(
+        "/usr/bin/python3",
+        {std::string(PELMO_TEST_DATA_DIR) + "/synthetic_bodies.py", dir().string()});
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+  }
+};
+
+TEST_F(BodyfitUnderAWindowManager, TheCommandWindowAsksInFrontOfThePlot) {
+  if (!window_manager_available()) GTEST_SKIP() << "no xvfb-run or openbox";
+  std::string script = "file -> cancel\nline \"cylinder.dat\"\nline \"0\"\n";
+  for (int k = 0; k < 17; ++k) script += "line \"\"\n";
+  script += "snapshot screen " + (dir() / "first.png").string() +
+            "\nsnapshot screen @shot\nline \"\"\n";
+  const fs::path here = fs::current_path();
+  fs::current_path(dir());
+  const std::string shot = run_under_window_manager("bodyfitqw", 285, "bodyfit-asks.png", script);
+  fs::current_path(here);
+  const std::string text = trace();
+  int column = 0, plot_width = 0, plot_height = 0;
+  const auto command = pelmo::testing::trace_lines(text, "open-text 6 \"Command Window\" at ");
+  const auto plot = pelmo::testing::trace_lines(text, "open-graphics 15 \"Graphics Window\" ");
+  ASSERT_EQ(command.size(), 1u) << text;
+  ASSERT_EQ(plot.size(), 1u) << text;
+  std::sscanf(command[0].c_str(), "open-text 6 \"Command Window\" at %d", &column);
+  std::sscanf(plot[0].c_str(), "open-graphics 15 \"Graphics Window\" %dx%d", &plot_width,
+              &plot_height);
+  const int command_left = column * 8;
+  ASSERT_GT(plot_width, command_left + 60) << "the windows overlap: " << text;
+  // Below both title bars, above the plot's s axis.
+  const auto colours = pelmo::testing::picture_colours_in(shot, command_left + 20, 90,
+                                                          plot_width - 10, plot_height / 2);
+  ASSERT_TRUE(colours);
+  EXPECT_NE(std::find(colours->begin(), colours->end(), "#000000"), colours->end()) << shot;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iomanip>
@@ -715,6 +716,49 @@ TEST_F(DeskProgramRun, FrameInsideTheScreenUnderAWindowManager) {
   const std::string shot = run_under_window_manager(
       "curvedesk", 277, "curvedesk-frame.png", "snapshot screen @shot\nmenu \"File\" \"Exit\"\n");
   expect_frame_inside_the_screen(shot);
+}
+
+// A tool dialog's place on the screen as the trace tells it at its opening: the frame's corner
+// and the size of its inside.
+struct TracedDialog {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+TracedDialog traced_dialog(const std::string& trace, int number) {
+  TracedDialog d;
+  for (const std::string& line : trace_lines(trace, "dialog-open " + std::to_string(number) + " "))
+    std::sscanf(line.substr(line.rfind(" at ")).c_str(), " at %d,%d size %dx%d", &d.left, &d.top,
+                &d.width, &d.height);
+  return d;
+}
+
+// Under a window manager Bodymix opens beside the Fracfit dialog that is open, not on top of
+// it: their places do not meet, and Fracfit's labels show the same before and after.
+TEST_F(DeskProgramRun, ToolDialogsOpenBesideEachOtherUnderAWindowManager) {
+  if (!window_manager_available()) GTEST_SKIP() << "no xvfb-run or openbox";
+  const fs::path shots = dir() / "screenshots";
+  const std::string before = (shots / "fracfit-alone.png").string();
+  const std::string shot = run_under_window_manager(
+      "curvedesk", 281, "fracfit-and-bodymix.png",
+      "menu \"Fracfit\"\nsnapshot screen " + before + "\nsnapshot screen " + before +
+          "\nmenu \"Bodymix\"\nsnapshot screen " + (shots / "first.png").string() +
+          "\nsnapshot screen @shot\nmenu \"File\" \"Exit\"\n");
+  const std::string text = trace();
+  const TracedDialog fracfit = traced_dialog(text, 110), bodymix = traced_dialog(text, 112);
+  ASSERT_GT(fracfit.width, 0) << text;
+  ASSERT_GT(bodymix.width, 0) << text;
+  // The decoration's title bar (some 20 pixels) and borders included.
+  const bool apart = bodymix.left >= fracfit.left + fracfit.width + 2 ||
+                     fracfit.left >= bodymix.left + bodymix.width + 2 ||
+                     bodymix.top >= fracfit.top + fracfit.height + 24 ||
+                     fracfit.top >= bodymix.top + bodymix.height + 24;
+  EXPECT_TRUE(apart) << text;
+  // Fracfit's labels, below its title bar (which turns inactive) and left of its fields.
+  const int left = fracfit.left + 5, top = fracfit.top + 40, right = fracfit.left + 130,
+            bottom = fracfit.top + fracfit.height;
+  const auto alone = pelmo::testing::picture_digest_in(before, left, top, right, bottom);
+  const auto both = pelmo::testing::picture_digest_in(shot, left, top, right, bottom);
+  ASSERT_TRUE(alone && both);
+  EXPECT_EQ(*alone, *both) << shot;
 }
 
 // The desk on an X server: its command window, graphics window and a help section.

@@ -192,6 +192,29 @@ TEST_F(FormgenProgram, KeywordErrorsStopWithStatusOne) {
   }
 }
 
+// A keyword value with a quote of its own leaves that quote open: the parser's line, then what
+// was wrong, then the usage text; no summary is written.
+TEST_F(FormgenProgram, AnOpenQuoteInTheKeywordsIsNamedBeforeTheUsage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string reason;
+  } cases[] = {
+      {{"a.dat", "/out", "q'x.frm"},
+       " R02GEL ---E- Unmatched boundaries: '\n"
+       " Error -- Unmatched quotes in the keywords: /out q'x.frm\n"},
+      {{"a.dat", "/sgrid", "g\"rid.dat", "/ns", "101"},
+       " R02GEL ---E- Unmatched boundaries: \"\n"
+       " Error -- Unmatched quotes in the keywords: /sgrid g\"rid.dat /ns 101\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove("formgen_summary.txt");
+    const auto run = this->run(c.arguments);
+    EXPECT_EQ(run.exit_status, 1) << c.arguments[2];
+    EXPECT_EQ(run.output, c.reason + usage_text()) << c.arguments[2];
+    EXPECT_FALSE(fs::exists("formgen_summary.txt")) << c.arguments[2];
+  }
+}
+
 TEST_F(FormgenProgram, AllAndWildcardsInNameOrder) {
   // ALL runs in a folder of its own, apart from the files that collect the program's output.
   fs::create_directories("all");

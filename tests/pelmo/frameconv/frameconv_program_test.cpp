@@ -1,12 +1,15 @@
 // frameconv run offscreen with the console on standard input and output: the axis from the
 // file dialog and from the typed question, one set, a series of frames of one set and a series
 // of sets, the repeated series question, "Another set", a set missing from a series, an
-// unreadable axis asked again, estimated errors for a set without them.
+// unreadable axis asked again, an axis set whose values are no axis refused, estimated errors
+// for a set without them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@ namespace fs = std::filesystem;
 using pelmo::testing::count_of;
 using pelmo::testing::write_frame_test_axis;
 using pelmo::testing::write_frame_test_set;
+using pelmo::testing::write_test_axis;
+using pelmo::testing::write_test_records;
 
 class FrameconvProgram : public ::testing::Test {
  protected:
@@ -111,6 +116,46 @@ TEST_F(FrameconvProgram, UnreadableAxisIsAskedAgainAndMissingErrorsAreEstimated)
   ASSERT_EQ(lines.size(), 3u + 50u);
   // errest's estimates stand where the set had none.
   for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_NE(lines[i].substr(28), "  0.000000E+00");
+}
+
+// Values that are no angular axis (bytes of another file, a NaN, a channel that goes back or
+// stands still) are refused, naming the set and the channel, and the axis is asked again.
+TEST_F(FrameconvProgram, AnAxisSetWhoseValuesAreNoAxisIsRefused) {
+  write_frame_test_set("A01000.SAX", 1);
+  std::vector<float> rising(50);
+  for (std::size_t c = 0; c < rising.size(); ++c) rising[c] = 0.002f + 0.001f * c;
+  struct Case {
+    std::vector<float> values;  // empty: 200 random bytes
+    std::string channel;        // the channel named; empty for the random bytes
+  } cases[] = {{{}, ""}, {rising, "7"}, {rising, "31"}, {rising, "12"}};
+  cases[1].values[6] = std::nanf("");
+  cases[2].values[30] = cases[2].values[28];  // goes back
+  cases[3].values[11] = cases[3].values[10];  // stands still
+  for (const Case& c : cases) {
+    write_test_axis("R00000.SAX", 50, 0.002f, 0.001f);
+    if (c.values.empty()) {
+      std::mt19937 random(200);
+      std::string bytes(200, '\0');
+      for (char& b : bytes) b = static_cast<char>(random() & 0xff);
+      std::ofstream("R00001.SAX", std::ios::binary) << bytes;
+    } else {
+      write_test_records("R00001.SAX", {c.values});
+    }
+    fs::remove("A01001.dat");
+    const auto r = run("file -> cancel\nfile -> cancel\nkey Enter\n",
+                       "R00000.SAX\nS00000.SAX\n\nA01000.SAX\nN\n");
+    EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
+    const std::string refusal =
+        " FRAMECONV -E- Not an angular axis (finite values rising or falling from channel to "
+        "channel): R00000.SAX, channel " + c.channel;
+    EXPECT_NE(r.output.find(refusal + (c.channel.empty() ? "" : "\n")), std::string::npos)
+        << c.channel << "\n" << r.output;
+    EXPECT_EQ(count_of(r.output, " Input file name, angular axis"), 2) << c.channel;
+    // The curve has the axis given next: channel 1 at k = 0.002 × 2π.
+    const auto lines = pelmo::testing::file_lines("A01001.dat");
+    ASSERT_EQ(lines.size(), 3u + 50u) << c.channel;
+    EXPECT_EQ(lines[3].substr(0, 14), "  0.125664E-01") << c.channel;
+  }
 }
 
 TEST_F(FrameconvProgram, AnIncrementBelowOneStepsByOne) {

@@ -122,7 +122,9 @@ TEST_F(MultiPanelRun, MenusSelectRaiseAndReopenedFields) {
       "close by 0", "enabled"};                             // its Finish leaves them; this one's
 
   EXPECT_EQ(panel_and_menu_events(text), expected) << text;
-  EXPECT_EQ(trace_lines(text, "dialog-open 113 \"Multi-body fit\" modeless at 397,16 size 568x193").size(), 5u)
+  // The resource's place in the frame's inside (from 27,46 on the screen: the frame at 25,25,
+  // its menu bar), moved left to end at the frame's right edge.
+  EXPECT_EQ(trace_lines(text, "dialog-open 113 \"Multi-body fit\" modeless at 406,62 size 568x193").size(), 5u)
       << text;
   const std::vector<std::map<int, std::string>> fields = opened_fields(text);
   ASSERT_EQ(fields.size(), 5u) << text;

@@ -50,8 +50,9 @@ TEST_F(BenchPanelsRun, EveryPanelSaveAndAlign) {
   const std::string text = trace();
   ASSERT_EQ(run.exit_status, 0) << run.errors << text;
   EXPECT_EQ(trace_lines(text, "exit 0").size(), 1u);
-  // Each panel opened where its resource puts it; the modal ones greyed the whole bar.
-  EXPECT_EQ(trace_lines(text, "dialog-open 102 \"Parameters\" modeless at 397,16 size 358x230").size(), 1u) << text;
+  // Each panel opened where its resource puts it in the frame's inside (from 27,46 on the
+  // screen: the frame at 25,25, its menu bar); the modal ones greyed the whole bar.
+  EXPECT_EQ(trace_lines(text, "dialog-open 102 \"Parameters\" modeless at 424,62 size 358x230").size(), 1u) << text;
   EXPECT_EQ(trace_lines(text, "dialog-open 103 ").size(), 1u);
   EXPECT_EQ(trace_lines(text, "dialog-open 112 ").size(), 2u);  // Clear reopens it
   EXPECT_EQ(trace_lines(text, "dialog-open 101 ").size(), 2u);  // Select reopens it

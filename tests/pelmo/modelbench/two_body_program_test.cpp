@@ -15,6 +15,7 @@
 #include "subprocess.hpp"
 #include "two_body_fixture.hpp"
 #include "window_build_runs.hpp"
+#include "window_output_files.hpp"  // for picture_colours_in, picture_digest_in
 
 namespace pelmo::modelbench {
 namespace {
@@ -241,6 +242,60 @@ TEST_F(TwoBodyProgramRun, CurveFitInFrontOfTheSceneUnderAWindowManager) {
   // The plot's white paper shows there, which the black scene has nowhere.
   EXPECT_NE(std::find(overlap->begin(), overlap->end(), "#FFFFFF"), overlap->end()) << shot;
   expect_frame_inside_the_screen(shot);
+}
+
+// Under a window manager the text window that the loader's lines open stands beside the model,
+// not over it, and the two-body panel opens below the bench's menu bar: the scene shows none
+// of the text window's white paper, and the menu bar shows the same before and after the
+// panel opened.
+TEST_F(TwoBodyProgramRun, TextWindowAndPanelLeaveTheSceneAndTheMenuBarFree) {
+  if (!window_manager_available()) GTEST_SKIP() << "no xvfb-run or openbox";
+  write_files();
+  // The loader's lines go to the layer's text window, not to standard output.
+  environment_->unset("PELMO_WINDOW_CONSOLE");
+  const fs::path here = fs::current_path();
+  fs::current_path(dir());
+  const fs::path shots = dir() / "screenshots";
+  const std::string before = (shots / "bench-before-panel.png").string();
+  const std::string shot = run_under_window_manager(
+      "modelbench", 283, "bench-with-panel.png",
+      "menu \"Add body\"\nfile -> " + (dir() / "lyz.pdb").string() + "\nsnapshot screen " +
+          before + "\nsnapshot screen " + before + "\nmenu \"Modelling\" \"Heterodimer\"\n" +
+          "snapshot screen " + (shots / "first.png").string() +
+          "\nsnapshot screen @shot\nclick \"p101_1007\"\nkey 255\n");
+  fs::current_path(here);
+  const std::string text = trace();
+  const OpenedWindow scene = opened_window(text, " - GRAPH - ");
+  ASSERT_GT(scene.width, 0) << text;
+  const std::vector<std::string> opened = trace_lines(text, "default-text 6 ");
+  ASSERT_EQ(opened.size(), 1u) << text;
+  int left = 0, top = 0, width = 0, height = 0;
+  std::sscanf(opened[0].substr(opened[0].rfind(" at ")).c_str(), " at %d,%d size %dx%d", &left,
+              &top, &width, &height);
+  EXPECT_TRUE(left >= scene.width || top >= scene.height) << opened[0];
+  // The scene on the screen (as in the test above): black with the model's lines, no white.
+  const int area_left = 26, area_top = 64, title = 20, margin = 10;
+  const auto scene_colours = pelmo::testing::picture_colours_in(
+      before, area_left + margin, area_top + title + margin, area_left + scene.width - margin,
+      area_top + title + scene.height - margin);
+  ASSERT_TRUE(scene_colours);
+  EXPECT_EQ(std::find(scene_colours->begin(), scene_colours->end(), "#FFFFFF"),
+            scene_colours->end())
+      << before;
+  const std::vector<std::string> panel = trace_lines(text, "dialog-open 101 ");
+  ASSERT_EQ(panel.size(), 1u) << text;
+  int panel_left = 0, panel_top = 0, panel_width = 0;
+  std::sscanf(panel[0].substr(panel[0].rfind(" at ")).c_str(), " at %d,%d size %dx", &panel_left,
+              &panel_top, &panel_width);
+  // The menu bar's row above the panel (the menus left of it grey and light up with the panel).
+  const int bar_top = area_top - 16, bar_bottom = area_top - 4;
+  const auto bar_before = pelmo::testing::picture_digest_in(before, panel_left, bar_top,
+                                                            panel_left + panel_width, bar_bottom);
+  const auto bar_after = pelmo::testing::picture_digest_in(shot, panel_left, bar_top,
+                                                           panel_left + panel_width, bar_bottom);
+  ASSERT_TRUE(bar_before && bar_after);
+  EXPECT_EQ(*bar_before, *bar_after) << shot;
+  EXPECT_GE(panel_top, area_top - 4) << panel[0];
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ TEST_F(PlotFilesRuns, TwoRunsInOneFolderPlotTheirOwnCurves) {
   fs::create_directories("tmp");
   pelmo::testing::ScopedVariable path("PATH"), terminal("PELMO_PLOT_TERMINAL"), tmpdir("TMPDIR");
   path.set((fs::current_path() / "stand-in").string() + ":/usr/bin:/bin");
-  terminal.set("pngcairo");
+  // A file terminal whose pictures have no end mark the back end looks for: the stand-in's
+  // picture is the curve's text.
+  terminal.set("cgm");
   tmpdir.set((fs::current_path() / "tmp").string());
   const auto inputs = pelmo::testing::own_folder_files();
   const auto runs = pelmo::testing::run_together(program_file(), {{{"a.con", "3", "L"}, {"b.con", "3", "L"}}},
