@@ -80,6 +80,36 @@ std::vector<std::string> distance_warnings(std::string_view program,
   return lines;
 }
 
+double ExpansionReach::holds_to(int i, const std::array<double, 3>& shift,
+                                const std::array<double, 3>& centre) const {
+  return order_limit(order, std::sqrt(dist2(shift.data(), centre.data())), radii[i]);
+}
+
+std::vector<std::string> ExpansionReach::warnings(const std::vector<SubunitPose>& poses,
+                                                  const std::array<double, 3>& centre) const {
+  std::vector<std::array<double, 3>> positions;
+  for (const SubunitPose& pose : poses) positions.push_back(pose.shift);
+  return distance_warnings("RIGIDFIT", centre, positions, radii, order, s_used);
+}
+
+ExpansionReach expansion_reach(int order, double s_used, const std::vector<Subunit>& subunits) {
+  ExpansionReach reach;
+  reach.order = order;
+  reach.s_used = s_used;
+  for (const Subunit& unit : subunits) reach.radii.push_back(atom_gyration_radius(unit));
+  return reach;
+}
+
+double largest_curve_s(const std::vector<Curve>& curves) {
+  double s = 0;
+  for (const Curve& curve : curves) s = std::max(s, curve.s[curve.points - 1]);
+  return s;
+}
+
+double theory_s_used(const std::vector<Curve>& curves, const Theory& theory) {
+  return std::min(largest_curve_s(curves), theory.s[theory.used - 1]);
+}
+
 void place_amplitudes(const Symmetry& symmetry, const Theory& theory, const Subunit& unit,
                       const SubunitPose& pose, AmplitudeSet& placed,
                       std::vector<double>& intensity) {

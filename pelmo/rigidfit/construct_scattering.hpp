@@ -69,6 +69,29 @@ std::vector<std::string> distance_warnings(std::string_view program,
 // A subunit's shift as seen from the expansion centre.
 std::array<double, 3> expansion_shift(const Theory& theory, const std::array<double, 3>& shift);
 
+// How far an expansion of a finite order holds the subunits: the order, the largest s of the
+// curves and each subunit's radius of gyration (Å).
+struct ExpansionReach {
+  int order = 0;
+  double s_used = 0;
+  std::vector<double> radii;
+  // The s to which subunit i (0-based) at `shift` is held by an expansion about `centre`.
+  double holds_to(int i, const std::array<double, 3>& shift,
+                  const std::array<double, 3>& centre) const;
+  bool holds(int i, const std::array<double, 3>& shift, const std::array<double, 3>& centre) const {
+    return holds_to(i, shift, centre) >= s_used;
+  }
+  // The warning lines of the subunits at `poses` that an expansion about `centre` does not hold.
+  std::vector<std::string> warnings(const std::vector<SubunitPose>& poses,
+                                    const std::array<double, 3>& centre) const;
+};
+// The reach of an expansion of `order` for the subunits up to s_used.
+ExpansionReach expansion_reach(int order, double s_used, const std::vector<Subunit>& subunits);
+// The largest s of the curves' used points (1/Å).
+double largest_curve_s(const std::vector<Curve>& curves);
+// The same within the theoretical points in use.
+double theory_s_used(const std::vector<Curve>& curves, const Theory& theory);
+
 // The s reduction factor of slit (Kratky) geometry: NS / 2 theoretical points are used.
 inline constexpr double kratky_reduction = 2.0;
 
