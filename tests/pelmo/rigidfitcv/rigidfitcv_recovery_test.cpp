@@ -107,6 +107,18 @@ double closest_ca(const std::vector<double>& a, const std::vector<double>& b) {
   return std::sqrt(best);
 }
 
+// One X-ray sample of both subunits: its info files, the resolution file the answers name and
+// a flat curve x.dat on `points` points to 0.3 1/Å (for the run that makes the real one).
+std::vector<double> write_xray_sample(int points) {
+  std::ofstream("narrow.res") << "16 0.01\n8 0.005\n8000 20000\n4000 20000\n6 6\n"
+                                 "0.1 0.001\n8 0.001\n0 0\n";
+  const std::vector<double> s = rt::grid(points, 0.3);
+  rt::write_curve("x.dat", s, std::vector<double>(s.size(), 1.0), 0.01, 0);
+  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
+  write_text("cross.con", "0 0\n");
+  return s;
+}
+
 const char* const info_answers = "P1\ncurves.con\nnarrow.res\nunits.con\ncross.con\n\n\n\n\n\n";
 
 TEST(RigidfitcvRecovery, TwoSubunitsFromANearStartAtZeroTemperature) {
@@ -205,12 +217,7 @@ TEST(RigidfitcvRecovery, ComplexFarFromTheOriginFitsAsCentred) {
   const rt::Atoms a_far = moved_by(lys, far), b_far = moved_by(b, far);
   rt::write_pdb("afar.pdb", a_far);
   rt::write_pdb("bfar.pdb", b_far);
-  std::ofstream("narrow.res") << "16 0.01\n8 0.005\n8000 20000\n4000 20000\n6 6\n"
-                                 "0.1 0.001\n8 0.001\n0 0\n";
-  const std::vector<double> s = rt::grid(100, 0.3);
-  rt::write_curve("x.dat", s, std::vector<double>(s.size(), 1.0), 0.01, 0);
-  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
-  write_text("cross.con", "0 0\n");
+  const std::vector<double> s = write_xray_sample(100);
   write_text("units.con", "2\na.pdb N F P1\nb.pdb N F P1\n");
   write_text("near.cmd", "near.log\n1\n1\n");
   ASSERT_EQ(run_cv(info_answers, "near.cmd"), 0);
@@ -248,6 +255,7 @@ void write_chain_b(const std::string& model, const std::string& path) {
 // placement computed about its own centre: a run with A and the returned B both fixed.
 TEST(RigidfitcvRecovery, ReturnedModelFitsAsItsOwnPlacement) {
   rt::WorkingDirectory dir("rigidfitcv_reach");
+  // Names of their own: the amplitudes are kept by file name for the whole test process.
   cfact(MaxOrder::order20);
   const rt::Atoms lys = rt::lysozyme();
   const std::array<double, 3> c = rt::centre_of(lys);
@@ -257,21 +265,16 @@ TEST(RigidfitcvRecovery, ReturnedModelFitsAsItsOwnPlacement) {
     return std::array<double, 3>{a_centre[0] + d * along[0], a_centre[1] + d * along[1],
                                  a_centre[2] + d * along[2]};
   };
-  rt::write_pdb("a.pdb", rt::placed(lys, c, 0, 0, 0, a_centre));
-  rt::write_pdb("btrue.pdb", rt::placed(lys, c, 0.9, 1.3, 2.4, at(50)));
-  rt::write_pdb("bstart.pdb", rt::placed(lys, c, 0.9, 1.3, 2.4, at(20)));
-  std::ofstream("narrow.res") << "16 0.01\n8 0.005\n8000 20000\n4000 20000\n6 6\n"
-                                 "0.1 0.001\n8 0.001\n0 0\n";
-  const std::vector<double> s = rt::grid(60, 0.3);
-  rt::write_curve("x.dat", s, std::vector<double>(s.size(), 1.0), 0.01, 0);
-  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
-  write_text("cross.con", "0 0\n");
+  rt::write_pdb("reach_a.pdb", rt::placed(lys, c, 0, 0, 0, a_centre));
+  rt::write_pdb("reach_b.pdb", rt::placed(lys, c, 0.9, 1.3, 2.4, at(50)));
+  rt::write_pdb("reach_start.pdb", rt::placed(lys, c, 0.9, 1.3, 2.4, at(20)));
+  const std::vector<double> s = write_xray_sample(60);
   const std::string answers = "P1\ncurves.con\nnarrow.res\nunits.con\ncross.con\n0\n0\n\n\n0\n";
-  write_text("units.con", "2\na.pdb N F P1\nbtrue.pdb N F P1\n");
+  write_text("units.con", "2\nreach_a.pdb N F P1\nreach_b.pdb N F P1\n");
   write_text("truth.cmd", "truth.log\n1\n1\n");
   ASSERT_EQ(run_cv(answers, "truth.cmd"), 0);
   rt::write_curve("x.dat", s, fit_model("truth-1.fit"), 0.01, 29);
-  write_text("units.con", "2\na.pdb N F P1\nbstart.pdb N N P1\n");
+  write_text("units.con", "2\nreach_a.pdb N F P1\nreach_start.pdb N N P1\n");
   for (int second : {7, 8, 9}) {
     const std::string name = "run" + std::to_string(second);
     write_text(name + ".cmd", name + ".log\n5\n20\n");
@@ -286,10 +289,10 @@ TEST(RigidfitcvRecovery, ReturnedModelFitsAsItsOwnPlacement) {
     const bool warned = log.find("--W-", annealing) != std::string::npos;
     // The returned placement with both subunits fixed.
     write_chain_b(name + ".pdb", name + "b.pdb");
-    write_text("units.con", "2\na.pdb N F P1\n" + name + "b.pdb N F P1\n");
+    write_text("units.con", "2\nreach_a.pdb N F P1\n" + name + "b.pdb N F P1\n");
     write_text("own.cmd", "own.log\n1\n1\n");
     ASSERT_EQ(run_cv(answers, "own.cmd"), 0);
-    write_text("units.con", "2\na.pdb N F P1\nbstart.pdb N N P1\n");
+    write_text("units.con", "2\nreach_a.pdb N F P1\nreach_start.pdb N N P1\n");
     const std::vector<double> printed = fit_model(name + "-1.fit"), own = fit_model("own-1.fit");
     ASSERT_EQ(printed.size(), own.size());
     double worst = 0;
