@@ -442,17 +442,8 @@ void place_subunits(RigidRun& run) {
   for (Subunit& unit : run.subunits) {
     place_amplitudes(run.symmetry, run.theory, unit, unit.pose, unit.placed, unit.intensity);
   }
-  double s_used = 0;
-  for (const Curve& curve : run.curves) s_used = std::max(s_used, curve.s.back());
-  s_used = std::min(s_used, run.theory.s[run.theory.used - 1]);
-  std::vector<std::array<double, 3>> positions;
-  std::vector<double> radii;
-  for (const Subunit& unit : run.subunits) {
-    positions.push_back(unit.pose.shift);
-    radii.push_back(atom_gyration_radius(unit));
-  }
-  for (const std::string& line :
-       distance_warnings("RIGIDFIT", centre, positions, radii, run.theory.order, s_used)) {
+  const ExpansionReach reach = expansion_reach(run.theory.order, theory_s_used(run.curves, run.theory), run.subunits);
+  for (const std::string& line : reach.warnings(run.poses(), centre)) {
     run.report.line(To::both, line);
   }
 }
