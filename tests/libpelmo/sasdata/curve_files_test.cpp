@@ -197,14 +197,18 @@ TEST(CurveFiles, BlockDetectionTitlesAndFilters) {
       {"a line missing a value is a bad line", "t\n1 2 3\n4 5 6\n7 8 9\n10 11\n12 99 1\n",
        "READ", 0, 3, 3, "t", {1, 4, 7},
        " LOADATF --W- Unreadable line inside the data block, 3 points kept.\n"},
-      {"a nan line inside the block warns", "t\n1 2\n3 4\n5 6\nnan 7\n9 10\n", "READ", 0, 3, 2,
-       "t", {1, 3, 5}, " LOADATF --W- Unreadable line inside the data block, 3 points kept.\n"},
+      // A data row with a number not to compute with refuses the file with its line and
+      // value, wherever it stands (it ended the block, or made the points before it header
+      // lines, with no more than a warning).
+      {"a nan line inside the block", "t\n1 2\n3 4\n5 6\nnan 7\n9 10\n", "READ", -6, 0, 2,
+       "t", {}, " Error: curve.dat: line 5: s nan is not a finite number\n"},
       {"two non-finite lines, then the block again",
-       "t\n1 2\n3 4\n5 6\n7 inf\n-INF 1e400\n9 1\n", "READ", 0, 3, 2, "t", {1, 3, 5},
-       " LOADATF --W- Unreadable line inside the data block, 3 points kept.\n"},
-      // A non-finite line among the first ones made the points before it header lines.
-      {"a nan line among the first lines", "t\n1 2\nnan nan\n5 6\n7 8\n", "READ", 0, 1, 2, "t",
-       {1}, " LOADATF --W- Unreadable line inside the data block, 1 points kept.\n"},
+       "t\n1 2\n3 4\n5 6\n7 inf\n-INF 1e400\n9 1\n", "READ", -6, 0, 2, "t", {},
+       " Error: curve.dat: line 5: the intensity inf is not a finite number\n"},
+      {"a nan line among the first lines", "t\n1 2\nnan nan\n5 6\n7 8\n", "READ", -6, 0, 0,
+       "t", {}, " Error: curve.dat: line 3: s nan is not a finite number\n"},
+      {"a nan line before the first lines", "t\nnan 1\n1 2\n3 4\n5 6\n", "READ", -6, 0, 0,
+       "t", {}, " Error: curve.dat: line 2: s nan is not a finite number\n"},
       {"a footer ends the block without a warning", "t\n1 2\n3 4\n5 6\nEND\n", "READ", 0, 3, 2,
        "t", {1, 3, 5}, ""},
       {"a bad line inside the block warns", "t\n1 2\n3 4\n5 6\n7 x\n9 10\n", "READ", 0, 3, 2,
@@ -245,21 +249,25 @@ TEST(CurveFiles, UnusablePointsOfTheBlockNamed) {
   } rows[] = {
       {"usable points", block + "0.04 7 1\n", ""},
       {"NaN as I after blank lines", block + "0.04 nan 1\n0.05 6 1\n",
-       " Error: bad.dat: line 7: the intensity is not a finite number"},
+       " Error: bad.dat: line 7: the intensity nan is not a finite number"},
       {"NaN after a comment line, where the loaders end the block",
        "t\n0.01 10 1\n0.02 9 1\n0.03 8 1\n! note\n0.04 nan 1\n", ""},
       {"NaN after a line short of a value", "t\n1 2 3\n4 5 6\n7 8 9\n10 11\n12 nan 1\n", ""},
-      {"an infinite s", block + "-inf 7 1\n", " Error: bad.dat: line 7: s is not a finite number"},
+      {"an infinite s", block + "-inf 7 1\n", " Error: bad.dat: line 7: s -inf is not a finite number"},
       {"an exponent beyond the doubles as σ", block + "0.04 7 1e400\n",
-       " Error: bad.dat: line 7: the error is not a finite number"},
+       " Error: bad.dat: line 7: the error 1e400 is not a finite number"},
       {"a value too large to square", block + "0.04 7 2e150\n",
-       " Error: bad.dat: line 7: the error is too large (beyond 1e150)"},
+       " Error: bad.dat: line 7: the error 2e150 is too large (beyond 1e150)"},
       {"NaN among the first points", "t\n0.01 10\nnan nan\n0.03 8\n0.04 7\n",
-       " Error: bad.dat: line 3: s is not a finite number"},
-      {"NaN in the header", "nan 1\nq I\n0.01 10\n0.02 9\n0.03 8\n", ""},
+       " Error: bad.dat: line 3: s nan is not a finite number"},
+      // A data row is data wherever it stands, also among the header lines.
+      {"NaN in a row of the header", "nan 1\nq I\n0.01 10\n0.02 9\n0.03 8\n",
+       " Error: bad.dat: line 1: s nan is not a finite number"},
+      {"NaN in a row of the header, as text", "nan here\nq I\n0.01 10\n0.02 9\n0.03 8\n", ""},
       {"NaN after the block's end", block + "END\n0.04 nan 1\n", ""},
       {"NaN beyond the columns of the block", "t\n1 2\n3 4\n5 6\n7 8 nan\n", ""},
-      {"no block", "t\n1 nan\n", ""},
+      {"no block", "t\n1 nan\n", " Error: bad.dat: line 2: the intensity nan is not a finite number"},
+      {"no block, no data row", "t\nq nan\n", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
