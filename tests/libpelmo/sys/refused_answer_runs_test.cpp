@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "subprocess.hpp"  // for run_process
-#include "text_files.hpp"  // for file_contents, write_text
+#include "case_folder.hpp"   // for CaseFolderTest
+#include "subprocess.hpp"    // for run_process
+#include "text_files.hpp"    // for write_text
+#include "write_faults.hpp"  // for folder_files
 
 namespace pelmo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::file_contents;
 using testing::ProcessRun;
 using testing::run_process;
 
@@ -32,20 +33,9 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
-class RefusedAnswerRuns : public ::testing::TestWithParam<RefusedCase> {
+class RefusedAnswerRuns : public testing::CaseFolderTest<RefusedCase> {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    dir_ = home_ / ("run_refused_" + GetParam().name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-  fs::path home_, dir_;
+  RefusedAnswerRuns() : CaseFolderTest("refused") {}
 };
 
 // The inputs of every case: the bundled curve, an empty file and one of random-looking bytes.
@@ -58,14 +48,6 @@ void make_inputs() {
   testing::write_text("binary.dat", bytes);
 }
 
-std::map<std::string, std::string> folder_files() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    files[entry.path().filename().string()] = file_contents(entry.path().string());
-  }
-  return files;
-}
-
 std::string last_line_of(const std::string& output) {
   std::string text = output;
   while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -76,13 +58,13 @@ std::string last_line_of(const std::string& output) {
 TEST_P(RefusedAnswerRuns, EndWithTheReasonAndKeepTheFolder) {
   const RefusedCase& c = GetParam();
   make_inputs();
-  const std::map<std::string, std::string> before = folder_files();
+  const std::map<std::string, std::string> before = testing::folder_files();
   const ProcessRun run =
       run_process(std::string(PELMO_PROGRAM_DIR) + "/" + c.program, c.arguments, {c.answers});
   EXPECT_EQ(run.exit_status, c.status) << run.output << run.errors;
   EXPECT_NE(last_line_of(run.output).find(c.last_line), std::string::npos) << run.output;
   // Nothing written, nothing changed.
-  EXPECT_EQ(folder_files(), before);
+  EXPECT_EQ(testing::folder_files(), before);
 }
 
 const std::string long_flm_path = "./" + std::string(251, 'a') + ".flm";

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "subprocess.hpp"  // for run_process
-#include "text_files.hpp"  // for file_contents, file_lines, write_text
+#include "case_folder.hpp"  // for CaseFolderTest
+#include "subprocess.hpp"   // for run_process
+#include "text_files.hpp"   // for file_contents, file_lines, write_text
 
 namespace pelmo {
 namespace {
@@ -110,20 +111,9 @@ struct UnusableCase {
 void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
 
 // A folder of the case's own, entered for the run and removed after it.
-class UnusableNumbers : public ::testing::TestWithParam<UnusableCase> {
+class UnusableNumbers : public testing::CaseFolderTest<UnusableCase> {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    dir_ = home_ / ("run_unusable_" + GetParam().name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-  fs::path home_, dir_;
+  UnusableNumbers() : CaseFolderTest("unusable") {}
 };
 
 // The inputs of every case, made from the bundled examples.
