@@ -69,6 +69,18 @@ std::string refused_data_row(std::string_view line, std::size_t line_number,
   return unusable_point_text(line, line_number, file_name, wanted);
 }
 
+bool holds_glued_numbers(std::string_view line) {
+  std::size_t k = 0;
+  while (k < line.size()) {
+    while (k < line.size() && curve_char_class(line[k]) != CharClass::word) ++k;
+    const std::size_t begin = k;
+    while (k < line.size() && curve_char_class(line[k]) == CharClass::word) ++k;
+    const std::string_view word = line.substr(begin, k - begin);
+    if (sign_follows_digit(word) && !glued_numbers(word).empty()) return true;
+  }
+  return false;
+}
+
 int leading_numbers(std::string_view line, std::span<double> values, std::size_t word_limit) {
   int count = 0;
   for_each_word(line, [&](std::string_view word) {

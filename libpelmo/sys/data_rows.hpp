@@ -139,6 +139,9 @@ std::string unusable_point_text(std::string_view line, std::size_t line_number,
 std::string refused_data_row(std::string_view line, std::size_t line_number,
                              std::string_view file_name, int wanted, std::size_t word_limit);
 
+// True when a word of the line is numbers glued by fixed-width fields (glued_numbers).
+bool holds_glued_numbers(std::string_view line);
+
 // A word as a real: not a number when it is longer than the word buffer or empty.
 inline RealParse row_word_value(std::string_view word, std::size_t word_limit) {
   if (word.empty() || word.size() > word_limit) return RealParse{0, c2r_not_a_number, {}};
