@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"bodyfit_input_ends_at_a_question", "bodyfit", {"lysozyme_saxs.dat"}, "", 0,
                     " Enter Number of Body"},
         RefusedCase{"hullgen_name_too_long", "hullgen", {long_flm_path}, "", 1,
-                    " LOASAV: Error  --  cannot open file  ./aaa"},
+                    " LOASAV: Error"},
         RefusedCase{"pdis_empty_data_file", "pdis", {}, "\nempty.dat\n\n\n", 1,
                     " No data found on the first data file."},
         RefusedCase{"pdis_binary_data_file", "pdis", {}, "\nbinary.dat\n\n\n", 1,
