@@ -222,8 +222,8 @@ int read_points(const LoaderKind& kind, int unit, std::string_view file, int lin
   for (;;) {
     const detail::PointRead got = reader.next(v);
     if (got == detail::PointRead::read_error) return curve_read_error;
-    const bool unusable = (got == detail::PointRead::point && out_of_data_range(v, store.columns)) ||
-                          got == detail::PointRead::bad_line;
+    const bool unusable = got == detail::PointRead::bad_line ||
+                          (got == detail::PointRead::point && out_of_data_range(v, store.columns));
     if (unusable) {
       store.refusal = detail::refused_data_row(reader.line(), reader.line_number(), file,
                                                store.columns, kind.word_limit);

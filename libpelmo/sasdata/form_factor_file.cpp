@@ -155,10 +155,9 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
   std::string title, line;
   const bool two_lines =
       read_line(unit, title) == io_success && read_line(unit, line) == io_success;
-  const int words =
-      two_lines
-          ? words_of_row(std::string_view(line).substr(0, std::min(line.size(), counted_line_length)))
-          : 0;
+  const std::string_view counted =
+      std::string_view(line).substr(0, std::min(line.size(), counted_line_length));
+  const int words = two_lines ? words_of_row(counted) : 0;
   if (words >= 2) {
     backspace_unit(unit);
     const int available = words - 1;

@@ -124,12 +124,12 @@ bool is_non_finite_word(std::string_view word);
 // still sum to a double (about 1.8e308) for up to 1e8 points.
 inline constexpr double largest_data_value = 1e150;
 
-// The refusal of a data row whose s, intensity or error (the first `wanted` words; columns
-// beyond the third are named by their number, "column 4") is NaN, infinite or beyond the largest data value, naming the file, the line (1-based) and
-// the value as written: " Error: <file>: line <n>: the intensity nan is not a finite number",
-// or "... the intensity 1e308 is too large (beyond 1e150)"; empty for a usable row. Taken as a
-// point such a value comes out as a result that is no number, and taken as a header line or
-// as the end of the block it drops points without a word.
+// The refusal of a data row whose s, intensity or error (the first `wanted` words; columns beyond
+// the third are named by their number, "column 4") is NaN, infinite or beyond the largest data
+// value, naming the file, the line (1-based) and the value as written: " Error: <file>: line <n>:
+// the intensity nan is not a finite number", or "... the intensity 1e308 is too large (beyond
+// 1e150)"; empty for a usable row. Taken as a point such a value comes out as a result that is no
+// number, and taken as a header line or as the end of the block it drops points without a word.
 std::string unusable_point_text(std::string_view line, std::size_t line_number,
                                 std::string_view file_name, int wanted);
 

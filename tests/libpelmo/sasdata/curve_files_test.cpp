@@ -253,7 +253,8 @@ TEST(CurveFiles, UnusablePointsOfTheBlockNamed) {
       {"NaN after a comment line, where the loaders end the block",
        "t\n0.01 10 1\n0.02 9 1\n0.03 8 1\n! note\n0.04 nan 1\n", ""},
       {"NaN after a line short of a value", "t\n1 2 3\n4 5 6\n7 8 9\n10 11\n12 nan 1\n", ""},
-      {"an infinite s", block + "-inf 7 1\n", " Error: bad.dat: line 7: s -inf is not a finite number"},
+      {"an infinite s", block + "-inf 7 1\n",
+       " Error: bad.dat: line 7: s -inf is not a finite number"},
       {"an exponent beyond the doubles as σ", block + "0.04 7 1e400\n",
        " Error: bad.dat: line 7: the error 1e400 is not a finite number"},
       {"a value too large to square", block + "0.04 7 2e150\n",
@@ -266,7 +267,8 @@ TEST(CurveFiles, UnusablePointsOfTheBlockNamed) {
       {"NaN in a row of the header, as text", "nan here\nq I\n0.01 10\n0.02 9\n0.03 8\n", ""},
       {"NaN after the block's end", block + "END\n0.04 nan 1\n", ""},
       {"NaN beyond the columns of the block", "t\n1 2\n3 4\n5 6\n7 8 nan\n", ""},
-      {"no block", "t\n1 nan\n", " Error: bad.dat: line 2: the intensity nan is not a finite number"},
+      {"no block", "t\n1 nan\n",
+       " Error: bad.dat: line 2: the intensity nan is not a finite number"},
       {"no block, no data row", "t\nq nan\n", ""},
   };
   for (const Row& row : rows) {
