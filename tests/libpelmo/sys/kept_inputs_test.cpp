@@ -141,7 +141,7 @@ TEST_F(KeptInputs, CurvejoinKeepsTheEarlierPoolAndRefusesNaN) {
        "curvejoin",
        {},
        ".int\n",
-       " Not a finite number in the curve file 2.int, data line 2",
+       " Error: 2.int: line 3: the intensity nan is not a finite number",
        {}},
       {"an infinity in the first file",
        [&] {
@@ -151,7 +151,7 @@ TEST_F(KeptInputs, CurvejoinKeepsTheEarlierPoolAndRefusesNaN) {
        "curvejoin",
        {},
        ".int\n",
-       " Not a finite number in the curve file 1.int, data line 3",
+       " Error: 1.int: line 4: the intensity inf is not a finite number",
        {}},
       {"a full disk",
        good_series,
