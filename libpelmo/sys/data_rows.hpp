@@ -108,9 +108,10 @@ inline bool is_numeric_line(const LineWords& words) {
   return words.count >= 2 && words.all_numbers;
 }
 
-// A line of the data block that holds a non-finite value ("nan", "inf", "1e400") among its
-// numbers: not a point, but it does not end the run of numeric lines that finds the block, so
-// the points around it are not taken for header lines.
+// A data row: at least two words, each a number or one that is not finite ("nan", "inf",
+// "1e400"). Such a row is data wherever it stands, never a header line: one with a number that
+// is not finite is refused (refused_data_row), and it does not end the run of numeric lines
+// that finds the block, so the points around it are not taken for header lines either.
 inline bool is_block_line(const LineWords& words) {
   return words.count >= 2 && words.all_numbers_or_non_finite;
 }
