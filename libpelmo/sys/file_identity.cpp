@@ -2,6 +2,9 @@
 // only the head of the file.
 #include "file_identity.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -68,6 +71,18 @@ bool may_replace_log(const std::string& path, std::string_view start_text) {
   }
   // Nothing but blank lines in the whole file: no content a log could destroy.
   return whole_file && rest.empty();
+}
+
+std::string foreign_link_reason(const std::string& path) {
+  struct stat link;
+  if (path.empty() || ::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  struct stat shared;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &shared) != 0) return {};
+  const bool kept_apart = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (!kept_apart || link.st_uid == ::geteuid() || link.st_uid == shared.st_uid) return {};
+  return "a link of another user (uid " + std::to_string(link.st_uid) +
+         ") in a shared folder, not followed";
 }
 
 std::string log_name_refused_text(std::string_view path) {
