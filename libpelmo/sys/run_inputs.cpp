@@ -17,8 +17,9 @@
 
 #include "sys/command_line.hpp"   // for s_iargc0, s_getarg0, longest_joined_line
 #include "sys/failure.hpp"        // for fail
-#include "sys/file_identity.hpp"  // for input_replaced_text
+#include "sys/file_identity.hpp"  // for input_replaced_text, foreign_link_reason
 #include "sys/fixed_text.hpp"     // for significant_part
+#include "sys/units.hpp"          // for cannot_write_caption
 
 namespace pelmo {
 
@@ -142,6 +143,10 @@ std::string run_input_at(const std::string& path) { return run_input_at(path, pa
 void refuse_replacing_run_input(const std::string& path, const std::string& written_as) {
   if (const std::string input = run_input_at(path, written_as); !input.empty()) {
     fail(input_replaced_text(written_as, input));
+  }
+  // A name asked about before it is written is refused at once for another user's link too.
+  if (const std::string reason = foreign_link_reason(written_as); !reason.empty()) {
+    fail(cannot_write_caption, written_as, ": ", reason);
   }
 }
 

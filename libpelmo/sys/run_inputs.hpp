@@ -31,7 +31,8 @@ std::string run_input_at(const std::string& path);
 // name it was given.
 std::string run_input_at(const std::string& path, const std::string& written_as);
 // Stops the run, with the suite's refusal naming both files, when `path` leads to an input
-// of the run; a refused name is never opened for writing.
+// of the run; a refused name is never opened for writing. A name that is another user's link
+// in a shared folder (see foreign_link_reason) is refused too, with cannot_write_caption.
 void refuse_replacing_run_input(const std::string& path);
 // The same for a write that reaches `path` while the program writes `written_as` (see above).
 void refuse_replacing_run_input(const std::string& path, const std::string& written_as);

@@ -110,13 +110,15 @@ rows=(
   "rigidfit|lys.pdb lys.dat lys00.alm rf.cmd rf.ans|rigidfit rf.cmd < rf.ans||lysozy.pdb lysozy-1.fit lysozyme_rigid.log rigidfit.err"
   "bodymix|lys01.dat quarn.inp fit.cmd mix.ans|PELMO_PLOT_TERMINAL=png bodymix /cmd=fit.cmd /ucmd=mix.ans||bodymix.log lys01.fit lys01.pam lys01.str gnu-screen"
   "multiplot|lys.dat run.con|multiplot run.con|\\n\\nY\\nout.dat\\n\\n\\n|out.dat"
+  # The modelling programs check every name before the model run: their refusals are quick.
+  "beadshape|lys.out|beadshape lys.out /mo f||lys.log lys.fit lys.fir lys-0.pdb lys-1.pdb"
+  "fastshape|lys.out|fastshape --mode=fast --prefix=m1 -q lys.out||m1.log m1.fit m1.fir m1-0.pdb m1-1.pdb m1.in"
+  "beadchain|lys.out|beadchain lys.out 50||lys.log lys.fit lys.fir lys.pdb"
+  "beadchainp|lys.out|beadchainp lys.out 50||lys.log lys.fit lys.fir lys.pdb lys.hst"
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
   "atomscatqw|-|-|-|window build of atomscat: the same files through the same service"
-  "beadchain|-|-|-|a model run takes about 80 s"
-  "beadchainp|-|-|-|a model run takes about 70 s"
   "beadchainpqw|-|-|-|window build of beadchainp: the same files through the same service"
   "beadchainqw|-|-|-|window build of beadchain: the same files through the same service"
-  "beadshape|-|-|-|a model run takes about 40 s"
   "beadshapeqw|-|-|-|window build of beadshape: the same files through the same service"
   "bodyfit|-|-|-|starts guinfit and needs its answers"
   "bodyfitqw|-|-|-|window build of bodyfit: the same files through the same service"
@@ -131,7 +133,6 @@ rows=(
   "duorefine2|-|-|-|needs a command file and the amplitudes of two subunits"
   "duoshape|-|-|-|a shape run is long"
   "factorview|-|-|-|window program: needs a curve set"
-  "fastshape|-|-|-|a model run takes about 25 s"
   "fracfitqw|-|-|-|window build of fracfit: the same files through the same service"
   "frameconv|-|-|-|needs a set of legacy detector frames"
   "framered|-|-|-|needs a set of raw detector frames"
@@ -179,27 +180,28 @@ sums() { (cd "$1" && md5sum $2); }
 run_case() {
   local program=$1 inputs=$2 command=$3 answers=$4 name=$5 kind=$6
   local case_dir="$work/case"
+  local what="$program, $name as a $kind link"
   rm -rf "$case_dir"
-  mkdir "$case_dir"
-  chmod 1777 "$case_dir"
+  mkdir "$case_dir" && chmod 1777 "$case_dir" || { fail "$what: no folder for the case"; return; }
   local file
-  for file in $inputs; do cp "$pool/$file" "$case_dir/"; done
+  for file in $inputs; do
+    cp "$pool/$file" "$case_dir/" || { fail "$what: $file not copied"; return; }
+  done
   local target=${inputs%% *}
   (
-    cd "$case_dir"
+    cd "$case_dir" || exit 1
     case $kind in
       symbolic) ln -s "$target" "$name" ;;
       hard) ln "$target" "$name" ;;
       other) setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$victim" "$name" ;;
       dangling) setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$absent" "$name" ;;
     esac
-  )
+  ) || { fail "$what: the link was not made"; return; }
   local before
   before=$(sums "$case_dir" "$inputs")
-  local status=0
+  local status=0 started=$SECONDS
   (cd "$case_dir" && printf "$answers" | timeout 120 bash -c "$command" > "$work/run.out" 2>&1) ||
     status=$?
-  local what="$program, $name as a $kind link"
   case $status in 0 | 1) ;; *) fail "$what: status $status" ;; esac
   [ "$(sums "$case_dir" "$inputs")" = "$before" ] || fail "$what: an input changed"
   [ "$(cat "$victim")" = "root's own file" ] || {
@@ -235,7 +237,8 @@ run_case() {
     return
   fi
   verdicts[$verdict]=$((${verdicts[$verdict]:-0} + 1))
-  [ -z "${PELMO_LINKS_VERBOSE:-}" ] || echo "$what: $verdict (status $status)"
+  [ -z "${PELMO_LINKS_VERBOSE:-}" ] ||
+    echo "$what: $verdict (status $status, $((SECONDS - started)) s)"
 }
 
 declare -A verdicts
