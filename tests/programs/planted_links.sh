@@ -73,12 +73,17 @@ mkdir "$pool"
   cp "$source_dir/examples/lysozyme_rigidfit.ans" rf.ans
   printf "'lys.dat' 1 1.0 2 1.0\n" > run.con
   cp lys.dat lys01.dat
+  mkdir chains
+  cp x.seq chains/
+  (cd chains && chainpool /l /seq x.seq /nst 20 > /dev/null 2>&1)
+  cp chains/juna00.int pool.int
+  rm -rf chains
   echo > quarn.inp
   printf 'MODE,AUTO\nPROBLEM,USER\nMETHOD,SB\nRUN\nSET,STATUS,7,11\nPROBLEM,USER,O,1\nEXIT\n' > fit.cmd
   printf 'Lysozyme\nmeasured SAXS curve\ntest\n1\n0.01\nELLIPSOID\n1 1 1\n16 10 30\n1.5 0.5 3\n2\nlys01.dat\n1\n0.5\n' \
     > mix.ans
 )
-for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log; do
+for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int; do
   [ -s "$pool/$needed" ] || { echo "the input $needed could not be made" >&2; exit 1; }
 done
 
@@ -110,6 +115,8 @@ rows=(
   "rigidfit|lys.pdb lys.dat lys00.alm rf.cmd rf.ans|rigidfit rf.cmd < rf.ans||lysozy.pdb lysozy-1.fit lysozyme_rigid.log rigidfit.err"
   "bodymix|lys01.dat quarn.inp fit.cmd mix.ans|PELMO_PLOT_TERMINAL=png bodymix /cmd=fit.cmd /ucmd=mix.ans||bodymix.log lys01.fit lys01.pam lys01.str gnu-screen"
   "multiplot|lys.dat run.con|multiplot run.con|\\n\\nY\\nout.dat\\n\\n\\n|out.dat"
+  "monofit|m1.pdb m2.pdb|monofit m1.pdb m2.pdb|\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n|m2r.pdb"
+  "poolselect|lys.dat pool.int|poolselect|0\\nlys.dat\\n\\npool.int\\ny\\n0\\n2\\n2\\n1\\n0\\n1\\n\\n\\n\\n\\n|GA001.log"
   # The modelling programs check every name before the model run: their refusals are quick.
   "beadshape|lys.out|beadshape lys.out /mo f||lys.log lys.fit lys.fir lys-0.pdb lys-1.pdb"
   "fastshape|lys.out|fastshape --mode=fast --prefix=m1 -q lys.out||m1.log m1.fit m1.fir m1-0.pdb m1-1.pdb m1.in"
@@ -143,14 +150,12 @@ rows=(
   "loopfill|-|-|-|needs a command file of a model and its loops"
   "loopfillqw|-|-|-|window build of loopfill: the same files through the same service"
   "modelbench|-|-|-|window program: its files are written from menus"
-  "monofit|-|-|-|its dialogue asks more than its command line gives"
   "multiplotqw|-|-|-|window build of multiplot: the same files through the same service"
   "neutscatqw|-|-|-|window build of neutscat: the same files through the same service"
   "pairamp|-|-|-|needs a command file and the amplitudes of two subunits"
   "pdisqw|-|-|-|window build of pdis: the same files through the same service"
   "peak|-|-|-|window program: its files are written from menus"
   "phasebead|-|-|-|needs curves and a volume of several phases"
-  "poolselect|-|-|-|needs a pool of curves and a long answer file"
   "rigidfitcv|-|-|-|needs a curve-set file and a command file of its own"
   "rigidfitcvqw|-|-|-|window build of rigidfitcv: the same files through the same service"
   "rigidfitqw|-|-|-|window build of rigidfit: the same files through the same service"
@@ -162,8 +167,9 @@ rows=(
   "unitrecon|-|-|-|needs a command file of subunits"
   "unitreconqw|-|-|-|window build of unitrecon: the same files through the same service"
 )
-# Programs that write around the output service still; their failures are shown, not counted.
-awaiting=(guinfit)
+# Programs that still write around the output service (guinfit's own writer, poolselect's copies
+# of its log); their failures are shown, not counted.
+awaiting=(guinfit poolselect)
 
 failures=0
 fail() {

@@ -17,11 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "model_fixtures.hpp"   // for ellipsoid_body, moved, write_pdb
-#include "scoped_variable.hpp"  // for ScopedVariable
-#include "subprocess.hpp"       // for run_process
-#include "text_files.hpp"       // for write_text, file_contents
-#include "write_faults.hpp"     // for folder_files, expect_files_kept
+#include "model_fixtures.hpp"         // for ellipsoid_body, moved, write_pdb
+#include "program_run_directory.hpp"  // for ProgramRunDirectory
+#include "scoped_variable.hpp"        // for ScopedVariable
+#include "subprocess.hpp"             // for run_process
+#include "text_files.hpp"             // for write_text, file_contents
+#include "write_faults.hpp"           // for folder_files, expect_files_kept
 
 namespace pelmo {
 namespace {
@@ -60,23 +61,9 @@ void write_three_models() {
 }
 
 // A folder of the test's own, entered for the test and removed after it.
-class PlantedLinks : public ::testing::Test {
+class PlantedLinks : public testing::ProgramRunDirectory {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    dir_ = home_ /
-           ("run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    setenv("PELMO_PLOT_TERMINAL", "none", 1);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    std::error_code error;
-    fs::remove_all(dir_, error);
-  }
-  fs::path home_, dir_;
+  PlantedLinks() : ProgramRunDirectory(bin + "autopdis") {}
 };
 
 enum class LinkKind { symbolic, hard };
@@ -95,6 +82,8 @@ struct LinkedRun {
 };
 
 TEST_F(PlantedLinks, ToAnInputReadLaterAreRefusedAtTheChange) {
+  const testing::ScopedVariable terminal("PELMO_PLOT_TERMINAL");
+  terminal.set("none");
   const std::vector<LinkedRun> cases = {
       {"curvejoin's pool to the second curve", write_intensity_series, "curvejoin", {}, ".int\n",
        "jun.int", "2.int"},
@@ -253,7 +242,7 @@ TEST_F(PlantedLinks, OfAnotherUserInAStickyFolderAreNeverFollowed) {
   for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
   fs::copy_file(examples + "lysozyme_saxs.dat", "lys.dat");
   fs::create_symlink(folders.victim(), "lys.out");
-  const ProcessRun own = testing::run_process(bin + "autopdis", {"lys.dat"});
+  const ProcessRun own = run({"lys.dat"});
   EXPECT_EQ(own.exit_status, 0) << own.output;
   EXPECT_TRUE(fs::is_symlink("lys.out"));
   EXPECT_NE(testing::file_contents(folders.victim().string()).find("P D I S"), std::string::npos);
