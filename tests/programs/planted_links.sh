@@ -73,6 +73,10 @@ mkdir "$pool"
   cp "$source_dir/examples/lysozyme_rigidfit.ans" rf.ans
   printf "'lys.dat' 1 1.0 2 1.0\n" > run.con
   cp lys.dat lys01.dat
+  printf 'multi.fit\nlys.dat\n1\n1.0\nlys00.alm\nP2\n30\n50\n70\n18\n9\n6\n' > symamp.cmd
+  printf 'dimer.fit\nlys.dat\n1\n1.0\nlys00.alm\n0\n0\n0\n16\n1.0\n1\n5.0\n1\n' > homoamp.cmd
+  printf 'lys.dat\n1\n1.0\nlys00.alm\n1.0\nlys00.alm\n1.0\n40\n70\n200\n22\n-18\n21\npass1.fit\nN\n' \
+    > pairamp.cmd
   mkdir chains
   cp x.seq chains/
   (cd chains && chainpool /l /seq x.seq /nst 20 > /dev/null 2>&1)
@@ -117,6 +121,9 @@ rows=(
   "multiplot|lys.dat run.con|multiplot run.con|\\n\\nY\\nout.dat\\n\\n\\n|out.dat"
   "monofit|m1.pdb m2.pdb|monofit m1.pdb m2.pdb|\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n|m2r.pdb"
   "poolselect|lys.dat pool.int|poolselect|0\\nlys.dat\\n\\npool.int\\ny\\n0\\n2\\n2\\n1\\n0\\n1\\n\\n\\n\\n\\n|GA001.log"
+  "symamp|lys.dat lys00.alm lys.pdb symamp.cmd|symamp symamp.cmd||multi.fit multi.pdb symamp.err"
+  "homoamp|lys.dat lys00.alm lys.pdb homoamp.cmd|homoamp homoamp.cmd||dimer.fit homoamp.err"
+  "pairamp|lys.dat lys00.alm lys.pdb pairamp.cmd|pairamp pairamp.cmd||pass1.fit pairamp.err"
   # The modelling programs check every name before the model run: their refusals are quick.
   "beadshape|lys.out|beadshape lys.out /mo f||lys.log lys.fit lys.fir lys-0.pdb lys-1.pdb"
   "fastshape|lys.out|fastshape --mode=fast --prefix=m1 -q lys.out||m1.log m1.fit m1.fir m1-0.pdb m1-1.pdb m1.in"
@@ -146,20 +153,17 @@ rows=(
   "framestack|-|-|-|window program: needs a set of detector frames"
   "guinfitpanel|-|-|-|window program: its files are written from menus"
   "helplaunch|-|-|-|window program: starts the help browser"
-  "homoamp|-|-|-|needs a command file and the amplitudes of a subunit"
   "loopfill|-|-|-|needs a command file of a model and its loops"
   "loopfillqw|-|-|-|window build of loopfill: the same files through the same service"
   "modelbench|-|-|-|window program: its files are written from menus"
   "multiplotqw|-|-|-|window build of multiplot: the same files through the same service"
   "neutscatqw|-|-|-|window build of neutscat: the same files through the same service"
-  "pairamp|-|-|-|needs a command file and the amplitudes of two subunits"
   "pdisqw|-|-|-|window build of pdis: the same files through the same service"
   "peak|-|-|-|window program: its files are written from menus"
   "phasebead|-|-|-|needs curves and a volume of several phases"
   "rigidfitcv|-|-|-|needs a curve-set file and a command file of its own"
   "rigidfitcvqw|-|-|-|window build of rigidfitcv: the same files through the same service"
   "rigidfitqw|-|-|-|window build of rigidfit: the same files through the same service"
-  "symamp|-|-|-|needs a command file and the amplitudes of a subunit"
   "symduo|-|-|-|needs a command file and the amplitudes of two subunits"
   "symgrid|-|-|-|needs a command file and the amplitudes of a subunit"
   "tailgrow|-|-|-|needs a command file of a model and its tails"
