@@ -2,10 +2,13 @@
 // into a status file before the program frame prints it.
 #include "sys/command_answers.hpp"
 
+#include <filesystem>
+
 #include "sys/dialogue.hpp"     // for asknam
 #include "sys/failure.hpp"      // for Failure, fail
 #include "sys/fixed_text.hpp"   // for significant_text
 #include "sys/format.hpp"       // for read_formatted, read_list_directed
+#include "sys/held_name.hpp"    // for hold_fixed_name
 #include "sys/status_file.hpp"  // for write_fatal_status
 #include "sys/units.hpp"        // for open_unit, close_unit
 
@@ -22,7 +25,21 @@ std::string status_message_of(std::string_view failure_text) {
   return {};
 }
 
+namespace {
+
+// The program a status file belongs to, as its refusal names it: the name before its extension
+// ("rigidfit" for rigidfit.err, which rigidfitcv writes too).
+std::string status_owner(const std::string& status_file) {
+  const std::string name = std::filesystem::path(status_file).filename().string();
+  return name.substr(0, name.find('.'));
+}
+
+}  // namespace
+
 void run_with_fatal_path(const FatalPath& path, const std::function<void()>& body) {
+  // The bench reads the status file by its name: no other run in the folder may write it
+  // while this one goes, nor this one's fatal lines over the other's.
+  const HeldName status = hold_fixed_name(path.status_file, status_owner(path.status_file));
   try {
     body();
   } catch (const Failure& failure) {

@@ -2,13 +2,12 @@
 // only the head of the file.
 #include "file_identity.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "fixed_text.hpp"  // for significant_part
+#include "fresh_file.hpp"  // for foreign_link_owner
 
 namespace pelmo {
 
@@ -74,14 +73,9 @@ bool may_replace_log(const std::string& path, std::string_view start_text) {
 }
 
 std::string foreign_link_reason(const std::string& path) {
-  struct stat link;
-  if (path.empty() || ::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  struct stat shared;
-  if (::stat(folder.empty() ? "." : folder.c_str(), &shared) != 0) return {};
-  const bool kept_apart = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  if (!kept_apart || link.st_uid == ::geteuid() || link.st_uid == shared.st_uid) return {};
-  return "a link of another user (uid " + std::to_string(link.st_uid) +
+  const std::optional<uid_t> owner = foreign_link_owner(path);
+  if (!owner) return {};
+  return "a link of another user (uid " + std::to_string(*owner) +
          ") in a shared folder, not followed";
 }
 

@@ -4,13 +4,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <span>
 
 #include "sys/command_line.hpp"   // for s_iargc, s_getarg
 #include "sys/failure.hpp"        // for fail
 #include "sys/file_identity.hpp"  // for input_replaced_by, input_replaced_text
 #include "sys/fixed_text.hpp"     // for significant_part
-#include "sys/run_inputs.hpp"     // for run_input_at
+#include "sys/run_inputs.hpp"     // for run_input_at, note_run_input
 #include "sys/units.hpp"          // for open_unit, write_direct, write_line, close_unit, say
 
 namespace pelmo {
@@ -76,6 +78,16 @@ bool write_whole_text(const std::string& path, std::string_view bytes) {
     return false;
   }
   return write_text_record(path, bytes, FileRole::whole_file) == io_success;
+}
+
+bool copy_whole_file(const std::string& from, const std::string& to) {
+  std::ifstream file(from, std::ios::binary);
+  if (!file) return false;
+  note_run_input(from);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return false;
+  file.close();
+  return write_whole_text(to, bytes);
 }
 
 void append_result_lines(const std::string& path, const std::vector<std::string>& lines) {

@@ -18,6 +18,10 @@ void write_result_text(const std::string& path, std::string_view bytes);
 // itself: false, with the old file (or none) left under the name, when it cannot be written
 // or when the name leads to an input of the run (the refusal is said on the console).
 bool write_whole_text(const std::string& path, std::string_view bytes);
+// Copies the bytes of the file `from` as the whole file `to` (see write_whole_text): `from` is
+// an input of the run; false, with the old file (or none) left under `to`, when `from` cannot
+// be read, `to` cannot be written or `to` leads to an input of the run.
+bool copy_whole_file(const std::string& from, const std::string& to);
 // Adds `lines` to the end of the file `path` (made when it is missing), each with its line end.
 // A file the run read is not extended (the suite's refusal naming both files), and a write that
 // fails stops the run as a log's does.

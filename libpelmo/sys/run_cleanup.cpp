@@ -114,19 +114,22 @@ extern "C" void remove_and_end(int signal_number) {
   ::raise(signal_number);
 }
 
+// The signals that end a run from outside: an interrupt or quit from the terminal, a hang-up
+// when the terminal or its session goes, and a termination request.
+constexpr int cleaned_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
 // The handler is installed once, for the signals whose action is still the default one.
 void install_handler_once() {
   static std::once_flag installed;
   std::call_once(installed, [] {
-    for (int signal_number : {SIGINT, SIGTERM}) {
+    for (int signal_number : cleaned_signals) {
       struct sigaction current;
       if (::sigaction(signal_number, nullptr, &current) != 0) continue;
       if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO) != 0) continue;
       struct sigaction action {};
       action.sa_handler = remove_and_end;
       sigemptyset(&action.sa_mask);
-      sigaddset(&action.sa_mask, SIGINT);
-      sigaddset(&action.sa_mask, SIGTERM);
+      for (int blocked : cleaned_signals) sigaddset(&action.sa_mask, blocked);
       ::sigaction(signal_number, &action, nullptr);
     }
   });

@@ -1,6 +1,6 @@
-// What a run must not leave behind when SIGINT or SIGTERM ends it: the temporaries of its
-// results, its scratch files and folders, and the logs it made that are still empty. The
-// handler removes them with async-signal-safe calls only and then lets the signal end the
+// What a run must not leave behind when SIGHUP, SIGINT, SIGQUIT or SIGTERM ends it: the
+// temporaries of its results, its scratch files and folders, and the logs it made that are
+// still empty. The handler removes them with async-signal-safe calls only and then lets the signal end the
 // process as it would have (a program that set its own handler, or ignores the signal, keeps
 // its own way).
 #pragma once

@@ -2,8 +2,8 @@
 // back, or hands to a program it starts, live there under their fixed names, so that two runs
 // in one working directory never meet in them. The folder is made at first use under the
 // temporary directory (TMPDIR, else /tmp) with a name no other run can take and mode 0700, and
-// goes with everything in it at the end of the run, normal or fatal, and when SIGINT or
-// SIGTERM ends the run.
+// goes with everything in it at the end of the run, normal or fatal, and when a signal ends the
+// run (SIGHUP, SIGINT, SIGQUIT, SIGTERM).
 #pragma once
 
 #include <string>

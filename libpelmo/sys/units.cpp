@@ -18,14 +18,9 @@
 #include <map>
 #include <memory>
 
-#include <fcntl.h>     // for open (exclusive creation of temporaries)
-#include <sys/stat.h>  // for fchmod (a replaced result keeps its mode)
-#include <unistd.h>    // for fchown, close
-
-#include <random>
-
 #include "sys/failure.hpp"        // for fail (a log or result that cannot be written)
 #include "sys/file_identity.hpp"  // for foreign_link_reason, input_replaced_text
+#include "sys/fresh_file.hpp"     // for open_fresh_file, open_temporary_beside
 #include "sys/run_cleanup.hpp"  // for remove_on_interrupt
 #include "sys/run_inputs.hpp"   // for note_run_input, refuse_replacing_run_input, run_files_noted
 
@@ -97,83 +92,12 @@ bool is_console(int unit) {
 
 int last_error_or(int fallback) { return errno != 0 ? errno : fallback; }
 
-// Letters for the unpredictable part of a fresh file's name.
-std::string random_letters(std::size_t count) {
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static std::random_device source;
-  std::string text(count, 'a');
-  for (char& c : text) c = letters[source() % (sizeof letters - 1)];
-  return text;
-}
-
-// The mode a file made by the run gets: what the process's file-creation mask leaves of
-// rw-rw-rw-, as for any file the program opens for writing. The mask is read once, at the first
-// fresh file.
-mode_t mode_of_new_files() {
-  static const mode_t mode = [] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
-
-// Makes a new empty file in `folder` whose name is `stem`, random letters and `ending`, and
-// opens `stream` on it for reading and writing. The file is created exclusively and not through
-// a link (a name planted in a shared folder is never opened, and another name is tried); the
-// stream opens the created file itself through its descriptor, so a name swapped after the
-// creation cannot redirect it. The file takes the mode (and, where the owner may give it, the
-// group) of `like` when that file exists, else the mode of a new file. The path, or empty with
-// errno set when no file could be made.
-std::string open_fresh_file(const std::filesystem::path& folder, const std::string& stem,
-                            const std::string& ending, std::fstream& stream,
-                            const std::string& like = {}) {
-  constexpr int attempts = 64;
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    const std::string path = (folder / (stem + random_letters(10) + ending)).string();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return {};
-    struct stat old;
-    if (!like.empty() && ::stat(like.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-      ::fchmod(fd, old.st_mode & 07777);
-      if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // Only a group the owner belongs to may be given; the file keeps the owner's then.
-      }
-    } else {
-      ::fchmod(fd, mode_of_new_files());
-    }
-    stream.open("/proc/self/fd/" + std::to_string(fd),
-                std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-    // Without /proc the stream opens the name the run has just made.
-    if (!stream.is_open()) {
-      stream.open(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-    }
-    const int saved = errno;
-    ::close(fd);
-    if (stream.is_open()) return path;
-    ::unlink(path.c_str());
-    errno = saved;
-    return {};
-  }
-  errno = EEXIST;
-  return {};
-}
-
 // A scratch unit opened without a name: a fresh file in the temporary directory.
 std::string open_scratch_file(int unit, std::fstream& stream) {
   std::error_code ec;
   const auto dir = std::filesystem::temp_directory_path(ec);
   if (ec) return {};
   return open_fresh_file(dir, "pelmo_scratch_" + std::to_string(unit) + "_", "", stream);
-}
-
-// A fresh file beside a result's final name for the bytes written until its close (a short
-// name, so that a long final name still leaves room; hidden, as it is a file of the run, not the
-// user's), with the final file's mode when one stands there.
-std::string open_temporary_beside(const std::filesystem::path& final_name, std::fstream& stream) {
-  return open_fresh_file(final_name.parent_path().empty() ? "." : final_name.parent_path(),
-                         ".pelmo-", ".part", stream, final_name.string());
 }
 
 // Appends the bytes of the file `from` to `to`; false when a read or a write failed.

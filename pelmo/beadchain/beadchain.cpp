@@ -102,16 +102,16 @@ constexpr ProgramTexts curve_texts = {
     "Version 2.2i build 01.10.09",
     " ***        Version 2.2i build 01.10.09                 *** ",
     " ***      Last modified        ---   01/10/09 16:54     *** ",
-    "  Type beadchain22i /help for batch mode use",
-    " beadchain22i <Inp_File> <Num_DRs> [/key1 <key1>]...     ",
+    "  Type beadchain /help for batch mode use",
+    " beadchain <Inp_File> <Num_DRs> [/key1 <key1>]...        ",
     " === BEADCHAIN ",
 };
 constexpr ProgramTexts distribution_texts = {
     "Version 2.2p build 31.07.08",
     " ***        Version 2.2p build 31.07.08                 *** ",
     " ***      Last modified        ---   31/07/08 20:00     *** ",
-    "  Type beadchain22p /help for batch mode use     ",
-    " beadchain22p <Inp_File> <Num_DRs> [/key1 <key1>]...     ",
+    "  Type beadchainp /help for batch mode use       ",
+    " beadchainp <Inp_File> <Num_DRs> [/key1 <key1>]...       ",
     "  === BEADCHAIN ",
 };
 

@@ -70,7 +70,7 @@ void banner(bool dialogue_hint) {
   for (const char* line : framed) to_screen(line);
   to_screen("");
   if (dialogue_hint) {
-    to_screen("  Type beadshape53 /help for batch mode use      ");
+    to_screen("  Type beadshape /help for batch mode use        ");
     to_screen("");
   }
   to_screen("  ====== BEADSHAPE53  started on         " + s_stampch());
@@ -205,7 +205,7 @@ const ModeRow& mode_of_letter(char letter) {
 
 std::vector<std::string> usage_lines() {
   const char* lines[] = {
-      " beadshape53 <Inp_File> [/key1 <key1>]...[/keyN <keyN>]",
+      " beadshape <Inp_File> [/key1 <key1>]...[/keyN <keyN>]",
       "",
       " where the compulsory argument Inp_File is the",
       " name of a PDIS output file (extension .out)",

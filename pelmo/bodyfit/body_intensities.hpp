@@ -95,9 +95,20 @@ void body_intensity(BodyTables& t, int type, const double* x, int n, std::span<c
 // it; the hollow sphere's inner radius is the one its intensity uses, R·sin²(x2).
 double residual_volume(int type, const double* x);
 
-// Residuals of the fit (P, X, N, R). Body mode: r_j = s_j²(I_j − x4 M_j)/σ_j for the first
-// N − 1 points and the volume residual (1 − (V/Vt)^0.333333)² + (1 − (Vt/V)^0.333333)², Vt² being
-// held in I_N. Gaussian mode: (I − x1 exp(−x2 s²))/σ over the N points from the window start.
+// The weight of the volume residual against the data residuals of a body fit, measured on
+// sasmodels bodies at 1 % and 3 % noise: from 0.3 on it pulls the bodies towards the
+// invariant's volume, which misses the true one by up to 50 % on long, flat and hollow bodies
+// (a cylinder R 15 Å, H 120 Å at 1 % noise fits H 114 at 0.3, 100 at 1, 85 at 10); below 0.1
+// the long cylinder and the disc at 3 % noise drift by 6–7 % and the hollow bodies' walls
+// follow the noise.
+inline constexpr double volume_residual_weight = 0.2;
+
+// Residuals of the fit (P, X, N, R). Body mode: r_j = s_j²(I_j − x4 M_j)/σ_j / √(Σ (s²I/σ)²) for
+// the first N − 1 points (relative to the data's own weighted size, so that a common factor of
+// the errors, or of intensities and errors, leaves the body alone) and the volume residual
+// w·((1 − (V/Vt)^0.333333)² + (1 − (Vt/V)^0.333333)²) of weight w = volume_residual_weight, Vt²
+// being held in I_N. Gaussian mode: (I − x1 exp(−x2 s²))/σ over the N points from the window
+// start.
 void calcr(FitContext& context, int p, const double* x, int n, double* r);
 
 }  // namespace pelmo::bodyfit

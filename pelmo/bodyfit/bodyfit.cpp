@@ -4,6 +4,8 @@
 #include "bodyfit.hpp"
 
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 
 #include "sasdata/intensity_files.hpp"  // for loaint
 #include "sys/command_line.hpp"         // for s_iargc, s_getarg
@@ -12,8 +14,9 @@
 #include "sys/file_dialog.hpp"          // for asknamqw
 #include "sys/fixed_text.hpp"           // for significant_text, padded_text
 #include "sys/format.hpp"               // for write_list_directed
+#include "sys/run_scratch.hpp"          // for run_scratch_file
 #include "sys/sysinf.hpp"               // for fill_sysinf_dos
-#include "sys/units.hpp"                // for read_line, write_line
+#include "sys/units.hpp"                // for read_line, write_line, write_result_lines
 
 namespace pelmo::bodyfit {
 
@@ -25,6 +28,7 @@ constexpr int dialog_unit = 2;
 constexpr std::size_t name_field = 60;
 constexpr std::size_t dialog_field = 256;
 constexpr const char* dialog_word = "BODYFIT";
+constexpr const char* selected_rows_file = "rows.dat";
 constexpr const char* dialog_filter = "DAT files (*.dat),*.dat;ALL files (*.*),*.*";
 
 const char* const body_menu[] = {
@@ -66,6 +70,20 @@ bool load_curve(const std::string& file, Curve& curve) {
   return true;
 }
 
+// The curve's rows with s back in the file's unit, as a data file in the run's scratch folder.
+std::string selected_rows_copy(const Curve& curve, double factor) {
+  std::vector<std::string> lines = {"rows selected for the Guinier analysis"};
+  for (int j = 0; j < curve.n(); ++j) {
+    std::ostringstream row;
+    row << std::setprecision(17) << curve.s[j] / factor << ' ' << curve.intensity[j] << ' '
+        << curve.sigma[j];
+    lines.push_back(row.str());
+  }
+  const std::string path = run_scratch_file(selected_rows_file);
+  write_result_lines(path, lines);
+  return path;
+}
+
 std::vector<std::string> command_words() {
   std::vector<std::string> words;
   for (int k = 1; k <= s_iargc(); ++k) words.push_back(significant_text(s_getarg(k)));
@@ -92,13 +110,24 @@ void run_bodyfit(const Build& build) {
     write_line(screen, message);
     file = ask_file(build);
   }
+  // The Guinier program analyses the rows the fits use: the file itself, or a copy of the
+  // selected rows when the range leaves some out, so that its first point counts on the curve
+  // as the fits hold it.
+  std::string guinier_file = file;
   if (command.range_given) {
+    const int rows = curve.n();
     select_range(curve, command.unit_code, command.first_point, command.last_point);
+    if (curve.n() < rows && curve.n() >= fewest_curve_points) {
+      guinier_file = selected_rows_copy(curve, unit_factor(command.unit_code));
+    }
   }
   if (curve.n() < fewest_curve_points) fail(too_few_points);
-  GuinierRecord guinier = run_guinier_program(file);
+  GuinierRecord guinier = run_guinier_program(guinier_file);
   // The Guinier program reads s in the file's own unit: its Rg is in the inverse of that.
-  if (command.range_given) guinier.rg /= unit_factor(command.unit_code);
+  if (command.range_given) {
+    guinier.rg /= unit_factor(command.unit_code);
+    guinier.rg_sigma /= unit_factor(command.unit_code);
+  }
   FitContext context;
   const Preliminaries start = prepare_fit(context, curve, guinier);
   const std::vector<BodyResult> results =

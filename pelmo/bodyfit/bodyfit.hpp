@@ -59,9 +59,11 @@ void select_range(Curve& curve, int unit_code, int first, int last);
 // The factor of an angular unit code 1..4 that takes s into 1/Å.
 double unit_factor(int unit_code);
 
-// The record the Guinier program writes: Rg and the first point of its interval (0: none).
+// The record the Guinier program writes: Rg, its deviation and the first point of its interval
+// (0: none).
 struct GuinierRecord {
   double rg = 0;
+  double rg_sigma = 0;
   int first = 0;
 };
 
@@ -75,7 +77,8 @@ std::vector<std::string> guinier_command(const std::string& program, const std::
 // signal, and a result that is missing or unreadable stop the run; a record with first point
 // 0 (no interval found, which the program also tells by its status) is the program's answer.
 GuinierRecord run_guinier_program(const std::string& file);
-// Reads the first record of a temp.rg text: Rg and the first point; none when unreadable.
+// Reads the first record of a temp.rg text: Rg, its deviation and the first point; none when
+// unreadable.
 GuinierRecord read_guinier_record(const std::string& text);
 
 // What the preliminaries give the fits.
@@ -87,9 +90,14 @@ struct Preliminaries {
   int fit_points = 0;       // N_fit
 };
 
+// Whether the Guinier program's interval is no plausible Guinier region of the curve: its Rg
+// is not larger than its own deviation, or the interval starts where the intensity has fallen
+// below a tenth of the curve's largest (far out, where a few noisy points happen to line up).
+bool implausible_guinier(const Curve& curve, const GuinierRecord& guinier);
 // The Guinier and Porod preliminaries on the curve (which loses the points before the Guinier
-// program's first point): the Guinier route, or the Gaussian route when the program found no
-// interval or the estimate failed; prints their lines on the console.
+// program's first point): the Guinier route, or the Gaussian route on the whole curve when the
+// program found no interval or no plausible one, or the estimate failed; prints their lines on
+// the console.
 Preliminaries prepare_fit(FitContext& context, Curve& curve, const GuinierRecord& guinier);
 // N_fit: the points with s <= 4π/(3 Rg), at most n, at least 3.
 int fit_point_count(const Curve& curve, double rg);

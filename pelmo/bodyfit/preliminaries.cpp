@@ -38,6 +38,10 @@ constexpr int guinier_found_no_interval = 1;
 constexpr double root_three_fifths = 0.7745966692414834;
 constexpr double two_pi_squared = 19.739208802178716;
 constexpr double four_pi_over_3 = 4.0 * 3.141592653589793 / 3.0;
+// The part of the curve's largest intensity below which a Guinier interval cannot start.
+constexpr double largest_fraction = 0.1;
+constexpr const char* implausible_interval =
+    "No plausible Guinier interval: the Gaussian fit on the whole curve";
 
 // The empirical tail factor of the inline volume, with its single-precision coefficients.
 double tail_factor(double d) {
@@ -193,7 +197,7 @@ std::optional<GuinierRecord> parsed_guinier_record(const std::string& text) {
   double rg = 0, rg_sigma = 0, i0 = 0, i0_sigma = 0;
   int first = 0;
   if (read_list_directed(line, {&rg, &rg_sigma, &i0, &i0_sigma, &first}) != 0) return std::nullopt;
-  return GuinierRecord{rg, first};
+  return GuinierRecord{rg, rg_sigma, first};
 }
 
 }  // namespace
@@ -232,11 +236,20 @@ int fit_point_count(const Curve& curve, double rg) {
   return count < 4 ? 3 : count;
 }
 
+bool implausible_guinier(const Curve& curve, const GuinierRecord& guinier) {
+  if (guinier.first < 1 || guinier.first > curve.n()) return guinier.first != 0;
+  if (!(std::fabs(guinier.rg) > std::fabs(guinier.rg_sigma))) return true;
+  const double largest = *std::max_element(curve.intensity.begin(), curve.intensity.end());
+  return curve.intensity[guinier.first - 1] < largest_fraction * largest;
+}
+
 Preliminaries prepare_fit(FitContext& context, Curve& curve, const GuinierRecord& guinier) {
   Preliminaries p;
   bool gaussian = true;
   Estimate estimate;
-  if (guinier.first != 0) {
+  if (guinier.first != 0 && implausible_guinier(curve, guinier)) {
+    write_list_directed(screen, {implausible_interval});
+  } else if (guinier.first != 0) {
     drop_before(curve, guinier.first);
     if (curve.n() < fewest_curve_points) fail(too_few_points);
     estimate = guinier_estimate(curve);

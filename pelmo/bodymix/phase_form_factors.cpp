@@ -31,15 +31,11 @@ const DensityFloors& floors() {
 // spend most of it in s17j1y1's full-precision evaluation.
 double bessel_j1_of(double x) { return j1_abramowitz_stegun(x); }
 
-// Amplitude A and scattering mass M of a core-shell sphere of outer radius r and core rc.
-struct CoreShell {
-  double amplitude, mass;
-};
-CoreShell core_shell(const PhaseParameters& ph, double r, double rc) {
+// Amplitude A of a core-shell sphere of outer radius r and core rc.
+double core_shell_amplitude(const PhaseParameters& ph, double r, double rc) {
   const double vc = sphere_volume(rc), v = sphere_volume(r);
   const double core = vc * sphere_amplitude(ph.s * rc);
-  return {ph.rhoin * core + ph.rhoout * (v * sphere_amplitude(ph.s * r) - core),
-          ph.rhoin * vc + ph.rhoout * (v - vc)};
+  return ph.rhoin * core + ph.rhoout * (v * sphere_amplitude(ph.s * r) - core);
 }
 
 // sin(y)/y of the cylinder's length term (y > 0 in every call).
@@ -94,15 +90,13 @@ double sphamp2(const PhaseParameters& ph, double r) { return sphad(ph, r, densit
 
 double cshamp(PhaseParameters& ph, double r, double rc) {
   ph.rhoratio = ph.rhoin == 0 ? ph.rhoout : ph.rhoout / ph.rhoin;
-  const double ratio = rc / r, cube = ratio * ratio * ratio;
-  const double mean_density = ph.rhoin * cube + (1 - cube) * ph.rhoout;
-  const double a = core_shell(ph, r, rc).amplitude;
-  return mean_density * mean_density * a * a / sphere_volume(r);
+  const double a = core_shell_amplitude(ph, r, rc);
+  return a * a / sphere_volume(r);
 }
 
 double cshampd(const PhaseParameters& ph, double r, Density p) {
-  const CoreShell cs = core_shell(ph, r, ph.rcore < 0 ? 0.0 : ph.rcore);
-  return p(r, ph.rmean, ph.rwidth) * cs.amplitude * cs.amplitude / cs.mass;
+  const double a = core_shell_amplitude(ph, r, ph.rcore < 0 ? 0.0 : ph.rcore);
+  return p(r, ph.rmean, ph.rwidth) * a * a / sphere_volume(r);
 }
 
 double coreshell(const PhaseParameters& ph, double r) {

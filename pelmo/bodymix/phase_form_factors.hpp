@@ -62,10 +62,12 @@ double spha(const PhaseParameters& ph, double r);
 double sphad(const PhaseParameters& ph, double r, Density p);
 // sphad with the density of disttype.
 double sphamp2(const PhaseParameters& ph, double r);
-// Monodisperse core-shell sphere ρ̄²A²/V(R) of outer radius R and core Rc; sets rhoratio.
+// Monodisperse core-shell sphere A²/V(R) of outer radius R and core Rc (A the amplitude in
+// density times volume): the intensity of a unit volume fraction of such particles, as a
+// homogeneous sphere of density 1 gives V·Φ²; sets rhoratio.
 double cshamp(PhaseParameters& ph, double r, double rc);
-// Core-shell sphere of outer radius R, A²/M with the core rcore (0 when negative), times
-// p(R, rmean, rwidth) (also for a zero width).
+// Core-shell sphere of outer radius R, A²/V(R) with the core rcore (0 when negative), times
+// p(R, rmean, rwidth) (also for a zero width): its integral over a narrow density is cshamp.
 double cshampd(const PhaseParameters& ph, double r, Density p);
 // cshampd with the density of disttype: the integrand over the outer radius.
 double coreshell(const PhaseParameters& ph, double r);

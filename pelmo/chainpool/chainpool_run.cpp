@@ -22,6 +22,7 @@
 #include "sys/fixed_text.hpp"         // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"             // for format_text, list_directed_text, read_list_directed
 #include "sys/messages.hpp"           // for i05mes
+#include "sys/run_scratch.hpp"        // for run_scratch_file, publish_scratch_file
 #include "sys/units.hpp"              // for open_unit, write_line, close_unit, say
 
 namespace pelmo::chainpool {
@@ -43,7 +44,10 @@ constexpr int max_order_asked = 50;
 constexpr double max_s_asked = 1.5;
 constexpr int max_points = 101;
 
-// The empty marker read as the one pseudo-domain of a construct without domains.
+// The empty marker read as the one pseudo-domain of a construct without domains, and the name
+// every model of a run that keeps none is written under. Both are the run's own scratch files
+// while it goes, so that two runs in one folder never read each other's; a run that keeps no
+// model leaves its last one under this name when it ends.
 constexpr const char* marker_file = "tmp.pdb";
 
 constexpr const char* rule_line = "***  ------------------------------------------------  ***";
@@ -73,10 +77,16 @@ std::string replaces_input_text(const std::string& output, const std::string& in
   return input_replaced_text(printable_text(output), printable_text(input));
 }
 
-// The marker (and every model of a run that keeps none) is written over whatever file stands
-// under its name: an input there is refused, or it would be lost before it is read again.
+// The last model of a run that keeps none is left under the marker's name: an input there is
+// refused, or it would be lost.
 std::string marker_refusal(const std::string& input) {
   return same_file(marker_file, input) ? replaces_input_text(marker_file, input) : std::string();
+}
+
+// Where a model named `name` is written and read back while the run goes: a numbered model in
+// its place, the one of a run that keeps none in the run's scratch.
+std::string working_model_path(const std::string& name, bool keep_models) {
+  return keep_models ? name : run_scratch_file(name);
 }
 
 // The refusal of the first output of a run (the pool, the size list, the run log, every model
@@ -95,15 +105,6 @@ std::string output_refusal(const RunSettings& settings) {
     if (!input.empty()) return replaces_input_text(output, input);
   }
   return {};
-}
-
-// Stops the run when the sequence or a domain file stands under the marker's name.
-void refuse_marker_over_inputs(const RunSettings& settings) {
-  std::vector<std::string> inputs = settings.domain_files;
-  inputs.push_back(settings.sequence_file);
-  for (const std::string& input : inputs) {
-    if (const std::string refusal = marker_refusal(input); !refusal.empty()) fail(refusal);
-  }
 }
 
 // The words of the command line: the process's own, or those a caller gives the run.
@@ -162,10 +163,11 @@ std::string line_columns(const std::string& line, std::size_t a, std::size_t b) 
 void read_marker_domain(Construct& construct) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(marker_unit, marker_file, spec) != io_success) fail(cannot_open_text, marker_file);
+  const std::string marker = run_scratch_file(marker_file);
+  if (open_unit(marker_unit, marker, spec) != io_success) fail(cannot_open_text, marker_file);
   write_line(marker_unit, " ");
   close_unit(marker_unit);
-  construct.domains.push_back(read_domain(marker_file, 1, 0, construct.residues));
+  construct.domains.push_back(read_domain(marker, 1, 0, construct.residues));
 }
 
 // Reads the domain files in order, each searched on the sequence behind the one before.
@@ -362,7 +364,6 @@ RunSettings read_switches(const CommandWords& words) {
   }
   if (settings.structures > max_structures) fail(too_many_structures_text, settings.structures);
   if (settings.sequence_file.empty()) fail(missing_sequence_text);
-  refuse_marker_over_inputs(settings);
   return settings;
 }
 
@@ -425,7 +426,7 @@ void open_first_outputs(RunSettings& settings, bool dialogue, const Construct& c
         write_line(log_unit, line);
       }
       failed = model_file_name(1, settings.extension, settings.keep_models);
-      if (write_model_file(failed, records)) return;
+      if (write_model_file(working_model_path(failed, settings.keep_models), records)) return;
     }
     if (!dialogue) fail(cannot_open_text, failed);
   }
@@ -445,10 +446,14 @@ void generate_pool(RunSettings& settings, bool dialogue, Construct& construct,
     // The first model's questions may change the extension its name is made of.
     if (k == 1) open_first_outputs(settings, dialogue, construct, records, options);
     const std::string name = model_file_name(k, settings.extension, settings.keep_models);
-    if (k > 1 && !write_model_file(name, records)) fail(cannot_open_text, name);
-    write_curve_lines(settings, name, k, seed);
+    const std::string path = working_model_path(name, settings.keep_models);
+    if (k > 1 && !write_model_file(path, records)) fail(cannot_open_text, name);
+    write_curve_lines(settings, path, k, seed);
   }
   for (int unit : {pool_unit, size_list_unit, log_unit}) close_unit(unit);
+  if (!settings.keep_models && settings.structures > 0) {
+    publish_scratch_file(run_scratch_file(marker_file), marker_file);
+  }
 }
 
 // A dialogue run: every setting asked, the keep switch from the first word.
@@ -551,7 +556,6 @@ void run_regeneration(const CommandWords& words) {
   for (const std::string& name : settings.domain_files) {
     if (!file_exists(name)) fail(missing_pdb_text);
   }
-  refuse_marker_over_inputs(settings);
   const std::string name = model_file_name(k, settings.extension, true);
   std::vector<std::string> inputs = settings.domain_files;
   inputs.push_back(settings.sequence_file);

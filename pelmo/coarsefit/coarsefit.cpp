@@ -321,7 +321,7 @@ void run_coarsefit(const CoarsefitOptions& options) {
   run.enantiomorphs = answer == 'Y';
   const bool body_output = run.moving.true_set.body_file;
   std::string output =
-      options.batch ? superpose::output_beside_input(run.moving_name, body_output) : "";
+      options.batch ? superpose::output_in_current_folder(run.moving_name, body_output) : "";
   for (;;) {
     if (!options.batch) {
       output = superpose::with_output_extension(superpose::ask_output_name(""), body_output);

@@ -391,6 +391,15 @@ void read_back_rows(DeskState& state, DeskWindows& windows, bool attach) {
   }
 }
 
+void read_back_dialog(DeskState& state, DeskWindows& windows) {
+  if (!windows.dialog_exists(data_dialog)) return;
+  updatetemp(state, windows, sync_box);
+  updatetemp(state, windows, full_range_box);
+  read_back_rows(state, windows);
+  updatetemp(state, windows, range_from_box);
+  updatetemp(state, windows, range_to_box);
+}
+
 void positiondlg(DeskState& state, DeskWindows& windows, DialogEvent event) {
   if (event != DialogEvent::init) return;
   const DialogPlaceRecord& place = state.data_dialog_place;
@@ -444,6 +453,8 @@ void spindlg(DeskState& state, DeskWindows& windows, int spinner, DialogEvent ev
       }
     }
   }
+  // The replot takes what the boxes show, values typed into other rows included.
+  read_back_dialog(state, windows);
   switch (state.plot_mode) {
     case 1: plot2(state, windows); return;
     case guinier_plot_mode: guinier2(state, windows); return;

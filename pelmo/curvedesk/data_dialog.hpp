@@ -75,6 +75,10 @@ void updatetemp(DeskState& state, DeskWindows& windows, int control);
 // The read-back of the 91 row controls, row by row and column 1 to 7; with attach each gets
 // updatetemp as its change handler.
 void read_back_rows(DeskState& state, DeskWindows& windows, bool attach = false);
+// What every command that uses the rows does first while the dialog is open: Sync, Full
+// range, the 91 row controls and the range boxes read back, so that it computes from what the
+// dialog shows. Nothing without an open dialog.
+void read_back_dialog(DeskState& state, DeskWindows& windows);
 // The dialog's own handler: an init moves it to the stored place.
 void positiondlg(DeskState& state, DeskWindows& windows, DialogEvent event);
 // A spinner step.

@@ -3,6 +3,7 @@
 #include "desk_exports.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,32 @@ std::string e12(double value) { return format_text("(e12.5)", {value}); }
 // otherwise meet the number before it.
 std::string blank_e12(double value) { return format_text("(1x,e12.5)", {value}); }
 
+bool same_s(double a, double b) {
+  return std::abs(a - b) <= same_s_tolerance * std::max(std::abs(a), std::abs(b));
+}
+
+// The file indices of a curve's range: nBeg (from 1 at least) to nEnd.
+std::vector<int> range_indices(const ExportCurve& curve) {
+  std::vector<int> indices;
+  for (int i = std::max(curve.nbeg, 1); i <= curve.nend; ++i) indices.push_back(i);
+  return indices;
+}
+
+struct Span {
+  double low = 0, high = 0;
+};
+
+std::optional<Span> s_span(const ExportCurve& curve) {
+  const std::vector<int> indices = range_indices(curve);
+  if (indices.empty()) return std::nullopt;
+  Span span{at(curve.s, indices.front()), at(curve.s, indices.front())};
+  for (int i : indices) {
+    span.low = std::min(span.low, at(curve.s, i));
+    span.high = std::max(span.high, at(curve.s, i));
+  }
+  return span;
+}
+
 std::string program_path(const DeskState& state, std::string_view program) {
   std::string directory = state.desk_directory;
   if (!directory.empty() && directory.back() != '/') directory += '/';
@@ -99,13 +126,61 @@ void run_answering_program(DeskState& state, DeskWindows& windows, const std::ve
 
 }  // namespace
 
+PairedPoints pair_by_s(const std::vector<ExportCurve>& curves) {
+  PairedPoints paired;
+  if (curves.empty()) return paired;
+  // The s span every range reaches; the first curve whose range leaves it empty is named.
+  std::optional<Span> common = s_span(curves.front());
+  if (!common) {
+    paired.differing = 0;
+    return paired;
+  }
+  for (std::size_t j = 1; j < curves.size(); ++j) {
+    const std::optional<Span> span = s_span(curves[j]);
+    if (span) common = Span{std::max(common->low, span->low), std::min(common->high, span->high)};
+    if (!span || (common->low > common->high && !same_s(common->low, common->high))) {
+      paired.differing = j;
+      return paired;
+    }
+  }
+  const auto inside = [&](double s) {
+    return (s >= common->low || same_s(s, common->low)) && (s <= common->high || same_s(s, common->high));
+  };
+  for (const ExportCurve& curve : curves) {
+    std::vector<int> in_span;
+    for (int i : range_indices(curve))
+      if (inside(at(curve.s, i))) in_span.push_back(i);
+    paired.indices.push_back(std::move(in_span));
+  }
+  const std::vector<int>& first = paired.indices.front();
+  for (std::size_t j = 1; j < curves.size(); ++j) {
+    const std::vector<int>& other = paired.indices[j];
+    bool same = other.size() == first.size();
+    for (std::size_t k = 0; same && k < first.size(); ++k)
+      same = same_s(at(curves.front().s, first[k]), at(curves[j].s, other[k]));
+    if (!same) {
+      paired.differing = j;
+      paired.indices.clear();
+      return paired;
+    }
+  }
+  return paired;
+}
+
+std::string different_grid_text(const ExportCurve& differing, const ExportCurve& first) {
+  return "The s values of row " + std::to_string(differing.row) + " (" + differing.name +
+         ") are not those of row " + std::to_string(first.row) + " (" + first.name +
+         "): Factorview takes curves on one s grid";
+}
+
 std::optional<std::vector<ExportCurve>> read_export_curves(DeskState& state, DeskWindows& windows,
                                                            std::string& title) {
   title.assign(export_title_length, ' ');
   complete_names(state, NameCompletion::blank_again);
   std::vector<ExportCurve> curves;
   std::vector<double> values(static_cast<std::size_t>(row_point_limit) * table_columns);
-  for (SlotRow& row : state.rows) {
+  for (int r = 1; r <= slot_rows; ++r) {
+    SlotRow& row = state.row(r);
     if (!row.active) continue;
     const std::string path = slot_file_path(row);
     OpenSpec spec;
@@ -130,6 +205,8 @@ std::optional<std::vector<ExportCurve>> read_export_curves(DeskState& state, Des
     row.npts = row.nend - row.nbeg + 1;
     ExportCurve curve;
     curve.path = path;
+    curve.row = r;
+    curve.name = std::string(trimmed_text(row.file_name));
     curve.nbeg = row.nbeg;
     curve.nend = row.nend;
     const double factor = desk_unit_factor(row.units);
@@ -182,16 +259,20 @@ void factorview(DeskState& state, DeskWindows& windows) {
   if (!curves) return;
   std::vector<std::string> argv{program_path(state, factor_viewer_program)};
   if (!curves->empty()) {
+    const PairedPoints paired = pair_by_s(*curves);
+    if (paired.differing) {
+      show_box(windows, different_grid_text((*curves)[*paired.differing], curves->front()));
+      return;
+    }
     const std::string list = mapped_work_path(factor_list_file);
     std::ostringstream out;
     out << title << "\n";
-    const ExportCurve& last = curves->back();
-    for (int i = std::max(last.nbeg, 1); i <= last.nend; ++i) {
+    for (std::size_t k = 0; k < paired.indices.front().size(); ++k) {
       std::string line(1, ' ');
-      line += e12(at(curves->front().s, i)) + " ";
+      line += e12(at(curves->front().s, paired.indices.front()[k])) + " ";
       for (std::size_t j = 0; j < curves->size(); ++j) {
         if (j == values_per_line) line += "\n";
-        line += e12(at((*curves)[j].intensity, i)) + " ";
+        line += e12(at((*curves)[j].intensity, paired.indices[j][k])) + " ";
       }
       out << line << "\n";
     }

@@ -24,18 +24,35 @@ inline constexpr std::string_view factor_list_file = "c:\\pelmo\\factorview.dat"
 inline constexpr std::size_t export_title_length = 256;
 
 // An active curve as exported: s·factor, I·Multiplier and σ·Multiplier of the file's rows
-// (indexed from 0 for row 1), the points in use, the full path.
+// (indexed from 0 for row 1), the points in use, the full path, its row and file name.
 struct ExportCurve {
   std::vector<double> s, intensity, sigma;
   int nbeg = 1;
   int nend = 0;
   std::string path;
+  int row = 0;
+  std::string name;
 };
 // The reading step: names completed, each active row's file read as a table (at most 3000
 // rows), nEnd cut to its rows and nPts set, the combined title of the names; nothing after
 // its message when a file cannot be opened or read.
 std::optional<std::vector<ExportCurve>> read_export_curves(DeskState& state, DeskWindows& windows,
                                                            std::string& title);
+
+// Two s values that the factor viewer's list takes for one: equal within this fraction.
+inline constexpr double same_s_tolerance = 1e-4;
+// The factor viewer's list lines the curves' points up by s: the points of the first curve's
+// range whose s every curve's range reaches, each paired with the point of the same s of
+// every other curve (the file indices, from 1, per curve). A curve whose points in that s
+// span are not the first curve's one for one, or whose range does not meet the others', is
+// named instead (its index in the curve set).
+struct PairedPoints {
+  std::vector<std::vector<int>> indices;  // per curve, one file index per list line
+  std::optional<std::size_t> differing;
+};
+PairedPoints pair_by_s(const std::vector<ExportCurve>& curves);
+// The message when the curves do not share their s values: the row that differs, named.
+std::string different_grid_text(const ExportCurve& differing, const ExportCurve& first);
 
 // The name of temporary file j: "curveplot" and j, cut to five characters more.
 std::string plotter_file_name(int j);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "data_dialog.hpp"       // for saxsanalysis
+#include "data_dialog.hpp"       // for saxsanalysis, read_back_dialog
 #include "desk_exports.hpp"      // for factorview, saveall
 #include "desk_help.hpp"         // for show_help_topic, hquit
 #include "tool_menus.hpp"        // for run_tool_command
@@ -133,6 +133,10 @@ std::string_view command_title(DeskCommand command) {
 }
 
 void run_command(DeskRun& run, DeskWindows& windows, const DeskMenuItem& item) {
+  // A command computes from the rows as the open data dialog shows them, typed values that no
+  // button has read yet included.
+  if (item.command != Command::none && item.command != Command::standard_action)
+    read_back_dialog(run.state, windows);
   switch (item.command) {
     case Command::none:
     case Command::standard_action: return;

@@ -20,15 +20,6 @@ constexpr int legend_first_row = 4, legend_column = 44;
 constexpr int corner_row = 2, corner_column = 75, corner_colour = 2;
 constexpr std::string_view corner_text = "PLOT";
 
-// The dialog's read-back of a plot: Sync, Full range, the 91 row controls, the range boxes.
-void read_back_for_plot(DeskState& state, DeskWindows& windows) {
-  updatetemp(state, windows, sync_box);
-  updatetemp(state, windows, full_range_box);
-  read_back_rows(state, windows);
-  updatetemp(state, windows, range_from_box);
-  updatetemp(state, windows, range_to_box);
-}
-
 void show_box(DeskWindows& windows, std::string_view text) {
   windows.ok_cancel_box(text, desk_caption);
 }
@@ -178,7 +169,7 @@ void plot(DeskState& state, DeskWindows& windows) {
   windows.write_text(command_unit, std::string(plot_view_line) + "\n");
   windows.scroll_window(command_unit);
   windows.activate_window(graphics_unit);
-  read_back_for_plot(state, windows);
+  read_back_dialog(state, windows);
   complete_names(state, NameCompletion::blank_again);
   const std::optional<std::vector<DrawnCurve>> curves = load_active_curves(state, windows, false);
   if (!curves) return;
@@ -187,7 +178,7 @@ void plot(DeskState& state, DeskWindows& windows) {
 }
 
 void plot_range(DeskState& state, DeskWindows& windows) {
-  read_back_for_plot(state, windows);
+  read_back_dialog(state, windows);
   for (SlotRow& row : state.rows) {
     if (!row.active) continue;
     row.nbeg = state.full_range ? 1 : state.range_from;

@@ -14,6 +14,7 @@
 #include "sys/file_dialog.hpp"      // for work_directory_file, asknamqw_start_directory
 #include "sys/fixed_text.hpp"       // for significant_text, padded_text, trimmed_text
 #include "sys/format.hpp"           // for format_text, read_formatted, list_directed_text
+#include "sys/held_name.hpp"        // for HeldName
 #include "sys/number_text.hpp"      // for r02c2i1, r02c2r1
 #include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/window_services.hpp"  // for mapped_work_path
@@ -247,8 +248,21 @@ std::vector<std::string> listed_names(DeskState& state, DeskWindows& windows) {
   return taken;
 }
 
+// The list and the two parameter files go to the detector program under their names: each is
+// held from its writing to the program's end, so that another desk's Apply in the same folder
+// cannot change it under this run. False, after the box, when another run holds it.
+bool hold_detector_file(DeskWindows& windows, std::vector<HeldName>& held,
+                        const std::string& path) {
+  held.emplace_back(path, "curvedesk");
+  if (held.back().held()) return true;
+  windows.ok_cancel_box(held.back().refusal(), desk_caption);
+  return false;
+}
+
 void run_mar2d(DeskState& state, DeskWindows& windows) {
   Mar2dSettings& s = state.mar2d;
+  std::vector<HeldName> held;
+  held.reserve(3);
   const std::string data_word = s.only_new_files ? "DATANEW" : "DATA";
   std::vector<std::string> names;
   const std::string from = significant_text(s.range_from);
@@ -260,13 +274,17 @@ void run_mar2d(DeskState& state, DeskWindows& windows) {
     if (numbers.count < 1) {
       windows.ok_cancel_box(not_ascending_text, desk_caption);
     } else if (from.find('.') == std::string::npos) {
+      const std::string list = joined_path(s.raw_data_directory, std::string(range_list_file));
+      if (!hold_detector_file(windows, held, list)) return;
       names = listed_names(state, windows);
     } else {
       names = numbered_range(s, *field, numbers);
     }
   }
+  if (!hold_detector_file(windows, held, std::string(mar_param_file))) return;
   if (!tool_file_written(windows, std::string(mar_param_file), mar_param_lines(s))) return;
   const std::string command = mapped_work_path(mar2d_command_file);
+  if (!hold_detector_file(windows, held, command)) return;
   remove_file(command);
   if (!tool_file_written(windows, command, mar2d_command_lines(s, data_word, names))) return;
   change_directory(s.raw_data_directory);

@@ -2,19 +2,21 @@
 // generation: homoamp's dimer intensity by the older translation, chi divided by NExp).
 #include "duorefine2.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string_view>
 
 #include "amplitude_input.hpp"           // for read_amplitudes, turn_subunit
 #include "curve_comparison.hpp"          // for scale_and_chi, fit_to_curve
 #include "curve_setup.hpp"               // for set_up_curve
-#include "homoamp.hpp"                   // for DimerEvaluator, search_angles
+#include "homoamp.hpp"                   // for DimerEvaluator, search_angles, unfitted_chi
 #include "placing.hpp"                   // for rotation_of, euler_of
 #include "sasdata/geometry.hpp"          // for rotvec
 #include "sasdata/multipole_tables.hpp"  // for cfact
 #include "sasdata/pdb_io.hpp"            // for loapdb, ca_or_p_positions
-#include "subunit_contacts.hpp"          // for subcon
+#include "subunit_contacts.hpp"          // for contact_verdict
 #include "sys/format.hpp"                // for format_text, write_formatted
 #include "sys/status_file.hpp"           // for write_status_lines
 #include "sys/units.hpp"                 // for open_unit
@@ -23,6 +25,7 @@ namespace pelmo::duorefine2 {
 namespace {
 
 using namespace amptools;
+using symduo::ContactVerdict;
 using Vector3 = std::array<double, 3>;
 
 constexpr double to_radians = 0.017453292519943295;
@@ -46,6 +49,11 @@ const ToolProfile profile{"DUOREFINE2", "duorefine2.err", false, true};
 
 constexpr const char* table_full = " Fatal error: recompute amplitudes with lower LM or NS";
 constexpr const char* none_passed = " No configuration passed the contact test";
+// The reasons put after none_passed (the whole stays within a pending message's 80 characters).
+constexpr const char* apart_reason = ": the subunits do not touch";
+constexpr const char* clash_reason = ": the subunits clash";
+constexpr const char* mixed_reason = ": the subunits clash or do not touch";
+constexpr const char* no_points_reason = ": the model has no CA or P atoms";
 constexpr const char* model_file = "duorefine2.pdb";
 
 struct Monomer {
@@ -104,16 +112,33 @@ class DimerContacts {
       : points_(points), pair_(2, std::vector<double>(points.size())) {
     half_turn_ = rotation_of(0.0, std::numbers::pi, 0.0);
   }
-  bool passes(const Matrix3& turn, double r) {
+  ContactVerdict verdict(const Matrix3& turn, double r) {
+    place(turn, r);
+    return symduo::contact_verdict(pair_, contact_distance, work_);
+  }
+  // The distance of the nearest points of the two monomers (infinite without points).
+  double closest(const Matrix3& turn, double r) {
+    place(turn, r);
+    double nearest = std::numeric_limits<double>::infinity();
+    const std::vector<double>&a = pair_[0], &b = pair_[1];
+    for (std::size_t p = 0; p < a.size(); p += 3) {
+      for (std::size_t q = 0; q < b.size(); q += 3) {
+        const double dx = a[p] - b[q], dy = a[p + 1] - b[q + 1], dz = a[p + 2] - b[q + 2];
+        nearest = std::min(nearest, dx * dx + dy * dy + dz * dz);
+      }
+    }
+    return std::sqrt(nearest);
+  }
+
+ private:
+  void place(const Matrix3& turn, double r) {
     for (std::size_t k = 0; k < points_.size(); k += 3) {
       apply_matrix(turn, &points_[k], &pair_[0][k]);
       pair_[0][k + 2] += r;
       apply_matrix(half_turn_, &pair_[0][k], &pair_[1][k]);
     }
-    return symduo::passes_contact_test(pair_, contact_distance, work_);
   }
 
- private:
   const std::vector<double>& points_;
   std::vector<std::vector<double>> pair_;
   std::vector<double> work_;
@@ -121,9 +146,11 @@ class DimerContacts {
 };
 
 struct Best {
-  double chi = 1e30;
+  double chi = homoamp::unfitted_chi;
   double r = 0;
   EulerAngles angles;  // radians
+  // The configurations the contact test refused, by reason.
+  int clashes = 0, apart = 0;
 };
 
 Best search(ToolFrame& frame, const Monomer& m, const AmplitudeWindow& window,
@@ -148,15 +175,48 @@ Best search(ToolFrame& frame, const Monomer& m, const AmplitudeWindow& window,
     for (const Matrix3& turn : turns) {
       const EulerAngles e = euler_of(turn);
       if (homoamp::duplicate_identity(e)) continue;
-      if (!contacts.passes(rotation_of(e.alpha, e.beta, e.gamma), r)) continue;
+      const ContactVerdict verdict = contacts.verdict(rotation_of(e.alpha, e.beta, e.gamma), r);
+      if (verdict == ContactVerdict::clash) ++best.clashes;
+      if (verdict == ContactVerdict::apart) ++best.apart;
+      if (verdict != ContactVerdict::passes) continue;
       evaluator.evaluate(e.alpha, e.beta, e.gamma, intensity);
       const CurveFit fit = scale_and_chi(s_amp, intensity, window.first, window.last, curve,
                                          FitRules{1e-20, false}, on_curve);
-      if (fit.chi < best.chi) best = {fit.chi, r, e};
+      if (fit.chi < best.chi) best.chi = fit.chi, best.r = r, best.angles = e;
     }
     homoamp::report_progress(frame, ++done, positions, best.chi, clocks, "duorefine2.log");
   }
   return best;
+}
+
+// Why no configuration passed: the status file's message, and the console's lines with the
+// distances tried, how near the monomers come at the start and what to change.
+std::string refusal_message(const Best& best, bool has_points) {
+  if (!has_points) return std::string(none_passed) + no_points_reason;
+  if (best.clashes == 0 && best.apart == 0) return none_passed;
+  if (best.clashes == 0) return std::string(none_passed) + apart_reason;
+  if (best.apart == 0) return std::string(none_passed) + clash_reason;
+  return std::string(none_passed) + mixed_reason;
+}
+
+void explain_refusal(const Best& best, const Grid& g, const std::vector<double>& points) {
+  if (points.empty() || (best.clashes == 0 && best.apart == 0)) return;
+  DimerContacts start(points);
+  write_line(console_output_unit,
+             format_text("(' Shifts along Z from ',F8.2,' to ',F8.2,' A were tried; at ',F8.2,"
+                         "' A the nearest CA or P atoms of the two subunits are ',F8.2,' A apart')",
+                         {g.r0 - g.n * g.dr, g.r0 + g.n * g.dr, g.r0,
+                          start.closest(rotation_of(0.0, 0.0, 0.0), g.r0)}));
+  write_line(console_output_unit,
+             format_text("(' Subunits touch when none of their CA or P atoms are nearer than ',F5.3,"
+                         "' A and enough are within ',F5.3,' A')",
+                         {contact_distance, 2 * contact_distance}));
+  const char* change =
+      best.clashes == 0 ? " Start nearer the two-fold axis (a smaller shift along Z), or search wider"
+      : best.apart == 0 ? " Start farther from the two-fold axis (a larger shift along Z), or search wider"
+                        : " Change the start orientation or shift along Z, or search wider";
+  write_line(console_output_unit,
+             std::string(change) + " with a larger spatial increment or more spatial steps");
 }
 
 void write_fit(const std::string& name, const Best& best, double chi,
@@ -237,9 +297,11 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
                   {best.angles.alpha * to_degrees, best.angles.beta * to_degrees,
                    best.angles.gamma * to_degrees, best.r});
   if (g.n != 0 || g.na != 0) write_model(frame, clocks.stamp(), curve.file, m, best, fit.chi);
-  if (best.chi >= 1e30) {
-    write_line(console_output_unit, none_passed);
-    frame.fatal(none_passed);
+  if (best.chi >= homoamp::unfitted_chi) {
+    const std::string message = refusal_message(best, !points.empty());
+    write_line(console_output_unit, message);
+    explain_refusal(best, g, points);
+    frame.fatal(message);
   }
   // " Normal termination" as a free-format line (one more blank), the result line as laid out.
   const std::string lines[] = {

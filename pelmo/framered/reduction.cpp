@@ -16,6 +16,7 @@
 #include "sys/failure.hpp"       // for InputEnded
 #include "sys/fixed_text.hpp"    // for padded_text, trimmed_text
 #include "sys/format.hpp"        // for format_text, write_list_directed
+#include "sys/result_text.hpp"   // for copy_whole_file
 #include "sys/units.hpp"         // for read_line, write_line
 
 namespace pelmo::framered {
@@ -83,9 +84,7 @@ bool copy_into_subdir(RunState& run, const std::string& header_name) {
   bool copied = true;
   for (const std::string& f : files) {
     if (!frames::is_plain_file_name(f) || !std::filesystem::exists(f)) continue;
-    std::filesystem::copy_file(f, run.subdir + "/" + f,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
+    if (!copy_whole_file(f, run.subdir + "/" + f)) {
       report(run, std::string(copy_failure) + f);
       copied = false;
     }

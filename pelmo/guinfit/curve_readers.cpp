@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <span>
 
 #include "guinfit_text.hpp"  // for trimline, leading_numbers, format_exponent
+#include "output_file.hpp"   // for OutputFile
 
 namespace pelmo::guinfit {
 namespace {
@@ -226,12 +229,13 @@ int readint(const std::string& file_name, const ReaderCallbacks& callbacks, Data
 }
 
 int writedat(const DataDoc& document, const std::string& file_name) {
-  std::ofstream file;
+  // A file is a result of the output service's rules: whole under its name, or the old one.
+  std::optional<OutputFile> file;
   if (file_name != "-") {
-    file.open(file_name, std::ios::out | std::ios::trunc);
-    if (!file) return -1;
+    file.emplace(file_name, std::span<const std::string>());
+    if (!file->is_open()) return -1;
   }
-  std::ostream& out = file_name == "-" ? std::cout : file;
+  std::ostream& out = file ? file->stream() : std::cout;
   std::string parents;
   for (const DocProperty& property : document.properties) {
     if (property.key == "parent") parents += " " + property.value;
@@ -263,10 +267,7 @@ int writedat(const DataDoc& document, const std::string& file_name) {
   }
   out.flush();
   ok = ok && static_cast<bool>(out);
-  if (file_name != "-") {
-    file.close();
-    ok = ok && !file.fail();
-  }
+  if (file) ok = ok && file->close();
   return ok ? 0 : -1;
 }
 

@@ -4,16 +4,13 @@
 // result) or without any argument.
 #include "guinfit.hpp"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "guinier_estimate.hpp"  // for estimate_file
-#include "sys/output_check.hpp"   // for output_written
+#include "output_file.hpp"       // for OutputFile
+#include "sys/output_check.hpp"  // for output_written
 
 #ifndef PELMO_SUPPORT_ADDRESS
 #define PELMO_SUPPORT_ADDRESS ""
@@ -23,7 +20,6 @@ namespace pelmo::guinfit {
 namespace {
 
 constexpr const char* xml_refused = "XML format not supported yet.";
-constexpr const char* output_is_data = "the output file is one of the data files";
 // Precedes the count of the rows of a data file that were left out for such a value.
 constexpr const char* non_finite_rows_left_out =
     "rows with not-a-number or infinite values left out: ";
@@ -45,68 +41,6 @@ std::int32_t leading_integer(const std::string& text) {
 
 // The leading decimal number of a text (0 when there is none).
 double leading_number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
-
-// The reason of the last failed system call, or a plain text when it left none.
-std::string system_error_text(const char* fallback) {
-  return errno != 0 ? std::strerror(errno) : fallback;
-}
-
-// The -o file: written beside its name under a temporary one, which takes the name only when
-// every byte reached the disk and goes otherwise (also when the run ends by an exception), so
-// a cut result never stands under the name. A name that is not a regular file (/dev/full, a
-// terminal) is written in place; a link keeps pointing at the file it names.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& name) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target = name;
-    if (fs::is_symlink(target, ec)) target = fs::canonical(target, ec);
-    const fs::file_status status = fs::status(target, ec);
-    const bool regular_or_new = !fs::exists(status) || fs::is_regular_file(status);
-    if (regular_or_new && !target.empty()) {
-      final_name_ = target.string();
-      std::string hidden = ".";
-      hidden.append(target.filename().string()).append(".part");
-      temporary_ = (target.parent_path() / hidden).string();
-      file_.open(temporary_, std::ios::out | std::ios::trunc);
-      if (!file_) temporary_.clear();  // a folder where no new file may be made: in place
-    }
-    if (temporary_.empty()) {
-      errno = 0;
-      file_.open(name, std::ios::out | std::ios::trunc);
-    }
-  }
-  ~OutputFile() {
-    if (temporary_.empty()) return;
-    file_.close();
-    std::error_code ec;
-    std::filesystem::remove(temporary_, ec);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  bool is_open() const { return file_.is_open(); }
-  std::ostream& stream() { return file_; }
-  // Ends the file; false (errno set) when a byte did not reach it.
-  bool close() {
-    errno = 0;
-    file_.close();
-    if (file_.fail()) return false;
-    if (temporary_.empty()) return true;
-    std::error_code ec;
-    std::filesystem::rename(temporary_, final_name_, ec);
-    if (ec) {
-      errno = ec.value();
-      return false;
-    }
-    temporary_.clear();
-    return true;
-  }
-
- private:
-  std::string final_name_, temporary_;
-  std::ofstream file_;
-};
 
 }  // namespace
 
@@ -206,22 +140,13 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
     err << "Error: " << xml_refused << "\n";
     return 1;
   }
-  // Opening the output empties it: an output that is one of the data files (under any name)
-  // would lose that file before it is read.
-  if (options.output) {
-    for (const std::string& data_file : options.data_files) {
-      std::error_code ec;
-      if (std::filesystem::equivalent(*options.output, data_file, ec) && !ec) {
-        err << "Error: " << *options.output << ": " << output_is_data << "\n";
-        return 1;
-      }
-    }
-  }
+  // The output is refused when it leads to one of the data files (under any name), which it
+  // would lose before it is read, or is another user's link in a shared folder.
   std::optional<OutputFile> file;
   if (options.output) {
-    file.emplace(*options.output);
+    file.emplace(*options.output, options.data_files);
     if (!file->is_open()) {
-      err << "Error: " << *options.output << ": " << system_error_text("cannot open") << "\n";
+      err << "Error: " << *options.output << ": " << file->failure() << "\n";
       return 1;
     }
   }
@@ -247,7 +172,7 @@ int run_guinfit(const std::vector<std::string>& argv, std::ostream& out, std::os
   if (status != 0) return status;
   // The results stand under their name only once the closed file is renamed there.
   if (file && !file->close()) {
-    err << "Error: " << name << ": " << system_error_text("write error") << "\n";
+    err << "Error: " << name << ": " << file->failure() << "\n";
     return 1;
   }
   return status;

@@ -162,9 +162,15 @@ DimerGrid ask_dimer_grid(ToolFrame& frame, double default_z) {
 
 void report_progress(ToolFrame& frame, int done, int positions, double chi,
                      const ToolClocks& clocks, const std::string& log_name) {
+  const int percent = 100 * done / positions;
+  const int seconds = static_cast<int>(clocks.cpu_seconds(1));
+  // Before any configuration was fitted the best chi is still its start value, which is no
+  // result: the line says so instead of a field of asterisks.
   const std::string line =
-      format_text("(' ',I3,'% done, Chi =',F10.5,', CPU =',I5,' sec')",
-                  {100 * done / positions, chi, static_cast<int>(clocks.cpu_seconds(1))});
+      chi < unfitted_chi
+          ? format_text("(' ',I3,'% done, Chi =',F10.5,', CPU =',I5,' sec')", {percent, chi, seconds})
+          : format_text("(' ',I3,'% done, Chi =',A10,', CPU =',I5,' sec')",
+                        {percent, std::string(no_chi_yet), seconds});
   write_line(console_output_unit, line);
   if (frame.from_command_file()) return;
   OpenSpec spec;

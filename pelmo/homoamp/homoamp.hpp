@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "amplitude_input.hpp"  // for AmplitudeInput
@@ -54,8 +55,14 @@ struct DimerGrid {
 // Asks the grid (the start Z offered as `default_z`).
 DimerGrid ask_dimer_grid(amptools::ToolFrame& frame, double default_z);
 
+// The best chi of a search before any configuration was fitted.
+inline constexpr double unfitted_chi = 1e30;
+// The progress line's chi field while no configuration has been fitted.
+inline constexpr std::string_view no_chi_yet = "      none";
+
 // The progress line after `done` of `positions` Z values with the best chi so far, on the
-// terminal and, interactively, alone in the log file `log_name` (unit 15).
+// terminal and, interactively, alone in the log file `log_name` (unit 15); "none" stands in
+// the chi field while the best chi is still `unfitted_chi`.
 void report_progress(amptools::ToolFrame& frame, int done, int positions, double chi,
                      const amptools::ToolClocks& clocks, const std::string& log_name);
 

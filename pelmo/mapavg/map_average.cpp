@@ -154,14 +154,16 @@ std::vector<std::string> read_list_names(const std::string& list_file, std::size
 }
 
 ModelAtoms read_model_atoms(const std::vector<std::string>& names, bool ca_only,
-                            std::size_t capacity, FullTable full_table) {
+                            std::size_t capacity, FullTable full_table,
+                            const std::function<std::string(const std::string&)>& model_file) {
   ModelAtoms atoms;
   bool table_full = false;
   for (const std::string& name : names) {
     if (table_full && full_table == FullTable::end_list) break;
-    std::ifstream model(name);
-    if (!model || !readable(name)) fail(missing_file, field(name, 50));
-    note_run_input(name);
+    const std::string path = model_file ? model_file(name) : name;
+    std::ifstream model(path);
+    if (!model || !readable(path)) fail(missing_file, field(name, 50));
+    note_run_input(path);
     write_line(screen, " Reading file  " + name);
     bool full = false;
     std::string line;
@@ -270,7 +272,8 @@ void mapaverage(const AverageSettings& settings) {
   char ca_only = 'Y';
   if (settings.interactive) askyon("Read CA atoms only", "Y", ca_only);
   const ModelAtoms atoms =
-      read_model_atoms(names, ca_only == 'Y', settings.atom_capacity, settings.full_table);
+      read_model_atoms(names, ca_only == 'Y', settings.atom_capacity, settings.full_table,
+                       settings.model_file);
   write_line(screen, rule);
   outinum(screen, "Total number of structures", static_cast<int>(names.size()));
   outinum(screen, "Total number of atoms", static_cast<int>(atoms.xyz.size() / 3));

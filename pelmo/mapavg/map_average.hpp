@@ -3,6 +3,7 @@
 // part of the occupied knots kept and the knots written, most occupied first, as a map file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +32,11 @@ enum class FullTable {
   warn_each_model,  // every later model warns again and adds nothing (modelavg)
   end_list,         // the list ends there (the clustering program's averaging)
 };
-// Reads the models (CA atoms only when asked) into one table of at most capacity atoms.
+// Reads the models (CA atoms only when asked) into one table of at most capacity atoms; each
+// from the file model_file gives for its name, when given.
 ModelAtoms read_model_atoms(const std::vector<std::string>& names, bool ca_only,
-                            std::size_t capacity, FullTable full = FullTable::warn_each_model);
+                            std::size_t capacity, FullTable full = FullTable::warn_each_model,
+                            const std::function<std::string(const std::string&)>& model_file = {});
 
 // The smallest box around the atoms.
 Box box_of(const std::vector<double>& xyz);
@@ -56,6 +59,9 @@ struct AverageSettings {
   int knot_capacity = 50000;
   FullTable full_table = FullTable::warn_each_model;
   std::size_t list_name_field = 50;  // the list name's field in the missing-file message
+  // Where a listed model is read from; without it, from its name. Messages name the model by
+  // its listed name either way.
+  std::function<std::string(const std::string&)> model_file;
 };
 // One cluster's averaging: the caller's files, no question, 150 000 atoms and knots, the list
 // ended by a full atom table, the list name in a 78-character field.

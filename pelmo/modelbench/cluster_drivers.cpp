@@ -17,6 +17,7 @@
 #include "placement.hpp"            // for applyall
 #include "rendering.hpp"            // for phrbvi
 #include "sys/fixed_text.hpp"       // for trimmed_text
+#include "sys/held_name.hpp"        // for HeldName
 #include "sys/shell.hpp"            // for start_suite_program
 #include "sys/window_services.hpp"  // for suite_directory
 #include "tool_files.hpp"           // for file_text, remove_file, first_line
@@ -48,6 +49,14 @@ std::optional<ClusterStatus> run_clusterfit(Bench& bench, ClusterRun run) {
     bench_box(bench, refusal);
     return std::nullopt;
   }
+  // Held from the answers' writing to the status's reading, with clusterfit running under the
+  // hold: the status read is that of the run started here.
+  HeldName held(cluster_status_file, "clusterfit");
+  if (!held.held()) {
+    driver_box(bench, held.refusal());
+    return std::nullopt;
+  }
+  held.share_with_started_programs();
   if (!write_cluster_answers(cluster_answers(scene, run), cluster_answer_file)) {
     driver_box(bench, run_error);
     return std::nullopt;

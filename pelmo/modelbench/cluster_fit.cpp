@@ -21,6 +21,7 @@
 #include "sys/format.hpp"         // for format_text, read_formatted, list_directed_text
 #include "sys/units.hpp"          // for open_unit, close_unit, say
 #include "tool_files.hpp"         // for write_answer_text
+#include "two_body_files.hpp"     // for amplitude_file_name
 
 namespace pelmo::modelbench {
 
@@ -136,7 +137,7 @@ std::vector<std::string> cluster_answers(const Scene& scene, ClusterRun run) {
   if (const int c = lowest_group_body(scene); c > 0)
     for (const float v : scene.bodycen[c]) lines.push_back(real_line(v));
   for (int b = 1; b <= scene.nbody; ++b) {
-    lines.push_back(std::string(significant_part(scene.malmfile[b])) + ".alm");
+    lines.push_back(amplitude_file_name(scene.malmfile[b]));
     lines.push_back(real_line(scene.mafact[b]));
     double angles[3] = {0, 0, 0};
     matrixtoeuler(scene, angles[0], angles[1], angles[2], b);

@@ -40,8 +40,9 @@ std::string cluster_refusal(const Scene& scene);
 
 // The lines of "clusterfit.cmd" in the order of the program's questions: fit file, data file,
 // unit code (I5), range (F11.4), body count (I5), the group's rotation centre (the centre of its
-// lowest-numbered body), then per body its amplitude file with ".alm", factor, Euler angles in
-// degrees and its centre (F11.4 each) and "N" (moves) or "Y" (fixed); then the spatial
+// lowest-numbered body), then per body its amplitude file (its box, with ".alm" unless typed
+// with it), factor, Euler angles in degrees and its centre (F11.4 each) and "N" (moves) or "Y"
+// (fixed); then the spatial
 // increment and steps, the angular increment and steps (0 0 for Compute, 1 2 for Refine).
 // A surface body, which owns no centre entry, gives its own bodycen.
 std::vector<std::string> cluster_answers(const Scene& scene, ClusterRun run);

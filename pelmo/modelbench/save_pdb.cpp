@@ -17,6 +17,7 @@
 #include "sys/clock.hpp"           // for s_stampch
 #include "sys/fixed_text.hpp"      // for padded_text, significant_part
 #include "sys/format.hpp"          // for format_text, read_formatted
+#include "sys/held_name.hpp"       // for HeldName
 #include "tool_files.hpp"          // for write_answer_text
 #include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/shell.hpp"           // for start_suite_program
@@ -327,6 +328,13 @@ std::string align_answers(std::string_view workdir, const std::string& first,
 
 void menualign(Bench& bench) {
   Scene& scene = bench.scene;
+  // Two benches aligning in one folder would take each other's answers and aligned model: the
+  // answer file is held from the bodies' writing to the aligned model's loading.
+  const HeldName held(align_answer_file, "fitrefine");
+  if (!held.held()) {
+    bench_box(bench, held.refusal());
+    return;
+  }
   std::string names[2];
   for (int k = 1; k <= 2; ++k) {
     names[k - 1] = save_file_name(k, scene.bodyfile[k]);

@@ -19,6 +19,7 @@
 #include "rendering.hpp"       // for phrbvi
 #include "sasdata/geometry.hpp" // for eulrot
 #include "sys/fixed_text.hpp"  // for significant_part
+#include "sys/held_name.hpp"   // for HeldName
 #include "sys/shell.hpp"       // for start_suite_program
 #include "sys/window_services.hpp"  // for suite_directory
 #include "tool_files.hpp"        // for file_text, remove_file, first_line, write_answer_text
@@ -78,10 +79,12 @@ bool model_would_replace_a_body(const Scene& scene, bool refine) {
   return false;
 }
 
-// What one run gave back: the status file's lines (empty when the run failed before it).
+// What one run gave back: the status file's lines (empty when the run failed before it), or
+// why the run was not started.
 struct ToolRun {
   bool ran = false;
   std::vector<std::string> status;
+  std::string refusal;
 };
 
 // Writes the answers, deletes the old status (and fit) file, runs the tool to its end and
@@ -89,6 +92,16 @@ struct ToolRun {
 ToolRun run_tool(Bench& bench, const std::string& tool, const std::string& answers) {
   Scene& scene = bench.scene;
   const std::string answer = answer_file_name(tool), status = status_file_name(tool);
+  // The answer and status files are held from their writing to their reading, and the tool
+  // runs under this hold: no other run in the folder writes either meanwhile, so the status
+  // read is that of the run started here.
+  HeldName held(status, tool);
+  if (!held.held()) {
+    ToolRun refused;
+    refused.refusal = held.refusal();
+    return refused;
+  }
+  held.share_with_started_programs();
   write_answer_text(answer, answers);
   remove_file(scene.fitfile);
   remove_file(status);
@@ -104,8 +117,15 @@ ToolRun run_tool(Bench& bench, const std::string& tool, const std::string& answe
 }
 
 // The answer of a tool's run: its error box, or the result texts; false when the command ends.
-bool read_back(Bench& bench, const ToolRun& run, bool refine, ResultTexts& texts) {
+// A refinement program's refusal by its contact test gets the hint of what to change.
+bool read_back(Bench& bench, const ToolRun& run, bool refine, ResultTexts& texts,
+               const std::string& contact_hint = {}) {
   const char* run_error = refine ? refine_run_error : compute_run_error;
+  if (!run.refusal.empty()) {
+    bench.graphics.activate();
+    bench_box(bench, run.refusal);
+    return false;
+  }
   if (!run.ran || run.status.empty()) {
     bench.graphics.activate();
     bench_box(bench, run_error);
@@ -114,7 +134,9 @@ bool read_back(Bench& bench, const ToolRun& run, bool refine, ResultTexts& texts
   const std::string second = run.status.size() > 1 ? run.status[1] : std::string();
   if (status_failed(run.status[0], driver_tools(refine))) {
     bench.graphics.activate();
-    bench_box(bench, std::string(significant_part(second)) + " ");
+    std::string message(significant_part(second));
+    if (!contact_hint.empty() && is_contact_refusal(message)) message += ". " + contact_hint;
+    bench_box(bench, message + " ");
     return false;
   }
   const bool pair = bench.scene.fitmode == heterodimer_mode;
@@ -392,7 +414,7 @@ void runduorefine(Bench& bench) {
   const TwoBodyGeometry g = two_body_geometry(scene, scene.fitmode);
   const ToolRun run = run_tool(bench, tool, refine_answers(scene, g, refine_rotation_centre(scene)));
   ResultTexts texts;
-  if (!read_back(bench, run, true, texts)) return;
+  if (!read_back(bench, run, true, texts, contact_refusal_hint(scene, g))) return;
   const std::string text = file_text(std::string(significant_part(scene.fitfile)));
   const std::string first = first_line(text);
   draw_fit(bench, read_fit_table(text), texts, FitDriver::refine);

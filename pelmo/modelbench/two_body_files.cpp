@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -22,6 +23,9 @@
 namespace pelmo::modelbench {
 
 namespace {
+
+// duorefine2's spatial steps each way from the start shift.
+constexpr int homodimer_spatial_steps = 2;
 
 constexpr double degrees_per_radian = 180.0 / 3.1415926;
 constexpr std::size_t result_text_length = 30;
@@ -195,11 +199,32 @@ std::string refine_answers(const Scene& s, const TwoBodyGeometry& g,
              line(count_answer(2));
     case 1:
       return head + triple_lines(g.angles) + fixed_line(g.distance) + fixed_line(s.spacestep) +
-             line(count_answer(2)) + fixed_line(s.angstep) + line(count_answer(5));
+             line(count_answer(homodimer_spatial_steps)) + fixed_line(s.angstep) +
+             line(count_answer(5));
     default:
       return head + group_line(s.symgroup) + triple_lines(g.angles) + triple_lines(g.shift) +
              fixed_line(s.spacestep) + line(count_answer(1)) + fixed_line(s.angstep) +
              line(count_answer(3)) + line("18") + line("10");
+  }
+}
+
+bool is_contact_refusal(std::string_view message) {
+  const std::size_t first = message.find_first_not_of(' ');
+  return first != std::string_view::npos && message.substr(first).starts_with(contact_refusal);
+}
+
+std::string contact_refusal_hint(const Scene& s, const TwoBodyGeometry& g) {
+  constexpr std::string_view widen = "or raise the Space increment (Commands, Parameters) to search farther.";
+  switch (mode_index(s.fitmode)) {
+    case 1: {
+      const double reach = homodimer_spatial_steps * s.spacestep;
+      char shifts[96];
+      std::snprintf(shifts, sizeof shifts, "Shifts from %.2f to %.2f were tried: ", g.distance - reach,
+                    g.distance + reach);
+      return shifts + std::string("move body 1 nearer the Y axis (its two-fold axis), ") + std::string(widen);
+    }
+    case 0: return "Move body 2 so that it touches body 1, " + std::string(widen);
+    default: return "Move body 1 so that it touches its mates, " + std::string(widen);
   }
 }
 

@@ -89,6 +89,17 @@ std::string refine_answers(const Scene& scene, const TwoBodyGeometry& g,
 // Whether a status file's first line starts with one of the error markers of the tools.
 bool status_failed(std::string_view first_line, const std::vector<std::string>& tools);
 
+// How the refinement programs begin their message (after its leading blanks) when no
+// configuration of their search passed the contact test (the subunits clash or do not touch
+// everywhere they looked).
+inline constexpr std::string_view contact_refusal = "No configuration passed the contact test";
+// Whether a tool's message is that refusal.
+bool is_contact_refusal(std::string_view message);
+// What the user of the bench can change then, put after the program's message in the box:
+// for the homodimer the shifts that were searched, and in each mode where to move the bodies
+// and which setting widens the search.
+std::string contact_refusal_hint(const Scene& scene, const TwoBodyGeometry& g);
+
 // The three texts beside the plot cut from the result line: the angles from character
 // `angles_from` (1-based) to the one before "Sh", the shift from "Sh" to the one before "Ch",
 // the chi from "Ch" to the end; each 30 characters. The last "Sh" and "Ch" count; a label that

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "clustering.hpp"                 // for clustmerge
 #include "map_average.hpp"                // for mapaverage
@@ -21,7 +22,8 @@
 #include "sys/failure.hpp"                // for fail
 #include "sys/format.hpp"                 // for write_formatted, write_list_directed
 #include "sys/number_text.hpp"            // for r02c2i1
-#include "sys/run_inputs.hpp"  // for note_run_input, note_named_file
+#include "sys/run_inputs.hpp"              // for note_run_input, note_named_file
+#include "sys/run_scratch.hpp"             // for run_scratch_file, publish_scratch_file
 #include "sys/strings.hpp"                // for r02len
 #include "sys/units.hpp"                  // for write_line, open_unit
 
@@ -115,6 +117,31 @@ ClusterOptions run_dialogue() {
   return options;
 }
 
+// The moved models of the run (base + "r.pdb" of each moving model): written to the run's
+// scratch and read back from there, and given their names only when the run has ended well,
+// so that a run stopped part way (a bad model) leaves those of an earlier run as they were.
+class MovedModels {
+ public:
+  // The scratch file the moved model of `moving` is written to.
+  std::string stage(const std::string& moving) {
+    const std::string name = model_base_name(moving) + "r.pdb";
+    const std::string staged = "moved" + std::to_string(staged_.size() + 1) + ".pdb";
+    return staged_.try_emplace(name, run_scratch_file(staged)).first->second;
+  }
+  // The file a listed model is read from: its staged file, or the name itself.
+  std::string read_path(const std::string& name) const {
+    const auto found = staged_.find(name);
+    return found == staged_.end() ? name : found->second;
+  }
+  // Gives every moved model its name.
+  void publish() const {
+    for (const auto& [name, staged] : staged_) publish_scratch_file(staged, name);
+  }
+
+ private:
+  std::map<std::string, std::string> staged_;
+};
+
 std::string cluster_label(int c) {
   return "Cluster" + format_text("(I3)", {c});
 }
@@ -140,7 +167,7 @@ std::pair<int, double> representative(const Cluster& members, std::span<const do
 }
 
 void process_cluster(const Cluster& members, int rep, const std::vector<std::string>& names,
-                     ClusterSettings& settings) {
+                     ClusterSettings& settings, MovedModels& moved) {
   const std::string& rep_name = names[rep - 1];
   const std::string base = model_base_name(rep_name);
   const std::string log = "modelalign" + base + ".log";
@@ -153,14 +180,16 @@ void process_cluster(const Cluster& members, int rep, const std::vector<std::str
   for (int m : members) {
     if (m == rep) continue;
     write_line(align_log_unit, model_base_name(names[m - 1]) + "r.pdb");
-    model_distance(rep_name, names[m - 1], settings);
+    model_distance(rep_name, names[m - 1], settings, moved.stage(names[m - 1]));
   }
   close_unit(align_log_unit);
   if (settings.kind != 'S') return;
   // Shape models: the cluster's aligned models averaged into a map, and its compact core.
   const std::string map = base + "-avr.pdb";
   mapavg::write_average_banner();
-  mapavg::mapaverage(mapavg::cluster_average_settings(log, map));
+  mapavg::AverageSettings average = mapavg::cluster_average_settings(log, map);
+  average.model_file = [&moved](const std::string& name) { return moved.read_path(name); };
+  mapavg::mapaverage(average);
   mapavg::write_filter_banner();
   mapavg::mapfilter(mapavg::cluster_filter_settings(map, base + "-flt.pdb"));
 }
@@ -249,9 +278,10 @@ std::vector<std::string> model_names(const std::vector<std::string>& file_words)
 }
 
 double model_distance(const std::string& first, const std::string& second,
-                      ClusterSettings& settings) {
-  if (settings.kind == 'A') return rmsdsup(first, second, settings.selection);
-  return nsdalign(first, second, settings.symmetry, settings.selection, settings.enantiomorphs);
+                      ClusterSettings& settings, const std::string& output) {
+  if (settings.kind == 'A') return rmsdsup(first, second, settings.selection, output);
+  return nsdalign(first, second, settings.symmetry, settings.selection, settings.enantiomorphs,
+                  output);
 }
 
 void run_modelclust() {
@@ -278,9 +308,11 @@ void run_modelclust() {
   outinum(screen, "Total number of structures to be processed", n);
   write_list_directed(screen, {" -- 3D Structure alignment -- "});
   std::vector<double> d(n > 1 ? n * (n - 1) / 2 : 0);
+  MovedModels moved;
   for (int j = 2; j <= n; ++j) {
     for (int i = 1; i < j; ++i) {
-      const double distance = model_distance(names[j - 1], names[i - 1], settings);
+      const double distance =
+          model_distance(names[j - 1], names[i - 1], settings, moved.stage(names[j - 1]));
       d[indxpr(j, i) - 1] = distance;
       outdnum(screen, names[j - 1] + " vs " + names[i - 1], distance);
     }
@@ -308,7 +340,7 @@ void run_modelclust() {
         write_list_directed(list_unit, {" The cluster contains 2 members. Equivalent model: " +
                                         names[other - 1]});
       }
-      process_cluster(members, rep, names, settings);
+      process_cluster(members, rep, names, settings, moved);
     } else {
       representatives.push_back(members[0]);
       write_list_directed(list_unit, {label + " (isolated): " + names[members[0] - 1]});
@@ -332,6 +364,7 @@ void run_modelclust() {
     }
   }
   close_unit(list_unit);
+  moved.publish();
 }
 
 }  // namespace pelmo::modelclust

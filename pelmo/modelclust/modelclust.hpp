@@ -39,9 +39,10 @@ void check_settings(ClusterSettings& settings);
 // "pdblist.txt", which is then read as the list; a plain word naming no file is left out with
 // a warning. At most 100 names.
 std::vector<std::string> model_names(const std::vector<std::string>& file_words);
-// The distance of models first and second by the routine of the kind.
+// The distance of models first and second by the routine of the kind; the moved second model
+// goes to `output` when given, else to its base + "r.pdb".
 double model_distance(const std::string& first, const std::string& second,
-                      ClusterSettings& settings);
+                      ClusterSettings& settings, const std::string& output = {});
 // Runs the program on the console units.
 void run_modelclust();
 

@@ -69,7 +69,8 @@ FitResult minimise(std::span<const Point> fixed, double fa2, std::span<const Poi
 }  // namespace
 
 double nsdalign(std::string_view template_file, std::string_view moving_file,
-                std::string& symmetry, int selection, char enantiomorphs) {
+                std::string& symmetry, int selection, char enantiomorphs,
+                const std::string& output) {
   const std::string template_name(template_file.substr(0, 40)), moving_name(moving_file.substr(0, 40));
   symmetry = stackfit::accepted_symmetry(symmetry);
   const superpose::SymmetryClass symmetry_class = superpose::symmetry_class(symmetry);
@@ -96,15 +97,16 @@ double nsdalign(std::string_view template_file, std::string_view moving_file,
   const FitResult& chosen = tries[best - 1];
   const superpose::Matrix4 a =
       superpose::transformation_matrix(fixed, moving, chosen.x, table.signs_at(best));
-  const std::string output = model_base_name(moving_name) + "r.pdb";
+  const std::string moved_name = model_base_name(moving_name) + "r.pdb";
   const auto header = [&](int unit) {
     superpose::write_stackfit_header(
         unit, {fixed, moving, symmetry, selection, allow_mirror,
                superpose::is_enantiomorph(table.signs_at(best)), chosen.start_distance,
                chosen.final_distance, a});
   };
-  if (!superpose::write_moved_pdb(output, header, moving.file_name, a, 78)) {
-    fail(" Cannot open output file ", output);
+  if (!superpose::write_moved_pdb(output.empty() ? moved_name : output, header,
+                                  moving.file_name, a, 78)) {
+    fail(" Cannot open output file ", moved_name);
   }
   return chosen.final_distance;
 }

@@ -17,9 +17,10 @@ inline constexpr int nsd_iteration_cap = 120;
 inline constexpr double nsd_relative_stall = 1e-4;
 
 // Aligns the moving model onto the template (atom selection 0 all atoms, else backbone; "Y"
-// allows enantiomorphs, anything else not), writes it moved to base + "r.pdb" and returns the
-// final NSD. An invalid symmetry symbol is replaced by "P1" in place.
+// allows enantiomorphs, anything else not), writes it moved to base + "r.pdb" (or to `output`
+// when given) and returns the final NSD. An invalid symmetry symbol is replaced by "P1" in place.
 double nsdalign(std::string_view template_file, std::string_view moving_file,
-                std::string& symmetry, int selection, char enantiomorphs);
+                std::string& symmetry, int selection, char enantiomorphs,
+                const std::string& output = {});
 
 }  // namespace pelmo::modelclust

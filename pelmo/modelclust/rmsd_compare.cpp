@@ -100,7 +100,8 @@ std::string moved_record(std::string line, const std::array<double, 9>& r,
 
 }  // namespace
 
-double rmsdsup(std::string_view reference_file, std::string_view moving_file, int selection) {
+double rmsdsup(std::string_view reference_file, std::string_view moving_file, int selection,
+               const std::string& output_path) {
   const std::string reference(reference_file.substr(0, 40)), moving(moving_file.substr(0, 40));
   std::vector<Point> a = read_selected(reference, selection, reference_problem);
   std::vector<Point> b = read_selected(moving, selection, moving_problem);
@@ -125,7 +126,7 @@ double rmsdsup(std::string_view reference_file, std::string_view moving_file, in
 
   double angles[3] = {0, 0, 0};
   eulget(r, angles[0], angles[1], angles[2]);
-  const std::string output = model_base_name(moving) + "r.pdb";
+  const std::string output = output_path.empty() ? model_base_name(moving) + "r.pdb" : output_path;
   if (open_unit(output_unit, output, {.status = FileStatus::replace}) != 0) fail(moving_problem);
   outcstr(output_unit, "Created by PairSup", weekday_stamp_text(local_clock_now()));
   outcstr(output_unit, "Reference file", reference);

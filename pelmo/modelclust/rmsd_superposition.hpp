@@ -40,7 +40,9 @@ void quatfit(std::span<const Point> a, std::span<const Point> b, std::span<const
 std::string model_base_name(std::string_view file_name);
 
 // Superimposes the moving model onto the reference (atom selection 0 all atoms, otherwise the
-// CA and P atoms), writes the moved model to its base + "r.pdb" and returns the RMSD in Å.
-double rmsdsup(std::string_view reference_file, std::string_view moving_file, int selection);
+// CA and P atoms), writes the moved model to its base + "r.pdb" (or to `output` when given) and
+// returns the RMSD in Å.
+double rmsdsup(std::string_view reference_file, std::string_view moving_file, int selection,
+               const std::string& output = {});
 
 }  // namespace pelmo::modelclust

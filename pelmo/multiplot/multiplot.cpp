@@ -50,7 +50,7 @@ inline constexpr std::string_view console_revision_line =
 inline constexpr std::string_view window_revision_line =
     " ***     Last revised  ---  20/04/01 19:16              *** ";
 inline constexpr std::string_view banner_tail[] = {
-    " ***     Usage: multiplot4 confile.con                  *** ",
+    " ***     Usage: multiplot confile.con                   *** ",
     " ***     ---------------------------------------        *** ",
     " ***  Format of a control file:                         *** ",
     " ***  Filename1   nX1 ScaleX1 nY1 ScaleY1               *** ",

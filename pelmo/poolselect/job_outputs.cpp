@@ -5,6 +5,8 @@
 #include "job_outputs.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "job_names.hpp"          // for job_prefix, job_number_text, name_base, path_exists
@@ -15,6 +17,7 @@
 #include "sys/failure.hpp"        // for fail
 #include "sys/fixed_text.hpp"     // for padded_text
 #include "sys/format.hpp"         // for format_text, write_formatted, write_list_directed
+#include "sys/result_text.hpp"    // for copy_whole_file
 #include "sys/shell.hpp"          // for run_suite_program
 #include "sys/units.hpp"          // for open_unit, close_unit, write_line, read_line, say
 
@@ -271,16 +274,20 @@ void place_models(const JobContext& job, int best_cycle, int curves) {
       if (status != 0) {
         say_and_log(model_not_rebuilt_text + name);
       } else {
-        fs::rename(name, destination, error);
-        if (error) say_and_log(model_not_moved_text + name);
+        // The rebuilt model reaches the models folder through the output service; the one
+        // chainpool left here then goes.
+        if (copy_whole_file(name, destination)) {
+          fs::remove(name, error);
+        } else {
+          say_and_log(model_not_moved_text + name);
+        }
       }
       write_line(log_unit, log_line);
     } else {
       write_line(log_unit, log_line);
       const std::string from =
           source == ModelSource::pdbs_folder ? "pdbs" + folder_separator() + name : name;
-      fs::copy_file(from, destination, fs::copy_options::overwrite_existing, error);
-      if (error) say_and_log(model_not_copied_text + from);
+      if (!copy_whole_file(from, destination)) say_and_log(model_not_copied_text + from);
     }
   }
   close_unit(selected_unit);
@@ -305,9 +312,11 @@ void run_analysis(JobContext& job, const SearchSettings& settings) {
 void copy_log(const JobContext& job) {
   close_unit(log_unit);
   const std::string name = job_folder(job.number) + ".log";
-  std::error_code error;
-  fs::copy_file(job.prefix + name, name, fs::copy_options::overwrite_existing, error);
-  if (error) say(" Cannot copy the log to " + name + ": " + error.message());
+  errno = 0;
+  if (!copy_whole_file(job.prefix + name, name)) {
+    const char* reason = errno != 0 ? std::strerror(errno) : "write error";
+    say(" Cannot copy the log to " + name + ": " + reason);
+  }
 }
 
 }  // namespace pelmo::poolselect

@@ -1,9 +1,8 @@
-// Model and fit files through the record layer and the library's PDB writer. Each goes to
-// "<name>.tmp" first and is renamed once it is closed without error.
+// Model and fit files through the record layer and the library's PDB writer. Each is a whole
+// file of the output service: it takes its name only once it is closed without error.
 #include "output_files.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "annealing.hpp"         // for step_line_text
@@ -75,20 +74,19 @@ void write_subunit_atoms(const Symmetry& symmetry, const Subunit& unit) {
 }
 
 bool write_whole_file(int unit, const std::string& name, const std::function<void()>& write) {
-  const std::string temporary = name + ".tmp";
+  // The output service writes the file beside its name and renames it at the close; a name
+  // that leads to an input of the run stops the run at the open.
   OpenSpec spec;
   spec.status = FileStatus::replace;
-  if (open_unit(unit, temporary, spec) != io_success) return false;
-  bool ok = true;
+  spec.role = FileRole::whole_file;
+  if (open_unit(unit, name, spec) != io_success) return false;
   try {
     write();
   } catch (const Failure&) {
-    ok = false;
+    discard_unit(unit);  // the temporary goes, the old file stays
+    return false;
   }
-  ok = close_unit(unit) == io_success && ok;
-  if (ok) ok = std::rename(temporary.c_str(), name.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return close_unit(unit) == io_success;
 }
 
 void report_write_failure(RigidRun& run, const std::string& name) {

@@ -27,8 +27,10 @@ void write_step_files(RigidRun& run);
 // The atoms of a subunit at its best pose with their mates of the symmetry, each block as
 // written by the library's PDB writer and followed by TER, onto the open model unit.
 void write_subunit_atoms(const Symmetry& symmetry, const Subunit& unit);
-// Opens "<name>.tmp" on the unit, lets `write` fill it (a Failure it throws counts as a failed
-// write) and renames it to the name; false when any of it fails.
+// Opens the name on the unit as a whole file of the output service (see FileRole), lets `write`
+// fill it (a Failure it throws counts as a failed write) and closes it, when every record
+// reached it, under its name; false when any of it fails. A name that leads to an input of the
+// run stops the run.
 bool write_whole_file(int unit, const std::string& name, const std::function<void()>& write);
 // The message of a file that could not be written, to the screen and the log; the first one
 // is kept in run.write_failure.

@@ -197,7 +197,8 @@ void run_stackfit(const StackfitOptions& options) {
   run.enantiomorphs = answer == 'Y';
 
   std::string output =
-      options.batch ? superpose::output_beside_input(run.moving_name, run.moving.body_file) : "";
+      options.batch ? superpose::output_in_current_folder(run.moving_name, run.moving.body_file)
+                    : "";
   bool searched = false;
   int chosen = 0;
   for (;;) {

@@ -79,6 +79,11 @@ std::string output_beside_input(const std::string& name, bool body_file) {
   return name.substr(0, extension_dot(name)) + (body_file ? "r.sld" : "r.pdb");
 }
 
+std::string output_in_current_folder(const std::string& name, bool body_file) {
+  const std::size_t slash = name.find_last_of('/');
+  return output_beside_input(slash == std::string::npos ? name : name.substr(slash + 1), body_file);
+}
+
 std::string with_output_extension(const std::string& name, bool body_file) {
   const char* extension = body_file ? "sld" : "pdb";
   const std::size_t dot = extension_dot(name);

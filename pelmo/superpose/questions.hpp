@@ -31,6 +31,10 @@ int ask_in_range(std::string_view question, int value, int last);
 // The output beside the input: the name before its extension's "." (the whole name without
 // one) + "r.pdb" or "r.sld".
 std::string output_beside_input(const std::string& name, bool body_file);
+// The output in the current folder: the name without its folder, before its extension's "."
+// (the whole name without one) + "r.pdb" or "r.sld" ("/data/run1/model2.pdb" gives
+// "model2r.pdb"), so that a moving structure in a folder the run may not write still works.
+std::string output_in_current_folder(const std::string& name, bool body_file);
 // The dialogue's output name: the three characters after its last "." become "pdb" or "sld"
 // (a name without "." gets the extension appended).
 std::string with_output_extension(const std::string& name, bool body_file);

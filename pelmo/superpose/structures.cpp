@@ -2,7 +2,6 @@
 #include "structures.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 
 #include "principal_axes.hpp"      // for praxes, eigsrt, rotxyz
@@ -201,13 +200,9 @@ bool write_moved_body(const std::string& output, const std::string& moving_file,
   BodyFile body;
   if (load_sld(moving_file, body, capacity) != body_read) fail("Error reading file ", moving_file);
   for (Point& p : body.points) p = apply_motion(a, p);
-  const std::string temporary = output + ".part";
-  if (!write_sld(temporary, body.name_text, body.carried, body.points) ||
-      std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  // The body file writer goes through the output service: the file takes its name only whole,
+  // and a name that leads to an input of the run is refused.
+  return write_sld(output, body.name_text, body.carried, body.points);
 }
 
 void write_stackfit_header(int unit, const MovedModelRun& run) {

@@ -74,8 +74,9 @@ void write_rotation_rows(int unit, const Matrix3& rotation);
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,
                      const std::string& moving_file, const Matrix4& a, std::size_t line_limit = 255,
                      bool pad = false);
-// Writes `output` as a body file through a temporary file: the moving body file's name text,
-// carried bytes and points as read, each moved. Returns false when it cannot be written.
+// Writes `output` as a whole body file of the output service: the moving body file's name text,
+// carried bytes and points as read, each moved. Returns false when it cannot be written or
+// when it leads to an input of the run (the refusal is said on the console).
 bool write_moved_body(const std::string& output, const std::string& moving_file, const Matrix4& a,
                       int capacity = point_capacity);
 // The four rows of the matrix as the programs print them (4F11.6 each).

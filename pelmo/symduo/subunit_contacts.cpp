@@ -101,8 +101,13 @@ bool any_clash(const std::vector<std::vector<double>>& subunits, double distance
 
 bool passes_contact_test(const std::vector<std::vector<double>>& subunits, double distance,
                          std::vector<double>& work) {
-  if (any_clash(subunits, distance)) return false;
-  return subcon(subunits, distance, work).passes();
+  return contact_verdict(subunits, distance, work) == ContactVerdict::passes;
+}
+
+ContactVerdict contact_verdict(const std::vector<std::vector<double>>& subunits, double distance,
+                               std::vector<double>& work) {
+  if (any_clash(subunits, distance)) return ContactVerdict::clash;
+  return subcon(subunits, distance, work).passes() ? ContactVerdict::passes : ContactVerdict::apart;
 }
 
 SubunitContacts subcon(const std::vector<std::vector<double>>& subunits, double distance,

@@ -28,4 +28,10 @@ SubunitContacts subcon(const std::vector<std::vector<double>>& subunits, double 
 bool passes_contact_test(const std::vector<std::vector<double>>& subunits, double distance,
                          std::vector<double>& work);
 
+// The same test with the reason of a failure: two points of different subunits closer than D
+// (a clash), or subunits that do not form one group (apart).
+enum class ContactVerdict { passes, clash, apart };
+ContactVerdict contact_verdict(const std::vector<std::vector<double>>& subunits, double distance,
+                               std::vector<double>& work);
+
 }  // namespace pelmo::symduo

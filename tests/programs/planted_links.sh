@@ -173,7 +173,7 @@ rows=(
 )
 # Programs that still write around the output service (guinfit's own writer, poolselect's copies
 # of its log); their failures are shown, not counted.
-awaiting=(guinfit poolselect)
+awaiting=()
 
 failures=0
 fail() {

@@ -84,6 +84,9 @@ struct LinkedRun {
 TEST_F(PlantedLinks, ToAnInputReadLaterAreRefusedAtTheChange) {
   const testing::ScopedVariable terminal("PELMO_PLOT_TERMINAL");
   terminal.set("none");
+  // modelclust's log and the cluster's map stand before its moved models take their names.
+  const std::set<std::string> clustering_logs = {"clustering.log", "m2-avr.pdb", "m2-flt.pdb",
+                                                 "modelalignm2.log"};
   const std::vector<LinkedRun> cases = {
       {"curvejoin's pool to the second curve", write_intensity_series, "curvejoin", {}, ".int\n",
        "jun.int", "2.int"},
@@ -100,9 +103,9 @@ TEST_F(PlantedLinks, ToAnInputReadLaterAreRefusedAtTheChange) {
       {"neutscat's summary as a hard link of the data", copy_lysozyme, "neutscat",
        {"lys.pdb", "lys.dat"}, "", "neutscat_summary.txt", "lys.dat", LinkKind::hard},
       {"modelclust's first moved model to the third model", write_three_models, "modelclust",
-       {"models.txt"}, "", "m1r.pdb", "m3.pdb"},
+       {"models.txt"}, "", "m1r.pdb", "m3.pdb", LinkKind::symbolic, clustering_logs},
       {"modelclust's first moved model as a hard link of the third", write_three_models,
-       "modelclust", {"models.txt"}, "", "m1r.pdb", "m3.pdb", LinkKind::hard},
+       "modelclust", {"models.txt"}, "", "m1r.pdb", "m3.pdb", LinkKind::hard, clustering_logs},
       {"modelavg's list to the third model", write_three_models, "modelavg", {"/a"}, "",
        "modelpick.inp", "m3.pdb"},
       {"modelavg's list as a hard link of the third model", write_three_models, "modelavg",

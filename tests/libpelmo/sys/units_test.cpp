@@ -629,36 +629,44 @@ TEST(UnitResults, AnotherUsersLinkInAStickyFolderIsRefused) {
 
 TEST(RunCleanup, AnInterruptRemovesTemporariesScratchAndEmptyLogs) {
   ResultFolder folder;
-  std::ofstream("kept.log") << "=== started\n";
-  std::ofstream("input.dat") << "1 2\n";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    OpenSpec log{.role = FileRole::log};
-    if (open_unit(60, "new.log", log) != 0 || open_unit(61, "kept.log", log) != 0) _exit(2);
-    if (open_unit(62, "lys.out", result_spec) != 0) _exit(2);
-    write_line(62, "half a result");
-    flush_unit(62);
-    if (open_unit(63, "", {.status = FileStatus::scratch}) != 0) _exit(2);
-    std::filesystem::create_directory("scratch");
-    std::ofstream("scratch/plot.tmp") << "x";
-    remove_on_interrupt(std::filesystem::absolute("scratch").string(),
-                        InterruptCleanup::remove_folder);
-    remove_on_interrupt(std::filesystem::absolute("scratch/plot.tmp").string());
-    std::ofstream("ready") << unit_file_name(63);
-    raise(SIGTERM);
-    _exit(3);
+  // Every signal that ends a run from outside: the terminal's interrupt and quit, its hang-up,
+  // and a termination request.
+  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    std::ofstream("kept.log") << "=== started\n";
+    std::ofstream("input.dat") << "1 2\n";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // SIGQUIT would leave a core file in the folder.
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      OpenSpec log{.role = FileRole::log};
+      if (open_unit(60, "new.log", log) != 0 || open_unit(61, "kept.log", log) != 0) _exit(2);
+      if (open_unit(62, "lys.out", result_spec) != 0) _exit(2);
+      write_line(62, "half a result");
+      flush_unit(62);
+      if (open_unit(63, "", {.status = FileStatus::scratch}) != 0) _exit(2);
+      std::filesystem::create_directory("scratch");
+      std::ofstream("scratch/plot.tmp") << "x";
+      remove_on_interrupt(std::filesystem::absolute("scratch").string(),
+                          InterruptCleanup::remove_folder);
+      remove_on_interrupt(std::filesystem::absolute("scratch/plot.tmp").string());
+      std::ofstream("ready") << unit_file_name(63);
+      raise(signal_number);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    const std::string scratch = file_bytes("ready");
+    std::filesystem::remove("ready");
+    EXPECT_FALSE(std::filesystem::exists(scratch)) << scratch;
+    EXPECT_EQ(testing::folder_files(),
+              (std::map<std::string, std::string>{{"kept.log", "=== started\n"},
+                                                  {"input.dat", "1 2\n"}}));
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  const std::string scratch = file_bytes("ready");
-  std::filesystem::remove("ready");
-  EXPECT_FALSE(std::filesystem::exists(scratch)) << scratch;
-  EXPECT_EQ(testing::folder_files(),
-            (std::map<std::string, std::string>{{"kept.log", "=== started\n"},
-                                                {"input.dat", "1 2\n"}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,7 +93,9 @@ TEST(BeadchainPlots, ConsoleFormDrawsNothing) {
   const Replayed r = replay(answers("nplot"));
   ASSERT_EQ(r.status, 0) << r.screen;
   EXPECT_EQ(unused.windows_opened, 0);
-  EXPECT_NE(r.screen.find("  Type beadchain22i /help for batch mode use"), std::string::npos);
+  // The hint names the program as it is installed.
+  EXPECT_NE(r.screen.find("  Type beadchain /help for batch mode use\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(std::string(PELMO_PROGRAM_DIR) + "/beadchain"));
 }
 
 }  // namespace

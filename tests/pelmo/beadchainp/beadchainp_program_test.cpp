@@ -43,8 +43,9 @@ TEST(BeadchainpProgram, SphereOfSixteenAngstrom) {
   EXPECT_NEAR(scattering_rg(model), 12.4, 0.05 * 12.4);
   EXPECT_GE(chained_fraction(model), 0.95);
   EXPECT_FALSE(std::filesystem::exists("psph.fit"));
-  EXPECT_NE(screen.find(" beadchain22p <Inp_File> <Num_DRs> [/key1 <key1>]..."),
-            std::string::npos);  // the usage text ends every run
+  // The usage text ends every run and names the program as it is installed.
+  EXPECT_NE(screen.find(" beadchainp <Inp_File> <Num_DRs> [/key1 <key1>]..."), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(std::string(PELMO_PROGRAM_DIR) + "/beadchainp"));
   // The .hst file: header, then Nr = int(2·(16 + 5) + 1.5) = 43 rows at r = 0.5, 1.5, ...;
   // the last eleven ask for zero density.
   std::istringstream hst(testing::detail::text_of_file("psph.hst"));

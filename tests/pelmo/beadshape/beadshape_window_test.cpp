@@ -124,8 +124,10 @@ TEST_F(BeadshapeWindow, ChosenFileAndAPlotAfterEveryStep) {
             std::string::npos)
       << t;
   EXPECT_EQ(window_.output.find("/help for batch mode use"), std::string::npos);
-  EXPECT_NE(console_.output.find("  Type beadshape53 /help for batch mode use      \n"),
+  // The hint names the console program as it is installed.
+  EXPECT_NE(console_.output.find("  Type beadshape /help for batch mode use        \n"),
             std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(std::string(PELMO_PROGRAM_DIR) + "/beadshape"));
   EXPECT_EQ(window_.output.find("Input data, PDIS output file name"), std::string::npos)
       << "the chosen name is used";
   EXPECT_NE(window_.output.find(" File to be opened: pdis.out\n"), std::string::npos);

@@ -1,8 +1,10 @@
 // bodyfit run as a program in its own folder: the command-line forms and the questions they
 // leave, both routes of the preliminaries driven by a fake Guinier program (a script in PELMO
 // writing a chosen temp.rg), one run of the suite's own guinfit with the fits of synthetic
-// sasmodels bodies, the result files, and the bad inputs (missing file, PELMO without
-// separator, unwritable output, too few points).
+// sasmodels bodies, the result files, sasmodels bodies at other units, scales, noise levels and
+// error scales, with implausible Guinier intervals and with a first point on the command line,
+// and the bad inputs (missing file, PELMO without separator, unwritable output, too few
+// points).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -322,16 +324,18 @@ TEST_F(BodyfitProgram, IndependentBodiesComeBack) {
   EXPECT_EQ(summaries[1], summaries[2]);
 }
 
-// The bodies of data/scaled_bodies.py, made in the test: the dimensions of a summary line
-// against the truth, and whether the run's Guinier steps all succeeded.
+// The bodies of data/scaled_bodies.py (or of another script of data/), made in the test: the
+// dimensions of a summary line against the truth, and whether the run's Guinier steps all
+// succeeded.
 class ScaledBodies : public BodyfitProgram {
  protected:
+  explicit ScaledBodies(const char* script = "scaled_bodies.py") : script_(script) {}
   void SetUp() override {
     BodyfitProgram::SetUp();
     cpu_only_.emplace("SAS_OPENCL");
     setenv("SAS_OPENCL", "none", 1);
     const auto made = pelmo::testing::run_process(
-        "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/scaled_bodies.py", "."});
+        "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/" + script_, "."});
     ASSERT_EQ(made.exit_status, 0) << made.errors;
     use_pelmo(std::string(PELMO_PROGRAM_DIR) + "/");
   }
@@ -353,6 +357,7 @@ class ScaledBodies : public BodyfitProgram {
     return summary_numbers(lines[0]);
   }
   std::optional<pelmo::testing::ScopedVariable> cpu_only_;
+  std::string script_;
 };
 
 // The same curve with s in the unit of each angular unit code gives the same body within 1 %,
@@ -378,25 +383,133 @@ TEST_F(ScaledBodies, UnitCodesGiveTheSameBody) {
 }
 
 // The table of bodies at the intensity scales 1e-5, 1 and 1e2 of sasmodels' absolute unit:
-// each within 3 % of its true dimensions, with every Guinier step of the run succeeding.
+// each within 3 % of its true dimensions, with every Guinier step of the run succeeding. With
+// 3 % noise each comes back within the spread of the least-squares body itself over noise
+// draws (measured on eight draws: the cylinders' heights 17.5–21.5 Å of 20 and 95–129 Å of
+// 120, the hollow sphere's inner radius 34.3–36.7 Å of 36): within 3 % where that spread is
+// smaller, within 7 % for those three.
 TEST_F(ScaledBodies, IntensityScalesGiveTheTrueBody) {
   struct Row {
     const char *stem, *type;
     double d1, d2, d3;
+    double rough_tolerance = 0.03;  // at 3 % noise
   } rows[] = {
-      {"cyl15x120", "3", 15, 15, 120},      {"cyl25x25", "3", 25, 25, 25},
-      {"cyl60x20", "3", 60, 60, 20},        {"hcyl30x18x110", "5", 30, 18, 110},
-      {"hcyl50x40x60", "5", 50, 40, 60},    {"hsph50x36", "7", 50, 36, 0},
-      {"hsph80x60", "7", 80, 60, 0},        {"hsph40x10", "7", 40, 10, 0},
+      {"cyl15x120", "3", 15, 15, 120, 0.07}, {"cyl25x25", "3", 25, 25, 25},
+      {"cyl60x20", "3", 60, 60, 20, 0.07},   {"hcyl30x18x110", "5", 30, 18, 110},
+      {"hcyl50x40x60", "5", 50, 40, 60},     {"hsph50x36", "7", 50, 36, 0, 0.07},
+      {"hsph80x60", "7", 80, 60, 0},         {"hsph40x10", "7", 40, 10, 0, 0.04},
       {"oblate60x20", "2", 60, 60, 20},
   };
   for (const Row& row : rows) {
-    for (const char* scale : {"small", "unit", "large"}) {
+    for (const char* scale : {"small", "unit", "large", "noisy"}) {
       SCOPED_TRACE(std::string(row.stem) + "-" + scale);
       const std::vector<double> v = fit(std::string(row.stem) + "-" + scale, "1", row.type);
       ASSERT_EQ(v.size(), 7u);
       const double truth[] = {row.d1, row.d2, row.d3};
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], truth[k], 0.03 * truth[k]);
+      const double tolerance = scale == std::string("noisy") ? row.rough_tolerance : 0.03;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], truth[k], tolerance * truth[k]);
+    }
+  }
+}
+
+// The curves of data/checked_bodies.py, made in the test.
+class CheckedBodies : public ScaledBodies {
+ protected:
+  CheckedBodies() : ScaledBodies("checked_bodies.py") {}
+  // The console of a batch run of the file from the first point with the type.
+  std::string console(const std::string& file, const std::string& first, const std::string& type) {
+    const auto run = this->run({file, "/b", "1", first, "9999", type}, "\n");
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    return run.output;
+  }
+};
+
+// 20 noise draws (5 %) of the prolate ellipsoid of revolution 75.9/113.9 Å: on some, guinfit
+// finds its interval far out, where the intensity is below 1 % of I(0) and a few noisy points
+// line up. bodyfit keeps the low-angle rows then and takes the Gaussian route on the whole
+// curve: no fit starts after the curve's first point, and at least 18 of the 20 bodies come
+// back within 5 %. The hollow cylinder 30/25/200 Å, whose Guinier interval is plausible, comes
+// back within 5 % as well.
+TEST_F(CheckedBodies, LowAngleRowsStayWhenTheGuinierIntervalIsImplausible) {
+  int within = 0, implausible = 0;
+  std::string far;  // the bodies off the truth, for the message
+  for (int k = 0; k < 20; ++k) {
+    const std::string stem = "ell" + std::to_string(k);
+    SCOPED_TRACE(stem);
+    const std::string output = console(stem + ".dat", "1", "2");
+    implausible += count_of(output, "No plausible Guinier interval");
+    const std::vector<std::string> lines = file_lines(stem + "-ell2ax.dat");
+    // A plausible interval starts within the first few rows; a far-out one from row 40 on.
+    ASSERT_GE(lines.size(), 301u - 10u) << "fitted from a far-out interval";
+    const std::vector<double> v = summary_numbers(lines[0]);
+    ASSERT_EQ(v.size(), 7u);
+    if (std::fabs(v[0] - 75.9) < 0.05 * 75.9 && std::fabs(v[2] - 113.9) < 0.05 * 113.9) {
+      ++within;
+    } else {
+      far += lines[0] + "\n";
+    }
+  }
+  EXPECT_GE(within, 18) << far;
+  EXPECT_GE(implausible, 1) << "some draws have an implausible Guinier interval";
+  RecordProperty("implausible_draws", implausible);
+
+  const std::string output = console("tube.dat", "1", "5");
+  EXPECT_EQ(count_of(output, "No plausible Guinier interval"), 0);
+  const std::vector<double> tube = summary_numbers(file_lines("tube-cylhol.dat")[0]);
+  ASSERT_EQ(tube.size(), 7u);
+  const double truth[] = {30, 25, 200};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(tube[k], truth[k], 0.05 * truth[k]);
+}
+
+// The command line's first point is counted once: a file whose first rows are a beam-stop
+// shadow, fitted from the first good row, gives the same result file as those rows on their
+// own (the Guinier interval counted on the rows the fit uses).
+TEST_F(CheckedBodies, FirstPointOfTheCommandLineCountedOnce) {
+  struct Row {
+    const char *stem, *first, *type, *result;
+  } rows[] = {{"cyl35x70", "16", "3", "-cylind.dat"}, {"prolate22x70", "3", "2", "-ell2ax.dat"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stem);
+    const std::string stem = row.stem;
+    console(stem + "-whole.dat", row.first, row.type);
+    console(stem + "-cut.dat", "1", row.type);
+    const std::vector<std::string> whole = file_lines(stem + "-whole" + row.result);
+    const std::vector<std::string> cut = file_lines(stem + "-cut" + row.result);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(whole, cut);
+  }
+}
+
+// A common factor of the error column leaves the body alone (the data residuals are taken
+// relative to the data's own weighted size): the disc R 60 Å, H 20 Å, the cylinder R 35 Å,
+// H 70 Å and the parallelepiped 20 × 40 × 100 Å with σ times 0.3, 1, 3 and 10 give the same
+// body within 1 %, and the true one within 3 %.
+TEST_F(CheckedBodies, CommonFactorOfTheErrorsLeavesTheBody) {
+  struct Row {
+    const char *stem, *type, *result;
+    double d1, d2, d3;
+    bool any_order;
+  } rows[] = {{"disc60x20", "3", "-cylind.dat", 60, 60, 20, false},
+              {"cyl35x70", "3", "-cylind.dat", 35, 35, 70, false},
+              {"prism20x40x100", "6", "-parall.dat", 20, 40, 100, true}};
+  for (const Row& row : rows) {
+    std::vector<double> first;
+    for (const char* factor : {"1", "0.3", "3", "10"}) {
+      const std::string stem = std::string(row.stem) + "-sigma" + factor;
+      SCOPED_TRACE(stem);
+      console(stem + ".dat", "1", row.type);
+      const std::vector<std::string> lines = file_lines(stem + row.result);
+      ASSERT_FALSE(lines.empty());
+      std::vector<double> v = summary_numbers(lines[0]);
+      ASSERT_EQ(v.size(), 7u);
+      v.resize(3);
+      if (row.any_order) std::sort(v.begin(), v.end());
+      if (first.empty()) {
+        first = v;
+        const double truth[] = {row.d1, row.d2, row.d3};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], truth[k], 0.03 * truth[k]) << lines[0];
+      }
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], first[k], 0.01 * first[k]) << lines[0];
     }
   }
 }

@@ -1,9 +1,10 @@
 // bodyfit and its Guinier program as a user runs them: two runs in one folder whose Guinier
 // programs are under way together each read their own record; a Guinier program that is
 // nowhere, that fails or that is killed stops the run instead of a fit without it; a run ended
-// by SIGTERM or SIGINT while its Guinier program runs leaves no file behind. The data files'
-// bytes are compared before and after every run.
+// by SIGTERM, SIGINT, SIGHUP or SIGQUIT while its Guinier program runs leaves no file behind.
+// The data files' bytes are compared before and after every run.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -125,8 +126,14 @@ TEST_F(GuinierExchangeRuns, AGuinierProgramThatIsMissingOrFailsStopsTheRun) {
 // record is written): the handler removes the run's scratch folder with the record, and the
 // run ends by the signal.
 TEST_F(GuinierExchangeRuns, ARunEndedBySignalLeavesNothingBehind) {
+  // A quit would leave a core file in the folder.
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  const rlimit no_core{0, core.rlim_max};
+  setrlimit(RLIMIT_CORE, &no_core);
   for (const auto& [signal_number, name] :
-       {std::pair{SIGTERM, "TERM"}, std::pair{SIGINT, "INT"}}) {
+       {std::pair{SIGTERM, "TERM"}, std::pair{SIGINT, "INT"}, std::pair{SIGHUP, "HUP"},
+        std::pair{SIGQUIT, "QUIT"}}) {
     SCOPED_TRACE(name);
     const pelmo::testing::DefaultSignalAction default_action(signal_number);
     make_guinfit("echo '14.5 0.1 0.0119 0.0001 5 60 0.9 0 x' > \"$5\"\nkill -" +
@@ -140,6 +147,7 @@ TEST_F(GuinierExchangeRuns, ARunEndedBySignalLeavesNothingBehind) {
     pelmo::testing::expect_own_files_kept(inputs, {}, name);
     EXPECT_TRUE(temporary_directory_is_empty());
   }
+  setrlimit(RLIMIT_CORE, &core);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // bodymix run whole: the measured lysozyme SAXS curve of examples/ fitted by one ellipsoid
 // through the optimisation package's bounded B-F-G-S, its answers from an answer file and the
-// same answers typed at the terminal (with refused answers asked again), and the answers that
-// stop a run from an answer file.
+// same answers typed at the terminal (with refused answers asked again), mixtures with core-shell
+// phases from sasmodels, and the answers that stop a run from an answer file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "program_run_directory.hpp"
+#include "subprocess.hpp"
 #include "text_files.hpp"
 #include "write_faults.hpp"
 #include "sys/format.hpp"
@@ -242,6 +243,57 @@ TEST_F(BodymixProgram, NameOfAnInputStopsTheRunBeforeItsFirstFile) {
     EXPECT_NE(r.output.find(" Error -- output file " + c.refused + "\n"), std::string::npos)
         << c.refused << "\n" << r.output;
     testing::expect_files_kept(before, {}, c.refused);
+  }
+}
+
+// The answers of a SPHERE phase: the fraction free in 0..1, the core radius and density and the
+// outer density fixed, the outer radius from its start within its bounds, the width dR fixed,
+// hard spheres of radius 70 Å without stickiness (S = 1).
+std::string sphere_phase(double r_in, double rho_in, double r_out, double lower, double upper,
+                         double rho_out, const std::string& width) {
+  std::ostringstream a;
+  a << "SPHERE\n0.3 0 1\n" << r_in << ' ' << r_in << ' ' << r_in << '\n' << rho_in << ' '
+    << rho_in << ' ' << rho_in << '\n' << r_out << ' ' << lower << ' ' << upper << '\n'
+    << rho_out << ' ' << rho_out << ' ' << rho_out << '\n' << width << ' ' << width << ' '
+    << width << "\n70 70 70\n2\n0 0 0\n";
+  return a.str();
+}
+
+// Mixtures 50/50 by volume fraction of particles from sasmodels (data/core_shell_mixtures.py):
+// homogeneous spheres R 25 Å with hollow spheres 60/45 Å, and spheres R 20 Å with core-shell
+// spheres (core 30 Å of density 1, shell to 40 Å of density 3). The monodisperse core-shell
+// term (dR 0) and the size average over a narrow width (dR 0.01 Å) give the same phases: the
+// outer radii within 1 % and the fractions within 0.03 of 0.5.
+TEST_F(BodymixProgram, CoreShellPhasesGiveVolumeFractionsOfParticles) {
+  const auto made = testing::run_process(
+      "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/core_shell_mixtures.py", "."});
+  ASSERT_EQ(made.exit_status, 0) << made.errors;
+  struct Case {
+    const char* data;
+    double sphere, r_in, rho_in, r_out, rho_out;  // the homogeneous sphere, the other phase
+  } cases[] = {{"hollow", 25, 45, 0, 60, 1}, {"layered", 20, 30, 1, 40, 3}};
+  for (const Case& c : cases) {
+    for (const char* width : {"0", "0.01"}) {
+      SCOPED_TRACE(std::string(c.data) + " dR " + width);
+      const std::string answers =
+          std::string(c.data) + "\ntwo phases\nEXPERIMENT\n2\n0.01\n" +
+          sphere_phase(0, 1, 0.92 * c.sphere, 0.85 * c.sphere, 1.15 * c.sphere, 1, "0") +
+          sphere_phase(c.r_in, c.rho_in, 0.95 * c.r_out, c.r_in + 2, 1.1 * c.r_out, c.rho_out,
+                       width) +
+          "2\n" + c.data + ".dat\n1\n1\n";
+      testing::write_text("mix.ans", answers);
+      const testing::ProcessRun r = run({"/cmd=run.cmd", "/ucmd=mix.ans"});
+      ASSERT_EQ(r.exit_status, 0) << r.output;
+      const std::size_t at = r.output.find(" at the point:\n");
+      ASSERT_NE(at, std::string::npos) << r.output;
+      std::istringstream in(r.output.substr(at + 15));
+      std::vector<double> x(16);  // the eight variables of each phase
+      for (double& v : x) in >> v;
+      EXPECT_NEAR(x[3], c.sphere, 0.01 * c.sphere);
+      EXPECT_NEAR(x[11], c.r_out, 0.01 * c.r_out);
+      const double first = std::fabs(x[0]) / (std::fabs(x[0]) + std::fabs(x[8]));
+      EXPECT_NEAR(first, 0.5, 0.03) << x[0] << " " << x[8];
+    }
   }
 }
 

@@ -44,7 +44,7 @@ TEST(MixtureModel, FractionsScaleAndSimpleTerms) {
   PhaseParameters ph;
   for (int k = 0; k < 101; k += 25) {
     ph.s = s[k];
-    // Rin = 0, monodisperse, tau = 0: P = roout⁴·V·Φ² with S = 1.
+    // Rin = 0, monodisperse, tau = 0: P = roout²·V·Φ² with S = 1.
     EXPECT_NEAR(m.intensity[0][k], spha(ph, 30), 1e-12 * spha(ph, 30));
     EXPECT_EQ(m.structure[0][k], 1.0);
   }

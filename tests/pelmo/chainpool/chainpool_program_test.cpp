@@ -4,6 +4,7 @@
 // every model byte for byte through the real program, as poolselect starts it, also after a run
 // that kept only tmp.pdb; two runs with one clock alike; 0 structures; the refusals and stops.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@
 #include "num/random.hpp"               // for start_random_sequence
 #include "pool_file.hpp"                // for read_pool_file
 #include "program_run_directory.hpp"    // for ProgramRunDirectory
+#include "scoped_variable.hpp"          // for ScopedVariable
+#include "shared_folder_runs.hpp"       // for run_together, DefaultSignalAction
 #include "sasdata/model_scattering.hpp" // for modelscat
 #include "sys/format.hpp"               // for format_text
 #include "sys/sysinf.hpp"               // for fill_sysinf
@@ -219,10 +222,11 @@ TEST_F(ChainpoolRun, NoDomainAndNamingRules) {
        " Chain type                   Random",
        "/lm first selects switches; native is not n; .pdb is appended case by case"},
       {{"/list", "/seq", "short.seq", "/nst", "2", "/t", "/ext", "ab"},
-       {"tmp.pdb", "00001ab.pdb", "00002ab.pdb", "junab00.int", "Size_lista.txt", "Chainpoolab.log"},
-       " Chain type                   Random", "ab becomes ab.pdb, whose stem is ab"},
+       {"00001ab.pdb", "00002ab.pdb", "junab00.int", "Size_lista.txt", "Chainpoolab.log"},
+       " Chain type                   Random",
+       "ab becomes ab.pdb, whose stem is ab; the empty marker is the run's own"},
       {{"/list", "/seq", "short.seq", "/nst", "2", "/mod", "N", "/T"},
-       {"tmp.pdb", "00001a.pdb", "00002a.pdb", "juna00.int", "Size_lista.txt", "Chainpoola.log"},
+       {"00001a.pdb", "00002a.pdb", "juna00.int", "Size_lista.txt", "Chainpoola.log"},
        " Chain type:                  Native", "N chooses native-like; /T keeps the models"},
   };
   for (const Case& c : cases) {
@@ -398,6 +402,56 @@ TEST_F(ChainpoolRun, DialogueAsksAgainWhenTheFirstModelCannotBeWritten) {
   EXPECT_EQ(pool::read_pool_file("junc00.int").curves.size(), 2u);
   // The files of the first try stand empty: they were opened before the model failed.
   EXPECT_EQ(file_contents("juna00.int"), "");
+}
+
+
+// Runs as a user starts them, with their scratch in a folder of the test: two runs that keep
+// no model, started together in one folder, each build and read back their own models (the
+// marker and every model are the run's scratch) and end well, and the last model stands whole
+// under tmp.pdb; a run ended by SIGHUP leaves none of its temporaries behind.
+class ChainpoolSharedFolder : public ChainpoolRun {
+ protected:
+  void SetUp() override {
+    ChainpoolRun::SetUp();
+    fs::create_directories("tmp");
+    tmpdir_.set((fs::current_path() / "tmp").string());
+    inputs_ = files();
+  }
+  static bool temporary_folder_is_empty() { return fs::is_empty("tmp"); }
+  pelmo::testing::ScopedVariable tmpdir_{"TMPDIR"};
+};
+
+TEST_F(ChainpoolSharedFolder, TwoRunsTogetherAndARunEndedByHangUp) {
+  // Each run takes a few tenths of a second: started together, they overlap (two pairs, as
+  // a pair may start one run late).
+  const std::vector<std::string> words = {"/l", "/seq", "lysozyme.seq", "/nst", "10"};
+  for (int pair = 1; pair <= 2; ++pair) {
+    SCOPED_TRACE(pair);
+    remove_written();
+    const auto runs = pelmo::testing::run_together(program_file(), {words, words});
+    for (const auto& run : runs) {
+      EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+      EXPECT_EQ(pelmo::testing::count_of(run.output, "Wrong PDB"), 0) << run.output;
+    }
+    EXPECT_EQ(written(), (std::set<std::string>{"tmp.pdb", "juna00.int", "Size_lista.txt",
+                                                "Chainpoola.log"}));
+    // The last model whole: one Cα record a residue of the 129-residue sequence.
+    EXPECT_EQ(pelmo::testing::count_of(file_contents("tmp.pdb"), " CA "), 129);
+    EXPECT_EQ(pool::read_pool_file("juna00.int").curves.size(), 10u);
+    EXPECT_TRUE(temporary_folder_is_empty());
+  }
+  // A hang-up while the collecting files are still temporaries.
+  remove_written();
+  const pelmo::testing::DefaultSignalAction default_action(SIGHUP);
+  const std::string script =
+      "\"$0\" /l /seq lysozyme.seq /nst 15000 > /dev/null & pid=$!\n"
+      "n=0\n"
+      "until ls -a | grep -q '[.]part$' || [ $n -ge 2000 ]; do sleep 0.01; n=$((n + 1)); done\n"
+      "kill -HUP $pid\nwait $pid\necho \"status $?\"\n";
+  const auto run = pelmo::testing::run_process("/bin/sh", {"-c", script, program_file()});
+  EXPECT_EQ(run.output, "status 129\n") << "ended by the hang-up: " << run.errors;
+  EXPECT_EQ(written(), std::set<std::string>{});
+  EXPECT_TRUE(temporary_folder_is_empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <sstream>
 
@@ -197,6 +198,8 @@ TEST_F(DeskProgramRun, DataProcessingSession) {
          "click \"13018\"\n"
          "click \"11016\"\n"
          "menu \"Save_data\"\n"
+         // Conalbumin is on a grid of its own: the factor viewer takes the lysozyme rows.
+         "check \"1007\" off\n"
          "menu \"Factorview\"\n"
          "click \"11011\"\n"
          "menu \"File\" \"Exit\"\n");
@@ -364,6 +367,79 @@ TEST_F(DeskProgramRun, TypedValuesStayUntilTheOperation) {
     }
   }
   EXPECT_EQ(trace().find("edit-cut 101 "), std::string::npos);
+}
+
+// numpy's check of a file the desk wrote against lysozyme points 1 to `points` at a
+// multiplier: the columns from `first_column` on, after `skip` lines; one curve only.
+void expect_lysozyme_columns(const fs::path& file, int skip, int first_column, int columns, int points,
+                             double multiplier) {
+  const std::string script =
+      "import numpy as np, sys\n"
+      "src = np.loadtxt('" + (fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat").string() +
+      "', skiprows=2)[:" + std::to_string(points) + "]\n"
+      "got = np.loadtxt('" + file.string() + "', skiprows=" + std::to_string(skip) + ", ndmin=2)\n"
+      "want = src[:, :" + std::to_string(columns) + "].copy()\n"
+      "want[:, 1:] *= " + std::to_string(multiplier) + "\n"
+      "got = got[:, " + std::to_string(first_column) + ":]\n"
+      "if got.shape != want.shape: sys.exit('shape %s %s' % (got.shape, want.shape))\n"
+      "err = np.max(np.abs(got - want) / np.abs(want))\n"
+      "sys.exit(0 if err <= 5e-5 else 'error %g' % err)\n";
+  const ProcessRun run = run_process("/usr/bin/python3", {"-c", script});
+  EXPECT_EQ(run.exit_status, 0) << file << ": " << run.errors;
+}
+
+// Values typed into the dialog and no button of it pressed (row 1: nEnd 100 and Multiplier
+// 2.0, each left by Tab; row 2 loaded and then unticked): each command of the frame's menu
+// bar computes from what the dialog shows. Save_data saves row 1 alone, 100 points at x2;
+// Factorview's list holds that one curve; Bodyfit's dialog offers Nend 100 and starts
+// bodyfitqw with it.
+TEST_F(DeskProgramRun, FrameMenusComputeFromTheTypedRows) {
+  const fs::path desk = desk_beside_fakes();
+  for (const char* name : {"factorview", "bodyfitqw"})
+    fs::copy_file(fs::path(PELMO_DRIVER_DIR) / "desk_fake_driver", desk / name);
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  const fs::path lysozyme = data / "lysozyme.dat";
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", lysozyme);
+  const std::string typed = "menu \"Tools\"\n"
+                            "click \"1009\"\nfile -> \"" + lysozyme.string() + "\"\n"
+                            "click \"2009\"\nfile -> \"" + lysozyme.string() + "\"\n"
+                            "set \"1004\" \"100\"\nkey Tab\nset \"1006\" \"2.0\"\nkey Tab\n"
+                            "check \"2007\" off\n";
+  const fs::path list = desk / "factorview.dat";
+  const struct {
+    const char* menu;
+    std::string after;  // steps after the menu command
+    std::function<void(const std::string&)> check;
+  } cases[] = {
+      {"Save_data", "",
+       [&](const std::string&) {
+         expect_lysozyme_columns(data / "dksave1.dat", 1, 0, 3, 100, 2.0);
+         EXPECT_FALSE(fs::exists(data / "dksave2.dat"));
+       }},
+      {"Factorview", "",
+       [&](const std::string&) {
+         expect_lysozyme_columns(list, 1, 0, 2, 100, 2.0);
+         EXPECT_NE(record_of(desk / "factorview").find("argv " + list.string() + "\n"), std::string::npos);
+       }},
+      {"Bodyfit", "click \"14133\"\n",
+       [&](const std::string& text) {
+         EXPECT_FALSE(trace_lines(text, "control 113 14144 edit \"100\"").empty()) << text;
+         EXPECT_NE(record_of(desk / "bodyfitqw").find("argv /b\nargv 1\nargv 1\nargv 100\n"), std::string::npos)
+             << record_of(desk / "bodyfitqw");
+       }},
+  };
+  for (const auto& c : cases) {
+    for (const fs::path& old : {data / "dksave1.dat", data / "dksave2.dat", list}) fs::remove(old);
+    script(typed + "menu \"" + c.menu + "\"\n" + c.after + "menu \"File\" \"Exit\"\n");
+    fs::current_path(data);
+    const ProcessRun run = run_process((desk / "curvedesk").string(), {}, {""});
+    fs::current_path(dir());
+    const std::string text = trace();
+    ASSERT_EQ(run.exit_status, 0) << c.menu << run.errors << text;
+    EXPECT_EQ(count_lines(pelmo::testing::text_lines(text), "box "), 0u) << c.menu << text;
+    c.check(text);
+  }
 }
 
 // Lysozyme points 1–260 in row 1 and 170–430 of lysozyme times 2.5 in row 2, in a data

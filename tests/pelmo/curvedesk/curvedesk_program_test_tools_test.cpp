@@ -366,27 +366,55 @@ TEST_F(DeskWithRealTools, PdisMenuRunsPdisqw) {
   EXPECT_FALSE(fs::exists(data / "pdis.cfg"));
 }
 
-// Factorview with two curves in the Data processing dialog: the desk writes its list file in
-// the suite directory and starts factorview on it, which reads both curves (two singular
-// vectors in its table) and ends normally.
-TEST_F(DeskWithRealTools, FactorviewReadsTheDesksList) {
+// Factorview on four copies of one lysozyme curve: the file, the file x2, its points 5-430
+// saved by Save_data and the average of two rows over 5-430. The desk lines their points up
+// by s, so the list holds the 426 points all four share, row for row (numpy: the same s as
+// the file's points 5-430, columns in the ratios 1:2:1:1, one component: the second singular
+// value below 1e-4 of the first), and the real factorview reads the four curves. Curves on
+// grids of their own (conalbumin and lysozyme) are named in a box, and no list is written nor
+// the viewer started.
+TEST_F(DeskWithRealTools, FactorviewPairsTheCurvesBySValue) {
   real_tool("factorview", "key Enter\nkey Enter\n");
-  const std::string text = run_desk_in_data(
-      "menu \"Tools\"\nclick \"1009\"\nfile -> \"" + (data / "conalbumin.dat").string() +
-      "\"\nclick \"2009\"\nfile -> \"" + (data / "lysozyme.dat").string() +
-      "\"\nmenu \"Factorview\"\nclick \"11011\"\nmenu \"File\" \"Exit\"\n");
-  EXPECT_EQ(trace_lines(text, "start " + (suite / "factorview").string()).size(), 1u) << text;
+  const fs::path list = suite / "factorview.dat";
+  const std::string lysozyme = (data / "lysozyme.dat").string();
+  std::string text = run_desk_in_data(
+      "menu \"Tools\"\nclick \"1009\"\nfile -> \"" + lysozyme + "\"\nset \"1003\" \"5\"\n"
+      "menu \"Save_data\"\n"
+      "click \"2009\"\nfile -> \"" + lysozyme + "\"\nset \"2003\" \"5\"\nclick \"1000\"\n"
+      "set \"1003\" \"1\"\nset \"2003\" \"1\"\nset \"2006\" \"2\"\n"
+      "click \"3009\"\nfile -> \"" + (data / "dksave1.dat").string() + "\"\n"
+      "menu \"Factorview\"\nclick \"11011\"\nmenu \"File\" \"Exit\"\n");
+  EXPECT_TRUE(fs::exists(data / "Avrag00.dat")) << text;
   EXPECT_EQ(trace_lines(text, "box ").size(), 0u) << text;
-  // The list: the title line and a line for each point in use of the last curve (430).
-  EXPECT_EQ(pelmo::testing::text_lines(
-                pelmo::testing::detail::text_of_file((suite / "factorview.dat").string())).size(),
-            431u);
+  EXPECT_EQ(trace_lines(text, "start " + (suite / "factorview").string()).size(), 1u) << text;
+  const std::string script =
+      "import numpy as np, sys\n"
+      "lys = np.loadtxt('" + lysozyme + "', skiprows=2)[4:430]\n"
+      "got = np.loadtxt('" + list.string() + "', skiprows=1)\n"
+      "if got.shape != (426, 5): sys.exit('shape %s' % (got.shape,))\n"
+      "if np.max(np.abs(got[:, 0] / lys[:, 0] - 1)) > 5e-5: sys.exit('s differs')\n"
+      "ratios = got[:, 1:] / got[:, [1]]\n"
+      "if np.max(np.abs(ratios - [1, 2, 1, 1])) > 2e-4: sys.exit('ratios %s' % np.max(np.abs(ratios - [1, 2, 1, 1])))\n"
+      "w = np.linalg.svd(got[:, 1:], compute_uv=False)\n"
+      "sys.exit(0 if w[1] / w[0] < 1e-4 else 'singular values %s' % (w / w[0]))\n";
+  const ProcessRun check = run_process("/usr/bin/python3", {"-c", script});
+  EXPECT_EQ(check.exit_status, 0) << check.errors;
+  // The viewer read the four columns: a line for each singular vector of its table.
   const std::string viewer = tool_trace("factorview");
   EXPECT_EQ(trace_lines(viewer, "exit 0").size(), 1u) << viewer;
-  EXPECT_EQ(trace_lines(viewer, "|  No.  criterium").size(), 1u) << viewer;
-  EXPECT_EQ(trace_lines(viewer, "|   1  ").size(), 1u) << viewer;
-  EXPECT_EQ(trace_lines(viewer, "|   2  ").size(), 1u) << viewer;
-  EXPECT_TRUE(trace_lines(viewer, "|   3  ").empty()) << viewer;
+  EXPECT_EQ(trace_lines(viewer, "|   4  ").size(), 1u) << viewer;
+  EXPECT_TRUE(trace_lines(viewer, "|   5  ").empty()) << viewer;
+
+  fs::remove(list);
+  text = run_desk_in_data(
+      "menu \"Tools\"\nclick \"1009\"\nfile -> \"" + (data / "conalbumin.dat").string() +
+      "\"\nclick \"2009\"\nfile -> \"" + lysozyme +
+      "\"\nmenu \"Factorview\"\nbox -> ok\nclick \"11011\"\nmenu \"File\" \"Exit\"\n");
+  EXPECT_EQ(trace_lines(text, "box \"CURVEDESK\" \"The s values of row 2 (lysozyme.dat) are not those of "
+                              "row 1 (conalbumin.dat): Factorview takes curves on one s grid\"").size(),
+            1u) << text;
+  EXPECT_FALSE(fs::exists(list));
+  EXPECT_TRUE(trace_lines(text, "start " + (suite / "factorview").string()).empty()) << text;
 }
 
 }  // namespace

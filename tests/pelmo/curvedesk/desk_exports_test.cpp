@@ -125,9 +125,10 @@ TEST_F(ExportRun, PlotterFilesReadBackAndOnlyTheyAreDeleted) {
 }
 
 TEST_F(ExportRun, FactorViewerListAndSaveFiles) {
-  state.row(2).nbeg = 5;
-  state.row(2).nend = 200;
-  state.row(2).units = 1;
+  // Row 2 first holds lysozyme's points from 1 on: paired by s with row 1's 5 to 200.
+  const SlotRow conalbumin = state.row(2);
+  fs::copy_file("lys.dat", "lys2.dat");
+  row(2, "lys2.dat", 1, 1.0, 1, 9999);
   factorview(state, windows);
   const std::string list = (fs::absolute("suite") / "factorview.dat").string();
   ASSERT_EQ(started.size(), 1u);
@@ -136,13 +137,24 @@ TEST_F(ExportRun, FactorViewerListAndSaveFiles) {
   const std::string script =
       "import numpy as np, sys\n"
       "lys = np.loadtxt('lys.dat', skiprows=2)[4:200]\n"
-      "con = np.loadtxt('con.dat', skiprows=2)[4:200]\n"
       "got = np.loadtxt('" + list + "', skiprows=1)\n"
-      "want = np.column_stack([lys[:, 0], 2.5 * lys[:, 1], con[:, 1]])\n"
+      "want = np.column_stack([lys[:, 0], 2.5 * lys[:, 1], lys[:, 1]])\n"
       "err = np.max(np.abs(got - want) / np.abs(want))\n"
       "sys.exit(0 if got.shape == want.shape and err <= 5e-5 else 'error %g' % err)\n";
   const auto run = pelmo::testing::run_process("/usr/bin/python3", {"-c", script});
   EXPECT_EQ(run.exit_status, 0) << run.errors;
+  // Conalbumin's grid is not lysozyme's: named, and neither list nor viewer.
+  state.row(2) = conalbumin;
+  state.row(2).nbeg = 5;
+  state.row(2).nend = 200;
+  state.row(2).units = 1;
+  fs::remove(list);
+  factorview(state, windows);
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_FALSE(fs::exists(list));
+  EXPECT_EQ(windows.with("box "),
+            (std::vector<std::string>{"box \"CURVEDESK\" \"The s values of row 2 (con.dat) are not those of "
+                                      "row 1 (lys.dat): Factorview takes curves on one s grid\""}));
   // Save files: σ·Multiplier as a third column.
   saveall(state, windows);
   EXPECT_EQ(text_of("dksave1.dat").substr(0, 40),
@@ -217,6 +229,48 @@ TEST_F(ExportRun, NoActiveRowAndFilesThatCannotBeWritten) {
   EXPECT_EQ(windows.with("box "),
             (std::vector<std::string>{"box \"CURVEDESK\" \"Cannot open file " + here + "/gone.dat\"",
                                       "box \"CURVEDESK\" \"Fatal Error reading data\""}));
+}
+
+// The pairing by s of the factor viewer's list: ranges that start and end elsewhere meet on
+// the s values they share, values rounded to E12.5 still pair, and a curve on another grid,
+// or whose range does not meet the others', is named.
+TEST(FactorViewerPairing, CurvesPairBySValue) {
+  const auto curve = [](std::vector<double> s, int nbeg, int nend) {
+    ExportCurve c;
+    c.s = std::move(s);
+    c.intensity.assign(c.s.size(), 1.0);
+    c.nbeg = nbeg;
+    c.nend = nend;
+    return c;
+  };
+  const std::vector<double> grid = {0.01, 0.02, 0.03, 0.04, 0.05, 0.06};
+  const std::vector<double> later = {0.03, 0.04, 0.05, 0.06, 0.07};
+  const std::vector<double> rounded = {0.0100004, 0.0199996, 0.0300001, 0.04, 0.05, 0.06};
+  const std::vector<double> between = {0.015, 0.025, 0.035, 0.045};
+  const struct {
+    const char* what;
+    std::vector<ExportCurve> curves;
+    std::vector<std::vector<int>> indices;
+    std::optional<std::size_t> differing;
+  } cases[] = {
+      {"one curve, its range", {curve(grid, 2, 5)}, {{2, 3, 4, 5}}, {}},
+      {"a later start and a longer end", {curve(grid, 1, 6), curve(later, 1, 5)},
+       {{3, 4, 5, 6}, {1, 2, 3, 4}}, {}},
+      {"the ranges cut the span", {curve(grid, 1, 6), curve(grid, 2, 4), curve(later, 1, 3)},
+       {{3, 4}, {3, 4}, {1, 2}}, {}},
+      {"rounded s values", {curve(grid, 1, 6), curve(rounded, 1, 6)},
+       {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}, {}},
+      {"a grid between", {curve(grid, 1, 6), curve(grid, 1, 6), curve(between, 1, 4)}, {}, 2},
+      {"ranges that do not meet", {curve(grid, 1, 2), curve(later, 3, 5)}, {}, 1},
+      {"an empty range", {curve(grid, 1, 6), curve(grid, 4, 3)}, {}, 1},
+  };
+  for (const auto& c : cases) {
+    const PairedPoints paired = pair_by_s(c.curves);
+    EXPECT_EQ(paired.differing, c.differing) << c.what;
+    if (!c.differing) {
+      EXPECT_EQ(paired.indices, c.indices) << c.what;
+    }
+  }
 }
 
 }  // namespace

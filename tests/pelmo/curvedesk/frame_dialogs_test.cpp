@@ -10,6 +10,7 @@
 #include "frame_dialogs.hpp"
 #include "recording_desk_windows.hpp"
 #include "scoped_variable.hpp"
+#include "sys/held_name.hpp"
 #include "text_files.hpp"
 
 namespace pelmo::curvedesk {
@@ -234,6 +235,34 @@ TEST_F(FrameDialogRun, Mar2dListedRangeAndMissingLog) {
   windows.click(mar2d_set_par_button);
   EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"Cannot read parameter file absent.cmd\""));
   EXPECT_EQ(box(mar2d_first_channel_box), "1");
+}
+
+// The list and the two parameter files go to the detector program by their names: while
+// another desk's Apply holds one of them, this Apply starts nothing and leaves that one alone.
+TEST_F(FrameDialogRun, Mar2dWhileAnotherDeskHoldsItsFiles) {
+  for (const char* name : {"lys_b.mar", "lys_a.mar2"}) write_text((raw / name).string(), "x");
+  // Each file, and its name as the refusal gives it: the parameter file is written in the
+  // raw-data folder, made current by the listing.
+  const std::pair<std::string, std::string> held_files[] = {
+      {(raw / "range.lst").string(), (raw / "range.lst").string()},
+      {(raw / "mar_param.cmd").string(), "mar_param.cmd"},
+      {(suite / "mar2D.cmd").string(), (suite / "mar2D.cmd").string()}};
+  for (const auto& [held, named] : held_files) {
+    SCOPED_TRACE(held);
+    for (const auto& file : held_files) write_text(file.first, "the other desk's\n");
+    const HeldName other(held, "curvedesk");
+    ASSERT_TRUE(other.held());
+    state.mar2d.raw_data_directory = raw.string() + "/";
+    state.mar2d.range_from = "lys_001";
+    fs::current_path(start);
+    mar2d_menu(state, windows);
+    windows.click(mar2d_apply_button);
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"another curvedesk run is using " + named +
+                            " in this folder\""));
+    EXPECT_EQ(file_contents(held), "the other desk's\n");
+  }
+  fs::current_path(start);
 }
 
 }  // namespace

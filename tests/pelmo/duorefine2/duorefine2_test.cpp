@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -181,19 +182,69 @@ TEST(Duorefine2Program, DialogueRunKeepsTheLastProgressLine) {
   EXPECT_EQ(testing::file_lines("duorefine2.err")[0], "  Normal termination");
 }
 
-TEST(Duorefine2Program, NoContactPointsRejectEverything) {
+// The nearest CA atoms of the monomer as placed (centred, no turn) at R along Z and its mate.
+double nearest_at(double r) {
   const Dimer& t = dimer();
-  testing::write_lines("duorefine2.cmd", command_lines("noca15.alm", t.r - 1, 1, 1));
-  const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(
-      testing::file_text("duorefine2.err"),
-      testing::fatal_status("DUOREFINE2", " No configuration passed the contact test", false));
-  EXPECT_NE(run.output.find("\n No configuration passed the contact test\n"), std::string::npos);
-  // The start placement is still written: R0 and no turn.
-  const std::vector<std::string> fit = testing::file_lines("dimer.fit");
-  ASSERT_EQ(fit.size(), 101u);
-  EXPECT_EQ(fit[0].substr(0, 32), "   0.000   0.000   0.000" + format_text("(F8.3)", {t.r - 1}));
+  (void)t;
+  const std::vector<double> ca = ca_atoms(testing::mean_position(testing::lysozyme_atoms()));
+  double nearest = 1e300;
+  for (std::size_t p = 0; p < ca.size(); p += 3) {
+    for (std::size_t q = 0; q < ca.size(); q += 3) {
+      const double dx = ca[p] + ca[q], dy = ca[p + 1] - ca[q + 1], dz = ca[p + 2] + ca[q + 2] + 2 * r;
+      nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+  }
+  return nearest;
+}
+
+// Runs in which no configuration passes the contact test end with a message that says why:
+// subunits far apart, subunits on top of each other, a model without CA or P atoms. The
+// console explains (the shifts tried, the nearest atoms at the start, what to change), the
+// progress lines say "none" for a chi that was never computed, and no field of asterisks is
+// printed; the start placement is still written to the fit file.
+TEST(Duorefine2Program, RefusalsNameTheirReason) {
+  const Dimer& t = dimer();
+  const double far = t.r + 20;
+  const struct {
+    const char* what;
+    std::string alm;
+    double r0;
+    int n;
+    std::string reason;
+    std::string change;  // the start of the console's line of what to change
+  } cases[] = {
+      {"apart", "lyso15.alm", far, 1, ": the subunits do not touch", " Start nearer the two-fold axis"},
+      {"on top of each other", "lyso15.alm", 0.5, 0, ": the subunits clash", " Start farther from the two-fold axis"},
+      {"no CA atoms", "noca15.alm", t.r - 1, 1, ": the model has no CA or P atoms", ""},
+  };
+  for (const auto& c : cases) {
+    testing::write_lines("duorefine2.cmd", command_lines(c.alm, c.r0, c.n, 0));
+    const testing::ProcessRun run = testing::run_process(program, {"duorefine2.cmd"});
+    EXPECT_EQ(run.exit_status, 1) << c.what;
+    const std::string message = " No configuration passed the contact test" + c.reason;
+    EXPECT_EQ(testing::file_text("duorefine2.err"), testing::fatal_status("DUOREFINE2", message, false))
+        << c.what;
+    EXPECT_NE(run.output.find("\n" + message + "\n"), std::string::npos) << c.what << run.output;
+    // No field of asterisks after the banner's frame.
+    const std::size_t frame_end = run.output.rfind(std::string(60, '*'));
+    ASSERT_NE(frame_end, std::string::npos) << c.what << run.output;
+    EXPECT_EQ(run.output.find("**", frame_end + 60), std::string::npos) << c.what << run.output;
+    EXPECT_NE(run.output.find("% done, Chi =      none, CPU ="), std::string::npos) << c.what << run.output;
+    if (c.change.empty()) {
+      EXPECT_EQ(run.output.find(" were tried"), std::string::npos) << c.what << run.output;
+    } else {
+      EXPECT_NE(run.output.find(c.change), std::string::npos) << c.what << run.output;
+      EXPECT_NE(run.output.find(format_text("(' Shifts along Z from ',F8.2,' to ',F8.2,' A were tried; at ',F8.2,"
+                                            "' A the nearest CA or P atoms of the two subunits are ',F8.2,' A apart')",
+                                            {c.r0 - c.n, c.r0 + c.n, c.r0, nearest_at(c.r0)})),
+                std::string::npos)
+          << c.what << run.output;
+    }
+    // The start placement is still written: R0 and no turn.
+    const std::vector<std::string> fit = testing::file_lines("dimer.fit");
+    ASSERT_EQ(fit.size(), 101u) << c.what;
+    EXPECT_EQ(fit[0].substr(0, 32), "   0.000   0.000   0.000" + format_text("(F8.3)", {c.r0})) << c.what;
+  }
 }
 
 TEST(Duorefine2Program, BadAnswersAndAnUnwritableModel) {

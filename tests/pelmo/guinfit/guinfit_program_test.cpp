@@ -325,5 +325,61 @@ TEST(GuinfitProgram, OutputFiles) {
   EXPECT_EQ(full.err, "Error: /dev/full: No space left on device\n");
 }
 
+std::string md5_of(const std::string& name) {
+  return pelmo::testing::run_process("/usr/bin/md5sum", {name}).output;
+}
+
+// The -o file by the output service's rules: a link planted at the name its temporary once
+// had leads nowhere, a replaced file keeps its mode, and another user's link in a sticky
+// shared folder is refused; the data file and the link's target keep their bytes.
+TEST(GuinfitProgram, OutputFilesByTheOutputServiceRules) {
+  namespace fs = std::filesystem;
+  const std::string data = good_curve();
+  const std::string data_md5 = md5_of(data);
+  std::ofstream("rules_victim.txt") << "another file\n";
+  const std::string victim_md5 = md5_of("rules_victim.txt");
+  fs::remove(".rules_res.csv.part");
+  fs::create_symlink("rules_victim.txt", ".rules_res.csv.part");
+  const Outcome planted = run("rules_planted", {data, "-o", "rules_res.csv"});
+  EXPECT_EQ(planted.status, 0) << planted.err;
+  EXPECT_EQ(file_text("rules_res.csv").substr(0, 17), "File,Rg,Rg StDev,");
+  EXPECT_EQ(md5_of("rules_victim.txt"), victim_md5);
+  for (const auto& entry : fs::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".pelmo-", 0), std::string::npos)
+        << entry.path();
+  }
+  fs::remove(".rules_res.csv.part");
+
+  std::ofstream("rules_r.txt") << "earlier\n";
+  ASSERT_EQ(chmod("rules_r.txt", 0600), 0);
+  const Outcome mode = run("rules_mode", {data, "-o", "rules_r.txt"});
+  EXPECT_EQ(mode.status, 0) << mode.err;
+  struct stat info {};
+  ASSERT_EQ(stat("rules_r.txt", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_NE(file_text("rules_r.txt"), "earlier\n");
+
+  if (geteuid() == 0) {
+    // As root, a link that nobody made in a folder open to all with the sticky bit.
+    fs::create_directories("rules_shared");
+    ASSERT_EQ(chmod("rules_shared", 01777), 0);
+    fs::create_symlink("../rules_victim.txt", "rules_shared/out.txt");
+    ASSERT_EQ(lchown("rules_shared/out.txt", 65534, 65534), 0);
+    const Outcome foreign = run("rules_foreign", {data, "-o", "rules_shared/out.txt"});
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_EQ(foreign.err, "Error: rules_shared/out.txt: the output file is a link of another "
+                           "user in a shared folder\n");
+    EXPECT_EQ(md5_of("rules_victim.txt"), victim_md5);
+    // The user's own link there still replaces the file it names.
+    ASSERT_EQ(lchown("rules_shared/out.txt", 0, 0), 0);
+    const Outcome own = run("rules_own", {data, "-o", "rules_shared/out.txt"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_TRUE(fs::is_symlink("rules_shared/out.txt"));
+    EXPECT_NE(md5_of("rules_victim.txt"), victim_md5);
+    fs::remove_all("rules_shared");
+  }
+  EXPECT_EQ(md5_of(data), data_md5);
+}
+
 }  // namespace
 }  // namespace pelmo::guinfit

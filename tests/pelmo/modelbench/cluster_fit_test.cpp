@@ -89,7 +89,8 @@ TEST_F(ClusterFit, AnswersOfTwoBodiesInTheProgramsOrder) {
       {3, "    3", "unit code I5"},             {4, "     0.5000", "range F11.4"},
       {5, "    2", "body count I5"},            {6, "    11.0000", "centre of body 2, x"},
       {7, "     3.0000", "centre y"},            {8, "     3.0000", "centre z"},
-      {9, "body1.alm.alm", "typed extension kept"}, {10, "     1.0000", "factor"},
+      {9, "body1.alm", "typed with its extension: none added"},
+      {10, "     1.0000", "factor"},
       {17, "Y", "body 1 fixed"},                {18, "body2.alm", "second amplitudes"},
       {26, "N", "body 2 moves"},
   };

@@ -95,6 +95,27 @@ TEST_F(ClusterSessionRun, ComputeRefineLoadPreviousAndAToolError) {
   EXPECT_EQ(trace_lines(text, "dialog-close 113 ").size(), 2u);
 }
 
+// Amplitude names typed with their extension (and blanks around) are taken as typed, as the
+// two-body panel takes them: Compute runs on front.alm and back.alm, not front.alm.alm.
+TEST_F(ClusterSessionRun, AmplitudeNamesTypedWithTheirExtension) {
+  write_files();
+  script(group_and_panel_steps() +
+         "set \"p113_1039\" \"front.alm\"\nset \"p113_1041\" \" back.alm \"\n"
+         "click \"p113_1045\"\nclick \"p113_1047\"\nkey 255\n");
+  const ProcessRun run = run_bench({"front.pdb", "back.pdb"});
+  const std::string text = trace();
+  ASSERT_EQ(run.exit_status, 0) << run.errors << text;
+  EXPECT_EQ(trace_lines(text, "box \" MODELBENCH \"").size(), 0u) << text;
+  // Compute scored the arrangement shown.
+  const std::string shift_line =
+      "draw 22 text 236,86 cell 10x14 #000000 \"Shift:    0.0   0.0   0.0\"";
+  EXPECT_EQ(trace_lines(text, shift_line).size(), 1u) << text;
+  const std::vector<std::string> answers = file_lines((dir() / "clusterfit.cmd").string());
+  ASSERT_EQ(answers.size(), 30u);
+  EXPECT_EQ(answers[8], "front.alm");
+  EXPECT_EQ(answers[17], "back.alm");
+}
+
 // The panel and the curve-fit window of Refine beside the refined group (solid) and the loaded
 // previous positions (body 3, 1 Å along x), the fixed body dotted.
 TEST_F(ClusterSessionRun, RefinedGroupScreenshotOnAnXServer) {

@@ -20,6 +20,7 @@
 #include "placement.hpp"
 #include "recording_window_services.hpp"
 #include "scoped_variable.hpp"
+#include "sys/held_name.hpp"
 #include "subprocess.hpp"
 #include "text_files.hpp"
 #include "transform_panel.hpp"
@@ -260,6 +261,26 @@ TEST_F(SavePdb, AlignAnswersAndTheProgramRun) {
   EXPECT_EQ(s.nbody, 1);
   ASSERT_EQ(services.boxes.size(), 1u);
   EXPECT_EQ(services.boxes[0], " MODELBENCH |Error reading PDB file ");
+}
+
+// While another bench in the folder aligns, Align pdb writes nothing and starts nothing: its
+// box says why.
+TEST_F(SavePdb, AlignWhileAnotherBenchAligns) {
+  write_source("a.pdb", 10);
+  write_source("b.pdb", 10);
+  for (const char* name : {"a.pdb", "b.pdb"}) load(name);
+  std::ofstream("fitrefine.cmd") << "the other bench's answers\n";
+  {
+    const HeldName other("fitrefine.cmd", "fitrefine");
+    ASSERT_TRUE(other.held());
+    menualign(bench);
+  }
+  EXPECT_EQ(services.boxes,
+            std::vector<std::string>{
+                " MODELBENCH |another fitrefine run is using fitrefine.cmd in this folder"});
+  EXPECT_EQ(file_lines("fitrefine.cmd"), std::vector<std::string>{"the other bench's answers"});
+  EXPECT_FALSE(fs::exists("phsave1.pdb"));
+  EXPECT_EQ(bench.scene.nbody, 2);
 }
 
 // Align pdb with the suite's fitrefine: a copy of lysozyme turned by (30°, 60°, 90°) about its

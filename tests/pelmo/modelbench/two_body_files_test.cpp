@@ -199,6 +199,31 @@ TEST(TwoBodyFiles, StatusVerdictAndResultTexts) {
   EXPECT_EQ(none.chi, std::string(30, ' '));
 }
 
+// The refinement programs' refusal by their contact test is known by its words, whatever
+// the blanks before them; the hint names, for the homodimer, the shifts its Refine searched
+// (two Space increments either way of R) and, in each mode, what to move and what to raise.
+TEST(TwoBodyFiles, ContactRefusalAndItsHint) {
+  EXPECT_TRUE(is_contact_refusal("  No configuration passed the contact test: the subunits clash"));
+  EXPECT_TRUE(is_contact_refusal(" No configuration passed the contact test"));
+  EXPECT_FALSE(is_contact_refusal("  Error reading amplitudes file lyz.alm"));
+  EXPECT_FALSE(is_contact_refusal(""));
+  Scene s = two_bodies({3, 0, 4}, {0, 0, 0});
+  s.spacestep = 1.5;
+  const std::string widen = "raise the Space increment (Commands, Parameters) to search farther.";
+  const struct {
+    int mode;
+    std::string hint;
+  } cases[] = {
+      {homodimer_mode, "Shifts from 2.00 to 8.00 were tried: move body 1 nearer the Y axis (its two-fold axis), or " + widen},
+      {symmetric_mode, "Move body 1 so that it touches its mates, or " + widen},
+      {heterodimer_mode, "Move body 2 so that it touches body 1, or " + widen},
+  };
+  for (const auto& c : cases) {
+    s.fitmode = c.mode;
+    EXPECT_EQ(contact_refusal_hint(s, two_body_geometry(s, c.mode)), c.hint) << c.mode;
+  }
+}
+
 TEST(TwoBodyFiles, RefinedShiftAndAngles) {
   // symduo's ' Shift: ',3F8.3: a field of −100.123 beside another number.
   EXPECT_EQ(refined_shift("Shift:    1.000-100.123   2.500 ", symmetric_mode),

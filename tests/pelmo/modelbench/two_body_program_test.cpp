@@ -96,6 +96,41 @@ TEST_F(TwoBodyProgramRun, ComputeAndRefineInEveryMode) {
   EXPECT_NE(boxes[0].find("missing.alm"), std::string::npos) << boxes[0];
 }
 
+// The homodimer of lysozyme as its file places it, its centre 27.60 Å from the two-fold axis:
+// Compute fits that pose; Refine's search (2 steps of the Space increment 1 either way) finds
+// no pose where the subunits touch, and the box says so, names the shifts tried and what to
+// change; no chi is printed as asterisks. With the Space increment raised to 4 as the box
+// suggests, Refine reaches touching poses and gives a refined chi.
+TEST_F(TwoBodyProgramRun, HomodimerRefineAfterComputeSaysWhatToChange) {
+  write_files();
+  const std::string homodimer = "menu \"Modelling\" \"Homodimer\"\nset \"p101_1003\" \"lyz\"\n"
+                                "click \"p101_1014\"\nfile -> " + (dir() / "curve.dat").string() + "\n";
+  script(homodimer + "click \"p101_1020\"\nclick \"p101_1016\"\nbox -> ok\nclick \"p101_1007\"\n"
+         "menu \"Commands\" \"Parameters\"\nset \"p102_1001\" \"4\"\nclick \"p102_1007\"\nclick \"p102_1014\"\n" +
+         homodimer + "click \"p101_1016\"\nclick \"p101_1007\"\nkey 255\n");
+  const ProcessRun run = run_bench({"original.pdb"});
+  const std::string text = trace();
+  ASSERT_EQ(run.exit_status, 0) << run.errors << text;
+  const auto boxes = trace_lines(text, "box \" MODELBENCH \"");
+  ASSERT_EQ(boxes.size(), 1u) << text;
+  EXPECT_EQ(boxes[0], "box \" MODELBENCH \" \"  No configuration passed the contact test: the subunits do not touch. "
+                      "Shifts from 25.60 to 29.60 were tried: move body 1 nearer the Y axis (its two-fold axis), "
+                      "or raise the Space increment (Commands, Parameters) to search farther. \" [ok]");
+  // duorefine2's progress lines, on the bench's output: "none" while no chi was computed.
+  EXPECT_NE(run.output.find("% done, Chi =      none, CPU ="), std::string::npos) << run.output;
+  for (const std::string& line : pelmo::testing::text_lines(run.output)) {
+    if (line.find("Chi") != std::string::npos) {
+      EXPECT_EQ(line.find('*'), std::string::npos) << line;
+    }
+  }
+  // Compute's pose beside its fit, then the second Refine's: a shift of the wider search and
+  // its chi.
+  EXPECT_EQ(trace_lines(text, "draw 22 text 236,86 cell 10x14 #000000 \"Shift:   27.60\"").size(), 1u) << text;
+  const auto refined = trace_lines(text, "draw 22 text 250,95 cell 10x14 #000000 \"Chi: ");
+  ASSERT_EQ(refined.size(), 1u) << text;
+  EXPECT_EQ(trace_lines(text, "draw 22 text 225,75 cell 10x14 #000000 \"Shift:   19.60\"").size(), 1u) << text;
+}
+
 // The names a user meets and types: two bodies added through the file dialog, whose
 // amplitudes atomscat wrote as lyz00.alm. The panel offers that file for the default that
 // names none, Select's data dialog does not offer the model just added, and an amplitude name

@@ -22,6 +22,7 @@
 #include "two_body_files.hpp"
 #include "mates.hpp"
 #include "sys/fixed_text.hpp"
+#include "sys/held_name.hpp"
 
 namespace pelmo::modelbench {
 namespace {
@@ -370,6 +371,27 @@ TEST_F(TwoBodyTools, AToolsErrorReachesItsBox) {
   ASSERT_EQ(services.boxes.size(), 2u);
   EXPECT_EQ(services.boxes[1], refine_run_error);
   EXPECT_FALSE(fs::exists("duorefine.cmd"));
+}
+
+// While another run in the folder holds pairamp's status file (a user's pairamp, another
+// bench), Compute writes no answer file and starts nothing: its box says why.
+TEST_F(TwoBodyTools, ComputeWhileAnotherRunHoldsTheStatusFile) {
+  load();
+  load();
+  shift(2, 31, 1, -1);
+  bench.scene.fitmode = heterodimer_mode;
+  std::ofstream("pairamp.cmd") << "the other run's answers\n";
+  std::ofstream("pairamp.err") << " Normal termination\n\n";
+  {
+    const HeldName other("pairamp.err", "pairamp");
+    ASSERT_TRUE(other.held());
+    runampcompute(bench);
+  }
+  EXPECT_EQ(services.boxes,
+            std::vector<std::string>{"another pairamp run is using pairamp.err in this folder"});
+  EXPECT_EQ(ts::file_text("pairamp.cmd"), "the other run's answers\n");
+  EXPECT_EQ(ts::file_text("pairamp.err"), " Normal termination\n\n");
+  EXPECT_FALSE(fs::exists("lyz.fit"));
 }
 
 }  // namespace

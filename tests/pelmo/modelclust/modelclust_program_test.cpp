@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <random>
 #include <string>
@@ -443,6 +444,55 @@ TEST_F(ModelclustTest, DialogueTieAndSingleCluster) {
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_NE(refused.output.find(" Error: unknown keyword: "), std::string::npos) << refused.output;
   EXPECT_EQ(refused.output.find("Total number of structures"), std::string::npos);
+}
+
+// The moved models take their names only when the run ends well: a run stopped by a bad model
+// (a coordinate that is not a number) leaves those of the earlier run byte for byte, and adds
+// none; the next good run gives them its own.
+TEST_F(ModelclustTest, AStoppedRunLeavesTheEarlierMovedModels) {
+  std::mt19937 random(23);
+  const std::vector<ModelPoint> body = testing::ellipsoid_body(40, 8, {14, 9, 6});
+  const auto write_models = [&] {
+    for (int k = 1; k <= 3; ++k)
+      testing::write_pdb("m" + std::to_string(k) + ".pdb", noisy_copy(body, random, 0.2));
+  };
+  const auto moved_models = [] {
+    std::map<std::string, std::string> moved;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, "r.pdb") == 0) {
+        moved[name] = slurp(name);
+      }
+    }
+    return moved;
+  };
+  const std::vector<std::string> three = {"m1.pdb", "m2.pdb", "m3.pdb"};
+  write_models();
+  ProcessRun run = run_process(program, three);
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  const auto earlier = moved_models();
+  ASSERT_GE(earlier.size(), 2u) << "the second model of each pair moved";
+  // New models, and a fourth whose coordinate is not a number.
+  write_models();
+  testing::write_pdb("m4.pdb", noisy_copy(body, random, 0.2));
+  std::string bad = slurp("m4.pdb");
+  const std::size_t x = bad.find("ATOM      5") + 30;
+  bad.replace(x, 8, "     nan");
+  std::ofstream("m4.pdb") << bad;
+  std::vector<std::string> four = three;
+  four.push_back("m4.pdb");
+  run = run_process(program, four);
+  EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;
+  EXPECT_TRUE(moved_models() == earlier) << "the earlier run's moved models kept";
+  run = run_process(program, three);
+  ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
+  const auto later = moved_models();
+  ASSERT_GE(later.size(), 2u);
+  for (const auto& [name, bytes] : later) {
+    if (earlier.count(name) != 0) {
+      EXPECT_NE(bytes, earlier.at(name)) << name;
+    }
+  }
 }
 
 }  // namespace

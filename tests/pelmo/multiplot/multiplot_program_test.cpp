@@ -121,6 +121,16 @@ TEST_F(MultiplotProgram, CommandLines) {
   }
 }
 
+// The banner's usage line names the program as it is installed, so that typing it works.
+TEST_F(MultiplotProgram, BannerNamesTheInstalledProgram) {
+  const auto run = this->run({}, "");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find(" ***     Usage: multiplot confile.con                   *** \n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(fs::exists(std::string(PELMO_PROGRAM_DIR) + "/multiplot"));
+}
+
 TEST_F(MultiplotProgram, AnOutputNameThatLeadsToAnInputIsRefused) {
   write_straight_pair();
   fs::create_symlink("a.dat", "link.dat");

@@ -16,6 +16,7 @@
 #include "pool_fixtures.hpp"          // for sphere_form_factor, write_pool, write_curve, Noise
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "scoped_variable.hpp"        // for ScopedVariable
+#include "subprocess.hpp"             // for run_process
 #include "sys/format.hpp"             // for format_text
 #include "text_files.hpp"             // for file_contents, file_lines, write_text, count_of
 
@@ -303,6 +304,35 @@ TEST_F(PoolselectJob, RepeatedModelsAreCopiedOnceInAFolderWithBlanks) {
   EXPECT_EQ(count_of(file_contents("GA001/GA001.log"), "b.pdb "), static_cast<int>(models.size()));
   EXPECT_TRUE(fs::exists("GA001.log"));
   fs::current_path(dir_);
+}
+
+// The job's log and models reach the working folder through the output service: a name there
+// that leads to an input of the run (GA001.log a link to the data) is refused with the reason,
+// and the input keeps its bytes; the models still reach the job folder whole.
+TEST_F(PoolselectJob, CopiesNeverReplaceAnInput) {
+  write_sphere_pool("juna00.int", 2, 20.0, 10.0, 11);
+  write_two_sphere_data("data.dat");
+  write_models(2);
+  fs::create_symlink("data.dat", "GA001.log");
+  const auto md5 = [](const std::string& name) {
+    return pelmo::testing::run_process("/usr/bin/md5sum", {name}, {}).output;
+  };
+  const std::string inputs[] = {"data.dat", "juna00.int", "pdbs/1a.pdb", "pdbs/2a.pdb"};
+  std::map<std::string, std::string> before;
+  for (const std::string& name : inputs) before[name] = md5(name);
+  const pelmo::testing::ProcessRun job =
+      run({}, job_answers("data.dat", "a00.int", advanced(10, 4, 20, 2)));
+  const std::string refusal =
+      " Error -- output file GA001.log would replace the input file data.dat";
+  EXPECT_NE(job.output.find(refusal), std::string::npos) << job.output;
+  EXPECT_NE(job.output.find(" Cannot copy the log to GA001.log"), std::string::npos) << job.output;
+  for (const std::string& name : inputs) EXPECT_EQ(md5(name), before[name]) << name;
+  EXPECT_TRUE(fs::is_symlink("GA001.log"));
+  const int best = best_cycle_of("GA001/profilesdata001.fit");
+  for (const int m : best_set_models("GA001/selected_ensem001.txt", best, 20)) {
+    const std::string name = std::to_string(m) + "a.pdb";
+    EXPECT_EQ(file_contents("GA001/pdbs/" + name), file_contents("pdbs/" + name)) << name;
+  }
 }
 
 // How a stand-in chainpool ends.

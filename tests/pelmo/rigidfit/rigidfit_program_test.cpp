@@ -316,6 +316,60 @@ TEST_F(RigidfitProgram, ProjectNamedByTheLeadingCharactersOfTheLogName) {
   EXPECT_NE(text_of("ab.pdb").find("  -9.000   0.000  12.000"), std::string::npos);
 }
 
+std::string md5_of(const std::string& name) {
+  return pelmo::testing::run_process("/usr/bin/md5sum", {name}).output;
+}
+
+// The model and fit files go through the output service, as a user runs the executable: a
+// project named like a subunit's PDB file (log tinyA.log, subunit tinyA.pdb) is refused before
+// the model replaces that input; a link planted at the name the model's temporary once had
+// (<name>.tmp) leads nowhere. Both subunits fixed, so each run writes its files once.
+TEST_F(RigidfitProgram, ModelAndFitFilesThroughTheOutputService) {
+  write_tiny_fixture();
+  const std::string program = std::string(PELMO_PROGRAM_DIR) + "/rigidfit";
+  const auto command_file = [](const std::string& log) {
+    write_text("service.cmd", log + "\n2\n1\n1 2\ntinyAB.dat\n1\n1.0\n"
+                              "tinyA.alm\n0\n0\n0\n0\n0\n0\nF\n"
+                              "tinyB.alm\n28.64788975654116\n0\n0\n-8\n0\n12\nF\n");
+  };
+  const std::vector<std::string> inputs = {"tinyA.pdb", "tinyA.alm", "tinyB.pdb", "tinyB.alm",
+                                           "tinyAB.dat", "service.cmd"};
+  const auto sums = [&] {
+    std::vector<std::string> all;
+    for (const std::string& name : inputs) all.push_back(md5_of(name));
+    return all;
+  };
+  command_file("tinyA.log");
+  std::vector<std::string> before = sums();
+  const pelmo::testing::ProcessRun refused =
+      pelmo::testing::run_process(program, {"service.cmd"}, {"P1\nN\n\n\n\n\n\n\n"});
+  EXPECT_EQ(refused.exit_status, 1) << refused.output;
+  EXPECT_NE(refused.output.find(
+                " Error -- output file tinyA.pdb would replace the input file tinyA.pdb"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(sums(), before);
+
+  command_file("rf2.log");
+  write_text("elsewhere.txt", "another file\n");
+  fs::remove("rf2.pdb.tmp");
+  fs::create_symlink("elsewhere.txt", "rf2.pdb.tmp");
+  before = sums();
+  const std::string elsewhere = md5_of("elsewhere.txt");
+  const pelmo::testing::ProcessRun planted =
+      pelmo::testing::run_process(program, {"service.cmd"}, {"P1\nN\n\n\n\n\n\n\n"});
+  EXPECT_EQ(planted.exit_status, 0) << planted.output;
+  EXPECT_EQ(md5_of("elsewhere.txt"), elsewhere);
+  EXPECT_NE(text_of("rf2.pdb").find("  -8.000   0.000  12.000"), std::string::npos);
+  EXPECT_TRUE(fs::exists("rf2-1.fit"));
+  EXPECT_EQ(sums(), before);
+  for (const auto& entry : fs::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".pelmo-", 0), std::string::npos)
+        << entry.path();
+  }
+  fs::remove("rf2.pdb.tmp");
+}
+
 // The lines of a command file with both subunits of the pair fixture.
 std::vector<std::string> good_records() {
   return {"bad.log", "2", "1", "1 2", "pair.dat", "1", "1.0",

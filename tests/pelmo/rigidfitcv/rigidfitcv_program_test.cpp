@@ -252,6 +252,22 @@ TEST_F(RigidfitcvProgram, ModelAndFitFilesOfAFixedSubunit) {
   EXPECT_EQ(points, 60);
 }
 
+// The model goes through the output service: a project named like the subunit's PDB file (log
+// mono.log, project mono, model mono.pdb) is refused before the model replaces that input.
+TEST_F(RigidfitcvProgram, AModelNamedLikeAnInputIsRefused) {
+  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
+  write_text("units.con", "1\nmono.pdb N F P1\n");
+  write_text("cross.con", "0\n");
+  write_text("mono.cmd", "mono.log\n3\n10\n");
+  const std::string before = rt::text_of("mono.pdb");
+  const ProgramRun run = run_cv("P1\ncurves.con\n\nunits.con\ncross.con\n\n\n\n\n\n", {"mono.cmd"});
+  EXPECT_EQ(run.exit_status, 1) << run.screen;
+  EXPECT_NE(run.screen.find(" Error -- output file mono.pdb would replace the input file mono.pdb"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_EQ(rt::text_of("mono.pdb"), before);
+}
+
 // The bodies of a subunit's copies follow each other: under the global "P2" a subunit of word
 // "P2" is bodies 1 and 2 and the next subunit of word "P1" body 3. The condition table on the
 // screen and in the model file names and measures the CA of the subunit the body belongs to.

@@ -113,8 +113,9 @@ TEST(StackfitProgram, OntoItselfGivesZeroAndTheIdentity) {
   write_pdb("sub/self.pdb", cut_block());
   const testing::ProcessRun run = testing::run_process(program, {"sub/self.pdb", "sub/self.pdb"});
   ASSERT_EQ(run.exit_status, 0) << run.output;
-  // Named after the whole moving name: beside it, in its folder.
-  const std::vector<std::string> lines = testing::file_lines("sub/selfr.pdb");
+  // Named after the whole moving name without its folder, in the current folder.
+  EXPECT_FALSE(std::filesystem::exists("sub/selfr.pdb"));
+  const std::vector<std::string> lines = testing::file_lines("selfr.pdb");
   ASSERT_GE(lines.size(), 22u);
   const int n = static_cast<int>(cut_block().size());
   EXPECT_EQ(lines[0].substr(0, 60), " Created by STACKFIT13 .................................. : ");

@@ -9,7 +9,8 @@ revolution of equatorial semi-axis 60 A and polar semi-axis 20 A. Each on 150 po
 q = 0.002 .. 0.3 1/A, in sasmodels' absolute unit (1/cm, contrast 1e-6/A^2) with 1 % Gaussian
 noise (numpy, a fixed seed per body), written with sigma = 1 % of |I| at three intensity
 scales: <body>-small.dat (times 1e-5), <body>-unit.dat (times 1) and <body>-large.dat
-(times 1e2). The hollow sphere 50/36 and the hollow cylinder 50/40/60 are written once more at
+(times 1e2); and once more with 3 % noise (another seed) at scale 1, <body>-noisy.dat, sigma
+3 % of |I|. The hollow sphere 50/36 and the hollow cylinder 50/40/60 are written once more at
 scale 1 with s in the unit of each angular unit code of bodyfit, s = q / factor:
 <body>-code<k>.dat for k = 1 .. 4 and the factors 1.0, 0.1, 6.2831852, 0.62831852.
 Each file: a title line, then s, I and sigma.
@@ -45,6 +46,13 @@ UNIT_FACTORS = [1.0, 0.1, 6.2831852, 0.62831852]
 UNIT_BODIES = ["hsph50x36", "hcyl50x40x60"]
 
 
+def write_noisy(path, title, q, intensity):
+    with open(path, "w") as f:
+        f.write(title + "\n")
+        for s, i in zip(q, intensity):
+            f.write("%.8e %.8e %.8e\n" % (s, i, 0.03 * abs(i)))
+
+
 def main():
     out = sys.argv[1]
     q = np.linspace(0.002, 0.3, 150)
@@ -58,6 +66,9 @@ def main():
         title = "%s %s (sasmodels, 1 %% noise)" % (name, pars)
         for suffix, scale in SCALES:
             write(os.path.join(out, "%s-%s.dat" % (word, suffix)), title, q, noisy * scale)
+        rougher = intensity * (1 + 0.03 * np.random.default_rng(seed + 100).standard_normal(q.size))
+        write_noisy(os.path.join(out, "%s-noisy.dat" % word), title.replace("1 %", "3 %"), q,
+                    rougher)
         if word in UNIT_BODIES:
             for code, factor in enumerate(UNIT_FACTORS, start=1):
                 write(os.path.join(out, "%s-code%d.dat" % (word, code)), title, q / factor,

@@ -54,8 +54,7 @@ def coreshell(r, s, rcore, rhoin, rhoout, density, mean, width):
     vc, v = volume(rcore), volume(r)
     core = vc * phi(s * rcore)
     a = rhoin * core + rhoout * (v * phi(s * r) - core)
-    m = rhoin * vc + rhoout * (v - vc)
-    return density(r, mean, width) * a * a / m
+    return density(r, mean, width) * a * a / v
 
 
 def radius_range(mean, width, rcore):
