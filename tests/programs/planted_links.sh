@@ -75,6 +75,8 @@ mkdir "$pool"
   cp lys.dat lys01.dat
   printf 'multi.fit\nlys.dat\n1\n1.0\nlys00.alm\nP2\n30\n50\n70\n18\n9\n6\n' > symamp.cmd
   printf 'dimer.fit\nlys.dat\n1\n1.0\nlys00.alm\n0\n0\n0\n16\n1.0\n1\n5.0\n1\n' > homoamp.cmd
+  printf 'pair.fit\nlys.dat\n1\n1.0\nlys00.alm\n1.0\nlys00.alm\n1.0\n0\n0\n0\n30\n0\n0\n0\n0\n0\n2.0\n1\n10.0\n1\n' \
+    > duorefine.cmd
   printf 'lys.dat\n1\n1.0\nlys00.alm\n1.0\nlys00.alm\n1.0\n40\n70\n200\n22\n-18\n21\npass1.fit\nN\n' \
     > pairamp.cmd
   mkdir chains
@@ -124,6 +126,7 @@ rows=(
   "symamp|lys.dat lys00.alm lys.pdb symamp.cmd|symamp symamp.cmd||multi.fit multi.pdb symamp.err"
   "homoamp|lys.dat lys00.alm lys.pdb homoamp.cmd|homoamp homoamp.cmd||dimer.fit homoamp.err"
   "pairamp|lys.dat lys00.alm lys.pdb pairamp.cmd|pairamp pairamp.cmd||pass1.fit pairamp.err"
+  "duorefine|lys.dat lys00.alm lys.pdb duorefine.cmd|duorefine duorefine.cmd||pair.fit duorefine.pdb duorefine.err"
   # The modelling programs check every name before the model run: their refusals are quick.
   "beadshape|lys.out|beadshape lys.out /mo f||lys.log lys.fit lys.fir lys-0.pdb lys-1.pdb"
   "fastshape|lys.out|fastshape --mode=fast --prefix=m1 -q lys.out||m1.log m1.fit m1.fir m1-0.pdb m1-1.pdb m1.in"
@@ -143,8 +146,7 @@ rows=(
   "curveplot|-|-|-|window program: writes settings only"
   "domainlink|-|-|-|needs a command file of domains and linkers"
   "duogrid|-|-|-|needs a command file and the amplitudes of two subunits"
-  "duorefine|-|-|-|needs a command file and the amplitudes of two subunits"
-  "duorefine2|-|-|-|needs a command file and the amplitudes of two subunits"
+  "duorefine2|-|-|-|needs a pair whose start passes the contact test"
   "duoshape|-|-|-|a shape run is long"
   "factorview|-|-|-|window program: needs a curve set"
   "fracfitqw|-|-|-|window build of fracfit: the same files through the same service"
@@ -171,8 +173,8 @@ rows=(
   "unitrecon|-|-|-|needs a command file of subunits"
   "unitreconqw|-|-|-|window build of unitrecon: the same files through the same service"
 )
-# Programs that still write around the output service (guinfit's own writer, poolselect's copies
-# of its log); their failures are shown, not counted.
+# Programs that still write around the output service, by name; their failures are shown, not
+# counted (none now).
 awaiting=()
 
 failures=0
