@@ -174,22 +174,15 @@ rows=(
   "unitrecon|-|-|-|needs a command file of subunits"
   "unitreconqw|-|-|-|window build of unitrecon: the same files through the same service"
 )
-# Programs that still write around the output service, by name; their failures are shown, not
-# counted (none now).
-awaiting=()
 
 failures=0
 fail() {
-  if [[ " ${awaiting[*]} " == *" ${1%%,*} "* ]]; then
-    echo "AWAITING $*" >&2
-  else
-    echo "FAIL $*" >&2
-    failures=$((failures + 1))
-  fi
+  echo "FAIL $*" >&2
+  failures=$((failures + 1))
 }
 sums() { (cd "$1" && md5sum $2); }
 
-# Runs one case in a fresh sticky folder: `plant` makes the link at `name`.
+# Runs one case in a fresh sticky folder, with a link of the kind `kind` at `name`.
 run_case() {
   local program=$1 inputs=$2 command=$3 answers=$4 name=$5 kind=$6
   local case_dir="$work/case"
