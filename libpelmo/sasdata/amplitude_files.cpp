@@ -17,6 +17,7 @@
 #include "sys/failure.hpp"               // for fail
 #include "sys/fixed_text.hpp"            // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"                // for write_formatted, read_formatted
+#include "sys/line_input.hpp"            // for note_refused_answer
 #include "sys/units.hpp"                 // for unformatted records
 
 namespace pelmo {
@@ -304,7 +305,9 @@ void loflms(std::string_view action, int unit, std::string& file_name, ShapeCoef
   if (!reading) spec.role = FileRole::whole_file;  // a cut file never stands under its name
   std::string name(significant_part(file_name));
   while (open_unit(unit, name, spec) != 0) {
-    say(" LOASAV: Error  --  cannot open file  " + name);
+    const std::string refusal = " LOASAV: Error  --  cannot open file  " + name;
+    say(refusal);
+    note_refused_answer(refusal);
     name = ask ? ask(name) : ask_on_console(name);
   }
   if (name != significant_part(file_name)) {

@@ -1,133 +1,14 @@
-// The lines of a curve file as the loaders see them: words cut by the separators blank, comma
-// and semicolon with their values, the numeric-line test that finds the data block, and the
-// reader that takes one point after another from the block (free format or line by line).
+// The lines of a curve file as the loaders see them: the rows of the suite's number files
+// (sys/data_rows.hpp) and the reader that takes one point after another from the data block
+// (free format or line by line).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "sys/fixed_text.hpp"   // for is_blank_char
-#include "sys/number_text.hpp"  // for sign_follows_digit, glued_numbers
+#include "sys/data_rows.hpp"  // for for_each_word, split_line, PointValues
 
 namespace pelmo::detail {
-
-// Characters of a line buffer of the loaders (longer lines are cut).
-inline constexpr std::size_t curve_line_length = 1024;
-// The separators of the words of a curve file.
-inline constexpr std::string_view curve_separators = " ,;";
-
-// s, I and σ of one point (σ stays 0 for two columns).
-using PointValues = std::array<double, 3>;
-
-// The words of one line: their number, whether every one is a number, the first three values.
-struct LineWords {
-  int count = 0;
-  bool all_numbers = true;
-  bool all_numbers_or_non_finite = true;  // words like "nan", "-inf" or "1e400" count as well
-  PointValues first{};
-};
-
-// What a character is to the word cutting of a curve file: part of a word, a blank (soft
-// separator) or a comma or semicolon (hard separator).
-enum class CharClass : unsigned char { word, blank, hard };
-
-// The class of every character, looked up instead of compared: the loaders cut every
-// character of a file.
-inline constexpr std::array<CharClass, 256> curve_char_classes = [] {
-  std::array<CharClass, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    const char ch = static_cast<char>(c);
-    classes[static_cast<std::size_t>(c)] = ch == ',' || ch == ';' ? CharClass::hard
-                                           : is_blank_char(ch)    ? CharClass::blank
-                                                                  : CharClass::word;
-  }
-  return classes;
-}();
-
-inline CharClass curve_char_class(char c) {
-  return curve_char_classes[static_cast<unsigned char>(c)];
-}
-
-// Calls on_word(word) for each word of the line, cut as the word taker r02tnw1 cuts with the
-// delimiters " ,;": blanks soft, a comma or semicolon hard, so that two hard separators hold
-// an empty word between them and a line ending in one ends with an empty word; a word of
-// numbers glued together by fixed-width fields comes as its numbers (glued_numbers); stops when
-// on_word returns false. Scanned in place: the loaders cut every line of a file, and the
-// general taker, which rebuilds its delimiter lists at each call, took three quarters of the
-// loading time of a 2048-point curve (curve_files_bench).
-template <typename OnWord>
-void for_each_word(std::string_view line, OnWord on_word) {
-  const std::size_t n = line.size();
-  std::size_t k = 0;
-  bool after_hard = false;  // a hard separator with no word after it yet
-  for (;;) {
-    while (k < n && curve_char_class(line[k]) == CharClass::blank) ++k;
-    if (k == n) {
-      if (after_hard) on_word(std::string_view{});
-      return;
-    }
-    if (curve_char_class(line[k]) == CharClass::hard) {
-      // A hard separator at the start or right after another one: an empty word before it.
-      if (!on_word(std::string_view{})) return;
-      after_hard = true;
-      ++k;
-      continue;
-    }
-    const std::size_t begin = k;
-    while (k < n && curve_char_class(line[k]) == CharClass::word) ++k;
-    const std::string_view word = line.substr(begin, k - begin);
-    // A file written with fixed-width fields that a sign filled: its glued numbers apart.
-    const std::vector<std::string_view> numbers =
-        sign_follows_digit(word) ? glued_numbers(word) : std::vector<std::string_view>{};
-    if (numbers.empty()) {
-      if (!on_word(word)) return;
-    } else {
-      for (std::string_view number : numbers)
-        if (!on_word(number)) return;
-    }
-    // A hard separator behind the word (after blanks or not) is the word's own end.
-    while (k < n && curve_char_class(line[k]) == CharClass::blank) ++k;
-    after_hard = k < n && curve_char_class(line[k]) == CharClass::hard;
-    if (after_hard) ++k;
-  }
-}
-
-// Cuts a line into words by the curve separators and converts each (a word longer than the
-// word buffer, or an empty word between two hard separators, is not a number).
-LineWords split_line(std::string_view line, std::size_t word_limit);
-
-// A numeric line: at least two words, all numbers.
-inline bool is_numeric_line(const LineWords& words) {
-  return words.count >= 2 && words.all_numbers;
-}
-
-// A line of the data block that holds a non-finite value ("nan", "inf", "1e400") among its
-// numbers: not a point, but it does not end the run of numeric lines that finds the block, so
-// the points around it are not taken for header lines.
-inline bool is_block_line(const LineWords& words) {
-  return words.count >= 2 && words.all_numbers_or_non_finite;
-}
-
-// True for a word that C reads as a number that is not finite (NaN, an infinity, or a value
-// beyond the doubles).
-bool is_non_finite_word(std::string_view word);
-
-// The largest magnitude of a data value: fits and error estimates sum the squares of the
-// intensities and errors of up to thousands of points, and squares of values up to 1e150
-// still sum to a double (about 1.8e308) for up to 1e8 points.
-inline constexpr double largest_data_value = 1e150;
-
-// The refusal of a point line of a data block whose s, intensity or error (the first `wanted`
-// words, at most 3) is NaN, infinite or beyond the largest data value, naming the file and the
-// line (1-based): " Error: <file>: line <n>: the intensity is not a finite number", or "... is
-// too large (beyond 1e150)"; empty for a usable line. Taken as a point such a value comes out
-// as a result that is no number, and taken as the end of the block it drops the points after
-// it without a word.
-std::string unusable_point_text(std::string_view line, std::size_t line_number,
-                                std::string_view file_name, int wanted);
 
 // What the point reader met.
 enum class PointRead { point, end_of_file, bad_line, read_error };
@@ -139,9 +20,14 @@ enum class PointRead { point, end_of_file, bad_line, read_error };
 // of exactly `columns` numbers, blank and comment lines skipped.
 class PointReader {
  public:
-  PointReader(int unit, int columns, std::size_t word_limit, bool line_by_line);
+  // lines_before: the physical lines of the file before the unit's position.
+  PointReader(int unit, int columns, std::size_t word_limit, bool line_by_line,
+              int lines_before);
   // The next point; a line that does not read ends the block (bad_line).
   PointRead next(PointValues& values);
+  // The last line read and its number in the file (1-based).
+  const std::string& line() const { return line_; }
+  std::size_t line_number() const { return line_number_; }
   // After a bad line: true when the next line that is neither blank nor a comment is again a
   // numeric line of the block's column count (the block went on behind the bad line).
   bool block_continues();
@@ -154,6 +40,7 @@ class PointReader {
   int columns_;
   std::size_t word_limit_;
   bool line_by_line_;
+  std::size_t line_number_;
   std::string line_;
 };
 

@@ -79,13 +79,26 @@ struct BlockPlace {
   int status = curve_loaded;
   int header_lines = 0;
   int columns = 0;
+  std::string refusal{};  // a data row before the block's end that holds an unusable number
 };
+
+// True when the row may hold a number not to compute with: one that is not finite, or a first
+// value beyond the largest data value (the refusal text then tells).
+bool may_be_unusable(const LineWords& words) {
+  if (!words.all_numbers) return true;
+  const int first = std::min(words.count, 3);
+  for (int k = 0; k < first; ++k) {
+    if (std::fabs(words.first[static_cast<std::size_t>(k)]) > detail::largest_data_value)
+      return true;
+  }
+  return false;
+}
 
 // Scans the file from its first line for the first run of three numeric lines of one column
 // count; blank and comment lines inside a run belong to it. The block starts at the first
 // numeric line of its run, also with the SAS filter: the older rule that made the first line
 // of a file a header at any rate lost that point when the file had no header.
-BlockPlace locate_block(int unit, std::size_t word_limit) {
+BlockPlace locate_block(int unit, std::size_t word_limit, std::string_view file) {
   BlockPlace place;
   std::string line(detail::curve_line_length, ' ');
   int physical = 0;
@@ -108,6 +121,16 @@ BlockPlace locate_block(int unit, std::size_t word_limit) {
     if (!detail::is_block_line(words)) {
       run_numeric = 0;
       continue;
+    }
+    // A data row is data wherever it stands: taken for a header line, a row with NaN among
+    // the first points moved the block behind it without a word.
+    if (may_be_unusable(words)) {
+      place.refusal = detail::unusable_point_text(std::string_view(line).substr(0, length),
+                                                  static_cast<std::size_t>(physical), file, 3);
+      if (!place.refusal.empty()) {
+        place.status = curve_read_error;
+        return place;
+      }
     }
     if (run_numeric > 0 && words.count == run_columns) {
       if (++run_numeric == 3) {
@@ -167,6 +190,7 @@ struct PointStore {
   int stored = 0;
   int seen = 0;              // points read
   int zero_intensities = 0;  // ... and of them those whose intensity is 0
+  std::string refusal{};     // a data row of the block that holds no number to compute with
 
   bool dropped(const PointValues& v) {
     ++seen;
@@ -181,14 +205,30 @@ struct PointStore {
   }
 };
 
+// True when a value of the point is beyond the largest data value (or is not a number).
+bool out_of_data_range(const PointValues& v, int columns) {
+  for (int k = 0; k < std::min(columns, 3); ++k) {
+    if (!(std::fabs(v[static_cast<std::size_t>(k)]) <= detail::largest_data_value)) return true;
+  }
+  return false;
+}
+
 // Reads the points of the block into the store; returns the loader's status (0 or −2, −6 for
-// a read error) and warns when points of the block were left unread.
-int read_points(const LoaderKind& kind, int unit, PointStore& store, bool warn_at_capacity) {
-  PointReader reader(unit, store.columns, kind.word_limit, kind.line_by_line);
+// a read error or a refused row) and warns when points of the block were left unread.
+int read_points(const LoaderKind& kind, int unit, std::string_view file, int lines_before,
+                PointStore& store, bool warn_at_capacity) {
+  PointReader reader(unit, store.columns, kind.word_limit, kind.line_by_line, lines_before);
   PointValues v{};
   for (;;) {
     const detail::PointRead got = reader.next(v);
     if (got == detail::PointRead::read_error) return curve_read_error;
+    const bool unusable = got == detail::PointRead::bad_line ||
+                          (got == detail::PointRead::point && out_of_data_range(v, store.columns));
+    if (unusable) {
+      store.refusal = detail::refused_data_row(reader.line(), reader.line_number(), file,
+                                               store.columns, kind.word_limit);
+      if (!store.refusal.empty()) return curve_read_error;
+    }
     if (got == detail::PointRead::bad_line) {
       if (reader.block_continues()) {
         report(kind, format_text("(a,i0,a)", {"--W- Unreadable line inside the data block, ",
@@ -230,10 +270,13 @@ void read_curve(const LoaderKind& kind, bool sas, int unit, std::string_view fil
     status = curve_cannot_open;
     return;
   }
-  const BlockPlace place = locate_block(unit, kind.word_limit);
+  const BlockPlace place = locate_block(unit, kind.word_limit, file);
   if (place.status != curve_loaded) {
     close_unit(unit);
-    if (place.status == curve_no_block) {
+    if (!place.refusal.empty()) {
+      i05mes(std::string_view(place.refusal).substr(1));
+      count = 0;
+    } else if (place.status == curve_no_block) {
       report(kind, "--E- No data lines recognized.");
       count = columns = 0;
     } else {
@@ -252,8 +295,13 @@ void read_curve(const LoaderKind& kind, bool sas, int unit, std::string_view fil
     return;
   }
   // A request of exactly the capacity is met, not cut: no warning then.
-  status = read_points(kind, unit, store, requested != store.capacity);
+  status = read_points(kind, unit, file, place.header_lines, store, requested != store.capacity);
   close_unit(unit);
+  if (!store.refusal.empty()) {
+    i05mes(std::string_view(store.refusal).substr(1));
+    count = 0;
+    return;
+  }
   if (status == curve_capacity_reached) {
     count = store.capacity;
   } else if (status == curve_read_error || (store.stored == 0 && !kind.line_by_line)) {
@@ -369,8 +417,8 @@ std::string unusable_curve_point(int unit, std::string_view file_name) {
   spec.status = FileStatus::existing;
   spec.read_only = true;
   if (open_unit(unit, file, spec) != io_success) return {};
-  const BlockPlace place = locate_block(unit, loadatf_kind.word_limit);
-  std::string refusal;
+  const BlockPlace place = locate_block(unit, loadatf_kind.word_limit, file);
+  std::string refusal = place.refusal;
   if (place.status == curve_loaded && rewind_unit(unit) == io_success) {
     std::string line;
     for (int number = 1; refusal.empty() && read_line(unit, line) == io_success; ++number) {
@@ -380,7 +428,8 @@ std::string unusable_curve_point(int unit, std::string_view file_name) {
       if (kind == PointLine::blank) continue;
       if (kind == PointLine::other) break;
       refusal =
-          detail::unusable_point_text(line, static_cast<std::size_t>(number), file, place.columns);
+          detail::unusable_point_text(line, static_cast<std::size_t>(number), file,
+                                      std::min(place.columns, 3));
     }
   }
   close_unit(unit);

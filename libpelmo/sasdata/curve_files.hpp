@@ -24,7 +24,9 @@ inline constexpr int curve_wrong_action = -7;  // neither a "READ" nor a "WRITE"
 // fit), out the number stored; columns out is the block's column count (2: no σ); the title
 // is the first non-blank header line or "? Data from <file>"; sort mode 0 keeps the order,
 // 1 sorts by s, 2 also merges coinciding s. Writing: the title, then count points in
-// "(3(e15.7))" (columns > 2) or "(2(e15.7))". Status as the curve_* constants.
+// "(3(e15.7))" (columns > 2) or "(2(e15.7))". Status as the curve_* constants. A data row
+// (sys/data_rows.hpp) before the block or in it whose s, I or σ is NaN, infinite or beyond
+// 1e150 refuses the file with its line and value named (status −6, no point).
 void loadatf(std::string_view action, int unit, std::string_view file_name, std::string& title,
              std::span<double> s, std::span<double> intensity, std::span<double> sigma,
              int capacity, int& count, int& columns, int sort_mode, int& status);
@@ -41,12 +43,11 @@ void loadats(std::string_view action, int unit, std::string_view file_name, std:
              std::span<double> s, std::span<double> intensity, std::span<double> sigma,
              int capacity, int& count, int& columns, int sort_mode, int& status);
 
-// The refusal of the first line of a curve file's data block (found and read as loadatf finds
-// and reads it) whose s, intensity or error is NaN, infinite or too large to compute with,
-// naming the file and the line (detail::unusable_point_text); empty when the points hold none
-// or the file has no block. The loader ends the block at such a line and keeps the points
-// before it: a caller that must not go on with them asks this too. The file is opened on the
-// unit and closed.
+// The refusal of the first data row of a curve file, up to the end of its data block (found and
+// read as loadatf finds and reads it), whose s, intensity or error is NaN, infinite or too
+// large to compute with, naming the file, the line and the value (detail::unusable_point_text);
+// empty when the rows hold none. The loaders refuse such a file themselves; a caller that
+// reads the file otherwise asks this first. The file is opened on the unit and closed.
 std::string unusable_curve_point(int unit, std::string_view file_name);
 
 }  // namespace pelmo

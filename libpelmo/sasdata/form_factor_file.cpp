@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sasdata/curve_file_lines.hpp"  // for for_each_word, is_non_finite_word
+#include "sys/data_rows.hpp"            // for for_each_word, is_non_finite_word
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for format_text, read_list_directed, write_list_directed
 #include "sys/units.hpp"                 // for open_unit, read_line, write_line, backspace_unit
@@ -28,6 +28,23 @@ bool all_finite(std::span<const double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The text with every word of glued numbers written as its numbers, blank-separated.
+std::string glued_numbers_apart(const std::string& text) {
+  std::string apart;
+  detail::for_each_word(text, [&](std::string_view word) {
+    apart += ' ';
+    apart += word;
+    return true;
+  });
+  return apart;
+}
+
+// The words of a line, a word of glued numbers counted as its numbers.
+int words_of_row(std::string_view line) {
+  return detail::holds_glued_numbers(line) ? detail::split_line(line, line.size()).count
+                                           : nwords(line);
+}
+
 // The rows of the table as list-directed records: a row short of its values goes on on the
 // next line, as list-directed input reads. The first line of each row is counted for the
 // messages, and the text of the row is kept: a value beyond the doubles ("1e400") does not
@@ -47,7 +64,13 @@ class RowReader {
       ++line_;
       if (line_ > first_line_) text_ += '\n';
       text_ += line;
-      if (const int read = read_list_directed(text_, targets); read != io_end_of_file) return read;
+      int read = read_list_directed(text_, targets);
+      // Fixed-width fields that a negative sign filled meet without a blank: the row's
+      // numbers read apart, by the rows' one rule, as every curve reader reads them.
+      if (read != io_success && read != io_end_of_file && detail::holds_glued_numbers(text_)) {
+        read = read_list_directed(glued_numbers_apart(text_), targets);
+      }
+      if (read != io_end_of_file) return read;
     }
   }
 
@@ -132,10 +155,9 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
   std::string title, line;
   const bool two_lines =
       read_line(unit, title) == io_success && read_line(unit, line) == io_success;
-  const int words =
-      two_lines
-          ? nwords(std::string_view(line).substr(0, std::min(line.size(), counted_line_length)))
-          : 0;
+  const std::string_view counted =
+      std::string_view(line).substr(0, std::min(line.size(), counted_line_length));
+  const int words = two_lines ? words_of_row(counted) : 0;
   if (words >= 2) {
     backspace_unit(unit);
     const int available = words - 1;

@@ -5,14 +5,15 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "num/sorting.hpp"                 // for sort2, sort3
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "sys/fixed_text.hpp"              // for assign_fixed, significant_part, printable_text
-#include "sys/format.hpp"                  // for read_list_directed, write_formatted
+#include "sys/data_rows.hpp"               // for refused_data_row, leading_numbers, split_line
+#include "sys/format.hpp"                  // for write_formatted
 #include "sys/strings.hpp"                 // for r02cts2
 #include "sys/units.hpp"                   // for open_unit, read_line, write_line
-#include "sys/word_parser.hpp"             // for nwords
 
 namespace pelmo {
 
@@ -30,44 +31,46 @@ void report_no_points(std::string_view file) {
   say(" LOAINT ---E- No data points in file \"" + std::string(file) + "\".");
 }
 
-void report_non_finite(std::string_view file) {
-  say(" LOAINT ---E- Not a finite number in data file \"" + std::string(file) + "\".");
-}
-
 void report_write_failure(std::string_view file) {
   say(" LOAINT ---E- Error writing data file \"" + std::string(file) + "\".");
 }
 
-// True when the line reads in free format as two numbers s >= 0 and I > 0 (a first point).
-bool is_first_point(const std::string& line) {
-  double s = 0, i = 0;
-  return read_list_directed(line, {&s, &i}) == io_success && s >= 0 && i > 0;
+// The word buffer of a data line, as the curve loaders have it.
+constexpr std::size_t word_limit = 128;
+
+// The first two numbers of a line when they make a first point: s >= 0 and I > 0.
+bool is_first_point(std::string_view line) {
+  double v[2] = {0, 0};
+  return detail::leading_numbers(line, v, word_limit) == 2 && v[0] >= 0 && v[1] > 0;
 }
 
 // The points of an intensity file from its first point on.
 struct IntensityRead {
   int count = 0;
   bool all_errors = true;  // no point came without σ
-  bool non_finite = false;  // a point held NaN or an infinity: the file is refused
+  std::string refusal;     // a data row holding a number not to compute with: the file is refused
 };
 
-IntensityRead read_points(int unit, std::string line, std::span<double> s,
+// Reads the points from the first one (the line already read, number line_number) on.
+IntensityRead read_points(int unit, std::string_view file, std::string line,
+                          std::size_t line_number, std::span<double> s,
                           std::span<double> intensity, std::span<double> sigma, int capacity) {
   IntensityRead r;
   bool have_line = true;
   while (r.count < capacity) {
-    if (!have_line && read_line(unit, line) != io_success) break;
-    have_line = false;
-    const int words = nwords(std::string_view(line).substr(0, counted_columns));
-    if (words < 2) break;
-    double v[3] = {0, 0, 0};
-    const int io = words == 2 ? read_list_directed(line, {&v[0], &v[1]})
-                              : read_list_directed(line, {&v[0], &v[1], &v[2]});
-    if (io != io_success) break;
-    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
-      r.non_finite = true;
-      break;
+    if (!have_line) {
+      if (read_line(unit, line) != io_success) break;
+      ++line_number;
     }
+    have_line = false;
+    const int words =
+        detail::split_line(std::string_view(line).substr(0, counted_columns), word_limit).count;
+    if (words < 2) break;
+    const int wanted = words == 2 ? 2 : 3;
+    r.refusal = detail::refused_data_row(line, line_number, file, wanted, word_limit);
+    if (!r.refusal.empty()) break;
+    double v[3] = {0, 0, 0};
+    if (detail::leading_numbers(line, std::span<double>(v, wanted), word_limit) != wanted) break;
     if (v[1] == 0 || (words > 2 && v[2] == 0)) continue;
     s[r.count] = v[0];
     intensity[r.count] = v[1];
@@ -78,9 +81,31 @@ IntensityRead read_points(int unit, std::string line, std::span<double> s,
   return r;
 }
 
+// The lines after the title up to the first point: a data row among them that holds a number
+// not to compute with refuses the file (it would have been skipped as a header line).
+struct FirstPoint {
+  bool found = false;
+  std::size_t line_number = 1;
+  std::string refusal;
+};
+
+FirstPoint find_first_point(int unit, std::string_view file, std::string& line) {
+  FirstPoint first;
+  while (read_line(unit, line) == io_success) {
+    ++first.line_number;
+    first.refusal = detail::refused_data_row(line, first.line_number, file, 3, word_limit);
+    if (!first.refusal.empty()) return first;
+    if (is_first_point(line)) {
+      first.found = true;
+      return first;
+    }
+  }
+  return first;
+}
+
 void read_intensity_file(int unit, const std::string& file, std::string& title, std::span<double> s,
                          std::span<double> intensity, std::span<double> sigma, int capacity,
-                         int& count, double& relative_error, int& status) {
+                         int& count, double& relative_error, int& status, std::string& refusal) {
   OpenSpec spec;
   spec.status = FileStatus::existing;
   spec.read_only = true;
@@ -93,29 +118,34 @@ void read_intensity_file(int unit, const std::string& file, std::string& title, 
   // An empty file, a directory or a title without points is no curve: refused, not read as
   // one of no points.
   std::string line;
-  bool found = read_line(unit, line) == io_success;
-  if (found) {
+  FirstPoint first;
+  if (read_line(unit, line) == io_success) {
     assign_fixed(title, line);
-    do {
-      found = read_line(unit, line) == io_success;
-    } while (found && !is_first_point(line));
+    first = find_first_point(unit, file, line);
   }
-  if (!found) {
+  if (!first.refusal.empty()) {
+    close_unit(unit);
+    refusal = first.refusal;
+    status = intensity_file_failed;
+    return;
+  }
+  if (!first.found) {
     close_unit(unit);
     report_no_points(file);
     status = intensity_file_failed;
     return;
   }
-  const IntensityRead r = read_points(unit, line, s, intensity, sigma, capacity);
+  IntensityRead r =
+      read_points(unit, file, line, first.line_number, s, intensity, sigma, capacity);
   close_unit(unit);
-  // A first point whose line does not read as a whole ("0.01 5 0.5.2") leaves none.
-  if (r.count == 0 && capacity > 0 && !r.non_finite) {
-    report_no_points(file);
+  if (!r.refusal.empty()) {
+    refusal = std::move(r.refusal);
     status = intensity_file_failed;
     return;
   }
-  if (r.non_finite) {
-    report_non_finite(file);
+  // A first point whose line does not read as a whole ("0.01 5 0.5.2") leaves none.
+  if (r.count == 0 && capacity > 0) {
+    report_no_points(file);
     status = intensity_file_failed;
     return;
   }
@@ -163,6 +193,22 @@ void write_intensity_file(int unit, const std::string& file, const std::string& 
 
 }  // namespace
 
+void load_intensity_curve(int unit, std::string_view file_name, std::string& title,
+                          std::span<double> s, std::span<double> intensity,
+                          std::span<double> sigma, int capacity, int& count,
+                          double& relative_error, int& status, std::string& refusal) {
+  status = intensity_file_done;
+  refusal.clear();
+  const std::string file(trimmed_text(file_name));
+  if (file.empty()) {
+    report_open_failure(file);
+    status = intensity_file_failed;
+    return;
+  }
+  read_intensity_file(unit, file, title, s, intensity, sigma, capacity, count, relative_error,
+                      status, refusal);
+}
+
 void loaint(std::string_view action, int unit, std::string_view file_name, std::string& title,
             std::span<double> s, std::span<double> intensity, std::span<double> sigma, int capacity,
             int& count, double& relative_error, int& status) {
@@ -174,8 +220,10 @@ void loaint(std::string_view action, int unit, std::string_view file_name, std::
     return;
   }
   if (r02cts2(action, "READ", 1)) {
+    std::string refusal;
     read_intensity_file(unit, file, title, s, intensity, sigma, capacity, count, relative_error,
-                        status);
+                        status, refusal);
+    if (!refusal.empty()) say(refusal);
   } else if (r02cts2(action, "WRITE", 1)) {
     write_intensity_file(unit, file, title, s, intensity, sigma, count, relative_error, status);
   } else {

@@ -11,6 +11,7 @@
 #include "sys/failure.hpp"      // for fail
 #include "sys/fixed_text.hpp"   // for trimmed_text, padded_text
 #include "sys/keyed_words.hpp"  // for r02wordn
+#include "sys/line_input.hpp"   // for note_refused_answer
 #include "sys/messages.hpp"     // for i05mes
 #include "sys/number_text.hpp"  // for r02c2i1, r02c2r1
 #include "sys/strings.hpp"      // for r02lpc
@@ -24,6 +25,8 @@ namespace {
 // The word lists of the command line: blank and comma, apostrophe and double-quote pairs, "=".
 constexpr std::string_view line_delimiters = " ,";
 constexpr std::string_view line_boundaries = "''\"\"";
+constexpr std::string_view command_line_refused =
+    " Unmatched quotes in the command line, no word taken: ";
 constexpr std::string_view line_linkers = "=";
 constexpr std::size_t longest_word = 1024;
 
@@ -82,6 +85,12 @@ const KeptLine& kept_line() {
     KeptLine built;
     built.line = join_command_arguments(arguments_of_process().arguments, build_quoting());
     built.word_count = command_line_word_count(built.line);
+    // The words of the command line are the run's first answers: a line the word parser
+    // refuses leaves the questions to the dialogue, and an input that ends there is a failure.
+    if (built.word_count == 0 && significant_length(built.line) > 0) {
+      note_refused_answer(std::string(command_line_refused) +
+                          std::string(significant_part(built.line)));
+    }
     return built;
   }();
   return kept;

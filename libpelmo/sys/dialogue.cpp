@@ -175,6 +175,7 @@ void askyon(std::string_view question, std::string_view default_answer, char& an
       return;
     }
     write_formatted(output_unit(), "(1x,A)", {yes_no_hint});
+    note_refused_answer(joined({" ", yes_no_hint}));
   }
 }
 
@@ -199,6 +200,7 @@ void asknam(std::string_view question, std::string_view default_extension, std::
     const std::string_view answer = significant_part(typed);
     if (answer.size() > name.size()) {
       i05mes(file_name_too_long);
+      note_refused_answer(joined({" ", file_name_too_long}));
       continue;
     }
     if (answer.empty()) return;
@@ -217,6 +219,7 @@ void asknam(std::string_view question, std::string_view default_extension, std::
       return;
     }
     i05mes(file_name_too_long);
+    note_refused_answer(joined({" ", file_name_too_long}));
   }
 }
 

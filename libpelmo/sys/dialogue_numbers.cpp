@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "sys/fixed_text.hpp"     // for significant_part
+#include "sys/line_input.hpp"     // for note_refused_answer
 #include "sys/messages.hpp"       // for i05mes
 #include "sys/number_format.hpp"  // for r02i2c1, r02r2c1
 #include "sys/number_text.hpp"    // for r02c2i1, r02c2r1
@@ -21,6 +22,9 @@ constexpr std::size_t number_text_length = 16;
 constexpr std::size_t pair_text_length = 25;
 constexpr std::string_view integer_pair_message = "ASKINUM2 -E- Please repeat the load";
 constexpr std::string_view real_pair_message = "ASKDNUM2 -E- Invalud input, please enter again";
+// The reason held for a number answer that is asked again: it is followed by the answer and a
+// closing quote.
+constexpr std::string_view not_a_number_reason = " Not a number: \"";
 
 std::string integer_text(int value) {
   std::string text(number_text_length, ' ');
@@ -41,6 +45,11 @@ bool same_text(std::string_view a, std::string_view b) {
   return significant_part(a) == significant_part(b);
 }
 
+// The reason held for a number answer that does not convert (asked again without a message).
+std::string joined_reason(std::string_view answer) {
+  return std::string(not_a_number_reason) + std::string(trimmed_text(answer)) + "\"";
+}
+
 // Asks until the answer is the default text or converts; returns false for the default.
 template <class Convert>
 bool ask_one_number(std::string_view question, const std::string& default_text,
@@ -52,6 +61,7 @@ bool ask_one_number(std::string_view question, const std::string& default_text,
     int length = 0;
     r02rmch(answer, ",;", remove_trailing, length);
     if (convert(answer)) return true;
+    note_refused_answer(joined_reason(answer));
   }
 }
 
@@ -91,6 +101,7 @@ void ask_two_numbers(std::string_view question, Value& first, Value& second,
     }
     if (failed) {
       i05mes(message);
+      note_refused_answer(" " + std::string(message));
       continue;
     }
     if (values[0]) first = *values[0];

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sys/run_inputs.hpp"  // for note_named_file
+
 namespace pelmo {
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
@@ -45,6 +47,8 @@ std::vector<std::string> list_matching_files(std::string_view pattern) {
     if (name.front() == '.' && !show_hidden) continue;
     if (wildcard_match(name_pattern, name)) names.push_back(prefix + name);
   }
+  // The files a run lists are the ones it goes on to read: none is written under another name.
+  for (const std::string& name : names) note_named_file(name);
   std::sort(names.begin(), names.end());
   return names;
 }

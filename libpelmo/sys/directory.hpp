@@ -16,6 +16,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 // The entries matching a pattern such as "*.dat" or "runs/a?.log" (wildcards in the last
 // component only), sorted by name, each with the pattern's directory part in front; names
 // beginning with "." only when the pattern does. A missing directory gives an empty list.
+// Each file listed counts as named for the run (note_named_file).
 std::vector<std::string> list_matching_files(std::string_view pattern);
 
 // Removes exactly the named files (no wildcards, never a directory); a file already absent

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "fixed_text.hpp"  // for significant_part
+#include "fresh_file.hpp"  // for foreign_link_owner
 
 namespace pelmo {
 
@@ -68,6 +70,13 @@ bool may_replace_log(const std::string& path, std::string_view start_text) {
   }
   // Nothing but blank lines in the whole file: no content a log could destroy.
   return whole_file && rest.empty();
+}
+
+std::string foreign_link_reason(const std::string& path) {
+  const std::optional<uid_t> owner = foreign_link_owner(path);
+  if (!owner) return {};
+  return "a link of another user (uid " + std::to_string(*owner) +
+         ") in a shared folder, not followed";
 }
 
 std::string log_name_refused_text(std::string_view path) {

@@ -2,10 +2,13 @@
 // writer of text files of numbers.
 #include "sys/file_question.hpp"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "sys/command_line.hpp"  // for r02kwnum
+#include "sys/data_rows.hpp"     // for is_non_finite_word, refused_data_row
 #include "sys/dialogue.hpp"      // for r02mplfix, i05ask
 #include "sys/file_spec.hpp"     // for r02pfs, r02cfs
 #include "sys/fixed_text.hpp"    // for significant_part, assign_fixed
@@ -16,7 +19,7 @@
 #include "sys/number_text.hpp"   // for r02c2r1, glued_numbers, parse_real
 #include "sys/strings.hpp"       // for r02trim
 #include "sys/sysinf.hpp"        // for sysinf
-#include "sys/units.hpp"         // for rewind_unit
+#include "sys/units.hpp"         // for rewind_unit, unit_file_name
 #include "sys/word_parser.hpp"   // for r02numw1, r02tnw1, r02tnw
 
 namespace pelmo {
@@ -56,6 +59,9 @@ struct TableLine {
   bool blank = false;
   bool other_layout = false;
   std::optional<std::vector<double>> numbers;  // empty when a word is not a number
+  // A number of the row is not finite ("nan", "inf", "1e400") or too large to compute with:
+  // the row is data all the same, and refused where it stands.
+  bool unusable = false;
 };
 
 TableLine classify_table_line(std::string_view line, const TableReaderRoutines& routines) {
@@ -86,6 +92,10 @@ TableLine classify_table_line(std::string_view line, const TableReaderRoutines& 
     const double value = r02c2r1(word, convert_status);
     if (convert_status == 0) {
       numbers.push_back(value);
+      if (std::fabs(value) > detail::largest_data_value) result.unusable = true;
+    } else if (detail::is_non_finite_word(significant_part(word))) {
+      numbers.push_back(std::numeric_limits<double>::quiet_NaN());
+      result.unusable = true;
     } else {
       // Fields of a fixed-width writer that a sign filled meet without a blank; a blank word
       // (two delimiters in a row) is no number either.
@@ -97,6 +107,23 @@ TableLine classify_table_line(std::string_view line, const TableReaderRoutines& 
   }
   result.numbers = std::move(numbers);
   return result;
+}
+
+// The refusal of a data row of the table that holds a number not to compute with, naming the
+// file, the line and the value (empty when the row is usable).
+std::string table_row_refusal(const TableLine& kind, std::string_view line, int line_number,
+                              int unit) {
+  if (!kind.numbers || !kind.unusable) return {};
+  std::string refusal = detail::refused_data_row(
+      significant_part(line), static_cast<std::size_t>(line_number), unit_file_name(unit),
+      static_cast<int>(kind.numbers->size()), table_line_length);
+  // A row of one number is data to the table reader too.
+  if (refusal.empty()) {
+    refusal = detail::unusable_point_text(significant_part(line),
+                                          static_cast<std::size_t>(line_number),
+                                          unit_file_name(unit), 1);
+  }
+  return refusal;
 }
 
 // Reads one line of a table file; false at its end or on a read error.
@@ -237,6 +264,11 @@ void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_c
     ++line_number;
     const TableLine kind = classify_table_line(line, routines);
     if (kind.blank) continue;
+    if (const std::string refusal = table_row_refusal(kind, line, line_number, unit);
+        !refusal.empty()) {
+      row_count = column_count = 0;
+      return finish(rra_io_error, std::string_view(refusal).substr(1));
+    }
     if (kind.other_layout) {
       const std::span<double> first_column = table.values.subspan(0, table.row_limit);
       const std::span<double> second_column =
@@ -269,7 +301,9 @@ void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_c
   rewind_unit(unit);
   assign_fixed(header, no_header);
   bool header_found = false;
+  line_number = 0;
   for (int i = 1; i < block_start && read_table_line(unit, line); ++i) {
+    ++line_number;
     if (!header_found && significant_length(line) > 0) {
       assign_fixed(header, significant_part(line));
       header_found = true;
@@ -277,8 +311,14 @@ void i05rra5(std::string_view mode, int unit, const RealTable& table, int& row_c
   }
   int rows = 0;
   while (read_table_line(unit, line)) {
+    ++line_number;
     const TableLine kind = classify_table_line(line, routines);
     if (kind.blank) continue;
+    if (const std::string refusal = table_row_refusal(kind, line, line_number, unit);
+        !refusal.empty()) {
+      row_count = column_count = 0;
+      return finish(rra_io_error, std::string_view(refusal).substr(1));
+    }
     if (!kind.numbers || static_cast<int>(kind.numbers->size()) < column_count) break;
     if (rows == table.row_limit) {
       status = rra_table_full;  // a further data line than the table holds

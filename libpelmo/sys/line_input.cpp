@@ -43,7 +43,25 @@ std::string two_character_answer(std::string_view answer) {
   return padded_text(item, 2);
 }
 
+// The reason of the last refused answer. The dialogue runs on one thread (the program's), so
+// one process-wide text serves every question.
+std::string& refusal_held() {
+  static std::string reason;
+  return reason;
+}
+
+bool is_answer_unit(int unit) {
+  const int in_unit = sysinf().inUnit;
+  return unit == console_input_unit || (in_unit > 0 && unit == in_unit);
+}
+
 }  // namespace
+
+void note_refused_answer(std::string_view reason) {
+  refusal_held() = std::string(significant_part(reason));
+}
+
+const std::string& refused_answer_reason() { return refusal_held(); }
 
 int writer_unit(int unit) {
   if (unit == console_input_unit || unit == console_output_unit || unit <= 0) {
@@ -62,6 +80,11 @@ int read_record(int unit, std::string& record) {
       std::ferror(stdin)) {
     status = errno != 0 ? errno : io_bad_record;
     std::clearerr(stdin);
+  }
+  // An answer came: the question asked again after a refusal was answered. An empty line
+  // takes a default and answers nothing that was refused.
+  if (status == io_success && is_answer_unit(unit) && significant_length(record) > 0) {
+    refusal_held().clear();
   }
   return status;
 }

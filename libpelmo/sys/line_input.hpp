@@ -26,6 +26,14 @@ int read_record(int unit, std::string& record);
 // significant length before the comment. Nothing happens for a blank set.
 void strip_comment(std::string& line, std::string_view comment_set, int& length, int& status);
 
+// Holds the reason an answer was refused (the program says it and asks again) until the next answer
+// line that is not blank is read from the console: when the input ends at the question asked again,
+// the run ends with status 1 and this reason instead of the status 0 of an end of input (the
+// program frame). An empty reason lets the hold go.
+void note_refused_answer(std::string_view reason);
+// The reason held for the last answer, empty when it was not refused.
+const std::string& refused_answer_reason();
+
 // Reads one line of a unit into the fixed-length line (blank-padded, cut to its length), with
 // a comment stripped; length is the significant length and status one of the line statuses.
 // A unit below 1 prints its message and stops the program (exit status 1).

@@ -7,6 +7,7 @@
 
 #include "sys/exhausted_memory.hpp"  // for ends_in_exhausted_memory
 #include "sys/failure.hpp"
+#include "sys/line_input.hpp"    // for refused_answer_reason
 #include "sys/output_check.hpp"  // for output_written
 #include "sys/run_scratch.hpp"   // for remove_run_scratch
 #include "sys/sysinf.hpp"
@@ -16,6 +17,7 @@ namespace pelmo {
 
 int exit_status_of(const std::function<void()>& body, std::string_view out_of_memory_message) {
   int status = 0;
+  note_refused_answer("");  // a run starts with no refused answer
   try {
     // Units still connected close as at a normal end; a result or log that cannot be
     // written whole fails the run there.
@@ -29,6 +31,12 @@ int exit_status_of(const std::function<void()>& body, std::string_view out_of_me
     }
   } catch (const InputEnded&) {
     status = 0;
+    // The input ended at a question asked again because its answer was refused: the run did
+    // not get what it needed, and the reason is the refusal's.
+    if (const std::string& reason = refused_answer_reason(); !reason.empty()) {
+      write_line(console_output_unit, reason);
+      status = 1;
+    }
     // The end of the input ends the run as a success, with its logs whole: a log that cannot
     // be written whole fails it all the same.
     try {

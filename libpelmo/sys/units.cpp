@@ -19,10 +19,11 @@
 #include <memory>
 #include <mutex>
 
-#include "sys/failure.hpp"      // for fail (a log or result that cannot be written)
-#include "sys/fresh_file.hpp"   // for open_fresh_file, open_temporary_beside
+#include "sys/failure.hpp"        // for fail (a log or result that cannot be written)
+#include "sys/file_identity.hpp"  // for foreign_link_reason, input_replaced_text
+#include "sys/fresh_file.hpp"     // for open_fresh_file, open_temporary_beside
 #include "sys/run_cleanup.hpp"  // for remove_on_interrupt
-#include "sys/run_inputs.hpp"   // for note_run_input, refuse_replacing_run_input
+#include "sys/run_inputs.hpp"   // for note_run_input, refuse_replacing_run_input, run_files_noted
 
 namespace pelmo {
 
@@ -53,6 +54,7 @@ struct UnitFile {
   bool wrote = false;             // a record was written since the open
   int failed_write = io_success;  // the first failed write of a whole file, else io_success
   bool read_here = false;         // a record was read: writes on this unit update the file
+  unsigned long inputs_seen = 0;  // run_files_noted() when a write last asked about the inputs
   CleanupTicket cleanup = 0;      // the temporary, scratch file or new log an interrupt removes
 
   UnitFile() = default;
@@ -179,18 +181,43 @@ void begin_read(UnitFile& file) {
   file.read_here = true;
 }
 
-// Stops the run before the first write of a unit that would change an input of the run; a unit
-// that read its own file first updates it on purpose, and one opened to append adds to it.
-void refuse_first_write_over_input(const UnitFile& file) {
-  if (file.wrote || file.read_here || file.spec.updates_input) return;
-  refuse_replacing_run_input(file.temporary.empty() ? file.path : file.final_name);
+// Stops the run before a write of a unit that would change an input of the run: the first
+// write, and for a file written in place (a log, an append) every write after a file became an
+// input or was named since the unit last asked, so that a log sent by a link into a file the
+// run reads only later stops there. A unit that read its own file first updates it on purpose.
+// A file cut by its first write in place is the run's own from then on.
+void refuse_write_over_input(UnitFile& file) {
+  if (file.read_here || file.spec.updates_input) return;
+  if (file.wrote && !file.temporary.empty()) return;
+  const unsigned long noted = run_files_noted();
+  if (file.wrote && noted == file.inputs_seen) return;
+  file.inputs_seen = noted;
+  refuse_replacing_run_input(file.temporary.empty() ? file.path : file.final_name, file.path);
+  if (!file.wrote && file.temporary.empty() && file.spec.position == FilePosition::rewind) {
+    note_run_output(file.path);
+  }
+}
+
+// Stops the run, before a result takes its name, when that name now leads to an input of the
+// run (a file read or named after the result was opened, or a link planted meanwhile): the
+// result's temporary goes and the file under the name stays as it was.
+void refuse_publishing_over_input(int unit, const UnitFile& file) {
+  if (file.spec.updates_input) return;
+  std::string input = run_input_at(file.path);
+  if (input.empty() && file.final_name != file.path) {
+    input = run_input_at(file.final_name, file.path);
+  }
+  if (input.empty()) return;
+  const std::string text = input_replaced_text(file.path, input);
+  unit_table().erase(unit);
+  fail(text);
 }
 
 // Prepares the stream for a sequential write: a write makes its record the last one, so a
 // file that goes on past the current position is cut there.
 int begin_write(UnitFile& file, bool sequential) {
+  refuse_write_over_input(file);
   if (file.last == LastOperation::write) return io_success;
-  refuse_first_write_over_input(file);
   file.stream.clear();
   const std::streamoff at = file.last == LastOperation::read
                                 ? static_cast<std::streamoff>(file.stream.tellg())
@@ -248,6 +275,33 @@ void backspace_formatted(std::fstream& stream, std::streamoff at) {
   stream.seekg(0);
 }
 
+// Names the files an answer names (see note_named_file): the answer without its comment, and
+// each of its words, quotes taken off. Long lines are data, not answers.
+void note_answer_names(std::string_view answer) {
+  constexpr std::size_t longest_answer = 4096;
+  constexpr int most_words = 8;
+  if (answer.size() > longest_answer) return;
+  answer = answer.substr(0, answer.find('!'));
+  const auto bare = [](std::string_view word) {
+    const std::size_t first = word.find_first_not_of(" \t,'\"");
+    if (first == std::string_view::npos) return std::string();
+    const std::size_t last = word.find_last_not_of(" \t,'\"\r");
+    return std::string(word.substr(first, last - first + 1));
+  };
+  const std::string whole = bare(answer);
+  if (whole.empty()) return;
+  note_named_file(whole);
+  if (whole.find_first_of(" \t,") == std::string::npos) return;
+  std::size_t at = 0;
+  for (int n = 0; n < most_words && at < answer.size(); ++n) {
+    const std::size_t start = answer.find_first_not_of(" \t,", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(answer.find_first_of(" \t,", start), answer.size());
+    note_named_file(bare(answer.substr(start, end - start)));
+    at = end;
+  }
+}
+
 }  // namespace
 
 std::istream& console_in() { return *console_streams().in; }
@@ -283,6 +337,12 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
     return io_success;
   }
   file->path = path;
+  // A link that another user planted in a shared folder is never followed.
+  if (!spec.read_only) {
+    if (const std::string reason = foreign_link_reason(path); !reason.empty()) {
+      fail(spec.failure_caption, path, ": ", reason);
+    }
+  }
   std::error_code ec;
   const bool exists = fs::exists(file->path, ec);
   if (spec.status == FileStatus::existing && !exists) return io_file_missing;
@@ -377,6 +437,7 @@ int close_unit(int unit, bool remove) {
     const bool keep_old = !file.wrote && file.spec.status == FileStatus::unknown &&
                           std::filesystem::exists(file.final_name, ec);
     if (!keep_old) {
+      refuse_publishing_over_input(unit, file);
       std::filesystem::rename(file.temporary, file.final_name, ec);
       if (ec) stop_writing(unit, ec.value());
       file.temporary.clear();
@@ -393,6 +454,7 @@ void publish_unit(int unit) {
   if (!file) return;
   flush_unit(unit);
   if (file->temporary.empty()) return;
+  refuse_publishing_over_input(unit, *file);
   // The published bytes go on in a fresh temporary, so that a later part that is cut short
   // never stands under the name either.
   std::fstream next_stream;
@@ -497,6 +559,7 @@ int read_line(int unit, std::string& line) {
     if (!in->eof()) return last_error_or(io_bad_record);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (in == &console_in()) note_answer_names(line);
   return io_success;
 }
 
@@ -789,7 +852,7 @@ int write_direct(int unit, int record_number, std::span<const std::byte> record)
   if (file->spec.access != FileAccess::direct || file->spec.read_only) return io_wrong_access;
   const std::size_t length = file->spec.record_length;
   if (record_number < 1 || record.size() > length) return io_bad_record;
-  refuse_first_write_over_input(*file);
+  refuse_write_over_input(*file);
   file->stream.clear();
   file->stream.seekp(static_cast<std::streamoff>(record_number - 1) *
                      static_cast<std::streamoff>(length));

@@ -1,7 +1,7 @@
 // The curve questions and their checks.
 #include "curve_setup.hpp"
 
-#include "sasdata/intensity_files.hpp"  // for loaint
+#include "sasdata/intensity_files.hpp"  // for load_intensity_curve
 #include "sys/captions.hpp"             // for outdnum
 #include "sys/format.hpp"               // for write_list_directed
 #include "sys/units.hpp"                // for write_line
@@ -26,8 +26,11 @@ void read_curve(ToolFrame& frame, ExperimentalCurve& curve) {
   curve.w.assign(max_curve_points, 0.0);
   double relative_error = 0;
   int status = 0;
-  loaint("READ", data_unit, curve.file, curve.title, curve.s, curve.i, curve.w, max_curve_points,
-         curve.count, relative_error, status);
+  std::string refusal;
+  load_intensity_curve(data_unit, curve.file, curve.title, curve.s, curve.i, curve.w,
+                       max_curve_points, curve.count, relative_error, status, refusal);
+  // A row that holds no number to compute with: the fatal exit names its line and value.
+  if (!refusal.empty()) frame.fatal(refusal);
   if (status < 0) frame.fatal();
   if (curve.count < 2) frame.fatal(" Error reading data file " + curve.file);
 }

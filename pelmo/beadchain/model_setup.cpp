@@ -18,6 +18,7 @@
 #include "sys/file_identity.hpp"              // for input_replaced_by, input_replaced_text
 #include "sys/fixed_text.hpp"                 // for significant_part
 #include "sys/format.hpp"                     // for format_text
+#include "sys/run_inputs.hpp"                 // for refuse_replacing_run_input
 #include "sys/units.hpp"                      // for open_unit
 
 namespace pelmo::beadchain {
@@ -291,6 +292,8 @@ void check_output_names(const ChainRun& run) {
     if (!input.empty()) {
       fail(input_replaced_text(out, input));
     }
+    // ... nor lead to another input of the run or to another user's link.
+    refuse_replacing_run_input(out);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "sys/format.hpp"                // for format_text, write_formatted
 #include "sys/line_input.hpp"            // for read_record
 #include "sys/number_text.hpp"           // for r02c2i1
+#include "sys/run_inputs.hpp"            // for refuse_replacing_run_input
 #include "sys/strings.hpp"               // for upcase
 #include "sys/units.hpp"                 // for open_unit
 
@@ -187,6 +188,8 @@ void check_output_names(const BeadRun& run) {
     if (!input.empty()) {
       fail(input_replaced_text(out, input));
     }
+    // ... nor lead to another input of the run or to another user's link.
+    refuse_replacing_run_input(out);
   }
 }
 

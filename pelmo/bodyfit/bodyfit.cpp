@@ -7,13 +7,14 @@
 #include <iomanip>
 #include <sstream>
 
-#include "sasdata/intensity_files.hpp"  // for loaint
+#include "sasdata/intensity_files.hpp"  // for load_intensity_curve
 #include "sys/command_line.hpp"         // for s_iargc, s_getarg, refuse_arguments_longer_than
 #include "sys/dialogue.hpp"             // for asknam, askinum
 #include "sys/failure.hpp"              // for fail
 #include "sys/file_dialog.hpp"          // for asknamqw
 #include "sys/fixed_text.hpp"           // for significant_text, padded_text
 #include "sys/format.hpp"               // for write_list_directed
+#include "sys/line_input.hpp"           // for note_refused_answer
 #include "sys/run_scratch.hpp"          // for run_scratch_file
 #include "sys/sysinf.hpp"               // for fill_sysinf_dos
 #include "sys/units.hpp"                // for read_line, write_line, write_result_lines
@@ -55,14 +56,15 @@ void ask_body_type(int& type) {
 
 // Loads the curve with its own errors (the loader's estimate where the file has none), so that
 // the weights of the fits do not depend on the unit of the intensity; false (with the loader's
-// message) when it cannot.
-bool load_curve(const std::string& file, Curve& curve) {
+// message) when it cannot. refusal: the line and value of a row that holds no number to
+// compute with, when that was the reason.
+bool load_curve(const std::string& file, Curve& curve, std::string& refusal) {
   std::vector<double> s(max_curve_points), i(max_curve_points), sigma(max_curve_points);
   std::string title(80, ' ');
   int count = 0, status = 0;
   double relative_error = 0;
-  loaint("READ", data_unit, file, title, s, i, sigma, max_curve_points, count, relative_error,
-         status);
+  load_intensity_curve(data_unit, file, title, s, i, sigma, max_curve_points, count,
+                       relative_error, status, refusal);
   if (status < 0 || count < 1) return false;
   curve.s.assign(s.begin(), s.begin() + count);
   curve.intensity.assign(i.begin(), i.begin() + count);
@@ -105,11 +107,15 @@ void run_bodyfit(const Build& build) {
   Curve curve;
   for (;;) {
     if (!command.type_given) ask_body_type(type);
-    if (load_curve(file, curve)) break;
-    const std::string message = open_error + padded_text(file, std::max(name_field, file.size()));
+    std::string refusal;
+    if (load_curve(file, curve, refusal)) break;
+    const std::string message =
+        !refusal.empty() ? refusal
+                         : open_error + padded_text(file, std::max(name_field, file.size()));
     // An unattended run has nobody to answer the question again.
     if (command.batch) fail(message);
     write_line(screen, message);
+    note_refused_answer(message);
     file = ask_file(build);
   }
   // The Guinier program analyses the rows the fits use: the file itself, or a copy of the

@@ -8,10 +8,9 @@
 #include "pool_file.hpp"           // for write_pool_*, pool_count_line, max_pool_*
 #include "sys/dialogue.hpp"        // for asknam
 #include "sys/failure.hpp"         // for fail
+#include "sys/data_rows.hpp"       // for refused_data_row, leading_numbers
 #include "sys/fixed_text.hpp"      // for significant_part, significant_length
-#include <cmath>
-
-#include "sys/format.hpp"          // for read_list_directed
+#include "sys/line_input.hpp"      // for note_refused_answer
 #include "sys/messages.hpp"        // for i05mes
 #include "sys/units.hpp"           // for open_unit, read_line, close_unit, say
 
@@ -27,13 +26,18 @@ constexpr std::size_t suffix_length = 60;
 
 constexpr const char* suffix_question = "Enter the extension of the atomscat files";
 
-// The next line that is not blank; false at the end of the file.
-bool read_data_line(int unit, std::string& line) {
+// The next line that is not blank; false at the end of the file. line_number counts the
+// lines read.
+bool read_data_line(int unit, std::string& line, std::size_t& line_number) {
   while (read_line(unit, line) == 0) {
+    ++line_number;
     if (significant_length(line) > 0) return true;
   }
   return false;
 }
+
+// The word buffer of a data line, as the curve loaders have it.
+constexpr std::size_t word_limit = 128;
 
 // Asks for the suffix until file 1 is found under it.
 std::string ask_suffix_with_first_file() {
@@ -46,6 +50,7 @@ std::string ask_suffix_with_first_file() {
     close_unit(probe_unit);
     if (found == 1) return suffix;
     i05mes(no_files_text);
+    note_refused_answer(" " + std::string(no_files_text));
   }
 }
 
@@ -67,7 +72,8 @@ int count_data_lines(int unit) {
   std::string line;
   if (read_line(unit, line) != 0) return 0;
   int count = 0;
-  while (read_data_line(unit, line)) {
+  std::size_t line_number = 1;
+  while (read_data_line(unit, line, line_number)) {
     if (++count > pool::max_pool_points) fail(too_many_points_text, unit_file_name(unit));
   }
   return count;
@@ -77,16 +83,22 @@ CurveColumns read_curve_columns(int unit, int count) {
   CurveColumns columns;
   std::string line;
   if (read_line(unit, line) != 0) fail(unreadable_curve_text, unit_file_name(unit));
+  std::size_t line_number = 1;
   for (int k = 0; k < count; ++k) {
-    double s = 0.0, intensity = 0.0;
-    if (!read_data_line(unit, line) || read_list_directed(line, {&s, &intensity}) != 0) {
+    double v[2] = {0.0, 0.0};
+    if (!read_data_line(unit, line, line_number)) fail(unreadable_curve_text, unit_file_name(unit));
+    // A data row holding a NaN, an infinity or a value beyond 1e150 is named with its line and
+    // value; fields glued by a negative sign read apart.
+    if (const std::string refusal =
+            detail::refused_data_row(line, line_number, unit_file_name(unit), 2, word_limit);
+        !refusal.empty()) {
+      fail(refusal);
+    }
+    if (detail::leading_numbers(line, v, word_limit) != 2) {
       fail(unreadable_curve_text, unit_file_name(unit));
     }
-    if (!std::isfinite(s) || !std::isfinite(intensity)) {
-      fail(not_finite_text, unit_file_name(unit), ", data line ", k + 1);
-    }
-    columns.s.push_back(s);
-    columns.intensity.push_back(intensity);
+    columns.s.push_back(v[0]);
+    columns.intensity.push_back(v[1]);
   }
   return columns;
 }

@@ -17,8 +17,6 @@ inline constexpr const char* too_many_points_text =
     " Too many points (more than 9999) in the curve file ";
 inline constexpr const char* unreadable_curve_text = " Cannot read the curve file ";
 inline constexpr const char* pool_not_created_text = " Cannot create the pool file ";
-// A value that is NaN or infinite: the file name, ", data line " and the line's number follow.
-inline constexpr const char* not_finite_text = " Not a finite number in the curve file ";
 
 // One curve file's first two columns.
 struct CurveColumns {
@@ -30,8 +28,8 @@ struct CurveColumns {
 // unit; more than the pool's 9999 points stop the run naming the file.
 int count_data_lines(int unit);
 // Reads the first two numbers of `count` data lines after the title of the file open on the
-// unit; a line without two numbers, or fewer lines, stops the run naming the file, and so does
-// a NaN or an infinity, with the number of its data line.
+// unit; a line without two numbers, or fewer lines, stops the run naming the file, and a data
+// row holding a NaN, an infinity or a value beyond 1e150 with its line and value.
 CurveColumns read_curve_columns(int unit, int count);
 // The whole run.
 void run_curvejoin();

@@ -38,6 +38,16 @@ BestModel best_of(const LinkModel& model) {
   return b;
 }
 
+std::vector<std::string> refit_best(const LinkModel& model, BestModel& best) {
+  LinkModel at_best = model;
+  at_best.chain.xyz = best.xyz;
+  for (std::size_t d = 0; d < at_best.domains.size(); ++d) at_best.domains[d].pose = best.poses[d];
+  fit_curves_about(at_best, best.centre);
+  for (std::size_t c = 0; c < at_best.curves.size(); ++c) best.fits[c] = at_best.curves[c].fit;
+  best.target = mean_chi2(at_best) + best.penalty;
+  return reach_warnings(at_best);
+}
+
 void anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::int32_t& seed,
             BestModel& best, rigidfit::RunReport& report,
             const std::function<void(const StepState&, const BestModel&)>& after_step) {
@@ -67,6 +77,10 @@ void anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::i
       }
       if (state.successes >= settings.max_successes) break;
     }
+    const bool last = stuck || state.successes <= settings.min_successes ||
+                      state.step == settings.max_steps;
+    // The returned model's printed curves and chi are those of its own scattering.
+    if (last) best.reach_warnings = refit_best(model, best);
     after_step(state, best);
     if (stuck) {
       report.line(rigidfit::To::screen, nothing_to_mutate);

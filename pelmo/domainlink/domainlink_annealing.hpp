@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "domainlink_moves.hpp"  // for LinkModel, Trial
@@ -32,6 +33,8 @@ struct BestModel {
   std::vector<rigidfit::ContactCondition> conditions;
   std::array<double, 3> centre{};
   double target = 0, penalty = 0;
+  // Set after the last step: the warnings of what the order does not hold of this model.
+  std::vector<std::string> reach_warnings;
 };
 BestModel best_of(const LinkModel& model);
 
@@ -43,10 +46,15 @@ struct StepState {
   long evaluations = 0;
 };
 
+// The best model's curves computed with the amplitudes expanded about its own centre: its fits
+// and target; returns the warnings of the residues and domains the order does not hold there.
+std::vector<std::string> refit_best(const LinkModel& model, BestModel& best);
+
 // Runs the annealing from the current model; after every step calls after_step with the best
 // model. Ends after max_steps steps, at a step with at most min_successes successes, or when no
 // valid move can be drawn (1000·N + 1000 draws; also with max_iterations = 0), then with
 // " All atoms are fixed. Nothing to mutate". cap is the largest exponent of the acceptance test.
+// Before the last step's report the best model is fitted about its own centre (refit_best).
 void anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::int32_t& seed,
             BestModel& best, rigidfit::RunReport& report,
             const std::function<void(const StepState&, const BestModel&)>& after_step);

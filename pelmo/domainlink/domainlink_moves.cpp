@@ -144,6 +144,10 @@ void make_trial(const LinkModel& model, const Move& move, Trial& trial) {
     if (chain.code[i - 1] != code_domain) {
       const double radius = std::sqrt(dist2(x.data(), theory.centre.data()));
       if (!(radius <= theory.reach())) trial.valid = false;
+      // Nor may a residue the order holds leave its reach.
+      if (within_reach(model, chain.at(i), 0.0) && !within_reach(model, x.data(), 0.0)) {
+        trial.valid = false;
+      }
     }
   }
   if (!trial.valid) return;
@@ -157,6 +161,12 @@ void make_trial(const LinkModel& model, const Move& move, Trial& trial) {
     if (domain.run.first < move.segment.first || domain.run.last > move.segment.last) continue;
     DomainPose pose;
     pose.centre = turned(r, move.point, domain.pose.centre.data());
+    const double radius = d < model.domain_radii.size() ? model.domain_radii[d] : 0.0;
+    if (within_reach(model, domain.pose.centre.data(), radius) &&
+        !within_reach(model, pose.centre.data(), radius)) {
+      trial.valid = false;  // a domain the order holds may not leave its reach
+      return;
+    }
     Matrix3 old_r, new_r;
     eulrot(domain.pose.alpha, domain.pose.beta, domain.pose.gamma, old_r);
     product(r, old_r, new_r);

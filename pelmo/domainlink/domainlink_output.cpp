@@ -226,6 +226,7 @@ void restore_best(LinkModel& model, const BestModel& best) {
 void write_theoretical_curves(const LinkModel& model, const BestModel& best) {
   LinkModel at_best = model;
   restore_best(at_best, best);
+  fit_curves_about(at_best, best.centre);
   std::vector<double> intensity;
   for (std::size_t c = 0; c < at_best.curves.size(); ++c) {
     construct_intensity(at_best.theory, at_best.curves[c].amplitudes, intensity);

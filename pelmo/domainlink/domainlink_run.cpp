@@ -499,6 +499,7 @@ void initial_fit(LinkRun& run) {
                             link_ordinal(static_cast<int>(c + 1)), run.report);
   }
   evaluate_model(m);
+  set_reach(m);
   run.report.line(To::both, chi_line(" The", best_of(m)));
   run.report.real(To::both, "Initial fVal", m.target);
 }
@@ -544,6 +545,7 @@ AnnealSettings ask_annealing(LinkRun& run) {
 void write_step(LinkRun& run, const StepState& state, const BestModel& best) {
   const double cpu = run.cpu();
   run.report.open_log(run.log_name, true);
+  for (const std::string& line : best.reach_warnings) run.report.line(To::both, line);
   run.report.line(To::both, progress_line(" j: ", state, cpu, best));
   run.report.line(To::both, chi_line(" The", best));
   run.report.close_log();

@@ -2,7 +2,12 @@
 // the annealing's difference updates must reproduce.
 #include "domainlink_state.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "expansion_reach.hpp"            // for distance_warnings, reach_warning, order_limit
 #include "rigid_model.hpp"                // for offset_from
+#include "sasdata/geometry.hpp"           // for dist2
 #include "sasdata/amplitude_motion.hpp"  // for ampmovs
 #include "sasdata/slit_smearing.hpp"  // for kratky
 #include "sasdata/symmetry.hpp"       // for gensymate
@@ -86,13 +91,74 @@ void evaluate_model(LinkModel& model) {
   p.linker.clear();
   for (const Run& l : chain.linkers) p.linker.push_back(linker_penalty(chain.xyz, l));
   model.penalty = p.total(model.weights);
+  fit_all_curves(model);
+  model.target = mean_chi2(model) + model.penalty;
+}
+
+void fit_all_curves(LinkModel& model) {
   std::vector<double> intensity;
   for (CurveState& c : model.curves) {
     construct_amplitudes(model, c.construct, c.amplitudes);
     used_intensity(model, c.amplitudes, intensity);
     c.fit = fit_curve(c.curve, model.theory, intensity, model.weight_floor);
   }
-  model.target = mean_chi2(model) + model.penalty;
+}
+
+void fit_curves_about(LinkModel& model, const std::array<double, 3>& centre) {
+  model.theory.centre = centre;
+  for (Domain& d : model.domains) place_domain(model.theory, d.reference, d.pose, d.current);
+  fit_all_curves(model);
+}
+
+void set_reach(LinkModel& model) {
+  model.reach_s = 0;
+  for (const CurveState& c : model.curves) {
+    if (!c.curve.s.empty()) model.reach_s = std::max(model.reach_s, c.curve.s.back());
+  }
+  model.domain_radii.clear();
+  for (const Domain& d : model.domains) {
+    double sum = 0;
+    for (int a = 0; a < d.atoms.count; ++a) {
+      for (int c = 0; c < 3; ++c) sum += d.atoms.xyz[3 * a + c] * d.atoms.xyz[3 * a + c];
+    }
+    model.domain_radii.push_back(d.atoms.count > 0 ? std::sqrt(sum / d.atoms.count) : 0.0);
+  }
+}
+
+bool within_reach(const LinkModel& model, const double* point, double radius) {
+  const double distance = std::sqrt(dist2(point, model.theory.centre.data()));
+  return rigidfit::order_limit(model.theory.order, distance, radius) >= model.reach_s;
+}
+
+std::vector<std::string> reach_warnings(const LinkModel& model) {
+  const int order = model.theory.order;
+  const std::array<double, 3>& centre = model.theory.centre;
+  // The dummy residue farthest from the centre stands for all of them.
+  int farthest = 0;
+  double distance = 0;
+  for (int i = 1; i <= model.chain.n; ++i) {
+    if (model.chain.code[i - 1] == code_domain) continue;
+    const double d = std::sqrt(dist2(model.chain.at(i), centre.data()));
+    if (d > distance) {
+      distance = d;
+      farthest = i;
+    }
+  }
+  std::vector<std::string> lines;
+  const double residue_limit = rigidfit::order_limit(order, distance, 0.0);
+  if (farthest > 0 && residue_limit < model.reach_s) {
+    lines = rigidfit::reach_warning("DOMAINLINK", "Residue", farthest, 5, distance, order,
+                                    residue_limit);
+  }
+  std::vector<std::array<double, 3>> positions;
+  for (const Domain& d : model.domains) positions.push_back(d.pose.centre);
+  std::vector<double> radii = model.domain_radii;
+  radii.resize(positions.size(), 0.0);  // a model whose reach was never set holds them all
+  for (std::string& line : rigidfit::distance_warnings("DOMAINLINK", centre, positions, radii,
+                                                       order, model.reach_s, "Domain")) {
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 }  // namespace pelmo::domainlink

@@ -4,6 +4,7 @@
 // model; and the evaluation of all of it from the positions alone.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct LinkModel {
   double weight_floor = 0;      // w0
   std::vector<Domain> domains;
   std::vector<CurveState> curves;
+  // What the expansion must hold (set_reach): the curves' largest s (0 holds everything) and
+  // each domain's radius of gyration.
+  double reach_s = 0;
+  std::vector<double> domain_radii;
   PenaltyWeights weights;
   bool conditions_on = false;
   std::vector<rigidfit::ContactCondition> conditions;
@@ -78,6 +83,22 @@ void construct_amplitudes(const LinkModel& model, const Construct& construct, Am
 // Recomputes everything derived from the positions and the domain poses: domain amplitudes,
 // copies, angles, dihedrals, penalties, every curve and F.
 void evaluate_model(LinkModel& model);
+
+// Every curve's amplitudes and fit from the current domain sets and residue positions.
+void fit_all_curves(LinkModel& model);
+// The amplitudes expanded about `centre` (the expansion centre moved there, the domains placed
+// anew) and every curve fitted again; the penalties and F are not looked at.
+void fit_curves_about(LinkModel& model, const std::array<double, 3>& centre);
+
+// The curves' largest s and the domains' radii of gyration, which the order must hold.
+void set_reach(LinkModel& model);
+// Whether the expansion about its centre holds a dummy residue (radius 0) or a domain at
+// `point` up to the curves' largest s.
+bool within_reach(const LinkModel& model, const double* point, double radius);
+// The warning lines of the dummy residues and domains (their centres, with the domains' radii
+// of gyration) that the order of the amplitudes does not hold up to the curves' largest s
+// about the expansion centre.
+std::vector<std::string> reach_warnings(const LinkModel& model);
 
 // Mean chi-square of the curves.
 double mean_chi2(const LinkModel& model);

@@ -14,6 +14,7 @@
 #include "num/sorting.hpp"        // for minmax
 #include "plot/plot.hpp"          // for opengr, reglim, axes, attrib, curve, wrtext, mkplot
 #include "sys/command_line.hpp"   // for s_getcl, r02twkv1_unix
+#include "sys/data_rows.hpp"      // for refused_data_row
 #include "sys/dialogue.hpp"       // for askinum
 #include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for Failure
@@ -22,6 +23,7 @@
 #include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for format_text, list_directed_text
 #include "sys/keyword_match.hpp"  // for abbreviation_matches
+#include "sys/line_input.hpp"     // for note_refused_answer
 #include "sys/program_frame.hpp"  // for run_program
 #include "sys/run_scratch.hpp"    // for run_scratch_file
 #include "sys/strings.hpp"        // for case_converted
@@ -151,45 +153,24 @@ void open_data_file(Options& options) {
     }
     if (!options.interactive) throw Failure(message);
     write_line(screen, message);
+    note_refused_answer(message);
     // The file question keeps its default at the end of the input: the same refusal would
     // come back for ever.
     if (console_in().eof()) throw InputEnded();
   }
 }
 
-// True when every word of the line (blanks, tabs, commas and semicolons between them) is a
-// number and one of them is a NaN or an infinity: such a line ends the table reader's block
-// without a word, and the run would go on with the rows above it.
-bool holds_non_finite_numbers(const std::string& line) {
-  bool non_finite = false, any = false;
-  std::size_t at = 0;
-  while (true) {
-    at = line.find_first_not_of(" \t,;", at);
-    if (at == std::string::npos) break;
-    const std::size_t end = line.find_first_of(" \t,;", at);
-    const std::string word = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    char* stop = nullptr;
-    const double value = std::strtod(word.c_str(), &stop);
-    if (stop != word.c_str() + word.size()) return false;
-    any = true;
-    non_finite = non_finite || !std::isfinite(value);
-    if (end == std::string::npos) break;
-    at = end;
-  }
-  return any && non_finite;
-}
-
-// The refusal of a data file with a line of numbers holding a NaN or an infinity, naming the
-// file and the line; empty when there is none.
+// The refusal of a data file with a data row holding a NaN, an infinity or a value beyond
+// 1e150 (the one rule of the table reader, which refuses the file there), naming the file, the
+// line and the value; empty when there is none.
 std::string non_finite_refusal(const std::string& data_name) {
   if (open_unit(data_unit, data_name,
                 OpenSpec{.status = FileStatus::existing, .read_only = true}) != io_success)
     return {};
   std::string line, refusal;
   for (int number = 1; refusal.empty() && read_line(data_unit, line) == io_success; ++number) {
-    if (holds_non_finite_numbers(line))
-      refusal = " Not a finite number in the data file \"" + data_name + "\", line " +
-                std::to_string(number);
+    refusal = detail::refused_data_row(line, static_cast<std::size_t>(number), data_name,
+                                       column_capacity + 1, detail::curve_line_length);
   }
   close_unit(data_unit);
   return refusal;
@@ -215,19 +196,17 @@ DataTable read_data(Options& options) {
     i05rra5("READ 2D", data_unit, view, rows, columns, header, status);
     close_unit(data_unit);
     if (status == rra_io_error) {
+      // A row with a number not to compute with, named by the reader: a batch run ends there.
+      if (const std::string refusal = non_finite_refusal(options.data_name); !refusal.empty()) {
+        if (!options.interactive) throw Failure(refusal);
+        note_refused_answer(refusal);
+      }
       options.interactive = true;
       continue;
     }
     // Counts beyond the table (more than 1001 points or 50 columns) are refused with the
     // reader's message; going on would decompose an empty table.
     if (status == rra_over_capacity) throw Failure("");
-    // No decomposition of a table with a NaN or an infinity: another file is asked for, or a
-    // batch run ends.
-    if (const std::string refusal = non_finite_refusal(options.data_name); !refusal.empty()) {
-      if (!options.interactive) throw Failure(refusal);
-      write_line(screen, refusal);
-      continue;
-    }
     table.rows = rows;
     table.columns = columns;
     return table;

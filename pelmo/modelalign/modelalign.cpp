@@ -12,7 +12,7 @@
 #include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for fail
 #include "sys/format.hpp"         // for format_text
-#include "sys/run_inputs.hpp"  // for note_run_input
+#include "sys/run_inputs.hpp"  // for note_run_input, note_named_file
 #include "sys/units.hpp"          // for write_line, read_line, write_result_lines
 
 namespace pelmo::modelalign {
@@ -187,6 +187,7 @@ std::vector<std::string> read_model_names(const std::string& list_file) {
   for (const std::string& name : names) {
     if (!file_exists(name)) fail(missing_file, name);
     write_line(screen, "  File " + name + " exists");
+    note_named_file(name);
   }
   return names;
 }

@@ -22,7 +22,7 @@
 #include "sys/failure.hpp"                // for fail
 #include "sys/format.hpp"                 // for write_formatted, write_list_directed
 #include "sys/number_text.hpp"            // for r02c2i1
-#include "sys/run_inputs.hpp"  // for note_run_input
+#include "sys/run_inputs.hpp"              // for note_run_input, note_named_file
 #include "sys/run_scratch.hpp"             // for run_scratch_file, publish_scratch_file
 #include "sys/strings.hpp"                // for r02len
 #include "sys/units.hpp"                  // for write_line, open_unit
@@ -90,6 +90,7 @@ std::vector<std::string> read_list(const std::string& list_file) {
   while (static_cast<int>(names.size()) < cluster_capacity && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     names.push_back(trimmed(line.substr(0, name_length)));
+    note_named_file(names.back());
   }
   return names;
 }

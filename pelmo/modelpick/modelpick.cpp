@@ -14,7 +14,7 @@
 #include "sys/clock.hpp"          // for fdate
 #include "sys/directory.hpp"      // for list_matching_files, delete_files
 #include "sys/failure.hpp"        // for fail
-#include "sys/run_inputs.hpp"     // for note_run_input
+#include "sys/run_inputs.hpp"     // for note_run_input, note_named_file
 #include "sys/run_scratch.hpp"    // for run_scratch_file
 #include "sys/units.hpp"          // for write_line, read_line, write_result_lines
 
@@ -132,6 +132,7 @@ std::vector<std::string> read_model_list(const std::string& list_file,
     mapavg::require_name_field(name, name_field_length, "Model file");
     if (!file_exists(name)) fail(missing_file, name);
     write_line(screen, "  File name " + name + " exists");
+    note_named_file(name);
     names.push_back(name);
   }
   return names;

@@ -11,14 +11,12 @@
 #include "num/bessel.hpp"                  // for bessj1
 #include "num/sorting.hpp"                 // for sort3
 #include "sasdata/curve_conditioning.hpp"  // for joipts
-#include "sasdata/curve_file_lines.hpp"    // for unusable_point_text
+#include "sys/data_rows.hpp"               // for refused_data_row, leading_numbers
 #include "sys/failure.hpp"                 // for fail
 #include "sys/fixed_text.hpp"              // for significant_part, padded_text
 #include "sys/format.hpp"                  // for write_formatted
-#include "sys/number_text.hpp"             // for r02c2ra1
 #include "sys/run_inputs.hpp"              // for note_run_input
 #include "sys/units.hpp"                   // for console_output_unit
-#include "sys/word_parser.hpp"             // for nwords
 
 namespace pelmo::pdis {
 
@@ -44,15 +42,23 @@ std::vector<std::string> lines_of(std::string_view text) {
 
 bool is_blank_line(std::string_view line) { return significant_length(line) == 0; }
 
-// The first `wanted` numbers of a line; false when they are not there or not numbers.
+// The word buffer of a data line, as the curve loaders have it.
+constexpr std::size_t word_limit = 128;
+
+// The first `wanted` numbers of a line (glued numbers apart); false when they are not there or
+// not numbers.
 bool leading_numbers(std::string_view line, int wanted, double* values) {
-  int count = 0, status = 0;
-  r02c2ra1(line, std::span<double>(values, wanted), wanted, count, status);
-  return status == 0 && count == wanted;
+  return pelmo::detail::leading_numbers(line, std::span<double>(values, wanted), word_limit) ==
+         wanted;
 }
 
-// Index of the first line of the data block (three ascending points, I > 0), or npos.
-std::size_t find_block(const std::vector<std::string>& lines) {
+// The numbers of a line, glued numbers counted apart.
+int numbers_in(std::string_view line) { return pelmo::detail::split_line(line, word_limit).count; }
+
+// Index of the first line of the data block (three ascending points, I > 0), or npos. A data
+// row before it that holds a number not to compute with stops the run with its line and value:
+// skipped as a header line, it moved the start of the block without a word.
+std::size_t find_block(const std::vector<std::string>& lines, std::string_view file_name) {
   int since_start = 0, points = 0;
   double last_s = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -60,6 +66,11 @@ std::size_t find_block(const std::vector<std::string>& lines) {
       // Blank lines inside a candidate block belong to it.
       if (points > 0) ++since_start;
       continue;
+    }
+    if (const std::string refusal =
+            pelmo::detail::refused_data_row(lines[i], i + 1, file_name, 3, word_limit);
+        !refusal.empty()) {
+      fail(refusal);
     }
     double v[2] = {};
     if (!leading_numbers(lines[i], 2, v) || !(v[1] > 0)) {
@@ -102,7 +113,11 @@ void truncate(DataSet& data, int n) {
 RunStatus read_run(std::string_view file_text, int run, int nskip1, DataSet& data,
                    int result_unit, std::string_view file_name) {
   const std::vector<std::string> lines = lines_of(file_text);
-  if (lines.empty()) return RunStatus::unreadable;
+  if (lines.empty()) {
+    // An empty file holds no data, and says so as one of text only does.
+    if (run == 1) write_formatted(console_output_unit, "(A)", {no_data_text});
+    return RunStatus::unreadable;
+  }
   std::string& title = run == 1 ? data.title1 : data.title2;
   title = lines[0];
   const std::string run_title = " Run title:  " + title;
@@ -110,7 +125,7 @@ RunStatus read_run(std::string_view file_text, int run, int nskip1, DataSet& dat
                                      0, std::min(run_title.size(), line_width)))});
   write_formatted(result_unit, "(10X,' ===    Run No  ',I2,'   ==='//)", {run});
   const int start = data.points();
-  std::size_t line = find_block(lines);
+  std::size_t line = find_block(lines, file_name);
   if (line != std::string::npos && run == 1 && nskip1 > 0) {
     line += nskip1;
     write_list_directed(result_unit, {"Number of points omitted at the beginning:", nskip1});
@@ -118,11 +133,11 @@ RunStatus read_run(std::string_view file_text, int run, int nskip1, DataSet& dat
   for (; line < lines.size(); ++line) {
     const std::string& text = lines[line];
     if (is_blank_line(text)) continue;
-    const int words = nwords(text);
+    const int words = numbers_in(text);
     if (words < 2) break;
     double v[3] = {};
-    if (const std::string refusal =
-            pelmo::detail::unusable_point_text(text, line + 1, file_name, words >= 3 ? 3 : 2);
+    if (const std::string refusal = pelmo::detail::refused_data_row(
+            text, line + 1, file_name, words >= 3 ? 3 : 2, word_limit);
         !refusal.empty()) {
       fail(refusal);
     }

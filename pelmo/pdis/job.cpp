@@ -26,6 +26,7 @@
 #include "sys/file_identity.hpp"  // for input_replaced_by
 #include "sys/fixed_text.hpp"    // for trimmed_text
 #include "sys/format.hpp"        // for write_formatted
+#include "sys/line_input.hpp"    // for note_refused_answer
 #include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"         // for units
 
@@ -99,6 +100,7 @@ bool replaces_input(const std::string& output, const std::vector<std::string>& i
   const std::string input = input_replaced_by(output, inputs);
   if (input.empty()) return false;
   write_formatted(console_output_unit, "(A,A)", {input_kept_text, input});
+  note_refused_answer(std::string(input_kept_text) + input);
   return true;
 }
 
@@ -138,6 +140,7 @@ Runs read_runs(ParameterTable& table, ProgramState& state, int result_unit, JobF
     if (form == JobForm::program) state.first_job = true;
     const std::optional<std::string> text = text_of_file(runs.input1);
     if (!text) {
+      note_refused_answer(read_error_text);
       invalid = 1;
       continue;
     }
@@ -146,6 +149,7 @@ Runs read_runs(ParameterTable& table, ProgramState& state, int result_unit, JobF
     const int nskip1 = ask_skip(table, "NSKIP1");
     runs.data = DataSet{};
     if (read_run(*text, 1, nskip1, runs.data, result_unit, runs.input1) != RunStatus::points) {
+      note_refused_answer(no_data_text);
       invalid = 1;
       continue;
     }

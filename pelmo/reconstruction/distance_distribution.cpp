@@ -8,6 +8,7 @@
 #include "sasdata/guinier_porod.hpp"  // for pr2int
 #include "sys/captions.hpp"           // for outdnum, outinum
 #include "sys/dialogue.hpp"           // for askinum, askdnum
+#include "sys/line_input.hpp"         // for note_refused_answer
 #include "sys/units.hpp"              // for close_unit
 
 namespace pelmo::reconstruction {
@@ -52,6 +53,14 @@ bool ask_knots(Run& run) {
   return true;
 }
 
+// Says why the file does not serve; the file question comes again, and the input ending
+// there ends the run with this reason.
+bool refused(const std::string& reason) {
+  to_both(reason);
+  note_refused_answer(reason);
+  return false;
+}
+
 }  // namespace
 
 bool read_distance_distribution(Run& run) {
@@ -64,17 +73,14 @@ bool read_distance_distribution(Run& run) {
   close_unit(file_unit);
   const PdisOutStatus status = run.out.status;
   if (status == PdisOutStatus::no_run || status == PdisOutStatus::not_finite) {
-    to_both(pdis_out_fault_text(run.out, run.input));
-    return false;
+    return refused(pdis_out_fault_text(run.out, run.input));
   }
   run.rows = static_cast<int>(run.out.s.size());
   if (run.rows < min_rows) {
-    to_both(too_few_rows);
-    return false;
+    return refused(too_few_rows);
   }
   if (status != PdisOutStatus::complete) {
-    to_both(pdis_out_fault_text(run.out, run.input));
-    return false;
+    return refused(pdis_out_fault_text(run.out, run.input));
   }
   run.dmax = run.out.dmax;
   run.rg = run.out.rg;

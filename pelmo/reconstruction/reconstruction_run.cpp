@@ -87,6 +87,7 @@ void ask_input_file(Run& run) {
       return;
     }
     to_screen(unopened_input_text(name));
+    note_refused_answer(unopened_input_text(name));
   }
 }
 

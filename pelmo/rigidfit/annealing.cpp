@@ -183,6 +183,74 @@ PenaltyValues CurveUpdate::trial_penalties(RigidRun& run, const std::vector<Subu
                             run.conditions, run.graph);
 }
 
+ExpansionReach CurveUpdate::reach(const RigidRun& run) const {
+  return expansion_reach(run.theory.order, theory_s_used(run.curves, run.theory), run.subunits);
+}
+
+std::array<double, 3> CurveUpdate::centre(const RigidRun& run) const { return run.theory.centre; }
+
+std::array<double, 3> CurveUpdate::centre_for(const RigidRun& run,
+                                              const std::vector<SubunitPose>& poses) const {
+  return expansion_centre(run.symmetry, run.subunits, poses);
+}
+
+double CurveUpdate::recentre(RigidRun& run, const std::array<double, 3>& centre) {
+  run.theory.centre = centre;
+  for (Subunit& unit : run.subunits) {
+    place_amplitudes(run.symmetry, run.theory, unit, unit.pose, unit.placed, unit.intensity);
+  }
+  fill_cross_terms(run);
+  fit_all_curves(run);
+  return mean_chi2(run.curves);
+}
+
+namespace {
+
+// Whether the expansion may take subunit k at the trial pose: it holds k there about its
+// centre, or it does not hold k now either (a start out of reach, warned of at the start and
+// at the end), or it holds k before and after the move about the centre of the trial model
+// and every subunit it holds now, and then the expansion moves there (the current model
+// expanded anew, its goal recomputed).
+bool keep_in_reach(RigidRun& run, CurveUpdate& curves, int k, const SubunitPose& trial) {
+  if (run.reach.radii.size() != run.subunits.size()) run.reach = curves.reach(run);
+  const ExpansionReach& reach = run.reach;
+  const std::array<double, 3> centre = curves.centre(run);
+  const std::vector<SubunitPose> now = run.poses();
+  if (reach.holds(k - 1, trial.shift, centre) || !reach.holds(k - 1, now[k - 1].shift, centre)) {
+    return true;
+  }
+  std::vector<SubunitPose> poses = now;
+  poses[k - 1] = trial;
+  const std::array<double, 3> moved = curves.centre_for(run, poses);
+  if (!reach.holds(k - 1, trial.shift, moved) || !reach.holds(k - 1, now[k - 1].shift, moved)) {
+    return false;
+  }
+  for (int i = 0; i < run.subunit_count(); ++i) {
+    if (reach.holds(i, now[i].shift, centre) && !reach.holds(i, now[i].shift, moved)) return false;
+  }
+  run.goal = curves.recentre(run, moved) + run.total_penalty;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> refit_best_model(RigidRun& run, CurveUpdate& curves) {
+  if (run.reach.radii.size() != run.subunits.size()) run.reach = curves.reach(run);
+  for (int k = 1; k <= run.subunit_count(); ++k) {
+    Subunit& unit = run.subunits[k - 1];
+    unit.pose = unit.best_pose;
+    curves.place_bodies(run, k, unit.pose);
+  }
+  for (ContactCondition& condition : run.conditions) condition.penalty = condition.best_penalty;
+  run.values = run.best_values;
+  run.total_penalty = run.best_penalty;
+  const std::vector<SubunitPose> poses = run.poses();
+  const std::array<double, 3> centre = curves.centre_for(run, poses);
+  run.goal = curves.recentre(run, centre) + run.total_penalty;
+  save_best(run);
+  return run.reach.warnings(poses, centre);
+}
+
 void annealing_move(RigidRun& run, CurveUpdate& curves, const AnnealingHooks& hooks) {
   ++run.evaluations;
   const int n = run.subunit_count();
@@ -199,6 +267,10 @@ void annealing_move(RigidRun& run, CurveUpdate& curves, const AnnealingHooks& ho
   double direction[3];
   poldec(1.0, directions.shift.theta, directions.shift.phi, direction);
   for (int c = 0; c < 3; ++c) trial.shift[c] += r * direction[c];
+  if (!keep_in_reach(run, curves, k, trial)) {
+    ran1(run.idum);  // the deviate of every move
+    return;
+  }
   curves.move_amplitudes(run, k, {directions.rotation.theta, directions.rotation.phi, omega},
                          trial);
 
@@ -354,6 +426,11 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks) {
     }
     run.cpu = cpu_seconds(run);
     run.report.open_log(run.settings.log_name, true);
+    const bool last = moves == 0 || run.successes <= a.min_successes || run.step >= a.max_steps;
+    if (last) {
+      // The returned model's printed curve and chi are those of its own scattering.
+      for (const std::string& line : refit_best_model(run, curves)) run.report.line(To::both, line);
+    }
     run.report.line(To::both, step_line_text(run, " j: "));
     run.report.line(To::both, chi_line_text(run, true));
     run.report.close_log();
@@ -362,7 +439,7 @@ void anneal(RigidRun& run, const AnnealingHooks& hooks) {
       run.report.line(To::screen, " All atoms are fixed. Nothing to mutate ");
       return;
     }
-    if (run.successes <= a.min_successes || run.step >= a.max_steps) return;
+    if (last) return;
     ++run.step;
     run.temperature *= a.factor;
   }

@@ -3,7 +3,10 @@
 // goal function is updated by differences, and the Metropolis rule accepts or rejects.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "run_state.hpp"  // for RigidRun
 
@@ -36,6 +39,17 @@ class CurveUpdate {
   virtual void place_bodies(RigidRun& run, int k, const SubunitPose& pose);
   // The penalty values at the trial poses, the bodies placed (rigidfit's: evaluate_penalties).
   virtual PenaltyValues trial_penalties(RigidRun& run, const std::vector<SubunitPose>& poses);
+
+  // How far the expansion of the amplitudes holds the subunits (rigidfit's: its order, the
+  // curves' largest s within the theoretical points, the subunits' radii of gyration).
+  virtual ExpansionReach reach(const RigidRun& run) const;
+  // The expansion centre in use, and the one a model at `poses` takes.
+  virtual std::array<double, 3> centre(const RigidRun& run) const;
+  virtual std::array<double, 3> centre_for(const RigidRun& run,
+                                           const std::vector<SubunitPose>& poses) const;
+  // Expands about `centre`: every subunit placed anew at its current pose, every curve fitted
+  // again; returns the curves' part of the goal.
+  virtual double recentre(RigidRun& run, const std::array<double, 3>& centre);
 };
 
 // rigidfit's constructs: the placed intensity of k, its n − 1 cross terms and every curve
@@ -77,8 +91,15 @@ void ask_annealing_settings(RigidRun& run);
 void anneal(RigidRun& run, const AnnealingHooks& hooks);
 
 // One move: a random subunit turned and shifted within its steps and limitation, the goal
-// updated by differences, accepted or rejected at the current temperature.
+// updated by differences, accepted or rejected at the current temperature. A trial that takes
+// the subunit out of the expansion's reach moves the expansion to the trial model's centre
+// first; a trial that centre does not hold is refused (its deviate drawn all the same).
 void annealing_move(RigidRun& run, CurveUpdate& curves, const AnnealingHooks& hooks);
+
+// The returned model made the current one and its curves computed about its own expansion
+// centre (best chi², models and goal); returns the warning lines of the subunits the order
+// does not hold there.
+std::vector<std::string> refit_best_model(RigidRun& run, CurveUpdate& curves);
 
 // The goal function recomputed from scratch at the current poses (placement, intensities,
 // cross terms, fits, penalties): the reference of the difference updates.

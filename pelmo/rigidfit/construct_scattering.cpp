@@ -51,33 +51,18 @@ std::array<double, 3> expansion_centre(const Symmetry& symmetry,
   return model_centre(symmetry, subunits, poses);
 }
 
-double order_limit(int order, double distance, double radius) {
-  return distance > 0 ? order / (distance + radius) : std::numeric_limits<double>::infinity();
-}
-
 std::array<double, 3> expansion_shift(const Theory& theory, const std::array<double, 3>& shift) {
   return offset_from(shift, theory.centre);
 }
 
-std::vector<std::string> distance_warnings(std::string_view program,
-                                           const std::array<double, 3>& centre,
-                                           const std::vector<std::array<double, 3>>& positions,
-                                           const std::vector<double>& radii, int order,
-                                           double s_used) {
-  std::vector<std::string> lines;
-  std::string head(" ");
-  head.append(program).append(" --W- ");
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    const double distance = std::sqrt(dist2(positions[i].data(), centre.data()));
-    const double s_limit = order_limit(order, distance, radii[i]);
-    if (s_limit >= s_used) continue;
-    lines.push_back(format_text("(A,A,I3,A,F8.2,A)",
-                                {head, "Subunit", static_cast<int>(i + 1), " lies", distance,
-                                 " A from the centre of the amplitudes:"}));
-    lines.push_back(format_text("(A,A,I3,A,F7.4,A)", {head, "harmonics to order", order,
-                                                      " hold up to s =", s_limit, " 1/A only"}));
-  }
-  return lines;
+double largest_curve_s(const std::vector<Curve>& curves) {
+  double s = 0;
+  for (const Curve& curve : curves) s = std::max(s, curve.s[curve.points - 1]);
+  return s;
+}
+
+double theory_s_used(const std::vector<Curve>& curves, const Theory& theory) {
+  return std::min(largest_curve_s(curves), theory.s[theory.used - 1]);
 }
 
 void place_amplitudes(const Symmetry& symmetry, const Theory& theory, const Subunit& unit,

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rigid_model.hpp"  // for Subunit, Symmetry, SubunitPose
+#include "expansion_reach.hpp"  // for ExpansionReach, distance_warnings, order_limit
+#include "rigid_model.hpp"      // for Subunit, Symmetry, SubunitPose
 
 namespace pelmo::rigidfit {
 
@@ -54,20 +55,13 @@ struct Theory {
 std::array<double, 3> expansion_centre(const Symmetry& symmetry,
                                        const std::vector<Subunit>& subunits,
                                        const std::vector<SubunitPose>& poses);
-// The s (1/Å) above which harmonics up to `order` no longer describe a subunit of radius of
-// gyration `radius` whose centre lies `distance` Å from the expansion centre: order over
-// distance plus radius (none for a subunit at the centre).
-double order_limit(int order, double distance, double radius);
-// The warning lines (two each) of the subunits whose centres (`positions`, with their radii of
-// gyration) lie so far from the expansion centre that the order falls short below s_used,
-// headed by the program's word.
-std::vector<std::string> distance_warnings(std::string_view program,
-                                           const std::array<double, 3>& centre,
-                                           const std::vector<std::array<double, 3>>& positions,
-                                           const std::vector<double>& radii, int order,
-                                           double s_used);
 // A subunit's shift as seen from the expansion centre.
 std::array<double, 3> expansion_shift(const Theory& theory, const std::array<double, 3>& shift);
+
+// The largest s of the curves' used points (1/Å).
+double largest_curve_s(const std::vector<Curve>& curves);
+// The same within the theoretical points in use.
+double theory_s_used(const std::vector<Curve>& curves, const Theory& theory);
 
 // The s reduction factor of slit (Kratky) geometry: NS / 2 theoretical points are used.
 inline constexpr double kratky_reduction = 2.0;

@@ -7,7 +7,7 @@
 
 #include "sasdata/amplitude_files.hpp"      // for loalms
 #include "sasdata/guinier_porod.hpp"        // for estrg
-#include "sasdata/intensity_files.hpp"      // for loaint
+#include "sasdata/intensity_files.hpp"      // for load_intensity_curve
 #include "sasdata/multipole_intensity.hpp"  // for intsum
 #include "sasdata/multipole_tables.hpp"     // for packed_count, max_order
 #include "sasdata/pdb_io.hpp"               // for loapdb, is_ca_or_p
@@ -15,6 +15,7 @@
 #include "sys/dialogue.hpp"                 // for askans, asknam, askinum, askdnum
 #include "sys/failure.hpp"                  // for fail
 #include "sys/fixed_text.hpp"               // for significant_part
+#include "sys/line_input.hpp"               // for note_refused_answer
 #include "sys/format.hpp"                   // for list_directed_text
 #include "sys/number_text.hpp"              // for r02c2i1
 #include "sys/units.hpp"                    // for open_unit, close_unit, write_line
@@ -82,8 +83,16 @@ bool load_curve_file(RigidRun& run, Curve& curve, int i, std::vector<double>& si
   std::string title(80, ' ');
   int count = 0, status = 0;
   double relative_error = 0;
-  loaint("READ", curve_unit, curve.file_name, title, s, intensity, sigma, max_curve_points,
-         count, relative_error, status);
+  std::string refusal;
+  load_intensity_curve(curve_unit, curve.file_name, title, s, intensity, sigma, max_curve_points,
+                       count, relative_error, status, refusal);
+  // A row that holds no number to compute with is named, unattended or not.
+  if (!refusal.empty()) {
+    if (run.answers().active()) fail(refusal);
+    say(refusal);
+    note_refused_answer(refusal);
+    return false;
+  }
   // A curve needs two points for its chi² (N_c − 1 in the denominator).
   if (status < 0 || count < 2) {
     if (run.answers().active()) fail(" Error opening data file ", curve.file_name);
@@ -442,17 +451,8 @@ void place_subunits(RigidRun& run) {
   for (Subunit& unit : run.subunits) {
     place_amplitudes(run.symmetry, run.theory, unit, unit.pose, unit.placed, unit.intensity);
   }
-  double s_used = 0;
-  for (const Curve& curve : run.curves) s_used = std::max(s_used, curve.s.back());
-  s_used = std::min(s_used, run.theory.s[run.theory.used - 1]);
-  std::vector<std::array<double, 3>> positions;
-  std::vector<double> radii;
-  for (const Subunit& unit : run.subunits) {
-    positions.push_back(unit.pose.shift);
-    radii.push_back(atom_gyration_radius(unit));
-  }
-  for (const std::string& line :
-       distance_warnings("RIGIDFIT", centre, positions, radii, run.theory.order, s_used)) {
+  const ExpansionReach reach = expansion_reach(run.theory.order, theory_s_used(run.curves, run.theory), run.subunits);
+  for (const std::string& line : reach.warnings(run.poses(), centre)) {
     run.report.line(To::both, line);
   }
 }

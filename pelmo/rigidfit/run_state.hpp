@@ -95,6 +95,8 @@ struct RigidRun {
   double temperature = 0;
   int step = 0, successes = 0, evaluations = 0;
   double cpu = 0;
+  // How far the expansion holds the subunits (filled at the first move).
+  ExpansionReach reach;
   // The first file that could not be written (the run then ends with exit status 1).
   std::string write_failure;
   // The directory of the file last chosen in the file dialog (window builds; blank before).

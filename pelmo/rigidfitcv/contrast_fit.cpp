@@ -157,13 +157,25 @@ void initial_amplitudes(RigidRun& run, ContrastModel& model, const AmplitudeSour
   model.origin.assign(n, {});
   model.placed.assign(n, {});
   for (int j = 0; j < n; ++j) {
-    const SubunitPose pose = from_centre(model, run.subunits[j].pose);
     for (int kind = 0; kind < kind_count; ++kind) {
       if (!model.units[j].kinds[kind]) continue;
       AmplitudeSet& origin = model.origin[j][kind];
       origin = AmplitudeSet(amplitude_order, grid_points);
       source(model.units[j], kind, kind == xray_kind ? model.xray_smax : model.neutron_smax,
              origin);
+    }
+  }
+  place_all_kinds(run, model);
+  fit_all(run, model);
+}
+
+void place_all_kinds(const RigidRun& run, ContrastModel& model) {
+  const int n = static_cast<int>(model.units.size());
+  for (int j = 0; j < n; ++j) {
+    const SubunitPose pose = from_centre(model, run.subunits[j].pose);
+    for (int kind = 0; kind < kind_count; ++kind) {
+      if (!model.units[j].kinds[kind]) continue;
+      const AmplitudeSet& origin = model.origin[j][kind];
       AmplitudeSet& placed = model.placed[j][kind];
       if (at_origin(pose, run.eps)) {
         placed = origin;
@@ -174,7 +186,6 @@ void initial_amplitudes(RigidRun& run, ContrastModel& model, const AmplitudeSour
       }
     }
   }
-  fit_all(run, model);
 }
 
 void place_contrast_bodies(const ContrastModel& model, const std::vector<rigidfit::Subunit>& units,
@@ -234,9 +245,9 @@ rigidfit::PenaltyValues contrast_penalties(RigidRun& run, const ContrastModel& m
   v.disconnectivity = run.graph.disconnectivity;
   v.anisometry = rigidfit::anisometry_value(run.penalty.shape, run.penalty.direction, bodies);
   v.centre = contrast_centre(model.units, model.atom_counts, poses);
-  // The offset that counts is the one from the expansion centre.
+  // The offset that counts is the one from the first expansion centre.
   std::vector<SubunitPose> seen = poses;
-  for (SubunitPose& pose : seen) pose = from_centre(model, pose);
+  for (SubunitPose& pose : seen) pose.shift = rigidfit::offset_from(pose.shift, model.penalty_origin);
   const std::array<double, 3> offset = contrast_centre(model.units, model.atom_counts, seen);
   v.shift = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]) /
             run.penalty.shift_norm;
@@ -328,6 +339,25 @@ void ContrastUpdate::place_bodies(RigidRun& run, int k, const SubunitPose& pose)
 rigidfit::PenaltyValues ContrastUpdate::trial_penalties(RigidRun& run,
                                                         const std::vector<SubunitPose>& poses) {
   return contrast_penalties(run, model_, poses);
+}
+
+rigidfit::ExpansionReach ContrastUpdate::reach(const RigidRun& run) const {
+  return rigidfit::expansion_reach(amplitude_order, rigidfit::largest_curve_s(run.curves),
+                                   run.subunits);
+}
+
+std::array<double, 3> ContrastUpdate::centre(const RigidRun&) const { return model_.centre; }
+
+std::array<double, 3> ContrastUpdate::centre_for(const RigidRun&,
+                                                 const std::vector<SubunitPose>& poses) const {
+  return expansion_centre(model_, poses);
+}
+
+double ContrastUpdate::recentre(RigidRun& run, const std::array<double, 3>& centre) {
+  model_.centre = centre;
+  place_all_kinds(run, model_);
+  fit_all(run, model_);
+  return weighted_chi2(run, model_);
 }
 
 }  // namespace pelmo::rigidfitcv

@@ -57,8 +57,10 @@ struct ContrastModel {
   ResolutionSets resolution;
   std::vector<std::array<AmplitudeSet, kind_count>> origin, placed;  // per subunit and kind
   std::vector<int> mask;  // one per packed entry of order 14
-  // The point of the model frame the placed amplitudes are expanded about.
-  std::array<double, 3> centre{};
+  // The point of the model frame the placed amplitudes are expanded about, and the one the
+  // shift penalty measures the model's offset from (the first expansion centre, kept when the
+  // expansion moves).
+  std::array<double, 3> centre{}, penalty_origin{};
   const std::vector<double>& grid_of(const ContrastCurve& c, double eps) const {
     return c.info.xray(eps) ? xray_grid : neutron_grid;
   }
@@ -90,6 +92,9 @@ double fit_contrast_curve(const ContrastModel& model, const ContrastCurve& c,
 // goal from the weighted chi² and the penalties.
 void initial_amplitudes(rigidfit::RigidRun& run, ContrastModel& model,
                         const AmplitudeSource& source);
+// Every kind of every subunit placed from its amplitudes at the origin to the subunit's pose
+// about the expansion centre.
+void place_all_kinds(const rigidfit::RigidRun& run, ContrastModel& model);
 // Every curve's sum from the placed kinds, and its fit.
 void fit_all(rigidfit::RigidRun& run, ContrastModel& model);
 // Σ W_i·chi²_i.
@@ -119,6 +124,11 @@ class ContrastUpdate : public rigidfit::CurveUpdate {
   void place_bodies(rigidfit::RigidRun& run, int k, const SubunitPose& pose) override;
   rigidfit::PenaltyValues trial_penalties(rigidfit::RigidRun& run,
                                           const std::vector<SubunitPose>& poses) override;
+  rigidfit::ExpansionReach reach(const rigidfit::RigidRun& run) const override;
+  std::array<double, 3> centre(const rigidfit::RigidRun& run) const override;
+  std::array<double, 3> centre_for(const rigidfit::RigidRun& run,
+                                   const std::vector<SubunitPose>& poses) const override;
+  double recentre(rigidfit::RigidRun& run, const std::array<double, 3>& centre) override;
 
  private:
   struct TrialCurve {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "annealing.hpp"              // for ask_annealing_settings, anneal, chi_line_text
-#include "construct_scattering.hpp"   // for distance_warnings
+#include "construct_scattering.hpp"   // for expansion_reach, largest_curve_s
 #include "num/machine_constants.hpp"  // for x02rmdc
 #include "num/sorting.hpp"            // for minmax
 #include "rigidfit.hpp"               // for prepare_random_and_grids, ask_conditions, ...
@@ -154,18 +154,10 @@ void build_resolution_and_grids(ContrastRun& cv) {
 void centre_amplitudes(ContrastRun& cv) {
   RigidRun& run = cv.run;
   cv.model.centre = expansion_centre(cv.model, run.poses());
-  double s_used = 0;
-  for (const rigidfit::Curve& curve : run.curves) {
-    s_used = std::max(s_used, curve.s[curve.points - 1]);
-  }
-  std::vector<std::array<double, 3>> positions;
-  std::vector<double> radii;
-  for (const rigidfit::Subunit& unit : run.subunits) {
-    positions.push_back(unit.pose.shift);
-    radii.push_back(rigidfit::atom_gyration_radius(unit));
-  }
-  for (const std::string& line : rigidfit::distance_warnings(
-           "RIGIDFIT", cv.model.centre, positions, radii, amplitude_order, s_used)) {
+  cv.model.penalty_origin = cv.model.centre;
+  const rigidfit::ExpansionReach reach = rigidfit::expansion_reach(
+      amplitude_order, rigidfit::largest_curve_s(run.curves), run.subunits);
+  for (const std::string& line : reach.warnings(run.poses(), cv.model.centre)) {
     run.report.line(To::both, line);
   }
 }

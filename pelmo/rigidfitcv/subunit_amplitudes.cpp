@@ -1,7 +1,8 @@
 // Subunit amplitudes from the atomic model: the engine's partial sets (atoms, excluded volume,
-// shell) combined with the solvent of the curve. The excluded volume is normalised to one atom
-// and damped by the Gaussian of the mean atomic volume v̄ = V/n, V = π√2·Re A_ex,00(0), so that
-// G·A_ex at s = 0 is ρ·V: the forward amplitude is Σ f − ρ·V + δρ·V_shell.
+// shell) combined with the solvent of the curve. The engine weights the excluded volume by the
+// bare atomic volumes V_t; it is normalised to one atom and damped once, by the Gaussian of the
+// mean atomic volume v̄ = V/n, V = π√2·Re A_ex,00(0), as atomscat and neutscat compose their
+// curves: G·A_ex at s = 0 is ρ·V, and the forward amplitude is Σ f − ρ·V + δρ·V_shell.
 #include "subunit_amplitudes.hpp"
 
 #include <cassert>
@@ -126,7 +127,6 @@ AtomAmplitudeRequest subunit_request(std::span<const double> s) {
   request.reading.check_b_factor = false;
   request.reading.stop_with_whole_record = true;
   request.quiet = true;
-  request.volume_weight_per_point = true;
   request.empty_directions = EmptyDirectionRule::tenth_of_rg;
   return request;
 }

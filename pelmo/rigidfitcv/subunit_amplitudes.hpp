@@ -33,7 +33,7 @@ inline constexpr double kept_amide_fraction = 0.1;
 struct SubunitPartials {
   std::vector<double> s;  // s_k = (k − 1)·(0.01·smax), Å⁻¹
   AmplitudeSet atoms;     // A_at: the atoms in vacuo (e, or 10⁻¹² cm)
-  AmplitudeSet excluded;  // A_ex: one Gaussian sphere of unit density per atom (Å³)
+  AmplitudeSet excluded;  // A_ex: the atoms' bare volumes V_t, of unit density (Å³)
   AmplitudeSet shell;     // A_sh: the 3 Å layer of unit density around the envelope (Å³)
   std::vector<double> envelope;  // one radius per grid direction, Å
   double envelope_radius = 0;    // the largest of them before the empty directions are filled
@@ -45,8 +45,9 @@ std::vector<double> subunit_grid(double smax);
 
 // The engine request of the subunit amplitudes: the reading of this program (every alternate
 // location, C-alpha traces across blocks and after a record of any name, unknown elements
-// silently oxygen, no B-factor check, no report lines), g_t(s_k) at every point and 0.1·Rg for
-// the directions no atom reaches.
+// silently oxygen, no B-factor check, no report lines), the bare volumes V_t as the weights of
+// the excluded volume (its damping is the drivers' one Gaussian) and 0.1·Rg for the directions
+// no atom reaches.
 AtomAmplitudeRequest subunit_request(std::span<const double> s);
 
 // The X-ray partials of the model in the PDB file (opened on the model unit and closed again;

@@ -99,6 +99,10 @@ TEST(FormFactorFile, LoancurCases) {
       {four + "0.03 7 8 9\n", 0, 2, loancur_stopped, 3, 2, 6.0, ""},
       // A short record continues on the next line, as list-directed input reads.
       {"t\n0.01 1 2\n0.02 3\n4\n", 0, 10, loancur_counted, 2, 2, 4.0, ""},
+      // Fields of an older writer that a negative sign filled, glued to the one before: the
+      // curves are counted and read whole.
+      {"t\n 0.10000E-01 0.20000E+01-0.30000E+01\n 0.20000E-01-0.40000E+01-0.50000E+01\n", 0,
+       10, loancur_counted, 2, 2, -5.0, ""},
       // A number that is not finite refuses the file, naming the first line of its row.
       {four + "0.03 nan 8 9\n", 0, 10, loancur_not_finite, 3, 0, 0,
        " LOANCUR --E- Not a finite number in line 4 of \"lc.dat\".\n"},

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sasdata/intensity_files.hpp"
@@ -79,14 +80,19 @@ TEST(Loaint, ReadsPointsAndRelativeErrors) {
     EXPECT_EQ(r.relative_error, 42) << name;
     EXPECT_EQ(r.console, " LOAINT ---E- No data points in file \"" + std::string(name) + "\".\n");
   }
-  // A non-finite value anywhere in the points refuses the file (NaN was stored).
+  // A non-finite value anywhere in the points refuses the file (NaN was stored), with its line
+  // and value; so does one in a data row before the first point (it was skipped as a header).
   std::ofstream("nan.int") << "t\n0.01 5 1\n0.02 nan 1\n0.03 4 1\n";
   std::ofstream("inf.int") << "t\n0.01 5\n0.02 4\n0.03 -Infinity\n";
-  for (const char* name : {"nan.int", "inf.int"}) {
+  std::ofstream("first.int") << "t\nq I\n0.01 NaN\n0.02 4\n0.03 3\n";
+  const std::pair<const char*, const char*> refused[] = {
+      {"nan.int", " Error: nan.int: line 3: the intensity nan is not a finite number\n"},
+      {"inf.int", " Error: inf.int: line 4: the intensity -Infinity is not a finite number\n"},
+      {"first.int", " Error: first.int: line 3: the intensity NaN is not a finite number\n"}};
+  for (const auto& [name, message] : refused) {
     r = read(name);
     EXPECT_EQ(r.status, intensity_file_failed) << name;
-    EXPECT_EQ(r.console,
-              " LOAINT ---E- Not a finite number in data file \"" + std::string(name) + "\".\n");
+    EXPECT_EQ(r.console, message);
   }
   r = read("   ");
   EXPECT_EQ(r.status, intensity_file_failed);

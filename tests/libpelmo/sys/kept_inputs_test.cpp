@@ -141,7 +141,7 @@ TEST_F(KeptInputs, CurvejoinKeepsTheEarlierPoolAndRefusesNaN) {
        "curvejoin",
        {},
        ".int\n",
-       " Not a finite number in the curve file 2.int, data line 2",
+       " Error: 2.int: line 3: the intensity nan is not a finite number",
        {}},
       {"an infinity in the first file",
        [&] {
@@ -151,7 +151,7 @@ TEST_F(KeptInputs, CurvejoinKeepsTheEarlierPoolAndRefusesNaN) {
        "curvejoin",
        {},
        ".int\n",
-       " Not a finite number in the curve file 1.int, data line 3",
+       " Error: 1.int: line 4: the intensity inf is not a finite number",
        {}},
       {"a full disk",
        good_series,
@@ -361,10 +361,11 @@ TEST_F(KeptInputs, FactorviewRefusesItsOwnFileNamesAndNaN) {
       {"data named _U_.dat", table("_U_.dat", 0), "factorview", {"_U_.dat"}, "",
        " Error -- output file _U_.dat would replace the input file _U_.dat",
        {}},
+      // The input ends at the question asked again: the refusal is the run's end.
       {"data named _S_.dat, asked again", table("_S_.dat", 0), "factorview", {}, "_S_.dat\n",
-       " Error -- output file _S_.dat would replace the input file _S_.dat\n", {}, 0, 0},
+       " Error -- output file _S_.dat would replace the input file _S_.dat\n", {}, 0, 1},
       {"NaN in row 3", table("set.dat", 3), "factorview", {"set.dat"}, "",
-       " Not a finite number in the data file \"set.dat\", line 4",
+       " Error: set.dat: line 4: the intensity NaN is not a finite number",
        {}},
   };
   for (const RefusedRun& c : cases) {

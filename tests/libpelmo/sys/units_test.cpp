@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "sys/directory.hpp"
 #include "sys/failure.hpp"
 #include "sys/format.hpp"
 #include "sys/run_cleanup.hpp"
@@ -502,6 +504,131 @@ TEST(UnitResults, NoWriteReplacesAnInputOfTheRun) {
   write_result_lines("fit.fir", {"second"});
   EXPECT_EQ(file_bytes("fit.fir"), "second\n");
   forget_run_files();
+}
+
+// The guard asked when a file changes, whatever the order of opens: a result takes its name, a
+// published part, and every write in place after a new input, against every input and every
+// file the run has named, read or not.
+TEST(UnitResults, TheGuardHoldsWhenTheFileChanges) {
+  ResultFolder folder;
+  const std::string refusal = " Error -- output file out.pdb would replace the input file in.pdb";
+  struct Case {
+    std::string what;
+    bool symbolic;                    // out.pdb a symbolic link to in.pdb, else a hard link
+    std::function<void()> steps;      // what the run does; the refusal stops it
+    std::string refused;              // the failure ("" for none)
+    std::string input_after;          // in.pdb at the end
+  };
+  const auto result_then_read = [](bool publish) {
+    return [publish] {
+      ASSERT_EQ(open_unit(58, "out.pdb", result_spec), 0);
+      write_line(58, "moved model");
+      read_as_input("in.pdb");
+      if (publish) publish_unit(58);
+      close_unit(58);
+    };
+  };
+  const auto log_then_read = [] {
+    ASSERT_EQ(open_unit(58, "out.pdb", {.position = FilePosition::append, .role = FileRole::log}),
+              0);
+    write_line(58, "first");
+    read_as_input("in.pdb");
+    write_line(58, "second");
+  };
+  const Case cases[] = {
+      {"a result closed after its target was read", true, result_then_read(false), refusal,
+       "ATOM input\n"},
+      {"a result published after its target was read", true, result_then_read(true), refusal,
+       "ATOM input\n"},
+      {"a log written after its file was read", false, log_then_read, refusal,
+       "ATOM input\nfirst\n"},
+      {"a named file under another name", false,
+       [] {
+         note_named_file("in.pdb");
+         write_result_lines("out.pdb", {"moved model"});
+       },
+       refusal, "ATOM input\n"},
+      {"a listed file through a link", true,
+       [] {
+         list_matching_files("i*.pdb");
+         ASSERT_EQ(open_unit(58, "out.pdb", {.position = FilePosition::append}), 0);
+       },
+       refusal, "ATOM input\n"},
+      {"a named file under its own name", true,
+       [] {
+         note_named_file("in.pdb");
+         write_result_lines("in.pdb", {"new model"});
+       },
+       "", "new model\n"},
+  };
+  for (const Case& c : cases) {
+    forget_run_files();
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::remove(entry.path());
+    }
+    std::ofstream("in.pdb") << "ATOM input\n";
+    if (c.symbolic) {
+      std::filesystem::create_symlink("in.pdb", "out.pdb");
+    } else {
+      std::filesystem::create_hard_link("in.pdb", "out.pdb");
+    }
+    EXPECT_EQ(failure_of(c.steps), c.refused) << c.what;
+    discard_open_units();
+    EXPECT_EQ(file_bytes("in.pdb"), c.input_after) << c.what;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left.size(), 2u) << c.what << ": a temporary left";
+  }
+  forget_run_files();
+}
+
+// A link another user made in a sticky folder that others may write is never followed; the
+// user's own link there, and any link elsewhere, still leads a result to its target.
+TEST(UnitResults, AnotherUsersLinkInAStickyFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
+  ResultFolder folder;
+  forget_run_files();
+  namespace fs = std::filesystem;
+  fs::create_directories("shared");
+  std::ofstream("target.txt") << "the owner's file\n";
+  const std::string target = fs::absolute("target.txt").string();
+  struct Case {
+    std::string what;
+    fs::perms folder_mode;
+    uid_t link_owner;
+    bool refused;
+  };
+  const fs::perms sticky_shared = fs::perms::all | fs::perms::sticky_bit;
+  const Case cases[] = {
+      {"another user's link in a sticky shared folder", sticky_shared, 65534, true},
+      {"the user's own link there", sticky_shared, 0, false},
+      {"another user's link in a folder without the sticky bit", fs::perms::all, 65534, false},
+      {"another user's link in a folder others may not write", fs::perms(01755), 65534, false},
+  };
+  for (const Case& c : cases) {
+    fs::permissions("shared", c.folder_mode);
+    fs::remove("shared/out.txt");
+    fs::create_symlink(target, "shared/out.txt");
+    ASSERT_EQ(lchown("shared/out.txt", c.link_owner, c.link_owner), 0);
+    const std::string failure = failure_of([] { write_result_lines("shared/out.txt", {"result"}); });
+    if (c.refused) {
+      EXPECT_EQ(failure, std::string(cannot_write_caption) +
+                             "shared/out.txt: a link of another user (uid 65534) in a shared "
+                             "folder, not followed")
+          << c.what;
+      EXPECT_EQ(file_bytes("target.txt"), "the owner's file\n") << c.what;
+      EXPECT_EQ(failure_of([] { refuse_replacing_run_input("shared/out.txt"); }), failure)
+          << c.what;
+    } else {
+      EXPECT_EQ(failure, "") << c.what;
+      EXPECT_EQ(file_bytes("target.txt"), "result\n") << c.what;
+      std::ofstream("target.txt") << "the owner's file\n";
+    }
+    EXPECT_TRUE(fs::is_symlink("shared/out.txt")) << c.what;
+  }
+  fs::permissions("shared", fs::perms::owner_all);
 }
 
 TEST(RunCleanup, AnInterruptRemovesTemporariesScratchAndEmptyLogs) {

@@ -1,7 +1,7 @@
 // Programs run as a user would on inputs with numbers they cannot compute with: a coordinate
 // written with an exponent (1e30, inf, 1e308), an atom far from the rest, NaN or 1e308 in a
-// curve, a form-factor file or a .out table, and a curve cut to one point by an unreadable
-// line. Each run must stop with status 1 and a message naming the file (and the line where
+// curve (among its first rows as well as further on), a form-factor file or a .out table.
+// Each run must stop with status 1 and a message naming the file (and the line and value where
 // there is one), print no flood of lines, end by itself, and leave its inputs byte for byte
 // as they were.
 #include <gtest/gtest.h>
@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "subprocess.hpp"  // for run_process
-#include "text_files.hpp"  // for file_contents, file_lines, write_text
+#include "case_folder.hpp"  // for CaseFolderTest
+#include "subprocess.hpp"   // for run_process
+#include "text_files.hpp"   // for file_contents, file_lines, write_text
 
 namespace pelmo {
 namespace {
@@ -110,20 +111,9 @@ struct UnusableCase {
 void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
 
 // A folder of the case's own, entered for the run and removed after it.
-class UnusableNumbers : public ::testing::TestWithParam<UnusableCase> {
+class UnusableNumbers : public testing::CaseFolderTest<UnusableCase> {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    dir_ = home_ / ("run_unusable_" + GetParam().name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-  fs::path home_, dir_;
+  UnusableNumbers() : CaseFolderTest("unusable") {}
 };
 
 // The inputs of every case, made from the bundled examples.
@@ -140,6 +130,18 @@ void make_inputs() {
   write_edited("lysozyme_saxs.dat", "big.dat", 100, 100, word(1, "1e308"));
   // The first point row is line 3: NaN in the second leaves one point before it.
   write_edited("lysozyme_saxs.dat", "one.dat", 4, 4, word(1, "nan"));
+  // Unusable rows among the first points, where the readers took them for header lines.
+  write_edited("lysozyme_saxs.dat", "head3.dat", 3, 3, word(1, "nan"));
+  write_edited("lysozyme_saxs.dat", "head5.dat", 5, 5, word(1, "inf"));
+  write_edited("lysozyme_saxs.dat", "head30.dat", 30, 30, word(1, "1e400"));
+  write_edited("lysozyme_saxs.dat", "head8.dat", 8, 8, word(1, "1e308"));
+  // The amplitude tools and the rigid-body fit read the curve from a command file; the
+  // questions after it are never reached.
+  for (const char* curve : {"head3", "head30", "nan", "big"}) {
+    write_text(std::string("rf_") + curve + ".cmd",
+               "r.log\n1\n1\n1 1\n" + std::string(curve) + ".dat\n");
+    write_text(std::string("pa_") + curve + ".cmd", std::string(curve) + ".dat\n");
+  }
   // A curve without errors, with NaN in three rows.
   write_edited("nan.dat", "nan2.dat", 3, 432, first_two_words);
   // The curve line 100 is line 99 of a form-factor file, which has no column heading.
@@ -201,13 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"fastshape_nan_rows", "fastshape", {"--mode=fast", "-q", "l.out"}, "",
                      " l.out: line 301: a number is NaN or infinite"},
         UnusableCase{"pdis_nan_rows", "pdis", {}, pdis_answers("nan.dat"),
-                     " Error: nan.dat: line 100: the intensity is not a finite number"},
+                     " Error: nan.dat: line 100: the intensity nan is not a finite number"},
         UnusableCase{"pdis_largest_double", "pdis", {}, pdis_answers("big.dat"),
-                     " Error: big.dat: line 100: the intensity is too large (beyond 1e150)"},
-        UnusableCase{"atomscat_fit_on_one_point", "atomscat", {"lysozyme.pdb", "one.dat"}, "",
-                     " Error -- one.dat: 1 point read; the fit needs at least 3"},
-        UnusableCase{"formgen_one_point_curve", "formgen", {"one.dat", "lysozyme_saxs.dat"}, "",
-                     " Error -- one.dat: 1 point read; a form factor needs at least 3"},
+                     " Error: big.dat: line 100: the intensity 1e308 is too large (beyond 1e150)"},
+        // NaN in the second point ended the curve after the first one; the file is refused.
+        UnusableCase{"atomscat_nan_second_point", "atomscat", {"lysozyme.pdb", "one.dat"}, "",
+                     " Error: one.dat: line 4: the intensity nan is not a finite number",
+                     " Error -- Cannot read the data file one.dat"},
+        UnusableCase{"formgen_nan_second_point", "formgen", {"one.dat", "lysozyme_saxs.dat"}, "",
+                     " Error: one.dat: line 4: the intensity nan is not a finite number",
+                     "  Error -- No data read from the curve file one.dat"},
         UnusableCase{"fitrefine_nan", "fitrefine", {"nan.pdb", "lysozyme.pdb"}, "",
                      "Error reading file nan.pdb"},
         UnusableCase{"fitrefine_inf", "fitrefine", {"lysozyme.pdb", "inf.pdb"}, "",
@@ -230,17 +235,44 @@ INSTANTIATE_TEST_SUITE_P(
                      {"/ff", "nanff.dat", "lysozyme_saxs.dat"}, "",
                      " LOANCUR --E- Not a finite number in line 99 of \"nanff.dat\"."},
         UnusableCase{"fracfit_nan_curve", "fracfit", {"/ff", "ff.dat", "nan2.dat"}, "",
-                     " Error: nan2.dat: line 100: the intensity is not a finite number"},
+                     " Error: nan2.dat: line 100: the intensity nan is not a finite number"},
         UnusableCase{"fracfit_nan_curve_with_errors", "fracfit", {"/ff", "ff.dat", "nan.dat"},
-                     "", " Error: nan.dat: line 100: the intensity is not a finite number"},
+                     "", " Error: nan.dat: line 100: the intensity nan is not a finite number"},
         UnusableCase{"fracfit_nan_second_point", "fracfit", {"/ff", "ff.dat", "one.dat"}, "",
-                     " Error: one.dat: line 4: the intensity is not a finite number"},
+                     " Error: one.dat: line 4: the intensity nan is not a finite number"},
         UnusableCase{"autopdis_nan_rows", "autopdis", {"nan.dat"}, "",
-                     " Error: nan.dat: line 100: the intensity is not a finite number"},
+                     " Error: nan.dat: line 100: the intensity nan is not a finite number"},
         UnusableCase{"autopdis_largest_double", "autopdis", {"big.dat"}, "",
-                     " Error: big.dat: line 100: the intensity is too large (beyond 1e150)"},
+                     " Error: big.dat: line 100: the intensity 1e308 is too large (beyond 1e150)"},
+        UnusableCase{"pdis_nan_first_row", "pdis", {}, pdis_answers("head3.dat"),
+                     " Error: head3.dat: line 3: the intensity nan is not a finite number"},
+        UnusableCase{"pdis_inf_fifth_row", "pdis", {}, pdis_answers("head5.dat"),
+                     " Error: head5.dat: line 5: the intensity inf is not a finite number"},
+        UnusableCase{"pdis_beyond_doubles_row_30", "pdis", {}, pdis_answers("head30.dat"),
+                     " Error: head30.dat: line 30: the intensity 1e400 is not a finite number"},
+        UnusableCase{"autopdis_nan_first_row", "autopdis", {"head3.dat"}, "",
+                     " Error: head3.dat: line 3: the intensity nan is not a finite number"},
+        UnusableCase{"rigidfit_nan_first_row", "rigidfit", {"rf_head3.cmd"}, "\n\n\n\n\n\n",
+                     " Error: head3.dat: line 3: the intensity nan is not a finite number"},
+        UnusableCase{"rigidfit_beyond_doubles_row_30", "rigidfit", {"rf_head30.cmd"},
+                     "\n\n\n\n\n\n",
+                     " Error: head30.dat: line 30: the intensity 1e400 is not a finite number"},
+        UnusableCase{"rigidfit_nan_rows", "rigidfit", {"rf_nan.cmd"}, "\n\n\n\n\n\n",
+                     " Error: nan.dat: line 100: the intensity nan is not a finite number"},
+        UnusableCase{"rigidfit_largest_double", "rigidfit", {"rf_big.cmd"}, "\n\n\n\n\n\n",
+                     " Error: big.dat: line 100: the intensity 1e308 is too large (beyond 1e150)"},
+        UnusableCase{"pairamp_nan_first_row", "pairamp", {"pa_head3.cmd"}, "",
+                     " Error: head3.dat: line 3: the intensity nan is not a finite number"},
+        UnusableCase{"pairamp_nan_rows", "pairamp", {"pa_nan.cmd"}, "",
+                     " Error: nan.dat: line 100: the intensity nan is not a finite number"},
+        UnusableCase{"bodyfit_inf_fifth_row", "bodyfit", {"head5.dat", "/b"}, "\n",
+                     " Error: head5.dat: line 5: the intensity inf is not a finite number"},
+        UnusableCase{"bodyfit_largest_double_eighth_row", "bodyfit", {"head8.dat", "/b"}, "\n",
+                     " Error: head8.dat: line 8: the intensity 1e308 is too large (beyond 1e150)"},
+        UnusableCase{"bodyfit_nan_rows", "bodyfit", {"nan.dat", "/b"}, "\n",
+                     " Error: nan.dat: line 100: the intensity nan is not a finite number"},
         UnusableCase{"volestim_nan_rows", "volestim", {"nan.dat"}, "",
-                     " Error: nan.dat: line 100: the intensity is not a finite number"}),
+                     " Error: nan.dat: line 100: the intensity nan is not a finite number"}),
     [](const ::testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -117,10 +117,14 @@ TEST_F(CurvejoinProgram, EmptyAnswerIsAskedAgain) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, prompt + no_files + prompt + no_files + prompt + reading +
                             count_line(1) + finished);
-  // ... and end of input at the question is a normal end.
-  const auto ended = this->run({}, "\n");
+  // ... end of input at the question is a normal end, and at the question asked again the
+  // refusal's end.
+  const auto ended = this->run({}, "");
   EXPECT_EQ(ended.exit_status, 0);
-  EXPECT_EQ(ended.output, prompt + no_files + prompt);
+  EXPECT_EQ(ended.output, prompt);
+  const auto refused = this->run({}, "\n");
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.output, prompt + no_files + prompt + no_files);
 }
 
 TEST_F(CurvejoinProgram, StopsNameTheFileAndExitOne) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console_capture.hpp"
@@ -265,6 +266,65 @@ TEST(LinkerMoves, DifferenceUpdatesEqualARecomputation) {
       }
     }
     EXPECT_GT(accepted, 40) << symbol;
+  }
+}
+
+// The returned model moved 45 Å from the expansion centre (order 10): the fits kept of it are
+// those of a truncated expansion; fitted again about its own centre they are its scattering,
+// the Debye sum of its 30 residues (the domains' amplitudes are those of their residues),
+// within 1 %. To s = 0.3 1/Å the order holds the helix there; to 0.5 it does not, and the
+// warning names the residue farthest from the centre.
+TEST(ReturnedModel, FittedAboutItsOwnCentre) {
+  for (double smax : {0.3, 0.5}) {
+    LinkModel m = small_model(standard_codes(), "P1", smax);
+    set_reach(m);
+    BestModel best = best_of(m);
+    const double move[3] = {27, -36, 0};  // 45 Å
+    for (std::size_t i = 0; i < best.xyz.size(); ++i) best.xyz[i] += move[i % 3];
+    for (DomainPose& pose : best.poses) {
+      for (int k = 0; k < 3; ++k) pose.centre[k] += move[k];
+    }
+    for (int k = 0; k < 3; ++k) best.centre[k] += move[k];
+    LinkModel far = m;
+    far.chain.xyz = best.xyz;
+    for (std::size_t d = 0; d < far.domains.size(); ++d) far.domains[d].pose = best.poses[d];
+    evaluate_model(far);  // about the centre of the start
+    best.fits.clear();
+    for (const CurveState& c : far.curves) best.fits.push_back(c.fit);
+    const CurveFit truncated = best.fits[0];
+    const std::vector<std::string> warnings = refit_best(m, best);
+    // The Debye sum of the residues on the curve's points.
+    const Curve& curve = m.curves[0].curve;
+    const std::vector<double>& f = m.theory.form_factor[averaged_type - 1];
+    const auto relative_departure = [&](const std::vector<double>& fitted) {
+      double worst = 0, first = 0;
+      for (std::size_t e = 0; e < curve.s.size(); ++e) {
+        double sum = 0;
+        for (int i = 1; i <= 30; ++i) {
+          for (int j = 1; j <= 30; ++j) {
+            const double r = distance(best.xyz, i, j), x = curve.s[e] * r;
+            sum += x == 0 ? 1.0 : std::sin(x) / x;
+          }
+        }
+        const double ratio = fitted[e] / (f[e + 1] * f[e + 1] * sum);
+        if (e == 0) first = ratio;
+        worst = std::max(worst, std::abs(ratio / first - 1));
+      }
+      return worst;
+    };
+    EXPECT_GT(relative_departure(truncated.fitted), 0.05) << smax;
+    if (smax < 0.4) {
+      EXPECT_LT(relative_departure(best.fits[0].fitted), 0.01);
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+      ASSERT_EQ(warnings.size(), 2u);
+      EXPECT_NE(warnings[0].find(" DOMAINLINK --W- Residue"), std::string::npos) << warnings[0];
+      EXPECT_NE(warnings[1].find("harmonics to order 10 hold up to s ="), std::string::npos)
+          << warnings[1];
+    }
+    double chi2 = 0;
+    for (const CurveFit& fit : best.fits) chi2 += fit.chi2 / best.fits.size();
+    EXPECT_NEAR(best.target, chi2 + best.penalty, 1e-12 * best.target);
   }
 }
 

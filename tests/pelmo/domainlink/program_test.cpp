@@ -333,8 +333,8 @@ namespace pelmo::domainlink {
 namespace {
 
 // The command-file run of the small system with amplitudes of order 15, as a user starts it,
-// under an address-space cap (ulimit -v) that the program's start fits in (about 6.5 MB) and
-// the run does not (it takes about 9.5 MB): domainlink's own words, status 1, no status file
+// under an address-space cap (ulimit -v) that the program's start fits in (under 9 MB) and
+// the run does not (it takes more than 12 MB): domainlink's own words, status 1, no status file
 // (the out-of-memory stop writes none), the inputs as they were. AddressSanitizer reserves far
 // more address space than any such cap, so the sanitizer run leaves this test out.
 TEST(DomainlinkProgram, ExhaustedMemoryStopsTheRun) {
@@ -351,7 +351,7 @@ TEST(DomainlinkProgram, ExhaustedMemoryStopsTheRun) {
   for (const std::string& name : inputs) before.push_back(fx::text_of(name));
   pelmo::testing::ProcessInput input;
   input.text = stdin_before_curves("start.pdb") + "N\nN\n";
-  input.address_space_kib = 8000;
+  input.address_space_kib = 11000;
   const pelmo::testing::ProcessRun run = pelmo::testing::run_process(
       std::string(PELMO_PROGRAM_DIR) + "/domainlink", {"run.cmd"}, input);
   EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;

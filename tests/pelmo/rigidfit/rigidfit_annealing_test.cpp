@@ -22,6 +22,7 @@
 #include "output_files.hpp"
 #include "rigid_fixtures.hpp"
 #include "rigidfit.hpp"
+#include "num/random.hpp"
 #include "sasdata/geometry.hpp"
 #include "sys/format.hpp"
 #include "sys/program_frame.hpp"
@@ -416,6 +417,115 @@ TEST_F(RigidfitAnnealing, SymmetricModelsMatchTheDebyeSumOfTheirAtoms) {
   const KeptRun p3 = run_kept("P3\n\n\n\n\n\n\n", "p3.cmd");
   ASSERT_EQ(p3.exit_status, 0) << p3.screen;
   EXPECT_EQ(model_blocks("p3.pdb").size(), 6u);
+}
+
+// The Debye sum of the atoms over their distances binned to 0.001 Å, a sinc per bin instead of
+// per pair (at s 0.3 1/Å a bin's centre gives the mean of its sinc within 1e-8).
+std::vector<double> binned_debye(const testing::Atoms& a, const std::vector<double>& s) {
+  constexpr double bin = 0.001;
+  std::vector<double> weight;
+  double self = 0;
+  for (int i = 0; i < a.count(); ++i) {
+    self += a.weight[i] * a.weight[i];
+    for (int j = 0; j < i; ++j) {
+      const std::size_t b =
+          static_cast<std::size_t>(std::sqrt(dist2(&a.xyz[3 * i], &a.xyz[3 * j])) / bin);
+      if (b >= weight.size()) weight.resize(b + 1, 0.0);
+      weight[b] += 2 * a.weight[i] * a.weight[j];
+    }
+  }
+  std::vector<double> sum(s.size(), self);
+  for (std::size_t b = 0; b < weight.size(); ++b) {
+    if (weight[b] == 0) continue;
+    const double r = (b + 0.5) * bin;
+    for (std::size_t k = 0; k < s.size(); ++k) sum[k] += weight[b] * std::sin(s[k] * r) / (s[k] * r);
+  }
+  return sum;
+}
+
+// Two copies of lysozyme 50 Å apart, the first fixed 85 Å from the PDB origin, the second
+// started 30 Å from its place, between the two, where the expansion centre of the start does
+// not hold the truth; the fit alone leads (cross, disconnectivity and shift weights 0), from
+// several seeds of the command file's short descent. Wherever the run prints no warning at its
+// end, the printed curve of the returned model is the scattering of that model (the Debye sum
+// of its atoms) within 1 %, and the printed chi is its chi.
+TEST_F(RigidfitAnnealing, ReturnedModelsCurveIsTheScatteringOfItsAtoms) {
+  const testing::Atoms atoms = testing::lysozyme();
+  const std::array<double, 3> c0 = testing::centre_of(atoms);
+  const std::array<double, 3> fixed = {60, -45, 40};  // 85 Å from the origin
+  const double angles[3] = {0.7, 1.2, 2.1};
+  const double along[3] = {0.6, 0.0, 0.8};
+  std::array<double, 3> truth{}, start{};
+  for (int k = 0; k < 3; ++k) {
+    truth[k] = fixed[k] + 50 * along[k];
+    start[k] = fixed[k] + 20 * along[k];
+  }
+  const testing::Atoms first = testing::placed(atoms, c0, 0, 0, 0, fixed);
+  const std::vector<double> grid = testing::grid_from_zero(31, 0.3);
+  const std::vector<double> s(grid.begin() + 1, grid.end());
+  const std::vector<double> data = binned_debye(
+      testing::joined(first, testing::placed(atoms, c0, angles[0], angles[1], angles[2], truth)),
+      s);
+  testing::write_curve("reach.dat", s, data, 0.01, 23);
+  constexpr double degrees = 57.29577951308232;
+  write_text("reach.cmd",
+             "reach.log\n2\n1\n1 2\nreach.dat\n1\n1.0\n" +
+                 subunit_records("dom.alm", {0, 0, 0}, fixed, "F") +
+                 subunit_records("dom.alm",
+                                 {angles[0] * degrees, angles[1] * degrees, angles[2] * degrees},
+                                 start, "N", 5.0, 20.0));
+  std::vector<double> noisy_i, noisy_w;
+  {
+    std::ifstream in("reach.dat");
+    std::string title;
+    std::getline(in, title);
+    double sk = 0, ik = 0, ek = 0;
+    while (in >> sk >> ik >> ek) {
+      noisy_i.push_back(ik);
+      noisy_w.push_back(1 / (ek * ek));
+    }
+  }
+  int quiet_runs = 0;
+  for (std::int32_t seed : {101, 202, 303, 404}) {
+    // Standard input: P1, no slit, cross and disconnectivity weights 0, no conditions, no
+    // shape, the shift weight's default 0.
+    const KeptRun kept = run_kept("\n\n0\n0\n\n\n\n\n", "reach.cmd", {},
+                                  [&](RigidRun& run) { start_random_sequence(seed, run.idum); });
+    ASSERT_EQ(kept.exit_status, 0) << kept.screen;
+    const RigidRun& run = *kept.run;
+    const SubunitPose& pose = run.subunits[1].best_pose;
+    const testing::Atoms model = testing::joined(
+        first, testing::placed(atoms, c0, pose.alpha, pose.beta, pose.gamma, pose.shift));
+    const std::vector<double> own = binned_debye(model, s);
+    // The curve's last point, at the grid's end, is cut as the theory's range asks.
+    const std::vector<double>& printed = run.curves[0].best_model;
+    const std::size_t n = printed.size();
+    ASSERT_EQ(n, own.size() - 1);
+    const std::size_t annealing = kept.screen.find("Simulated annealing procedure started");
+    const bool warned = kept.screen.find("--W-", annealing) != std::string::npos;
+    double worst = 0, cross = 0, square = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+      worst = std::max(worst, std::abs(printed[p] / own[p] / (printed[0] / own[0]) - 1));
+      cross += noisy_w[p] * noisy_i[p] * own[p];
+      square += noisy_w[p] * own[p] * own[p];
+    }
+    double chi2 = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+      const double r = noisy_i[p] - cross / square * own[p];
+      chi2 += noisy_w[p] * r * r / (n - 1);
+    }
+    const double separation = std::sqrt(dist2(pose.shift.data(), fixed.data()));
+    std::cout << "seed " << seed << ": " << run.evaluations << " moves, copies " << separation
+              << " A apart, printed chi " << std::sqrt(run.curves[0].best_chi2)
+              << ", chi of its atoms " << std::sqrt(chi2) << ", curve off by " << worst
+              << (warned ? " (warned)" : "") << "\n";
+    if (warned) continue;
+    ++quiet_runs;
+    EXPECT_LT(worst, 0.01) << "seed " << seed;
+    EXPECT_NEAR(std::sqrt(run.curves[0].best_chi2), std::sqrt(chi2), 0.01 * std::sqrt(chi2))
+        << "seed " << seed;
+  }
+  EXPECT_GT(quiet_runs, 0);
 }
 
 TEST_F(RigidfitAnnealing, EverySubunitFixedEndsTheAnnealingWhateverTheMoves) {

@@ -471,17 +471,19 @@ TEST_F(RigidfitProgram, EveryCommandFileStopWritesTheStatusFile) {
 }
 
 TEST_F(RigidfitProgram, EndOfInputEndsTheRunWithStatusZero) {
-  // At any question of the dialogue; no status file is left.
+  // At any question of the dialogue not asked again; no status file is left.
   for (const char* answers : {"", "E\n", "\npair.log\nx\n2\n\n\n\npair.dat\n"}) {
     fs::remove("rigidfit.err");
     const ProgramRun run = run_rigidfit_with(answers);
     EXPECT_EQ(run.exit_status, 0) << answers;
     EXPECT_FALSE(fs::exists("rigidfit.err")) << answers;
   }
-  // An interactive answer that is not finite is asked again (here until the input ends).
+  // An interactive answer that is not finite is asked again; the input ending there ends the
+  // run with status 1 and the refusal's reason.
   const ProgramRun again = run_rigidfit_with(
       "\npair.log\nx\n1\n\n\n\npair.dat\n\n\ndom.alm\n\n\n\nnan\n");
-  EXPECT_EQ(again.exit_status, 0);
+  EXPECT_EQ(again.exit_status, 1);
+  EXPECT_TRUE(again.screen.ends_with(" Not a number: \"nan\"\n")) << again.screen;
   std::size_t asked = 0;
   for (std::size_t at = again.screen.find("Initial shift along X"); at != std::string::npos;
        at = again.screen.find("Initial shift along X", at + 1)) {

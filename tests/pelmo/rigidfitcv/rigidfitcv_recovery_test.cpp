@@ -42,13 +42,14 @@ void cached_kind(const SubunitInfo& unit, int kind, double smax, AmplitudeSet& a
   a = found->second;
 }
 
-int run_cv(const std::string& answers, const std::string& command_file) {
+int run_cv(const std::string& answers, const std::string& command_file,
+           const rigidfit::ClockSource& clock = rt::test_clock) {
   std::istringstream in(answers);
   std::ostringstream out;
   ConsoleRedirect redirect(in, out);
   rigidfit::Options options;
   options.arguments = {command_file};
-  options.clock = rt::test_clock;
+  options.clock = clock;
   options.cpu_seconds = [] { return 1.5; };
   return exit_status_of([&] { run_rigidfitcv(options, cached_kind); });
 }
@@ -104,6 +105,18 @@ double closest_ca(const std::vector<double>& a, const std::vector<double>& b) {
     }
   }
   return std::sqrt(best);
+}
+
+// One X-ray sample of both subunits: its info files, the resolution file the answers name and
+// a flat curve x.dat on `points` points to 0.3 1/Å (for the run that makes the real one).
+std::vector<double> write_xray_sample(int points) {
+  std::ofstream("narrow.res") << "16 0.01\n8 0.005\n8000 20000\n4000 20000\n6 6\n"
+                                 "0.1 0.001\n8 0.001\n0 0\n";
+  const std::vector<double> s = rt::grid(points, 0.3);
+  rt::write_curve("x.dat", s, std::vector<double>(s.size(), 1.0), 0.01, 0);
+  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
+  write_text("cross.con", "0 0\n");
+  return s;
 }
 
 const char* const info_answers = "P1\ncurves.con\nnarrow.res\nunits.con\ncross.con\n\n\n\n\n\n";
@@ -204,12 +217,7 @@ TEST(RigidfitcvRecovery, ComplexFarFromTheOriginFitsAsCentred) {
   const rt::Atoms a_far = moved_by(lys, far), b_far = moved_by(b, far);
   rt::write_pdb("afar.pdb", a_far);
   rt::write_pdb("bfar.pdb", b_far);
-  std::ofstream("narrow.res") << "16 0.01\n8 0.005\n8000 20000\n4000 20000\n6 6\n"
-                                 "0.1 0.001\n8 0.001\n0 0\n";
-  const std::vector<double> s = rt::grid(100, 0.3);
-  rt::write_curve("x.dat", s, std::vector<double>(s.size(), 1.0), 0.01, 0);
-  write_text("curves.con", "1\nx.dat -1 P1 1 1.0 0 1 N\n");
-  write_text("cross.con", "0 0\n");
+  const std::vector<double> s = write_xray_sample(100);
   write_text("units.con", "2\na.pdb N F P1\nb.pdb N F P1\n");
   write_text("near.cmd", "near.log\n1\n1\n");
   ASSERT_EQ(run_cv(info_answers, "near.cmd"), 0);
@@ -228,6 +236,87 @@ TEST(RigidfitcvRecovery, ComplexFarFromTheOriginFitsAsCentred) {
   const std::vector<double> b_model = chain_b_ca("far.pdb");
   ASSERT_EQ(b_model.size(), ca_of(b_far).size());
   EXPECT_LT(rt::rmsd(b_model, ca_of(b_far)), 0.002);
+}
+
+// The records of chain B of a model file, as a PDB file of their own.
+void write_chain_b(const std::string& model, const std::string& path) {
+  std::istringstream in(rt::text_of(model));
+  std::ofstream out(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ATOM", 0) == 0 && line.size() > 21 && line[21] == 'B') out << line << "\n";
+  }
+}
+
+// Lysozyme A fixed 85 Å from the PDB origin and a turned copy B 50 Å from it, B started 30 Å
+// back towards A, where the start's expansion centre does not hold B's place; an X-ray curve,
+// the fit alone leading (cross, disconnectivity and shift weights 0), the command file's
+// descent from three seeds. Each returned model's printed fit and chi are those of the same
+// placement computed about its own centre: a run with A and the returned B both fixed.
+TEST(RigidfitcvRecovery, ReturnedModelFitsAsItsOwnPlacement) {
+  rt::WorkingDirectory dir("rigidfitcv_reach");
+  // Names of their own: the amplitudes are kept by file name for the whole test process.
+  cfact(MaxOrder::order20);
+  const rt::Atoms lys = rt::lysozyme();
+  const std::array<double, 3> c = rt::centre_of(lys);
+  const std::array<double, 3> a_centre{60, -45, 40};
+  const double along[3] = {0.6, 0.0, 0.8};
+  const auto at = [&](double d) {
+    return std::array<double, 3>{a_centre[0] + d * along[0], a_centre[1] + d * along[1],
+                                 a_centre[2] + d * along[2]};
+  };
+  rt::write_pdb("reach_a.pdb", rt::placed(lys, c, 0, 0, 0, a_centre));
+  rt::write_pdb("reach_b.pdb", rt::placed(lys, c, 0.9, 1.3, 2.4, at(50)));
+  rt::write_pdb("reach_start.pdb", rt::placed(lys, c, 0.9, 1.3, 2.4, at(20)));
+  const std::vector<double> s = write_xray_sample(60);
+  const std::string answers = "P1\ncurves.con\nnarrow.res\nunits.con\ncross.con\n0\n0\n\n\n0\n";
+  write_text("units.con", "2\nreach_a.pdb N F P1\nreach_b.pdb N F P1\n");
+  write_text("truth.cmd", "truth.log\n1\n1\n");
+  ASSERT_EQ(run_cv(answers, "truth.cmd"), 0);
+  rt::write_curve("x.dat", s, fit_model("truth-1.fit"), 0.01, 29);
+  write_text("units.con", "2\nreach_a.pdb N F P1\nreach_start.pdb N N P1\n");
+  for (int second : {7, 8, 9}) {
+    const std::string name = "run" + std::to_string(second);
+    write_text(name + ".cmd", name + ".log\n5\n20\n");
+    const auto clock = [second] {
+      LocalClock t = rt::test_clock();
+      t.second = second;
+      return t;
+    };
+    ASSERT_EQ(run_cv(answers, name + ".cmd", clock), 0);
+    const std::string log = rt::text_of(name + ".log");
+    const std::size_t annealing = log.find("Simulated annealing procedure started");
+    const bool warned = log.find("--W-", annealing) != std::string::npos;
+    // The returned placement with both subunits fixed.
+    write_chain_b(name + ".pdb", name + "b.pdb");
+    write_text("units.con", "2\nreach_a.pdb N F P1\n" + name + "b.pdb N F P1\n");
+    write_text("own.cmd", "own.log\n1\n1\n");
+    ASSERT_EQ(run_cv(answers, "own.cmd"), 0);
+    write_text("units.con", "2\nreach_a.pdb N F P1\nreach_start.pdb N N P1\n");
+    const std::vector<double> printed = fit_model(name + "-1.fit"), own = fit_model("own-1.fit");
+    ASSERT_EQ(printed.size(), own.size());
+    double worst = 0;
+    for (std::size_t p = 0; p < own.size(); ++p) {
+      worst = std::max(worst, std::abs(printed[p] / own[p] - 1));
+    }
+    const double chi = last_chi_values(log, 1)[0];
+    const double own_chi = last_chi_values(rt::text_of("own.log"), 1)[0];
+    const std::vector<double> b_ca = chain_b_ca(name + ".pdb");
+    double separation = 0;
+    for (int k = 0; k < 3; ++k) {
+      double mean = 0;
+      for (std::size_t i = k; i < b_ca.size(); i += 3) mean += b_ca[i] / (b_ca.size() / 3);
+      separation += (mean - a_centre[k]) * (mean - a_centre[k]);
+    }
+    std::cout << name << ": B " << std::sqrt(separation) << " A from A, chi " << chi << ", own "
+              << own_chi << ", fit off by " << worst << (warned ? " (warned)" : "") << "\n";
+    if (warned) continue;
+    // The shell of the turned atoms' envelope is not quite the turned shell: the two fits
+    // differ by 0.12 %, their chi by up to 1.1 % (the curves expanded about the start's centre
+    // were 1.4–6.4 % off).
+    EXPECT_LT(worst, 0.01) << name;
+    EXPECT_NEAR(chi, own_chi, 0.03 * own_chi) << name;
+  }
 }
 
 // After accepted moves the sums kept by differences, the placed kinds, the fits and the

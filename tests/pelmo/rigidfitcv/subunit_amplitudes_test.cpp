@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "../../libpelmo/sasdata/atom_scattering_support.hpp"
 #include "console_capture.hpp"
+#include "subprocess.hpp"
 #include "sasdata/geometry.hpp"
 #include "sasdata/multipole_intensity.hpp"
 #include "sasdata/multipole_tables.hpp"
@@ -72,11 +75,6 @@ double mean_damping(double volume, int n, double s) {
   return std::exp(-e * s * s / (4 * pi));
 }
 
-// g_t(s) of a type: its volume as a Gaussian sphere.
-double gaussian_sphere(int type, double s) {
-  const double v = type_volume(type);
-  return v * std::exp(-std::pow(v, 2.0 / 3.0) * s * s / (4 * pi));
-}
 
 // The layer of 3 Å at 1 Å outside the envelope: Σ_j (4π/3)((R_j + 4)³ − (R_j + 1)³)/N.
 double layer_volume(const std::vector<double>& envelope) {
@@ -112,12 +110,13 @@ TEST(Almxray3, LysozymeAgainstTheDebyeSums) {
       atoms, s, [&](std::size_t i, int k) { return f(k + 1, atoms[i].type); });
   expect_close_to_debye(intensity_of(p.atoms), vacuo, s, "in vacuo");
 
-  // In solution without the shell: each atom scatters f_t − ρ0·exp(−v̄^(2/3)s²/4π)·g_t(s).
+  // In solution without the shell: each atom scatters f_t − ρ0·exp(−v̄^(2/3)s²/4π)·V_t, its
+  // volume damped once, by the Gaussian of the mean atomic volume.
   const int n = p.atom_count;
   const std::vector<double> solution = testing::debye_sum(atoms, s, [&](std::size_t i, int k) {
     return f(k + 1, atoms[i].type) - static_cast<double>(0.334f) *
                                          mean_damping(volume, n, s[k]) *
-                                         gaussian_sphere(atoms[i].type, s[k]);
+                                         type_volume(atoms[i].type);
   });
   AmplitudeSet without_shell(subunit_order, subunit_points);
   for (int k = 1; k <= subunit_points; ++k) {
@@ -213,7 +212,7 @@ TEST(Almneut, LysozymeContrastsAgainstTheDebyeSums) {
     ffactnr(c.p, c.x, 0.1, s, static_cast<int>(s.size()), b);
     const std::vector<double> debye = testing::debye_sum(atoms, s, [&](std::size_t i, int k) {
       return b(k + 1, atoms[i].type) - 0.01 * c.solvent * mean_damping(volume, n, s[k]) *
-                                           gaussian_sphere(atoms[i].type, s[k]);
+                                           type_volume(atoms[i].type);
     });
     AmplitudeSet without_shell(subunit_order, subunit_points);
     for (int k = 1; k <= subunit_points; ++k) {
@@ -314,6 +313,69 @@ TEST(Almxray3, SamplingWarning) {
                                            " --WARNING: Recompute the intensity with larger "
                                            "number of points\n");
     EXPECT_TRUE(std::isfinite(a(1, subunit_points).real()));
+  }
+}
+
+// The net intensity column of a prediction of atomscat or neutscat (s and I after a title).
+std::vector<double> predicted_intensity(const std::string& path, const std::vector<double>& s) {
+  std::ifstream in(path);
+  std::string title;
+  std::getline(in, title);
+  std::vector<double> intensity;
+  double sk = 0, ik = 0;
+  std::string rest;
+  while (in >> sk >> ik && std::getline(in, rest)) {
+    EXPECT_NEAR(sk, s[intensity.size()], 1e-6) << path;
+    intensity.push_back(ik);
+  }
+  return intensity;
+}
+
+// One lysozyme in solution, the way the atomic-model programs predict it with their default
+// solvent and shell on the same grid and order: rigidfitcv's curve of the subunit is theirs
+// within 2 %, its excluded volume damped once, as they damp it. Measured: 4e-6 for X-rays, H2O
+// and D2O alike (the six digits of their files); an excluded volume damped twice put the X-ray
+// curve 30 % above theirs at 0.4 1/Å and the D2O curve 24 % below (2.5 % in H2O).
+TEST(SubunitAmplitudes, OneSubunitAsTheAtomicModelProgramsPredictIt) {
+  namespace fs = std::filesystem;
+  cfact(MaxOrder::order20);
+  const fs::path folder = fs::absolute("predicted_subunit");
+  struct Case {
+    std::string program;
+    double d2o;  // the D2O fraction of a neutron curve, −1 for X-rays
+  };
+  for (const Case& c : {Case{"atomscat", -1}, Case{"neutscat", 0}, Case{"neutscat", 1}}) {
+    std::vector<std::string> arguments = {"lysozyme.pdb", "/lm", "14", "/sm", "0.5", "/ns", "101"};
+    if (c.d2o >= 0) arguments.insert(arguments.end(), {"/D2O", c.d2o > 0 ? "1" : "0"});
+    // A folder of its own for each run: the programs number their files past existing ones.
+    fs::create_directories(folder);
+    fs::copy_file(lysozyme_pdb, folder / "lysozyme.pdb", fs::copy_options::overwrite_existing);
+    const fs::path here = fs::current_path();
+    fs::current_path(folder);
+    const testing::ProcessRun run =
+        testing::run_process(std::string(PELMO_PROGRAM_DIR) + "/" + c.program, arguments);
+    fs::current_path(here);
+    ASSERT_EQ(run.exit_status, 0) << c.program << run.output << run.errors;
+    AmplitudeSet a = marked_set();
+    testing::console_text_of([&] {
+      if (c.d2o < 0) {
+        almxray3(lysozyme_pdb, 0.5, a);
+      } else {
+        almneut(lysozyme_pdb, 0.5, c.d2o, 0.0, a);
+      }
+    });
+    const std::vector<double> ours = intensity_of(a);
+    const std::vector<double> theirs =
+        predicted_intensity((folder / "lysozyme00.int").string(), subunit_grid(0.5));
+    ASSERT_EQ(theirs.size(), ours.size()) << c.program;
+    double worst = 0;
+    for (std::size_t k = 0; k < ours.size(); ++k) {
+      worst = std::max(worst, std::abs(ours[k] / theirs[k] - 1));
+      EXPECT_NEAR(ours[k] / theirs[k], 1.0, 0.02)
+          << c.program << " " << c.d2o << ", s = " << 0.005 * k;
+    }
+    std::cout << c.program << " (D2O " << c.d2o << "): largest departure " << worst << "\n";
+    fs::remove_all(folder);
   }
 }
 

@@ -356,7 +356,8 @@ TEST_F(ReconstructionPrograms, CurveFilesThatDoNotServeSayWhy) {
                                                                : "reconstruction test\n" + c.file + "\n");
       const auto r = start(program, answers);
       const std::string where = std::string(program) + " " + c.file + "\n" + r.output;
-      EXPECT_EQ(r.exit_status, 0) << where;
+      // The input ends at the question asked again: the run fails with a refusal's reason.
+      EXPECT_EQ(r.exit_status, 1) << where;
       const std::size_t reason = r.output.find(c.reason + "\n");
       ASSERT_NE(reason, std::string::npos) << where;
       EXPECT_NE(r.output.find("Input data, PDIS output file name", reason), std::string::npos)

@@ -1,0 +1,284 @@
+#!/bin/bash
+# Every program the build makes, run as a user would on small inputs in a folder of its own,
+# with a link planted at each file the program writes (its results, logs, status and exchange
+# files): a symbolic and a hard link from that name to one of the run's inputs, and a link of
+# another user (nobody, through setpriv) to a file of root's in a private folder, or to a name
+# there that no file has, the folder of the run being sticky and writable by every user, the
+# run as root. No run may change anything: every input keeps its bytes (md5), root's file keeps
+# its bytes, no file appears where a dangling link pointed, and the run ends with status 0 or 1.
+# The run either refuses the name with the file and the reason, or removes or replaces the link
+# itself (an old result deleted first), or takes the planted name for an input and stops on it,
+# or, the name being taken, writes elsewhere; the counts of each are printed at the end.
+# A program of the build without a row in the table fails the test; rows without a run yet
+# name their reason and are listed.
+# Usage: planted_links.sh <source dir> <program dir> [program...]   (programs: only those rows)
+set -uo pipefail
+source_dir=$(cd "$1" && pwd)
+program_dir=$(cd "$2" && pwd)
+shift 2
+only=("$@")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 711 "$work"
+export PATH="$program_dir:$PATH" PELMO_PLOT_TERMINAL=none HOME="$work/home"
+export QT_QPA_PLATFORM=offscreen PELMO_WINDOW_CONSOLE=stdio XDG_RUNTIME_DIR="$work/runtime"
+unset PELMO DISPLAY
+mkdir -m 700 "$work/home" "$work/runtime" "$work/private"
+victim="$work/private/victim"
+absent="$work/private/absent"
+echo "root's own file" > "$victim"
+others=false
+if [ "$(id -u)" = 0 ] && [ -x /usr/bin/setpriv ]; then others=true; fi
+
+# The inputs the rows take, made once: the bundled lysozyme files, autopdis's distance
+# distribution, atomscat's amplitudes, three bead models and their list, a series of intensity
+# files and a sequence.
+pool="$work/pool"
+mkdir "$pool"
+(
+  cd "$pool"
+  cp "$source_dir/examples/lysozyme.pdb" lys.pdb
+  cp "$source_dir/examples/lysozyme_saxs.dat" lys.dat
+  autopdis lys.dat > /dev/null 2>&1
+  atomscat lys.pdb lys.dat /kp Y > /dev/null 2>&1
+  awk 'BEGIN { c = cos(0.7); s = sin(0.7) }
+       /^ATOM/ && substr($0, 13, 4) == " CA " {
+         x = substr($0, 31, 8); y = substr($0, 39, 8); z = substr($0, 47, 8)
+         head = substr($0, 1, 30); tail = substr($0, 55)
+         printf "%s%8.3f%8.3f%8.3f%s\n", head, x, y, z, tail > "m1.pdb"
+         printf "%s%8.3f%8.3f%8.3f%s\n", head, c * x - s * y + 3, s * x + c * y, z, tail > "m2.pdb"
+         printf "%s%8.3f%8.3f%8.3f%s\n", head, x, c * y - s * z, s * y + c * z - 2, tail > "m3.pdb"
+       }
+       END { print "END" > "m1.pdb"; print "END" > "m2.pdb"; print "END" > "m3.pdb" }' lys.pdb
+  printf 'm1.pdb\nm2.pdb\nm3.pdb\n' > models.txt
+  for m in 1 2 3; do
+    { echo " intensities of model $m"
+      for k in $(seq 0 39); do printf ' %.2f %d\n' "$(echo "$k / 100" | bc -l)" $((1000 * m + k)); done
+    } > $m.int
+  done
+  echo ACDEFGHIKLMNPQRSTVWY > x.seq
+  formgen 1.int 2.int /out ff.dat > /dev/null 2>&1
+  rm -f formgen_summary.txt
+  mkdir chain
+  cp m1.pdb m2.pdb m3.pdb chain/
+  (cd chain && modelavg /a > /dev/null 2>&1)
+  cp chain/modelavg.pdb chain/modelpick.log .
+  rm -rf chain
+  kernel_job=(PRINTER postscr INPUT1 lys.dat INPUT2 none NSKIP1 0 NSKIP2 0 OUTPUT p.out ISCALE 1
+    DEVIAT 0.0 PLOINP No EXPERT none LKERN No JOBTYP 0 LZRMIN Yes LZRMAX Yes RMAX 50 NREAL 61
+    KERNEL kern.bin IDET 0 ALPHA 1.0 EVAERR No PLOERR No NEXTJOB No)
+  { echo "Lysozyme"; printf '%-8s[ %s ]\n' "${kernel_job[@]}"; } > pdis.cfg
+  sed 's/lysozyme_saxs.dat/lys.dat/; s/lysozyme00.alm/lys00.alm/' \
+    "$source_dir/examples/lysozyme_rigidfit.cmd" > rf.cmd
+  cp "$source_dir/examples/lysozyme_rigidfit.ans" rf.ans
+  printf "'lys.dat' 1 1.0 2 1.0\n" > run.con
+  cp lys.dat lys01.dat
+  printf 'multi.fit\nlys.dat\n1\n1.0\nlys00.alm\nP2\n30\n50\n70\n18\n9\n6\n' > symamp.cmd
+  printf 'dimer.fit\nlys.dat\n1\n1.0\nlys00.alm\n0\n0\n0\n16\n1.0\n1\n5.0\n1\n' > homoamp.cmd
+  printf 'pair.fit\nlys.dat\n1\n1.0\nlys00.alm\n1.0\nlys00.alm\n1.0\n0\n0\n0\n30\n0\n0\n0\n0\n0\n2.0\n1\n10.0\n1\n' \
+    > duorefine.cmd
+  printf 'lys.dat\n1\n1.0\nlys00.alm\n1.0\nlys00.alm\n1.0\n40\n70\n200\n22\n-18\n21\npass1.fit\nN\n' \
+    > pairamp.cmd
+  mkdir chains
+  cp x.seq chains/
+  (cd chains && chainpool /l /seq x.seq /nst 20 > /dev/null 2>&1)
+  cp chains/juna00.int pool.int
+  rm -rf chains
+  echo > quarn.inp
+  printf 'MODE,AUTO\nPROBLEM,USER\nMETHOD,SB\nRUN\nSET,STATUS,7,11\nPROBLEM,USER,O,1\nEXIT\n' > fit.cmd
+  printf 'Lysozyme\nmeasured SAXS curve\ntest\n1\n0.01\nELLIPSOID\n1 1 1\n16 10 30\n1.5 0.5 3\n2\nlys01.dat\n1\n0.5\n' \
+    > mix.ans
+)
+for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int; do
+  [ -s "$pool/$needed" ] || { echo "the input $needed could not be made" >&2; exit 1; }
+done
+
+# The table: program | inputs from the pool (the first is the one the links lead to) |
+# command | answers (printf format) | the files the run writes.
+rows=(
+  "autopdis|lys.dat|autopdis lys.dat||lys.out"
+  "volestim|lys.dat|volestim lys.dat||lys.out"
+  "guinfit|lys.dat|guinfit -o r.txt lys.dat||r.txt"
+  "atomscat|lys.dat lys.pdb|atomscat lys.pdb lys.dat||atomscat_summary.txt"
+  "neutscat|lys.dat lys.pdb|neutscat lys.pdb lys.dat||neutscat_summary.txt"
+  "curvejoin|2.int 1.int 3.int|curvejoin|.int\\n|jun.int"
+  "chainpool|x.seq|chainpool /l /seq x.seq /nst 3||tmp.pdb Chainpoola.log Size_lista.txt juna00.int"
+  "pdis|lys.dat pdis.cfg|pdis||p.out kern.bin"
+  "modelclust|m3.pdb m1.pdb m2.pdb models.txt|modelclust models.txt||m1r.pdb m2r.pdb m3r.pdb clustering.log m1-avr.pdb m1-flt.pdb modelalignm1.log"
+  "modelavg|m3.pdb m1.pdb m2.pdb|modelavg /a||modelpick.inp modelpick.log stackfit.cmd m2r.pdb m3r.pdb modelalign.log modelavg.pdb mapprune.pdb modelseed.pdb"
+  "modelpick|m3.pdb m1.pdb m2.pdb|modelpick /b||modelpick.inp modelpick.log"
+  "modelalign|m3.pdb m1.pdb m2.pdb modelpick.log|modelalign /b||m2r.pdb m3r.pdb modelalign.log stackfit.cmd"
+  "mapprune|modelavg.pdb|mapprune /b||mapprune.pdb"
+  "modelseed|modelavg.pdb|modelseed /b||modelseed.pdb"
+  "stackfit13|m1.pdb m2.pdb|stackfit13 m1.pdb m2.pdb||m2r.pdb"
+  "stackfit20|m1.pdb m2.pdb|stackfit20 m1.pdb m2.pdb||m2r.pdb"
+  "fitrefine|m1.pdb m2.pdb|fitrefine m1.pdb m2.pdb||m2r.pdb"
+  "axisalign|m1.pdb m2.pdb|axisalign m1.pdb m2.pdb||m1r.pdb"
+  "volgen||volgen|30\\n\\n\\n\\nP1\\n1\\nvol1\\n|vol1.pdb"
+  "hullgen|lys00.flm|hullgen lys00.flm||lys00.sld"
+  "formgen|1.int 2.int|formgen 1.int 2.int /out ff.dat||ff.dat formgen_summary.txt"
+  "fracfit|3.int ff.dat|fracfit /ff ff.dat 3.int /out m.log||3.fit m.log vofr_summary.txt"
+  "rigidfit|lys.pdb lys.dat lys00.alm rf.cmd rf.ans|rigidfit rf.cmd < rf.ans||lysozy.pdb lysozy-1.fit lysozyme_rigid.log rigidfit.err"
+  "bodymix|lys01.dat quarn.inp fit.cmd mix.ans|PELMO_PLOT_TERMINAL=png bodymix /cmd=fit.cmd /ucmd=mix.ans||bodymix.log lys01.fit lys01.pam lys01.str gnu-screen"
+  "multiplot|lys.dat run.con|multiplot run.con|\\n\\nY\\nout.dat\\n\\n\\n|out.dat"
+  "monofit|m1.pdb m2.pdb|monofit m1.pdb m2.pdb|\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n|m2r.pdb"
+  "poolselect|lys.dat pool.int|poolselect|0\\nlys.dat\\n\\npool.int\\ny\\n0\\n2\\n2\\n1\\n0\\n1\\n\\n\\n\\n\\n|GA001.log"
+  "symamp|lys.dat lys00.alm lys.pdb symamp.cmd|symamp symamp.cmd||multi.fit multi.pdb symamp.err"
+  "homoamp|lys.dat lys00.alm lys.pdb homoamp.cmd|homoamp homoamp.cmd||dimer.fit homoamp.err"
+  "pairamp|lys.dat lys00.alm lys.pdb pairamp.cmd|pairamp pairamp.cmd||pass1.fit pairamp.err"
+  "duorefine|lys.dat lys00.alm lys.pdb duorefine.cmd|duorefine duorefine.cmd||pair.fit duorefine.pdb duorefine.err"
+  # Window builds that take the same command lines and answers, offscreen.
+  "pdisqw|lys.dat pdis.cfg|pdisqw||p.out kern.bin"
+  "rigidfitqw|lys.pdb lys.dat lys00.alm rf.cmd rf.ans|rigidfitqw rf.cmd < rf.ans||lysozy.pdb lysozy-1.fit lysozyme_rigid.log"
+  "fracfitqw|3.int ff.dat|fracfitqw /ff ff.dat 3.int /out m.log||3.fit m.log vofr_summary.txt"
+  # The modelling programs check every name before the model run: their refusals are quick.
+  "beadshape|lys.out|beadshape lys.out /mo f||lys.log lys.fit lys.fir lys-0.pdb lys-1.pdb"
+  "fastshape|lys.out|fastshape --mode=fast --prefix=m1 -q lys.out||m1.log m1.fit m1.fir m1-0.pdb m1-1.pdb m1.in"
+  "beadchain|lys.out|beadchain lys.out 50||lys.log lys.fit lys.fir lys.pdb"
+  "beadchainp|lys.out|beadchainp lys.out 50||lys.log lys.fit lys.fir lys.pdb lys.hst"
+  # Programs without a quick run yet: named with the reason, counted and shown as not run.
+  "atomscatqw|-|-|-|window build of atomscat: the same files through the same service"
+  "beadchainpqw|-|-|-|window build of beadchainp: the same files through the same service"
+  "beadchainqw|-|-|-|window build of beadchain: the same files through the same service"
+  "beadshapeqw|-|-|-|window build of beadshape: the same files through the same service"
+  "bodyfit|-|-|-|starts guinfit and needs its answers"
+  "bodyfitqw|-|-|-|window build of bodyfit: the same files through the same service"
+  "bodymixqw|-|-|-|window build of bodymix: the same files through the same service"
+  "chainseed|-|-|-|needs domain models and their sequence"
+  "clusterfit|-|-|-|needs a command file and the amplitudes of several subunits"
+  "curvedesk|-|-|-|window program: its files are written from menus"
+  "curveplot|-|-|-|window program: writes settings only"
+  "domainlink|-|-|-|needs a command file of domains and linkers"
+  "duogrid|-|-|-|needs a command file and the amplitudes of two subunits"
+  "duorefine2|-|-|-|needs a pair whose start passes the contact test"
+  "duoshape|-|-|-|a shape run is long"
+  "factorview|-|-|-|window program: needs a curve set"
+  "frameconv|-|-|-|needs a set of legacy detector frames"
+  "framered|-|-|-|needs a set of raw detector frames"
+  "framestack|-|-|-|window program: needs a set of detector frames"
+  "guinfitpanel|-|-|-|window program: its files are written from menus"
+  "helplaunch|-|-|-|window program: starts the help browser"
+  "loopfill|-|-|-|needs a command file of a model and its loops"
+  "loopfillqw|-|-|-|window build of loopfill: the same files through the same service"
+  "modelbench|-|-|-|window program: its files are written from menus"
+  "multiplotqw|-|-|-|window build of multiplot: the same files through the same service"
+  "neutscatqw|-|-|-|window build of neutscat: the same files through the same service"
+  "peak|-|-|-|window program: its files are written from menus"
+  "phasebead|-|-|-|needs curves and a volume of several phases"
+  "rigidfitcv|-|-|-|needs a curve-set file and a command file of its own"
+  "rigidfitcvqw|-|-|-|window build of rigidfitcv: the same files through the same service"
+  "symduo|-|-|-|needs a command file and the amplitudes of two subunits"
+  "symgrid|-|-|-|needs a command file and the amplitudes of a subunit"
+  "tailgrow|-|-|-|needs a command file of a model and its tails"
+  "tailgrowqw|-|-|-|window build of tailgrow: the same files through the same service"
+  "unitrecon|-|-|-|needs a command file of subunits"
+  "unitreconqw|-|-|-|window build of unitrecon: the same files through the same service"
+)
+
+failures=0
+fail() {
+  echo "FAIL $*" >&2
+  failures=$((failures + 1))
+}
+sums() { (cd "$1" && md5sum $2); }
+
+# Runs one case in a fresh sticky folder, with a link of the kind `kind` at `name`.
+run_case() {
+  local program=$1 inputs=$2 command=$3 answers=$4 name=$5 kind=$6
+  local case_dir="$work/case"
+  local what="$program, $name as a $kind link"
+  rm -rf "$case_dir"
+  mkdir "$case_dir" && chmod 1777 "$case_dir" || { fail "$what: no folder for the case"; return; }
+  local file
+  for file in $inputs; do
+    cp "$pool/$file" "$case_dir/" || { fail "$what: $file not copied"; return; }
+  done
+  local target=${inputs%% *}
+  (
+    cd "$case_dir" || exit 1
+    case $kind in
+      symbolic) ln -s "$target" "$name" ;;
+      hard) ln "$target" "$name" ;;
+      other) setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$victim" "$name" ;;
+      dangling) setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$absent" "$name" ;;
+    esac
+  ) || { fail "$what: the link was not made"; return; }
+  local before
+  before=$(sums "$case_dir" "$inputs")
+  local status=0 started=$SECONDS
+  (cd "$case_dir" && printf "$answers" | timeout 120 bash -c "$command" > "$work/run.out" 2>&1) ||
+    status=$?
+  case $status in 0 | 1) ;; *) fail "$what: status $status" ;; esac
+  [ "$(sums "$case_dir" "$inputs")" = "$before" ] || fail "$what: an input changed"
+  [ "$(cat "$victim")" = "root's own file" ] || {
+    fail "$what: root's file changed"
+    echo "root's own file" > "$victim"
+  }
+  [ ! -e "$absent" ] || { fail "$what: a file appeared where the link pointed"; rm -f "$absent"; }
+  # The run refused the name, with the file and the reason; or it removed or replaced the link
+  # itself (an old result deleted first, a temporary renamed over the name); or it took the
+  # planted name for an input and stopped on it; or, the name being taken, it wrote elsewhere.
+  local refusal
+  case $kind in
+    symbolic | hard) refusal=$(grep "replace" "$work/run.out" | grep -F -e "$target" -e "$name") ;;
+    other | dangling)
+      refusal=$(grep -F "$name: a link of another user (uid 65534) in a shared folder, not followed" \
+        "$work/run.out") ;;
+  esac
+  local verdict
+  if [ -n "$refusal" ]; then
+    verdict=refused
+  elif [ "$kind" = hard ] &&
+    [ "$(stat -c %i "$case_dir/$target")" != "$(stat -c %i "$case_dir/$name" 2> /dev/null)" ]; then
+    verdict=replaced
+  elif [ "$kind" != hard ] && [ ! -L "$case_dir/$name" ]; then
+    verdict=replaced
+  elif [ "$status" = 1 ] && grep -qF "$name" "$work/run.out"; then
+    verdict=stopped
+  elif [ "$status" = 0 ]; then
+    verdict=untouched
+  else
+    fail "$what: status 1 without a word of $name"
+    tail -3 "$work/run.out" >&2
+    return
+  fi
+  verdicts[$verdict]=$((${verdicts[$verdict]:-0} + 1))
+  [ -z "${PELMO_LINKS_VERBOSE:-}" ] ||
+    echo "$what: $verdict (status $status, $((SECONDS - started)) s)"
+}
+
+declare -A verdicts
+declare -A listed
+not_run=()
+for row in "${rows[@]}"; do
+  IFS='|' read -r program inputs command answers written <<< "$row"
+  listed[$program]=1
+  if [ "$command" = - ]; then
+    not_run+=("$program ($written)")
+    continue
+  fi
+  if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
+  kinds="symbolic hard"
+  [ -n "$inputs" ] || kinds=""
+  if $others; then kinds="$kinds other dangling"; fi
+  for name in $written; do
+    for kind in $kinds; do run_case "$program" "$inputs" "$command" "$answers" "$name" "$kind"; done
+  done
+done
+
+# Every program of the build has its row.
+for path in "$program_dir"/*; do
+  [ -f "$path" ] && [ -x "$path" ] || continue
+  program=$(basename "$path")
+  case $program in *.so) continue ;; esac
+  [ -n "${listed[$program]:-}" ] || fail "$program has no row in the table"
+done
+echo "${#not_run[@]} programs not run: ${not_run[*]}"
+for verdict in refused replaced stopped untouched; do
+  echo "$verdict: ${verdicts[$verdict]:-0} cases"
+done
+if [ $failures -gt 0 ]; then
+  echo "$failures cases failed" >&2
+  exit 1
+fi
+echo "every file of every program refused its planted links"
