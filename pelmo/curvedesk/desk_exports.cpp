@@ -12,6 +12,7 @@
 #include "desk_menus.hpp"           // for cannot_start_prefix
 #include "desk_plot.hpp"            // for complete_names, slot_file_path, desk_unit_factor
 #include "slot_files.hpp"           // for fatal_reading_text, desk_caption, row_point_limit
+#include "tool_dialog.hpp"          // for hold_tool_file
 #include "sys/file_question.hpp"    // for i05rra5
 #include "sys/fixed_text.hpp"       // for trimmed_text
 #include "sys/format.hpp"           // for format_text
@@ -232,6 +233,10 @@ void saxsplot(DeskState& state, DeskWindows& windows) {
   if (!curves) return;
   std::vector<std::string> argv{program_path(state, plotter_program)};
   std::vector<std::string> written;
+  // The plotter shows the files by their names in its key: each is held until it ends.
+  std::vector<HeldName> held;
+  for (std::size_t j = 0; j < curves->size(); ++j)
+    if (!hold_tool_file(windows, held, plotter_file_name(static_cast<int>(j) + 1))) return;
   for (std::size_t j = 0; j < curves->size(); ++j) {
     const ExportCurve& curve = (*curves)[j];
     const std::string name = plotter_file_name(static_cast<int>(j) + 1);
@@ -258,6 +263,7 @@ void factorview(DeskState& state, DeskWindows& windows) {
   const std::optional<std::vector<ExportCurve>> curves = read_export_curves(state, windows, title);
   if (!curves) return;
   std::vector<std::string> argv{program_path(state, factor_viewer_program)};
+  std::vector<HeldName> held;
   if (!curves->empty()) {
     const PairedPoints paired = pair_by_s(*curves);
     if (paired.differing) {
@@ -265,6 +271,9 @@ void factorview(DeskState& state, DeskWindows& windows) {
       return;
     }
     const std::string list = mapped_work_path(factor_list_file);
+    // The viewer is started on the list by its fixed name, which stays for the user: held
+    // until the viewer ends.
+    if (!hold_tool_file(windows, held, list)) return;
     std::ostringstream out;
     out << title << "\n";
     for (std::size_t k = 0; k < paired.indices.front().size(); ++k) {

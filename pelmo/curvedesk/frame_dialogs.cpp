@@ -82,7 +82,11 @@ void framestack_clear(DeskState& state) {
 }
 
 void run_framestack(DeskState& state, DeskWindows& windows) {
-  if (!tool_file_written(windows, mapped_work_path(framestack_batch_file),
+  // framestack reads its batch file by its fixed name, and the user finds it there afterwards.
+  std::vector<HeldName> held;
+  const std::string batch = mapped_work_path(framestack_batch_file);
+  if (!hold_tool_file(windows, held, batch)) return;
+  if (!tool_file_written(windows, batch,
                          framestack_batch_lines(state.frame_average)))
     return;
   launch_tool(state, windows, tool_vector(state, framestack_program, {}));
@@ -248,17 +252,6 @@ std::vector<std::string> listed_names(DeskState& state, DeskWindows& windows) {
   return taken;
 }
 
-// The list and the two parameter files go to the detector program under their names: each is
-// held from its writing to the program's end, so that another desk's Apply in the same folder
-// cannot change it under this run. False, after the box, when another run holds it.
-bool hold_detector_file(DeskWindows& windows, std::vector<HeldName>& held,
-                        const std::string& path) {
-  held.emplace_back(path, "curvedesk");
-  if (held.back().held()) return true;
-  windows.ok_cancel_box(held.back().refusal(), desk_caption);
-  return false;
-}
-
 void run_mar2d(DeskState& state, DeskWindows& windows) {
   Mar2dSettings& s = state.mar2d;
   std::vector<HeldName> held;
@@ -275,16 +268,16 @@ void run_mar2d(DeskState& state, DeskWindows& windows) {
       windows.ok_cancel_box(not_ascending_text, desk_caption);
     } else if (from.find('.') == std::string::npos) {
       const std::string list = joined_path(s.raw_data_directory, std::string(range_list_file));
-      if (!hold_detector_file(windows, held, list)) return;
+      if (!hold_tool_file(windows, held, list)) return;
       names = listed_names(state, windows);
     } else {
       names = numbered_range(s, *field, numbers);
     }
   }
-  if (!hold_detector_file(windows, held, std::string(mar_param_file))) return;
+  if (!hold_tool_file(windows, held, std::string(mar_param_file))) return;
   if (!tool_file_written(windows, std::string(mar_param_file), mar_param_lines(s))) return;
   const std::string command = mapped_work_path(mar2d_command_file);
-  if (!hold_detector_file(windows, held, command)) return;
+  if (!hold_tool_file(windows, held, command)) return;
   remove_file(command);
   if (!tool_file_written(windows, command, mar2d_command_lines(s, data_word, names))) return;
   change_directory(s.raw_data_directory);

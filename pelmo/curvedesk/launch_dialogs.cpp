@@ -120,7 +120,10 @@ void run_fracfit(DeskState& state, DeskWindows& windows) {
     windows.ok_cancel_box(fatal_reading_text, desk_caption);
     return;
   }
+  // The answer file keeps its fixed name in the suite directory, held until fracfit ends.
+  std::vector<HeldName> held;
   const std::string answers = mapped_work_path(vofr_file);
+  if (!hold_tool_file(windows, held, answers)) return;
   if (!tool_file_written(windows, answers, vofr_lines(s, curve.columns))) return;
   launch_tool(state, windows, tool_vector(state, fracfit_program, fracfit_words(s, *range)));
   remove_file(answers);
@@ -157,7 +160,10 @@ void bodymix_clear(DeskState& state) {
 void run_bodymix(DeskState& state, DeskWindows& windows) {
   // Without its command file bodymix has no model to fit.
   if (empty_file_box(windows, make_bodymix_table(state), {bodymix_command_box})) return;
+  // bodymix's command line names the answer file by its fixed name: held until bodymix ends.
+  std::vector<HeldName> held;
   const std::string answers = mapped_work_path(bodymix_answer_file);
+  if (!hold_tool_file(windows, held, answers)) return;
   if (!tool_file_written(windows, answers, bodymix_answer_lines(state.bodymix))) return;
   launch_tool(state, windows, tool_vector(state, bodymix_program, bodymix_words()));
   remove_file(answers);

@@ -64,6 +64,9 @@ void run_pdis(DeskState& state, DeskWindows& windows) {
     windows.ok_cancel_box(proper_rmax_text, desk_caption);
     return;
   }
+  // pdis reads its settings from pdis.cfg of its working directory: held until pdis ends.
+  std::vector<HeldName> held;
+  if (!hold_tool_file(windows, held, std::string(pdis_configuration_file))) return;
   if (!preparecfgfile(state.pdis)) {
     tool_file_failure(windows, std::string(pdis_configuration_file));
     return;

@@ -359,6 +359,13 @@ void tool_file_failure(DeskWindows& windows, const std::string& path) {
   windows.ok_cancel_box(std::string(cannot_open_prefix) + path, desk_caption);
 }
 
+bool hold_tool_file(DeskWindows& windows, std::vector<HeldName>& held, const std::string& path) {
+  held.emplace_back(path, "curvedesk");
+  if (held.back().held()) return true;
+  windows.ok_cancel_box(held.back().refusal(), desk_caption);
+  return false;
+}
+
 ToolLayout tool_dialog_layout(const ToolDialog& dialog) {
   constexpr int line = 16, height = 12, label_width = 104, box_left = 110, name_width = 150,
                 number_width = 50, spinner_width = 8, select_left = 272, select_width = 44,

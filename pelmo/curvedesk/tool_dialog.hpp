@@ -12,6 +12,7 @@
 
 #include "desk_state.hpp"    // for DeskState, DialogPlaceRecord
 #include "desk_windows.hpp"  // for DeskWindows
+#include "sys/held_name.hpp"  // for HeldName
 
 namespace pelmo::curvedesk {
 
@@ -176,5 +177,12 @@ bool tool_file_written(DeskWindows& windows, const std::string& path,
                        const std::vector<std::string>& lines);
 // The box "Cannot open file <path>" of a tool's file that could not be written.
 void tool_file_failure(DeskWindows& windows, const std::string& path);
+
+// A file the desk hands to a program it starts under the file's fixed name (the program reads
+// it by that name, or the user finds it there) is held from its writing to the program's end,
+// so that another desk in the same folder or suite directory cannot change it under this run:
+// the hold joins the run's holds. False, after the box naming the other run, when another run
+// holds it; the caller then writes and starts nothing.
+bool hold_tool_file(DeskWindows& windows, std::vector<HeldName>& held, const std::string& path);
 
 }  // namespace pelmo::curvedesk

@@ -1,6 +1,7 @@
 // The decomposition of a set of curves on one abscissa into singular vectors, and the count of
 // its components: the number of leading left singular vectors whose order of positive and
-// negative elements is not random by the runs test.
+// negative elements is not random by the runs test and whose singular value stands above the
+// rounding of the values.
 #pragma once
 
 #include <array>
@@ -45,8 +46,19 @@ struct VectorTest {
 // Runs every left vector through the four runs tests (g02wald1; fewer than 20 points print
 // its message and count as random).
 std::vector<VectorTest> test_vectors(const Decomposition& decomposition);
-// The component count: j - 1 for the first vector j found random at the 0.02 level, -1 when
-// none is.
-int component_count(std::span<const VectorTest> tests);
+// The largest singular value that the rounding of the curves' values alone can give: the
+// values stand in the table with as many significant digits as the longest of them (the
+// shortest text that reads back to each), so each may be off by half a unit of its last digit,
+// and by Weyl's inequality no singular value of the exact curves moves by more than the
+// Frobenius norm of those half units. Never below the decomposition's own precision, the
+// largest singular value times the larger dimension times the machine precision.
+double rounding_level(std::span<const double> curves, std::span<const double> singular_values,
+                      int rows, int columns);
+// The component count: j - 1 for the first vector j found random at the 0.02 level, or whose
+// singular value does not exceed the rounding level (such a vector is the rounding of the
+// values, whatever the order of its signs: four exact copies of one curve give 1); -1 when
+// none is. Without singular values only the runs tests count.
+int component_count(std::span<const VectorTest> tests,
+                    std::span<const double> singular_values = {}, double rounding = 0.0);
 
 }  // namespace pelmo::factorview

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <vector>
 
-#include "component_count.hpp"    // for decompose_curves, orient_first_vector, test_vectors
+#include "component_count.hpp"    // for decompose_curves, orient_first_vector, test_vectors, rounding_level
 #include "factorview_files.hpp"   // for log_lines, vector_file_lines, value_file_lines
 #include "num/sorting.hpp"        // for minmax
 #include "plot/plot.hpp"          // for opengr, reglim, axes, attrib, curve, wrtext, mkplot
@@ -346,7 +346,9 @@ void run() {
   Decomposition decomposition = decompose_curves(matrix, table.rows, curves);
   orient_first_vector(decomposition);
   const std::vector<VectorTest> tests = test_vectors(decomposition);
-  const int count = component_count(tests);
+  const int count =
+      component_count(tests, decomposition.singular_values,
+                      rounding_level(matrix, decomposition.singular_values, table.rows, curves));
   const std::string own_log = write_own_and_user_copy(log_file, log_lines(tests, count));
   type_file(own_log);
   const auto abscissa = table.column(0);

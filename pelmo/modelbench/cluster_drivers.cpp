@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cluster_fit.hpp"          // for cluster_answers, read_cluster_status, appendprevious
 #include "drawing.hpp"              // for clearview, solidlines, dottedlines
@@ -111,15 +112,34 @@ void redraw_group(Bench& bench) {
   g.activate();
 }
 
+// The fit file clusterfit writes is plotted after the run: it is held, with clusterfit running
+// under the hold, from before the run to the end of the command, so that another bench's run
+// in the folder cannot replace it meanwhile. False, after the box, when another run holds it.
+bool hold_cluster_fit(Bench& bench, std::vector<HeldName>& held) {
+  const std::string fit = fit_name(bench.scene);
+  if (fit.empty()) return true;
+  held.emplace_back(fit, "clusterfit");
+  if (!held.back().held()) {
+    driver_box(bench, held.back().refusal());
+    return false;
+  }
+  held.back().share_with_started_programs();
+  return true;
+}
+
 }  // namespace
 
 void runclusterfitcompute(Bench& bench) {
+  std::vector<HeldName> held;
+  if (!hold_cluster_fit(bench, held)) return;
   if (!run_clusterfit(bench, ClusterRun::compute)) return;
   plot_cluster_fit(bench, FitDriver::compute);
   bench.graphics.activate();
 }
 
 void runclusterfitrefine(Bench& bench) {
+  std::vector<HeldName> held;
+  if (!hold_cluster_fit(bench, held)) return;
   const std::optional<ClusterStatus> status = run_clusterfit(bench, ClusterRun::refine);
   if (!status) return;
   plot_cluster_fit(bench, FitDriver::refine);

@@ -12,6 +12,7 @@
 
 #include "pdb_bodies.hpp"           // for bench_box, register_body, too_many_bodies_text
 #include "sys/fixed_text.hpp"       // for padded_text, significant_part
+#include "sys/held_name.hpp"        // for HeldName
 #include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/shell.hpp"            // for start_suite_program
 #include "sys/units.hpp"            // for say
@@ -278,9 +279,18 @@ void loadflm(Bench& bench, std::string_view name, int& status) {
   // The program and the file name are two words of the argument vector: no shell splits or
   // reads either. The converter is found by the suite rule; one that cannot start leaves no
   // body, which gives the box.
+  // The body file the converter leaves is read by its name: held from the converter's start
+  // to the body's loading, with the converter running under the hold, so that another bench
+  // converting the same shape meanwhile cannot replace it under this run.
+  const std::string body = converted_body_name(shape);
+  HeldName held(body, flm_converter);
+  if (!held.held()) {
+    bench_box(bench, held.refusal());
+    return;
+  }
+  held.share_with_started_programs();
   std::string reason;
   start_suite_program({flm_converter, shape}, bench_command_name, {}, reason);
-  const std::string body = converted_body_name(shape);
   std::error_code error;
   if (!std::filesystem::exists(body, error)) {
     bench_box(bench, flm_no_body_text);

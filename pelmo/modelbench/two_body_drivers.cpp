@@ -80,11 +80,13 @@ bool model_would_replace_a_body(const Scene& scene, bool refine) {
 }
 
 // What one run gave back: the status file's lines (empty when the run failed before it), or
-// why the run was not started.
+// why the run was not started; and the holds of its files, kept until the command has read
+// them.
 struct ToolRun {
   bool ran = false;
   std::vector<std::string> status;
   std::string refusal;
+  std::vector<HeldName> holds;
 };
 
 // Writes the answers, deletes the old status (and fit) file, runs the tool to its end and
@@ -92,16 +94,21 @@ struct ToolRun {
 ToolRun run_tool(Bench& bench, const std::string& tool, const std::string& answers) {
   Scene& scene = bench.scene;
   const std::string answer = answer_file_name(tool), status = status_file_name(tool);
-  // The answer and status files are held from their writing to their reading, and the tool
-  // runs under this hold: no other run in the folder writes either meanwhile, so the status
-  // read is that of the run started here.
-  HeldName held(status, tool);
-  if (!held.held()) {
-    ToolRun refused;
-    refused.refusal = held.refusal();
-    return refused;
+  // The answer and status files are held from their writing to their reading, and the fit
+  // file until the command has drawn it; the tool runs under these holds: no other run in the
+  // folder (another bench's tool writes the same default fit file) writes any of them
+  // meanwhile, so what is read is what the run started here wrote.
+  ToolRun run;
+  for (const std::string& name : {status, std::string(significant_part(scene.fitfile))}) {
+    if (name.empty()) continue;
+    run.holds.emplace_back(name, tool);
+    if (!run.holds.back().held()) {
+      ToolRun refused;
+      refused.refusal = run.holds.back().refusal();
+      return refused;
+    }
+    run.holds.back().share_with_started_programs();
   }
-  held.share_with_started_programs();
   write_answer_text(answer, answers);
   remove_file(scene.fitfile);
   remove_file(status);
@@ -109,7 +116,6 @@ ToolRun run_tool(Bench& bench, const std::string& tool, const std::string& answe
   // The tool is found by the suite rule; one that cannot start gives the run's error box.
   std::string reason;
   const int code = start_suite_program({tool, answer}, bench_command_name, {}, reason);
-  ToolRun run;
   run.status = text_lines(status);
   remove_file(status);
   run.ran = code == 0 || !run.status.empty();

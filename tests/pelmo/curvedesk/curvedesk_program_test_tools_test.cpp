@@ -370,9 +370,9 @@ TEST_F(DeskWithRealTools, PdisMenuRunsPdisqw) {
 // saved by Save_data and the average of two rows over 5-430. The desk lines their points up
 // by s, so the list holds the 426 points all four share, row for row (numpy: the same s as
 // the file's points 5-430, columns in the ratios 1:2:1:1, one component: the second singular
-// value below 1e-4 of the first), and the real factorview reads the four curves. Curves on
-// grids of their own (conalbumin and lysozyme) are named in a box, and no list is written nor
-// the viewer started.
+// value below 1e-4 of the first), and the real factorview reads the four curves and reports one
+// component. Curves on grids of their own (conalbumin and lysozyme) are named in a box, and no
+// list is written nor the viewer started.
 TEST_F(DeskWithRealTools, FactorviewPairsTheCurvesBySValue) {
   real_tool("factorview", "key Enter\nkey Enter\n");
   const fs::path list = suite / "factorview.dat";
@@ -399,11 +399,14 @@ TEST_F(DeskWithRealTools, FactorviewPairsTheCurvesBySValue) {
       "sys.exit(0 if w[1] / w[0] < 1e-4 else 'singular values %s' % (w / w[0]))\n";
   const ProcessRun check = run_process("/usr/bin/python3", {"-c", script});
   EXPECT_EQ(check.exit_status, 0) << check.errors;
-  // The viewer read the four columns: a line for each singular vector of its table.
+  // The viewer read the four columns (a line for each singular vector of its table) and found
+  // one component: past the first, the vectors hold only the rounding of the list's digits.
   const std::string viewer = tool_trace("factorview");
   EXPECT_EQ(trace_lines(viewer, "exit 0").size(), 1u) << viewer;
   EXPECT_EQ(trace_lines(viewer, "|   4  ").size(), 1u) << viewer;
   EXPECT_TRUE(trace_lines(viewer, "|   5  ").empty()) << viewer;
+  EXPECT_EQ(trace_lines(viewer, "|  For Q=0.02 (P=0.98), Ncomp =   1").size(), 1u) << viewer;
+  EXPECT_TRUE(trace_lines(viewer, "|  Ncomp probably greater than Nmixt.").empty()) << viewer;
 
   fs::remove(list);
   text = run_desk_in_data(

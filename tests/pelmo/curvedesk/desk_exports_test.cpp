@@ -6,12 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "data_dialog.hpp"
 #include "desk_exports.hpp"
+#include "frame_dialogs.hpp"
+#include "launch_dialogs.hpp"
+#include "pdis_dialog.hpp"
 #include "recording_desk_windows.hpp"
 #include "subprocess.hpp"
+#include "sys/held_name.hpp"
 
 namespace pelmo::curvedesk {
 namespace {
@@ -270,6 +275,71 @@ TEST(FactorViewerPairing, CurvesPairBySValue) {
     if (!c.differing) {
       EXPECT_EQ(paired.indices, c.indices) << c.what;
     }
+  }
+}
+
+// The files the desk hands to the programs it starts under their fixed names: while another
+// desk holds one (its run in the same folder or suite directory goes on), the action starts
+// nothing, its box names the other run, and the other run's file stays as it was.
+TEST_F(ExportRun, ActionsWhileAnotherDeskHoldsTheirFile) {
+  const fs::path suite = fs::absolute("suite");
+  std::ofstream("user.cmd") << "the user's bodymix commands\n";
+  row(2, "lys.dat", 1, 2.0, 5, 200);  // on the grid of row 1, for the factor viewer
+  const auto dialog = [this](const ToolBehaviour& behaviour, int button) {
+    return [this, &behaviour, button] {
+      open_tool_dialog(state, windows, behaviour);
+      windows.click(button);
+    };
+  };
+  state.pdis.input1 = "lys.dat";
+  state.pdis.rmax = 95.0;
+  state.fracfit.form_factor_data = "ff.dat";
+  state.fracfit.experimental_data = "lys.dat";
+  state.bodymix.command_file = "user.cmd";
+  state.frame_average.first_file = "m01000.sax";
+  struct Case {
+    std::string held;   // the file another desk holds
+    std::string named;  // as the refusal names it
+    std::function<void()> action;
+  };
+  const Case cases[] = {
+      {"pdis.cfg", "pdis.cfg", dialog(pdis_behaviour(), pdis_run_button)},
+      {(suite / "vofr.cmd").string(), (suite / "vofr.cmd").string(),
+       dialog(fracfit_behaviour(), fracfit_apply_button)},
+      {(suite / "bodymix.cmd").string(), (suite / "bodymix.cmd").string(),
+       dialog(bodymix_behaviour(), bodymix_apply_button)},
+      {(suite / "framestack.bat").string(), (suite / "framestack.bat").string(),
+       dialog(framestack_behaviour(), framestack_apply_button)},
+      {"curveplot2.dat", "curveplot2.dat",
+       [this] {
+         saxsanalysis(state, windows);  // the rows as the data dialog shows them
+         saxsplot(state, windows);
+       }},
+      {(suite / "factorview.dat").string(), (suite / "factorview.dat").string(),
+       [this] {
+         saxsanalysis(state, windows);
+         factorview(state, windows);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    std::ofstream(c.held) << "the other desk's\n";
+    started.clear();
+    windows.calls.clear();
+    {
+      const HeldName other(c.held, "curvedesk");
+      ASSERT_TRUE(other.held());
+      c.action();
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"another curvedesk run is using " + c.named +
+                            " in this folder\""));
+    EXPECT_EQ(text_of(c.held), "the other desk's\n");
+    EXPECT_FALSE(fs::exists("curveplot1.dat"));
+    // Once the other run has ended, the same action starts its program.
+    c.action();
+    EXPECT_EQ(started.size(), 1u);
+    fs::remove(c.held);
   }
 }
 

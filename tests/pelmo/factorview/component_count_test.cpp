@@ -146,6 +146,56 @@ TEST_F(ComponentCount, SasmodelsSetsGiveTheirNumberOfShapes) {
     }
 }
 
+// Copies of smooth curves, exact or rounded to the 5 significant digits of the desk's list
+// (E12.5): the vectors past the shapes hold only rounding (Weyl: their singular values stay
+// within the half units of the last digits), whose signs come in long runs, yet they are no
+// components; a second shape well above the rounding still counts.
+TEST_F(ComponentCount, RoundingOfExactCopiesIsNoComponent) {
+  constexpr int rows = 426;
+  const auto guinier = [](double rg, int i) {
+    const double s = 0.0135 + 0.0013 * i;
+    return 0.0115 * std::exp(-s * s * rg * rg / 3.0) + 1e-4;
+  };
+  const auto five_digits = [](double value) {
+    std::ostringstream text;
+    text.precision(4);
+    text << std::scientific << value;
+    return std::stod(text.str());
+  };
+  struct Case {
+    const char* name;
+    std::vector<double> weights_of_second;  // one column per entry: shape 1 + weight * shape 2
+    std::vector<double> scales;
+    bool rounded;
+    int count;
+  };
+  const Case cases[] = {
+      {"exact copies", {0, 0, 0, 0}, {1, 2, 1, 1}, false, 1},
+      {"copies to 5 digits", {0, 0, 0, 0}, {1, 2, 1, 1}, true, 1},
+      {"two shapes to 5 digits", {0, 0.5, 1, 2}, {1, 2, 1, 1}, true, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> curves;
+    for (std::size_t k = 0; k < c.scales.size(); ++k)
+      for (int i = 0; i < rows; ++i) {
+        const double value =
+            c.scales[k] * (guinier(14.0, i) + c.weights_of_second[k] * guinier(40.0, i));
+        curves.push_back(c.rounded ? five_digits(value) : value);
+      }
+    const int columns = static_cast<int>(c.scales.size());
+    Decomposition decomposition = pelmo::factorview::decompose_curves(curves, rows, columns);
+    pelmo::factorview::orient_first_vector(decomposition);
+    const auto tests = pelmo::factorview::test_vectors(decomposition);
+    const double rounding = pelmo::factorview::rounding_level(
+        curves, decomposition.singular_values, rows, columns);
+    EXPECT_EQ(pelmo::factorview::component_count(tests, decomposition.singular_values, rounding),
+              c.count)
+        << c.name;
+    // What the runs tests alone say of the rounding: non-random, a component too many.
+    EXPECT_NE(pelmo::factorview::component_count(tests), c.count) << c.name;
+  }
+}
+
 // Fewer than 20 rows: every test counts as random, so the count is 0; no column gives -1.
 TEST_F(ComponentCount, ShortAndEmptySets) {
   std::vector<double> curves(10 * 3);

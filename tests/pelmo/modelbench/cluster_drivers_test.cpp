@@ -10,9 +10,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "scoped_variable.hpp"
 #include "subprocess.hpp"
 #include "sys/fixed_text.hpp"
+#include "sys/held_name.hpp"
 #include "two_body_files.hpp"
 
 namespace pelmo::modelbench {
@@ -368,6 +371,32 @@ TEST_F(ClusterDrivers, RunsThatLeaveTooLittle) {
     }
     EXPECT_EQ(fs::exists(previous_file), c.moved) << c.why;
     EXPECT_EQ(fs::exists(cluster_status_file), c.status && c.run == ClusterRun::refine) << c.why;
+  }
+}
+
+// While another run in the folder holds the fit file the bench plots after clusterfit (another
+// bench's run), Compute and Refine write no answers and start nothing: the box says why and
+// the other run's fit stays.
+TEST_F(ClusterDrivers, RunsWhileAnotherRunHoldsTheFitFile) {
+  for (const ClusterRun run : {ClusterRun::compute, ClusterRun::refine}) {
+    reset();
+    std::ofstream("part.fit") << "the other run's fit\n";
+    {
+      const HeldName other("part.fit", "clusterfit");
+      ASSERT_TRUE(other.held());
+      if (run == ClusterRun::compute) {
+        runclusterfitcompute(bench);
+      } else {
+        runclusterfitrefine(bench);
+      }
+    }
+    EXPECT_EQ(services.boxes,
+              std::vector<std::string>{"another clusterfit run is using part.fit in this folder"});
+    EXPECT_FALSE(fs::exists(cluster_answer_file));
+    std::ostringstream kept;
+    kept << std::ifstream("part.fit").rdbuf();
+    EXPECT_EQ(kept.str(), "the other run's fit\n");
+    EXPECT_EQ(bench.scene.plotshown, 0);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "console_capture.hpp"
 #include "recording_window_services.hpp"
 #include "surface_files.hpp"
+#include "sys/held_name.hpp"
 
 namespace pelmo::modelbench {
 namespace {
@@ -278,6 +279,29 @@ TEST_F(ShapeLoad, WithoutTheConverterOnlyAnOlderBodyFileLoads) {
   services.boxes.clear();
   fs::copy_file(path("suite/template.sld"), path("shape.sld"));
   EXPECT_EQ(load_shape(path("shape.FLM")), 0);
+  EXPECT_TRUE(services.boxes.empty());
+  EXPECT_EQ(bench.scene.nbody, 1);
+}
+
+// The body file the converter leaves is read by its name: while another bench converting the
+// same shape holds it, the converter is not started, the box names the other run, and the
+// other run's body file stays; once that run has ended the shape loads.
+TEST_F(ShapeLoad, ConversionWhileAnotherBenchHoldsTheBodyFile) {
+  install_stub();
+  std::ofstream(path("shape.sld")) << "the other bench's\n";
+  {
+    const HeldName other(path("shape.sld"), "flmconv");
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(load_shape(path("shape.flm")), 0);
+  }
+  EXPECT_EQ(services.boxes, std::vector<std::string>{"another flmconv run is using " +
+                                                     path("shape.sld") + " in this folder"});
+  EXPECT_EQ(bench.scene.nbody, 0);
+  std::ostringstream kept;
+  kept << std::ifstream(path("shape.sld")).rdbuf();
+  EXPECT_EQ(kept.str(), "the other bench's\n");
+  services.boxes.clear();
+  EXPECT_EQ(load_shape(path("shape.flm")), 0);
   EXPECT_TRUE(services.boxes.empty());
   EXPECT_EQ(bench.scene.nbody, 1);
 }

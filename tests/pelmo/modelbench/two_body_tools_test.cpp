@@ -375,23 +375,34 @@ TEST_F(TwoBodyTools, AToolsErrorReachesItsBox) {
 
 // While another run in the folder holds pairamp's status file (a user's pairamp, another
 // bench), Compute writes no answer file and starts nothing: its box says why.
+// The same while another run holds the fit file the bench plots afterwards (another bench's
+// homoamp writing the same fit file): nothing written, nothing started, the other fit kept.
 TEST_F(TwoBodyTools, ComputeWhileAnotherRunHoldsTheStatusFile) {
   load();
   load();
   shift(2, 31, 1, -1);
   bench.scene.fitmode = heterodimer_mode;
-  std::ofstream("pairamp.cmd") << "the other run's answers\n";
-  std::ofstream("pairamp.err") << " Normal termination\n\n";
-  {
-    const HeldName other("pairamp.err", "pairamp");
-    ASSERT_TRUE(other.held());
-    runampcompute(bench);
+  const std::string fit(significant_part(bench.scene.fitfile));
+  const struct {
+    std::string held, program;
+  } cases[] = {{"pairamp.err", "pairamp"}, {fit, "homoamp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    services.boxes.clear();
+    std::ofstream("pairamp.cmd") << "the other run's answers\n";
+    std::ofstream("pairamp.err") << " Normal termination\n\n";
+    std::ofstream(fit) << "the other run's fit\n";
+    {
+      const HeldName other(c.held, c.program);
+      ASSERT_TRUE(other.held());
+      runampcompute(bench);
+    }
+    EXPECT_EQ(services.boxes, std::vector<std::string>{"another pairamp run is using " + c.held +
+                                                       " in this folder"});
+    EXPECT_EQ(ts::file_text("pairamp.cmd"), "the other run's answers\n");
+    EXPECT_EQ(ts::file_text("pairamp.err"), " Normal termination\n\n");
+    EXPECT_EQ(ts::file_text(fit), "the other run's fit\n");
   }
-  EXPECT_EQ(services.boxes,
-            std::vector<std::string>{"another pairamp run is using pairamp.err in this folder"});
-  EXPECT_EQ(ts::file_text("pairamp.cmd"), "the other run's answers\n");
-  EXPECT_EQ(ts::file_text("pairamp.err"), " Normal termination\n\n");
-  EXPECT_FALSE(fs::exists("lyz.fit"));
 }
 
 }  // namespace
