@@ -297,5 +297,60 @@ TEST_F(BodymixProgram, CoreShellPhasesGiveVolumeFractionsOfParticles) {
   }
 }
 
+// The answers of a CYLINDER phase: the fraction free in 0..1, the core radius and density and the
+// outer density fixed, the outer radius from its start within its bounds, the width dR fixed,
+// the Schulz density, the length.
+std::string cylinder_phase(double r_in, double rho_in, double r_out, double lower, double upper,
+                           double rho_out, const std::string& width, double length) {
+  std::ostringstream a;
+  a << "CYLINDER\n0.3 0 1\n" << r_in << ' ' << r_in << ' ' << r_in << '\n' << rho_in << ' '
+    << rho_in << ' ' << rho_in << '\n' << r_out << ' ' << lower << ' ' << upper << '\n'
+    << rho_out << ' ' << rho_out << ' ' << rho_out << '\n' << width << ' ' << width << ' '
+    << width << "\n2\n" << length << '\n';
+  return a.str();
+}
+
+// Mixtures 50/50 by volume fraction of particles from sasmodels (data/core_shell_mixtures.py):
+// homogeneous cylinders R 20 Å, L 100 Å with tubes 40/30 Å, and with core-shell cylinders (core
+// 30 Å of density 1, shell to 40 Å of density 3), both L 150 Å. The core-shell cylinder is the
+// intensity of a unit volume fraction of its particles, as the homogeneous one: the outer radii
+// within 1 % and the fractions within 0.03 of 0.5, monodisperse (dR 0) and size-averaged over a
+// narrow width (dR 0.01 Å). (A core amplitude scaled twice by (Rc/R)² and the intensity over the
+// scattering mass gave 0.77 and 0.46 for the first phase.)
+TEST_F(BodymixProgram, CoreShellCylinderPhasesGiveVolumeFractionsOfParticles) {
+  const auto made = testing::run_process(
+      "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/core_shell_mixtures.py", "."});
+  ASSERT_EQ(made.exit_status, 0) << made.errors;
+  struct Case {
+    const char* data;
+    double rho_in;  // of the second phase's core
+  } cases[] = {{"tubes", 0}, {"layered-cylinders", 1}};
+  const double cylinder = 20, r_in = 30, r_out = 40, rho_out = 1;
+  for (const Case& c : cases) {
+    const double rho_shell = c.rho_in == 0 ? rho_out : 3;
+    for (const char* width : {"0", "0.01"}) {
+      SCOPED_TRACE(std::string(c.data) + " dR " + width);
+      const std::string answers =
+          std::string(c.data) + "\ntwo phases\nEXPERIMENT\n2\n0.01\n" +
+          cylinder_phase(0, 1, 0.92 * cylinder, 0.85 * cylinder, 1.15 * cylinder, 1, "0", 100) +
+          cylinder_phase(r_in, c.rho_in, 0.95 * r_out, r_in + 2, 1.1 * r_out, rho_shell, width,
+                         150) +
+          "2\n" + c.data + ".dat\n1\n1\n";
+      testing::write_text("mix.ans", answers);
+      const testing::ProcessRun r = run({"/cmd=run.cmd", "/ucmd=mix.ans"});
+      ASSERT_EQ(r.exit_status, 0) << r.output;
+      const std::size_t at = r.output.find(" at the point:\n");
+      ASSERT_NE(at, std::string::npos) << r.output;
+      std::istringstream in(r.output.substr(at + 15));
+      std::vector<double> x(14);  // the seven variables of each phase
+      for (double& v : x) in >> v;
+      EXPECT_NEAR(x[3], cylinder, 0.01 * cylinder);
+      EXPECT_NEAR(x[10], r_out, 0.01 * r_out);
+      const double first = std::fabs(x[0]) / (std::fabs(x[0]) + std::fabs(x[7]));
+      EXPECT_NEAR(first, 0.5, 0.03) << x[0] << " " << x[7];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelmo::bodymix
