@@ -95,9 +95,10 @@ struct Preliminaries {
 // below a tenth of the curve's largest (far out, where a few noisy points happen to line up).
 bool implausible_guinier(const Curve& curve, const GuinierRecord& guinier);
 // The Guinier and Porod preliminaries on the curve (which loses the points before the Guinier
-// program's first point): the Guinier route, or the Gaussian route on the whole curve when the
-// program found no interval or no plausible one, or the estimate failed; prints their lines on
-// the console.
+// program's first point): the Guinier route, or the Gaussian route when the program found no
+// interval or the estimate failed; prints their lines on the console. When the program's
+// interval is no plausible one, the curve keeps every point and the estimate's Rg on the whole
+// curve replaces the program's (the Gaussian route when that estimate fails too).
 Preliminaries prepare_fit(FitContext& context, Curve& curve, const GuinierRecord& guinier);
 // N_fit: the points with s <= 4π/(3 Rg), at most n, at least 3.
 int fit_point_count(const Curve& curve, double rg);

@@ -41,7 +41,7 @@ constexpr double four_pi_over_3 = 4.0 * 3.141592653589793 / 3.0;
 // The part of the curve's largest intensity below which a Guinier interval cannot start.
 constexpr double largest_fraction = 0.1;
 constexpr const char* implausible_interval =
-    "No plausible Guinier interval: the Gaussian fit on the whole curve";
+    "No plausible Guinier interval: the Guinier estimate on the whole curve";
 
 // The empirical tail factor of the inline volume, with its single-precision coefficients.
 double tail_factor(double d) {
@@ -247,8 +247,16 @@ Preliminaries prepare_fit(FitContext& context, Curve& curve, const GuinierRecord
   Preliminaries p;
   bool gaussian = true;
   Estimate estimate;
+  double rg = guinier.rg;
   if (guinier.first != 0 && implausible_guinier(curve, guinier)) {
+    // The curve keeps its low-angle rows, and the library's Guinier estimate on the whole
+    // curve stands in for the program's Rg. The Gaussian fit to the points down to a tenth of
+    // I(0) is no Guinier law for an elongated body (a tube R 30 Å, h 200 Å gives Rg 52 against
+    // 64): its range and its starts lead the fits of such bodies into a short one.
     write_list_directed(screen, {implausible_interval});
+    estimate = guinier_estimate(curve);
+    rg = estimate.rg;
+    gaussian = estimate.quality == -1 || !(rg > 0);
   } else if (guinier.first != 0) {
     drop_before(curve, guinier.first);
     if (curve.n() < fewest_curve_points) fail(too_few_points);
@@ -259,7 +267,7 @@ Preliminaries prepare_fit(FitContext& context, Curve& curve, const GuinierRecord
   context.sigma = curve.sigma;
   context.intensity = curve.intensity;
   context.intensity.push_back(0.0);  // the slot behind the points for Vt²
-  p = gaussian ? gaussian_route(context, curve) : guinier_route(curve, estimate, guinier.rg);
+  p = gaussian ? gaussian_route(context, curve) : guinier_route(curve, estimate, rg);
   p.fit_points = fit_point_count(curve, p.rg_fit);
   return p;
 }

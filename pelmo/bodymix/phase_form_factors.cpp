@@ -145,17 +145,18 @@ double cylamp(const PhaseParameters& ph, double c) {
   const double r = ph.cylr, l = ph.cyll, q = ph.cyls;
   const double rc = ph.rcore < 0 ? 0.0 : ph.rcore;
   const double v = pi * r * r * l, vc = pi * rc * rc * l;
-  if (q * c < 1e-20) return v;
+  if (q * c < 1e-20) {
+    const double mass = ph.rhoin * vc + ph.rhoout * (v - vc);
+    return mass * mass / v;
+  }
   const double sine = std::sqrt(1 - c * c);
   const double x = q * r * sine, xc = q * rc * sine;
   const double s = length_factor(q * c * l * 0.5);
   const double b = 2 * bessel_j1_of(x) / x;
-  const double ratio = rc / r;
-  if (ratio == 0) return v * (ph.rhoout * b * s) * (ph.rhoout * b * s);
-  const double bc = 2 * bessel_j1_of(xc) / xc;
-  const double core = ratio * ratio * vc * bc;
+  if (rc == 0) return v * (ph.rhoout * b * s) * (ph.rhoout * b * s);
+  const double core = vc * 2 * bessel_j1_of(xc) / xc;
   const double a = s * (ph.rhoin * core + ph.rhoout * (v * b - core));
-  return a * a / (ph.rhoin * vc + ph.rhoout * (v - vc));
+  return a * a / v;
 }
 
 double cylint(PhaseParameters& ph, double r, double l, double s) {

@@ -89,8 +89,10 @@ double dmbfacd(const PhaseParameters& ph, double d);
 // Ellipsoid of revolution (ella, ella·ellb) at orientation cosine c: V·Φ(x)² by the exact
 // formula (the caller keeps s·a > 0).
 double ellamp(const PhaseParameters& ph, double c);
-// Core-shell cylinder (cylr, cyll, rcore) at orientation cosine c and momentum cyls: A²/M, or
-// V(rhoout·B·S)² without a core; V when cyls·c < 1e-20.
+// Core-shell cylinder (cylr, cyll, rcore) at orientation cosine c and momentum cyls: A²/V with
+// A = S·(rhoin·Vc·Bc + rhoout·(V·B − Vc·Bc)) in density times volume, the intensity of a unit
+// volume fraction of such particles as the core-shell sphere has it (V(rhoout·B·S)² without a
+// core); M²/V, M = A at s = 0, when cyls·c < 1e-20.
 double cylamp(const PhaseParameters& ph, double c);
 // Orientation average of cylamp: the 32-point Legendre rule over c in [0, 1].
 double cylint(PhaseParameters& ph, double r, double l, double s);

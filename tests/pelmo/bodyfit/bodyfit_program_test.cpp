@@ -426,10 +426,11 @@ class CheckedBodies : public ScaledBodies {
 
 // 20 noise draws (5 %) of the prolate ellipsoid of revolution 75.9/113.9 Å: on some, guinfit
 // finds its interval far out, where the intensity is below 1 % of I(0) and a few noisy points
-// line up. bodyfit keeps the low-angle rows then and takes the Gaussian route on the whole
-// curve: no fit starts after the curve's first point, and at least 18 of the 20 bodies come
-// back within 5 %. The hollow cylinder 30/25/200 Å, whose Guinier interval is plausible, comes
-// back within 5 % as well.
+// line up. bodyfit keeps the low-angle rows then and takes the library's Guinier estimate on
+// the whole curve: no fit starts after the curve's first point, and at least 18 of the 20
+// bodies come back within 5 %. The hollow cylinder 30/25/200 Å comes back within 5 % on a draw
+// whose Guinier interval is plausible and on one whose interval guinfit finds far out (where a
+// Gaussian down to a tenth of I(0) would give Rg 52 Å of 64 and a body 33/24/149 Å).
 TEST_F(CheckedBodies, LowAngleRowsStayWhenTheGuinierIntervalIsImplausible) {
   int within = 0, implausible = 0;
   std::string far;  // the bodies off the truth, for the message
@@ -453,12 +454,17 @@ TEST_F(CheckedBodies, LowAngleRowsStayWhenTheGuinierIntervalIsImplausible) {
   EXPECT_GE(implausible, 1) << "some draws have an implausible Guinier interval";
   RecordProperty("implausible_draws", implausible);
 
-  const std::string output = console("tube.dat", "1", "5");
-  EXPECT_EQ(count_of(output, "No plausible Guinier interval"), 0);
-  const std::vector<double> tube = summary_numbers(file_lines("tube-cylhol.dat")[0]);
-  ASSERT_EQ(tube.size(), 7u);
-  const double truth[] = {30, 25, 200};
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(tube[k], truth[k], 0.05 * truth[k]);
+  for (const auto& [stem, refused] : {std::pair{"tube", 0}, std::pair{"tube-far", 1}}) {
+    SCOPED_TRACE(stem);
+    const std::string output = console(std::string(stem) + ".dat", "1", "5");
+    EXPECT_EQ(count_of(output, "No plausible Guinier interval"), refused);
+    const std::vector<std::string> lines = file_lines(std::string(stem) + "-cylhol.dat");
+    ASSERT_FALSE(lines.empty());
+    const std::vector<double> tube = summary_numbers(lines[0]);
+    ASSERT_EQ(tube.size(), 7u);
+    const double truth[] = {30, 25, 200};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(tube[k], truth[k], 0.05 * truth[k]) << lines[0];
+  }
 }
 
 // The command line's first point is counted once: a file whose first rows are a beam-stop

@@ -246,40 +246,57 @@ TEST_F(BodymixProgram, NameOfAnInputStopsTheRunBeforeItsFirstFile) {
   }
 }
 
-// The answers of a SPHERE phase: the fraction free in 0..1, the core radius and density and the
-// outer density fixed, the outer radius from its start within its bounds, the width dR fixed,
-// hard spheres of radius 70 Å without stickiness (S = 1).
-std::string sphere_phase(double r_in, double rho_in, double r_out, double lower, double upper,
-                         double rho_out, const std::string& width) {
+// The answers of a SPHERE or CYLINDER phase: the fraction free in 0..1, the core radius and
+// density and the outer density fixed, the outer radius from its start within its bounds, the
+// width dR fixed; then the sphere's hard spheres of radius 70 Å without stickiness (S = 1) or
+// the cylinder's Schulz density and length.
+std::string core_shell_phase(bool sphere, double r_in, double rho_in, double r_out, double lower,
+                             double upper, double rho_out, const std::string& width,
+                             double length) {
   std::ostringstream a;
-  a << "SPHERE\n0.3 0 1\n" << r_in << ' ' << r_in << ' ' << r_in << '\n' << rho_in << ' '
-    << rho_in << ' ' << rho_in << '\n' << r_out << ' ' << lower << ' ' << upper << '\n'
-    << rho_out << ' ' << rho_out << ' ' << rho_out << '\n' << width << ' ' << width << ' '
-    << width << "\n70 70 70\n2\n0 0 0\n";
+  a << (sphere ? "SPHERE" : "CYLINDER") << "\n0.3 0 1\n" << r_in << ' ' << r_in << ' ' << r_in
+    << '\n' << rho_in << ' ' << rho_in << ' ' << rho_in << '\n' << r_out << ' ' << lower << ' '
+    << upper << '\n' << rho_out << ' ' << rho_out << ' ' << rho_out << '\n' << width << ' '
+    << width << ' ' << width << '\n';
+  if (sphere) {
+    a << "70 70 70\n2\n0 0 0\n";
+  } else {
+    a << "2\n" << length << '\n';
+  }
   return a.str();
 }
 
 // Mixtures 50/50 by volume fraction of particles from sasmodels (data/core_shell_mixtures.py):
 // homogeneous spheres R 25 Å with hollow spheres 60/45 Å, and spheres R 20 Å with core-shell
-// spheres (core 30 Å of density 1, shell to 40 Å of density 3). The monodisperse core-shell
-// term (dR 0) and the size average over a narrow width (dR 0.01 Å) give the same phases: the
-// outer radii within 1 % and the fractions within 0.03 of 0.5.
+// spheres (core 30 Å of density 1, shell to 40 Å of density 3); homogeneous cylinders R 20 Å,
+// L 100 Å with tubes 40/30 Å, and with core-shell cylinders (core 30 Å of density 1, shell to
+// 40 Å of density 3), both L 150 Å. The monodisperse core-shell term (dR 0) and the size average
+// over a narrow width (dR 0.01 Å) give the same phases: the outer radii within 1 % and the
+// fractions within 0.03 of 0.5. (The cylinders' core amplitude scaled twice by (Rc/R)² and their
+// intensity over the scattering mass gave 0.77 and 0.46 for the first phase.)
 TEST_F(BodymixProgram, CoreShellPhasesGiveVolumeFractionsOfParticles) {
   const auto made = testing::run_process(
       "/usr/bin/python3", {std::string(PELMO_TEST_DATA_DIR) + "/core_shell_mixtures.py", "."});
   ASSERT_EQ(made.exit_status, 0) << made.errors;
   struct Case {
     const char* data;
-    double sphere, r_in, rho_in, r_out, rho_out;  // the homogeneous sphere, the other phase
-  } cases[] = {{"hollow", 25, 45, 0, 60, 1}, {"layered", 20, 30, 1, 40, 3}};
+    bool sphere;
+    double first_r, r_in, rho_in, r_out, rho_out;  // the homogeneous body, the other phase
+    double first_length = 0, length = 0;           // of the cylinders
+  } cases[] = {{"hollow", true, 25, 45, 0, 60, 1},
+               {"layered", true, 20, 30, 1, 40, 3},
+               {"tubes", false, 20, 30, 0, 40, 1, 100, 150},
+               {"layered-cylinders", false, 20, 30, 1, 40, 3, 100, 150}};
   for (const Case& c : cases) {
+    const std::size_t variables = c.sphere ? 8 : 7;  // of each phase
     for (const char* width : {"0", "0.01"}) {
       SCOPED_TRACE(std::string(c.data) + " dR " + width);
       const std::string answers =
           std::string(c.data) + "\ntwo phases\nEXPERIMENT\n2\n0.01\n" +
-          sphere_phase(0, 1, 0.92 * c.sphere, 0.85 * c.sphere, 1.15 * c.sphere, 1, "0") +
-          sphere_phase(c.r_in, c.rho_in, 0.95 * c.r_out, c.r_in + 2, 1.1 * c.r_out, c.rho_out,
-                       width) +
+          core_shell_phase(c.sphere, 0, 1, 0.92 * c.first_r, 0.85 * c.first_r, 1.15 * c.first_r,
+                           1, "0", c.first_length) +
+          core_shell_phase(c.sphere, c.r_in, c.rho_in, 0.95 * c.r_out, c.r_in + 2, 1.1 * c.r_out,
+                           c.rho_out, width, c.length) +
           "2\n" + c.data + ".dat\n1\n1\n";
       testing::write_text("mix.ans", answers);
       const testing::ProcessRun r = run({"/cmd=run.cmd", "/ucmd=mix.ans"});
@@ -287,12 +304,12 @@ TEST_F(BodymixProgram, CoreShellPhasesGiveVolumeFractionsOfParticles) {
       const std::size_t at = r.output.find(" at the point:\n");
       ASSERT_NE(at, std::string::npos) << r.output;
       std::istringstream in(r.output.substr(at + 15));
-      std::vector<double> x(16);  // the eight variables of each phase
+      std::vector<double> x(2 * variables);
       for (double& v : x) in >> v;
-      EXPECT_NEAR(x[3], c.sphere, 0.01 * c.sphere);
-      EXPECT_NEAR(x[11], c.r_out, 0.01 * c.r_out);
-      const double first = std::fabs(x[0]) / (std::fabs(x[0]) + std::fabs(x[8]));
-      EXPECT_NEAR(first, 0.5, 0.03) << x[0] << " " << x[8];
+      EXPECT_NEAR(x[3], c.first_r, 0.01 * c.first_r);
+      EXPECT_NEAR(x[variables + 3], c.r_out, 0.01 * c.r_out);
+      const double first = std::fabs(x[0]) / (std::fabs(x[0]) + std::fabs(x[variables]));
+      EXPECT_NEAR(first, 0.5, 0.03) << x[0] << " " << x[variables];
     }
   }
 }

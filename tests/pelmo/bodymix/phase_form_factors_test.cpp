@@ -204,14 +204,21 @@ TEST(PhaseFormFactors, CylinderCases) {
   PhaseParameters ph;
   ph.cylr = 20, ph.cyll = 100, ph.cyls = 0.05, ph.rhoout = 2, ph.rcore = -1;
   const double v = 3.14159265358 * 400 * 100;
-  // Axis perpendicular to s: the length term is 1 and the small-product case returns V.
-  EXPECT_EQ(cylamp(ph, 0.0), v);
+  // Axis perpendicular to s: the length term is 1 and the small-product case returns the
+  // forward intensity M²/V, rhoout²·V without a core (V for the homogeneous integrand).
+  EXPECT_NEAR(cylamp(ph, 0.0), ph.rhoout * ph.rhoout * v, 1e-12 * v);
   EXPECT_EQ(cylamp2(ph, 0.0), v);
-  // Without a core the core-shell integrand is V(rhoout·B·S)², rhoout times the homogeneous one.
+  // Without a core the core-shell integrand is V(rhoout·B·S)², rhoout² times the homogeneous one.
   EXPECT_NEAR(cylamp(ph, 0.4), ph.rhoout * ph.rhoout * cylamp2(ph, 0.4), 1e-9 * v);
   ph.rcore = 10, ph.rhoin = 2;
-  // A core of the shell's density: A²/M = rhoout·V(B·S)², again rhoout times the homogeneous one.
-  EXPECT_NEAR(cylamp(ph, 0.4), ph.rhoout * cylamp2(ph, 0.4), 1e-9 * v);
+  // A core of the shell's density is the homogeneous cylinder of that density again.
+  EXPECT_NEAR(cylamp(ph, 0.4), ph.rhoout * ph.rhoout * cylamp2(ph, 0.4), 1e-9 * v);
+  EXPECT_NEAR(cylamp(ph, 0.0), ph.rhoout * ph.rhoout * v, 1e-12 * v);
+  // A hollow cylinder: (rhoout·(V·B − Vc·Bc)·S)²/V with the core's own volume Vc = π·Rc²·L,
+  // so that its forward intensity is rhoout²(V − Vc)²/V.
+  ph.rhoin = 0;
+  const double vc = 3.14159265358 * 100 * 100;
+  EXPECT_NEAR(cylamp(ph, 0.0), ph.rhoout * ph.rhoout * (v - vc) * (v - vc) / v, 1e-12 * v);
 }
 
 TEST(PhaseFormFactors, Deviates) {

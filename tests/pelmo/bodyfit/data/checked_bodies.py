@@ -8,8 +8,9 @@ from numpy with a fixed seed per curve, sigma the noise level times |I| unless s
 - ell<k>.dat, k = 0 .. draws-1 (20 by default): the prolate ellipsoid of revolution of polar
   semi-axis 113.9 A and equatorial semi-axis 75.9 A on 300 points s = 0.002 .. 0.35, 5 % noise,
   one noise draw each.
-- tube.dat: the hollow cylinder of outer radius 30 A, inner radius 25 A and height 200 A on 150
-  points s = 0.002 .. 0.3, 1 % noise.
+- tube.dat and tube-far.dat: the hollow cylinder of outer radius 30 A, inner radius 25 A and
+  height 200 A on 150 points s = 0.002 .. 0.3, 1 % noise, two noise draws; on the second guinfit
+  finds its interval far out.
 - cyl35x70-whole.dat: the cylinder R 35 A, H 70 A on 200 points s = 0.002 .. 0.3, 1 % noise,
   whose first 15 rows are parasitic (a beam-stop shadow: the intensity times (k/16)^2 in row k);
   cyl35x70-cut.dat holds its rows 16 .. 200 alone. prolate22x70-whole.dat: the ellipsoid of
@@ -69,9 +70,11 @@ def main():
               0.05 * abs(i))
     q = np.linspace(0.002, 0.3, 150)
     # radius is the inner radius, thickness the wall, length the full height.
-    i = noisy(curve("hollow_cylinder", q, dict(radius=25.0, thickness=5.0, length=200.0)), 0.01, 31)
-    write(os.path.join(out, "tube.dat"), "hollow cylinder 30/25/200, 1 % noise", q, i,
-          0.01 * abs(i))
+    tube = curve("hollow_cylinder", q, dict(radius=25.0, thickness=5.0, length=200.0))
+    for word, seed in [("tube", 31), ("tube-far", 62)]:
+        i = noisy(tube, 0.01, seed)
+        write(os.path.join(out, word + ".dat"), "hollow cylinder 30/25/200, 1 % noise", q, i,
+              0.01 * abs(i))
     q = np.linspace(0.002, 0.3, 200)
     for word, name, pars, first, seed in [
             ("cyl35x70", "cylinder", dict(radius=35.0, length=70.0), 16, 32),
