@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMdiArea>
 #include <QMainWindow>
 #include <QPushButton>
@@ -343,18 +344,36 @@ void place_in_frame_area(DialogInstance& d) {
                          std::min(d.place.top + origin.y(), bounds.bottom() + 1 - d.place.height));
 }
 
+// The borders a window manager put around a window (none while it has not framed it).
+QMargins window_borders(const QWidget* window) {
+  if (!window || !window->isVisible()) return {};
+  const QRect outer = window->frameGeometry(), inner = window->geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
 // A dialog whose template puts it over a dialog already shown (tool dialogs that share one
 // place) opens beside it: right of it, else below, left of or above it, in the frame; where
 // every such place covers one, at the place that covers the least (its template place first).
 void place_beside_shown_dialogs(DialogInstance& d) {
-  std::vector<QRect> shown;
-  QSize decoration(0, 0);
+  // The window manager's borders: those of the frame, which it framed long ago, or of a dialog
+  // it has framed. A dialog just shown on a busy machine may not be framed yet and reports none:
+  // it is taken with the borders it is about to get, or the next dialog would open under them.
+  QMargins borders = window_borders(session().frame);
   for (const auto& other : book().open) {
     if (other.get() == &d || !other->widget || !other->widget->isVisible()) continue;
-    shown.push_back(other->widget->frameGeometry());
-    decoration = other->widget->frameGeometry().size() - other->widget->size();
+    const QMargins own = window_borders(other->widget);
+    if (own.left() + own.right() > borders.left() + borders.right()) borders = own;
+  }
+  std::vector<QRect> shown;
+  for (const auto& other : book().open) {
+    if (other.get() == &d || !other->widget || !other->widget->isVisible()) continue;
+    const QWidget& widget = *other->widget;
+    const bool framed = widget.frameGeometry() != widget.geometry();
+    shown.push_back(framed ? widget.frameGeometry() : widget.geometry().marginsAdded(borders));
   }
   if (shown.empty()) return;
+  const QSize decoration(borders.left() + borders.right(), borders.top() + borders.bottom());
   const QSize outer = QSize(d.place.width, d.place.height) + decoration;
   std::vector<QPoint> corners = {{d.place.left, d.place.top}};
   for (const QRect& r : shown) {

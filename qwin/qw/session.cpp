@@ -826,7 +826,7 @@ void Session::on_tick() {
       dialog_book->handler_depth <= static_cast<int>(gui_waits_.size());
   const bool idle = program_started_ && pending_calls_ == 0 && handlers_running == 0 &&
                     unwinding_gui_waits_ == 0 && handlers_parked && !given_up_ &&
-                    (program_wait_ != nullptr || !gui_waits_.empty());
+                    (program_wait_ != nullptr || !gui_waits_.empty()) && frame_settled();
   if (!idle) {
     idle_since_.reset();
     return;
@@ -864,6 +864,15 @@ void Session::on_tick() {
     if (now - *idle_since_ > std::chrono::milliseconds(options_.idle_timeout_ms))
       give_up("No answer came in time to " + innermost_wait()->description());
   }
+}
+
+bool Session::frame_settled() {
+  if (!scripted_ || !frame || !frame->isVisible() || QGuiApplication::platformName() != "xcb")
+    return true;
+  if (frame->frameGeometry() != frame->geometry()) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (!frame_shown_since_) frame_shown_since_ = now;
+  return now - *frame_shown_since_ > std::chrono::seconds(1);
 }
 
 void Session::write_exit_trace(int status) {

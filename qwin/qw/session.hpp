@@ -177,6 +177,11 @@ class Session {
  private:
   std::deque<std::function<void()>> commands_;  // under wait_lock_
   void on_tick();
+  // Whether a scripted step may act on the frame: on an X display the window manager frames
+  // the frame a moment after it shows, and a step waits for that (at most a second, which is
+  // all a display without a manager costs), so that the windows it opens are placed with the
+  // manager's borders known, as they are for a person, who never acts in that first moment.
+  bool frame_settled();
   // Gives a kept extended-key code to a key wait that was already waiting.
   void deliver_kept_key();
   // Types the next pasted line into the innermost line read; false when there is nothing to
@@ -216,6 +221,7 @@ class Session {
   QEventLoop* main_loop_ = nullptr;
   unsigned ticks_ = 0;
   std::optional<std::chrono::steady_clock::time_point> idle_since_;
+  std::optional<std::chrono::steady_clock::time_point> frame_shown_since_;
 };
 
 // The session of the running program (set while run() runs).
