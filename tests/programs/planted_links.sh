@@ -23,10 +23,7 @@ chmod 711 "$work"
 export PATH="$program_dir:$PATH" PELMO_PLOT_TERMINAL=none HOME="$work/home"
 export QT_QPA_PLATFORM=offscreen PELMO_WINDOW_CONSOLE=stdio XDG_RUNTIME_DIR="$work/runtime"
 unset PELMO DISPLAY
-mkdir -m 700 "$work/home" "$work/runtime" "$work/private"
-victim="$work/private/victim"
-absent="$work/private/absent"
-echo "root's own file" > "$victim"
+mkdir -m 700 "$work/home" "$work/runtime"
 others=false
 if [ "$(id -u)" = 0 ] && [ -x /usr/bin/setpriv ]; then others=true; fi
 
@@ -88,6 +85,14 @@ mkdir "$pool"
   printf 'MODE,AUTO\nPROBLEM,USER\nMETHOD,SB\nRUN\nSET,STATUS,7,11\nPROBLEM,USER,O,1\nEXIT\n' > fit.cmd
   printf 'Lysozyme\nmeasured SAXS curve\ntest\n1\n0.01\nELLIPSOID\n1 1 1\n16 10 30\n1.5 0.5 3\n2\nlys01.dat\n1\n0.5\n' \
     > mix.ans
+  printf '1\nlys.dat -1 P1 1 1.0 0 1 N\n' > curves.con
+  printf '1\nlys.pdb N F P1\n' > units.con
+  echo 0 > cross.con
+  printf 'fixed.log\n3\n10\n' > cv.cmd
+  # Window scripts: file dialogs cancelled (the names typed), plots closed by a key.
+  printf 'file -> cancel\nfile -> cancel\nkey Enter\n' > atom.script
+  printf 'file -> cancel\nkey Enter\n' > dialog.script
+  printf 'key Enter\nkey Enter\n' > keys.script
 )
 for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int; do
   [ -s "$pool/$needed" ] || { echo "the input $needed could not be made" >&2; exit 1; }
@@ -127,7 +132,19 @@ rows=(
   "homoamp|lys.dat lys00.alm lys.pdb homoamp.cmd|homoamp homoamp.cmd||dimer.fit homoamp.err"
   "pairamp|lys.dat lys00.alm lys.pdb pairamp.cmd|pairamp pairamp.cmd||pass1.fit pairamp.err"
   "duorefine|lys.dat lys00.alm lys.pdb duorefine.cmd|duorefine duorefine.cmd||pair.fit duorefine.pdb duorefine.err"
+  "bodyfit|lys.dat|bodyfit lys.dat /b 1 1 9999 3|\\n|lys-cylind.dat"
+  "rigidfitcv|lys.dat lys.pdb curves.con units.con cross.con cv.cmd|rigidfitcv cv.cmd|P1\\ncurves.con\\n\\nunits.con\\ncross.con\\n\\n\\n\\n\\n\\n|fixed.log fixed.pdb fixed-1.fit rigidfit.err"
   # Window builds that take the same command lines and answers, offscreen.
+  "bodyfitqw|lys.dat|bodyfitqw lys.dat /b 1 1 9999 3|\\n|lys-cylind.dat"
+  "rigidfitcvqw|lys.dat lys.pdb curves.con units.con cross.con cv.cmd|rigidfitcvqw cv.cmd|P1\\ncurves.con\\n\\nunits.con\\ncross.con\\n\\n\\n\\n\\n\\n|fixed.log fixed.pdb fixed-1.fit"
+  "bodymixqw|lys01.dat quarn.inp fit.cmd mix.ans|bodymixqw /cmd=fit.cmd /ucmd=mix.ans||bodymix.log lys01.fit lys01.pam lys01.str"
+  "multiplotqw|lys.dat run.con keys.script|PELMO_WINDOW_SCRIPT=keys.script multiplotqw run.con|\\n\\nY\\nout.dat\\n\\n\\n|out.dat"
+  # Window builds whose dialogue asks for the names, their file dialogs cancelled.
+  "atomscatqw|lys.pdb lys.dat atom.script|PELMO_WINDOW_SCRIPT=atom.script atomscatqw|0\\nlys.pdb\\n\\n\\n\\n\\nN\\nY\\nlys.dat\\nN\\n1\\n\\nY\\nN\\n|lys00.log lys00.int lys00.fit lys00.flm lys00.sav lys00.alm"
+  "neutscatqw|lys.pdb lys.dat atom.script|PELMO_WINDOW_SCRIPT=atom.script neutscatqw|0\\nlys.pdb\\n\\n\\n0.45\\n46\\n0.5\\n1.5\\n0.9\\n\\n\\nY\\nlys.dat\\n1\\n\\nY\\nN\\nN\\n|lys00.log lys00.int lys00.fit lys00.flm lys00.sav lys00.alm"
+  "beadshapeqw|lys.out dialog.script|PELMO_WINDOW_SCRIPT=dialog.script beadshapeqw|E\\nlys.log\\nlys.out\\nlys test\\n1\\n1\\n40\\n-1\\n10\\n\\nP1\\n\\n6\\n\\n\\n\\n\\n\\n\\nY\\n\\n\\n\\n\\n0.9\\n1\\n2000\\n200\\n5\\n3\\n|lys.log lys.fit lys.fir lys-0.pdb lys-1.pdb"
+  "beadchainqw|lys.out dialog.script|PELMO_WINDOW_SCRIPT=dialog.script beadchainqw|E\\nlys.log\\nlys.out\\nplotted\\n\\n\\n\\n\\nP1\\n20\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\nN\\n\\n\\n\\n\\n\\n\\n\\n100\\n\\n0\\n3\\n|lys.log lys.fit lys.fir lys.pdb"
+  "beadchainpqw|lys.out dialog.script|PELMO_WINDOW_SCRIPT=dialog.script beadchainpqw|E\\nlys.log\\nlys.out\\nplotted\\n\\n\\n\\n\\nP1\\n20\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n100\\n\\n0\\n3\\n|lys.log lys.fir lys.pdb lys.hst"
   "pdisqw|lys.dat pdis.cfg|pdisqw||p.out kern.bin"
   "rigidfitqw|lys.pdb lys.dat lys00.alm rf.cmd rf.ans|rigidfitqw rf.cmd < rf.ans||lysozy.pdb lysozy-1.fit lysozyme_rigid.log"
   "fracfitqw|3.int ff.dat|fracfitqw /ff ff.dat 3.int /out m.log||3.fit m.log vofr_summary.txt"
@@ -137,13 +154,6 @@ rows=(
   "beadchain|lys.out|beadchain lys.out 50||lys.log lys.fit lys.fir lys.pdb"
   "beadchainp|lys.out|beadchainp lys.out 50||lys.log lys.fit lys.fir lys.pdb lys.hst"
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
-  "atomscatqw|-|-|-|window build of atomscat: the same files through the same service"
-  "beadchainpqw|-|-|-|window build of beadchainp: the same files through the same service"
-  "beadchainqw|-|-|-|window build of beadchain: the same files through the same service"
-  "beadshapeqw|-|-|-|window build of beadshape: the same files through the same service"
-  "bodyfit|-|-|-|starts guinfit and needs its answers"
-  "bodyfitqw|-|-|-|window build of bodyfit: the same files through the same service"
-  "bodymixqw|-|-|-|window build of bodymix: the same files through the same service"
   "chainseed|-|-|-|needs domain models and their sequence"
   "clusterfit|-|-|-|needs a command file and the amplitudes of several subunits"
   "curvedesk|-|-|-|window program: its files are written from menus"
@@ -161,12 +171,8 @@ rows=(
   "loopfill|-|-|-|needs a command file of a model and its loops"
   "loopfillqw|-|-|-|window build of loopfill: the same files through the same service"
   "modelbench|-|-|-|window program: its files are written from menus"
-  "multiplotqw|-|-|-|window build of multiplot: the same files through the same service"
-  "neutscatqw|-|-|-|window build of neutscat: the same files through the same service"
   "peak|-|-|-|window program: its files are written from menus"
   "phasebead|-|-|-|needs curves and a volume of several phases"
-  "rigidfitcv|-|-|-|needs a curve-set file and a command file of its own"
-  "rigidfitcvqw|-|-|-|window build of rigidfitcv: the same files through the same service"
   "symduo|-|-|-|needs a command file and the amplitudes of two subunits"
   "symgrid|-|-|-|needs a command file and the amplitudes of a subunit"
   "tailgrow|-|-|-|needs a command file of a model and its tails"
@@ -185,7 +191,7 @@ sums() { (cd "$1" && md5sum $2); }
 # Runs one case in a fresh sticky folder, with a link of the kind `kind` at `name`.
 run_case() {
   local program=$1 inputs=$2 command=$3 answers=$4 name=$5 kind=$6
-  local case_dir="$work/case"
+  local case_dir="$row_dir/case"
   local what="$program, $name as a $kind link"
   rm -rf "$case_dir"
   mkdir "$case_dir" && chmod 1777 "$case_dir" || { fail "$what: no folder for the case"; return; }
@@ -206,7 +212,7 @@ run_case() {
   local before
   before=$(sums "$case_dir" "$inputs")
   local status=0 started=$SECONDS
-  (cd "$case_dir" && printf "$answers" | timeout 120 bash -c "$command" > "$work/run.out" 2>&1) ||
+  (cd "$case_dir" && printf "$answers" | timeout 120 bash -c "$command" > "$row_dir/run.out" 2>&1) ||
     status=$?
   case $status in 0 | 1) ;; *) fail "$what: status $status" ;; esac
   [ "$(sums "$case_dir" "$inputs")" = "$before" ] || fail "$what: an input changed"
@@ -220,10 +226,10 @@ run_case() {
   # planted name for an input and stopped on it; or, the name being taken, it wrote elsewhere.
   local refusal
   case $kind in
-    symbolic | hard) refusal=$(grep "replace" "$work/run.out" | grep -F -e "$target" -e "$name") ;;
+    symbolic | hard) refusal=$(grep "replace" "$row_dir/run.out" | grep -F -e "$target" -e "$name") ;;
     other | dangling)
       refusal=$(grep -F "$name: a link of another user (uid 65534) in a shared folder, not followed" \
-        "$work/run.out") ;;
+        "$row_dir/run.out") ;;
   esac
   local verdict
   if [ -n "$refusal" ]; then
@@ -233,13 +239,13 @@ run_case() {
     verdict=replaced
   elif [ "$kind" != hard ] && [ ! -L "$case_dir/$name" ]; then
     verdict=replaced
-  elif [ "$status" = 1 ] && grep -qF "$name" "$work/run.out"; then
+  elif [ "$status" = 1 ] && grep -qF "$name" "$row_dir/run.out"; then
     verdict=stopped
   elif [ "$status" = 0 ]; then
     verdict=untouched
   else
     fail "$what: status 1 without a word of $name"
-    tail -3 "$work/run.out" >&2
+    tail -3 "$row_dir/run.out" >&2
     return
   fi
   verdicts[$verdict]=$((${verdicts[$verdict]:-0} + 1))
@@ -247,9 +253,30 @@ run_case() {
     echo "$what: $verdict (status $status, $((SECONDS - started)) s)"
 }
 
+# Each row runs in a folder of its own, with its own file of root's and its own name without a
+# file in a private folder, several rows at once; a row's counts go to its file of results.
+run_row() {
+  local program=$1 inputs=$2 command=$3 answers=$4 written=$5
+  row_dir="$work/rows/$program"
+  mkdir -p "$row_dir" && mkdir -m 700 "$row_dir/private" || { fail "$program: no folder"; return; }
+  victim="$row_dir/private/victim"
+  absent="$row_dir/private/absent"
+  echo "root's own file" > "$victim"
+  local kinds="symbolic hard" name kind
+  [ -n "$inputs" ] || kinds=""
+  if $others; then kinds="$kinds other dangling"; fi
+  for name in $written; do
+    for kind in $kinds; do run_case "$program" "$inputs" "$command" "$answers" "$name" "$kind"; done
+  done
+  { for kind in "${!verdicts[@]}"; do echo "$kind ${verdicts[$kind]}"; done
+    echo "failed $failures"; } > "$row_dir/counts"
+}
+
 declare -A verdicts
 declare -A listed
 not_run=()
+parallel_rows=${PELMO_LINKS_JOBS:-4}
+mkdir "$work/rows"
 for row in "${rows[@]}"; do
   IFS='|' read -r program inputs command answers written <<< "$row"
   listed[$program]=1
@@ -258,12 +285,22 @@ for row in "${rows[@]}"; do
     continue
   fi
   if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
-  kinds="symbolic hard"
-  [ -n "$inputs" ] || kinds=""
-  if $others; then kinds="$kinds other dangling"; fi
-  for name in $written; do
-    for kind in $kinds; do run_case "$program" "$inputs" "$command" "$answers" "$name" "$kind"; done
-  done
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel_rows" ]; do wait -n; done
+  run_row "$program" "$inputs" "$command" "$answers" "$written" &
+done
+wait
+for counts in "$work"/rows/*/counts; do
+  [ -f "$counts" ] || continue
+  while read -r kind count; do
+    if [ "$kind" = failed ]; then
+      failures=$((failures + count))
+    else
+      verdicts[$kind]=$((${verdicts[$kind]:-0} + count))
+    fi
+  done < "$counts"
+done
+for row_dir in "$work"/rows/*; do
+  [ -f "$row_dir/counts" ] || [ ! -d "$row_dir" ] || fail "$(basename "$row_dir"): the row did not end"
 done
 
 # Every program of the build has its row.
