@@ -89,6 +89,12 @@ mkdir "$pool"
   printf '1\nlys.pdb N F P1\n' > units.con
   echo 0 > cross.con
   printf 'fixed.log\n3\n10\n' > cv.cmd
+  printf 'grid.log\nlys.dat\n1\n1.0\nlys00.alm\n20\n1.0\n0\n15\n2\n12\n9\n' > symgrid.cmd
+  printf 'trimer.fit\nlys.dat\n1\n1.0\nlys00.alm\nP3\n0\n0\n0\n18\n0\n0\n1.0\n1\n5.0\n1\n8\n5\n' > symduo.cmd
+  # A pair whose start passes the contact test: the subunits touch at 13 Å from the axis.
+  printf 'dimer.fit\nlys.dat\n1\n1.0\nlys00.alm\n0\n0\n0\n13\n1.0\n1\n5.0\n1\n' > duorefine2.cmd
+  printf 'cluster.fit\nlys.dat\n1\n1.0\n2\n35\n0\n0\nlys00.alm\n1.0\n0\n0\n0\n0\n0\n0\ny\n' > clusterfit.cmd
+  printf 'lys00.alm\n1.0\n0\n0\n0\n35\n0\n0\nN\n1.0\n0\n5.0\n0\n' >> clusterfit.cmd
   # Window scripts: file dialogs cancelled (the names typed), plots closed by a key.
   printf 'file -> cancel\nfile -> cancel\nkey Enter\n' > atom.script
   printf 'file -> cancel\nkey Enter\n' > dialog.script
@@ -132,6 +138,11 @@ rows=(
   "homoamp|lys.dat lys00.alm lys.pdb homoamp.cmd|homoamp homoamp.cmd||dimer.fit homoamp.err"
   "pairamp|lys.dat lys00.alm lys.pdb pairamp.cmd|pairamp pairamp.cmd||pass1.fit pairamp.err"
   "duorefine|lys.dat lys00.alm lys.pdb duorefine.cmd|duorefine duorefine.cmd||pair.fit duorefine.pdb duorefine.err"
+  "symgrid|lys.dat lys00.alm lys.pdb symgrid.cmd|symgrid symgrid.cmd|P1\\n\\n|grid.log grid-1.pdb grid-1.fit symgrid.err"
+  "symduo|lys.dat lys00.alm lys.pdb symduo.cmd|symduo symduo.cmd||trimer.fit trimer.pdb symduo.err"
+  "duorefine2|lys.dat lys00.alm lys.pdb duorefine2.cmd|duorefine2 duorefine2.cmd||dimer.fit duorefine2.pdb duorefine2.err"
+  "clusterfit|lys.dat lys00.alm lys.pdb clusterfit.cmd|clusterfit clusterfit.cmd||cluster.fit cluster.pdb clusterfit.err"
+  "duogrid|lys.dat lys00.alm lys00.flm lys.pdb|duogrid|g.log\\nlys.dat\\n1\\n1.0\\nlys00.alm\\n9\\nlys00.alm\\n9\\n3.0\\n0\\n30\\n\\n1\\nY\\npick.pdb\\nN\\n|g.log g.fit g.pdb pick.pdb pick.fit"
   "bodyfit|lys.dat|bodyfit lys.dat /b 1 1 9999 3|\\n|lys-cylind.dat"
   "rigidfitcv|lys.dat lys.pdb curves.con units.con cross.con cv.cmd|rigidfitcv cv.cmd|P1\\ncurves.con\\n\\nunits.con\\ncross.con\\n\\n\\n\\n\\n\\n|fixed.log fixed.pdb fixed-1.fit rigidfit.err"
   # Window builds that take the same command lines and answers, offscreen.
@@ -155,12 +166,9 @@ rows=(
   "beadchainp|lys.out|beadchainp lys.out 50||lys.log lys.fit lys.fir lys.pdb lys.hst"
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
   "chainseed|-|-|-|needs domain models and their sequence"
-  "clusterfit|-|-|-|needs a command file and the amplitudes of several subunits"
   "curvedesk|-|-|-|window program: its files are written from menus"
   "curveplot|-|-|-|window program: writes settings only"
   "domainlink|-|-|-|needs a command file of domains and linkers"
-  "duogrid|-|-|-|needs a command file and the amplitudes of two subunits"
-  "duorefine2|-|-|-|needs a pair whose start passes the contact test"
   "duoshape|-|-|-|a shape run is long"
   "factorview|-|-|-|window program: needs a curve set"
   "frameconv|-|-|-|needs a set of legacy detector frames"
@@ -173,8 +181,6 @@ rows=(
   "modelbench|-|-|-|window program: its files are written from menus"
   "peak|-|-|-|window program: its files are written from menus"
   "phasebead|-|-|-|needs curves and a volume of several phases"
-  "symduo|-|-|-|needs a command file and the amplitudes of two subunits"
-  "symgrid|-|-|-|needs a command file and the amplitudes of a subunit"
   "tailgrow|-|-|-|needs a command file of a model and its tails"
   "tailgrowqw|-|-|-|window build of tailgrow: the same files through the same service"
   "unitrecon|-|-|-|needs a command file of subunits"
