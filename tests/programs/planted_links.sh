@@ -95,6 +95,12 @@ mkdir "$pool"
   printf 'dimer.fit\nlys.dat\n1\n1.0\nlys00.alm\n0\n0\n0\n13\n1.0\n1\n5.0\n1\n' > duorefine2.cmd
   printf 'cluster.fit\nlys.dat\n1\n1.0\n2\n35\n0\n0\nlys00.alm\n1.0\n0\n0\n0\n0\n0\n0\ny\n' > clusterfit.cmd
   printf 'lys00.alm\n1.0\n0\n0\n0\n35\n0\n0\nN\n1.0\n0\n5.0\n0\n' >> clusterfit.cmd
+  # The first 40 residues of lysozyme's trace and the sequence of the first 46.
+  awk '/^ATOM/ && substr($0, 13, 4) == " CA " && n++ < 40' lys.pdb > known.pdb
+  awk 'BEGIN { split("ALA A ARG R ASN N ASP D CYS C GLN Q GLU E GLY G HIS H ILE I LEU L LYS K MET M PHE F PRO P SER S THR T TRP W TYR Y VAL V", a, " ")
+               for (i = 1; i < 40; i += 2) letter[a[i]] = a[i + 1] }
+       /^ATOM/ && substr($0, 13, 4) == " CA " && n++ < 46 { printf "%s", letter[substr($0, 18, 3)] }
+       END { print "" }' lys.pdb > known.seq
   # Window scripts: file dialogs cancelled (the names typed), plots closed by a key.
   printf 'file -> cancel\nfile -> cancel\nkey Enter\n' > atom.script
   printf 'file -> cancel\nkey Enter\n' > dialog.script
@@ -164,6 +170,12 @@ rows=(
   "fastshape|lys.out|fastshape --mode=fast --prefix=m1 -q lys.out||m1.log m1.fit m1.fir m1-0.pdb m1-1.pdb m1.in"
   "beadchain|lys.out|beadchain lys.out 50||lys.log lys.fit lys.fir lys.pdb"
   "beadchainp|lys.out|beadchainp lys.out 50||lys.log lys.fit lys.fir lys.pdb lys.hst"
+  "unitrecon|lys.out known.pdb|unitrecon|\\nrun.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n\\n\\n|run.log run.fit run.fir run.pdb"
+  "tailgrow|lys.out known.pdb|tailgrow|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
+  "loopfill|lys.out known.pdb known.seq|loopfill|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
+  "unitreconqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script unitreconqw|\\nrun.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n\\n\\n|run.log run.fit run.fir run.pdb"
+  "tailgrowqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script tailgrowqw|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
+  "loopfillqw|lys.out known.pdb known.seq dialog.script|PELMO_WINDOW_SCRIPT=dialog.script loopfillqw|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
   "chainseed|-|-|-|needs domain models and their sequence"
   "curvedesk|-|-|-|window program: its files are written from menus"
@@ -176,15 +188,9 @@ rows=(
   "framestack|-|-|-|window program: needs a set of detector frames"
   "guinfitpanel|-|-|-|window program: its files are written from menus"
   "helplaunch|-|-|-|window program: starts the help browser"
-  "loopfill|-|-|-|needs a command file of a model and its loops"
-  "loopfillqw|-|-|-|window build of loopfill: the same files through the same service"
   "modelbench|-|-|-|window program: its files are written from menus"
   "peak|-|-|-|window program: its files are written from menus"
   "phasebead|-|-|-|needs curves and a volume of several phases"
-  "tailgrow|-|-|-|needs a command file of a model and its tails"
-  "tailgrowqw|-|-|-|window build of tailgrow: the same files through the same service"
-  "unitrecon|-|-|-|needs a command file of subunits"
-  "unitreconqw|-|-|-|window build of unitrecon: the same files through the same service"
 )
 
 failures=0
