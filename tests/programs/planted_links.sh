@@ -101,10 +101,33 @@ mkdir "$pool"
                for (i = 1; i < 40; i += 2) letter[a[i]] = a[i + 1] }
        /^ATOM/ && substr($0, 13, 4) == " CA " && n++ < 46 { printf "%s", letter[substr($0, 18, 3)] }
        END { print "" }' lys.pdb > known.seq
+  # Detector frames: an angular axis of 50 channels and a set of three frames with its
+  # calibration and error files; framestack's batch file of the set.
+  python3 - <<'FRAMES'
+import math, struct
+def records(name, rows):
+    with open(name, 'wb') as out:
+        for row in rows: out.write(struct.pack('<%df' % len(row), *row))
+def header(name, title, entries):
+    with open(name, 'w') as out:
+        out.write(title + '\n\n')
+        for values, count, link, file in entries:
+            out.write('%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d\n%s\n' % (values, count, 0, 0, 0, 0, 0, 0, 0, link, file))
+records('S00001.SAX', [[0.002 + 0.001 * c for c in range(50)]])
+header('S00000.SAX', '     S-axis', [(50, 1, 0, 'S00001.SAX')])
+frames = [[f * 1000.0 * math.exp(-0.05 * c) + c for c in range(1, 51)] for f in (1, 2, 3)]
+records('A01001.SAX', frames)
+records('A01002.SAX', [[1.0, 1.0, 1.0]])
+records('A01003.SAX', [[math.sqrt(v) for v in frame] for frame in frames])
+header('A01000.SAX', 'set A01000.SAX',
+       [(50, 3, 1, 'A01001.SAX'), (3, 1, 1, 'A01002.SAX'), (50, 3, 0, 'A01003.SAX')])
+FRAMES
+  printf 'S00000.SAX\n1\n50\nA01000.SAX/\n1\n1000\n' > framestack.bat
   # Window scripts: file dialogs cancelled (the names typed), plots closed by a key.
   printf 'file -> cancel\nfile -> cancel\nkey Enter\n' > atom.script
   printf 'file -> cancel\nkey Enter\n' > dialog.script
   printf 'key Enter\nkey Enter\n' > keys.script
+  echo 'key Enter' > key.script
 )
 for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int; do
   [ -s "$pool/$needed" ] || { echo "the input $needed could not be made" >&2; exit 1; }
@@ -176,6 +199,9 @@ rows=(
   "unitreconqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script unitreconqw|\\nrun.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n\\n\\n|run.log run.fit run.fir run.pdb"
   "tailgrowqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script tailgrowqw|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
   "loopfillqw|lys.out known.pdb known.seq dialog.script|PELMO_WINDOW_SCRIPT=dialog.script loopfillqw|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
+  # Window programs with a console form or a batch file (framestack's in the suite folder).
+  "frameconv|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX dialog.script|PELMO_WINDOW_SCRIPT=dialog.script frameconv|S00000.SAX\\n\\nA01000.SAX\\nN\\n|A01001.dat"
+  "framestack|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX framestack.bat key.script|PELMO=. PELMO_WINDOW_SCRIPT=key.script framestack||A01000.dat"
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
   "chainseed|-|-|-|needs domain models and their sequence"
   "curvedesk|-|-|-|window program: its files are written from menus"
@@ -183,9 +209,7 @@ rows=(
   "domainlink|-|-|-|needs a command file of domains and linkers"
   "duoshape|-|-|-|a shape run is long"
   "factorview|-|-|-|window program: needs a curve set"
-  "frameconv|-|-|-|needs a set of legacy detector frames"
   "framered|-|-|-|needs a set of raw detector frames"
-  "framestack|-|-|-|window program: needs a set of detector frames"
   "guinfitpanel|-|-|-|window program: its files are written from menus"
   "helplaunch|-|-|-|window program: starts the help browser"
   "modelbench|-|-|-|window program: its files are written from menus"
