@@ -123,13 +123,25 @@ header('A01000.SAX', 'set A01000.SAX',
        [(50, 3, 1, 'A01001.SAX'), (3, 1, 1, 'A01002.SAX'), (50, 3, 0, 'A01003.SAX')])
 FRAMES
   printf 'S00000.SAX\n1\n50\nA01000.SAX/\n1\n1000\n' > framestack.bat
+  # A search volume of radius 12 Å, two Guinier curves of Rg 12 Å (with and without errors),
+  # their control file and the master file of the phases.
+  printf '12\n\n\n\nP1\n1\nvol1\n' | volgen > /dev/null 2>&1
+  awk 'BEGIN { print " Guinier curve"
+               for (k = 1; k <= 30; k++) { s = 0.005 * k; i = 1e6 * exp(-s * s * 48); print s, i, 0.02 * i } }' > a.dat
+  awk 'BEGIN { print " Guinier curve"
+               for (k = 1; k <= 30; k++) { s = 0.005 * k; print s, 1e6 * exp(-s * s * 48) } }' > b.dat
+  printf 'none.res 1\nname\nA setting\n30\na.dat 1 0 0 0 1 0 1\nb.dat 0 1 0 0 1 0 1\n' > run.ctl
+  printf 'master\n30000 10000 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\n' > run.mst
+  # A set of two curves.
+  awk 'BEGIN { print "two curves"
+               for (i = 1; i <= 100; i++) { x = 0.01 * i; print x, exp(-x), 2 + sin(10 * x) } }' > two.dat
   # Window scripts: file dialogs cancelled (the names typed), plots closed by a key.
   printf 'file -> cancel\nfile -> cancel\nkey Enter\n' > atom.script
   printf 'file -> cancel\nkey Enter\n' > dialog.script
   printf 'key Enter\nkey Enter\n' > keys.script
   echo 'key Enter' > key.script
 )
-for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int; do
+for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int vol1.pdb; do
   [ -s "$pool/$needed" ] || { echo "the input $needed could not be made" >&2; exit 1; }
 done
 
@@ -199,22 +211,22 @@ rows=(
   "unitreconqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script unitreconqw|\\nrun.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n\\n\\n|run.log run.fit run.fir run.pdb"
   "tailgrowqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script tailgrowqw|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
   "loopfillqw|lys.out known.pdb known.seq dialog.script|PELMO_WINDOW_SCRIPT=dialog.script loopfillqw|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
+  "phasebead|a.dat b.dat vol1.pdb run.ctl run.mst|phasebead|run.log\\ntest run\\nrun.mst\\n\\nvol1.pdb\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n200\\n20\\n\\n1\\n\\n|run.log run.pdb run-0.pdb run-1.pdb run01.fit run02.fit"
   # Window programs with a console form or a batch file (framestack's in the suite folder).
   "frameconv|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX dialog.script|PELMO_WINDOW_SCRIPT=dialog.script frameconv|S00000.SAX\\n\\nA01000.SAX\\nN\\n|A01001.dat"
   "framestack|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX framestack.bat key.script|PELMO=. PELMO_WINDOW_SCRIPT=key.script framestack||A01000.dat"
+  "factorview|two.dat|factorview two.dat /K||_Ncomp_.log _U_.dat _S_.dat"
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
   "chainseed|-|-|-|needs domain models and their sequence"
   "curvedesk|-|-|-|window program: its files are written from menus"
   "curveplot|-|-|-|window program: writes settings only"
   "domainlink|-|-|-|needs a command file of domains and linkers"
   "duoshape|-|-|-|a shape run is long"
-  "factorview|-|-|-|window program: needs a curve set"
   "framered|-|-|-|needs a set of raw detector frames"
   "guinfitpanel|-|-|-|window program: its files are written from menus"
   "helplaunch|-|-|-|window program: starts the help browser"
   "modelbench|-|-|-|window program: its files are written from menus"
   "peak|-|-|-|window program: its files are written from menus"
-  "phasebead|-|-|-|needs curves and a volume of several phases"
 )
 
 failures=0
