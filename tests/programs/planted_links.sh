@@ -212,6 +212,7 @@ rows=(
   "tailgrowqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script tailgrowqw|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
   "loopfillqw|lys.out known.pdb known.seq dialog.script|PELMO_WINDOW_SCRIPT=dialog.script loopfillqw|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
   "phasebead|a.dat b.dat vol1.pdb run.ctl run.mst|phasebead|run.log\\ntest run\\nrun.mst\\n\\nvol1.pdb\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n200\\n20\\n\\n1\\n\\n|run.log run.pdb run-0.pdb run-1.pdb run01.fit run02.fit"
+  "duoshape|lys.dat|duoshape|\\nlys.dat\\n\\n\\nx.flm\\n\\n\\nPmmm\\n\\n\\n14\\n14.5\\n|x.flm x.em1 x.fim"
   # Window programs with a console form or a batch file (framestack's in the suite folder).
   "frameconv|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX dialog.script|PELMO_WINDOW_SCRIPT=dialog.script frameconv|S00000.SAX\\n\\nA01000.SAX\\nN\\n|A01001.dat"
   "framestack|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX framestack.bat key.script|PELMO=. PELMO_WINDOW_SCRIPT=key.script framestack||A01000.dat"
@@ -221,7 +222,6 @@ rows=(
   "curvedesk|-|-|-|window program: its files are written from menus"
   "curveplot|-|-|-|window program: writes settings only"
   "domainlink|-|-|-|needs a command file of domains and linkers"
-  "duoshape|-|-|-|a shape run is long"
   "framered|-|-|-|needs a set of raw detector frames"
   "guinfitpanel|-|-|-|window program: its files are written from menus"
   "helplaunch|-|-|-|window program: starts the help browser"
