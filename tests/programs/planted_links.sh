@@ -10,7 +10,7 @@
 # itself (an old result deleted first), or takes the planted name for an input and stops on it,
 # or, the name being taken, writes elsewhere; the counts of each are printed at the end.
 # A program of the build without a row in the table fails the test; rows without a run yet
-# name their reason and are listed.
+# name their reason and are listed. Rows run four at a time (PELMO_LINKS_JOBS another count).
 # Usage: planted_links.sh <source dir> <program dir> [program...]   (programs: only those rows)
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
