@@ -205,6 +205,7 @@ rows=(
   "fastshape|lys.out|fastshape --mode=fast --prefix=m1 -q lys.out||m1.log m1.fit m1.fir m1-0.pdb m1-1.pdb m1.in"
   "beadchain|lys.out|beadchain lys.out 50||lys.log lys.fit lys.fir lys.pdb"
   "beadchainp|lys.out|beadchainp lys.out 50||lys.log lys.fit lys.fir lys.pdb lys.hst"
+  "chainseed|known.seq known.pdb|chainseed|known.seq\\n1\\nknown.pdb\\nN\\nseed.pdb\\n|seed.pdb"
   "unitrecon|lys.out known.pdb|unitrecon|\\nrun.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n\\n\\n|run.log run.fit run.fir run.pdb"
   "tailgrow|lys.out known.pdb|tailgrow|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
   "loopfill|lys.out known.pdb known.seq|loopfill|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
@@ -218,7 +219,6 @@ rows=(
   "framestack|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX framestack.bat key.script|PELMO=. PELMO_WINDOW_SCRIPT=key.script framestack||A01000.dat"
   "factorview|two.dat|factorview two.dat /K||_Ncomp_.log _U_.dat _S_.dat"
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
-  "chainseed|-|-|-|needs domain models and their sequence"
   "curvedesk|-|-|-|window program: its files are written from menus"
   "curveplot|-|-|-|window program: writes settings only"
   "domainlink|-|-|-|needs a command file of domains and linkers"
