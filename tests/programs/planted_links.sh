@@ -101,6 +101,16 @@ mkdir "$pool"
                for (i = 1; i < 40; i += 2) letter[a[i]] = a[i + 1] }
        /^ATOM/ && substr($0, 13, 4) == " CA " && n++ < 46 { printf "%s", letter[substr($0, 18, 3)] }
        END { print "" }' lys.pdb > known.seq
+  # A domain of lysozyme's first 40 residues with its amplitudes, a start model of it with a
+  # tail of six dummy residues, and a command file of one construct.
+  mkdir domain
+  awk '/^ATOM/ && substr($0, 23, 4) + 0 <= 40' lys.pdb > domain/dom.pdb
+  cp lys.dat domain/
+  (cd domain && atomscat dom.pdb lys.dat /kp Y > /dev/null 2>&1)
+  cp domain/dom.pdb domain/dom00.alm .
+  rm -rf domain
+  printf 'known.seq\n1\nknown.pdb\nN\nstart.pdb\n' | chainseed > /dev/null 2>&1
+  printf 'dl.log\n1\n1 40\nlys.dat\n1\n1.0\ndom00.alm\n20\n' > dl.cmd
   # Detector frames: an angular axis of 50 channels and a set of three frames with its
   # calibration and error files; framestack's batch file of the set.
   python3 - <<'FRAMES'
@@ -141,7 +151,7 @@ FRAMES
   printf 'key Enter\nkey Enter\n' > keys.script
   echo 'key Enter' > key.script
 )
-for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int vol1.pdb; do
+for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int vol1.pdb dom00.alm start.pdb; do
   [ -s "$pool/$needed" ] || { echo "the input $needed could not be made" >&2; exit 1; }
 done
 
@@ -206,6 +216,7 @@ rows=(
   "beadchain|lys.out|beadchain lys.out 50||lys.log lys.fit lys.fir lys.pdb"
   "beadchainp|lys.out|beadchainp lys.out 50||lys.log lys.fit lys.fir lys.pdb lys.hst"
   "chainseed|known.seq known.pdb|chainseed|known.seq\\n1\\nknown.pdb\\nN\\nseed.pdb\\n|seed.pdb"
+  "domainlink|lys.dat dom00.alm dom.pdb start.pdb dl.cmd|domainlink dl.cmd|start.pdb\\n\\nP1\\n\\n\\n\\n\\n\\n\\n\\nN\\nN\\n|dl.log dl.pdb dl-1.fit t-1.dat linkfit.err"
   "unitrecon|lys.out known.pdb|unitrecon|\\nrun.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n\\n\\n|run.log run.fit run.fir run.pdb"
   "tailgrow|lys.out known.pdb|tailgrow|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
   "loopfill|lys.out known.pdb known.seq|loopfill|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
@@ -221,7 +232,6 @@ rows=(
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
   "curvedesk|-|-|-|window program: its files are written from menus"
   "curveplot|-|-|-|window program: writes settings only"
-  "domainlink|-|-|-|needs a command file of domains and linkers"
   "framered|-|-|-|needs a set of raw detector frames"
   "guinfitpanel|-|-|-|window program: its files are written from menus"
   "helplaunch|-|-|-|window program: starts the help browser"
