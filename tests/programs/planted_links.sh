@@ -232,7 +232,7 @@ rows=(
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
   "curvedesk|-|-|-|window program: its files are written from menus"
   "curveplot|-|-|-|window program: writes settings only"
-  "framered|-|-|-|needs a set of raw detector frames"
+  "framered|-|-|-|reduces its data sets in its working folder: the raw set read is the set rewritten"
   "guinfitpanel|-|-|-|window program: its files are written from menus"
   "helplaunch|-|-|-|window program: starts the help browser"
   "modelbench|-|-|-|window program: its files are written from menus"
