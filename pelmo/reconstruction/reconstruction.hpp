@@ -228,7 +228,8 @@ void start_log(Run& run);
 void ask_description(Run& run);
 // The random sequence seeded from the clock's time of day, logged.
 void start_random(Run& run);
-// Stops before the annealing when one of the outputs or the log would replace an input.
+// Stops before the annealing when one of the outputs or the log would replace an input, or
+// when an output's name is another user's link in a shared folder.
 void refuse_outputs_over(const Run& run, const std::vector<std::string>& outputs,
                          const std::vector<std::string>& inputs);
 // The data weighting, the scale factor (least squares, or fixed in Expert mode) and the

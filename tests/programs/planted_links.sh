@@ -10,7 +10,7 @@
 # itself (an old result deleted first), or takes the planted name for an input and stops on it,
 # or, the name being taken, writes elsewhere; the counts of each are printed at the end.
 # A program of the build without a row in the table fails the test; rows without a run yet
-# name their reason and are listed.
+# name their reason and are listed. Rows run four at a time (PELMO_LINKS_JOBS another count).
 # Usage: planted_links.sh <source dir> <program dir> [program...]   (programs: only those rows)
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -23,10 +23,7 @@ chmod 711 "$work"
 export PATH="$program_dir:$PATH" PELMO_PLOT_TERMINAL=none HOME="$work/home"
 export QT_QPA_PLATFORM=offscreen PELMO_WINDOW_CONSOLE=stdio XDG_RUNTIME_DIR="$work/runtime"
 unset PELMO DISPLAY
-mkdir -m 700 "$work/home" "$work/runtime" "$work/private"
-victim="$work/private/victim"
-absent="$work/private/absent"
-echo "root's own file" > "$victim"
+mkdir -m 700 "$work/home" "$work/runtime"
 others=false
 if [ "$(id -u)" = 0 ] && [ -x /usr/bin/setpriv ]; then others=true; fi
 
@@ -88,8 +85,73 @@ mkdir "$pool"
   printf 'MODE,AUTO\nPROBLEM,USER\nMETHOD,SB\nRUN\nSET,STATUS,7,11\nPROBLEM,USER,O,1\nEXIT\n' > fit.cmd
   printf 'Lysozyme\nmeasured SAXS curve\ntest\n1\n0.01\nELLIPSOID\n1 1 1\n16 10 30\n1.5 0.5 3\n2\nlys01.dat\n1\n0.5\n' \
     > mix.ans
+  printf '1\nlys.dat -1 P1 1 1.0 0 1 N\n' > curves.con
+  printf '1\nlys.pdb N F P1\n' > units.con
+  echo 0 > cross.con
+  printf 'fixed.log\n3\n10\n' > cv.cmd
+  printf 'grid.log\nlys.dat\n1\n1.0\nlys00.alm\n20\n1.0\n0\n15\n2\n12\n9\n' > symgrid.cmd
+  printf 'trimer.fit\nlys.dat\n1\n1.0\nlys00.alm\nP3\n0\n0\n0\n18\n0\n0\n1.0\n1\n5.0\n1\n8\n5\n' > symduo.cmd
+  # A pair whose start passes the contact test: the subunits touch at 13 Å from the axis.
+  printf 'dimer.fit\nlys.dat\n1\n1.0\nlys00.alm\n0\n0\n0\n13\n1.0\n1\n5.0\n1\n' > duorefine2.cmd
+  printf 'cluster.fit\nlys.dat\n1\n1.0\n2\n35\n0\n0\nlys00.alm\n1.0\n0\n0\n0\n0\n0\n0\ny\n' > clusterfit.cmd
+  printf 'lys00.alm\n1.0\n0\n0\n0\n35\n0\n0\nN\n1.0\n0\n5.0\n0\n' >> clusterfit.cmd
+  # The first 40 residues of lysozyme's trace and the sequence of the first 46.
+  awk '/^ATOM/ && substr($0, 13, 4) == " CA " && n++ < 40' lys.pdb > known.pdb
+  awk 'BEGIN { split("ALA A ARG R ASN N ASP D CYS C GLN Q GLU E GLY G HIS H ILE I LEU L LYS K MET M PHE F PRO P SER S THR T TRP W TYR Y VAL V", a, " ")
+               for (i = 1; i < 40; i += 2) letter[a[i]] = a[i + 1] }
+       /^ATOM/ && substr($0, 13, 4) == " CA " && n++ < 46 { printf "%s", letter[substr($0, 18, 3)] }
+       END { print "" }' lys.pdb > known.seq
+  # A domain of lysozyme's first 40 residues with its amplitudes, a start model of it with a
+  # tail of six dummy residues, and a command file of one construct.
+  mkdir domain
+  awk '/^ATOM/ && substr($0, 23, 4) + 0 <= 40' lys.pdb > domain/dom.pdb
+  cp lys.dat domain/
+  (cd domain && atomscat dom.pdb lys.dat /kp Y > /dev/null 2>&1)
+  cp domain/dom.pdb domain/dom00.alm .
+  rm -rf domain
+  printf 'known.seq\n1\nknown.pdb\nN\nstart.pdb\n' | chainseed > /dev/null 2>&1
+  printf 'dl.log\n1\n1 40\nlys.dat\n1\n1.0\ndom00.alm\n20\n' > dl.cmd
+  # Detector frames: an angular axis of 50 channels and a set of three frames with its
+  # calibration and error files; framestack's batch file of the set.
+  python3 - <<'FRAMES'
+import math, struct
+def records(name, rows):
+    with open(name, 'wb') as out:
+        for row in rows: out.write(struct.pack('<%df' % len(row), *row))
+def header(name, title, entries):
+    with open(name, 'w') as out:
+        out.write(title + '\n\n')
+        for values, count, link, file in entries:
+            out.write('%8d%8d%8d%8d%8d%8d%8d%8d%8d%8d\n%s\n' % (values, count, 0, 0, 0, 0, 0, 0, 0, link, file))
+records('S00001.SAX', [[0.002 + 0.001 * c for c in range(50)]])
+header('S00000.SAX', '     S-axis', [(50, 1, 0, 'S00001.SAX')])
+frames = [[f * 1000.0 * math.exp(-0.05 * c) + c for c in range(1, 51)] for f in (1, 2, 3)]
+records('A01001.SAX', frames)
+records('A01002.SAX', [[1.0, 1.0, 1.0]])
+records('A01003.SAX', [[math.sqrt(v) for v in frame] for frame in frames])
+header('A01000.SAX', 'set A01000.SAX',
+       [(50, 3, 1, 'A01001.SAX'), (3, 1, 1, 'A01002.SAX'), (50, 3, 0, 'A01003.SAX')])
+FRAMES
+  printf 'S00000.SAX\n1\n50\nA01000.SAX/\n1\n1000\n' > framestack.bat
+  # A search volume of radius 12 Å, two Guinier curves of Rg 12 Å (with and without errors),
+  # their control file and the master file of the phases.
+  printf '12\n\n\n\nP1\n1\nvol1\n' | volgen > /dev/null 2>&1
+  awk 'BEGIN { print " Guinier curve"
+               for (k = 1; k <= 30; k++) { s = 0.005 * k; i = 1e6 * exp(-s * s * 48); print s, i, 0.02 * i } }' > a.dat
+  awk 'BEGIN { print " Guinier curve"
+               for (k = 1; k <= 30; k++) { s = 0.005 * k; print s, 1e6 * exp(-s * s * 48) } }' > b.dat
+  printf 'none.res 1\nname\nA setting\n30\na.dat 1 0 0 0 1 0 1\nb.dat 0 1 0 0 1 0 1\n' > run.ctl
+  printf 'master\n30000 10000 0 0\n0 0 0 0\n1 1 0 0\nrun.ctl 0\n' > run.mst
+  # A set of two curves.
+  awk 'BEGIN { print "two curves"
+               for (i = 1; i <= 100; i++) { x = 0.01 * i; print x, exp(-x), 2 + sin(10 * x) } }' > two.dat
+  # Window scripts: file dialogs cancelled (the names typed), plots closed by a key.
+  printf 'file -> cancel\nfile -> cancel\nkey Enter\n' > atom.script
+  printf 'file -> cancel\nkey Enter\n' > dialog.script
+  printf 'key Enter\nkey Enter\n' > keys.script
+  echo 'key Enter' > key.script
 )
-for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int; do
+for needed in lys.out lys00.alm lys00.flm m3.pdb 3.int ff.dat modelavg.pdb modelpick.log pool.int vol1.pdb dom00.alm start.pdb; do
   [ -s "$pool/$needed" ] || { echo "the input $needed could not be made" >&2; exit 1; }
 done
 
@@ -127,7 +189,24 @@ rows=(
   "homoamp|lys.dat lys00.alm lys.pdb homoamp.cmd|homoamp homoamp.cmd||dimer.fit homoamp.err"
   "pairamp|lys.dat lys00.alm lys.pdb pairamp.cmd|pairamp pairamp.cmd||pass1.fit pairamp.err"
   "duorefine|lys.dat lys00.alm lys.pdb duorefine.cmd|duorefine duorefine.cmd||pair.fit duorefine.pdb duorefine.err"
+  "symgrid|lys.dat lys00.alm lys.pdb symgrid.cmd|symgrid symgrid.cmd|P1\\n\\n|grid.log grid-1.pdb grid-1.fit symgrid.err"
+  "symduo|lys.dat lys00.alm lys.pdb symduo.cmd|symduo symduo.cmd||trimer.fit trimer.pdb symduo.err"
+  "duorefine2|lys.dat lys00.alm lys.pdb duorefine2.cmd|duorefine2 duorefine2.cmd||dimer.fit duorefine2.pdb duorefine2.err"
+  "clusterfit|lys.dat lys00.alm lys.pdb clusterfit.cmd|clusterfit clusterfit.cmd||cluster.fit cluster.pdb clusterfit.err"
+  "duogrid|lys.dat lys00.alm lys00.flm lys.pdb|duogrid|g.log\\nlys.dat\\n1\\n1.0\\nlys00.alm\\n9\\nlys00.alm\\n9\\n3.0\\n0\\n30\\n\\n1\\nY\\npick.pdb\\nN\\n|g.log g.fit g.pdb pick.pdb pick.fit"
+  "bodyfit|lys.dat|bodyfit lys.dat /b 1 1 9999 3|\\n|lys-cylind.dat"
+  "rigidfitcv|lys.dat lys.pdb curves.con units.con cross.con cv.cmd|rigidfitcv cv.cmd|P1\\ncurves.con\\n\\nunits.con\\ncross.con\\n\\n\\n\\n\\n\\n|fixed.log fixed.pdb fixed-1.fit rigidfit.err"
   # Window builds that take the same command lines and answers, offscreen.
+  "bodyfitqw|lys.dat|bodyfitqw lys.dat /b 1 1 9999 3|\\n|lys-cylind.dat"
+  "rigidfitcvqw|lys.dat lys.pdb curves.con units.con cross.con cv.cmd|rigidfitcvqw cv.cmd|P1\\ncurves.con\\n\\nunits.con\\ncross.con\\n\\n\\n\\n\\n\\n|fixed.log fixed.pdb fixed-1.fit"
+  "bodymixqw|lys01.dat quarn.inp fit.cmd mix.ans|bodymixqw /cmd=fit.cmd /ucmd=mix.ans||bodymix.log lys01.fit lys01.pam lys01.str"
+  "multiplotqw|lys.dat run.con keys.script|PELMO_WINDOW_SCRIPT=keys.script multiplotqw run.con|\\n\\nY\\nout.dat\\n\\n\\n|out.dat"
+  # Window builds whose dialogue asks for the names, their file dialogs cancelled.
+  "atomscatqw|lys.pdb lys.dat atom.script|PELMO_WINDOW_SCRIPT=atom.script atomscatqw|0\\nlys.pdb\\n\\n\\n\\n\\nN\\nY\\nlys.dat\\nN\\n1\\n\\nY\\nN\\n|lys00.log lys00.int lys00.fit lys00.flm lys00.sav lys00.alm"
+  "neutscatqw|lys.pdb lys.dat atom.script|PELMO_WINDOW_SCRIPT=atom.script neutscatqw|0\\nlys.pdb\\n\\n\\n0.45\\n46\\n0.5\\n1.5\\n0.9\\n\\n\\nY\\nlys.dat\\n1\\n\\nY\\nN\\nN\\n|lys00.log lys00.int lys00.fit lys00.flm lys00.sav lys00.alm"
+  "beadshapeqw|lys.out dialog.script|PELMO_WINDOW_SCRIPT=dialog.script beadshapeqw|E\\nlys.log\\nlys.out\\nlys test\\n1\\n1\\n40\\n-1\\n10\\n\\nP1\\n\\n6\\n\\n\\n\\n\\n\\n\\nY\\n\\n\\n\\n\\n0.9\\n1\\n2000\\n200\\n5\\n3\\n|lys.log lys.fit lys.fir lys-0.pdb lys-1.pdb"
+  "beadchainqw|lys.out dialog.script|PELMO_WINDOW_SCRIPT=dialog.script beadchainqw|E\\nlys.log\\nlys.out\\nplotted\\n\\n\\n\\n\\nP1\\n20\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\nN\\n\\n\\n\\n\\n\\n\\n\\n100\\n\\n0\\n3\\n|lys.log lys.fit lys.fir lys.pdb"
+  "beadchainpqw|lys.out dialog.script|PELMO_WINDOW_SCRIPT=dialog.script beadchainpqw|E\\nlys.log\\nlys.out\\nplotted\\n\\n\\n\\n\\nP1\\n20\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n100\\n\\n0\\n3\\n|lys.log lys.fir lys.pdb lys.hst"
   "pdisqw|lys.dat pdis.cfg|pdisqw||p.out kern.bin"
   "rigidfitqw|lys.pdb lys.dat lys00.alm rf.cmd rf.ans|rigidfitqw rf.cmd < rf.ans||lysozy.pdb lysozy-1.fit lysozyme_rigid.log"
   "fracfitqw|3.int ff.dat|fracfitqw /ff ff.dat 3.int /out m.log||3.fit m.log vofr_summary.txt"
@@ -136,43 +215,28 @@ rows=(
   "fastshape|lys.out|fastshape --mode=fast --prefix=m1 -q lys.out||m1.log m1.fit m1.fir m1-0.pdb m1-1.pdb m1.in"
   "beadchain|lys.out|beadchain lys.out 50||lys.log lys.fit lys.fir lys.pdb"
   "beadchainp|lys.out|beadchainp lys.out 50||lys.log lys.fit lys.fir lys.pdb lys.hst"
+  "chainseed|known.seq known.pdb|chainseed|known.seq\\n1\\nknown.pdb\\nN\\nseed.pdb\\n|seed.pdb"
+  "domainlink|lys.dat dom00.alm dom.pdb start.pdb dl.cmd|domainlink dl.cmd|start.pdb\\n\\nP1\\n\\n\\n\\n\\n\\n\\n\\nN\\nN\\n|dl.log dl.pdb dl-1.fit t-1.dat linkfit.err"
+  "unitrecon|lys.out known.pdb|unitrecon|\\nrun.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n\\n\\n|run.log run.fit run.fir run.pdb"
+  "tailgrow|lys.out known.pdb|tailgrow|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
+  "loopfill|lys.out known.pdb known.seq|loopfill|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
+  "unitreconqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script unitreconqw|\\nrun.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n\\n\\n|run.log run.fit run.fir run.pdb"
+  "tailgrowqw|lys.out known.pdb dialog.script|PELMO_WINDOW_SCRIPT=dialog.script tailgrowqw|\\ntail.log\\nlys.out\\nreconstruction test\\n\\n\\nknown.pdb\\n\\n\\n0\\n\\n\\n|tail.log tail.fit tail.fir tail.pdb"
+  "loopfillqw|lys.out known.pdb known.seq dialog.script|PELMO_WINDOW_SCRIPT=dialog.script loopfillqw|\\nrun.log\\nloopfill test\\nlys.out\\n\\n\\nknown.pdb\\n\\n\\n\\n6\\n\\n\\n\\nknown.seq\\n\\n|run.log run.fit run.fir run.pdb run0.pdb"
+  "phasebead|a.dat b.dat vol1.pdb run.ctl run.mst|phasebead|run.log\\ntest run\\nrun.mst\\n\\nvol1.pdb\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n200\\n20\\n\\n1\\n\\n|run.log run.pdb run-0.pdb run-1.pdb run01.fit run02.fit"
+  "duoshape|lys.dat|duoshape|\\nlys.dat\\n\\n\\nx.flm\\n\\n\\nPmmm\\n\\n\\n14\\n14.5\\n|x.flm x.em1 x.fim"
+  # Window programs with a console form or a batch file (framestack's in the suite folder).
+  "frameconv|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX dialog.script|PELMO_WINDOW_SCRIPT=dialog.script frameconv|S00000.SAX\\n\\nA01000.SAX\\nN\\n|A01001.dat"
+  "framestack|A01001.SAX S00000.SAX S00001.SAX A01000.SAX A01002.SAX A01003.SAX framestack.bat key.script|PELMO=. PELMO_WINDOW_SCRIPT=key.script framestack||A01000.dat"
+  "factorview|two.dat|factorview two.dat /K||_Ncomp_.log _U_.dat _S_.dat"
   # Programs without a quick run yet: named with the reason, counted and shown as not run.
-  "atomscatqw|-|-|-|window build of atomscat: the same files through the same service"
-  "beadchainpqw|-|-|-|window build of beadchainp: the same files through the same service"
-  "beadchainqw|-|-|-|window build of beadchain: the same files through the same service"
-  "beadshapeqw|-|-|-|window build of beadshape: the same files through the same service"
-  "bodyfit|-|-|-|starts guinfit and needs its answers"
-  "bodyfitqw|-|-|-|window build of bodyfit: the same files through the same service"
-  "bodymixqw|-|-|-|window build of bodymix: the same files through the same service"
-  "chainseed|-|-|-|needs domain models and their sequence"
-  "clusterfit|-|-|-|needs a command file and the amplitudes of several subunits"
   "curvedesk|-|-|-|window program: its files are written from menus"
   "curveplot|-|-|-|window program: writes settings only"
-  "domainlink|-|-|-|needs a command file of domains and linkers"
-  "duogrid|-|-|-|needs a command file and the amplitudes of two subunits"
-  "duorefine2|-|-|-|needs a pair whose start passes the contact test"
-  "duoshape|-|-|-|a shape run is long"
-  "factorview|-|-|-|window program: needs a curve set"
-  "frameconv|-|-|-|needs a set of legacy detector frames"
-  "framered|-|-|-|needs a set of raw detector frames"
-  "framestack|-|-|-|window program: needs a set of detector frames"
+  "framered|-|-|-|reduces its data sets in its working folder: the raw set read is the set rewritten"
   "guinfitpanel|-|-|-|window program: its files are written from menus"
   "helplaunch|-|-|-|window program: starts the help browser"
-  "loopfill|-|-|-|needs a command file of a model and its loops"
-  "loopfillqw|-|-|-|window build of loopfill: the same files through the same service"
   "modelbench|-|-|-|window program: its files are written from menus"
-  "multiplotqw|-|-|-|window build of multiplot: the same files through the same service"
-  "neutscatqw|-|-|-|window build of neutscat: the same files through the same service"
   "peak|-|-|-|window program: its files are written from menus"
-  "phasebead|-|-|-|needs curves and a volume of several phases"
-  "rigidfitcv|-|-|-|needs a curve-set file and a command file of its own"
-  "rigidfitcvqw|-|-|-|window build of rigidfitcv: the same files through the same service"
-  "symduo|-|-|-|needs a command file and the amplitudes of two subunits"
-  "symgrid|-|-|-|needs a command file and the amplitudes of a subunit"
-  "tailgrow|-|-|-|needs a command file of a model and its tails"
-  "tailgrowqw|-|-|-|window build of tailgrow: the same files through the same service"
-  "unitrecon|-|-|-|needs a command file of subunits"
-  "unitreconqw|-|-|-|window build of unitrecon: the same files through the same service"
 )
 
 failures=0
@@ -185,7 +249,7 @@ sums() { (cd "$1" && md5sum $2); }
 # Runs one case in a fresh sticky folder, with a link of the kind `kind` at `name`.
 run_case() {
   local program=$1 inputs=$2 command=$3 answers=$4 name=$5 kind=$6
-  local case_dir="$work/case"
+  local case_dir="$row_dir/case"
   local what="$program, $name as a $kind link"
   rm -rf "$case_dir"
   mkdir "$case_dir" && chmod 1777 "$case_dir" || { fail "$what: no folder for the case"; return; }
@@ -206,7 +270,7 @@ run_case() {
   local before
   before=$(sums "$case_dir" "$inputs")
   local status=0 started=$SECONDS
-  (cd "$case_dir" && printf "$answers" | timeout 120 bash -c "$command" > "$work/run.out" 2>&1) ||
+  (cd "$case_dir" && printf "$answers" | timeout 120 bash -c "$command" > "$row_dir/run.out" 2>&1) ||
     status=$?
   case $status in 0 | 1) ;; *) fail "$what: status $status" ;; esac
   [ "$(sums "$case_dir" "$inputs")" = "$before" ] || fail "$what: an input changed"
@@ -220,10 +284,10 @@ run_case() {
   # planted name for an input and stopped on it; or, the name being taken, it wrote elsewhere.
   local refusal
   case $kind in
-    symbolic | hard) refusal=$(grep "replace" "$work/run.out" | grep -F -e "$target" -e "$name") ;;
+    symbolic | hard) refusal=$(grep "replace" "$row_dir/run.out" | grep -F -e "$target" -e "$name") ;;
     other | dangling)
       refusal=$(grep -F "$name: a link of another user (uid 65534) in a shared folder, not followed" \
-        "$work/run.out") ;;
+        "$row_dir/run.out") ;;
   esac
   local verdict
   if [ -n "$refusal" ]; then
@@ -233,13 +297,13 @@ run_case() {
     verdict=replaced
   elif [ "$kind" != hard ] && [ ! -L "$case_dir/$name" ]; then
     verdict=replaced
-  elif [ "$status" = 1 ] && grep -qF "$name" "$work/run.out"; then
+  elif [ "$status" = 1 ] && grep -qF "$name" "$row_dir/run.out"; then
     verdict=stopped
   elif [ "$status" = 0 ]; then
     verdict=untouched
   else
     fail "$what: status 1 without a word of $name"
-    tail -3 "$work/run.out" >&2
+    tail -3 "$row_dir/run.out" >&2
     return
   fi
   verdicts[$verdict]=$((${verdicts[$verdict]:-0} + 1))
@@ -247,9 +311,30 @@ run_case() {
     echo "$what: $verdict (status $status, $((SECONDS - started)) s)"
 }
 
+# Each row runs in a folder of its own, with its own file of root's and its own name without a
+# file in a private folder, several rows at once; a row's counts go to its file of results.
+run_row() {
+  local program=$1 inputs=$2 command=$3 answers=$4 written=$5
+  row_dir="$work/rows/$program"
+  mkdir -p "$row_dir" && mkdir -m 700 "$row_dir/private" || { fail "$program: no folder"; return; }
+  victim="$row_dir/private/victim"
+  absent="$row_dir/private/absent"
+  echo "root's own file" > "$victim"
+  local kinds="symbolic hard" name kind
+  [ -n "$inputs" ] || kinds=""
+  if $others; then kinds="$kinds other dangling"; fi
+  for name in $written; do
+    for kind in $kinds; do run_case "$program" "$inputs" "$command" "$answers" "$name" "$kind"; done
+  done
+  { for kind in "${!verdicts[@]}"; do echo "$kind ${verdicts[$kind]}"; done
+    echo "failed $failures"; } > "$row_dir/counts"
+}
+
 declare -A verdicts
 declare -A listed
 not_run=()
+parallel_rows=${PELMO_LINKS_JOBS:-4}
+mkdir "$work/rows"
 for row in "${rows[@]}"; do
   IFS='|' read -r program inputs command answers written <<< "$row"
   listed[$program]=1
@@ -258,12 +343,22 @@ for row in "${rows[@]}"; do
     continue
   fi
   if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
-  kinds="symbolic hard"
-  [ -n "$inputs" ] || kinds=""
-  if $others; then kinds="$kinds other dangling"; fi
-  for name in $written; do
-    for kind in $kinds; do run_case "$program" "$inputs" "$command" "$answers" "$name" "$kind"; done
-  done
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel_rows" ]; do wait -n; done
+  run_row "$program" "$inputs" "$command" "$answers" "$written" &
+done
+wait
+for counts in "$work"/rows/*/counts; do
+  [ -f "$counts" ] || continue
+  while read -r kind count; do
+    if [ "$kind" = failed ]; then
+      failures=$((failures + count))
+    else
+      verdicts[$kind]=$((${verdicts[$kind]:-0} + count))
+    fi
+  done < "$counts"
+done
+for row_dir in "$work"/rows/*; do
+  [ -f "$row_dir/counts" ] || [ ! -d "$row_dir" ] || fail "$(basename "$row_dir"): the row did not end"
 done
 
 # Every program of the build has its row.
