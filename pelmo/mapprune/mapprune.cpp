@@ -3,6 +3,7 @@
 
 #include "program_frame.hpp"   // for ask_file_name, require_name_field
 #include "map_filter.hpp"   // for mapfilter
+#include "sys/held_name.hpp"  // for HeldName, hold_fixed_name
 #include "sys/units.hpp"    // for write_line
 
 namespace pelmo::mapprune {
@@ -46,6 +47,8 @@ void run_mapprune(const MappruneOptions& options) {
     return;
   }
   mapavg::FilterSettings settings;
+  // The core keeps its name for the user and the next program: held for the run.
+  const HeldName held = hold_fixed_name(settings.output_file, "mapprune");
   settings.interactive = options.interactive;
   settings.map_file = mapavg::map_to_read(options, map_name_length);
   mapavg::mapfilter(settings);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "program_frame.hpp"      // for ask_file_name, require_name_field
 #include "superposition_run.hpp"  // for run_superposition, superposition_program
@@ -12,6 +13,7 @@
 #include "sys/directory.hpp"      // for delete_files
 #include "sys/failure.hpp"        // for fail
 #include "sys/format.hpp"         // for format_text
+#include "sys/held_name.hpp"      // for HeldName, hold_fixed_name
 #include "sys/run_inputs.hpp"  // for note_run_input, note_named_file
 #include "sys/units.hpp"          // for write_line, read_line, write_result_lines
 
@@ -22,6 +24,7 @@ constexpr int screen = console_output_unit;
 constexpr std::size_t log_line_length = 78;
 constexpr std::size_t mark_column = 40;      // " !! Reference file", " !! NSD = "
 constexpr std::size_t distance_column = 50;  // F7.3
+constexpr const char* program_name = "modelalign";
 const std::string selection_log = "modelpick.log";
 const std::string log_file = "modelalign.log";
 const std::string missing_file = " --E- Fatal error: nonexistent file ";
@@ -138,15 +141,6 @@ std::vector<std::string> read_plain_list(std::ifstream& list) {
   return names;
 }
 
-// The name without a final ".pdb" or ".PDB".
-std::string stem_of(const std::string& name) {
-  if (name.size() >= 4) {
-    const std::string tail = name.substr(name.size() - 4);
-    if (tail == ".pdb" || tail == ".PDB") return name.substr(0, name.size() - 4);
-  }
-  return name;
-}
-
 }  // namespace
 
 const std::vector<std::string>& help_lines() { return help; }
@@ -229,9 +223,19 @@ void run_modelalign(const ModelalignOptions& options, const std::string& command
       options.interactive
           ? mapavg::ask_file_name("Input file name", selection_log, name_field_length, "List file")
           : options.list_file;
+  // The answers and the log keep their names for the user and for modelavg: held for the run,
+  // as is every moved model, so that a second run in the folder never writes them meanwhile.
+  std::vector<HeldName> held;
+  for (const std::string& name : {modelrun::answer_file, log_file})
+    held.push_back(hold_fixed_name(name, program_name));
   // A run that fails leaves no log: not even an earlier run's, which would pass for its own.
   if (list_file != log_file) delete_files(std::vector<std::string>{log_file});
   const std::vector<std::string> names = read_model_names(list_file);
+  std::set<std::string> moved_models;
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    const std::string moved = modelrun::moved_model_name(names[i]);
+    if (moved_models.insert(moved).second) held.push_back(hold_fixed_name(moved, program_name));
+  }
   outinum(screen, " Number of files read: ", static_cast<int>(names.size()));
   if (names.size() < 2) fail(" MODELALIGN --E-  Nothing to align");
   if (options.interactive) {
@@ -240,13 +244,13 @@ void run_modelalign(const ModelalignOptions& options, const std::string& command
     read_line(console_input_unit, ignored);
   }
   std::vector<std::string> stems;
-  for (const std::string& name : names) stems.push_back(stem_of(name));
+  for (const std::string& name : names) stems.push_back(modelrun::model_stem(name));
   const std::string word = modelrun::superposition_program(options.fast, command_name);
   std::vector<double> distances(names.size(), 0.0);
   std::vector<std::string> answers;
   for (std::size_t i = 1; i < names.size(); ++i) {
     answers = answer_lines(options, stems[0], stems[i]);
-    distances[i] = modelrun::run_superposition(word, answers, stems[i] + "r.pdb",
+    distances[i] = modelrun::run_superposition(word, answers, modelrun::moved_model_name(names[i]),
                                                "the model " + names[i], command_name);
   }
   // The programs read the run's own answer file; the last answers stay in the directory for

@@ -5,8 +5,10 @@
 #include <cctype>
 #include <filesystem>
 
-#include "superposition_run.hpp"  // for own_extension
+#include "superposition_run.hpp"  // for own_extension, answer_file, moved_model_name
+#include "sys/directory.hpp"      // for list_matching_files
 #include "sys/failure.hpp"        // for fail
+#include "sys/held_name.hpp"      // for HeldName, hold_fixed_name
 #include "sys/file_identity.hpp"  // for input_replaced_text
 #include "sys/messages.hpp"       // for i05mes
 #include "sys/shell.hpp"          // for find_suite_program, suite_program_places, run_program_vector
@@ -27,6 +29,29 @@ void refuse_results_over_models() {
     std::error_code error;
     if (std::filesystem::is_regular_file(name, error)) fail(input_replaced_text(name, name));
   }
+}
+
+// The names the steps pass to each other or leave for the user: the list and the selection of
+// the first step, the answers and the list of the second, the models of the last three, and the
+// moved model of every model the first step takes.
+std::vector<std::string> chain_names() {
+  std::vector<std::string> names = {"modelpick.inp", "modelpick.log", modelrun::answer_file,
+                                    "modelalign.log"};
+  names.insert(names.end(), std::begin(chain_results), std::end(chain_results));
+  for (const std::string& model : list_matching_files("*.pdb"))
+    names.push_back(modelrun::moved_model_name(model));
+  return names;
+}
+
+// Holds every name of the chain for its whole run and lends the holds to the steps, so that a
+// second chain (or a lone step) in the folder stops before it writes any of them.
+std::vector<HeldName> hold_chain_names() {
+  std::vector<HeldName> held;
+  for (const std::string& name : chain_names()) {
+    held.push_back(hold_fixed_name(name, "modelavg"));
+    held.back().share_with_started_programs();
+  }
+  return held;
 }
 
 }  // namespace
@@ -58,6 +83,7 @@ void run_automatic_chain(const std::string& symmetry_word, const std::string& co
       fail(missing_program_text, argv[0], " found neither ", suite_program_places(command_name));
     argv[0] = file;
   }
+  const std::vector<HeldName> held = hold_chain_names();
   refuse_results_over_models();
   int step = 0;
   for (const std::vector<std::string>& argv : commands) {

@@ -4,6 +4,7 @@
 #include "automatic_chain.hpp"    // for run_automatic_chain
 #include "program_frame.hpp"         // for ask_file_name, require_name_field
 #include "map_average.hpp"        // for mapaverage
+#include "sys/held_name.hpp"      // for HeldName, hold_fixed_name
 #include "sys/units.hpp"          // for write_line
 
 namespace pelmo::modelavg {
@@ -82,6 +83,8 @@ void run_modelavg(const ModelavgOptions& options, const std::string& command_nam
     return;
   }
   mapavg::AverageSettings settings;
+  // The map keeps its name for mapprune and modelseed: held for the run.
+  const HeldName held = hold_fixed_name(settings.map_file, "modelavg");
   settings.interactive = options.interactive;
   settings.list_file = options.interactive ? mapavg::ask_file_name("Input file list", options.list_file, list_name_length, "List file") : options.list_file;
   mapavg::mapaverage(settings);

@@ -14,6 +14,7 @@
 #include "sys/clock.hpp"          // for fdate
 #include "sys/directory.hpp"      // for list_matching_files, delete_files
 #include "sys/failure.hpp"        // for fail
+#include "sys/held_name.hpp"      // for HeldName, hold_fixed_name
 #include "sys/run_inputs.hpp"     // for note_run_input, note_named_file
 #include "sys/run_scratch.hpp"    // for run_scratch_file
 #include "sys/units.hpp"          // for write_line, read_line, write_result_lines
@@ -22,6 +23,7 @@ namespace pelmo::modelpick {
 namespace {
 
 constexpr int screen = console_output_unit;
+constexpr const char* program_name = "modelpick";
 const std::string default_list = "modelpick.inp";
 const std::string moved_model = "temp.pdb";
 const std::string log_file = "modelpick.log";
@@ -189,6 +191,12 @@ void run_modelpick(const ModelpickOptions& options, const std::string& command_n
     print_help();
     return;
   }
+  // The made list is the user's and the log modelalign's, both by their names: held for the run,
+  // so that a second run in the folder never writes them meanwhile.
+  std::vector<HeldName> held;
+  if (options.batch || !options.pattern.empty())
+    held.push_back(hold_fixed_name(default_list, program_name));
+  held.push_back(hold_fixed_name(log_file, program_name));
   std::string list_file = options.list_file;
   std::string list_path = list_file;
   if (options.batch) list_path = make_list_file("*.pdb");

@@ -40,6 +40,16 @@ std::optional<double> final_distance_in(const std::string& path) {
   return std::nullopt;
 }
 
+std::string model_stem(const std::string& name) {
+  if (name.size() >= 4) {
+    const std::string tail = name.substr(name.size() - 4);
+    if (tail == ".pdb" || tail == ".PDB") return name.substr(0, name.size() - 4);
+  }
+  return name;
+}
+
+std::string moved_model_name(const std::string& name) { return model_stem(name) + "r.pdb"; }
+
 std::string scratch_answer_file() { return run_scratch_file(answer_file); }
 
 double run_superposition(const std::string& program_word, const std::vector<std::string>& answers,

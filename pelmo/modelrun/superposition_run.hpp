@@ -26,6 +26,13 @@ std::string superposition_program(bool fast, std::string_view command_name);
 // line is missing.
 std::optional<double> final_distance_in(const std::string& path);
 
+// The model's name without a final ".pdb" or ".PDB".
+std::string model_stem(const std::string& name);
+
+// The name the superposition program gives the model moved onto a reference: its stem with "r"
+// and ".pdb" added ("m2.pdb" gives "m2r.pdb").
+std::string moved_model_name(const std::string& name);
+
 // The run's own "stackfit.cmd", in its scratch folder.
 std::string scratch_answer_file();
 

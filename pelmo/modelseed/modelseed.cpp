@@ -12,6 +12,7 @@
 #include "sys/clock.hpp"                    // for fdate
 #include "sys/dialogue.hpp"                 // for askdnum, askinum
 #include "sys/failure.hpp"                  // for fail
+#include "sys/held_name.hpp"                // for HeldName, hold_fixed_name
 #include "sys/format.hpp"                   // for format_text
 #include "sys/number_text.hpp"              // for r02c2r1
 #include "sys/units.hpp"                    // for write_line, open_unit
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int screen = console_output_unit;
 constexpr int seed_unit = 34;
+const std::string seed_file = "modelseed.pdb";
 // 2.53 held in single precision, as the coordination radius always was.
 constexpr double coordination_factor = static_cast<double>(2.53f);
 const std::string rule = "    - - - - - - - - - - - - - - - - - - - - -";
@@ -115,6 +117,8 @@ void run_modelseed(const ModelseedOptions& options) {
     write_line(screen, std::string(50, '-'));
     return;
   }
+  // The seed keeps its name for the next program: held for the run.
+  const HeldName held = hold_fixed_name(seed_file, "modelseed");
   const std::string map_file =
       mapavg::map_to_read(options, map_name_length);
   const mapavg::BeadMap map = mapavg::read_bead_map(map_file, 50000);
@@ -157,7 +161,7 @@ void run_modelseed(const ModelseedOptions& options) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
   spec.role = FileRole::result;
-  if (open_unit(seed_unit, "modelseed.pdb", spec) != 0) fail(" --E- Cannot write modelseed.pdb");
+  if (open_unit(seed_unit, seed_file, spec) != 0) fail(" --E- Cannot write ", seed_file);
   write_line(seed_unit, field("  ---  Created by MODELSEED", 29) + start + " ---");
   outcstr(seed_unit, "Initial DAM name ", field(map_file, map_name_length));
   write_line(seed_unit, rule);

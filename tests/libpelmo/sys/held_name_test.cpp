@@ -2,20 +2,26 @@
 // reason; the companion lock goes with the hold; a program started by the holder under a shared
 // hold takes the name as its own. Then the programs that write a status file for the model
 // bench, run as a user would while another run holds their status file, while a caller shares
-// its hold with them, and alone.
+// its hold with them, and alone; and the averaging chain, whose steps pass their results to each
+// other under fixed names: two chains together, and each step alone while another run holds a
+// name it writes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "failure_text.hpp"           // for failure_of
+#include "model_fixtures.hpp"         // for ellipsoid_body, moved, atom_line
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "scoped_variable.hpp"        // for ScopedVariable
-#include "shared_folder_runs.hpp"     // for own_folder_files
+#include "shared_folder_runs.hpp"     // for own_folder_files, run_together
 #include "sys/held_name.hpp"
 #include "text_files.hpp"             // for write_text, count_of
 
@@ -174,6 +180,138 @@ TEST_F(HeldNames, RigidfitRunsTogetherEachKeepTheirStatus) {
   EXPECT_EQ(pelmo::testing::file_contents("rigidfit.err"),
             " RigidFit --E- Fatal error running the program\n"
             " Error opening command file missing.cmd\n");
+}
+
+// Three turned and shifted copies of one bead body, with the excluded volume the modelling
+// programs write: what "modelavg /a" averages.
+void write_averaging_models() {
+  const std::vector<pelmo::testing::ModelPoint> body =
+      pelmo::testing::ellipsoid_body(60, 7, {20, 12, 8});
+  const double turns[3][3] = {{0.3, 0.2, -1.1}, {2.1, -0.7, 0.4}, {-1.6, 1.2, 2.7}};
+  for (int m = 0; m < 3; ++m) {
+    const auto turned = pelmo::testing::moved(body, turns[m][0], turns[m][1], turns[m][2],
+                                              {3.0 * m, -2.0 * m, 1.0});
+    char volume[32];
+    std::snprintf(volume, sizeof volume, "%.1f", 60 * 4.18879 * 27.0);
+    std::string text = pelmo::testing::caption_line(" Total excluded DAM volume", volume) + "\n";
+    for (std::size_t i = 0; i < turned.size(); ++i)
+      text += pelmo::testing::atom_line(static_cast<int>(i) + 1, " CA ", turned[i]) + "\n";
+    pelmo::testing::write_text("m" + std::to_string(m + 1) + ".pdb", text);
+  }
+}
+
+// The folder's files without the lines that carry the clock (the dates of the logs and models).
+std::map<std::string, std::string> files_without_dates(
+    const std::map<std::string, std::string>& files) {
+  const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+  std::map<std::string, std::string> kept;
+  for (const auto& [name, bytes] : files) {
+    std::string text;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+      std::size_t end = bytes.find('\n', start);
+      end = end == std::string::npos ? bytes.size() : end + 1;
+      const std::string line = bytes.substr(start, end - start);
+      if (!std::regex_search(line, clock)) text += line;
+      start = end;
+    }
+    kept[name] = text;
+  }
+  return kept;
+}
+
+// Two "modelavg /a" chains started together in one folder, the first step of each started a
+// second late through a suite folder, so that the chains surely overlap: one averages the
+// models exactly as a chain alone does in a folder of its own, the other stops at once with the
+// reason and changes nothing. Then each step that writes a fixed name, started alone while
+// another run holds that name, stops before it changes any file.
+TEST_F(HeldNames, AveragingChainsTogetherAndTheirStepsAlone) {
+  const std::string bin = PELMO_PROGRAM_DIR;
+  pelmo::testing::ScopedVariable suite{"PELMO"};
+  fs::create_directories("suite");
+  for (const char* program : {"modelpick", "modelalign", "modelavg", "mapprune", "modelseed",
+                              "stackfit20", "stackfit13"}) {
+    const std::string late = std::string(program) == "modelpick" ? "sleep 1\n" : "";
+    const std::string file = std::string("suite/") + program;
+    pelmo::testing::write_text(file, "#!/bin/sh\n" + late + "exec '" + bin + "/" + program +
+                                         "' \"$@\"\n");
+    fs::permissions(file, fs::perms::owner_all);
+  }
+  suite.set((fs::current_path() / "suite").string());
+  const std::string modelavg = bin + "/modelavg";
+
+  fs::create_directories("alone");
+  fs::current_path("alone");
+  write_averaging_models();
+  const auto alone = pelmo::testing::run_process(modelavg, {"/a"});
+  ASSERT_EQ(alone.exit_status, 0) << alone.output << alone.errors;
+  const auto chain_alone = files_without_dates(pelmo::testing::own_folder_files());
+  fs::current_path("..");
+
+  write_averaging_models();
+  const auto inputs = pelmo::testing::own_folder_files();
+  const auto runs = pelmo::testing::run_together(modelavg, {{{"/a"}, {"/a"}}});
+  const int done = runs[0].exit_status == 0 ? 0 : 1;
+  ASSERT_EQ(runs[done].exit_status, 0) << runs[done].output << runs[done].errors;
+  const auto& refused = runs[1 - done];
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(pelmo::testing::count_of(refused.output + refused.errors,
+                                     "another modelavg run is using modelpick.inp in this folder"),
+            1)
+      << refused.output << refused.errors;
+  EXPECT_EQ(pelmo::testing::count_of(refused.output, "Pairwise superposition"), 0)
+      << "no step started";
+  const auto after = pelmo::testing::own_folder_files();
+  for (const auto& [name, bytes] : inputs) EXPECT_TRUE(after.at(name) == bytes) << name;
+  EXPECT_TRUE(files_without_dates(after) == chain_alone) << "the results are the chain's own";
+  for (const char* result : {"modelpick.inp", "modelpick.log", "stackfit.cmd", "modelalign.log",
+                             "modelavg.pdb", "mapprune.pdb", "modelseed.pdb"})
+    EXPECT_TRUE(after.count(result)) << result;
+  EXPECT_TRUE(fs::is_empty("tmp"));
+
+  // Each step alone, while another run holds a name it writes (modelalign's moved models: the
+  // one on the second line of modelalign.log).
+  const std::string log_line = pelmo::testing::file_lines("modelalign.log").at(1);
+  const std::string moved = log_line.substr(0, log_line.find(' '));
+  struct Case {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* held;
+  };
+  const Case cases[] = {
+      {"modelpick", {"/b"}, "modelpick.inp"},     {"modelpick", {"/b"}, "modelpick.log"},
+      {"modelalign", {"/b"}, "stackfit.cmd"},     {"modelalign", {"/b"}, "modelalign.log"},
+      {"modelalign", {"/b"}, moved.c_str()},      {"modelavg", {"/b"}, "modelavg.pdb"},
+      {"mapprune", {"/b"}, "mapprune.pdb"},       {"modelseed", {"/b"}, "modelseed.pdb"},
+  };
+  const auto results = pelmo::testing::own_folder_files();
+  for (const Case& c : cases) {
+    const std::string held = c.held;
+    SCOPED_TRACE(std::string(c.program) + " with " + held + " held");
+    const HeldName other(held, c.program);
+    ASSERT_TRUE(other.held());
+    const auto run = pelmo::testing::run_process(bin + "/" + c.program, c.arguments);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(pelmo::testing::count_of(run.output + run.errors,
+                                       held_elsewhere_text(c.program, held)),
+              1)
+        << run.output << run.errors;
+    // The moved models are known only from the list, after the log is gone: a modelalign run
+    // that fails leaves no log, whatever stops it.
+    const bool log_dropped = held == moved;
+    const auto kept = pelmo::testing::own_folder_files();
+    for (const auto& [name, bytes] : results) {
+      if (log_dropped && name == "modelalign.log") {
+        EXPECT_FALSE(kept.count(name));
+        continue;
+      }
+      ASSERT_TRUE(kept.count(name)) << name;
+      EXPECT_TRUE(kept.at(name) == bytes) << name;
+    }
+    // Nothing added but the other run's lock.
+    EXPECT_EQ(kept.size(), results.size() + 1 - (log_dropped ? 1 : 0));
+    if (log_dropped) pelmo::testing::write_text("modelalign.log", results.at("modelalign.log"));
+  }
 }
 
 }  // namespace

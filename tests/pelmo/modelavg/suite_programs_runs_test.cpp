@@ -1,7 +1,8 @@
 // The averaging programs as a user starts them: modelavg /a by its full path with the suite
-// not on PATH runs the whole chain (each program finds the next beside itself), and two
-// modelpick runs in one folder whose superposition programs are under way together each read
-// the moved model of their own run. The models' bytes are compared before and after.
+// not on PATH runs the whole chain (each program finds the next beside itself), and of two
+// modelpick runs started together in one folder one goes on and reads the moved model of its
+// own run, the other stops on the log that both would write. The models' bytes are compared
+// before and after.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,7 +15,7 @@
 
 #include "model_fixtures.hpp"       // for ellipsoid_body, moved, atom_line
 #include "scoped_variable.hpp"      // for ScopedVariable
-#include "shared_folder_runs.hpp"   // for run_together, barrier_lines, own_folder_files
+#include "shared_folder_runs.hpp"   // for run_together, own_folder_files
 #include "subprocess.hpp"           // for run_process
 #include "text_files.hpp"           // for write_text, caption_line, file_lines, count_of
 
@@ -72,17 +73,15 @@ TEST_F(SuitePrograms, ModelavgByItsFullPathWithTheSuiteNotOnPath) {
   EXPECT_TRUE(fs::is_empty("tmp"));
 }
 
-// The stand-in superposition program writes the moved model it is asked for (with the NSD of
-// m2 on m1, without one for m4 on m3) only once both runs' programs have started, and ends
-// only once both have written theirs: the first run must read its NSD, the second must find
-// none, whatever the other wrote.
+// Two modelpick runs on their own lists in one folder, started together: both would write
+// modelpick.log, so the one that comes second stops at once with the reason, while the stand-in
+// superposition program keeps the other under way for a second. The run that goes on reads the
+// NSD of its own moved model (m2 on m1 has one, m4 on m3 none), whatever the other did.
 TEST_F(SuitePrograms, TwoModelpickRunsInOneFolderReadTheirOwnMovedModels) {
   fs::create_directories("suite");
-  pelmo::testing::write_text(
-      "suite/stackfit20",
-      "#!/bin/sh\n" + pelmo::testing::barrier_lines(dir_ / "started") + "'" +
-          std::string(PELMO_DRIVER_DIR) + "/stackfit_stub_driver'\nstatus=$?\n" +
-          pelmo::testing::barrier_lines(dir_ / "written") + "exit $status\n");
+  pelmo::testing::write_text("suite/stackfit20", "#!/bin/sh\nsleep 1\nexec '" +
+                                                     std::string(PELMO_DRIVER_DIR) +
+                                                     "/stackfit_stub_driver'\n");
   chmod("suite/stackfit20", 0755);
   pelmo_.set((dir_ / "suite").string());
   for (const char* model : {"m1.pdb", "m2.pdb", "m3.pdb", "m4.pdb"})
@@ -93,15 +92,26 @@ TEST_F(SuitePrograms, TwoModelpickRunsInOneFolderReadTheirOwnMovedModels) {
   const auto inputs = pelmo::testing::own_folder_files();
   const auto runs = pelmo::testing::run_together(std::string(PELMO_PROGRAM_DIR) + "/modelpick",
                                                  {{{"a.lst"}, {"b.lst"}}});
-  EXPECT_EQ(runs[0].exit_status, 0) << runs[0].output;
-  EXPECT_EQ(runs[1].exit_status, 1) << runs[1].output;
-  EXPECT_NE(runs[1].output.find(" --E- Fatal error: no Final distance for the pair m4.pdb and "
-                                "m3.pdb"),
-            std::string::npos)
-      << runs[1].output;
-  const std::vector<std::string> log = pelmo::testing::file_lines("modelpick.log");
-  ASSERT_EQ(log.size(), 17u);
-  EXPECT_EQ(log[15], "              m1.pdb  --- Reference // Aver NSD =  0.500");
+  const std::string refusal = "another modelpick run is using modelpick.log in this folder";
+  const auto said = [&](int run) { return runs[run].output + runs[run].errors; };
+  const int refused = pelmo::testing::count_of(said(0), refusal) == 1 ? 0 : 1;
+  EXPECT_EQ(runs[refused].exit_status, 1);
+  EXPECT_EQ(pelmo::testing::count_of(said(refused), refusal), 1) << said(refused);
+  const auto& went_on = runs[1 - refused];
+  if (refused == 1) {
+    EXPECT_EQ(went_on.exit_status, 0) << went_on.output;
+    const std::vector<std::string> log = pelmo::testing::file_lines("modelpick.log");
+    ASSERT_EQ(log.size(), 17u);
+    EXPECT_EQ(log[15], "              m1.pdb  --- Reference // Aver NSD =  0.500");
+  } else {
+    EXPECT_EQ(went_on.exit_status, 1) << went_on.output;
+    EXPECT_EQ(pelmo::testing::count_of(
+                  went_on.output, " --E- Fatal error: no Final distance for the pair m4.pdb and "
+                                  "m3.pdb"),
+              1)
+        << went_on.output;
+    EXPECT_FALSE(fs::exists("modelpick.log"));
+  }
   pelmo::testing::expect_own_files_kept(inputs, {"modelpick.log", "stub_calls.txt"}, "two runs");
   EXPECT_TRUE(fs::is_empty("tmp"));
 }
