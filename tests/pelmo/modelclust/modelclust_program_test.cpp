@@ -54,8 +54,11 @@ std::vector<ModelPoint> noisy_copy(const std::vector<ModelPoint>& body, std::mt1
   std::uniform_real_distribution<double> angle(-std::numbers::pi, std::numbers::pi);
   std::uniform_real_distribution<double> shift(-20, 20);
   std::normal_distribution<double> jitter(0, noise);
-  std::vector<ModelPoint> copy = testing::moved(body, angle(random), angle(random) / 2,
-                                                angle(random), {shift(random), shift(random), shift(random)});
+  // Drawn one by one: the order in which a call's arguments are evaluated differs between
+  // compilers, and the models must be the same under each.
+  const double first = angle(random), second = angle(random) / 2, third = angle(random);
+  const double dx = shift(random), dy = shift(random), dz = shift(random);
+  std::vector<ModelPoint> copy = testing::moved(body, first, second, third, {dx, dy, dz});
   for (ModelPoint& p : copy)
     for (double& x : p) x += jitter(random);
   return copy;
@@ -488,11 +491,16 @@ TEST_F(ModelclustTest, AStoppedRunLeavesTheEarlierMovedModels) {
   ASSERT_EQ(run.exit_status, 0) << run.output << run.errors;
   const auto later = moved_models();
   ASSERT_GE(later.size(), 2u);
+  // Each model this run moved has its new bytes. (A model that was moved last time and is the
+  // reference now is not this run's: its file stays as the earlier run left it.)
+  std::size_t moved_again = 0;
   for (const auto& [name, bytes] : later) {
-    if (earlier.count(name) != 0) {
+    if (earlier.count(name) != 0 && run.output.find("Reading file  " + name) != std::string::npos) {
       EXPECT_NE(bytes, earlier.at(name)) << name;
+      ++moved_again;
     }
   }
+  EXPECT_GE(moved_again, 1u) << run.output;
 }
 
 }  // namespace
