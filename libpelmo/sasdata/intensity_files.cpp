@@ -221,8 +221,8 @@ void loaint(std::string_view action, int unit, std::string_view file_name, std::
   }
   if (r02cts2(action, "READ", 1)) {
     std::string refusal;
-    read_intensity_file(unit, file, title, s, intensity, sigma, capacity, count, relative_error,
-                        status, refusal);
+    load_intensity_curve(unit, file, title, s, intensity, sigma, capacity, count, relative_error,
+                         status, refusal);
     if (!refusal.empty()) say(refusal);
   } else if (r02cts2(action, "WRITE", 1)) {
     write_intensity_file(unit, file, title, s, intensity, sigma, count, relative_error, status);

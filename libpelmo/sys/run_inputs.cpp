@@ -145,8 +145,12 @@ void refuse_replacing_run_input(const std::string& path, const std::string& writ
     fail(input_replaced_text(written_as, input));
   }
   // A name asked about before it is written is refused at once for another user's link too.
-  if (const std::string reason = foreign_link_reason(written_as); !reason.empty()) {
-    fail(cannot_write_caption, written_as, ": ", reason);
+  refuse_foreign_link(written_as);
+}
+
+void refuse_foreign_link(const std::string& path, const char* caption) {
+  if (const std::string reason = foreign_link_reason(path); !reason.empty()) {
+    fail(caption, path, ": ", reason);
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "sys/units.hpp"  // for cannot_write_caption
+
 namespace pelmo {
 
 // Counts `path` as an input of the run, unless the run wrote that file itself (a result read
@@ -30,6 +32,9 @@ std::string run_input_at(const std::string& path);
 // result renamed over the file its link names): a named file may be written only under the
 // name it was given.
 std::string run_input_at(const std::string& path, const std::string& written_as);
+// Stops the run, with `caption`, the name and the reason, when `path` is another user's link in
+// a shared folder (see foreign_link_reason): such a link is never followed.
+void refuse_foreign_link(const std::string& path, const char* caption = cannot_write_caption);
 // Stops the run, with the suite's refusal naming both files, when `path` leads to an input
 // of the run; a refused name is never opened for writing. A name that is another user's link
 // in a shared folder (see foreign_link_reason) is refused too, with cannot_write_caption.

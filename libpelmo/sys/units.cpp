@@ -338,11 +338,7 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
   }
   file->path = path;
   // A link that another user planted in a shared folder is never followed.
-  if (!spec.read_only) {
-    if (const std::string reason = foreign_link_reason(path); !reason.empty()) {
-      fail(spec.failure_caption, path, ": ", reason);
-    }
-  }
+  if (!spec.read_only) refuse_foreign_link(path, spec.failure_caption);
   std::error_code ec;
   const bool exists = fs::exists(file->path, ec);
   if (spec.status == FileStatus::existing && !exists) return io_file_missing;

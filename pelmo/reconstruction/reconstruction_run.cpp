@@ -16,10 +16,11 @@
 #include "sys/dialogue.hpp"        // for askans, asknam, askinum, askdnum
 #include "sys/failure.hpp"         // for fail
 #include "sys/file_dialog.hpp"     // for asknamqw
-#include "sys/file_identity.hpp"   // for input_replaced_by, foreign_link_reason
+#include "sys/file_identity.hpp"   // for input_replaced_by
 #include "sys/fixed_text.hpp"      // for significant_part, printable_text
 #include "sys/format.hpp"          // for write_formatted
 #include "sys/line_input.hpp"      // for read_record
+#include "sys/run_inputs.hpp"      // for refuse_foreign_link
 #include "sys/units.hpp"           // for open_unit, close_unit
 
 namespace pelmo::reconstruction {
@@ -123,9 +124,7 @@ void refuse_outputs_over(const Run& run, const std::vector<std::string>& outputs
   for (const std::string& name : outputs) {
     if (!input_replaced_by(name, inputs).empty()) fail(output_replaces_input, name);
     // Another user's link at a name written only at the end is refused now, not after the run.
-    if (const std::string reason = foreign_link_reason(name); !reason.empty()) {
-      fail(cannot_write_caption, name, ": ", reason);
-    }
+    refuse_foreign_link(name);
   }
   if (!input_replaced_by(run.log_name, inputs).empty()) fail(output_replaces_input, run.log_name);
 }
