@@ -125,6 +125,18 @@ bool is_non_finite_word(std::string_view word);
 // still sum to a double (about 1.8e308) for up to 1e8 points.
 inline constexpr double largest_data_value = 1e150;
 
+// Why one value, as written, cannot be data: "<what> <written> is not a finite number" when the
+// value is NaN or infinite (or beyond the doubles), "<what> <written> is too large (beyond
+// 1e150)" beyond the largest data value; empty for a usable value. The one test of a value
+// that every reader of numbers makes, whatever its layout (rows, fixed columns, binary
+// records); `value` is the value read from `written`.
+std::string unusable_value_reason(std::string_view what, std::string_view written, double value);
+
+// The reason as a refusal naming the file and the line (1-based): " Error: <file>: line <n>:
+// <reason>"; empty for an empty reason.
+std::string refusal_at_line(std::string_view file_name, std::size_t line_number,
+                            const std::string& reason);
+
 // The refusal of a data row whose s, intensity or error (the first `wanted` words; columns beyond
 // the third are named by their number, "column 4") is NaN, infinite or beyond the largest data
 // value, naming the file, the line (1-based) and the value as written: " Error: <file>: line <n>:
