@@ -11,7 +11,7 @@
 #include "sasdata/curve_rebinning.hpp"  // for resolution_stride
 #include "sasdata/guinier_porod.hpp"    // for estrg
 #include "sasdata/resolution.hpp"       // for resol
-#include "sys/data_rows.hpp"             // for refused_data_row
+#include "sys/data_rows.hpp"            // for refused_data_row
 #include "sys/failure.hpp"              // for fail
 #include "sys/fixed_text.hpp"           // for significant_part
 #include "sys/format.hpp"               // for read_list_directed, list_directed_text
@@ -146,8 +146,8 @@ void read_curves(Run& run, Setting& setting) {
     Curve curve;
     std::string name;
     double c[4] = {0, 0, 0, 0};
-    if (read_list_directed(line, {&name, &c[0], &c[1], &c[2], &c[3], &curve.scale,
-                                  &curve.constant, &curve.weight}) != 0) {
+    if (read_list_directed(line, {&name, &c[0], &c[1], &c[2], &c[3], &curve.scale, &curve.constant,
+                                  &curve.weight}) != 0) {
       continue;
     }
     curve.file = cut(name, 15);
@@ -196,8 +196,8 @@ bool read_control_file(Run& run, Setting& setting, int number) {
   setting.weights.assign(setting.nodes.size(), 0.0);
   // Twenty integration points per s point (resol gives one without a resolution file).
   setting.nfold = max_fold;
-  resol(resolution_unit, setting.s, setting.n, setting.resolution_file, setting.set,
-        setting.nfold, 0, resolution_stride, setting.nodes, setting.weights);
+  resol(resolution_unit, setting.s, setting.n, setting.resolution_file, setting.set, setting.nfold,
+        0, resolution_stride, setting.nodes, setting.weights);
   for (const Curve& c : setting.curves) run.weighted_points += setting.n * c.weight;
   return true;
 }
