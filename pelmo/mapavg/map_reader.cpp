@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sasdata/pdb_io.hpp"    // for fits_pdb_field
-#include "sys/data_rows.hpp"     // for unusable_value_reason, refusal_at_line
+#include "sasdata/pdb_io.hpp"   // for fits_pdb_field
+#include "sys/data_rows.hpp"    // for unusable_value_reason, refusal_at_line
 #include "sys/failure.hpp"      // for fail
 #include "sys/fixed_text.hpp"   // for trimmed_text
 #include "sys/format.hpp"       // for format_text
 #include "sys/messages.hpp"     // for i05mes
 #include "sys/number_text.hpp"  // for r02c2r1
-#include "sys/run_inputs.hpp"  // for note_run_input
+#include "sys/run_inputs.hpp"   // for note_run_input
 
 namespace pelmo::mapavg {
 namespace {
@@ -60,8 +60,10 @@ std::string unusable_bead_value(const std::string& line, const Bead& b) {
     std::size_t first, width;
     double value;
   };
-  const Field fields[] = {{"x", 31, 8, b.xyz[0]},         {"y", 39, 8, b.xyz[1]},
-                          {"z", 47, 8, b.xyz[2]},         {"the occupancy", 55, 6, b.occupancy},
+  const Field fields[] = {{"x", 31, 8, b.xyz[0]},
+                          {"y", 39, 8, b.xyz[1]},
+                          {"z", 47, 8, b.xyz[2]},
+                          {"the occupancy", 55, 6, b.occupancy},
                           {"the temperature factor", 61, 6, b.temperature}};
   for (const Field& f : fields) {
     const std::string written(trimmed_text(line.substr(f.first - 1, f.width)));
@@ -124,9 +126,9 @@ BeadMap read_bead_map(const std::string& path, std::size_t capacity, std::size_t
 }
 
 std::string bead_record(int serial, const Bead& b) {
-  std::vector<FormatValue> values = {"ATOM  ", serial, "CA", "ASP", serial / 10 + 1, b.xyz[0],
-                                     b.xyz[1], b.xyz[2], b.occupancy, b.temperature, b.contact,
-                                     b.phase, b.flag_count};
+  std::vector<FormatValue> values = {"ATOM  ",  serial,   "CA",        "ASP",       serial / 10 + 1,
+                                     b.xyz[0],  b.xyz[1], b.xyz[2],    b.occupancy, b.temperature,
+                                     b.contact, b.phase,  b.flag_count};
   for (int f = 0; f < b.flag_count; ++f) values.emplace_back(b.flags[static_cast<std::size_t>(f)]);
   return format_text("(A6, I5, 2X, A2, 2X, A3, 1X, I4, 5X, 3F8.3, 2F6.2, 2I2, 1X, 6I1)", values);
 }
