@@ -681,9 +681,9 @@ bool read_pdb_coordinates(std::string_view record, std::array<double, 3>& xyz) {
          std::all_of(xyz.begin(), xyz.end(), [](double v) { return fits_pdb_field(v, 8); });
 }
 
-std::string pdb_coordinates_fault(int unit, std::size_t line_number, std::string_view record) {
+std::string pdb_coordinates_fault(std::string_view file, std::size_t line_number,
+                                  std::string_view record) {
   static constexpr const char* names[] = {"x", "y", "z"};
-  const std::string file = unit_is_open(unit) ? unit_file_name(unit) : std::string("the model");
   for (int k = 0; k < 3; ++k) {
     const std::string field = padded_text(columns(record, 31 + 8 * k, 38 + 8 * k), 8);
     const std::string written(trimmed_text(field));
@@ -773,7 +773,8 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
     // would come out as no number or as one that no table holds.
     if (!read_pdb_coordinates(record, xyz)) {
       fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}),
-           pdb_file_line(unit), "\n", pdb_coordinates_fault(unit, line_number, record));
+           pdb_file_line(unit), "\n",
+           pdb_coordinates_fault(unit_file_name(unit), line_number, record));
     }
     if (record.substr(13, 3) == "O2*") result.nucleic = true;
     for (int i = 0; i < 3; ++i) {

@@ -18,7 +18,9 @@
 #include "sys/dialogue.hpp"       // for asknam, askinum, askyon, file_question_length
 #include "sys/failure.hpp"        // for fail
 #include "sys/fixed_text.hpp"     // for trimmed_text
+#include "sasdata/pdb_io.hpp"     // for pdb_coordinates_fault
 #include "sys/format.hpp"         // for write_formatted, read_formatted, format_text
+#include "sys/line_input.hpp"     // for note_refused_answer
 #include "sys/units.hpp"          // for open_unit, read_line, write_line, close_unit
 
 namespace pelmo::domainlink {
@@ -70,10 +72,12 @@ int residue_code_of(std::string_view name) {
 bool read_domain_atoms(const std::string& name, DomainAtoms& atoms) {
   atoms = {};
   std::string record;
+  std::size_t line_number = 0;
   while (true) {
     const int status = read_line(file_unit, record);
     if (status == io_end_of_file) return true;
     if (status != io_success) return false;
+    ++line_number;
     record.resize(78, ' ');
     if (record.compare(0, 4, "ATOM") != 0 || record.compare(13, 2, "CA") != 0) continue;
     const std::string residue = record.substr(17, 3);
@@ -84,6 +88,14 @@ bool read_domain_atoms(const std::string& name, DomainAtoms& atoms) {
     if (static_cast<int>(atoms.xyz.size()) == max_model_residues) fail(too_many_ca_atoms, name);
     Point p{};
     if (read_formatted(record.substr(30, 24), "(3f8.3)", {&p[0], &p[1], &p[2]}) != 0) {
+      return false;
+    }
+    // A coordinate that is not finite or beyond its fixed-point field is refused with the
+    // file, the line and the value: taken, it would make a start model of no numbers.
+    if (const std::string fault = pdb_coordinates_fault(name, line_number, record);
+        !fault.empty()) {
+      write_line(console_output_unit, fault);
+      note_refused_answer(fault);
       return false;
     }
     atoms.xyz.push_back(p);

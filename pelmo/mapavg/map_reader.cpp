@@ -98,7 +98,12 @@ BeadMap read_bead_map(const std::string& path, std::size_t capacity, std::size_t
         break;
       }
       Bead bead;
-      if (!read_bead(line, bead)) fail(" LOADAM: Error reading string :", line.substr(0, 54));
+      if (!read_bead(line, bead)) {
+        std::string place = pdb_coordinates_fault(path, line_number, line);
+        if (place.empty())
+          place = detail::refusal_at_line(path, line_number, "the record does not read");
+        fail(" LOADAM: Error reading string :", line.substr(0, 54), "\n", place);
+      }
       if (const std::string reason = unusable_bead_value(line, bead); !reason.empty()) {
         fail(detail::refusal_at_line(path, line_number, reason));
       }

@@ -31,8 +31,10 @@ for row in "${quick_runs[@]}"; do
   quick[$program]="$inputs|$command|$answers"
 done
 
-# The readers each program takes: program | reader:file ... | the logs that may record the
-# refusal. A reader is one of
+# The readers each program takes: program | reader:file ... | the logs and status files that
+# may record the refusal (and results of the good inputs read before the damaged one) | the
+# answers, where they end at the damaged file's question instead of the quick run's. A reader
+# is one of
 #   curve   a curve or table of numbers in rows (the 10th row of numbers has its 2nd number
 #           damaged; beyond its field: beyond the doubles, 1e400)
 #   out     a distance-distribution file (.out): a row of the curve table, its J EXP field;
@@ -46,16 +48,16 @@ done
 readers=(
   "autopdis|curve:lys.dat|"
   "volestim|curve:lys.dat|"
-  "guinfit|curve:lys.dat|"
-  "atomscat|curve:lys.dat pdb:lys.pdb|lys01.log lys01.flm lys01.sav atomscat_summary.txt"
-  "neutscat|curve:lys.dat pdb:lys.pdb|lys01.log lys01.flm lys01.sav neutscat_summary.txt"
+  "guinfit|none:its own rule: a point with a value that is not a number is left out with a warning that counts them, and a file that does not read gives its line of not-a-number results|"
+  "atomscat|curve:lys.dat pdb:lys.pdb|lys00.log lys00.flm lys00.sav atomscat_summary.txt"
+  "neutscat|curve:lys.dat pdb:lys.pdb|lys00.log lys00.flm lys00.sav neutscat_summary.txt"
   "curvejoin|curve:2.int|"
   "chainpool|none:reads a sequence of residue letters|"
   "pdis|curve:lys.dat|"
   "modelclust|pdb:m3.pdb|"
-  "modelavg|pdb:m3.pdb|"
-  "modelpick|pdb:m3.pdb|"
-  "modelalign|pdb:m3.pdb|"
+  "modelavg|pdb:m3.pdb|modelpick.inp"
+  "modelpick|pdb:m3.pdb|modelpick.inp"
+  "modelalign|pdb:m3.pdb|m2r.pdb"
   "mapprune|pdb:modelavg.pdb|"
   "modelseed|pdb:modelavg.pdb|"
   "stackfit13|pdb:m1.pdb|"
@@ -65,7 +67,7 @@ readers=(
   "volgen|none:reads only the numbers typed in its dialogue|"
   "hullgen|curve:lys00.flm|"
   "formgen|curve:1.int|formgen_summary.txt"
-  "fracfit|curve:3.int curve:ff.dat|vofr_summary.txt"
+  "fracfit|curve:3.int curve:ff.dat|m.log vofr_summary.txt"
   "rigidfit|curve:lys.dat binary:lys00.alm|lysozyme_rigid.log rigidfit.err"
   "bodymix|curve:lys01.dat|bodymix.log"
   "multiplot|curve:lys.dat|"
@@ -79,11 +81,11 @@ readers=(
   "symduo|curve:lys.dat binary:lys00.alm|symduo.err"
   "duorefine2|curve:lys.dat binary:lys00.alm|duorefine2.err"
   "clusterfit|curve:lys.dat binary:lys00.alm|clusterfit.err"
-  "duogrid|curve:lys.dat binary:lys00.alm|g.log"
+  "duogrid|curve:lys.dat binary:lys00.alm|g.log duogrid.err"
   "bodyfit|curve:lys.dat|"
   "rigidfitcv|curve:lys.dat pdb:lys.pdb|fixed.log rigidfit.err"
   "bodyfitqw|curve:lys.dat|"
-  "rigidfitcvqw|curve:lys.dat pdb:lys.pdb|fixed.log"
+  "rigidfitcvqw|curve:lys.dat pdb:lys.pdb|fixed.log rigidfit.err"
   "bodymixqw|curve:lys01.dat|bodymix.log"
   "multiplotqw|curve:lys.dat|"
   "atomscatqw|pdb:lys.pdb curve:lys.dat|lys00.log lys00.flm lys00.sav lys00.int lys00.alm"
@@ -92,13 +94,13 @@ readers=(
   "beadchainqw|out:lys.out|lys.log"
   "beadchainpqw|out:lys.out|lys.log"
   "pdisqw|curve:lys.dat|"
-  "rigidfitqw|curve:lys.dat binary:lys00.alm|lysozyme_rigid.log"
-  "fracfitqw|curve:3.int|vofr_summary.txt"
+  "rigidfitqw|curve:lys.dat binary:lys00.alm|lysozyme_rigid.log rigidfit.err"
+  "fracfitqw|curve:3.int|m.log vofr_summary.txt"
   "beadshape|out:lys.out|lys.log"
   "fastshape|out:lys.out|m1.log m1.in"
   "beadchain|out:lys.out|lys.log"
   "beadchainp|out:lys.out|lys.log"
-  "chainseed|pdb:known.pdb|"
+  "chainseed|pdb:known.pdb|linkfit.err|known.seq\\n1\\nknown.pdb\\n"
   "domainlink|curve:lys.dat pdb:start.pdb binary:dom00.alm|dl.log linkfit.err"
   "unitrecon|out:lys.out pdb:known.pdb|run.log"
   "tailgrow|out:lys.out pdb:known.pdb|tail.log"
@@ -195,9 +197,10 @@ cases_of() {
 
 # Runs one case in a fresh folder.
 run_case() {
-  local program=$1 reader=$2 file=$3 case=$4 logs=$5
+  local program=$1 reader=$2 file=$3 case=$4 logs=$5 own_answers=$6
   local inputs command answers
   IFS='|' read -r inputs command answers <<< "${quick[$program]}"
+  [ -z "$own_answers" ] || answers=$own_answers
   local case_dir="$row_dir/$reader-$file-$case" what="$program, $file ($reader) $case"
   mkdir "$case_dir" || { fail "$what: no folder"; return; }
   local f
@@ -244,13 +247,13 @@ run_case() {
 }
 
 run_row() {
-  local program=$1 targets=$2 logs=$3 target reader file case
+  local program=$1 targets=$2 logs=$3 own_answers=$4 target reader file case
   row_dir="$work/rows/$program"
   mkdir -p "$row_dir" || { fail "$program: no folder"; return; }
   for target in $targets; do
     reader=${target%%:*}
     file=${target#*:}
-    for case in $(cases_of "$reader"); do run_case "$program" "$reader" "$file" "$case" "$logs"; done
+    for case in $(cases_of "$reader"); do run_case "$program" "$reader" "$file" "$case" "$logs" "$own_answers"; done
   done
   echo "$failures" > "$row_dir/failed"
 }
@@ -260,7 +263,7 @@ no_numbers=()
 parallel_rows=${PELMO_NUMBERS_JOBS:-6}
 mkdir "$work/rows"
 for row in "${readers[@]}"; do
-  IFS='|' read -r program targets logs <<< "$row"
+  IFS='|' read -r program targets logs own_answers <<< "$row"
   listed[$program]=1
   if [[ $targets == none:* ]]; then
     no_numbers+=("$program (${targets#none:})")
@@ -269,7 +272,7 @@ for row in "${readers[@]}"; do
   [ -n "${quick[$program]:-}" ] || { fail "$program: no quick run in the pool"; continue; }
   if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
   while [ "$(jobs -rp | wc -l)" -ge "$parallel_rows" ]; do wait -n; done
-  run_row "$program" "$targets" "$logs" &
+  run_row "$program" "$targets" "$logs" "$own_answers" &
 done
 wait
 for row_dir in "$work"/rows/*; do
