@@ -784,7 +784,7 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
     }
     ++result.count;
   }
-  if (result.count == 0) fail(" Wrong PDB file ");
+  if (result.count == 0) fail(" Wrong PDB file ", "\n", pdb_file_line(unit));
   result.xc = sums[0] / result.count;
   result.yc = sums[1] / result.count;
   result.zc = sums[2] / result.count;

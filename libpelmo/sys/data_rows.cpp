@@ -54,9 +54,9 @@ std::string refusal_at_line(std::string_view file_name, std::size_t line_number,
          reason;
 }
 
-std::string unusable_point_text(std::string_view line, std::size_t line_number,
-                                std::string_view file_name, int wanted) {
-  static constexpr std::string_view names[] = {"s", "the intensity", "the error"};
+std::string unusable_row_text(std::string_view line, std::size_t line_number,
+                              std::string_view file_name, std::span<const std::string_view> names,
+                              int wanted) {
   std::string text;
   int k = 0;
   for_each_word(line, [&](std::string_view word) {
@@ -66,14 +66,20 @@ std::string unusable_point_text(std::string_view line, std::size_t line_number,
     const double value = is_non_finite_word(word)       ? std::numeric_limits<double>::infinity()
                          : real.status == c2r_converted ? real.value
                                                         : 0.0;
-    const std::string name = k < static_cast<int>(std::size(names))
-                                 ? std::string(names[k])
+    const std::string name = k < static_cast<int>(names.size())
+                                 ? std::string(names[static_cast<std::size_t>(k)])
                                  : "column " + std::to_string(k + 1);
     text = refusal_at_line(file_name, line_number, unusable_value_reason(name, word, value));
     ++k;
     return text.empty();
   });
   return text;
+}
+
+std::string unusable_point_text(std::string_view line, std::size_t line_number,
+                                std::string_view file_name, int wanted) {
+  static constexpr std::string_view names[] = {"s", "the intensity", "the error"};
+  return unusable_row_text(line, line_number, file_name, names, wanted);
 }
 
 std::string refused_data_row(std::string_view line, std::size_t line_number,

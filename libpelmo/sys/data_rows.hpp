@@ -146,6 +146,13 @@ std::string refusal_at_line(std::string_view file_name, std::size_t line_number,
 std::string unusable_point_text(std::string_view line, std::size_t line_number,
                                 std::string_view file_name, int wanted);
 
+// The refusal of a row whose first `wanted` words hold a value that cannot be data
+// (unusable_value_reason), the words named in order by `names` and those past them "column
+// <k>"; as unusable_point_text for the rows of any table.
+std::string unusable_row_text(std::string_view line, std::size_t line_number,
+                              std::string_view file_name, std::span<const std::string_view> names,
+                              int wanted);
+
 // The refusal of the line when it is a data row (is_block_line) whose first `wanted` numbers
 // hold one that is not finite or too large (unusable_point_text); empty for any other line.
 // The one test every reader makes of a row, wherever the row stands in its file.

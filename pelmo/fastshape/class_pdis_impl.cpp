@@ -108,7 +108,7 @@ double fixed_number(const std::string& field, std::string_view format, std::stri
 void parse_header(pdis_file& file, counted_lines& lines, std::string_view name) {
   std::string line;
   while (true) {
-    if (!lines.next(line)) util_die_message("read error");
+    if (!lines.next(line)) util_die(name, "read error");
     const std::string lower = to_lower(line);
     if (lower.find("run title") != std::string::npos) {
       file.title = padded(trim_leading(columns(line, 13, 78)), 78);
@@ -123,7 +123,7 @@ void parse_header(pdis_file& file, counted_lines& lines, std::string_view name) 
       file.rg = fixed_number(columns(line, 47, 55), "(E9.3)", name);
     }
     if (lower.find(" j exp ") != std::string::npos && lower.find(" j reg ") != std::string::npos) {
-      if (!lines.next(line)) util_die_message("read error");
+      if (!lines.next(line)) util_die(name, "read error");
       return;
     }
   }

@@ -85,9 +85,9 @@ std::string first_unfinite_value(const std::string& header_name, int first, int 
 // Frames skipped in this run.
 int skipped = 0;
 
-// The data file of the set `header_name` when its size is no whole number of records of the
-// header's channel count: "the file F holds N bytes, not whole records of C channels (4 bytes
-// each)"; empty otherwise (also when the header or the file cannot be read: reakaln says so).
+// The data file of the set `header_name` when it is empty or its size is no whole number of
+// records of the header's channel count ("the file F is empty", or "the file F holds N bytes,
+// not whole records of C channels (4 bytes each)"); empty otherwise (also when the header or the file cannot be read: reakaln says so).
 // A direct-access file of the set holds whole records; bytes of another kind would be read as
 // values that no detector gave.
 std::string partial_record_file(const std::string& header_name) {
@@ -97,7 +97,9 @@ std::string partial_record_file(const std::string& header_name) {
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(header.data->file, error);
   const auto record = 4 * static_cast<std::uintmax_t>(header.data->values_per_record());
-  if (error || bytes % record == 0) return "";
+  if (error) return "";
+  if (bytes == 0) return "the file " + header.data->file + " is empty";
+  if (bytes % record == 0) return "";
   return "the file " + header.data->file + " holds " + std::to_string(bytes) +
          " bytes, not whole records of " + std::to_string(header.data->values_per_record()) +
          " channels (4 bytes each)";

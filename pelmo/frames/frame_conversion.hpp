@@ -56,8 +56,8 @@ struct ConversionJob {
 // infinity); the place follows ("the file F, record r, channel c") and the frame is skipped.
 inline constexpr std::string_view unfinite_frame_error =
     " FRAMECONV -E- Not a finite number, frame skipped: ";
-// The start of the report of a data file whose size is no whole number of records of its
-// header's channel count (bytes that are no frames of the set); the file and the sizes follow,
+// The start of the report of a data file that is empty or whose size is no whole number of
+// records of its header's channel count (bytes that are no frames of the set); the file and the sizes follow,
 // and the frame is skipped.
 inline constexpr std::string_view frame_size_error =
     " FRAMECONV -E- Not a data file of this set, frame skipped: ";
