@@ -165,7 +165,10 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
                    : write_alm_file(unit, title, order, n, s, a);
   // A write that fails only at the close (a full disk) fails the call as well.
   if (close_unit(unit) != io_success && !reading && status == alm_ok) status = alm_bad_record;
-  if (status == alm_bad_record) say(loalms_fatal);
+  if (status == alm_bad_record) {
+    say(loalms_fatal);
+    say(" in file \"" + printable_text(name) + "\"");
+  }
 }
 
 ShapeCoefficients::ShapeCoefficients()

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <optional>
 
@@ -58,9 +59,34 @@ std::string padded80(std::string_view line) {
   return text;
 }
 
-// The stop at a record of the file on the unit: the head, the record and the file.
+// The line (1-based) of the first line of the file that holds the record, 0 when none does.
+// The first record that does not read stops the reading, so an equal line before it would
+// have stopped it first: the first equal line is the one. (The blocks of records are read in
+// runs of a team, which count records, not lines.)
+std::size_t line_of_record(const std::string& file, std::string_view record) {
+  std::ifstream in(file);
+  const std::string_view wanted = significant_part(record);
+  std::size_t number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (significant_part(line) == wanted) return number;
+  }
+  return 0;
+}
+
+// The stop at a record of the file on the unit: the head, the record and the file, then the
+// line and the value of a coordinate that does not read.
 [[noreturn]] void stop_on_line(int unit, std::string_view head, std::string_view line) {
-  fail(head, "\n ", padded80(line), "\n", pdb_file_line(unit));
+  std::string place;
+  if (const std::string file = unit_is_open(unit) ? unit_file_name(unit) : std::string();
+      !file.empty()) {
+    if (const std::size_t number = line_of_record(file, line); number > 0) {
+      place = pdb_coordinates_fault(file, number, line);
+      if (!place.empty()) place = "\n" + place;
+    }
+  }
+  fail(head, "\n ", padded80(line), "\n", pdb_file_line(unit), place);
 }
 
 // The atom-name filter of a read: everything, or the records whose columns from 14 on begin
