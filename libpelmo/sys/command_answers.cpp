@@ -4,13 +4,14 @@
 
 #include <filesystem>
 
+#include "sys/data_rows.hpp"    // for unusable_value_reason, refusal_at_line
 #include "sys/dialogue.hpp"     // for asknam
 #include "sys/failure.hpp"      // for Failure, fail
-#include "sys/fixed_text.hpp"   // for significant_text
+#include "sys/fixed_text.hpp"   // for significant_text, padded_text, trimmed_text
 #include "sys/format.hpp"       // for read_formatted, read_list_directed
 #include "sys/held_name.hpp"    // for hold_fixed_name
 #include "sys/status_file.hpp"  // for write_fatal_status
-#include "sys/units.hpp"        // for open_unit, close_unit
+#include "sys/units.hpp"        // for open_unit, close_unit, read_line
 
 namespace pelmo {
 
@@ -65,29 +66,57 @@ CommandAnswers::~CommandAnswers() {
   if (active_) close_unit(unit_);
 }
 
+bool CommandAnswers::next_record(std::string& record) {
+  if (!active_ || read_line(unit_, record) != io_success) return false;
+  ++line_;
+  return true;
+}
+
+bool CommandAnswers::next_numbers_record(std::string& record) {
+  // A blank record is read past, as list-directed input reads past it.
+  while (next_record(record)) {
+    if (!trimmed_text(record).empty()) return true;
+  }
+  return false;
+}
+
 std::string CommandAnswers::text(std::size_t length, std::string_view failure_message) {
-  std::string value(length, ' ');
-  if (!active_ || length == 0 || read_formatted(unit_, "(A)", {&value}) != io_success) {
+  std::string record;
+  if (length == 0 || !next_record(record)) fail(failure_message);
+  return padded_text(record, length);
+}
+
+int CommandAnswers::integer(std::string_view failure_message) {
+  int value = 0;
+  std::string record;
+  if (!next_numbers_record(record) || read_list_directed(record, {&value}) != io_success) {
     fail(failure_message);
   }
   return value;
 }
 
-int CommandAnswers::integer(std::string_view failure_message) {
-  int value = 0;
-  if (!active_ || read_list_directed(unit_, {&value}) != io_success) fail(failure_message);
-  return value;
-}
-
 double CommandAnswers::real(std::string_view failure_message) {
   double value = 0.0;
-  if (!active_ || read_list_directed(unit_, {&value}) != io_success) fail(failure_message);
+  std::string record;
+  if (!next_numbers_record(record) || read_list_directed(record, {&value}) != io_success) {
+    fail(failure_message);
+  }
+  // A number that is not finite or beyond 1e150 answers nothing: the run stops with the
+  // caller's message, then the file, the line and the value as written.
+  std::string_view written = trimmed_text(record);
+  written = written.substr(0, written.find_first_of(" ,\t"));
+  if (const std::string reason = detail::unusable_value_reason("the value", written, value);
+      !reason.empty()) {
+    fail(failure_message, "\n", detail::refusal_at_line(file_name_, line_, reason));
+  }
   return value;
 }
 
 std::pair<int, int> CommandAnswers::two_integers(std::string_view failure_message) {
   std::pair<int, int> values{0, 0};
-  if (!active_ || read_list_directed(unit_, {&values.first, &values.second}) != io_success) {
+  std::string record;
+  if (!next_numbers_record(record) ||
+      read_list_directed(record, {&values.first, &values.second}) != io_success) {
     fail(failure_message);
   }
   return values;

@@ -59,15 +59,22 @@ class CommandAnswers {
   std::string text(std::size_t length, std::string_view failure_message);
   // One integer from the next record.
   int integer(std::string_view failure_message);
-  // One real from the next record.
+  // One real from the next record; one that is not finite or beyond 1e150 ends the run with
+  // the message and the file, the line and the value.
   double real(std::string_view failure_message);
   // Two integers from the next record.
   std::pair<int, int> two_integers(std::string_view failure_message);
 
  private:
+  // The next record (false at the end or without a file), counted; the next record that is
+  // not blank, for the numbers.
+  bool next_record(std::string& record);
+  bool next_numbers_record(std::string& record);
+
   std::string file_name_;
   int unit_ = command_file_unit;
   bool active_ = false;
+  std::size_t line_ = 0;  // records read so far
 };
 
 // A file name of up to `length` characters: the whole next record of the command file when

@@ -108,8 +108,12 @@ double ToolFrame::real(std::string_view prompt, double value, std::string_view m
   double answer = 0;
   try {
     answer = answers_->real(message);
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    // A value refused with its file, line and value: that line follows the pending message.
+    const std::string_view text = failure.what();
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) fatal();
+    throw ToolFatal(pending_ + std::string(text.substr(end)));
   }
   // "nan" or "inf" reads as a number but places, steps and scales nothing.
   if (!std::isfinite(answer)) fatal();
@@ -176,9 +180,17 @@ void run_tool(const ToolProfile& profile, const std::vector<std::string>& argume
       std::string first(2, ' ');
       first.append(profile.word).append(" --E- Fatal error running the program");
       write_line(console_output_unit, first);
+      const std::string_view text = stop.what();
+      const std::size_t end = text.find('\n');
       std::string second(1, ' ');
-      second.append(printable_text(padded_text(stop.what(), pending_length)));
+      second.append(printable_text(padded_text(text.substr(0, end), pending_length)));
       write_line(console_output_unit, second);
+    }
+    // The line of the command file that holds a refused value (its file, line and value) is
+    // said on the terminal whatever the profile.
+    const std::string_view text = stop.what();
+    if (const std::size_t end = text.find('\n'); end != std::string_view::npos) {
+      throw Failure(printable_text(text.substr(end + 1)));
     }
     throw Failure("");
   }
