@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "sys/clock.hpp"        // for f_date, cpusec
-#include "sys/dialogue.hpp"     // for askans, asknam, askinum, askdnum, askyon
+#include "sys/clock.hpp"          // for f_date, cpusec
+#include "sys/dialogue.hpp"       // for askans, asknam, askinum, askdnum, askyon
 #include "sys/file_identity.hpp"  // for may_replace_log
-#include "sys/fixed_text.hpp"   // for trimmed_text, padded_text, printable_text
-#include "sys/format.hpp"       // for write_formatted
-#include "sys/status_file.hpp"  // for FatalLayout
-#include "sys/units.hpp"        // for open_unit, write_line
+#include "sys/fixed_text.hpp"     // for trimmed_text, padded_text, printable_text
+#include "sys/format.hpp"         // for write_formatted
+#include "sys/status_file.hpp"    // for FatalLayout
+#include "sys/units.hpp"          // for open_unit, write_line
 
 namespace pelmo::amptools {
 namespace {
@@ -55,14 +55,22 @@ ToolFrame::ToolFrame(const std::vector<std::string>& arguments) {
   pend(" Error opening command file " + command_file_);
   try {
     answers_ = std::make_unique<CommandAnswers>(command_file_);
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
 }
 
 void ToolFrame::pend(std::string_view message) { pending_ = padded_text(message, pending_length); }
 
 void ToolFrame::fatal() const { throw ToolFatal(pending_); }
+
+void ToolFrame::fatal_after(const Failure& failure) const {
+  // The record refused, with its file, line and value, follows the pending message.
+  const std::string_view text = failure.what();
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) fatal();
+  throw ToolFatal(pending_ + std::string(text.substr(end)));
+}
 
 void ToolFrame::fatal(std::string_view message) {
   pend(message);
@@ -75,8 +83,8 @@ std::string ToolFrame::file_name(std::string_view prompt, std::string_view exten
   if (from_command_file()) {
     try {
       return std::string(trimmed_text(answers_->text(answer_name_length, message)));
-    } catch (const Failure&) {
-      fatal();
+    } catch (const Failure& failure) {
+      fatal_after(failure);
     }
   }
   std::string name(file_question_length, ' ');
@@ -94,8 +102,8 @@ int ToolFrame::integer(std::string_view prompt, int value, std::string_view mess
   }
   try {
     return answers_->integer(message);
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
 }
 
@@ -109,11 +117,7 @@ double ToolFrame::real(std::string_view prompt, double value, std::string_view m
   try {
     answer = answers_->real(message);
   } catch (const Failure& failure) {
-    // A value refused with its file, line and value: that line follows the pending message.
-    const std::string_view text = failure.what();
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) fatal();
-    throw ToolFatal(pending_ + std::string(text.substr(end)));
+    fatal_after(failure);
   }
   // "nan" or "inf" reads as a number but places, steps and scales nothing.
   if (!std::isfinite(answer)) fatal();
@@ -130,8 +134,8 @@ std::string ToolFrame::text(std::string_view prompt, std::string_view default_te
   }
   try {
     return answers_->text(length, message);
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
 }
 
@@ -144,8 +148,8 @@ char ToolFrame::letter(std::string_view prompt, char default_letter, std::string
   }
   try {
     return answers_->text(1, message).front();
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
 }
 

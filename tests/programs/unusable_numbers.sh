@@ -44,6 +44,8 @@ done
 #   pdb     an atom or dummy-atom model: the x field (8 columns) of the 5th atom record;
 #           beyond its field: 1e30, which its fixed-point columns cannot hold
 #   frames  a binary detector frame: channel 10 of frame 1 a 4-byte NaN or infinity
+#   command a command file: the real answer on the line after the file's name is damaged
+#           (command:file:line); beyond its field: beyond the doubles, 1e400
 #   binary  a binary file of amplitudes: random bytes and an empty file only (its reals have
 #           no words and no field to overflow)
 #   none    no file of numbers: the reason follows the colon
@@ -70,19 +72,19 @@ readers=(
   "hullgen|curve:lys00.flm|"
   "formgen|curve:1.int|formgen_summary.txt"
   "fracfit|curve:3.int curve:ff.dat|m.log vofr_summary.txt"
-  "rigidfit|curve:lys.dat binary:lys00.alm|lysozyme_rigid.log rigidfit.err"
+  "rigidfit|curve:lys.dat binary:lys00.alm command:rf.cmd:7|lysozyme_rigid.log rigidfit.err"
   "bodymix|curve:lys01.dat|bodymix.log"
   "multiplot|curve:lys.dat|"
   "monofit|pdb:m1.pdb|"
   "poolselect|curve:lys.dat||0\\nlys.dat\\n|asks again"
-  "symamp|curve:lys.dat binary:lys00.alm|symamp.err"
-  "homoamp|curve:lys.dat binary:lys00.alm|homoamp.err"
-  "pairamp|curve:lys.dat binary:lys00.alm|pairamp.err"
-  "duorefine|curve:lys.dat binary:lys00.alm|duorefine.err"
-  "symgrid|curve:lys.dat binary:lys00.alm|grid.log symgrid.err"
-  "symduo|curve:lys.dat binary:lys00.alm|symduo.err"
-  "duorefine2|curve:lys.dat binary:lys00.alm|duorefine2.err"
-  "clusterfit|curve:lys.dat binary:lys00.alm|clusterfit.err"
+  "symamp|curve:lys.dat binary:lys00.alm command:symamp.cmd:4|symamp.err"
+  "homoamp|curve:lys.dat binary:lys00.alm command:homoamp.cmd:4|homoamp.err"
+  "pairamp|curve:lys.dat binary:lys00.alm command:pairamp.cmd:3|pairamp.err"
+  "duorefine|curve:lys.dat binary:lys00.alm command:duorefine.cmd:4|duorefine.err"
+  "symgrid|curve:lys.dat binary:lys00.alm command:symgrid.cmd:4|grid.log symgrid.err"
+  "symduo|curve:lys.dat binary:lys00.alm command:symduo.cmd:4|symduo.err"
+  "duorefine2|curve:lys.dat binary:lys00.alm command:duorefine2.cmd:4|duorefine2.err"
+  "clusterfit|curve:lys.dat binary:lys00.alm command:clusterfit.cmd:4|clusterfit.err"
   "duogrid|curve:lys.dat binary:lys00.alm|g.log duogrid.err"
   "bodyfit|curve:lys.dat|"
   "rigidfitcv|curve:lys.dat pdb:lys.pdb|fixed.log rigidfit.err|P1\\ncurves.con\\n\\nunits.con\\n|asks again"
@@ -96,14 +98,14 @@ readers=(
   "beadchainqw|out:lys.out|lys.log"
   "beadchainpqw|out:lys.out|lys.log"
   "pdisqw|curve:lys.dat|"
-  "rigidfitqw|curve:lys.dat binary:lys00.alm|lysozyme_rigid.log rigidfit.err"
+  "rigidfitqw|curve:lys.dat binary:lys00.alm command:rf.cmd:7|lysozyme_rigid.log rigidfit.err"
   "fracfitqw|curve:3.int|m.log vofr_summary.txt"
   "beadshape|out:lys.out|lys.log"
   "fastshape|out:lys.out|m1.log m1.in"
   "beadchain|out:lys.out|lys.log"
   "beadchainp|out:lys.out|lys.log"
   "chainseed|pdb:known.pdb|linkfit.err|known.seq\\n1\\nknown.pdb\\n"
-  "domainlink|curve:lys.dat pdb:start.pdb binary:dom00.alm|dl.log linkfit.err"
+  "domainlink|curve:lys.dat pdb:start.pdb binary:dom00.alm command:dl.cmd:6|dl.log linkfit.err"
   "unitrecon|out:lys.out pdb:known.pdb|run.log"
   "tailgrow|out:lys.out pdb:known.pdb|tail.log"
   "loopfill|out:lys.out pdb:known.pdb|run.log"
@@ -132,13 +134,13 @@ fail() {
 
 # The damaged copy of <file> in the current folder for the reader and the case.
 damage() {
-  local reader=$1 file=$2 case=$3 value
+  local reader=$1 file=$2 case=$3 line=$4 value
   case $case in
     random) python3 -c "import random, sys; random.seed(7); sys.stdout.buffer.write(bytes(random.getrandbits(8) for _ in range(4096)))" > "$file"; return ;;
     empty) : > "$file"; return ;;
   esac
   case $reader:$case in
-    curve:beyond) value=1e400 ;;
+    curve:beyond | command:beyond) value=1e400 ;;
     pdb:beyond) value=1e30 ;;
     out:beyond) value=1.0000E+308 ;;
     *:nan) value=nan ;;
@@ -146,6 +148,8 @@ damage() {
     *:1e308) value=1e308 ;;
   esac
   case $reader in
+    command)
+      awk -v value="$value" -v line="$line" 'NR == line { $0 = value } { print }' "$pool/$file" > "$file" ;;
     curve)
       awk -v value="$value" '
         function number(w) { return w ~ /^[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eEdD][-+]?[0-9]+)?$/ }
@@ -180,7 +184,7 @@ FRAME
 # What a damaged number looks like in the messages.
 shown_value() {
   case $1:$2 in
-    curve:beyond) echo 1e400 ;;
+    curve:beyond | command:beyond) echo 1e400 ;;
     pdb:beyond) echo 1e30 ;;
     out:beyond) echo 1.0000E+308 ;;
     frames:*) echo "" ;;
@@ -199,7 +203,7 @@ cases_of() {
 
 # Runs one case in a fresh folder.
 run_case() {
-  local program=$1 reader=$2 file=$3 case=$4 logs=$5 own_answers=$6 asks_again=$7
+  local program=$1 reader=$2 file=$3 case=$4 logs=$5 own_answers=$6 asks_again=$7 line=$8
   local inputs command answers
   IFS='|' read -r inputs command answers <<< "${quick[$program]}"
   [ -z "$own_answers" ] || answers=$own_answers
@@ -209,7 +213,7 @@ run_case() {
   for f in $inputs $file; do
     [ -e "$case_dir/$f" ] || cp "$pool/$f" "$case_dir/" || { fail "$what: $f not copied"; return; }
   done
-  (cd "$case_dir" && damage "$reader" "$file" "$case") || { fail "$what: not damaged"; return; }
+  (cd "$case_dir" && damage "$reader" "$file" "$case" "$line") || { fail "$what: not damaged"; return; }
   if cmp -s "$pool/$file" "$case_dir/$file"; then fail "$what: the damage changed nothing"; return; fi
   local before
   before=$(cd "$case_dir" && ls -A | sort)
@@ -254,13 +258,15 @@ run_case() {
 }
 
 run_row() {
-  local program=$1 targets=$2 logs=$3 own_answers=$4 asks_again=$5 target reader file case
+  local program=$1 targets=$2 logs=$3 own_answers=$4 asks_again=$5 target reader file line case
   row_dir="$work/rows/$program"
   mkdir -p "$row_dir" || { fail "$program: no folder"; return; }
   for target in $targets; do
     reader=${target%%:*}
     file=${target#*:}
-    for case in $(cases_of "$reader"); do run_case "$program" "$reader" "$file" "$case" "$logs" "$own_answers" "$asks_again"
+    line=${file#*:}
+    file=${file%%:*}
+    for case in $(cases_of "$reader"); do run_case "$program" "$reader" "$file" "$case" "$logs" "$own_answers" "$asks_again" "$line"
     done
   done
   echo "$failures" > "$row_dir/failed"
