@@ -87,7 +87,8 @@ void CommandAnswers::refuse_numbers(std::string_view failure_message,
     refuse(failure_message, detail::unusable_value_reason("the value", written,
                                                           std::numeric_limits<double>::infinity()));
   }
-  refuse(failure_message, "\"" + printable_text(written) + "\" is not a number");
+  refuse(failure_message,
+         "the answer \"" + printable_text(trimmed_text(record)) + "\" does not read");
 }
 
 bool CommandAnswers::next_record(std::string& record, std::string_view failure_message) {
