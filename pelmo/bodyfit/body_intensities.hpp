@@ -102,7 +102,8 @@ double residual_volume(int type, const double* x);
 // measured with the data residuals in units of the curve's own scatter on sasmodels bodies:
 // prolate ellipsoids of revolution 75.9/113.9 Å and 60/160 Å, oblate ones 80/32 Å and
 // 100/50 Å and random prolates (Rg 50–90 Å, c/a 1.4–2.7) at 1, 3 and 5 % noise, 40 draws each,
-// with the cylinders, hollow bodies, ellipsoids and prisms of 1 and 3 % noise checked before.
+// and the cylinders, hollow bodies, ellipsoids and prisms at 1 and 3 % noise that the tests
+// check.
 // Below 1 the long prolate drifts (within 5 % on 24 of 40 draws at 3 % noise at 0.5, 30 at 1);
 // above it the invariant's volume, which misses long and flat bodies, pulls them (the cylinder
 // R 15 Å, H 120 Å at 1 % noise fits H 116 at 1.4, the disc R 60 Å, H 20 Å H 19.4). At 1 every

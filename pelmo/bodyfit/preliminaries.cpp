@@ -97,11 +97,11 @@ double inline_volume(std::span<const double> s, std::span<const double> intensit
 
 double sphere_radius_of_volume(double v) { return std::cbrt(v / four_pi_over_3); }
 
-// The Porod volume of the invariant routine's Guinier fit on the curve I (rg, i0 its results),
-// also when the routine refused the fit for a χ² probability of 0: that probability tells of a
-// common factor of the errors as much as of the curve (errors ten times below the scatter lose
-// about half the curves' volumes), while the Guinier fit itself stands. None (0) when the fit
-// failed outright (the routine's Rg 0) or rose (a negative Rg).
+// The invariant routine's Porod volume of the curve I, or, when the routine refused its Guinier
+// fit (volume 0) for a χ² probability of 0, the Porod volume of that fit (rg and i0, which the
+// routine leaves in place): the probability tells of a common factor of the errors as much as
+// of the curve (errors ten times below the scatter lose about half the curves' volumes), while
+// the fit itself stands. A fit that failed outright (Rg 0) or rose (a negative Rg) leaves 0.
 double porod_volume_of_guinier_fit(std::span<const double> i, const Curve& c, double rg,
                                    double i0, double volume) {
   if (volume != 0 || !(rg > 0)) return volume;
