@@ -33,7 +33,7 @@ const std::vector<std::string> usage = superpose::usage_with_nsd_explanation(
         "        ------- STACKFIT13 usage -------",
         "",
         " To superimpose two bodies in a batch mode type ",
-        "    stackfit13 <filename1.pdb> <filename2.pdb>",
+        "    monofit <filename1.pdb> <filename2.pdb>",
         "In this mode, the object        <filename2.pdb> ",
         "is superimposed onto the object <filename1.pdb> ",
         "starting from the best principal axes alignment,",
@@ -42,7 +42,7 @@ const std::vector<std::string> usage = superpose::usage_with_nsd_explanation(
         "is saved onto the file <filename2r.pdb>",
         "",
         "To start the program in a dialog mode, type     ",
-        "    stackfit13  (without parameters)",
+        "    monofit  (without parameters)",
         "In this mode, the user will be prompted to ",
         "specify file names, allow or disallow enanthiomorphs",
         "to use all atoms or only CA and to test several     ",
@@ -59,7 +59,7 @@ const std::vector<std::string> banner = {
     " ***   Superimposes one 3D structure onto another       *** ",
     " ***  Win 9x/NT & UNIX release  ---  Version 1.3        *** ",
     " ***   Last revised         ---  26/11/02 21:16         *** ",
-    " ***        Type stackfit13 -h for short help            *** ",
+    " ***        Type monofit -h for short help               *** ",
     "",
 };
 
