@@ -172,7 +172,8 @@ bool resmove(LoopfillRun& run, std::vector<int>& chosen, std::vector<double>& po
 
 bool moved_residue_touches_another(const LoopfillRun& run, const LoopTrial& t) {
   const int n = run.residues;
-  constexpr double closest = reconstruction::shortest_sound_link * reconstruction::shortest_sound_link;
+  constexpr double closest =
+      reconstruction::shortest_sound_link * reconstruction::shortest_sound_link;
   for (const int bead : t.moved) {
     if (bead > n) continue;  // a water
     const double* x = &t.residue_xyz[3 * (bead - 1)];

@@ -230,8 +230,8 @@ TEST_F(LoopfillAnnealing, SpringWeightRisesOverTwentyTemperatures) {
 }
 
 // Lysozyme without residues 60–69, the loop rebuilt from the largest gap (after residue 59) with
-// a short schedule (24 temperatures from the default start, cooled by 0.8); chi and the chain's geometry are checked, the terms and the loop's RMSD to
-// the true loop printed for the record.
+// a short schedule (24 temperatures from the default start, cooled by 0.8); chi and the chain's
+// geometry are checked, the terms and the loop's RMSD to the true loop printed for the record.
 TEST_F(LoopfillAnnealing, KnownAnswerLysozymeLoop) {
   LoopfillAnswers a = expert("4000", "24");
   a["successes"] = "400";

@@ -37,8 +37,8 @@ void write_atom_curve() {
     }
   }
   const std::string bin = PELMO_PROGRAM_DIR;
-  const auto scattering =
-      pelmo::testing::run_process(bin + "/atomscat", {"chain.pdb", "/sm", "0.3", "/ns", "256", "/kp", "Y"});
+  const auto scattering = pelmo::testing::run_process(
+      bin + "/atomscat", {"chain.pdb", "/sm", "0.3", "/ns", "256", "/kp", "Y"});
   ASSERT_EQ(scattering.exit_status, 0) << scattering.output;
   std::ifstream curve("chain00.int");
   std::string line;
@@ -125,7 +125,8 @@ double true_loop_rf(const std::vector<double>& trace, int first, int last) {
   EXPECT_EQ(r.status, 0) << r.screen.substr(r.screen.size() > 2000 ? r.screen.size() - 2000 : 0);
   LoopfillRun& run = *r.run;
   EXPECT_EQ(run.insertion, first - 1);
-  std::copy(trace.begin() + 3 * (first - 1), trace.begin() + 3 * last, run.xyz.begin() + 3 * (first - 1));
+  std::copy(trace.begin() + 3 * (first - 1), trace.begin() + 3 * last,
+            run.xyz.begin() + 3 * (first - 1));
   ModelTerms m;
   compute_full_terms(run, m);
   const double scale = reconstruction::least_squares_scale(run.base, m.scattering.intensity);
@@ -181,13 +182,15 @@ TEST_F(LoopfillContacts, NoResidueSitsOnAnotherOnLoopsOfSeveralPlaces) {
         a["steps"] = "24";
         threads.emplace_back([&runs, k, a, &seeds, this] {
           runs[k] = pelmo::testing::run_process(
-              "/usr/bin/env", {"PELMO_SEED=" + std::to_string(seeds[k]), program_file()}, {a.text()});
+              "/usr/bin/env", {"PELMO_SEED=" + std::to_string(seeds[k]), program_file()},
+              {a.text()});
         });
       }
     }
     int sound = 0;
     for (std::size_t k = 0; k < seeds.size(); ++k) {
-      ASSERT_EQ(runs[k].exit_status, 0) << runs[k].output.substr(runs[k].output.size() > 2000 ? runs[k].output.size() - 2000 : 0);
+      ASSERT_EQ(runs[k].exit_status, 0)
+          << runs[k].output.substr(runs[k].output.size() > 2000 ? runs[k].output.size() - 2000 : 0);
       const std::string id = "seed" + std::to_string(seeds[k]);
       const LoopResult r = loop_result(id, loop.first, loop.last, n);
       sound += r.sound();
