@@ -133,72 +133,99 @@ double true_loop_rf(const std::vector<double>& trace, int first, int last) {
   return std::sqrt(reconstruction::r_squared(run.base, scale, m.scattering.intensity));
 }
 
+// A loop removed from the trace: the known part in its own file, and the Rf of the true loop in
+// the frame of the known part's centre (where the program puts it).
+struct RemovedLoop {
+  int first = 0, last = 0;
+  std::string known;
+  double true_rf = 0;
+};
+
+RemovedLoop remove_loop(int first, int last, const std::vector<int>& types) {
+  RemovedLoop loop{first, last, "known" + std::to_string(first) + ".pdb"};
+  std::vector<double> trace;
+  std::vector<int> unused;
+  testing::lysozyme_trace(trace, unused);
+  const int n = static_cast<int>(types.size());
+  std::array<double, 3> centre{};
+  std::vector<double> known;
+  for (int i = 1; i <= n; ++i) {
+    if (i >= first && i <= last) continue;
+    known.insert(known.end(), trace.begin() + 3 * (i - 1), trace.begin() + 3 * i);
+    for (int c = 0; c < 3; ++c) centre[c] += trace[3 * (i - 1) + c];
+  }
+  const double kept = static_cast<double>(known.size() / 3);
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < 3; ++c) trace[3 * i + c] -= centre[c] / kept;
+  }
+  pelmo::testing::write_ca_file(loop.known, known);
+  pelmo::testing::write_ca_file("known.pdb", known);  // the in-process set-up's name
+  loop.true_rf = true_loop_rf(trace, first, last);
+  return loop;
+}
+
 class LoopfillContacts : public pelmo::testing::ProgramRunDirectory {
  protected:
   LoopfillContacts() : ProgramRunDirectory(std::string(PELMO_PROGRAM_DIR) + "/loopfill") {}
 };
 
-// The schedule is cut from the defaults' 15000 trials a temperature over about 50
-// temperatures to 4000 over 24 with a faster cooling, which ends near the same temperature and
-// spring weight. Without the refusal of trials that put a residue on another, 13 of these 16
-// runs returned residues 0.7–3.2 Å apart.
+// The schedule is cut from the defaults' 15000 trials a temperature over about 50 temperatures
+// to 4000 over 34 cooled by 0.85, which ends near the same temperature and spring weight; the 16
+// runs go at once. Without the refusal of trials that put a residue on another, 10 of these 16
+// runs returned residues 1.3–3.2 Å apart, on three of the four loops.
 TEST_F(LoopfillContacts, NoResidueSitsOnAnotherOnLoopsOfSeveralPlaces) {
   ASSERT_NO_FATAL_FAILURE(write_atom_curve());
-  struct Loop {
-    int first, last;
-  };
+  std::vector<double> trace;
+  std::vector<int> types;
+  testing::lysozyme_trace(trace, types);
+  const int n = static_cast<int>(types.size());
+  testing::write_sequence("trace.seq", types);
+  std::vector<RemovedLoop> loops;
+  for (const auto& [first, last] : {std::pair{17, 24}, {44, 53}, {60, 71}, {100, 107}}) {
+    loops.push_back(remove_loop(first, last, types));
+  }
   const std::array<int, 4> seeds = {11, 12, 13, 14};
-  for (const Loop& loop : {Loop{17, 24}, Loop{44, 53}, Loop{60, 71}, Loop{100, 107}}) {
-    std::vector<double> trace;
-    std::vector<int> types;
-    testing::lysozyme_trace(trace, types);
-    const int n = static_cast<int>(types.size());
-    std::array<double, 3> centre{};
-    std::vector<double> known;
-    for (int i = 1; i <= n; ++i) {
-      if (i >= loop.first && i <= loop.last) continue;
-      known.insert(known.end(), trace.begin() + 3 * (i - 1), trace.begin() + 3 * i);
-      for (int c = 0; c < 3; ++c) centre[c] += trace[3 * (i - 1) + c];
-    }
-    const double kept = static_cast<double>(known.size() / 3);
-    for (int i = 0; i < n; ++i) {
-      for (int c = 0; c < 3; ++c) trace[3 * i + c] -= centre[c] / kept;
-    }
-    pelmo::testing::write_ca_file("known.pdb", known);
-    testing::write_sequence("trace.seq", types);
-    const double truth = true_loop_rf(trace, loop.first, loop.last);
-    std::array<pelmo::testing::ProcessRun, 4> runs;
-    {
-      std::vector<std::jthread> threads;
+  // Run names of at most six characters, the length of a project identificator.
+  auto id_of = [](const RemovedLoop& loop, int seed) {
+    return std::to_string(seed % 100) + "_" + std::to_string(loop.first);
+  };
+  std::vector<pelmo::testing::ProcessRun> runs(loops.size() * seeds.size());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t l = 0; l < loops.size(); ++l) {
       for (std::size_t k = 0; k < seeds.size(); ++k) {
         LoopfillAnswers a;
         a.expert = true;
-        a["log"] = "seed" + std::to_string(seeds[k]) + ".log";
-        a["atoms"] = std::to_string(loop.last - loop.first + 1);
-        a["factor"] = "0.8";
+        a["log"] = id_of(loops[l], seeds[k]) + ".log";
+        a["known"] = loops[l].known;
+        a["atoms"] = std::to_string(loops[l].last - loops[l].first + 1);
+        a["factor"] = "0.85";
         a["iterations"] = "4000";
         a["successes"] = "400";
         a["min_successes"] = "4";
-        a["steps"] = "24";
-        threads.emplace_back([&runs, k, a, &seeds, this] {
-          runs[k] = pelmo::testing::run_process(
-              "/usr/bin/env", {"PELMO_SEED=" + std::to_string(seeds[k]), program_file()},
-              {a.text()});
+        a["steps"] = "34";
+        const std::string seed = "PELMO_SEED=" + std::to_string(seeds[k]);
+        threads.emplace_back([&runs, slot = l * seeds.size() + k, seed, text = a.text(), this] {
+          runs[slot] = pelmo::testing::run_process("/usr/bin/env", {seed, program_file()}, {text});
         });
       }
     }
+  }
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const RemovedLoop& loop = loops[l];
     int sound = 0;
     for (std::size_t k = 0; k < seeds.size(); ++k) {
-      ASSERT_EQ(runs[k].exit_status, 0)
-          << runs[k].output.substr(runs[k].output.size() > 2000 ? runs[k].output.size() - 2000 : 0);
-      const std::string id = "seed" + std::to_string(seeds[k]);
-      const LoopResult r = loop_result(id, loop.first, loop.last, n);
+      const pelmo::testing::ProcessRun& p = runs[l * seeds.size() + k];
+      ASSERT_EQ(p.exit_status, 0) << p.output.substr(p.output.size() > 2000 ? p.output.size() - 2000
+                                                                            : 0);
+      const LoopResult r = loop_result(id_of(loop, seeds[k]), loop.first, loop.last, n);
       sound += r.sound();
       std::cout << "loop " << loop.first << "-" << loop.last << " seed " << seeds[k] << ": closest "
                 << r.closest << " A, bad links " << r.bad_links << ", Rf " << r.rf << " (true loop "
-                << truth << "), chi " << r.chi << "\n";
-      EXPECT_LE(r.rf, truth) << "the fit of a returned loop is no worse than the true loop's";
-      EXPECT_TRUE(std::isfinite(r.chi)) << id;
+                << loop.true_rf << "), chi " << r.chi << "\n";
+      EXPECT_LE(r.rf, loop.true_rf)
+          << "the fit of a returned loop is no worse than the true loop's";
+      EXPECT_TRUE(std::isfinite(r.chi)) << id_of(loop, seeds[k]);
     }
     EXPECT_GE(sound, 3) << "loop " << loop.first << "-" << loop.last
                         << ": runs with no residue closer than 3.3 A and every link in 3.3-4.3 A";
