@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-#include "fixed_text.hpp"  // for significant_part
+#include "fixed_text.hpp"  // for significant_part, printable_text
 #include "fresh_file.hpp"  // for foreign_link_owner
 
 namespace pelmo {
@@ -82,6 +82,15 @@ std::string foreign_link_reason(const std::string& path) {
 std::string log_name_refused_text(std::string_view path) {
   return " Error -- the file " + std::string(path) +
          " exists and is not a log of this program; it is kept";
+}
+
+std::string unopened_input_text(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::string head = " Error -- cannot open the file " + printable_text(path) + ": ";
+  if (!std::filesystem::exists(status)) return head + "no such file";
+  if (std::filesystem::is_directory(status)) return head + "it is a folder";
+  return head + "it cannot be read";
 }
 
 std::string input_replaced_text(std::string_view output, std::string_view input) {
