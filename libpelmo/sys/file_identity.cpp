@@ -93,6 +93,14 @@ std::string unopened_input_text(const std::string& path) {
   return head + "it cannot be read";
 }
 
+std::string unusable_input_text(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || !std::ifstream(path)) {
+    return unopened_input_text(path);
+  }
+  return " Error -- the file " + printable_text(path) + " cannot be used";
+}
+
 std::string input_replaced_text(std::string_view output, std::string_view input) {
   return " Error -- output file " + std::string(output) + " would replace the input file " +
          std::string(input);

@@ -28,6 +28,9 @@ std::string log_name_refused_text(std::string_view path);
 // Why an input named in an answer cannot be read, with the name: " Error -- cannot open the
 // file <name>: " and "no such file", "it is a folder" or "it cannot be read".
 std::string unopened_input_text(const std::string& path);
+// Why an input named in an answer was refused once read: unopened_input_text when it does not
+// open, else " Error -- the file <name> cannot be used".
+std::string unusable_input_text(const std::string& path);
 
 // Why a write must not follow the name `path`: it is another user's link in a shared folder
 // (see foreign_link_owner), which is never followed, as the system's own guard of such folders

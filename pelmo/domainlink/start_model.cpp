@@ -19,7 +19,7 @@
 #include "sys/command_answers.hpp"  // for run_with_fatal_path
 #include "sys/dialogue.hpp"       // for asknam, askinum, askyon, file_question_length
 #include "sys/failure.hpp"        // for fail
-#include "sys/file_identity.hpp"  // for unopened_input_text
+#include "sys/file_identity.hpp"  // for unopened_input_text, unusable_input_text
 #include "sys/fixed_text.hpp"     // for trimmed_text, printable_text
 #include "sys/format.hpp"         // for write_formatted, read_formatted, format_text
 #include "sys/line_input.hpp"     // for note_refused_answer
@@ -112,7 +112,7 @@ DomainAtoms ask_domain_atoms() {
     const bool read = read_domain_atoms(path, atoms);
     close_unit(file_unit);
     if (!read) {
-      note_refused_answer(" Error -- the file " + printable_text(path) + " cannot be read");
+      note_refused_answer(unusable_input_text(path));
       continue;
     }
     if (atoms.xyz.empty()) fail(no_ca_atoms, path);

@@ -21,6 +21,7 @@
 #include "sys/file_identity.hpp"         // for may_replace_log
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for list_directed_text
+#include "sys/line_input.hpp"            // for say_refused_answer
 #include "sys/units.hpp"                 // for write_line, open_unit
 #include "window_services.hpp"            // for show_help, dialog_file_name, plot_rigid_step
 
@@ -176,7 +177,7 @@ void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text, HelpT
       s.log_name = significant_text(name);
     } while (s.log_name.empty());
     if (may_replace_log(s.log_name, log_start_text)) return;
-    say(log_name_refused_text(s.log_name));
+    say_refused_answer(log_name_refused_text(s.log_name));
   }
 }
 

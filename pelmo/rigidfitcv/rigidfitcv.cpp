@@ -17,8 +17,8 @@
 #include "sys/clock.hpp"              // for stamp_text
 #include "sys/dialogue.hpp"           // for askans, asknam, askdnum
 #include "sys/failure.hpp"            // for fail
-#include "sys/file_identity.hpp"      // for unopened_input_text
-#include "sys/fixed_text.hpp"         // for significant_part, printable_text
+#include "sys/file_identity.hpp"      // for unopened_input_text, unusable_input_text
+#include "sys/fixed_text.hpp"         // for significant_part
 #include "sys/line_input.hpp"         // for note_refused_answer, refused_answer_reason
 #include "sys/status_file.hpp"        // for write_normal_status
 #include "sys/sysinf.hpp"             // for fill_sysinf
@@ -113,7 +113,7 @@ std::string ask_info_file(ContrastRun& cv, std::string_view prompt, Read read) {
     close_unit(info_unit);
     if (ok) return file;
     if (refused_answer_reason().empty()) {
-      note_refused_answer(" Error -- the file " + printable_text(file) + " cannot be used");
+      note_refused_answer(unusable_input_text(file));
     }
   }
 }
