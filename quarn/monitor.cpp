@@ -10,11 +10,11 @@
 #include "quarn/command_input.hpp"     // for i5rol2, r02cso
 #include "quarn/file_access.hpp"      // for open_command_file
 #include "quarn/monitor_commands.hpp"  // for the commands
-#include "sys/failure.hpp"             // for fail, InputEnded
+#include "sys/failure.hpp"             // for fail
 #include "sys/fixed_text.hpp"          // for trimmed_text, padded_text
 #include "sys/format.hpp"              // for write_formatted
 #include "sys/keyword_match.hpp"       // for r02kwmatch
-#include "sys/line_input.hpp"          // for note_refused_answer, refused_answer_reason
+#include "sys/line_input.hpp"          // for note_refused_answer
 #include "sys/messages.hpp"            // for z01err1
 #include "sys/strings.hpp"             // for r02cts2
 #include "sys/units.hpp"               // for write_line
@@ -194,9 +194,6 @@ class Monitor {
         int status = 0;
         i5rol2(line, prompt_text, data_.crUnit, data_.dwUnit, data_.MODEE4, status);
         if (status == command_input_ended) {
-          // After a refused command the run did not get what it was asked for: it ends as
-          // every dialogue does there, with the refusal's reason and status 1.
-          if (!refused_answer_reason().empty()) throw InputEnded();
           line = padded_text("EXIT", command_length);
         } else if (status != command_read) {
           if (data_.MODEE4 != interactive_mode) {

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "sys/clock.hpp"        // for f_date, cpusec
-#include "sys/dialogue.hpp"     // for askans, asknam, askinum, askdnum, askyon
+#include "sys/clock.hpp"          // for f_date, cpusec
+#include "sys/dialogue.hpp"       // for askans, asknam, askinum, askdnum, askyon
 #include "sys/file_identity.hpp"  // for may_replace_log
-#include "sys/fixed_text.hpp"   // for trimmed_text, padded_text, printable_text
-#include "sys/format.hpp"       // for write_formatted
-#include "sys/status_file.hpp"  // for FatalLayout
-#include "sys/line_input.hpp"   // for say_refused_answer
-#include "sys/units.hpp"        // for open_unit, write_line
+#include "sys/fixed_text.hpp"     // for trimmed_text, padded_text, printable_text
+#include "sys/format.hpp"         // for write_formatted
+#include "sys/line_input.hpp"     // for say_refused_answer
+#include "sys/status_file.hpp"    // for FatalLayout
+#include "sys/units.hpp"          // for open_unit, write_line
 
 namespace pelmo::amptools {
 namespace {

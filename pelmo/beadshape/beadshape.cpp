@@ -23,7 +23,7 @@
 #include "sys/dialogue.hpp"              // for askans, asknam
 #include "sys/failure.hpp"               // for fail
 #include "sys/file_dialog.hpp"           // for asknamqw
-#include "sys/file_identity.hpp"         // for may_replace_log, input_replaced_text, unopened_input_text
+#include "sys/file_identity.hpp"         // for may_replace_log, input_replaced_*
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for format_text, write_formatted
 #include "sys/line_input.hpp"            // for read_record, note_refused_answer, say_refused_answer

@@ -15,8 +15,8 @@
 #include "sys/captions.hpp"      // for outdnum, outinum
 #include "sys/dialogue.hpp"      // for askans, askinum, askyon
 #include "sys/failure.hpp"       // for fail
-#include "sys/file_identity.hpp" // for unopened_input_text
-#include "sys/line_input.hpp"    // for note_refused_answer
+#include "sys/file_identity.hpp"  // for unopened_input_text
+#include "sys/line_input.hpp"     // for note_refused_answer
 #include "sys/units.hpp"         // for write_line
 
 namespace pelmo::monofit {

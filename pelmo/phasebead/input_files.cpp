@@ -14,8 +14,8 @@
 #include "sys/failure.hpp"              // for fail
 #include "sys/file_identity.hpp"        // for unopened_input_text
 #include "sys/fixed_text.hpp"           // for significant_part
-#include "sys/line_input.hpp"           // for note_refused_answer
 #include "sys/format.hpp"               // for read_list_directed, list_directed_text
+#include "sys/line_input.hpp"           // for note_refused_answer
 #include "sys/units.hpp"                // for open_unit, read_line
 
 namespace pelmo::phasebead {

@@ -23,7 +23,7 @@
 #include "sys/file_identity.hpp"          // for may_replace_log, unopened_input_text
 #include "sys/fixed_text.hpp"             // for significant_part
 #include "sys/format.hpp"                 // for format_text, write_list_directed
-#include "sys/line_input.hpp"             // for read_record, note_refused_answer, say_refused_answer
+#include "sys/line_input.hpp"  // for read_record, note_refused_answer, say_refused_answer
 #include "sys/strings.hpp"                // for case_converted
 #include "sys/units.hpp"                  // for open_unit
 

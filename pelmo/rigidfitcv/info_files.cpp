@@ -13,9 +13,10 @@
 #include "sasdata/intensity_files.hpp"  // for load_intensity_curve
 #include "sasdata/pdb_io.hpp"           // for loapdb, is_ca_or_p
 #include "sys/failure.hpp"              // for fail
+#include "sys/file_identity.hpp"        // for unopened_input_text
 #include "sys/fixed_text.hpp"           // for significant_part, printable_text
-#include "sys/line_input.hpp"           // for note_refused_answer, say_refused_answer
 #include "sys/format.hpp"               // for read_list_directed, list_directed_text
+#include "sys/line_input.hpp"           // for note_refused_answer, say_refused_answer
 #include "sys/number_text.hpp"          // for r02c2r1, r02c2i1
 #include "sys/units.hpp"                // for read_line, open_unit
 #include "sys/word_parser.hpp"          // for r02ttp1
@@ -34,11 +35,13 @@ bool read_count(int unit, int limit, const char* items, int& count) {
   std::string line;
   if (read_line(unit, line) != io_success || read_list_directed(line, {&count}) != 0) return false;
   if (count > limit) {
-    say_refused_answer(list_directed_text({std::string("Number of ") + items + " should not exceed", limit}));
+    say_refused_answer(
+        list_directed_text({std::string("Number of ") + items + " should not exceed", limit}));
     return false;
   }
   if (count < 1) {
-    say_refused_answer(list_directed_text({std::string("Number of ") + items + " should be larger than 1"}));
+    say_refused_answer(
+        list_directed_text({std::string("Number of ") + items + " should be larger than 1"}));
     return false;
   }
   return true;
@@ -250,7 +253,10 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
     OpenSpec spec;
     spec.status = FileStatus::existing;
     spec.read_only = true;
-    if (open_unit(pdb_unit, info.opened, spec) != io_success) return false;
+    if (open_unit(pdb_unit, info.opened, spec) != io_success) {
+      note_refused_answer(unopened_input_text(info.opened));
+      return false;
+    }
     PdbFields fields;
     fields.centre = fields.coordinates = fields.labels = true;
     AtomList atoms;
@@ -264,7 +270,8 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
     close_unit(pdb_unit);
     if (status == pdb_truncated) {
       if (run.answers().active()) fail(" Number of atoms exceeds NATMAX ");
-      say_refused_answer(list_directed_text({" Number of atoms exceeds ", rigidfit::max_subunit_atoms}));
+      say_refused_answer(
+          list_directed_text({" Number of atoms exceeds ", rigidfit::max_subunit_atoms}));
       return false;
     }
     std::vector<int> ca_atom;
@@ -273,7 +280,8 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
     }
     // A coordinate slot holds 5000 CA and P atoms: a larger subunit is refused.
     if (static_cast<int>(ca_atom.size()) > rigidfit::max_ca_atoms) {
-      say_refused_answer(list_directed_text({" Number of CA atoms exceeds ", rigidfit::max_ca_atoms}));
+      say_refused_answer(
+          list_directed_text({" Number of CA atoms exceeds ", rigidfit::max_ca_atoms}));
       return false;
     }
     run.report.formatted(To::both, "(I6,' atoms read, center at ',3F8.2)",

@@ -143,22 +143,24 @@ run_row() {
   local row_dir="$work/rows/$program" problems=0
   mkdir -p "$row_dir"
   say_fail() { echo "FAIL $program: $*" >&2; problems=$((problems + 1)); }
+  # The end of the screen: a prompt waits without a line end, so one is added.
+  screen_end() { { tail -3 "$screen"; echo; } | sed 's/^/    /' >&2; }
   run_answers "$inputs" "$command" "$wrong" "$row_dir/wrong" || say_fail "no folder"
   if [ "$status" != 1 ]; then
     say_fail "a refused answer then the end of input ended with status $status"
-    tail -3 "$screen" >&2
+    screen_end
   elif ! grep -qF -- "$reason" "$screen"; then
     say_fail "the reason \"$reason\" is not on the screen"
-    tail -3 "$screen" >&2
+    screen_end
   fi
   if [ "$right" != - ]; then
     run_answers "$inputs" "$command" "$right" "$row_dir/right" || say_fail "no folder"
     if [ -z "$ended" ] && [ "$status" != 0 ]; then
       say_fail "a right answer then the end of input ended with status $status"
-      tail -3 "$screen" >&2
+      screen_end
     elif [ -n "$ended" ] && { [ "$status" != 1 ] || ! grep -qF -- "$ended" "$screen"; }; then
       say_fail "a right answer then the end of input: status $status without \"$ended\""
-      tail -3 "$screen" >&2
+      screen_end
     fi
   fi
   echo "$problems" > "$row_dir/failed"

@@ -240,8 +240,7 @@ TEST(DialogueReplay, FileNameThatCannotBeParsed) {
   EXPECT_EQ(own.status, 0);
   EXPECT_NE(own.output.find(" name: [a b.dat         ]\n"), std::string::npos) << own.output;
   const DriverRun folder = run_driver("names", "my.runs/a b\n");
-  EXPECT_NE(folder.output.find(" name: [my.runs/a b.dat ]\n"), std::string::npos)
-      << folder.output;
+  EXPECT_NE(folder.output.find(" name: [my.runs/a b.dat ]\n"), std::string::npos) << folder.output;
 }
 
 TEST(DialogueReplay, EndOfInputEndsWithStatusZero) {

@@ -337,9 +337,9 @@ TEST(FastshapeProgram, StopsAndNormalEnds) {
     const auto ended = pelmo::testing::run_process(program, {}, {answers});
     EXPECT_EQ(ended.exit_status, 1) << ended.output;
     EXPECT_NE(ended.output.find("PDIS output file?"), std::string::npos) << ended.output;
-    EXPECT_NE(ended.output.find("\n I05RSL ---E- End of file on the standard input\n"),
-              std::string::npos)
-        << ended.output;
+    // The message ends the screen, after the question that waited for the answer.
+    const std::string message = " I05RSL ---E- End of file on the standard input\n";
+    EXPECT_TRUE(ended.output.ends_with(": " + message)) << ended.output;
   }
 }
 
