@@ -84,13 +84,13 @@ std::string log_name_refused_text(std::string_view path) {
          " exists and is not a log of this program; it is kept";
 }
 
-std::string unopened_input_text(const std::string& path) {
+std::string unopened_input_text(const std::string& path, std::string_view head) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  const std::string head = " Error -- cannot open the file " + printable_text(path) + ": ";
-  if (!std::filesystem::exists(status)) return head + "no such file";
-  if (std::filesystem::is_directory(status)) return head + "it is a folder";
-  return head + "it cannot be read";
+  const std::string named = std::string(head) + printable_text(path) + ": ";
+  if (!std::filesystem::exists(status)) return named + "no such file";
+  if (std::filesystem::is_directory(status)) return named + "it is a folder";
+  return named + "it cannot be read";
 }
 
 std::string unusable_input_text(const std::string& path) {

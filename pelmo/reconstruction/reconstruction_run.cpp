@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
 #include "num/machine_constants.hpp"  // for x02rmdc
@@ -16,10 +15,10 @@
 #include "sys/dialogue.hpp"        // for askans, asknam, askinum, askdnum
 #include "sys/failure.hpp"         // for fail, InputEnded
 #include "sys/file_dialog.hpp"     // for asknamqw
-#include "sys/file_identity.hpp"   // for input_replaced_by
-#include "sys/fixed_text.hpp"      // for significant_part, printable_text
+#include "sys/file_identity.hpp"   // for input_replaced_by, unopened_input_text
+#include "sys/fixed_text.hpp"      // for significant_part
 #include "sys/format.hpp"          // for write_formatted
-#include "sys/line_input.hpp"      // for read_record, note_refused_answer, say_refused_answer
+#include "sys/line_input.hpp"      // for read_record, say_refused_answer
 #include "sys/run_inputs.hpp"      // for refuse_foreign_link
 #include "sys/units.hpp"           // for open_unit, close_unit
 
@@ -30,14 +29,9 @@ constexpr std::size_t description_length = 50;
 constexpr const char* description_prompt = " Enter project description .............. : ";
 constexpr const char* output_replaces_input = " ** ERROR: output file would replace the input file ";
 
-// Why an input file did not open: missing, a folder, or not readable.
-std::string unopened_input_text(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(name, error);
-  const std::string head = " ** ERROR: cannot open file " + printable_text(name) + ": ";
-  if (!std::filesystem::exists(status)) return head + "no such file";
-  if (std::filesystem::is_directory(status)) return head + "it is a folder";
-  return head + "it cannot be read";
+// Why an input file did not open (missing, a folder, or not readable), in the program's words.
+std::string unopened_curve_text(const std::string& name) {
+  return unopened_input_text(name, " ** ERROR: cannot open file ");
 }
 
 // The first words of every log of the program: a file that begins otherwise is not replaced.
@@ -85,8 +79,7 @@ void ask_input_file(Run& run) {
       run.input = name;
       return;
     }
-    to_screen(unopened_input_text(name));
-    note_refused_answer(unopened_input_text(name));
+    say_refused_answer(unopened_curve_text(name));
   }
 }
 
