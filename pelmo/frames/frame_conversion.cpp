@@ -12,7 +12,8 @@
 #include "sasdata/curve_conditioning.hpp"  // for errest
 #include "sasdata/legacy_frames.hpp"    // for read_kalep_header
 #include "sys/fixed_text.hpp"           // for padded_text, significant_part
-#include "sys/format.hpp"               // for format_text, write_list_directed
+#include "sys/format.hpp"               // for format_text, write_list_directed, list_directed_text
+#include "sys/line_input.hpp"           // for say_refused_answer
 #include "sys/units.hpp"                // for write_line, close_unit
 
 namespace pelmo::frames {
@@ -143,16 +144,16 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
   if (status == reakaln_done) {
     const std::string place = first_unfinite_value(*header, job.first, frame_read, intensity, errors);
     if (!place.empty()) {
-      write_line(console_output_unit, std::string(unfinite_frame_error) + place);
+      say_refused_answer(std::string(unfinite_frame_error) + place);
       return true;
     }
   }
   double smallest = 0, largest = 0;
   if (status == reakaln_done) minmax(intensity, smallest, largest);
   if (status != reakaln_done || !(largest > 0.0)) {
-    write_list_directed(console_output_unit, {std::string(frame_read_error) +
-                                                  padded_text(*header, 20) + "  frame",
-                                              m % 1000});
+    // The frame named in the answers was not converted: the reason stands until the next answer.
+    say_refused_answer(list_directed_text(
+        {std::string(frame_read_error) + padded_text(*header, 20) + "  frame", m % 1000}));
     return true;
   }
   FrameScan scan = scan_frame(job.k, intensity, errors, job.first - 1, job.first, job.last);
