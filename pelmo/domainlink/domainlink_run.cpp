@@ -560,8 +560,12 @@ void write_step(LinkRun& run, const StepState& state, const BestModel& best) {
   }
 }
 
-void finish(LinkRun& run, const BestModel& best) {
+void finish(LinkRun& run, const BestModel& best, const StepState& last) {
   run.report.open_log(run.log_name, true);
+  for (const std::string& line :
+       refused_reach_lines(last.refused_for_reach, run.model.theory.order)) {
+    run.report.line(To::both, line);
+  }
   run.report.line(To::both, "");
   write_theoretical_curves(run.model, best);
   LinkModel at_best = run.model;
@@ -626,9 +630,10 @@ void run_domainlink(const Options& options) {
     cpusec(0);
     run.report.line(To::both, annealing_started);
     run.report.close_log();
-    anneal(run.model, settings, run.cap, run.idum, best, run.report,
-           [&](const StepState& state, const BestModel& b) { write_step(run, state, b); });
-    finish(run, best);
+    const StepState last =
+        anneal(run.model, settings, run.cap, run.idum, best, run.report,
+               [&](const StepState& state, const BestModel& b) { write_step(run, state, b); });
+    finish(run, best, last);
   });
 }
 
