@@ -96,5 +96,30 @@ TEST_F(CutPictures, ACutPictureKeepsTheEarlierOnesAndStopsTheRun) {
   }
 }
 
+// A curve whose data file for gnuplot is cut by the limit while its picture would fit: gnuplot
+// would draw half the curve as if it were all of it. The run stops before gnuplot, naming the
+// plot's file, and keeps the earlier picture.
+TEST_F(CutPictures, ACutPlotFileStopsTheRunBeforeGnuplot) {
+  if (!fs::exists("/usr/bin/gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
+  const testing::ScopedVariable terminal("PELMO_PLOT_TERMINAL", "png");
+  std::string curve = " a long curve\n";
+  for (int k = 1; k <= 400; ++k)
+    curve += std::to_string(0.001 * k) + " " + std::to_string(1000.0 / k) + "\n";
+  testing::write_text("l.dat", curve);
+  testing::write_text("run.con", "'l.dat' 1 1 2 1\n");
+  const std::string program = std::string(PELMO_PROGRAM_DIR) + "/multiplot";
+  const testing::ProcessRun whole = testing::run_process(program, {"run.con"}, {"\n\n\n\n"});
+  ASSERT_EQ(whole.exit_status, 0) << whole.output << whole.errors;
+  const std::map<std::string, std::string> before = folder_bytes();
+  ASSERT_LT(before.at("gnu-screen").size(), 8192u) << "the picture fits under the limit";
+
+  const testing::ProcessRun cut =
+      testing::run_with_file_size_limit(program, {"run.con"}, 8192, "\n\n\n\n");
+  EXPECT_EQ(cut.exit_status, 1) << cut.output << cut.errors;
+  EXPECT_NE(cut.output.find(" --F- Cannot write the file "), std::string::npos) << cut.output;
+  EXPECT_NE(cut.output.find("/plgnu001.tmp: File too large\n"), std::string::npos) << cut.output;
+  EXPECT_TRUE(folder_bytes() == before) << "the earlier picture and the inputs as they were";
+}
+
 }  // namespace
 }  // namespace pelmo
