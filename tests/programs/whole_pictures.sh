@@ -88,14 +88,14 @@ print(reason)
 CHECK
 }
 
-# The files of a folder with their sums, and a check that a folder holds them unchanged and no
-# other file (the multiplot runs write nothing but their pictures).
+# The files of a folder with their sums: compared before and after a run, the same files with
+# the same bytes (the multiplot runs write nothing but their pictures).
 sums_of() { (cd "$1" && md5sum $(ls -A) 2> /dev/null); }
 
 # A small curve and its control file, as a user plots one.
 write_small_curve() {
-  awk 'BEGIN { print " a small curve"; for (k = 1; k <= 20; k++) print 0.01 * k, exp(-0.05 * k * k) }' \
-    > "$1/l.dat"
+  awk 'BEGIN { print " a small curve"
+               for (k = 1; k <= 20; k++) print 0.01 * k, exp(-0.05 * k * k) }' > "$1/l.dat"
   printf "'l.dat' 1 1 2 1\n" > "$1/run.con"
 }
 multiplot_answers='\n\n\n\n'
@@ -166,8 +166,9 @@ terminal_row() {
   elif [[ $terminal == epslatex || $terminal == cairolatex ]]; then
     draw "$folder" "$terminal" || status=$?
     [ "$status" = 1 ] || report "status $status for gnu-screen"
-    grep -qF " --F- Cannot write the file gnu-screen: the terminal $terminal writes a LaTeX file and its picture beside it, and takes a name that ends in .tex" \
-      "$row/run.out" || report "no refusal of gnu-screen: $(tail -c 300 "$row/run.out")"
+    local refusal=" --F- Cannot write the file gnu-screen: the terminal $terminal writes a LaTeX"
+    refusal+=" file and its picture beside it, and takes a name that ends in .tex"
+    grep -qF "$refusal" "$row/run.out" || report "no refusal of gnu-screen: $(tail -c 300 "$row/run.out")"
     [ "$(sums_of "$folder")" = "$earlier" ] || report "the folder changed"
     local picture=plot.eps
     [ "$terminal" = cairolatex ] && picture=plot.pdf
@@ -321,7 +322,11 @@ for terminal in $terminals; do
 done
 for program in "${!drawing[@]}"; do
   row="$work/programs/$program"
-  [ -f "$row/failed" ] || { fail "$program: the row did not end"; failures=$((failures + 1)); continue; }
+  if [ ! -f "$row/failed" ]; then
+    fail "$program: the row did not end"
+    failures=$((failures + 1))
+    continue
+  fi
   failures=$((failures + $(cat "$row/failed")))
 done
 # Every program of the build has its row: a run that draws, or the reason it draws nothing.

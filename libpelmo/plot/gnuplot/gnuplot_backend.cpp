@@ -338,7 +338,8 @@ int run_gnuplot(GnuplotVariant variant, const std::vector<std::string>& pipe_nam
   const int status =
       run_program_into_pipes(argv, run_scratch_folder(), pipe_names, pipe_bytes, error_text);
   // The reason, as the run of a program always gave it: why it could not start, or its status.
-  if (status != 0) i05mes("S_RUNQQ --E- " + (error_text.empty() ? status_code_text(status) : error_text));
+  if (status != 0)
+    i05mes("S_RUNQQ --E- " + (error_text.empty() ? status_code_text(status) : error_text));
   return status;
 }
 
