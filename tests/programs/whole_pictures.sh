@@ -1,6 +1,6 @@
 #!/bin/bash
 # Pictures are whole in every terminal. First a table over every terminal name the gnuplot back
-# end accepts (read from its own list), each drawn by a small multiplot run as a user would set
+# end accepts (read from its own list), each drawn by a multiplot run as a user would set
 # it, PELMO_PLOT_TERMINAL=TERM, after a whole run that left its pictures in the folder:
 #   a file terminal of this gnuplot  its picture is whole (checked here by the format's own
 #                                    structure); run again under a file-size limit below the
@@ -92,10 +92,13 @@ CHECK
 # the same bytes (the multiplot runs write nothing but their pictures).
 sums_of() { (cd "$1" && md5sum $(ls -A) 2> /dev/null); }
 
-# A small curve and its control file, as a user plots one.
-write_small_curve() {
-  awk 'BEGIN { print " a small curve"
-               for (k = 1; k <= 20; k++) print 0.01 * k, exp(-0.05 * k * k) }' > "$1/l.dat"
+# A curve of 300 points and its control file, as a user plots one: with this many points the
+# pictures of most vector terminals (fig, emf, svg, ...) are larger than the PostScript capture,
+# so that a limit below the picture lets the capture through and tests the picture alone.
+write_curve() {
+  awk 'BEGIN { print " a curve"
+               for (k = 1; k <= 300; k++) print 0.01 * k, exp(-0.05 * (k / 15) ^ 2) + 0.1 * sin(k) }' \
+    > "$1/l.dat"
   printf "'l.dat' 1 1 2 1\n" > "$1/run.con"
 }
 multiplot_answers='\n\n\n\n'
@@ -143,7 +146,7 @@ terminal_row() {
   local terminal=$1 row="$work/terminals/$1"
   local folder="$row/run"
   mkdir -p "$folder"
-  write_small_curve "$folder"
+  write_curve "$folder"
   local failed=0
   report() { fail "$terminal: $*"; failed=1; }
   # The earlier pictures: a whole run of a file terminal.
