@@ -121,8 +121,10 @@ draw() {
   return $status
 }
 
-# The file-size limit in KiB just below a file's size.
-limit_below() { echo $((($(stat -c %s "$1") - 1) / 1024)); }
+# A file-size limit in KiB below a file's size, by a tenth of it: the pictures of a run made
+# a moment later are a little longer or shorter (the stamp's digits are other glyphs, compressed
+# otherwise), and the limit has to stop the new picture, not only the old one.
+limit_below() { echo $(($(stat -c %s "$1") * 9 / 10 / 1024)); }
 
 # Terminals that draw on the terminal gnuplot runs in, not into a file.
 on_the_terminal=" dumb domterm sixelgd sixeltek tek40xx tek410x vttek xterm "
