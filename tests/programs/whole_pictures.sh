@@ -221,12 +221,14 @@ terminal_row() {
 # The programs that draw through gnuplot in their quick run, with "limit" when their picture is
 # the largest file they write (a limit below it stops the run at the picture), else why the limit
 # is left out; every other program says why it draws no picture here.
-declare -A drawing=([multiplot]=limit [bodymix]=limit [bodyfit]=limit
+declare -A drawing=([multiplot]=limit [bodymix]=limit [bodyfit]=limit [pdis]=limit
   [duogrid]="its models, written before the plot, are larger than any picture")
+# pdis plots its data, distribution and fit with PLOINP Yes in its job file (the quick run's
+# says No).
+pdis_plots='pdis|lys.dat pdis.cfg|sed -i "s/^PLOINP  \[ No \]/PLOINP  [ Yes ]/" pdis.cfg && pdis||'
 declare -A no_picture=(
   [atomscat]="plots its fit only when the dialogue asks; the quick run is a batch run"
   [neutscat]="plots its fit only when the dialogue asks; the quick run is a batch run"
-  [pdis]="plots only with PLOINP Yes in its command file; the quick run's says No"
   [fracfit]="plots only in its dialogue; the quick run names its files on the command line"
   [phasebead]="plots its final fits only when the dialogue asks; the quick run says No"
   [duorefine]="plots a solution only when the dialogue asks; the quick run reads a command file"
@@ -282,8 +284,12 @@ program_row() {
   [ "$status" != 0 ] || report "status 0 under a limit of $limit KiB"
   grep -q ' --F- Cannot write the file gnu-' "$row/run.out" ||
     report "no word of the picture under the limit: $(tail -c 300 "$row/run.out")"
-  [ "$(cd "$folder" && md5sum gnu-screen gnu-capture)" = "$earlier" ] ||
-    report "an earlier picture changed under the limit of $limit KiB"
+  # The earlier pictures stand, or whole ones of a plot of this run that fitted (pdis draws
+  # several plots): no picture is cut.
+  if [ "$(cd "$folder" && md5sum gnu-screen gnu-capture)" != "$earlier" ]; then
+    reason=$(why_not_whole emf "$folder/gnu-screen")$(why_not_whole postscript "$folder/gnu-capture")
+    [ -z "$reason" ] || report "a picture was cut under the limit of $limit KiB: $reason"
+  fi
   echo "$failed" > "$row/failed"
 }
 
@@ -303,7 +309,8 @@ for terminal in $terminals; do
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
   terminal_row "$terminal" &
 done
-for row in "${quick_runs[@]}"; do
+for row in "${quick_runs[@]}" "$pdis_plots"; do
+  [[ $row == pdis\|lys.dat\ pdis.cfg\|pdis\|* ]] && continue  # the quick run without plots
   IFS='|' read -r program inputs command answers written <<< "$row"
   if [ -n "${drawing[$program]:-}" ]; then
     while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
