@@ -134,7 +134,9 @@ TEST_F(SuitePrograms, TwoModelpickRunsInOneFolderReadTheirOwnMovedModels) {
   const auto inputs = pelmo::testing::own_folder_files();
   const auto runs = pelmo::testing::run_together(std::string(PELMO_PROGRAM_DIR) + "/modelpick",
                                                  {{{"a.lst"}, {"b.lst"}}});
-  const std::string refusal = "another modelpick run is using modelpick.log in this folder";
+  const std::string refusal =
+      "another modelpick run is using modelpick.log in this folder: wait for it to end, or run in "
+      "another folder";
   const auto said = [&](int run) { return runs[run].output + runs[run].errors; };
   const int refused = pelmo::testing::count_of(said(0), refusal) == 1 ? 0 : 1;
   EXPECT_EQ(runs[refused].exit_status, 1);
