@@ -14,6 +14,7 @@
 #include "sys/fixed_text.hpp"          // for trimmed_text, padded_text
 #include "sys/format.hpp"              // for write_formatted
 #include "sys/keyword_match.hpp"       // for r02kwmatch
+#include "sys/line_input.hpp"          // for note_refused_answer
 #include "sys/messages.hpp"            // for z01err1
 #include "sys/strings.hpp"             // for r02cts2
 #include "sys/units.hpp"               // for write_line
@@ -257,6 +258,8 @@ class Monitor {
         if (data_.MODEE4 != interactive_mode || reading_run_file()) return monitor_failure;
         if (stacked) stack_.act("POP", line);
         if (data_.commands_from_terminal()) {
+          // The command is asked for again; an input that ends there ends the run with this.
+          note_refused_answer(" " + failure_message(outcome, command.line));
           clear();
           return std::nullopt;
         }

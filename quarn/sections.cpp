@@ -23,7 +23,7 @@
 #include "sys/failure.hpp"             // for InputEnded
 #include "sys/fixed_text.hpp"          // for trimmed_text, padded_text
 #include "sys/format.hpp"              // for write_formatted
-#include "sys/line_input.hpp"          // for i05rsl
+#include "sys/line_input.hpp"          // for i05rsl, note_refused_answer
 #include "sys/messages.hpp"            // for i05mes
 #include "sys/number_text.hpp"         // for r02c2i1, r02c2r1
 #include "sys/shell.hpp"               // for find_suite_program, run_program_vector
@@ -356,6 +356,7 @@ class Explorer {
       default:
         e04mes(d_, "ILLEGAL COMMAND: \"" + std::string(significant_part(line)) + "\"");
         if (d_.MODEE4 != interactive_mode) return Step::failed;
+        note_refused_answer(" ILLEGAL COMMAND: \"" + std::string(significant_part(line)) + "\"");
         return Step::cleared;
     }
   }

@@ -21,7 +21,7 @@
 #include "sys/fixed_text.hpp"       // for trimmed_text
 #include "sys/format.hpp"           // for write_formatted
 #include "sys/keyword_match.hpp"    // for r02kwmatch
-#include "sys/line_input.hpp"       // for i05rsl
+#include "sys/line_input.hpp"       // for i05rsl, refused_answer_reason
 #include "sys/strings.hpp"          // for case_converted
 #include "sys/units.hpp"            // for write_line
 #include "sys/word_parser.hpp"      // for r02ttp1
@@ -176,6 +176,10 @@ PackageStop run_package(DataSet& data, UserProblem& problem) {
   if (mode.rfind("PASS", 0) == 0 && !write_passive_commands(data))
     return {std::string(failure_termination), 1};
   const int monitor_status = e4mon1(data, problem);
+  // Every command typed after a refused one lets the refusal go, EXIT too: a refusal still held
+  // means the input ended after it, and the run ends as every dialogue does there, with the
+  // reason and status 1.
+  if (data.commands_from_terminal() && !refused_answer_reason().empty()) throw InputEnded();
   if (monitor_status == 10) return {std::string(failure_termination), 1};
   if (data.nVar() > 0) {
     write_final_report(data, console_output_unit);

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "sys/data_rows.hpp"    // for unusable_value_reason, refusal_at_line
+#include "sys/command_line.hpp"  // for getargstr
+#include "sys/data_rows.hpp"     // for unusable_value_reason, refusal_at_line
 #include "sys/dialogue.hpp"     // for asknam
 #include "sys/failure.hpp"      // for Failure, fail
 #include "sys/fixed_text.hpp"   // for significant_text, padded_text, trimmed_text, printable_text
@@ -30,10 +31,14 @@ std::string status_message_of(std::string_view failure_text) {
 
 namespace {
 
-// The program a status file belongs to, as its refusal names it: the name before its extension
-// ("rigidfit" for rigidfit.err, which rigidfitcv writes too).
-std::string status_owner(const std::string& status_file) {
-  const std::string name = std::filesystem::path(status_file).filename().string();
+// The program the refusal of a held status file names: the one the user ran, by the name it
+// was started under (domainlink and chainseed both write linkfit.err, rigidfit and rigidfitcv
+// rigidfit.err); the name of the status file before its extension when the run has no name.
+std::string refusing_program(const std::string& status_file) {
+  const std::string started = significant_text(getargstr(0));
+  std::string name = std::filesystem::path(started).filename().string();
+  if (!name.empty()) return name;
+  name = std::filesystem::path(status_file).filename().string();
   return name.substr(0, name.find('.'));
 }
 
@@ -42,7 +47,7 @@ std::string status_owner(const std::string& status_file) {
 void run_with_fatal_path(const FatalPath& path, const std::function<void()>& body) {
   // The bench reads the status file by its name: no other run in the folder may write it
   // while this one goes, nor this one's fatal lines over the other's.
-  const HeldName status = hold_fixed_name(path.status_file, status_owner(path.status_file));
+  const HeldName status = hold_fixed_name(path.status_file, refusing_program(path.status_file));
   try {
     body();
   } catch (const Failure& failure) {

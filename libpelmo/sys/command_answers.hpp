@@ -29,11 +29,12 @@ struct FatalPath {
 inline constexpr int command_file_unit = 41;
 
 // Runs the body, holding the status file's name for it (hold_fixed_name: a second run in the
-// folder stops with "another rigidfit run is using rigidfit.err in this folder" and leaves the
-// file alone). A fatal stop inside it (a Failure, thrown by the program or the library)
-// first creates or replaces the status file with " <word> --E- Fatal error running the
-// program" and the first line of the message, then goes on to the program frame, which prints
-// the message and exits 1. End of input and a normal end leave the status file alone.
+// folder stops with "another domainlink run is using linkfit.err in this folder: wait for it to
+// end, or run in another folder", naming the program run, and leaves the file alone). A fatal
+// stop inside it (a Failure, thrown by the program or the library) first creates or replaces
+// the status file with " <word> --E- Fatal error running the program" and the first line of
+// the message, then goes on to the program frame, which prints the message and exits 1. End of
+// input and a normal end leave the status file alone.
 void run_with_fatal_path(const FatalPath& path, const std::function<void()>& body);
 
 // The answers of a command file, read in order, one record each: a name as the whole record,

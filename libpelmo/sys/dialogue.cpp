@@ -46,6 +46,14 @@ int screen_width() {
   return 60;
 }
 
+// True when the last part of a path names an extension: a "." followed by a character.
+bool has_own_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 >= name.size()) return false;
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string_view::npos || dot > slash;
+}
+
 // Reads one line with i05rsl or i05rsld, reading past comment lines; end of input ends the
 // program through InputEnded.
 int read_line_past_comments(std::string& answer, bool keep_default) {
@@ -209,6 +217,9 @@ void asknam(std::string_view question, std::string_view default_extension, std::
     if (status < 0) {
       i05mes(file_name_parse_warning);
       write_formatted(output_unit(), "(1x,A)", {joined({"\"", answer, "\""})});
+      // The parser gives no field of a name it cannot parse (one with a blank, say): the
+      // extension is then told from the name itself, so that "a b.dat" is not made "a b.dat.dat".
+      length = has_own_extension(answer) ? 1 : 0;
     }
     if (length > 0) {
       assign_fixed(name, answer);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-#include "fixed_text.hpp"  // for significant_part
+#include "fixed_text.hpp"  // for significant_part, printable_text
 #include "fresh_file.hpp"  // for foreign_link_owner
 
 namespace pelmo {
@@ -82,6 +82,23 @@ std::string foreign_link_reason(const std::string& path) {
 std::string log_name_refused_text(std::string_view path) {
   return " Error -- the file " + std::string(path) +
          " exists and is not a log of this program; it is kept";
+}
+
+std::string unopened_input_text(const std::string& path, std::string_view head) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::string named = std::string(head) + printable_text(path) + ": ";
+  if (!std::filesystem::exists(status)) return named + "no such file";
+  if (std::filesystem::is_directory(status)) return named + "it is a folder";
+  return named + "it cannot be read";
+}
+
+std::string unusable_input_text(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || !std::ifstream(path)) {
+    return unopened_input_text(path);
+  }
+  return " Error -- the file " + printable_text(path) + " cannot be used";
 }
 
 std::string input_replaced_text(std::string_view output, std::string_view input) {

@@ -25,6 +25,15 @@ bool may_replace_log(const std::string& path, std::string_view start_text);
 // The refusal of a log name that may_replace_log turns down, with the name.
 std::string log_name_refused_text(std::string_view path);
 
+// Why an input named in an answer cannot be read: the head (" Error -- cannot open the file "
+// unless a program has its own), the name, ": " and "no such file", "it is a folder" or "it
+// cannot be read".
+std::string unopened_input_text(const std::string& path,
+                                std::string_view head = " Error -- cannot open the file ");
+// Why an input named in an answer was refused once read: unopened_input_text when it does not
+// open, else " Error -- the file <name> cannot be used".
+std::string unusable_input_text(const std::string& path);
+
 // Why a write must not follow the name `path`: it is another user's link in a shared folder
 // (see foreign_link_owner), which is never followed, as the system's own guard of such folders
 // does. Empty when the name may be followed (no link, a link of the user's own, another folder).

@@ -95,7 +95,7 @@ LockOutcome lock_companion(const std::string& companion, int& descriptor) {
 std::string held_elsewhere_text(std::string_view program, std::string_view path) {
   std::string text("another ");
   text.append(program).append(" run is using ").append(printable_text(path));
-  return text.append(" in this folder");
+  return text.append(" in this folder: wait for it to end, or run in another folder");
 }
 
 HeldName::HeldName(const std::string& path, std::string_view program)

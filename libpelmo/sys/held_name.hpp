@@ -11,7 +11,7 @@
 namespace pelmo {
 
 // The refusal of a name another run holds: "another <program> run is using <name> in this
-// folder".
+// folder: wait for it to end, or run in another folder".
 std::string held_elsewhere_text(std::string_view program, std::string_view path);
 
 // The hold of one fixed name, released when the object goes.

@@ -12,7 +12,7 @@
 #include "sys/messages.hpp"    // for i05mes, z01err1
 #include "sys/strings.hpp"     // for r02len, r02lpc
 #include "sys/sysinf.hpp"      // for the console output unit of the block
-#include "sys/units.hpp"       // for read_line, flush_unit
+#include "sys/units.hpp"       // for read_line, write_line, flush_unit
 
 namespace pelmo {
 
@@ -62,6 +62,11 @@ void note_refused_answer(std::string_view reason) {
 }
 
 const std::string& refused_answer_reason() { return refusal_held(); }
+
+void say_refused_answer(std::string_view reason) {
+  write_line(console_output_unit, reason);
+  note_refused_answer(reason);
+}
 
 int writer_unit(int unit) {
   if (unit == console_input_unit || unit == console_output_unit || unit <= 0) {

@@ -26,6 +26,11 @@ int read_record(int unit, std::string& record);
 // significant length before the comment. Nothing happens for a blank set.
 void strip_comment(std::string& line, std::string_view comment_set, int& length, int& status);
 
+// The input layer's report of the end of standard input at a question that the run cannot
+// leave without an answer (a dialogue whose end of input is an error, not the quiet end).
+inline constexpr std::string_view end_of_input_text =
+    " I05RSL ---E- End of file on the standard input";
+
 // Holds the reason an answer was refused (the program says it and asks again) until the next answer
 // line that is not blank is read from the console: when the input ends at the question asked again,
 // the run ends with status 1 and this reason instead of the status 0 of an end of input (the
@@ -33,6 +38,9 @@ void strip_comment(std::string& line, std::string_view comment_set, int& length,
 void note_refused_answer(std::string_view reason);
 // The reason held for the last answer, empty when it was not refused.
 const std::string& refused_answer_reason();
+// Says on the console why an answer was refused (one line) and holds the reason as
+// note_refused_answer does.
+void say_refused_answer(std::string_view reason);
 
 // Reads one line of a unit into the fixed-length line (blank-padded, cut to its length), with
 // a comment stripped; length is the significant length and status one of the line statuses.

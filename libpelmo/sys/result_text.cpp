@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <vector>
 
 #include "sys/command_line.hpp"   // for s_iargc, s_getarg
 #include "sys/failure.hpp"        // for fail
@@ -37,10 +38,10 @@ void open_or_stop(int unit, const std::string& path, const OpenSpec& spec) {
   if (const int status = open_unit(unit, path, spec); status != io_success) stop_on(path, status);
 }
 
-// Writes the bytes on a unit of their own under `role`; the status of the open, the write or
-// the close (a result stops the run instead).
-int write_text_record(const std::string& path, std::string_view bytes, FileRole role) {
-  const int unit = free_unit();
+// Opens `unit` on `path` under `role` and writes the bytes as its one record; the status of
+// the open or the write (the unit is then not connected; a result stops the run instead).
+int open_and_write_record(int unit, const std::string& path, std::string_view bytes,
+                          FileRole role) {
   OpenSpec spec;
   spec.status = FileStatus::replace;
   spec.role = role;
@@ -59,10 +60,57 @@ int write_text_record(const std::string& path, std::string_view bytes, FileRole 
       return written;
     }
   }
+  return io_success;
+}
+
+// Writes the bytes on a unit of their own under `role`; the status of the open, the write or
+// the close (a result stops the run instead).
+int write_text_record(const std::string& path, std::string_view bytes, FileRole role) {
+  const int unit = free_unit();
+  if (const int status = open_and_write_record(unit, path, bytes, role); status != io_success)
+    return status;
   return close_unit(unit);
 }
 
+// The units of a set of results being written; those not yet closed are discarded with their
+// temporaries when the set stops.
+class OpenResults {
+ public:
+  OpenResults() = default;
+  OpenResults(const OpenResults&) = delete;
+  OpenResults& operator=(const OpenResults&) = delete;
+  ~OpenResults() {
+    for (const int unit : units_) discard_unit(unit);
+  }
+  void add(int unit) { units_.push_back(unit); }
+  // Gives each result its name, in order.
+  void close_all() {
+    while (!units_.empty()) {
+      const int unit = units_.front();
+      units_.erase(units_.begin());
+      close_unit(unit);
+    }
+  }
+
+ private:
+  std::vector<int> units_;
+};
+
 }  // namespace
+
+void write_result_set(const std::vector<ResultBytes>& results) {
+  OpenResults open;
+  for (const ResultBytes& result : results) {
+    const int unit = free_unit();
+    const int status = open_and_write_record(unit, result.path, result.bytes, FileRole::result);
+    if (status != io_success) stop_on(result.path, status);
+    open.add(unit);
+    // What the stream still holds reaches the temporary now: a full disk shows here, while
+    // no file of the set has taken its name.
+    flush_unit(unit);
+  }
+  open.close_all();
+}
 
 void write_result_text(const std::string& path, std::string_view bytes) {
   const int status = write_text_record(path, bytes, FileRole::result);

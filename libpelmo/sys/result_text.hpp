@@ -14,6 +14,16 @@ namespace pelmo {
 // replaced; a file that cannot be made or written stops the run with cannot_write_caption, the
 // name and the reason.
 void write_result_text(const std::string& path, std::string_view bytes);
+// One result of a set: its path and the bytes of its whole content.
+struct ResultBytes {
+  std::string path;
+  std::string_view bytes;
+};
+// Writes the results of a set as write_result_text does, every one of them written whole
+// beside its name before any takes its name: a set that cannot be written whole (a full disk,
+// a file-size limit) leaves every file of the set as it was and stops the run, naming the
+// file and the reason.
+void write_result_set(const std::vector<ResultBytes>& results);
 // The same as a whole file (see FileRole::whole_file) for a caller that reports a failure
 // itself: false, with the old file (or none) left under the name, when it cannot be written
 // or when the name leads to an input of the run (the refusal is said on the console).

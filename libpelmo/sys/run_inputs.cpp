@@ -171,4 +171,16 @@ void forget_run_files() {
   ++files.noted;
 }
 
+void replace_run_inputs(const std::vector<std::string>& paths) {
+  {
+    RunFiles& files = run_files();
+    std::lock_guard guard(files.lock);
+    files.inputs.clear();
+    // The words of the command line are named again at the next question.
+    files.command_line_named = false;
+    ++files.noted;
+  }
+  for (const std::string& path : paths) note_run_input(path);
+}
+
 }  // namespace pelmo

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sys/units.hpp"  // for cannot_write_caption
 
@@ -46,5 +47,9 @@ void refuse_replacing_run_input(const std::string& path, const std::string& writ
 unsigned long run_files_noted();
 // Forgets every input and output noted so far (a new run in the same process).
 void forget_run_files();
+// Forgets every input and named file noted so far and counts the files `paths` lead to as the
+// inputs (see note_run_input; the run's outputs stay noted): a program that serves one command
+// after another and reads the files it holds anew for each guards only those it holds now.
+void replace_run_inputs(const std::vector<std::string>& paths);
 
 }  // namespace pelmo

@@ -63,6 +63,15 @@ int run_program_vector_in(const std::vector<std::string>& argv, const std::strin
   return detail::run_program_in_folder(argv, folder, error_text);
 }
 
+int run_program_into_pipes(const std::vector<std::string>& argv, const std::string& folder,
+                           const std::vector<std::string>& pipe_names,
+                           std::vector<std::string>& pipe_bytes, std::string& error_text) {
+  flush_unit(console_output_unit);
+  error_text.clear();
+  pipe_bytes.assign(pipe_names.size(), std::string());
+  return detail::run_program_reading_pipes(argv, folder, pipe_names, pipe_bytes, error_text);
+}
+
 namespace {
 
 // True when the words of an argument vector, each with its separator, pass the longest

@@ -37,6 +37,16 @@ int run_program_vector(const std::vector<std::string>& argv, std::string& error_
 int run_program_vector_in(const std::vector<std::string>& argv, const std::string& folder,
                           std::string& error_text);
 
+// As run_program_vector_in, for a program that writes files of that folder under the names
+// given: each name is a named pipe there while the program runs (made before the start; a name
+// already taken is an error and nothing is started), and what the program writes into it is
+// read as it comes, so that no byte waits on a disk or a file-size limit. pipe_bytes gets the
+// bytes of each name, in order; the pipes are removed at the end. (Windows builds: the program
+// writes the names as plain files, read and removed after its end.)
+int run_program_into_pipes(const std::vector<std::string>& argv, const std::string& folder,
+                           const std::vector<std::string>& pipe_names,
+                           std::vector<std::string>& pipe_bytes, std::string& error_text);
+
 // As run_program_vector, with standard input read from the named file (the reason in
 // error_text also when that file cannot be opened; the program is then not started).
 int run_program_vector_input(const std::vector<std::string>& argv, const std::string& input_file,
@@ -126,6 +136,10 @@ int run_program_with_output(const std::vector<std::string>& argv, const std::str
 // Platform part: as run_program_directly, started in the working folder named.
 int run_program_in_folder(const std::vector<std::string>& argv, const std::string& folder,
                           std::string& error_text);
+// Platform part: as run_program_in_folder, reading the named pipes of run_program_into_pipes.
+int run_program_reading_pipes(const std::vector<std::string>& argv, const std::string& folder,
+                              const std::vector<std::string>& pipe_names,
+                              std::vector<std::string>& pipe_bytes, std::string& error_text);
 
 }  // namespace detail
 

@@ -9,6 +9,7 @@
 #include "sys/file_identity.hpp"  // for may_replace_log
 #include "sys/fixed_text.hpp"     // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"         // for write_formatted
+#include "sys/line_input.hpp"     // for say_refused_answer
 #include "sys/status_file.hpp"    // for FatalLayout
 #include "sys/units.hpp"          // for open_unit, write_line
 
@@ -167,7 +168,7 @@ std::string log_file_name(ToolFrame& frame, std::string_view prompt, std::string
     const std::string name = frame.file_name(prompt, extension, message);
     if (may_replace_log(name, start_text)) return name;
     if (frame.from_command_file()) frame.fatal(log_name_refused_text(name));
-    write_line(console_output_unit, log_name_refused_text(name));
+    say_refused_answer(log_name_refused_text(name));
   }
 }
 

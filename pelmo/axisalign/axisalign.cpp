@@ -6,17 +6,19 @@
 #include <cmath>
 #include <numbers>
 
-#include "principal_axes.hpp"    // for praxes, eigsrt, rotxyz
-#include "questions.hpp"         // for ask_file_name, output_beside_input
-#include "sasdata/symmetry.hpp"  // for symind
-#include "structures.hpp"        // for read_structure, write_moved_pdb
-#include "sys/captions.hpp"      // for outcstr, outdnum, outinum, outrnum
-#include "sys/clock.hpp"         // for weekday_stamp_text
-#include "sys/dialogue.hpp"      // for askans, asknam, askyon
-#include "sys/failure.hpp"       // for fail
-#include "sys/format.hpp"        // for write_list_directed
-#include "sys/strings.hpp"       // for r02len
-#include "sys/units.hpp"         // for write_line
+#include "principal_axes.hpp"     // for praxes, eigsrt, rotxyz
+#include "questions.hpp"          // for ask_file_name, output_beside_input
+#include "sasdata/symmetry.hpp"   // for symind
+#include "structures.hpp"         // for read_structure, write_moved_pdb
+#include "sys/captions.hpp"       // for outcstr, outdnum, outinum, outrnum
+#include "sys/clock.hpp"          // for weekday_stamp_text
+#include "sys/dialogue.hpp"       // for askans, asknam, askyon
+#include "sys/failure.hpp"        // for fail
+#include "sys/file_identity.hpp"  // for unopened_input_text
+#include "sys/format.hpp"         // for write_list_directed
+#include "sys/line_input.hpp"     // for note_refused_answer
+#include "sys/strings.hpp"        // for r02len
+#include "sys/units.hpp"          // for write_line
 
 namespace pelmo::axisalign {
 namespace {
@@ -84,6 +86,7 @@ std::string ask_structure_file() {
       std::fclose(file);
       return name;
     }
+    note_refused_answer(unopened_input_text(read));
   }
 }
 
@@ -201,6 +204,7 @@ void run_axisalign(const AxisalignOptions& options) {
       break;
     }
     if (!options.interactive) fail("Error reading file ", name);
+    note_refused_answer(" Error reading file " + name);
   }
   const bool body_file = structure.body_file;
   outinum(screen, "Number of atoms read  ", static_cast<int>(structure.set.points.size()));

@@ -18,10 +18,10 @@
 #include "sys/dialogue.hpp"           // for askans, asknam, askinum, askdnum
 #include "sys/failure.hpp"            // for fail
 #include "sys/file_dialog.hpp"        // for asknamqw
-#include "sys/file_identity.hpp"      // for may_replace_log
+#include "sys/file_identity.hpp"      // for may_replace_log, unopened_input_text
 #include "sys/fixed_text.hpp"         // for significant_part
 #include "sys/format.hpp"             // for write_formatted, format_text
-#include "sys/line_input.hpp"         // for read_record
+#include "sys/line_input.hpp"         // for read_record, note_refused_answer, say_refused_answer
 #include "sys/units.hpp"              // for open_unit
 
 namespace pelmo::beadchain {
@@ -196,7 +196,7 @@ void ask_mode_and_log(Settings& s) {
     while (significant_part(log).empty()) asknam("Log file name", "log", log);
     s.log_name = std::string(significant_part(log));
     if (may_replace_log(s.log_name, log_start_text(s.distribution_fit))) return;
-    to_screen(log_name_refused_text(s.log_name));
+    say_refused_answer(log_name_refused_text(s.log_name));
   }
 }
 
@@ -211,6 +211,7 @@ void ask_input(Settings& s) {
     while (significant_part(name).empty()) asknam("Input data, PDIS output file name", "out", name);
     s.input = std::string(significant_part(name));
     if (open_input(s.input)) return;
+    note_refused_answer(unopened_input_text(s.input));
   }
 }
 
@@ -385,6 +386,7 @@ void set_up_run(ChainRun& run) {
     start_log(run);
     if (read_curve(run)) break;
     if (!s.dialogue) fail(" Error -- The PDIS file ", s.input, " cannot be used");
+    note_refused_answer(" Error -- The PDIS file " + s.input + " cannot be used");
   }
   prepare_curve(run);
   set_up_model(run);

@@ -23,10 +23,10 @@
 #include "sys/dialogue.hpp"              // for askans, asknam
 #include "sys/failure.hpp"               // for fail
 #include "sys/file_dialog.hpp"           // for asknamqw
-#include "sys/file_identity.hpp"         // for may_replace_log, input_replaced_by, input_replaced_text
+#include "sys/file_identity.hpp"         // for may_replace_log, input_replaced_*
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for format_text, write_formatted
-#include "sys/line_input.hpp"            // for read_record
+#include "sys/line_input.hpp"            // for read_record, note_refused_answer, say_refused_answer
 #include "sys/number_text.hpp"           // for r02c2i1
 #include "sys/run_inputs.hpp"            // for refuse_replacing_run_input
 #include "sys/strings.hpp"               // for upcase
@@ -124,7 +124,7 @@ void ask_mode_and_log(Settings& s) {
     while (significant_part(log).empty()) asknam("Log file name", "log", log);
     s.log_name = std::string(significant_part(log));
     if (may_replace_log(s.log_name, log_start_text)) return;
-    to_screen(log_name_refused_text(s.log_name));
+    say_refused_answer(log_name_refused_text(s.log_name));
   }
 }
 
@@ -139,6 +139,7 @@ void ask_input(Settings& s) {
       asknam("Input data, PDIS output file name ", "out", name);
     s.input = std::string(significant_part(name));
     if (open_input(s.input)) return;
+    note_refused_answer(unopened_input_text(s.input));
   }
 }
 
@@ -274,6 +275,7 @@ Score set_up_run(BeadRun& run) {
     }
     if (start_log_and_read(run)) break;
     if (!s.dialogue) fail(" Error -- the PDIS file ", s.input, " cannot be used");
+    note_refused_answer(" Error -- the PDIS file " + s.input + " cannot be used");
   }
   cfact(MaxOrder::order20);
   set_up_model(run);

@@ -337,15 +337,8 @@ void calcr(FitContext& context, int /*p*/, const double* x, int n, double* r) {
   const int m = n - 1;
   std::vector<double> model(static_cast<std::size_t>(std::max(m, 0)));
   body_intensity(context.tables, context.body_type, x, m, s, -1.0, model);
-  // The data residuals relative to the data's own weighted size, so that neither a common
-  // factor of the errors nor one of intensities and errors together moves the balance with
-  // the volume residual.
-  double size = 0;
-  for (int j = 0; j < m; ++j) size += std::pow(s[j] * s[j] * data[j] / sigma[j], 2);
-  const double norm = size > 0 && std::isfinite(size) ? 1 / std::sqrt(size) : 1;
-  for (int j = 0; j < m; ++j) {
-    r[j] = norm * s[j] * s[j] * (data[j] - x[3] * model[j]) / sigma[j];
-  }
+  const double k = context.error_factor;
+  for (int j = 0; j < m; ++j) r[j] = s[j] * s[j] * (data[j] - x[3] * model[j]) / (k * sigma[j]);
   const double volume = residual_volume(context.body_type, x);
   const double target = std::sqrt(data[m]);
   const double up = 1 - std::pow(volume / target, 0.333333);

@@ -38,14 +38,17 @@ struct BodyTables {
 };
 
 // The shared state of a fit: the tables, the body type calcr fits, the Gaussian mode of the
-// preliminaries with its window start (1-based), and the curve. The intensity vector holds one
-// slot more than the points, which carries Vt² behind the fitted points during a body fit.
+// preliminaries with its window start (1-based), the curve and the common factor of its errors
+// that its own scatter shows (the body residuals take σ times that factor). The intensity
+// vector holds one slot more than the points, which carries Vt² behind the fitted points
+// during a body fit.
 struct FitContext {
   BodyTables tables;
   int body_type = body_ellips;
   bool gaussian_mode = false;
   int window_start = 1;
   std::vector<double> s, intensity, sigma;
+  double error_factor = 1;
 };
 
 // Sphere amplitude Φ(x) = 3(sin x − x cos x)/x³, by 1 + x²(x²/280 − 1/10) below 0.1.
@@ -95,17 +98,21 @@ void body_intensity(BodyTables& t, int type, const double* x, int n, std::span<c
 // it; the hollow sphere's inner radius is the one its intensity uses, R·sin²(x2).
 double residual_volume(int type, const double* x);
 
-// The weight of the volume residual against the data residuals of a body fit, measured on
-// sasmodels bodies at 1 % and 3 % noise: from 0.3 on it pulls the bodies towards the
-// invariant's volume, which misses the true one by up to 50 % on long, flat and hollow bodies
-// (a cylinder R 15 Å, H 120 Å at 1 % noise fits H 114 at 0.3, 100 at 1, 85 at 10); below 0.1
-// the long cylinder and the disc at 3 % noise drift by 6–7 % and the hollow bodies' walls
-// follow the noise.
-inline constexpr double volume_residual_weight = 0.2;
+// The weight of the volume residual against the data residuals of a body fit (see calcr),
+// measured with the data residuals in units of the curve's own scatter on sasmodels bodies:
+// prolate ellipsoids of revolution 75.9/113.9 Å and 60/160 Å, oblate ones 80/32 Å and
+// 100/50 Å and random prolates (Rg 50–90 Å, c/a 1.4–2.7) at 1, 3 and 5 % noise, 40 draws each,
+// and the cylinders, hollow bodies, ellipsoids and prisms at 1 and 3 % noise that the tests
+// check.
+// Below 1 the long prolate drifts (within 5 % on 24 of 40 draws at 3 % noise at 0.5, 30 at 1);
+// above it the invariant's volume, which misses long and flat bodies, pulls them (the cylinder
+// R 15 Å, H 120 Å at 1 % noise fits H 116 at 1.4, the disc R 60 Å, H 20 Å H 19.4). At 1 every
+// family comes back within 5 % at least as often as with the errors taken as they stand.
+inline constexpr double volume_residual_weight = 1.0;
 
-// Residuals of the fit (P, X, N, R). Body mode: r_j = s_j²(I_j − x4 M_j)/σ_j / √(Σ (s²I/σ)²) for
-// the first N − 1 points (relative to the data's own weighted size, so that a common factor of
-// the errors, or of intensities and errors, leaves the body alone) and the volume residual
+// Residuals of the fit (P, X, N, R). Body mode: r_j = s_j²(I_j − x4 M_j)/(k σ_j) for the first
+// N − 1 points, k the context's error factor (so that the data residuals are in units of the
+// curve's own scatter whatever common factor its errors carry), and the volume residual
 // w·((1 − (V/Vt)^0.333333)² + (1 − (Vt/V)^0.333333)²) of weight w = volume_residual_weight, Vt²
 // being held in I_N. Gaussian mode: (I − x1 exp(−x2 s²))/σ over the N points from the window
 // start.

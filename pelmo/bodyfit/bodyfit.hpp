@@ -90,6 +90,12 @@ struct Preliminaries {
   int fit_points = 0;       // N_fit
 };
 
+// The common factor k of the curve's errors that its own scatter shows over the first `points`
+// points (at least 9 where the curve has them): each point j with two neighbours on either
+// side against the cubic through those four, k² the mean of (I_j − cubic(s_j))² over its
+// variance σ_j² + Σ l_a² σ_a² (l_a the cubic's weights). About 1 when σ is the noise's standard
+// deviation; k/c when the errors are c times that; 1 when no point can be judged.
+double error_scatter_factor(const Curve& curve, int points);
 // Whether the Guinier program's interval is no plausible Guinier region of the curve: its Rg
 // is not larger than its own deviation, or the interval starts where the intensity has fallen
 // below a tenth of the curve's largest (far out, where a few noisy points happen to line up).
@@ -98,7 +104,8 @@ bool implausible_guinier(const Curve& curve, const GuinierRecord& guinier);
 // program's first point): the Guinier route, or the Gaussian route when the program found no
 // interval or the estimate failed; prints their lines on the console. When the program's
 // interval is no plausible one, the curve keeps every point and the estimate's Rg on the whole
-// curve replaces the program's (the Gaussian route when that estimate fails too).
+// curve replaces the program's (the Gaussian route when that estimate fails too). The context
+// gets the error factor of the fit range.
 Preliminaries prepare_fit(FitContext& context, Curve& curve, const GuinierRecord& guinier);
 // N_fit: the points with s <= 4π/(3 Rg), at most n, at least 3.
 int fit_point_count(const Curve& curve, double rg);

@@ -13,7 +13,7 @@
 #include "bodyfit.hpp"
 #include "num/interpolation.hpp"       // for trap
 #include "num/sorting.hpp"             // for sort2
-#include "sasdata/guinier_porod.hpp"   // for estrg, invexp, porodfit
+#include "sasdata/guinier_porod.hpp"   // for estrg, getvol, invexp, porodfit
 #include "sys/captions.hpp"            // for outdnum
 #include "sys/command_line.hpp"        // for getargstr
 #include "sys/directory.hpp"           // for delete_files
@@ -40,6 +40,8 @@ constexpr double two_pi_squared = 19.739208802178716;
 constexpr double four_pi_over_3 = 4.0 * 3.141592653589793 / 3.0;
 // The part of the curve's largest intensity below which a Guinier interval cannot start.
 constexpr double largest_fraction = 0.1;
+// The fewest points whose scatter the error factor is measured on, where the curve has them.
+constexpr int fewest_judged_points = 5;
 constexpr const char* implausible_interval =
     "No plausible Guinier interval: the Guinier estimate on the whole curve";
 
@@ -95,6 +97,18 @@ double inline_volume(std::span<const double> s, std::span<const double> intensit
 
 double sphere_radius_of_volume(double v) { return std::cbrt(v / four_pi_over_3); }
 
+// The invariant routine's Porod volume of the curve I, or, when the routine refused its Guinier
+// fit (volume 0) for a χ² probability of 0, the Porod volume of that fit (rg and i0, which the
+// routine leaves in place): the probability tells of a common factor of the errors as much as
+// of the curve (errors ten times below the scatter lose about half the curves' volumes), while
+// the fit itself stands. A fit that failed outright (Rg 0) or rose (a negative Rg) leaves 0.
+double porod_volume_of_guinier_fit(std::span<const double> i, const Curve& c, double rg,
+                                   double i0, double volume) {
+  if (volume != 0 || !(rg > 0)) return volume;
+  getvol(i, c.s, c.n(), rg, i0, volume);
+  return volume;
+}
+
 Preliminaries guinier_route(const Curve& c, const Estimate& e, double program_rg) {
   const int n = c.n();
   const double r_g = e.quality > 0 ? e.rg / root_three_fifths : 0.0;
@@ -105,6 +119,7 @@ Preliminaries guinier_route(const Curve& c, const Estimate& e, double program_rg
   for (double& v : sub) v -= k;
   double rg_i = 0, v_i = 0, i0_i = 0;
   invexp(sub, c.s, c.sigma, n, rg_i, v_i, i0_i);
+  v_i = porod_volume_of_guinier_fit(sub, c, rg_i, i0_i, v_i);
   const double r_sub = rg_i / root_three_fifths;
   outdnum(screen, "Average sphere equivalent radius (Guinier)", r_g);
   outdnum(screen, "Average sphere equivalent radius (Volinl)", r_inl);
@@ -236,6 +251,33 @@ int fit_point_count(const Curve& curve, double rg) {
   return count < 4 ? 3 : count;
 }
 
+double error_scatter_factor(const Curve& curve, int points) {
+  const int n = curve.n();
+  const int last = std::min(n, std::max(points, fewest_judged_points + 4));
+  const std::vector<double>& s = curve.s;
+  double sum = 0;
+  int judged = 0;
+  for (int j = 2; j + 2 < last; ++j) {
+    const int nodes[] = {j - 2, j - 1, j + 1, j + 2};
+    double deviation = curve.intensity[j];
+    double variance = curve.sigma[j] * curve.sigma[j];
+    for (int a : nodes) {
+      double l = 1;  // the Lagrange weight of node a at s_j
+      for (int b : nodes) {
+        if (b != a) l *= (s[j] - s[b]) / (s[a] - s[b]);
+      }
+      deviation -= l * curve.intensity[a];
+      variance += l * l * curve.sigma[a] * curve.sigma[a];
+    }
+    const double z2 = deviation * deviation / variance;
+    if (!std::isfinite(z2)) continue;
+    sum += z2;
+    ++judged;
+  }
+  const double k = judged > 0 ? std::sqrt(sum / judged) : 1;
+  return k > 0 && std::isfinite(k) ? k : 1;
+}
+
 bool implausible_guinier(const Curve& curve, const GuinierRecord& guinier) {
   if (guinier.first < 1 || guinier.first > curve.n()) return guinier.first != 0;
   if (!(std::fabs(guinier.rg) > std::fabs(guinier.rg_sigma))) return true;
@@ -269,6 +311,7 @@ Preliminaries prepare_fit(FitContext& context, Curve& curve, const GuinierRecord
   context.intensity.push_back(0.0);  // the slot behind the points for Vt²
   p = gaussian ? gaussian_route(context, curve) : guinier_route(curve, estimate, rg);
   p.fit_points = fit_point_count(curve, p.rg_fit);
+  context.error_factor = error_scatter_factor(curve, p.fit_points);
   return p;
 }
 

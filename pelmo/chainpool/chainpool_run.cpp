@@ -21,6 +21,7 @@
 #include "sys/file_identity.hpp"      // for same_file, input_replaced_by, input_replaced_text
 #include "sys/fixed_text.hpp"         // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"             // for format_text, list_directed_text, read_list_directed
+#include "sys/line_input.hpp"         // for note_refused_answer, say_refused_answer
 #include "sys/messages.hpp"           // for i05mes
 #include "sys/run_scratch.hpp"        // for run_scratch_file, publish_scratch_file
 #include "sys/units.hpp"              // for open_unit, write_line, close_unit, say
@@ -202,6 +203,7 @@ ChainType ask_chain_type() {
     if (first == 'R' || first == 'r') return ChainType::random_coil;
     if (first == 'N' || first == 'n') return ChainType::native_like;
     i05mes(unrecognized_answer_text);
+    note_refused_answer(std::string(" ") + unrecognized_answer_text);
   }
 }
 
@@ -214,12 +216,12 @@ std::string ask_existing_file(std::string_view question, std::string_view extens
     asknam(question, extension, name);
     const std::string typed(trimmed_text(name));
     if (!file_exists(typed)) {
-      if (!typed.empty()) say(std::string(missing_text) + printable_text(typed));
+      if (!typed.empty()) say_refused_answer(std::string(missing_text) + printable_text(typed));
       continue;
     }
     const std::string refusal = marker_refusal(typed);
     if (refusal.empty()) return typed;
-    say(refusal);
+    say_refused_answer(refusal);
   }
 }
 

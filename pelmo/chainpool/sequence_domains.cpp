@@ -10,6 +10,7 @@
 #include "sys/failure.hpp"       // for fail
 #include "sys/fixed_text.hpp"    // for trimmed_text, printable_text
 #include "sys/format.hpp"        // for read_formatted
+#include "sys/line_input.hpp"    // for say_refused_answer
 #include "sys/units.hpp"         // for open_unit, read_line, close_unit, say
 
 namespace pelmo::chainpool {
@@ -42,7 +43,7 @@ std::string open_domain_file(std::string_view file_name) {
   spec.read_only = true;
   while (open_unit(domain_unit, name, spec) != io_success) {
     do {
-      if (!name.empty()) say(no_such_file_text + printable_text(name));
+      if (!name.empty()) say_refused_answer(no_such_file_text + printable_text(name));
       std::string answer(file_name_width, ' ');
       asknam(domain_question, "pdb", answer);
       name = std::string(trimmed_text(answer));

@@ -12,7 +12,7 @@
 #include "overlap_operations.hpp"   // for merge_button, scale_button
 #include "desk_analyses.hpp"        // for guinier, rod, flat, porod and their redraws
 #include "desk_exports.hpp"         // for saxsplot
-#include "desk_plot.hpp"            // for plot, plot_range, plot2
+#include "desk_plot.hpp"            // for plot, plot_range, plot2, hold_row_inputs
 #include "range_dialog.hpp"         // for rangebut
 #include "sys/fixed_text.hpp"       // for trimmed_text
 #include "sys/number_format.hpp"    // for r02r2c3
@@ -194,6 +194,7 @@ void read_back_column(DeskState& state, DeskWindows& windows, int r, int c, int 
 }
 
 void run_button(DeskState& state, DeskWindows& windows, const DataButton& button) {
+  hold_row_inputs(state);
   switch (button.action) {
     case Action::select: selectfile(state, windows, button.id); return;
     case Action::header:

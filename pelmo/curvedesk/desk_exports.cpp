@@ -10,7 +10,7 @@
 
 #include "data_dialog.hpp"          // for read_back_rows
 #include "desk_menus.hpp"           // for cannot_start_prefix
-#include "desk_plot.hpp"            // for complete_names, slot_file_path, desk_unit_factor
+#include "desk_plot.hpp"            // for complete_names, slot_file_path, desk_unit_factor, row_holding
 #include "slot_files.hpp"           // for fatal_reading_text, desk_caption, row_point_limit
 #include "tool_dialog.hpp"          // for hold_tool_file
 #include "sys/file_question.hpp"    // for i05rra5
@@ -18,6 +18,7 @@
 #include "sys/format.hpp"           // for format_text
 #include "sys/number_format.hpp"    // for r02r2c3
 #include "sys/result_text.hpp"      // for write_whole_text
+#include "sys/run_inputs.hpp"       // for run_input_at
 #include "sys/units.hpp"            // for open_unit, close_unit
 #include "sys/window_services.hpp"  // for mapped_work_path
 
@@ -39,6 +40,14 @@ std::string in_current_directory(std::string_view name) {
 
 void show_box(DeskWindows& windows, std::string_view text) {
   windows.ok_cancel_box(text, desk_caption);
+}
+
+// The refusal of a save file that row `row` holds (its path given).
+std::string held_save_file_text(int row, const std::string& path) {
+  const std::string number = std::to_string(row);
+  return "Row " + number + " holds " + path +
+         ", which Save_data would replace: it writes dksave<N>.dat (N = 1, 2, ...) in the current folder " +
+         current_directory() + ". Load another file into row " + number + " or work in another folder.";
 }
 
 void append_to_title(std::string& title, std::string_view name) {
@@ -309,6 +318,14 @@ void saveall(DeskState& state, DeskWindows& windows) {
       out << blank_e12(at(curve.s, i)) << blank_e12(at(curve.intensity, i));
       if (at(curve.sigma, i) != 0.0) out << blank_e12(at(curve.sigma, i));
       out << "\n";
+    }
+    // A file that a row holds is an input of the desk: the box says which row and where
+    // Save_data writes, so that the user knows what to change.
+    if (!run_input_at(name).empty()) {
+      if (const int row = row_holding(state, name); row != 0) {
+        show_box(windows, held_save_file_text(row, in_current_directory(name)));
+        return;
+      }
     }
     if (!write_whole_text(name, out.str())) {
       show_box(windows, std::string(cannot_open_prefix) + in_current_directory(name));

@@ -10,6 +10,7 @@
 #include "data_dialog.hpp"       // for saxsanalysis, read_back_dialog
 #include "desk_exports.hpp"      // for factorview, saveall
 #include "desk_help.hpp"         // for show_help_topic, hquit
+#include "desk_plot.hpp"         // for hold_row_inputs
 #include "tool_menus.hpp"        // for run_tool_command
 #include "sys/fixed_text.hpp"    // for significant_part
 #include "sys/shell.hpp"         // for longest_command_line, start_suite_program
@@ -135,8 +136,10 @@ std::string_view command_title(DeskCommand command) {
 void run_command(DeskRun& run, DeskWindows& windows, const DeskMenuItem& item) {
   // A command computes from the rows as the open data dialog shows them, typed values that no
   // button has read yet included.
-  if (item.command != Command::none && item.command != Command::standard_action)
+  if (item.command != Command::none && item.command != Command::standard_action) {
     read_back_dialog(run.state, windows);
+    hold_row_inputs(run.state);
+  }
   switch (item.command) {
     case Command::none:
     case Command::standard_action: return;

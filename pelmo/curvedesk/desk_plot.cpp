@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "data_dialog.hpp"           // for the dialog's read-back and cycle
 #include "plot/plot.hpp"             // for opengr, reglim, axes, ...
 #include "slot_files.hpp"            // for load_row_curve, current_directory
 #include "sys/fixed_text.hpp"        // for trimmed_text
+#include "sys/run_inputs.hpp"        // for replace_run_inputs
 #include "sys/window_services.hpp"   // for mapped_path
 
 namespace pelmo::curvedesk {
@@ -53,6 +55,23 @@ std::string slot_file_path(const SlotRow& row) {
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
   }
   return mapped_path(folder + "/" + std::string(trimmed_text(row.file_name)));
+}
+
+int row_holding(const DeskState& state, const std::string& path) {
+  for (int r = 1; r <= slot_rows; ++r) {
+    const SlotRow& row = state.row(r);
+    if (trimmed_text(row.file_name).empty()) continue;
+    std::error_code error;
+    if (std::filesystem::equivalent(slot_file_path(row), path, error)) return r;
+  }
+  return 0;
+}
+
+void hold_row_inputs(const DeskState& state) {
+  std::vector<std::string> held;
+  for (const SlotRow& row : state.rows)
+    if (!trimmed_text(row.file_name).empty()) held.push_back(slot_file_path(row));
+  replace_run_inputs(held);
 }
 
 void complete_names(DeskState& state, NameCompletion rule) {

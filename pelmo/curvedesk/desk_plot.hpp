@@ -33,6 +33,13 @@ void widen_if_equal(double& low, double& high);
 // The file of a row: its name (trailing blanks dropped) in the folder of its stored path, the
 // path's "\" read as "/"; the current directory when the path has no folder.
 std::string slot_file_path(const SlotRow& row);
+// The number (1 to 13) of the first row whose file is the one `path` leads to; 0 when no row
+// holds that file.
+int row_holding(const DeskState& state, const std::string& path);
+// Makes the files the rows hold the desk's inputs in place of every file read before: the desk
+// reads its rows anew at each command, so a file is guarded against the desk's own writes
+// while a row holds it, and no longer once the row holds another.
+void hold_row_inputs(const DeskState& state);
 
 // How a name without a point is completed: both append ".dat" (cut to 40 characters); the
 // plot of the buttons blanks a name that was blank again, the redraw leaves ".dat".

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "sys/format.hpp"  // for format_text
+
 namespace pelmo::domainlink {
 
 AnnealSettings interactive_settings(int residues, int domains) {
@@ -48,10 +50,10 @@ std::vector<std::string> refit_best(const LinkModel& model, BestModel& best) {
   return reach_warnings(at_best);
 }
 
-void anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::int32_t& seed,
-            BestModel& best, rigidfit::RunReport& report,
-            const std::function<void(const StepState&, const BestModel&)>& after_step) {
-  if (settings.max_steps <= 0) return;
+StepState anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::int32_t& seed,
+                 BestModel& best, rigidfit::RunReport& report,
+                 const std::function<void(const StepState&, const BestModel&)>& after_step) {
+  if (settings.max_steps <= 0) return {};
   const AxisGrid axes = pivot_axes();
   const long limit = draw_limit(model.chain.n);
   Trial trial;
@@ -69,6 +71,7 @@ void anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::i
         break;
       }
       make_trial(model, *move, trial);
+      if (trial.beyond_order) ++state.refused_for_reach;
       if (trial.valid &&
           accept_change(trial.target - model.target, state.temperature, cap, seed)) {
         accept_trial(model, trial);
@@ -84,12 +87,21 @@ void anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::i
     after_step(state, best);
     if (stuck) {
       report.line(rigidfit::To::screen, nothing_to_mutate);
-      return;
+      return state;
     }
-    if (state.successes <= settings.min_successes) return;
+    if (state.successes <= settings.min_successes) return state;
     state.temperature *= settings.factor;
-    if (state.step == settings.max_steps) return;
+    if (state.step == settings.max_steps) return state;
   }
+}
+
+std::vector<std::string> refused_reach_lines(long refused, int order) {
+  if (refused <= 0) return {};
+  return {format_text("(A,I10,A)",
+                      {" DOMAINLINK --W- ", refused, " trials were refused: they took a residue"}),
+          format_text("(A,I3,A)", {" DOMAINLINK --W- or domain beyond what harmonics to order",
+                                   order, " hold;"}),
+          " DOMAINLINK --W- amplitudes of a higher order would let them be taken"};
 }
 
 }  // namespace pelmo::domainlink

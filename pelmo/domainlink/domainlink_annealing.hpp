@@ -44,6 +44,9 @@ struct StepState {
   double temperature = 0;
   int successes = 0;
   long evaluations = 0;
+  // The trials of the whole annealing refused because they took a residue or domain the order
+  // of the amplitudes holds out of its reach.
+  long refused_for_reach = 0;
 };
 
 // The best model's curves computed with the amplitudes expanded about its own centre: its fits
@@ -55,9 +58,14 @@ std::vector<std::string> refit_best(const LinkModel& model, BestModel& best);
 // valid move can be drawn (1000·N + 1000 draws; also with max_iterations = 0), then with
 // " All atoms are fixed. Nothing to mutate". cap is the largest exponent of the acceptance test.
 // Before the last step's report the best model is fitted about its own centre (refit_best).
-void anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::int32_t& seed,
-            BestModel& best, rigidfit::RunReport& report,
-            const std::function<void(const StepState&, const BestModel&)>& after_step);
+// Returns the state of the last step.
+StepState anneal(LinkModel& model, const AnnealSettings& settings, double cap, std::int32_t& seed,
+                 BestModel& best, rigidfit::RunReport& report,
+                 const std::function<void(const StepState&, const BestModel&)>& after_step);
+
+// The lines that close a run some of whose trials were refused for the reach of an order (none
+// when none was).
+std::vector<std::string> refused_reach_lines(long refused, int order);
 
 inline constexpr const char* nothing_to_mutate = " All atoms are fixed. Nothing to mutate";
 inline constexpr const char* annealing_started =

@@ -134,6 +134,7 @@ void make_trial(const LinkModel& model, const Move& move, Trial& trial) {
   const Theory& theory = model.theory;
   const int n = chain.n;
   trial.valid = true;
+  trial.beyond_order = false;
   trial.move = move;
   Matrix3 r;
   eulrot(move.alpha, move.beta, move.gamma, r);
@@ -145,8 +146,9 @@ void make_trial(const LinkModel& model, const Move& move, Trial& trial) {
       const double radius = std::sqrt(dist2(x.data(), theory.centre.data()));
       if (!(radius <= theory.reach())) trial.valid = false;
       // Nor may a residue the order holds leave its reach.
-      if (within_reach(model, chain.at(i), 0.0) && !within_reach(model, x.data(), 0.0)) {
+      if (within_reach(model, chain.at(i)) && !within_reach(model, x.data())) {
         trial.valid = false;
+        trial.beyond_order = true;
       }
     }
   }
@@ -161,10 +163,12 @@ void make_trial(const LinkModel& model, const Move& move, Trial& trial) {
     if (domain.run.first < move.segment.first || domain.run.last > move.segment.last) continue;
     DomainPose pose;
     pose.centre = turned(r, move.point, domain.pose.centre.data());
-    const double radius = d < model.domain_radii.size() ? model.domain_radii[d] : 0.0;
-    if (within_reach(model, domain.pose.centre.data(), radius) &&
-        !within_reach(model, pose.centre.data(), radius)) {
+    const rigidfit::BodyExtent extent =
+        d < model.domain_radii.size() ? model.domain_radii[d] : rigidfit::BodyExtent{};
+    if (within_reach(model, domain.pose.centre.data(), extent) &&
+        !within_reach(model, pose.centre.data(), extent)) {
       trial.valid = false;  // a domain the order holds may not leave its reach
+      trial.beyond_order = true;
       return;
     }
     Matrix3 old_r, new_r;

@@ -46,6 +46,9 @@ long draw_limit(int n);
 // A trial model: the current model with the move applied and what it changed re-evaluated.
 struct Trial {
   bool valid = true;  // false when a dummy residue leaves the reach of the Bessel table
+  // false with valid when a residue or domain the order of the amplitudes holds would leave
+  // the order's reach
+  bool beyond_order = false;
   Move move;
   std::vector<double> xyz;  // all positions
   std::vector<int> moved_domains;  // 0-based

@@ -21,9 +21,10 @@
 #include "sys/command_answers.hpp"          // for CommandAnswers, run_with_fatal_path
 #include "sys/dialogue.hpp"                 // for askans, asknam, askinum, askdnum, askyon
 #include "sys/failure.hpp"                  // for fail
-#include "sys/file_identity.hpp"            // for may_replace_log
+#include "sys/file_identity.hpp"            // for may_replace_log, unopened_input_text
 #include "sys/fixed_text.hpp"               // for significant_part
 #include "sys/format.hpp"                   // for list_directed_text
+#include "sys/line_input.hpp"               // for note_refused_answer, say_refused_answer
 #include "sys/status_file.hpp"              // for write_normal_status
 #include "sys/units.hpp"                    // for open_unit, read_line, write_line
 
@@ -124,7 +125,7 @@ void start_log_and_seed(LinkRun& run) {
         run.log_name = significant_text(name);
       } while (run.log_name.empty());
       if (may_replace_log(run.log_name, log_start_text)) break;
-      write_line(console_output_unit, log_name_refused_text(run.log_name));
+      say_refused_answer(log_name_refused_text(run.log_name));
     }
   }
   run.report.open_log(run.log_name, false);
@@ -158,7 +159,10 @@ void read_structure(LinkRun& run) {
     OpenSpec spec;
     spec.status = FileStatus::existing;
     spec.read_only = true;
-    if (open_unit(structure_unit, run.structure_file, spec) != io_success) continue;
+    if (open_unit(structure_unit, run.structure_file, spec) != io_success) {
+      note_refused_answer(unopened_input_text(run.structure_file));
+      continue;
+    }
     loadam("Read", structure_unit, max_residues, dam);
     break;
   }
@@ -556,8 +560,12 @@ void write_step(LinkRun& run, const StepState& state, const BestModel& best) {
   }
 }
 
-void finish(LinkRun& run, const BestModel& best) {
+void finish(LinkRun& run, const BestModel& best, const StepState& last) {
   run.report.open_log(run.log_name, true);
+  for (const std::string& line :
+       refused_reach_lines(last.refused_for_reach, run.model.theory.order)) {
+    run.report.line(To::both, line);
+  }
   run.report.line(To::both, "");
   write_theoretical_curves(run.model, best);
   LinkModel at_best = run.model;
@@ -622,9 +630,10 @@ void run_domainlink(const Options& options) {
     cpusec(0);
     run.report.line(To::both, annealing_started);
     run.report.close_log();
-    anneal(run.model, settings, run.cap, run.idum, best, run.report,
-           [&](const StepState& state, const BestModel& b) { write_step(run, state, b); });
-    finish(run, best);
+    const StepState last =
+        anneal(run.model, settings, run.cap, run.idum, best, run.report,
+               [&](const StepState& state, const BestModel& b) { write_step(run, state, b); });
+    finish(run, best, last);
   });
 }
 

@@ -117,17 +117,14 @@ void set_reach(LinkModel& model) {
   }
   model.domain_radii.clear();
   for (const Domain& d : model.domains) {
-    double sum = 0;
-    for (int a = 0; a < d.atoms.count; ++a) {
-      for (int c = 0; c < 3; ++c) sum += d.atoms.xyz[3 * a + c] * d.atoms.xyz[3 * a + c];
-    }
-    model.domain_radii.push_back(d.atoms.count > 0 ? std::sqrt(sum / d.atoms.count) : 0.0);
+    model.domain_radii.push_back(rigidfit::atom_extent(d.atoms));
   }
 }
 
-bool within_reach(const LinkModel& model, const double* point, double radius) {
+bool within_reach(const LinkModel& model, const double* point,
+                  const rigidfit::BodyExtent& extent) {
   const double distance = std::sqrt(dist2(point, model.theory.centre.data()));
-  return rigidfit::order_limit(model.theory.order, distance, radius) >= model.reach_s;
+  return rigidfit::order_limit(model.theory.order, distance, extent) >= model.reach_s;
 }
 
 std::vector<std::string> reach_warnings(const LinkModel& model) {
@@ -145,15 +142,15 @@ std::vector<std::string> reach_warnings(const LinkModel& model) {
     }
   }
   std::vector<std::string> lines;
-  const double residue_limit = rigidfit::order_limit(order, distance, 0.0);
+  const double residue_limit = rigidfit::order_limit(order, distance, {});
   if (farthest > 0 && residue_limit < model.reach_s) {
     lines = rigidfit::reach_warning("DOMAINLINK", "Residue", farthest, 5, distance, order,
                                     residue_limit);
   }
   std::vector<std::array<double, 3>> positions;
   for (const Domain& d : model.domains) positions.push_back(d.pose.centre);
-  std::vector<double> radii = model.domain_radii;
-  radii.resize(positions.size(), 0.0);  // a model whose reach was never set holds them all
+  std::vector<rigidfit::BodyExtent> radii = model.domain_radii;
+  radii.resize(positions.size());  // a model whose reach was never set holds them all
   for (std::string& line : rigidfit::distance_warnings("DOMAINLINK", centre, positions, radii,
                                                        order, model.reach_s, "Domain")) {
     lines.push_back(std::move(line));

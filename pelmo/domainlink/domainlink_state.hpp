@@ -13,6 +13,7 @@
 #include "domainlink_model.hpp"       // for Chain, Construct
 #include "domainlink_penalties.hpp"   // for Penalties, PenaltyWeights
 #include "domainlink_scattering.hpp"  // for Theory, Curve, CurveFit, DomainPose
+#include "expansion_reach.hpp"        // for BodyExtent
 
 namespace pelmo::domainlink {
 
@@ -48,9 +49,9 @@ struct LinkModel {
   std::vector<Domain> domains;
   std::vector<CurveState> curves;
   // What the expansion must hold (set_reach): the curves' largest s (0 holds everything) and
-  // each domain's radius of gyration.
+  // each domain's extent (radius of gyration and outer radius).
   double reach_s = 0;
-  std::vector<double> domain_radii;
+  std::vector<rigidfit::BodyExtent> domain_radii;
   PenaltyWeights weights;
   bool conditions_on = false;
   std::vector<rigidfit::ContactCondition> conditions;
@@ -90,13 +91,14 @@ void fit_all_curves(LinkModel& model);
 // anew) and every curve fitted again; the penalties and F are not looked at.
 void fit_curves_about(LinkModel& model, const std::array<double, 3>& centre);
 
-// The curves' largest s and the domains' radii of gyration, which the order must hold.
+// The curves' largest s and the domains' extents, which the order must hold.
 void set_reach(LinkModel& model);
-// Whether the expansion about its centre holds a dummy residue (radius 0) or a domain at
+// Whether the expansion about its centre holds a dummy residue (no extent) or a domain at
 // `point` up to the curves' largest s.
-bool within_reach(const LinkModel& model, const double* point, double radius);
-// The warning lines of the dummy residues and domains (their centres, with the domains' radii
-// of gyration) that the order of the amplitudes does not hold up to the curves' largest s
+bool within_reach(const LinkModel& model, const double* point,
+                  const rigidfit::BodyExtent& extent = {});
+// The warning lines of the dummy residues and domains (their centres, with the domains'
+// extents) that the order of the amplitudes does not hold up to the curves' largest s
 // about the expansion centre.
 std::vector<std::string> reach_warnings(const LinkModel& model);
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,13 @@
 #include "sasdata/residues.hpp"     // for residue_names
 #include "sys/captions.hpp"         // for outinum
 #include "sys/command_answers.hpp"  // for run_with_fatal_path
-#include "sys/dialogue.hpp"         // for asknam, askinum, askyon, file_question_length
-#include "sys/failure.hpp"          // for fail
-#include "sys/fixed_text.hpp"       // for trimmed_text
-#include "sys/format.hpp"           // for write_formatted, read_formatted, format_text
-#include "sys/line_input.hpp"       // for note_refused_answer
-#include "sys/units.hpp"            // for open_unit, read_line, write_line, close_unit
+#include "sys/dialogue.hpp"       // for asknam, askinum, askyon, file_question_length
+#include "sys/failure.hpp"        // for fail
+#include "sys/file_identity.hpp"  // for unopened_input_text, unusable_input_text
+#include "sys/fixed_text.hpp"     // for trimmed_text, printable_text
+#include "sys/format.hpp"         // for write_formatted, read_formatted, format_text
+#include "sys/line_input.hpp"     // for note_refused_answer
+#include "sys/units.hpp"          // for open_unit, read_line, write_line, close_unit
 
 namespace pelmo::domainlink {
 namespace {
@@ -95,7 +98,6 @@ bool read_domain_atoms(const std::string& name, DomainAtoms& atoms) {
     if (const std::string fault = pdb_coordinates_fault(name, line_number, record);
         !fault.empty()) {
       write_line(console_output_unit, fault);
-      note_refused_answer(fault);
       return false;
     }
     atoms.xyz.push_back(p);
@@ -112,11 +114,17 @@ DomainAtoms ask_domain_atoms() {
     OpenSpec spec;
     spec.status = FileStatus::existing;
     spec.read_only = true;
-    if (open_unit(file_unit, path, spec) != io_success) continue;
+    if (open_unit(file_unit, path, spec) != io_success) {
+      note_refused_answer(unopened_input_text(path));
+      continue;
+    }
     DomainAtoms atoms;
     const bool read = read_domain_atoms(path, atoms);
     close_unit(file_unit);
-    if (!read) continue;
+    if (!read) {
+      note_refused_answer(unusable_input_text(path));
+      continue;
+    }
     if (atoms.xyz.empty()) fail(no_ca_atoms, path);
     return atoms;
   }
@@ -194,7 +202,11 @@ void write_model(const Model& model) {
     asknam("Output pdb file name", "pdb", name);
     OpenSpec spec;
     spec.status = FileStatus::replace;
-    if (open_unit(file_unit, std::string(trimmed_text(name)), spec) == io_success) break;
+    const std::string path(trimmed_text(name));
+    const int status = open_unit(file_unit, path, spec);
+    if (status == io_success) break;
+    note_refused_answer(" Error -- cannot write the file " + printable_text(path) + ": " +
+                        (status > 0 ? std::strerror(status) : "it cannot be created"));
   }
   for (std::size_t r = 0; r < model.xyz.size(); ++r) {
     const int i = static_cast<int>(r) + 1;
@@ -219,6 +231,10 @@ void build_start_model(const ChainseedOptions& options) {
   Model model;
   std::string name(file_question_length, ' ');
   asknam("Input sequence file name", "seq", name);
+  // A sequence file that does not open gives an empty sequence; the user is told why.
+  if (const std::string path(trimmed_text(name)); !std::ifstream(path)) {
+    write_line(console_output_unit, unopened_input_text(path));
+  }
   invseq(name, model.codes);
   const int residues = static_cast<int>(model.codes.size());
   outinum(console_output_unit, "Number of residues read", residues);

@@ -11,8 +11,10 @@
 #include "sys/captions.hpp"     // for outdnum, outinum
 #include "sys/dialogue.hpp"     // for askans, asknam, askinum, askdnum
 #include "sys/file_dialog.hpp"  // for asknamqw
+#include "sys/file_identity.hpp"  // for unusable_input_text
 #include "sys/fixed_text.hpp"   // for trimmed_text
 #include "sys/format.hpp"       // for write_formatted
+#include "sys/line_input.hpp"   // for note_refused_answer
 #include "sys/messages.hpp"     // for i05mes
 #include "sys/units.hpp"        // for console_output_unit
 
@@ -29,7 +31,10 @@ bool load_curve(CurveState& curve, const std::string& name) {
   int count = 0, status = 0;
   double relative = 0.0;
   loaint("READ", 10, name, title, s, i, sigma, max_raw_points, count, relative, status);
-  if (status < 0) return false;
+  if (status < 0) {
+    note_refused_answer(unusable_input_text(name));  // loaint has said why
+    return false;
+  }
   curve.present = true;
   curve.file_name = name;
   curve.title = std::string(trimmed_text(title));

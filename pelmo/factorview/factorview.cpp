@@ -9,7 +9,7 @@
 #include <iostream>
 #include <vector>
 
-#include "component_count.hpp"    // for decompose_curves, orient_first_vector, test_vectors, rounding_level
+#include "component_count.hpp"    // for decompose_curves, orient_first_vector, count_components
 #include "factorview_files.hpp"   // for log_lines, vector_file_lines, value_file_lines
 #include "num/sorting.hpp"        // for minmax
 #include "plot/plot.hpp"          // for opengr, reglim, axes, attrib, curve, wrtext, mkplot
@@ -88,8 +88,8 @@ Options read_command_line() {
   const std::string line = s_getcl();
   if (trimmed(line).empty()) return options;
   constexpr int most_words = 32;
-  std::vector<std::string> keys(most_words, std::string(longest_joined_line, ' ')),
-      values = keys, words = keys;
+  std::vector<std::string> keys(most_words, std::string(longest_joined_line, ' ')), values = keys,
+                                                                                    words = keys;
   int key_count = 0, word_count = 0, status = 0;
   r02twkv1_unix(line, " ,", "''\"\"", "=*", "/-", keys, values, key_count, words, word_count,
                 status);
@@ -227,8 +227,8 @@ DataTable read_data(Options& options) {
 void type_file(const std::string& path) {
   for (const std::string& line : [&] {
          std::vector<std::string> lines;
-         if (open_unit(log_read_unit, path, OpenSpec{.status = FileStatus::existing,
-                                                     .read_only = true}) != io_success)
+         if (open_unit(log_read_unit, path,
+                       OpenSpec{.status = FileStatus::existing, .read_only = true}) != io_success)
            return lines;
          std::string line;
          while (read_line(log_read_unit, line) == io_success) lines.push_back(line);
@@ -355,18 +355,16 @@ void run() {
   }
   Decomposition decomposition = decompose_curves(matrix, table.rows, curves);
   orient_first_vector(decomposition);
-  const std::vector<VectorTest> tests = test_vectors(decomposition);
-  const int count =
-      component_count(tests, decomposition.singular_values,
-                      rounding_level(matrix, decomposition.singular_values, table.rows, curves));
-  const std::string own_log = write_own_and_user_copy(log_file, log_lines(tests, count));
+  const ComponentVerdict verdict = count_components(matrix, table.rows, curves, decomposition);
+  const std::string own_log = write_own_and_user_copy(
+      log_file, log_lines(verdict.tests, verdict.count, verdict.even_noise));
   type_file(own_log);
   const auto abscissa = table.column(0);
   write_result_lines(vectors_file, vector_file_lines(options.data_name, abscissa, decomposition));
   [[maybe_unused]] const std::string plotter = plotter_command();
   write_result_lines(values_file, value_file_lines(options.data_name, decomposition));
   copy_log_to_window(own_log);
-  draw_vectors(abscissa, decomposition, result_message_lines(count));
+  draw_vectors(abscissa, decomposition, result_message_lines(verdict.count));
   if (!options.keep) remove_temporary_files();
   closing_prompt(options.interactive);
 }

@@ -56,13 +56,23 @@ const std::vector<std::string>& explanation_lines() {
 
 }  // namespace
 
-std::vector<std::string> log_lines(std::span<const VectorTest> tests, int component_count) {
+std::vector<std::string> log_lines(std::span<const VectorTest> tests, int component_count,
+                                   const EvenNoise& even_noise) {
   std::vector<std::string> lines = explanation_lines();
+  // The scaling the runs tests read, before the table's header (its blank and header lines).
+  const auto header = lines.end() - 3;
+  lines.insert(header, {" Vector 1 is tested on the curves as read, the others on the",
+                        " curves brought to even noise: each point divided by the mean",
+                        format_text("(A,F5.2,A)", {" magnitude of its row to the power",
+                                                   even_noise.power, ", as the noise of the"}),
+                        format_text("(A,I3,A)", {" rows in vectors", even_noise.noise_from,
+                                                 " on grows with their magnitude."}),
+                        ""});
   for (std::size_t j = 0; j < tests.size(); ++j) {
     const VectorTest& test = tests[j];
-    lines.push_back(format_text("(I3,2X,5(1P,G12.4))",
-                                {static_cast<int>(j + 1), test.statistic, test.lower[0],
-                                 test.lower[1], test.lower[2], test.lower[3]}));
+    lines.push_back(
+        format_text("(I3,2X,5(1P,G12.4))", {static_cast<int>(j + 1), test.statistic, test.lower[0],
+                                            test.lower[1], test.lower[2], test.lower[3]}));
   }
   lines.emplace_back();
   if (component_count > 0) {
@@ -94,8 +104,7 @@ std::vector<std::string> value_file_lines(const std::string& data_name,
                                           const Decomposition& decomposition) {
   std::vector<std::string> lines{" \"" + data_name + "\" singular values"};
   for (int j = 0; j < decomposition.columns; ++j)
-    lines.push_back(
-        format_text("(1X,I5,E15.5)", {j + 1, decomposition.singular_values[j]}));
+    lines.push_back(format_text("(1X,I5,E15.5)", {j + 1, decomposition.singular_values[j]}));
   return lines;
 }
 

@@ -23,7 +23,8 @@ const std::vector<std::string>& banner_lines();
 // The two result message lines of a count (the second blank when a count was found).
 std::vector<std::string> result_message_lines(int component_count);
 // The whole log: explanation, table header, one line per vector, the result.
-std::vector<std::string> log_lines(std::span<const VectorTest> tests, int component_count);
+std::vector<std::string> log_lines(std::span<const VectorTest> tests, int component_count,
+                                   const EvenNoise& even_noise);
 // The offset of vector j (from 0) of n in the stacked plot: 0.5 (n - 1 - j), so that the first
 // is drawn highest and the last keeps its own values.
 double stacking_offset(int j, int n);

@@ -1,12 +1,13 @@
 // The question layout, the answer cleaning and the parsers of fastshape's dialogue.
 #include "util_dialogue.hpp"
 
-#include "sys/failure.hpp"   // for InputEnded
-#include "sys/format.hpp"    // for format_text, read_list_directed
-#include "sys/units.hpp"     // for read_line, write_line
-#include "util_case.hpp"     // for to_lower
-#include "util_die.hpp"      // for trim_trailing, trim_leading
-#include "util_getunit.hpp"  // for file_status
+#include "sys/failure.hpp"     // for Failure
+#include "sys/format.hpp"      // for format_text, read_list_directed
+#include "sys/line_input.hpp"  // for end_of_input_text
+#include "sys/units.hpp"       // for read_line, write_line
+#include "util_case.hpp"       // for to_lower
+#include "util_die.hpp"        // for trim_trailing, trim_leading
+#include "util_getunit.hpp"    // for file_status
 
 namespace pelmo::fastshape {
 namespace {
@@ -106,8 +107,9 @@ std::string clean_answer(std::string_view line, std::size_t length,
 
 std::string read_answer(std::size_t length, std::optional<std::string_view> default_text) {
   std::string line;
-  // The end of standard input at a question ends the run as in every dialogue of the suite.
-  if (read_line(console_input_unit, line) != 0) throw InputEnded();
+  // This dialogue has no way out of a question but an answer: the end of standard input is an
+  // input error, reported by the input layer's message with a non-zero status.
+  if (read_line(console_input_unit, line) != 0) throw Failure(std::string(end_of_input_text));
   return clean_answer(line, length, default_text);
 }
 

@@ -17,6 +17,8 @@
 #include "sys/clock.hpp"              // for weekday_stamp_text
 #include "sys/dialogue.hpp"           // for askinum
 #include "sys/failure.hpp"            // for fail
+#include "sys/file_identity.hpp"      // for unopened_input_text
+#include "sys/line_input.hpp"         // for note_refused_answer
 #include "sys/units.hpp"              // for write_line
 
 namespace pelmo::fitrefine {
@@ -93,13 +95,17 @@ void obtain(const FitrefineOptions& options, bool is_template, int& mode, Model&
                             : (is_template ? options.template_file : options.moving_file);
     bool body = false;
     const std::string read = readable_name(name, body);
-    if (options.interactive && !read.empty() && !std::filesystem::exists(read)) continue;
+    if (options.interactive && !read.empty() && !std::filesystem::exists(read)) {
+      note_refused_answer(unopened_input_text(read));
+      continue;
+    }
     if (options.interactive && is_template && !body && !read.empty()) {
       askinum("Enter mode (0: all atoms,                                   1: only CA)", mode);
     }
     if (body) mode = 0;
     if (read_model(name, mode, model)) break;
     if (!options.interactive) fail("Error reading file ", name);
+    note_refused_answer(" Error reading file " + name);
   }
   outinum(screen, "Number of atoms read  ", static_cast<int>(model.working.points.size()));
   outdnum(screen,

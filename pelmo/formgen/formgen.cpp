@@ -14,6 +14,7 @@
 #include "sys/file_identity.hpp"         // for input_replaced_by
 #include "sys/fixed_text.hpp"            // for significant_text
 #include "sys/format.hpp"                // for write_list_directed
+#include "sys/line_input.hpp"            // for note_refused_answer
 #include "sys/sysinf.hpp"                // for sysinf, fill_sysinf_dos
 #include "sys/units.hpp"                 // for write_line
 
@@ -108,6 +109,7 @@ std::string ask_component_file(int number, const std::string& previous) {
     std::error_code error;
     if (!chosen.empty() && std::filesystem::is_regular_file(chosen, error)) break;
     say_list(no_such_file);
+    note_refused_answer(std::string(" ") + no_such_file);
   }
   write_list_directed(screen, {"Component N=", number, " was taken from ", chosen});
   return chosen;

@@ -23,11 +23,11 @@
 #include "sys/directory.hpp"               // for delete_files
 #include "sys/failure.hpp"                 // for fail, Failure
 #include "sys/file_dialog.hpp"             // for asknamqw
-#include "sys/file_identity.hpp"           // for same_file
+#include "sys/file_identity.hpp"           // for same_file, unusable_input_text
 #include "sys/file_question.hpp"           // for i05efnd
 #include "sys/fixed_text.hpp"              // for significant_part
 #include "sys/format.hpp"                  // for format_text, write_list_directed
-#include "sys/line_input.hpp"              // for i05wsl
+#include "sys/line_input.hpp"              // for i05wsl, note_refused_answer
 #include "sys/program_frame.hpp"           // for endpro
 #include "sys/result_text.hpp"             // for refuse_command_line_file
 #include "sys/run_scratch.hpp"             // for run_scratch_file
@@ -165,7 +165,10 @@ bool read_form_factors(Run& run, const std::string& name) {
   int ncur = max_components, npts = max_points, status = 0;
   std::vector<double> s(max_points), table(static_cast<std::size_t>(max_points) * max_components);
   loancur(file_unit, name, ncur, npts, s, table, status);
-  if (status < 0) return false;
+  if (status < 0) {
+    note_refused_answer(unusable_input_text(name));  // loancur has said why
+    return false;
+  }
   FormFactors forms;
   forms.file = name;
   forms.s.assign(s.begin(), s.begin() + npts);

@@ -12,7 +12,9 @@
 #include "kalep_sets.hpp"         // for with_file_number
 #include "sys/dialogue.hpp"       // for askinum2, asknam, askyon
 #include "sys/file_dialog.hpp"    // for asknamqw
+#include "sys/file_identity.hpp"  // for unusable_input_text
 #include "sys/fixed_text.hpp"     // for significant_text
+#include "sys/line_input.hpp"     // for note_refused_answer, say_refused_answer
 #include "sys/program_frame.hpp"  // for endpro
 #include "sys/units.hpp"          // for write_line
 
@@ -41,7 +43,11 @@ AngularAxis ask_axis() {
     if (std::optional<AngularAxis> axis = read_angular_axis(header, reader, header_failed)) {
       return *axis;
     }
-    if (header_failed) write_line(console_output_unit, wrong_data_file);
+    if (header_failed) {
+      say_refused_answer(wrong_data_file);
+    } else {
+      note_refused_answer(unusable_input_text(header));  // the reader has said why
+    }
   }
 }
 
@@ -70,7 +76,7 @@ void ask_series(const std::string& data_name, int first_number, int& last_number
     if (last < first_number) continue;
     // The set numbered last + 1 is the last one converted; a name holds five digits.
     if (last + 1 > largest_set_number) {
-      write_line(console_output_unit, series_too_long);
+      say_refused_answer(series_too_long);
       continue;
     }
     last_number = static_cast<int>(last);

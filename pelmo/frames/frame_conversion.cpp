@@ -14,9 +14,10 @@
 #include "sasdata/legacy_frames.hpp"       // for read_kalep_header
 #include "sys/failure.hpp"                 // for fail
 #include "sys/fixed_text.hpp"              // for padded_text, significant_part
-#include "sys/format.hpp"                  // for format_text, write_list_directed
-#include "sys/program_frame.hpp"           // for endpro
-#include "sys/units.hpp"                   // for write_line, close_unit
+#include "sys/format.hpp"         // for format_text, write_list_directed, list_directed_text
+#include "sys/line_input.hpp"     // for say_refused_answer
+#include "sys/program_frame.hpp"  // for endpro
+#include "sys/units.hpp"          // for write_line, close_unit
 
 namespace pelmo::frames {
 
@@ -87,9 +88,9 @@ int skipped = 0;
 
 // The data file of the set `header_name` when it is empty or its size is no whole number of
 // records of the header's channel count ("the file F is empty", or "the file F holds N bytes,
-// not whole records of C channels (4 bytes each)"); empty otherwise (also when the header or the file cannot be read: reakaln says so).
-// A direct-access file of the set holds whole records; bytes of another kind would be read as
-// values that no detector gave.
+// not whole records of C channels (4 bytes each)"); empty otherwise (also when the header or the
+// file cannot be read: reakaln says so). A direct-access file of the set holds whole records; bytes
+// of another kind would be read as values that no detector gave.
 std::string partial_record_file(const std::string& header_name) {
   KalepHeader header;
   read_kalep_header(set_unit, std::string(significant_part(header_name)), header);
@@ -170,7 +171,7 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
   const std::optional<std::string> header = frame_header_of(set_name);
   if (!header) return true;
   if (const std::string file = partial_record_file(*header); !file.empty()) {
-    write_line(console_output_unit, std::string(frame_size_error) + file);
+    say_refused_answer(std::string(frame_size_error) + file);
     ++skipped;
     return true;
   }
@@ -185,7 +186,7 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
     const std::string place =
         first_unfinite_value(*header, job.first, frame_read, intensity, errors);
     if (!place.empty()) {
-      write_line(console_output_unit, std::string(unfinite_frame_error) + place);
+      say_refused_answer(std::string(unfinite_frame_error) + place);
       ++skipped;
       return true;
     }
@@ -193,11 +194,11 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
   double smallest = 0, largest = 0;
   if (status == reakaln_done) minmax(intensity, smallest, largest);
   if (status != reakaln_done || !(largest > 0.0)) {
-    write_list_directed(
-        console_output_unit,
-        {std::string(frame_read_error) + padded_text(*header, 20) + "  frame", m % 1000});
-    // A set of a series that is not there is no failure (a series runs up to a count, 99 by
-    // default); a set that is there and does not read is.
+    // The frame named in the answers was not converted: the reason stands until the next answer.
+    say_refused_answer(list_directed_text(
+        {std::string(frame_read_error) + padded_text(*header, 20) + "  frame", m % 1000}));
+    // A set of a series that is not there is no failure of the run (a series runs up to a
+    // count, 99 by default); a set that is there and does not read is.
     std::error_code error;
     if (std::filesystem::exists(std::string(significant_part(*header)), error)) ++skipped;
     return true;

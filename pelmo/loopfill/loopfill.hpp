@@ -133,10 +133,18 @@ struct LoopTrial {
 // a chain neighbour along a direction of the move table inside the search sphere; false when
 // the bounded draws find none.
 bool resmove(LoopfillRun& run, std::vector<int>& chosen, std::vector<double>& positions);
-// How a trial ended.
-enum class LoopTrialOutcome { evaluated, no_move, too_many_moved };
+// How a trial ended: evaluated; no move found; refused because the waters overflow the moved
+// list, or because a moved residue would sit on another (refused trials change nothing).
+enum class LoopTrialOutcome { evaluated, no_move, too_many_moved, residues_touch };
 // Proposes and evaluates one trial (the water radii of the trial are left set; reject restores).
+// A trial that puts the CA of a moved residue (or of a mate) closer than the shortest sound link
+// to the CA of any other residue is refused before it is scored: the goal's terms hold such a
+// pair to a few 1e-4 at their default weights, less than the curve or the burial reward can pay
+// for it, so the rule keeps every residue the annealing places apart from all others.
 LoopTrialOutcome propose_loop_trial(LoopfillRun& run, LoopTrial& trial);
+// True when the CA of a moved residue of the trial lies closer than the shortest sound link to
+// the CA of another residue (trial places of all residues).
+bool moved_residue_touches_another(const LoopfillRun& run, const LoopTrial& trial);
 void reject_loop_trial(LoopfillRun& run, const LoopTrial& trial);
 void accept_loop_trial(LoopfillRun& run, LoopTrial& trial);
 // The goal value of terms at the run's weights.

@@ -8,7 +8,7 @@
 #include "num/metropolis.hpp"       // for metropolis_accepts
 #include "num/random.hpp"           // for ran1
 #include "residue_penalties.hpp"    // for setsel
-#include "sasdata/geometry.hpp"     // for getang2, poldec
+#include "sasdata/geometry.hpp"     // for dist2, getang2, poldec
 #include "sasdata/symmetry.hpp"     // for gensymate
 
 namespace pelmo::loopfill {
@@ -170,6 +170,20 @@ bool resmove(LoopfillRun& run, std::vector<int>& chosen, std::vector<double>& po
   return true;
 }
 
+bool moved_residue_touches_another(const LoopfillRun& run, const LoopTrial& t) {
+  const int n = run.residues;
+  constexpr double closest =
+      reconstruction::shortest_sound_link * reconstruction::shortest_sound_link;
+  for (const int bead : t.moved) {
+    if (bead > n) continue;  // a water
+    const double* x = &t.residue_xyz[3 * (bead - 1)];
+    for (int j = 1; j <= n; ++j) {
+      if (j != bead && dist2(x, &t.residue_xyz[3 * (j - 1)]) < closest) return true;
+    }
+  }
+  return false;
+}
+
 LoopTrialOutcome propose_loop_trial(LoopfillRun& run, LoopTrial& t) {
   start_trial_terms(run.now, t.terms);
   ++run.evaluations;
@@ -178,6 +192,10 @@ LoopTrialOutcome propose_loop_trial(LoopfillRun& run, LoopTrial& t) {
   if (!add_mates_and_waters(run, t)) {
     reject_loop_trial(run, t);
     return LoopTrialOutcome::too_many_moved;
+  }
+  if (moved_residue_touches_another(run, t)) {
+    reject_loop_trial(run, t);
+    return LoopTrialOutcome::residues_touch;
   }
   const int n = run.residues, nu = run.unit;
   ModelTerms& m = t.terms;

@@ -2,14 +2,15 @@
 // rule (the suite directory, beside modelavg's own file, else PATH).
 #include "automatic_chain.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
+#include "chain_outputs.hpp"      // for chain_results, alignment_log, moved_models_listed
 #include "superposition_run.hpp"  // for own_extension, answer_file, moved_model_name
 #include "sys/directory.hpp"      // for list_matching_files
 #include "sys/failure.hpp"        // for fail
 #include "sys/held_name.hpp"      // for HeldName, hold_fixed_name
-#include "sys/file_identity.hpp"  // for input_replaced_text
 #include "sys/messages.hpp"       // for i05mes
 #include "sys/shell.hpp"          // for find_suite_program, suite_program_places, run_program_vector
 
@@ -19,16 +20,23 @@ namespace {
 // The start of the message for a program of the chain that is nowhere to be found.
 constexpr const char* missing_program_text = " --E- Automatic averaging stopped: program ";
 
-// The models the chain writes under fixed names: the map, the pruned map and the seed.
-constexpr const char* chain_results[] = {"modelavg.pdb", "mapprune.pdb", "modelseed.pdb"};
-
-// The first step takes every PDB file of the folder as a model: one that stands under the
-// name of a later step's result would be replaced by it, so the chain does not start.
-void refuse_results_over_models() {
-  for (const char* name : chain_results) {
+// The first step takes every PDB file of the folder as a model: the results of an earlier run
+// (and the moved models its alignment log lists) would be taken for models and written over,
+// so the chain does not start while one of its fixed results stands there, and says what to do.
+void refuse_earlier_results() {
+  std::vector<std::string> present;
+  const auto add_present = [&present](const std::string& name) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(name, error)) fail(input_replaced_text(name, name));
-  }
+    if (std::filesystem::is_regular_file(name, error) &&
+        std::find(present.begin(), present.end(), name) == present.end())
+      present.push_back(name);
+  };
+  for (const std::string& name : modelrun::chain_results) add_present(name);
+  if (present.empty()) return;
+  for (const std::string& name : modelrun::moved_models_listed(modelrun::alignment_log)) add_present(name);
+  fail(" --E- Automatic averaging stopped: this folder holds the results of an earlier run (",
+       modelrun::joined_names(present),
+       "), which the chain would take as models and write over: remove them or run in a fresh folder");
 }
 
 // The names the steps pass to each other or leave for the user: the list and the selection of
@@ -36,8 +44,8 @@ void refuse_results_over_models() {
 // moved model of every model the first step takes.
 std::vector<std::string> chain_names() {
   std::vector<std::string> names = {"modelpick.inp", "modelpick.log", modelrun::answer_file,
-                                    "modelalign.log"};
-  names.insert(names.end(), std::begin(chain_results), std::end(chain_results));
+                                    modelrun::alignment_log};
+  names.insert(names.end(), modelrun::chain_results.begin(), modelrun::chain_results.end());
   for (const std::string& model : list_matching_files("*.pdb"))
     names.push_back(modelrun::moved_model_name(model));
   return names;
@@ -84,7 +92,7 @@ void run_automatic_chain(const std::string& symmetry_word, const std::string& co
     argv[0] = file;
   }
   const std::vector<HeldName> held = hold_chain_names();
-  refuse_results_over_models();
+  refuse_earlier_results();
   int step = 0;
   for (const std::vector<std::string>& argv : commands) {
     ++step;

@@ -214,17 +214,27 @@ bool is_contact_refusal(std::string_view message) {
 }
 
 std::string contact_refusal_hint(const Scene& s, const TwoBodyGeometry& g) {
-  constexpr std::string_view widen = "or raise the Space increment (Commands, Parameters) to search farther.";
+  // The Space increment is set in the parameter panel, which this panel keeps greyed: the
+  // steps name the way there and back.
+  constexpr std::string_view farther =
+      "or search farther: Finish, raise the Space increment in Commands, Parameters, and ";
   switch (mode_index(s.fitmode)) {
     case 1: {
       const double reach = homodimer_spatial_steps * s.spacestep;
       char shifts[96];
       std::snprintf(shifts, sizeof shifts, "Shifts from %.2f to %.2f were tried: ", g.distance - reach,
                     g.distance + reach);
-      return shifts + std::string("move body 1 nearer the Y axis (its two-fold axis), ") + std::string(widen);
+      return shifts + std::string("move body 1 nearer the Y axis (its two-fold axis), ") + std::string(farther) +
+             "open Modelling, Homodimer again.";
     }
-    case 0: return "Move body 2 so that it touches body 1, " + std::string(widen);
-    default: return "Move body 1 so that it touches its mates, " + std::string(widen);
+    case 0:
+      return "Move body 2 so that it touches body 1, " + std::string(farther) + "open Modelling, Heterodimer again.";
+    default:
+      // A symmetry item takes every body in the scene as the subunit: the mates body goes
+      // first, so that the item builds the mates of body 1 again instead of adding a body.
+      return "Move body 1 so that it touches its mates, or search farther: Finish, take the mates away "
+             "(Remove body), raise the Space increment in Commands, Parameters, and choose Multimer, " +
+             std::string(trimmed_text(s.symgroup)) + " Symmetry again.";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chain_outputs.hpp"      // for earlier_chain_outputs
 #include "program_frame.hpp"      // for ask_file_name, require_name_field
 #include "superposition_run.hpp"  // for run_superposition, superposition_program
 #include "sys/captions.hpp"       // for outinum
@@ -99,12 +100,24 @@ void print_help() {
   write_line(screen, help_rule);
 }
 
+// The files of a listing that an earlier averaging chain wrote (its map, pruned map, seed or
+// moved models) are models for this run too; the warning names them, so that an average of
+// the models alone is not mistaken for what this run gives.
+void warn_of_earlier_chain_outputs(const std::vector<std::string>& names) {
+  const std::vector<std::string> earlier = modelrun::earlier_chain_outputs(names);
+  if (earlier.empty()) return;
+  write_line(screen, " --W- Taken as models, though an earlier averaging run wrote them:");
+  for (const std::string& name : earlier) write_line(screen, "      " + name);
+  write_line(screen, " --W- Remove them or run in a fresh folder to average the models alone");
+}
+
 // The list file made from the files that match a pattern, as the listing commands made it:
 // "modelpick.inp" of the working directory for the user, and the run's own copy in its scratch
 // folder, which the run reads (another run in the folder may replace the first). Returns the
 // path of the own copy.
 std::string make_list_file(const std::string& pattern) {
   const std::vector<std::string> names = list_matching_files(pattern);
+  warn_of_earlier_chain_outputs(names);
   const std::string own_copy = run_scratch_file(default_list);
   write_result_lines(own_copy, names);
   write_result_lines(default_list, names);

@@ -15,6 +15,8 @@
 #include "sys/captions.hpp"      // for outdnum, outinum
 #include "sys/dialogue.hpp"      // for askans, askinum, askyon
 #include "sys/failure.hpp"       // for fail
+#include "sys/file_identity.hpp"  // for unopened_input_text
+#include "sys/line_input.hpp"     // for note_refused_answer
 #include "sys/units.hpp"         // for write_line
 
 namespace pelmo::monofit {
@@ -33,7 +35,7 @@ const std::vector<std::string> usage = superpose::usage_with_nsd_explanation(
         "        ------- STACKFIT13 usage -------",
         "",
         " To superimpose two bodies in a batch mode type ",
-        "    stackfit13 <filename1.pdb> <filename2.pdb>",
+        "    monofit <filename1.pdb> <filename2.pdb>",
         "In this mode, the object        <filename2.pdb> ",
         "is superimposed onto the object <filename1.pdb> ",
         "starting from the best principal axes alignment,",
@@ -42,7 +44,7 @@ const std::vector<std::string> usage = superpose::usage_with_nsd_explanation(
         "is saved onto the file <filename2r.pdb>",
         "",
         "To start the program in a dialog mode, type     ",
-        "    stackfit13  (without parameters)",
+        "    monofit  (without parameters)",
         "In this mode, the user will be prompted to ",
         "specify file names, allow or disallow enanthiomorphs",
         "to use all atoms or only CA and to test several     ",
@@ -59,7 +61,7 @@ const std::vector<std::string> banner = {
     " ***   Superimposes one 3D structure onto another       *** ",
     " ***  Win 9x/NT & UNIX release  ---  Version 1.3        *** ",
     " ***   Last revised         ---  26/11/02 21:16         *** ",
-    " ***        Type stackfit13 -h for short help            *** ",
+    " ***        Type monofit -h for short help               *** ",
     "",
 };
 
@@ -115,7 +117,10 @@ void read_one(Run& run, bool is_template) {
       const std::string read =
           superpose::names_body_file(name) ? name : superpose::pdb_file_name(name);
       std::FILE* file = std::fopen(read.c_str(), "rb");
-      if (!file) continue;
+      if (!file) {
+        note_refused_answer(unopened_input_text(read));
+        continue;
+      }
       std::fclose(file);
       if (is_template && !superpose::names_body_file(name)) {
         askinum("Enter mode (0: all atoms, 1: only CA)", run.mode);
@@ -123,6 +128,7 @@ void read_one(Run& run, bool is_template) {
     }
     if (superpose::read_structure(name, run.mode, structure) == superpose::points_read) break;
     if (run.options.batch) fail("Error reading file ", name);
+    note_refused_answer(" Error reading file " + name);
   }
   outinum(screen, "Number of atoms read  ", static_cast<int>(structure.set.points.size()));
   superpose::prepare_structure(structure, !is_template);  // the template keeps its frame

@@ -7,23 +7,24 @@
 #include <cstring>
 #include <string_view>
 
-#include "num/sorting.hpp"                // for locate, minmax
-#include "plot/plot.hpp"                  // for opengr, reglim, axes, attrib, curve, gtitle, endgr
-#include "sasdata/curve_conditioning.hpp" // for regrid
-#include "sys/captions.hpp"               // for outinum
-#include "sys/dialogue.hpp"               // for askans, askyon, asknam, askinum, askdnum, askdnum2
-#include "sys/failure.hpp"                // for fail
-#include "sys/file_dialog.hpp"            // for asknamqw
-#include "sys/file_identity.hpp"          // for input_replaced_by, input_replaced_text
-#include "sys/file_question.hpp"          // for i05rra5, RealTable
-#include "sys/fixed_text.hpp"             // for significant_text, trimmed_text
-#include "sys/format.hpp"                 // for format_text, read_list_directed
-#include "sys/command_line.hpp"           // for s_iargc, s_getarg
-#include "sys/number_format.hpp"          // for r02r2c1
-#include "sys/program_frame.hpp"          // for stapro, endpro
-#include "sys/strings.hpp"                // for upcase
-#include "sys/units.hpp"                  // for open_unit, close_unit, write_line, say
-#include "table_words.hpp"                // for plotter_table_routines
+#include "num/sorting.hpp"                 // for locate, minmax
+#include "plot/plot.hpp"                   // for opengr, reglim, axes, attrib, curve, gtitle, endgr
+#include "sasdata/curve_conditioning.hpp"  // for regrid
+#include "sys/captions.hpp"                // for outinum
+#include "sys/command_line.hpp"            // for s_iargc, s_getarg
+#include "sys/dialogue.hpp"                // for askans, askyon, asknam, askinum, askdnum, askdnum2
+#include "sys/failure.hpp"                 // for fail
+#include "sys/file_dialog.hpp"             // for asknamqw
+#include "sys/file_identity.hpp"           // for input_replaced_*, unopened_input_text
+#include "sys/file_question.hpp"           // for i05rra5, RealTable
+#include "sys/fixed_text.hpp"              // for significant_text, trimmed_text
+#include "sys/format.hpp"                  // for format_text, read_list_directed
+#include "sys/line_input.hpp"              // for note_refused_answer, say_refused_answer
+#include "sys/number_format.hpp"           // for r02r2c1
+#include "sys/program_frame.hpp"           // for stapro, endpro
+#include "sys/strings.hpp"                 // for upcase
+#include "sys/units.hpp"                   // for open_unit, close_unit, write_line, say
+#include "table_words.hpp"                 // for plotter_table_routines
 
 namespace pelmo::multiplot {
 
@@ -215,6 +216,9 @@ void load_in_dialogue(CurveStore& store) {
         c.name = significant_text(name);
         break;
       }
+      if (!significant_text(name).empty()) {
+        note_refused_answer(unopened_input_text(significant_text(name)));
+      }
     }
     ReaderTable table;
     int rows = 0, columns = 0, status = 0;
@@ -297,7 +301,7 @@ void write_output(const std::string& title, const CommonGrid& grid,
     if (name.empty()) continue;
     if (const std::string input = input_replaced_by(name, inputs); !input.empty()) {
       if (no_plot) fail(input_replaced_text(name, input));
-      say(input_replaced_text(name, input));
+      say_refused_answer(input_replaced_text(name, input));
       continue;
     }
     // A table that cannot be made (a folder where nothing may be written) stops the run with

@@ -13,8 +13,10 @@
 #include "sasdata/resolution.hpp"       // for resol
 #include "sys/data_rows.hpp"            // for refused_data_row
 #include "sys/failure.hpp"              // for fail
+#include "sys/file_identity.hpp"        // for unopened_input_text
 #include "sys/fixed_text.hpp"           // for significant_part
 #include "sys/format.hpp"               // for read_list_directed, list_directed_text
+#include "sys/line_input.hpp"           // for note_refused_answer
 #include "sys/units.hpp"                // for open_unit, read_line
 
 namespace pelmo::phasebead {
@@ -164,7 +166,10 @@ void read_curves(Run& run, Setting& setting) {
 }  // namespace
 
 bool read_control_file(Run& run, Setting& setting, int number) {
-  if (!open_existing(control_unit, setting.control)) return false;
+  if (!open_existing(control_unit, setting.control)) {
+    note_refused_answer(unopened_input_text(setting.control));
+    return false;
+  }
   to_both("");
   text_to_both(" Control file ", setting.control);
   const std::string& file = setting.control;
@@ -204,7 +209,10 @@ bool read_control_file(Run& run, Setting& setting, int number) {
 
 bool read_master_file(Run& run, const std::string& path) {
   constexpr int master_unit = 2;
-  if (!open_existing(master_unit, path)) return false;
+  if (!open_existing(master_unit, path)) {
+    note_refused_answer(unopened_input_text(path));
+    return false;
+  }
   text_to_log("Master file name", path);
   run.settings.clear();
   run.weight_sum = run.weighted_points = 0.0;

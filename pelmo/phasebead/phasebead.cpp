@@ -20,10 +20,10 @@
 #include "sasdata/symmetry.hpp"           // for decode_symmetry
 #include "sys/dialogue.hpp"               // for askans, askdnum, askinum, asknam, askyon
 #include "sys/failure.hpp"                // for fail, InputEnded
-#include "sys/file_identity.hpp"          // for may_replace_log
+#include "sys/file_identity.hpp"          // for may_replace_log, unopened_input_text
 #include "sys/fixed_text.hpp"             // for significant_part
 #include "sys/format.hpp"                 // for format_text, write_list_directed
-#include "sys/line_input.hpp"             // for read_record
+#include "sys/line_input.hpp"  // for read_record, note_refused_answer, say_refused_answer
 #include "sys/strings.hpp"                // for case_converted
 #include "sys/units.hpp"                  // for open_unit
 
@@ -86,7 +86,7 @@ void start_log(Run& run) {
   for (;;) {
     run.log_name = ask_name("Log file name", "log", 20);
     if (may_replace_log(run.log_name, log_start_text)) break;
-    to_screen(log_name_refused_text(run.log_name));
+    say_refused_answer(log_name_refused_text(run.log_name));
   }
   run.log.create(run.log_name);
   const int p = std::max(0, std::min(6, static_cast<int>(run.log_name.size()) - 4));
@@ -148,6 +148,7 @@ void read_model(Run& run) {
         open_unit(model_unit, run.model_file, spec) == 0) {
       break;
     }
+    note_refused_answer(unopened_input_text(run.model_file));
   }
   text_to_log(" DAM coordinates file name", run.model_file);
   loadam("Read", model_unit, max_atoms + 1, run.model);

@@ -19,6 +19,7 @@
 #include "sys/failure.hpp"              // for fail
 #include "sys/fixed_text.hpp"           // for significant_text, trimmed_text
 #include "sys/format.hpp"               // for format_text, read_formatted, write_list_directed
+#include "sys/line_input.hpp"           // for note_refused_answer
 #include "sys/messages.hpp"             // for i05mes
 #include "sys/shell.hpp"                // for find_suite_program
 #include "sys/units.hpp"                // for open_unit, close_unit, read_line, say, write_line
@@ -92,6 +93,7 @@ int ask_mode() {
     askinum("Enter your option (0-2)", mode);
     if (mode <= 2) return std::max(mode, 0);
     i05mes(mode_range_text);
+    note_refused_answer(std::string(" ") + mode_range_text);
   }
 }
 
@@ -102,6 +104,7 @@ MeasuredCurve ask_measured_curve(std::string& name) {
     name = ask_file_name("Input the experimental data file name", "dat");
     if (!path_exists(name)) {
       i05mes(file_missing_text);
+      note_refused_answer(std::string(" ") + file_missing_text);
       continue;
     }
     outcstr(log_unit, "Experimental data file name ", name);
@@ -113,6 +116,7 @@ MeasuredCurve ask_measured_curve(std::string& name) {
            relative_error, status);
     if (status != 0 || count < min_data_points) {
       i05mes(few_points_text);
+      note_refused_answer(std::string(" ") + few_points_text);
       continue;
     }
     MeasuredCurve data;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
 #include "num/machine_constants.hpp"  // for x02rmdc
@@ -14,12 +13,12 @@
 #include "sys/captions.hpp"        // for outcstr, outdnum, outinum
 #include "sys/clock.hpp"           // for stamp_text, s_cpulap
 #include "sys/dialogue.hpp"        // for askans, asknam, askinum, askdnum
-#include "sys/failure.hpp"         // for fail
+#include "sys/failure.hpp"         // for fail, InputEnded
 #include "sys/file_dialog.hpp"     // for asknamqw
-#include "sys/file_identity.hpp"   // for input_replaced_by
-#include "sys/fixed_text.hpp"      // for significant_part, printable_text
+#include "sys/file_identity.hpp"   // for input_replaced_by, unopened_input_text
+#include "sys/fixed_text.hpp"      // for significant_part
 #include "sys/format.hpp"          // for write_formatted
-#include "sys/line_input.hpp"      // for read_record
+#include "sys/line_input.hpp"      // for read_record, say_refused_answer
 #include "sys/run_inputs.hpp"      // for refuse_foreign_link
 #include "sys/units.hpp"           // for open_unit, close_unit
 
@@ -28,18 +27,11 @@ namespace {
 
 constexpr std::size_t description_length = 50;
 constexpr const char* description_prompt = " Enter project description .............. : ";
-constexpr const char* description_ended =
-    " ** ERROR: end of input while reading the project description";
 constexpr const char* output_replaces_input = " ** ERROR: output file would replace the input file ";
 
-// Why an input file did not open: missing, a folder, or not readable.
-std::string unopened_input_text(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(name, error);
-  const std::string head = " ** ERROR: cannot open file " + printable_text(name) + ": ";
-  if (!std::filesystem::exists(status)) return head + "no such file";
-  if (std::filesystem::is_directory(status)) return head + "it is a folder";
-  return head + "it cannot be read";
+// Why an input file did not open (missing, a folder, or not readable), in the program's words.
+std::string unopened_curve_text(const std::string& name) {
+  return unopened_input_text(name, " ** ERROR: cannot open file ");
 }
 
 // The first words of every log of the program: a file that begins otherwise is not replaced.
@@ -67,7 +59,7 @@ void ask_mode_and_log(Run& run) {
     while (significant_part(log).empty()) asknam("Log file name", "log", log);
     run.log_name = std::string(significant_part(log));
     if (may_replace_log(run.log_name, log_head(run))) return;
-    to_screen(log_name_refused_text(run.log_name));
+    say_refused_answer(log_name_refused_text(run.log_name));
   }
 }
 
@@ -87,8 +79,7 @@ void ask_input_file(Run& run) {
       run.input = name;
       return;
     }
-    to_screen(unopened_input_text(name));
-    note_refused_answer(unopened_input_text(name));
+    say_refused_answer(unopened_curve_text(name));
   }
 }
 
@@ -105,8 +96,8 @@ void start_log(Run& run) {
 void ask_description(Run& run) {
   write_formatted(screen, "(A,$)", {description_prompt});
   std::string line;
-  // A plain read: the end of the input here is an input error, not the end of a dialogue.
-  if (read_record(5, line) != 0) fail(description_ended);
+  // The end of the input after the answers so far ends the dialogue as at any question.
+  if (read_record(5, line) != 0) throw InputEnded();
   run.description = line.substr(0, std::min(line.size(), description_length));
   outcstr(log_unit, "Project decsription", run.description);
 }

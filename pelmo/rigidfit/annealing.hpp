@@ -41,7 +41,7 @@ class CurveUpdate {
   virtual PenaltyValues trial_penalties(RigidRun& run, const std::vector<SubunitPose>& poses);
 
   // How far the expansion of the amplitudes holds the subunits (rigidfit's: its order, the
-  // curves' largest s within the theoretical points, the subunits' radii of gyration).
+  // curves' largest s within the theoretical points, the subunits' extents).
   virtual ExpansionReach reach(const RigidRun& run) const;
   // The expansion centre in use, and the one a model at `poses` takes.
   virtual std::array<double, 3> centre(const RigidRun& run) const;

@@ -1,7 +1,8 @@
-// The reach of an expansion: order over the distance plus the radius of gyration, in the
-// lines the rigid-body programs print.
+// The reach of an expansion: order over the distance plus the radius of gyration, or over the
+// subunit's outer radius, in the lines the rigid-body programs print.
 #include "expansion_reach.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,8 +11,9 @@
 
 namespace pelmo::rigidfit {
 
-double order_limit(int order, double distance, double radius) {
-  return distance > 0 ? order / (distance + radius) : std::numeric_limits<double>::infinity();
+double order_limit(int order, double distance, const BodyExtent& extent) {
+  const double reach = std::max(distance + extent.gyration, extent.outer);
+  return reach > 0 ? order / reach : std::numeric_limits<double>::infinity();
 }
 
 std::vector<std::string> reach_warning(std::string_view program, std::string_view part,
@@ -29,12 +31,12 @@ std::vector<std::string> reach_warning(std::string_view program, std::string_vie
 std::vector<std::string> distance_warnings(std::string_view program,
                                            const std::array<double, 3>& centre,
                                            const std::vector<std::array<double, 3>>& positions,
-                                           const std::vector<double>& radii, int order,
+                                           const std::vector<BodyExtent>& extents, int order,
                                            double s_used, std::string_view part) {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const double distance = std::sqrt(dist2(positions[i].data(), centre.data()));
-    const double s_limit = order_limit(order, distance, radii[i]);
+    const double s_limit = order_limit(order, distance, extents[i]);
     if (s_limit >= s_used) continue;
     for (std::string& line : reach_warning(program, part, static_cast<int>(i + 1), 3, distance,
                                            order, s_limit)) {
@@ -60,8 +62,24 @@ ExpansionReach expansion_reach(int order, double s_used, const std::vector<Subun
   ExpansionReach reach;
   reach.order = order;
   reach.s_used = s_used;
-  for (const Subunit& unit : subunits) reach.radii.push_back(atom_gyration_radius(unit));
+  for (const Subunit& unit : subunits) reach.radii.push_back(atom_extent(unit.atoms));
   return reach;
+}
+
+BodyExtent atom_extent(const AtomList& atoms) {
+  const int count = atoms.count;
+  if (count < 1) return {};
+  std::vector<double> squares(static_cast<std::size_t>(count));
+  double sum = 0;
+  for (int a = 0; a < count; ++a) {
+    const double* p = &atoms.xyz[3 * static_cast<std::size_t>(a)];
+    squares[a] = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+    sum += squares[a];
+  }
+  const auto outer = squares.begin() + static_cast<std::ptrdiff_t>(
+                                           std::ceil(outer_atom_fraction * count) - 1);
+  std::nth_element(squares.begin(), outer, squares.end());
+  return {std::sqrt(sum / count), std::sqrt(*outer)};
 }
 
 }  // namespace pelmo::rigidfit

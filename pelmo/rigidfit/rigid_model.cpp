@@ -106,14 +106,6 @@ void place_subunit_bodies(const Symmetry& symmetry, const std::vector<Subunit>& 
   }
 }
 
-double atom_gyration_radius(const Subunit& unit) {
-  const int count = unit.atoms.count;
-  if (count < 1) return 0.0;
-  double sum = 0;
-  for (int a = 0; a < 3 * count; ++a) sum += unit.atoms.xyz[a] * unit.atoms.xyz[a];
-  return std::sqrt(sum / count);
-}
-
 std::array<double, 3> offset_from(const std::array<double, 3>& point,
                                   const std::array<double, 3>& origin) {
   return {point[0] - origin[0], point[1] - origin[1], point[2] - origin[2]};

@@ -97,9 +97,6 @@ void place_subunit_bodies(const Symmetry& symmetry, const std::vector<Subunit>& 
 std::vector<double> posed_coordinates(const std::vector<double>& frame, int count,
                                       const SubunitPose& pose);
 
-// The radius of gyration of a subunit's atoms about its centre (unit weights; its atoms are
-// held relative to the centre).
-double atom_gyration_radius(const Subunit& unit);
 
 // The vector from `origin` to `point`.
 std::array<double, 3> offset_from(const std::array<double, 3>& point,

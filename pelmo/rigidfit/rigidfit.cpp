@@ -7,11 +7,10 @@
 
 #include "anisometry.hpp"                // for princax, anisopen
 #include "annealing.hpp"                 // for initial_fit, anneal
-#include "output_files.hpp"              // for write_step_files
-#include "sys/status_file.hpp"           // for write_normal_status
 #include "model_inputs.hpp"              // for read_curve, read_subunit
 #include "num/machine_constants.hpp"     // for x02rmdc
 #include "num/random.hpp"                // for random_seed_from, start_random_sequence
+#include "output_files.hpp"              // for write_step_files
 #include "sasdata/geometry.hpp"          // for fibgrd, car2sph
 #include "sasdata/multipole_tables.hpp"  // for cfact
 #include "sys/batch_keys.hpp"            // for project_prefix
@@ -21,8 +20,10 @@
 #include "sys/file_identity.hpp"         // for may_replace_log
 #include "sys/fixed_text.hpp"            // for significant_part
 #include "sys/format.hpp"                // for list_directed_text
+#include "sys/line_input.hpp"            // for say_refused_answer
+#include "sys/status_file.hpp"           // for write_normal_status
 #include "sys/units.hpp"                 // for write_line, open_unit
-#include "window_services.hpp"            // for show_help, dialog_file_name, plot_rigid_step
+#include "window_services.hpp"           // for show_help, dialog_file_name, plot_rigid_step
 
 namespace pelmo::rigidfit {
 namespace {
@@ -176,7 +177,7 @@ void ask_mode_and_log_name(RigidRun& run, std::string_view log_start_text, HelpT
       s.log_name = significant_text(name);
     } while (s.log_name.empty());
     if (may_replace_log(s.log_name, log_start_text)) return;
-    say(log_name_refused_text(s.log_name));
+    say_refused_answer(log_name_refused_text(s.log_name));
   }
 }
 

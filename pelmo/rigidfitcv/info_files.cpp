@@ -10,11 +10,13 @@
 #include "num/sorting.hpp"              // for locate
 #include "rigidfitcv.hpp"               // for ContrastRun
 #include "sasdata/guinier_porod.hpp"    // for estrg
-#include "sasdata/intensity_files.hpp"  // for loaint
+#include "sasdata/intensity_files.hpp"  // for load_intensity_curve
 #include "sasdata/pdb_io.hpp"           // for loapdb, is_ca_or_p
 #include "sys/failure.hpp"              // for fail
-#include "sys/fixed_text.hpp"           // for significant_part
+#include "sys/file_identity.hpp"        // for unopened_input_text
+#include "sys/fixed_text.hpp"           // for significant_part, printable_text
 #include "sys/format.hpp"               // for read_list_directed, list_directed_text
+#include "sys/line_input.hpp"           // for note_refused_answer, say_refused_answer
 #include "sys/number_text.hpp"          // for r02c2r1, r02c2i1
 #include "sys/units.hpp"                // for read_line, open_unit
 #include "sys/word_parser.hpp"          // for r02ttp1
@@ -33,11 +35,13 @@ bool read_count(int unit, int limit, const char* items, int& count) {
   std::string line;
   if (read_line(unit, line) != io_success || read_list_directed(line, {&count}) != 0) return false;
   if (count > limit) {
-    say(list_directed_text({std::string("Number of ") + items + " should not exceed", limit}));
+    say_refused_answer(
+        list_directed_text({std::string("Number of ") + items + " should not exceed", limit}));
     return false;
   }
   if (count < 1) {
-    say(list_directed_text({std::string("Number of ") + items + " should be larger than 1"}));
+    say_refused_answer(
+        list_directed_text({std::string("Number of ") + items + " should be larger than 1"}));
     return false;
   }
   return true;
@@ -69,15 +73,21 @@ bool load_curve(const CurveInfo& info, rigidfit::Curve& data,
   std::string title(80, ' ');
   int count = 0, status = 0;
   double relative_error = 0;
-  loaint("READ", data_unit, info.data_file, title, s, intensity, sigma,
-         rigidfit::max_curve_points, count, relative_error, status);
+  std::string refusal;
+  load_intensity_curve(data_unit, info.data_file, title, s, intensity, sigma,
+                       rigidfit::max_curve_points, count, relative_error, status, refusal);
+  // A row that holds no number to compute with is named.
+  if (!refusal.empty()) {
+    say_refused_answer(refusal);
+    return false;
+  }
   if (status < 0) {
-    say(" Error opening data file " + info.data_file);
+    say_refused_answer(" Error opening data file " + info.data_file);
     return false;
   }
   // A chi² needs two points (N − 1 in its denominator).
   if (count < 2) {
-    say(too_few_points + info.data_file);
+    say_refused_answer(too_few_points + info.data_file);
     return false;
   }
   data.file_name = info.data_file;
@@ -132,6 +142,7 @@ bool read_curves_info(ContrastRun& cv, int unit) {
     if (w.size() != 8) {
       say(errors_in_line);
       say(line);
+      note_refused_answer(errors_in_line + printable_text(significant_text(line)));
       return false;
     }
     ContrastCurve c;
@@ -161,7 +172,7 @@ bool read_curves_info(ContrastRun& cv, int unit) {
       int kept = 0;
       locate(data.s, info.range * data.s.back(), kept);
       if (kept < 2) {
-        say(too_few_points + info.data_file);
+        say_refused_answer(too_few_points + info.data_file);
         return false;
       }
       data.points = kept;
@@ -193,7 +204,7 @@ bool read_curves_info(ContrastRun& cv, int unit) {
   }
   const std::optional<std::vector<double>> w = normalised_weights(infos);
   if (!w) {
-    say(list_directed_text({weights_not_positive, sum}));
+    say_refused_answer(list_directed_text({weights_not_positive, sum}));
     return false;
   }
   run.report.real(To::both, "Weights of the curves are divided by ", sum);
@@ -219,6 +230,7 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
     if (w.size() != 4) {
       say(errors_in_line);
       say(line);
+      note_refused_answer(errors_in_line + printable_text(significant_text(line)));
       return false;
     }
     SubunitInfo info;
@@ -241,7 +253,10 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
     OpenSpec spec;
     spec.status = FileStatus::existing;
     spec.read_only = true;
-    if (open_unit(pdb_unit, info.opened, spec) != io_success) return false;
+    if (open_unit(pdb_unit, info.opened, spec) != io_success) {
+      note_refused_answer(unopened_input_text(info.opened));
+      return false;
+    }
     PdbFields fields;
     fields.centre = fields.coordinates = fields.labels = true;
     AtomList atoms;
@@ -255,7 +270,8 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
     close_unit(pdb_unit);
     if (status == pdb_truncated) {
       if (run.answers().active()) fail(" Number of atoms exceeds NATMAX ");
-      say(list_directed_text({" Number of atoms exceeds ", rigidfit::max_subunit_atoms}));
+      say_refused_answer(
+          list_directed_text({" Number of atoms exceeds ", rigidfit::max_subunit_atoms}));
       return false;
     }
     std::vector<int> ca_atom;
@@ -264,7 +280,8 @@ bool read_subunits_info(ContrastRun& cv, int unit) {
     }
     // A coordinate slot holds 5000 CA and P atoms: a larger subunit is refused.
     if (static_cast<int>(ca_atom.size()) > rigidfit::max_ca_atoms) {
-      say(list_directed_text({" Number of CA atoms exceeds ", rigidfit::max_ca_atoms}));
+      say_refused_answer(
+          list_directed_text({" Number of CA atoms exceeds ", rigidfit::max_ca_atoms}));
       return false;
     }
     run.report.formatted(To::both, "(I6,' atoms read, center at ',3F8.2)",
@@ -322,7 +339,7 @@ bool read_cross_dependencies(ContrastRun& cv, int unit) {
     }
     // A sample without subunits would leave its curve with no model to fit.
     if (std::none_of(values.begin(), values.end(), [&](double v) { return v >= -eps; })) {
-      say(list_directed_text({empty_sample, static_cast<int>(i + 1)}));
+      say_refused_answer(list_directed_text({empty_sample, static_cast<int>(i + 1)}));
       return false;
     }
     cross.value.push_back(std::move(values));

@@ -17,7 +17,9 @@
 #include "sys/clock.hpp"              // for stamp_text
 #include "sys/dialogue.hpp"           // for askans, asknam, askdnum
 #include "sys/failure.hpp"            // for fail
+#include "sys/file_identity.hpp"      // for unopened_input_text, unusable_input_text
 #include "sys/fixed_text.hpp"         // for significant_part
+#include "sys/line_input.hpp"         // for note_refused_answer, refused_answer_reason
 #include "sys/status_file.hpp"        // for write_normal_status
 #include "sys/sysinf.hpp"             // for fill_sysinf
 #include "sys/units.hpp"              // for write_line, open_unit
@@ -94,9 +96,14 @@ std::string ask_info_file(ContrastRun& cv, std::string_view prompt, Read read) {
     OpenSpec spec;
     spec.status = FileStatus::existing;
     spec.read_only = true;
-    if (file.empty() || open_unit(info_unit, file, spec) != io_success) continue;
+    if (file.empty()) continue;
+    if (open_unit(info_unit, file, spec) != io_success) {
+      note_refused_answer(unopened_input_text(file));
+      continue;
+    }
     cv.run.report.text(To::log, prompt, file);
     bool ok = false;
+    note_refused_answer("");  // the reader says why it refuses the file, when it knows
     try {
       ok = read(cv, info_unit);
     } catch (...) {
@@ -105,6 +112,9 @@ std::string ask_info_file(ContrastRun& cv, std::string_view prompt, Read read) {
     }
     close_unit(info_unit);
     if (ok) return file;
+    if (refused_answer_reason().empty()) {
+      note_refused_answer(unusable_input_text(file));
+    }
   }
 }
 

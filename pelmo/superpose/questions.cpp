@@ -7,15 +7,22 @@
 #include "sys/captions.hpp"    // for outinum
 #include "sys/dialogue.hpp"    // for asknam, askinum
 #include "sys/failure.hpp"     // for fail
+#include "sys/file_identity.hpp"  // for unopened_input_text
 #include "sys/fixed_text.hpp"  // for significant_part
+#include "sys/line_input.hpp"  // for note_refused_answer
 #include "sys/units.hpp"       // for console_output_unit
 
 namespace pelmo::superpose {
 namespace {
 
+// The file that will be opened for the name.
+std::string structure_file_read(const std::string& name) {
+  return names_body_file(name) ? name : pdb_file_name(name);
+}
+
 // The file that will be opened for the name exists.
 bool file_exists(const std::string& name) {
-  const std::string read = names_body_file(name) ? name : pdb_file_name(name);
+  const std::string read = structure_file_read(name);
   std::error_code error;
   return std::filesystem::is_regular_file(read, error);
 }
@@ -25,7 +32,9 @@ std::string ask_existing_file(std::string_view question) {
     std::string name(file_name_length, ' ');
     asknam(question, "pdb", name);
     name = significant_part(name);
-    if (!name.empty() && file_exists(name)) return name;
+    if (name.empty()) continue;
+    if (file_exists(name)) return name;
+    note_refused_answer(unopened_input_text(structure_file_read(name)));
   }
 }
 
@@ -42,6 +51,7 @@ std::string obtain_structure(bool batch, const std::string& batch_name, bool is_
     }
     if (read_structure(name, mode, structure) == points_read) break;
     if (batch) fail("Error reading file ", name);
+    note_refused_answer(" Error reading file " + name);
   }
   outinum(console_output_unit, "Number of atoms read  ",
           static_cast<int>(structure.set.points.size()));

@@ -6,10 +6,10 @@
 # every way to create or change a file with the standard library, C or the system's calls (and
 # Qt's writing files): streams opened for writing, fopen in any mode but reading, open, creat and
 # openat with writing flags, rename, the filesystem library's rename, copy and copy_file, links
-# made, modes or owners changed, files resized or made as temporaries, also where a
-# using-directive drops the std:: part. It fails on
-# each such line that no entry of the allow-list below covers: an entry names a file and the
-# function (or the class or struct) whose body holds the line, never a whole file.
+# made, modes or owners changed, files resized or made as temporaries, named pipes made, also
+# where a using-directive drops the std:: part. It fails on each such line that no entry of the
+# allow-list below covers: an entry names a file and the function (or the class or struct)
+# whose body holds the line, never a whole file.
 # Usage: result_writers.sh <source folder>
 set -euo pipefail
 cd "$1"
@@ -34,6 +34,7 @@ ways=(
   'link@@\b(create_symlink|create_hard_link|create_directory_symlink)\s*\(|(?<![\w.>:])(sym)?link(at)?\s*\(\s*[^)\s]|(?<![\w.>])::(sym)?link(at)?\s*\(@@'
   'mode or owner@@\b(chmod|fchmod|fchmodat|chown|fchown|lchown)\s*\(|\b(filesystem|fs)::permissions\s*\(@@'
   'temporary file@@\b(mkstemps?|mkostemps?|tmpfile)\s*\(@@'
+  'named pipe@@\bmkfifo(at)?\s*\(|\bmknod(at)?\s*\(@@'
   'writing mode@@\bios(_base)?::(out|app|trunc)\b@@stringstream'
   'Qt file@@\bQSaveFile\b|(QIODevice|QFile)::(WriteOnly|ReadWrite|Append|Truncate)\b@@'
 )
@@ -62,6 +63,9 @@ allowed=(
   'libpelmo/sys/file_dialog.cpp|save_last_directory'
   'libpelmo/sys/file_dialog.cpp|asknamqw'
   'pelmo/modelbench/startup.cpp|write_work_directory_file'
+  # The named pipes a program the run starts writes into (gnuplot's pictures), in the run's
+  # scratch folder: read as they come, never a file of the user's.
+  'libpelmo/sys/unix/process_unix.cpp|FolderPipes'
   # The plot back end's command and data files for gnuplot, in the run's scratch folder.
   'libpelmo/plot/gnuplot/gnuplot_backend.hpp|GnuplotPlot'
   'libpelmo/plot/gnuplot/gnuplot_backend.cpp|GnuplotPlot::create'

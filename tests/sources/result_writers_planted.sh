@@ -73,6 +73,8 @@ void w() {
   'pelmo/planted/planted.cpp@@void w() {
   char name[] = "rXXXXXX";
   const int fd = mkstemp(name);'
+  'pelmo/planted/planted.cpp@@void w() {
+  ::mkfifo("r.pipe", 0600);'
   'pelmo/planted/planted.cpp@@void w(std::ofstream& out) {
   out.open("r.txt", std::ios::app);'
   'libpelmo/sys/units.cpp@@namespace pelmo {

@@ -1,20 +1,29 @@
 // The gnuplot back end's plot: its files from opengr to endgr, the run of gnuplot and the
 // deletion of exactly the files the plot created. The plot files are private to the back end
-// and to the run: they stand in the run's scratch folder, where gnuplot runs and writes its
-// pictures, and are written through streams of their own, so they take no unit number a
-// program uses. The pictures become results under the names a user reads once gnuplot ends.
+// and to the run: they stand in the run's scratch folder, where gnuplot runs, and are written
+// through streams of their own, so they take no unit number a program uses. gnuplot writes
+// its pictures into named pipes of that folder, which the back end reads as gnuplot writes:
+// no full disk or file-size limit can cut a picture on its way without gnuplot's knowing, and
+// the pictures become results under the names a user reads, through the output service, once
+// gnuplot has ended well.
 #include "plot/gnuplot/gnuplot_backend.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "plot/gnuplot/command_file.hpp"  // for the lines and file names
-#include "plot/gnuplot/picture_ends.hpp"  // for cut_picture_file_reason
-#include "sys/failure.hpp"                // for Failure
+#include "plot/gnuplot/picture_ends.hpp"  // for cut_picture_reason
 #include "sys/directory.hpp"              // for delete_files
+#include "sys/failure.hpp"                // for Failure
 #include "sys/format.hpp"                 // for write_list_directed
-#include "sys/run_scratch.hpp"            // for run_scratch_file, publish_scratch_file
-#include "sys/shell.hpp"                  // for s_runqq_in_folder
-#include "sys/units.hpp"                  // for console_output_unit
+#include "sys/messages.hpp"               // for i05mes, status_code_text
+#include "sys/result_text.hpp"            // for write_result_set
+#include "sys/run_scratch.hpp"            // for run_scratch_file, run_scratch_folder
+#include "sys/shell.hpp"                  // for run_program_into_pipes
+#include "sys/units.hpp"                  // for console_output_unit, cannot_write_caption
 
 namespace pelmo {
 
@@ -32,6 +41,32 @@ std::vector<std::string> scratch_paths(const std::vector<std::string>& names) {
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(run_scratch_file(name));
   return paths;
+}
+
+// The name with its extension (from its last dot, when the dot follows the last separator)
+// replaced by another.
+std::string with_extension(const std::string& name, std::string_view extension) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t separator = name.find_last_of("/\\");
+  const bool has_extension =
+      dot != std::string::npos && (separator == std::string::npos || dot > separator);
+  return (has_extension ? name.substr(0, dot) : name) + std::string(extension);
+}
+
+// True when the name of a LaTeX terminal's output file ends in ".tex" after a name of its own.
+bool is_latex_name(const std::string& name) {
+  const std::string file = std::filesystem::path(name).filename().string();
+  return file.size() > 4 && file.ends_with(".tex");
+}
+
+// The bytes of a file gnuplot wrote in the scratch folder (none when it cannot be read); false
+// when there is no such file.
+bool read_scratch_picture(const std::string& name, std::string& bytes) {
+  std::ifstream file(run_scratch_file(name), std::ios::binary);
+  if (!file) return false;
+  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) bytes.clear();
+  return true;
 }
 
 // The name in the scratch folder under which gnuplot writes the picture of a screen terminal:
@@ -55,6 +90,7 @@ void GnuplotPlot::open(std::string_view size_word, std::string_view position_wor
   }
   written_files_.clear();
   ready_to_show_ = false;
+  unwritten_.clear();
   settings_ = settings;
   screen_terminal_ = choose_screen_terminal(size_word, settings);
   printer_terminal_ = choose_printer_terminal(position_word);
@@ -124,7 +160,7 @@ void GnuplotPlot::close_files() {
   const bool has_plot_command = plot_.is_open();
   if (has_plot_command) {
     plot_ << '\n';  // ends the continued plot command
-    plot_.close();
+    close_plot_file(plot_, plot_command_file);
   }
   // Without a clause there is nothing to load: the command files end without the load line
   // and gnuplot is not started.
@@ -134,70 +170,118 @@ void GnuplotPlot::close_files() {
       write_lines(screen_,
                   screen_closing_lines(settings_.variant, screen_terminal_.output_file.empty()));
     }
-    screen_.close();
+    close_plot_file(screen_, screen_command_file);
   }
   if (printer_.is_open()) {
     if (ready_to_show_) write_lines(printer_, printer_closing_lines());
-    printer_.close();
+    close_plot_file(printer_, printer_command_file);
   }
   usable_ = false;
 }
 
 void GnuplotPlot::show_and_remove() {
-  std::string cut_picture;  // the stop for a picture that gnuplot did not write whole
-  if (ready_to_show_ && settings_.run_gnuplot) {
-    const int status = run_gnuplot(settings_.variant);
-    // A failed run's pictures may be cut short, and so may a run's that ended well but met a
-    // full disk or a file-size limit: only whole pictures replace the user's, and a cut one
-    // keeps them all as they were and stops the run once the plot's files are gone.
-    if (status == 0) cut_picture = cut_picture_message();
-    take_pictures(status == 0 && cut_picture.empty());
-    if (status != 0) {
-      report(gnuplot_run_error);
-    } else if (cut_picture.empty() && screen_terminal_.instead_of_window) {
-      std::error_code error;
-      const std::filesystem::path picture =
-          std::filesystem::absolute(screen_terminal_.output_file, error);
-      report(std::string(no_window_terminal_note) + picture.string());
+  // A plot file cut short would show a part of the plot as if it were all of it.
+  std::string stop = unwritten_;  // the message of the stop, once the plot's files are gone
+  try {
+    if (stop.empty() && ready_to_show_ && settings_.run_gnuplot) stop = draw_pictures();
+  } catch (...) {
+    remove_files();  // a result that could not be written stops the run from the service
+    throw;
+  }
+  remove_files();
+  if (!stop.empty()) throw Failure(stop);
+}
+
+std::string GnuplotPlot::draw_pictures() {
+  if (std::string refusal = latex_name_message(); !refusal.empty()) return refusal;
+  std::vector<Picture> drawn = pictures();
+  std::vector<std::string> pipe_names;
+  for (const Picture& picture : drawn)
+    if (picture.piped) pipe_names.push_back(picture.scratch);
+  std::vector<std::string> pipe_bytes;
+  const int status = run_gnuplot(settings_.variant, pipe_names, pipe_bytes);
+  // A failed run's pictures may be cut short or missing: none of them replaces the user's.
+  if (status != 0) return " " + std::string(gnuplot_run_error);
+  std::size_t next_pipe = 0;
+  std::vector<ResultBytes> results;
+  for (Picture& picture : drawn) {
+    // A picture gnuplot did not open, or drew nothing into through its pipe (a run that ended
+    // well draws every picture it opens), gives no result, as before; a file of its own that
+    // stayed empty was cut.
+    if (picture.piped) {
+      picture.bytes = std::move(pipe_bytes[next_pipe++]);
+      if (picture.bytes.empty()) continue;
+    } else if (!read_scratch_picture(picture.scratch, picture.bytes)) {
+      continue;
     }
-  }
-  ready_to_show_ = false;
-  delete_files(scratch_paths(written_files_));
-  written_files_.clear();
-  if (!cut_picture.empty()) throw Failure(cut_picture);
-}
-
-std::vector<GnuplotPlot::Picture> GnuplotPlot::pictures() const {
-  std::vector<Picture> pictures;
-  if (!screen_terminal_.output_file.empty()) {
-    pictures.push_back({screen_terminal_.name,
-                        run_scratch_file(scratch_picture_name(screen_terminal_.output_file)),
-                        screen_terminal_.output_file});
-  }
-  pictures.push_back({printer_terminal_, run_scratch_file(printer_capture_file),
-                      std::string(printer_capture_file)});
-  return pictures;
-}
-
-std::string GnuplotPlot::cut_picture_message() const {
-  for (const Picture& picture : pictures()) {
-    std::error_code error;
-    // A picture gnuplot did not write at all gives no result, as before.
-    if (!std::filesystem::exists(picture.scratch, error)) continue;
-    const std::string reason = cut_picture_file_reason(picture.terminal, picture.scratch);
+    const std::string reason = cut_picture_reason(picture.terminal, picture.bytes);
     if (!reason.empty()) return cannot_write_caption + picture.result + ": " + reason;
+    results.push_back({picture.result, picture.bytes});
+  }
+  // Every picture whole before any takes its name: a set cut short changes none of them.
+  write_result_set(results);
+  if (screen_terminal_.instead_of_window) {
+    std::error_code error;
+    const std::filesystem::path picture =
+        std::filesystem::absolute(screen_terminal_.output_file, error);
+    report(std::string(no_window_terminal_note) + picture.string());
   }
   return {};
 }
 
-void GnuplotPlot::take_pictures(bool publish) {
-  for (const Picture& picture : pictures()) {
-    if (publish) {
-      publish_scratch_file(picture.scratch, picture.result);
-    } else {
-      delete_files(std::vector<std::string>{picture.scratch});
+void GnuplotPlot::remove_files() {
+  ready_to_show_ = false;
+  std::vector<std::string> names = written_files_;
+  // A terminal that goes back in its file wrote it in the scratch folder.
+  for (const Picture& picture : pictures())
+    if (!picture.piped) names.push_back(picture.scratch);
+  delete_files(scratch_paths(names));
+  written_files_.clear();
+}
+
+std::vector<GnuplotPlot::Picture> GnuplotPlot::pictures() const {
+  std::vector<Picture> pictures;
+  const auto add = [&pictures](const std::string& terminal, const std::string& scratch,
+                               const std::string& result) {
+    pictures.push_back({terminal, scratch, result, !rewrites_its_output(terminal), {}});
+    const std::string_view beside = latex_picture_extension(terminal);
+    if (!beside.empty() && is_latex_name(result)) {
+      pictures.push_back({terminal, with_extension(scratch, beside),
+                          with_extension(result, beside), true, {}});
     }
+  };
+  if (!screen_terminal_.output_file.empty()) {
+    add(screen_terminal_.name, scratch_picture_name(screen_terminal_.output_file),
+        screen_terminal_.output_file);
   }
+  add(printer_terminal_, std::string(printer_capture_file), std::string(printer_capture_file));
+  return pictures;
+}
+
+std::string GnuplotPlot::latex_name_message() const {
+  const auto refused = [](const std::string& terminal, const std::string& name) {
+    return !latex_picture_extension(terminal).empty() && !is_latex_name(name);
+  };
+  if (!screen_terminal_.output_file.empty() &&
+      refused(screen_terminal_.name, screen_terminal_.output_file)) {
+    return cannot_write_caption + screen_terminal_.output_file + ": the terminal " +
+           screen_terminal_.name + std::string(latex_name_refusal) + " (" +
+           plot_terminal_variable + "=\"" + screen_terminal_.name + " plot.tex\")";
+  }
+  if (refused(printer_terminal_, std::string(printer_capture_file))) {
+    return cannot_write_caption + std::string(printer_capture_file) + ": the printer terminal " +
+           printer_terminal_ + std::string(latex_name_refusal);
+  }
+  return {};
+}
+
+void GnuplotPlot::close_plot_file(std::ofstream& file, std::string_view name) {
+  errno = 0;
+  file.close();
+  if (!file.fail() || !unwritten_.empty()) return;
+  const int error = errno;
+  unwritten_ = cannot_write_caption + run_scratch_file(name) + ": " +
+               (error != 0 ? std::strerror(error) : "write error");
 }
 
 void GnuplotPlot::write_both(const std::vector<std::string>& lines) {
@@ -227,6 +311,7 @@ int GnuplotPlot::write_data_file(PlotState& state, const std::vector<std::string
     return 0;
   }
   write_lines(data, lines);
+  close_plot_file(data, data_file_name(number));
   return number;
 }
 
@@ -244,11 +329,18 @@ GnuplotPlot& gnuplot_plot() {
   return plot;
 }
 
-int run_gnuplot(GnuplotVariant variant) {
-  const std::string folder = run_scratch_folder();
-  if (variant == GnuplotVariant::unix_like)
-    return s_runqq_in_folder(folder, "gnuplot", "plgnucmd.tmp plgnupri.tmp");
-  return s_runqq_in_folder(folder, "wgnuplot", "plgnucmd.tmp plgnupri.tmp -");
+int run_gnuplot(GnuplotVariant variant, const std::vector<std::string>& pipe_names,
+                std::vector<std::string>& pipe_bytes) {
+  std::vector<std::string> argv = {"gnuplot", std::string(screen_command_file),
+                                   std::string(printer_command_file)};
+  if (variant != GnuplotVariant::unix_like) argv = {"wgnuplot", argv[1], argv[2], "-"};
+  std::string error_text;
+  const int status =
+      run_program_into_pipes(argv, run_scratch_folder(), pipe_names, pipe_bytes, error_text);
+  // The reason, as the run of a program always gave it: why it could not start, or its status.
+  if (status != 0)
+    i05mes("S_RUNQQ --E- " + (error_text.empty() ? status_code_text(status) : error_text));
+  return status;
 }
 
 }  // namespace pelmo

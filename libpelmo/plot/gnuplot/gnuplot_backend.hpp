@@ -1,8 +1,10 @@
 // The gnuplot back end of the plotting interface: one plot is a screen command file, a printer
 // command file, a plot command file and one data file per curve in the run's scratch folder;
 // finishing the plot runs gnuplot there on the two command files (started directly, no shell),
-// makes the pictures it wrote (the screen terminal's file and "gnu-capture") results of the
-// working directory when each is whole, and deletes exactly the files this plot wrote.
+// reads the pictures it writes (the screen terminal's file and "gnu-capture", and the picture a
+// LaTeX terminal writes beside its text) through named pipes of that folder as they come, makes
+// them results of the working directory through the output service when all are whole, and
+// deletes exactly the files this plot wrote. A gnuplot that fails stops the run.
 #pragma once
 
 #include <fstream>
@@ -32,6 +34,10 @@ inline constexpr std::string_view curve_count_error =
 inline constexpr std::string_view curer_count_error =
     "CURER  --E-: More than 999 curves in one plot";
 inline constexpr std::string_view gnuplot_run_error = "ERROR running Gnuplot";
+// Why the output of a LaTeX terminal (epslatex, cairolatex) cannot be written under a name
+// that does not end in ".tex": the picture beside it takes the name with that ending replaced.
+inline constexpr std::string_view latex_name_refusal =
+    " writes a LaTeX file and its picture beside it, and takes a name that ends in .tex";
 // Said after a plot that gnuplot wrote to a PNG file for want of a window terminal; the file's
 // full path follows.
 inline constexpr std::string_view no_window_terminal_note =
@@ -63,10 +69,12 @@ class GnuplotPlot {
   // Ends the plot command and the two command files and closes all files (first half of endgr).
   void close_files();
   // Runs gnuplot on the command files when there is a plot to show and the settings allow it,
-  // makes its pictures results, reports a failed run, then deletes the files of this plot
-  // (second half of endgr). A picture that gnuplot did not write whole (see picture_ends.hpp)
-  // leaves every earlier picture as it was and stops the run (a Failure naming the picture and
-  // the reason) once the plot's files are gone.
+  // makes its pictures results, then deletes the files of this plot (second half of endgr).
+  // A gnuplot that fails (" ERROR running Gnuplot"), a picture that it did not write whole
+  // (see picture_ends.hpp) and one that cannot be written whole leave every earlier picture as
+  // it was and stop the run (a Failure naming the picture and the reason) once the plot's files
+  // are gone; so do a LaTeX terminal's output whose name does not end in ".tex" and a file of
+  // the plot that could not be written whole (gnuplot is then not started).
   void show_and_remove();
   // The names of the files this plot has created in the run's scratch folder, in the order of
   // creation.
@@ -77,25 +85,35 @@ class GnuplotPlot {
  private:
   // Writes lines to the screen and then to the printer command file.
   void write_both(const std::vector<std::string>& lines);
+  // Closes a file of this plot; the first one that did not reach its file whole gives the
+  // message of the stop at endgr.
+  void close_plot_file(std::ofstream& file, std::string_view name);
   // Creates a file of this plot and records its name; false when it cannot be created.
   bool create(std::ofstream& file, std::string_view name);
   // Counts a curve and writes its data file: the curve number, or 0 when the curve is skipped
   // (the counter keeps its new value); the messages name the routine.
   int write_data_file(PlotState& state, const std::vector<std::string>& lines,
                       std::string_view data_error, std::string_view count_error);
-  // A picture of the plot: its terminal, where gnuplot writes it and the result it becomes.
+  // A picture of the plot: its terminal, its name in the scratch folder (a named pipe there,
+  // or a file for a terminal that goes back in its file), the result it becomes and its bytes.
   struct Picture {
     std::string terminal;
     std::string scratch;
     std::string result;
+    bool piped = true;
+    std::string bytes;
   };
-  // The pictures of the plot: the screen terminal's file, when it writes one, and the capture.
+  // The pictures of the plot: the screen terminal's file, when it writes one, and the capture,
+  // each with the picture a LaTeX terminal writes beside it.
   std::vector<Picture> pictures() const;
-  // The fatal message for the first picture gnuplot wrote that is not whole; "" when none.
-  std::string cut_picture_message() const;
-  // Gives the pictures gnuplot wrote in the scratch folder their names in the working
-  // directory, through the output service (publish), or deletes them.
-  void take_pictures(bool publish);
+  // The fatal message for an output of a LaTeX terminal whose name does not end in ".tex";
+  // "" when there is none.
+  std::string latex_name_message() const;
+  // Runs gnuplot, with the pictures read as it writes them; the fatal message of a failed run
+  // or of a picture that is not whole, or "" once every picture has become a result.
+  std::string draw_pictures();
+  // Deletes the files of this plot.
+  void remove_files();
   // Appends clauses to the plot command, creating its file at the first clause.
   void append_clauses(const std::vector<std::string>& clauses, std::string_view command_error);
 
@@ -108,6 +126,7 @@ class GnuplotPlot {
   ScreenTerminal screen_terminal_;
   std::string printer_terminal_;
   std::vector<std::string> written_files_;
+  std::string unwritten_;  // the stop for a file of this plot that was not written whole
 };
 
 // The plot of the process.
@@ -115,7 +134,11 @@ GnuplotPlot& gnuplot_plot();
 
 // Runs gnuplot (UNIX: "gnuplot plgnucmd.tmp plgnupri.tmp") or wgnuplot (otherwise, with the
 // arguments "plgnucmd.tmp plgnupri.tmp -") directly, without a shell, in the run's scratch
-// folder that holds those files; its exit status.
-int run_gnuplot(GnuplotVariant variant);
+// folder that holds those files, reading the named pipes of that folder under the names given
+// into their bytes as gnuplot writes them (run_program_into_pipes); its exit status, after the
+// reason on the console when it failed ("S_RUNQQ --E- " and why it could not start, or its
+// status).
+int run_gnuplot(GnuplotVariant variant, const std::vector<std::string>& pipe_names,
+                std::vector<std::string>& pipe_bytes);
 
 }  // namespace pelmo

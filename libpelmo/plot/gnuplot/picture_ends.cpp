@@ -1,25 +1,27 @@
 // The end marks of gnuplot 5's file terminals, as the formats define them: PNG ends with its
 // IEND chunk (length 0, type, CRC), JPEG with the EOI marker FF D9, GIF with the trailer byte
 // 3B; PDF and encapsulated PostScript close with a "%%EOF" line, SVG with "</svg>", and
-// gnuplot's PostScript with a "%%Trailer" section that ends in its "%%Pages:" line.
+// gnuplot's PostScript with a "%%Trailer" section that ends in its "%%Pages:" line. An EMF file
+// is a chain of records (type and size, 32-bit little endian, the size a multiple of 4): the
+// header record (type 1, the signature " EMF" at byte 40, the file's size in bytes at byte 48
+// and its number of records at byte 52) first, the end record (type 14) last.
 #include "plot/gnuplot/picture_ends.hpp"
 
-#include <algorithm>
 #include <array>
-#include <fstream>
+#include <cstdint>
 
 namespace pelmo {
 
 namespace {
 
-enum class PictureFormat { unchecked, png, jpeg, gif, pdf, eps, svg, postscript };
+enum class PictureFormat { unchecked, png, jpeg, gif, pdf, eps, svg, postscript, emf };
 
 struct TerminalFormat {
   std::string_view terminal;
   PictureFormat format;
 };
 
-constexpr std::array<TerminalFormat, 9> terminal_formats = {{
+constexpr std::array<TerminalFormat, 10> terminal_formats = {{
     {"png", PictureFormat::png},
     {"pngcairo", PictureFormat::png},
     {"jpeg", PictureFormat::jpeg},
@@ -29,10 +31,8 @@ constexpr std::array<TerminalFormat, 9> terminal_formats = {{
     {"epscairo", PictureFormat::eps},
     {"svg", PictureFormat::svg},
     {"postscript", PictureFormat::postscript},
+    {"emf", PictureFormat::emf},
 }};
-
-// Every mark below lies within this many bytes of a picture's end.
-constexpr std::size_t end_bytes = 4096;
 
 PictureFormat format_of(std::string_view terminal) {
   for (const TerminalFormat& entry : terminal_formats)
@@ -57,6 +57,35 @@ bool ends_with_postscript_trailer(std::string_view bytes) {
              .starts_with("%%Pages:");
 }
 
+// The 32-bit little-endian number at a byte of an EMF file (the caller checks the length).
+std::uint32_t emf_word(std::string_view bytes, std::size_t at) {
+  std::uint32_t word = 0;
+  for (std::size_t i = 4; i-- > 0;)
+    word = (word << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return word;
+}
+
+// True when the records of an EMF file run from its header to its end record at the file's
+// end, as many and as long as the header says.
+bool is_whole_emf(std::string_view bytes) {
+  constexpr std::size_t header_size = 88;  // the header record up to its device sizes
+  constexpr std::uint32_t header_type = 1, end_type = 14;
+  if (bytes.size() < header_size || emf_word(bytes, 0) != header_type ||
+      bytes.substr(40, 4) != " EMF")
+    return false;
+  std::size_t at = 0, records = 0;
+  std::uint32_t last_type = 0;
+  while (bytes.size() - at >= 8) {
+    const std::uint32_t size = emf_word(bytes, at + 4);
+    if (size < 8 || size % 4 != 0 || size > bytes.size() - at) return false;
+    last_type = emf_word(bytes, at);
+    at += size;
+    ++records;
+  }
+  return at == bytes.size() && last_type == end_type && emf_word(bytes, 48) == bytes.size() &&
+         emf_word(bytes, 52) == records;
+}
+
 // The name of the missing mark, empty when the bytes end with it.
 std::string_view missing_end(PictureFormat format, std::string_view bytes) {
   using namespace std::string_view_literals;
@@ -75,6 +104,8 @@ std::string_view missing_end(PictureFormat format, std::string_view bytes) {
       return without_trailing_space(bytes).ends_with("</svg>") ? ""sv : "SVG end tag </svg>"sv;
     case PictureFormat::postscript:
       return ends_with_postscript_trailer(bytes) ? ""sv : "PostScript trailer"sv;
+    case PictureFormat::emf:
+      return is_whole_emf(bytes) ? ""sv : "EMF end record"sv;
     case PictureFormat::unchecked:
       break;
   }
@@ -90,19 +121,6 @@ std::string cut_picture_reason(std::string_view terminal, std::string_view bytes
   const std::string_view missing = missing_end(format, bytes);
   if (missing.empty()) return {};
   return "the picture gnuplot wrote was cut short (its " + std::string(missing) + " is missing)";
-}
-
-std::string cut_picture_file_reason(std::string_view terminal, const std::string& path) {
-  if (format_of(terminal) == PictureFormat::unchecked) return {};
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return "the picture gnuplot wrote cannot be read";
-  const std::streamoff size = file.tellg();
-  const std::streamoff from = std::max<std::streamoff>(0, size - std::streamoff(end_bytes));
-  std::string tail(static_cast<std::size_t>(size - from), '\0');
-  file.seekg(from);
-  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-  if (!file) return "the picture gnuplot wrote cannot be read";
-  return cut_picture_reason(terminal, tail);
 }
 
 }  // namespace pelmo

@@ -41,11 +41,12 @@ static_assert(std::is_sorted(gnuplot_terminal_names.begin(), gnuplot_terminal_na
 static_assert(gnuplot_terminal_names.front() == "aqua" && gnuplot_terminal_names.back() == "xterm");
 
 // Terminals that show the plot to the user (a window or the text terminal itself) instead of
-// writing a file; with these gnuplot waits for Enter in the UNIX variant.
-constexpr std::array<std::string_view, 22> screen_terminal_names = {
+// writing a file; with these gnuplot waits for Enter in the UNIX variant. (xterm switches the
+// terminal it runs in to its Tektronix mode: it draws there whatever the output file.)
+constexpr std::array<std::string_view, 23> screen_terminal_names = {
     "aqua",  "caca",  "domterm", "dospc",   "dumb",     "emxvga", "ggi",     "linux",
     "pm",    "qt",    "regis",   "sixelgd", "sixeltek", "svga",   "tek40xx", "tek410x",
-    "vgagl", "vttek", "vws",     "windows", "wxt",      "x11",
+    "vgagl", "vttek", "vws",     "windows", "wxt",      "x11",    "xterm",
 };
 
 // Size and position keywords of opengr (window placement, never terminals).
@@ -81,6 +82,14 @@ bool is_x_display_terminal(std::string_view name) {
 }
 
 bool is_screen_terminal(std::string_view name) { return contains(screen_terminal_names, name); }
+
+bool rewrites_its_output(std::string_view name) { return name == "emf"; }
+
+std::string_view latex_picture_extension(std::string_view name) {
+  if (name == "epslatex") return ".eps";
+  if (name == "cairolatex") return ".pdf";
+  return {};
+}
 
 GnuplotVariant gnuplot_variant(std::string_view os_word) {
   return significant_part(os_word) == "UNIX" ? GnuplotVariant::unix_like : GnuplotVariant::windows;

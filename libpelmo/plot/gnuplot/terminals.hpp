@@ -73,6 +73,14 @@ bool is_x_display_terminal(std::string_view name);
 // rather than write it to a file.
 bool is_screen_terminal(std::string_view name);
 
+// True for a file terminal that completes its file by going back in it once the plot is drawn
+// (emf writes its header's sizes last): it needs a file, no pipe, to write into.
+bool rewrites_its_output(std::string_view name);
+// The extension of the picture that a LaTeX terminal writes beside its output file, which
+// holds the LaTeX text: ".eps" for epslatex, ".pdf" for cairolatex (its default mode); empty
+// for every other terminal.
+std::string_view latex_picture_extension(std::string_view name);
+
 // The terminals the gnuplot of PATH has (its GPVAL_TERMINALS), asked once per run through a
 // file "plgnuter.tmp" of the run's scratch folder that is removed again; empty when it cannot
 // be asked.

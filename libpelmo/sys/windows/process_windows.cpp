@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "sys/shell.hpp"
@@ -116,6 +118,23 @@ int run_program_in_folder(const std::vector<std::string>& argv, const std::strin
   }
   const int status = run_program_directly(argv, error_text);
   std::filesystem::current_path(saved, error);
+  return status;
+}
+
+int run_program_reading_pipes(const std::vector<std::string>& argv, const std::string& folder,
+                              const std::vector<std::string>& pipe_names,
+                              std::vector<std::string>& pipe_bytes, std::string& error_text) {
+  // No named pipes in a folder here: the program writes the names as plain files, which are
+  // read and removed after its end.
+  const int status = run_program_in_folder(argv, folder, error_text);
+  for (std::size_t i = 0; i < pipe_names.size(); ++i) {
+    const std::filesystem::path path = std::filesystem::path(folder) / pipe_names[i];
+    std::ifstream file(path, std::ios::binary);
+    pipe_bytes[i].assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    file.close();
+    std::error_code error;
+    std::filesystem::remove(path, error);
+  }
   return status;
 }
 

@@ -1,7 +1,8 @@
 // Pictures cut short by a full disk, as a user meets them: a program run with a small file-size
-// limit and SIGXFSZ ignored (gnuplot then ends with status 0 and its pictures cut) after a whole
-// run of the same plot. The run must stop with status 1 naming the picture and the reason,
-// keep the earlier pictures and every input byte for byte, and leave no plot file behind.
+// limit and SIGXFSZ ignored (a gnuplot writing files would end with status 0 and its pictures
+// cut) after a whole run of the same plot. The run must stop with status 1 naming the picture
+// and the reason, keep the earlier pictures and every input byte for byte, and leave no plot
+// file behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,15 +44,15 @@ TEST_F(CutPictures, ACutPictureKeepsTheEarlierOnesAndStopsTheRun) {
     rlim_t limit_bytes;
     std::string message;
   } cases[] = {
-      // One curve of a control file: its PNG of some 5.7 kB is cut at 4 kB.
+      // One curve of a control file: its PNG of some 5.7 kB does not fit in 4 kB.
       {"multiplot",
        {"run.con"},
        "\n\n\n\n",
        {{"run.con", "'l.dat' 1 1 2 1\n"}, {"l.dat", " curve l\n1 9\n2 8\n3 7\n4 6\n5 5\n"}},
        4096,
-       " --F- Cannot write the file gnu-screen: the picture gnuplot wrote was cut short (its "
-       "PNG end chunk IEND is missing)"},
-      // The fit's plot: the PNG (5.5 kB) stays whole under 8 kB, the PostScript capture is cut.
+       " --F- Cannot write the file gnu-screen: File too large"},
+      // The fit's plot: the PNG (5.5 kB) fits in 8 kB, the PostScript capture does not; neither
+      // replaces the earlier one.
       {"bodymix",
        {"/cmd=fit.cmd", "/ucmd=mix.ans"},
        "",
@@ -64,8 +65,7 @@ TEST_F(CutPictures, ACutPictureKeepsTheEarlierOnesAndStopsTheRun) {
         {"lys01.dat",
          testing::file_contents(std::string(PELMO_SOURCE_DIR) + "/examples/lysozyme_saxs.dat")}},
        8192,
-       " --F- Cannot write the file gnu-capture: the picture gnuplot wrote was cut short (its "
-       "PostScript trailer is missing)"},
+       " --F- Cannot write the file gnu-capture: File too large"},
   };
   for (const Case& c : cases) {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
@@ -94,6 +94,31 @@ TEST_F(CutPictures, ACutPictureKeepsTheEarlierOnesAndStopsTheRun) {
     for (const auto& [name, bytes] : after)
       EXPECT_TRUE(before.count(name)) << c.program << " left " << name;
   }
+}
+
+// A curve whose data file for gnuplot is cut by the limit while its picture would fit: gnuplot
+// would draw half the curve as if it were all of it. The run stops before gnuplot, naming the
+// plot's file, and keeps the earlier picture.
+TEST_F(CutPictures, ACutPlotFileStopsTheRunBeforeGnuplot) {
+  if (!fs::exists("/usr/bin/gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
+  const testing::ScopedVariable terminal("PELMO_PLOT_TERMINAL", "png");
+  std::string curve = " a long curve\n";
+  for (int k = 1; k <= 400; ++k)
+    curve += std::to_string(0.001 * k) + " " + std::to_string(1000.0 / k) + "\n";
+  testing::write_text("l.dat", curve);
+  testing::write_text("run.con", "'l.dat' 1 1 2 1\n");
+  const std::string program = std::string(PELMO_PROGRAM_DIR) + "/multiplot";
+  const testing::ProcessRun whole = testing::run_process(program, {"run.con"}, {"\n\n\n\n"});
+  ASSERT_EQ(whole.exit_status, 0) << whole.output << whole.errors;
+  const std::map<std::string, std::string> before = folder_bytes();
+  ASSERT_LT(before.at("gnu-screen").size(), 8192u) << "the picture fits under the limit";
+
+  const testing::ProcessRun cut =
+      testing::run_with_file_size_limit(program, {"run.con"}, 8192, "\n\n\n\n");
+  EXPECT_EQ(cut.exit_status, 1) << cut.output << cut.errors;
+  EXPECT_NE(cut.output.find(" --F- Cannot write the file "), std::string::npos) << cut.output;
+  EXPECT_NE(cut.output.find("/plgnu001.tmp: File too large\n"), std::string::npos) << cut.output;
+  EXPECT_TRUE(folder_bytes() == before) << "the earlier picture and the inputs as they were";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real gnuplot on the back end's files: every golden scenario, drawn to a PNG file, is
-// accepted (exit 0, a PNG image and a printer capture); the no-display path and the setting
-// draw through opengr and endgr; a gnuplot that cannot be started gives the error line.
+// accepted (exit 0, a PNG image and a printer capture, read from gnuplot's pipes); the
+// no-display path and the setting draw through opengr and endgr; a gnuplot that cannot be
+// started gives the error lines and stops the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_text.hpp"  // for failure_of
 #include "gnuplot_scenarios.hpp"
 #include "plot/gnuplot/gnuplot_backend.hpp"
 #include "plot/plot.hpp"
@@ -22,11 +24,13 @@ using testing::file_text;
 using testing::ScopedVariable;
 using testing::ScratchDirectory;
 
-// True for a file that begins with the PNG signature and holds more than that.
-bool is_png_image(const fs::path& path) {
-  const std::string bytes = file_text(path);
+// True for bytes that begin with the PNG signature and hold more than that.
+bool is_png_bytes(const std::string& bytes) {
   return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
 }
+
+// True for a file that begins with the PNG signature and holds more than that.
+bool is_png_image(const fs::path& path) { return is_png_bytes(file_text(path)); }
 
 TEST(GnuplotRun, GnuplotAcceptsTheFilesOfEveryScenario) {
   for (testing::PlotScenario scenario : testing::plot_scenarios()) {
@@ -42,15 +46,21 @@ TEST(GnuplotRun, GnuplotAcceptsTheFilesOfEveryScenario) {
               testing::scenario_stamp, state);
     scenario.calls(plot, state);
     plot.close_files();
-    EXPECT_EQ(run_gnuplot(GnuplotVariant::unix_like), 0) << scenario.name;
+    std::vector<std::string> pictures;
+    EXPECT_EQ(run_gnuplot(GnuplotVariant::unix_like, {scenario.name + ".png", "gnu-capture"},
+                          pictures),
+              0)
+        << scenario.name;
+    ASSERT_EQ(pictures.size(), 2u);
     // The hostile texts stayed texts: none of their commands ran, here or where gnuplot ran.
     EXPECT_FALSE(fs::exists("x") || fs::exists("pwned")) << scenario.name;
     EXPECT_FALSE(fs::exists(testing::plot_file("x")) || fs::exists(testing::plot_file("pwned")))
         << scenario.name;
     if (scenario.name != "no_curves") {
-      // gnuplot draws into the scratch folder, where it runs.
-      EXPECT_TRUE(is_png_image(testing::plot_file(scenario.name + ".png"))) << scenario.name;
-      EXPECT_GT(fs::file_size(testing::plot_file("gnu-capture")), 0u) << scenario.name;
+      // gnuplot draws into the pipes of the scratch folder, where it runs; they go at its end.
+      EXPECT_TRUE(is_png_bytes(pictures[0])) << scenario.name;
+      EXPECT_GT(pictures[1].size(), 0u) << scenario.name;
+      EXPECT_FALSE(fs::exists(testing::plot_file("gnu-capture"))) << scenario.name;
     }
     plot.show_and_remove();
     EXPECT_FALSE(fs::exists(testing::plot_file("plgnucmd.tmp"))) << scenario.name;
@@ -136,11 +146,12 @@ TEST(GnuplotRun, AGnuplotThatCannotStartIsReported) {
   ScopedVariable path("PATH", (scratch.path() / "empty").string());
   ScopedVariable display("DISPLAY", std::nullopt);
   ScopedVariable terminal(plot_terminal_variable, std::nullopt);
-  const std::string messages = console_output_of(draw_through_the_interface);
-  // The program start reports why, then the back end its own line.
-  EXPECT_EQ(messages,
-            " S_RUNQQ --E- Cannot start gnuplot: No such file or directory\n"
-            " ERROR running Gnuplot\n");
+  std::string stop;
+  const std::string messages = console_output_of(
+      [&] { stop = testing::failure_of(draw_through_the_interface); });
+  // The program start reports why, then the back end stops the run with its own line.
+  EXPECT_EQ(messages, " S_RUNQQ --E- Cannot start gnuplot: No such file or directory\n");
+  EXPECT_EQ(stop, " ERROR running Gnuplot");
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(scratch.path()))
     left.push_back(entry.path().filename().string());

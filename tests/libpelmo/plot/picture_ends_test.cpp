@@ -1,12 +1,13 @@
 // The end marks of gnuplot's pictures: each file terminal's picture as the installed gnuplot
 // writes it is whole, the same bytes cut short (by their last byte, to half, none) are not,
-// and a terminal whose format has no known mark takes its bytes as they are.
+// and a terminal whose format has no known mark takes its bytes as they are. An EMF file's
+// header that tells another size or count than its records is not whole either.
 #include "plot/gnuplot/picture_ends.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ TEST(PictureEnds, GnuplotsWholePicturesPassAndCutOnesNameTheirMissingEnd) {
       {"pdfcairo", "PDF end line %%EOF"},  {"epscairo", "EPS end line %%EOF"},
       {"svg", "SVG end tag </svg>"},       {"postscript", "PostScript trailer"},
       {"jpeg", "JPEG end marker"},         {"gif", "GIF trailer"},
+      {"emf", "EMF end record"},
   };
   for (const Case& c : cases) {
     const std::string whole = gnuplot_picture(c.terminal);
@@ -57,12 +59,20 @@ TEST(PictureEnds, GnuplotsWholePicturesPassAndCutOnesNameTheirMissingEnd) {
     }
     EXPECT_EQ(cut_picture_reason(c.terminal, ""), "the picture gnuplot wrote is empty")
         << c.terminal;
-    // The file is judged by its end, as the bytes are.
-    std::ofstream(std::string("cut.") + c.terminal, std::ios::binary)
-        << whole.substr(0, whole.size() / 2);
-    EXPECT_EQ(cut_picture_file_reason(c.terminal, std::string("cut.") + c.terminal), cut_reason);
-    EXPECT_EQ(cut_picture_file_reason(c.terminal, std::string("picture.") + c.terminal), "");
   }
+  // gnuplot writes an EMF header's size and record count last, going back in the file: a
+  // file whose writing stopped early has them, but not the records they count.
+  const std::string emf = gnuplot_picture("emf");
+  const auto with_word = [&emf](std::size_t at, std::uint32_t word) {
+    std::string changed = emf;
+    for (int i = 0; i < 4; ++i) changed[at + i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+    return changed;
+  };
+  const std::string cut_emf =
+      "the picture gnuplot wrote was cut short (its EMF end record is missing)";
+  EXPECT_EQ(cut_picture_reason("emf", with_word(48, emf.size() + 4096)), cut_emf);
+  EXPECT_EQ(cut_picture_reason("emf", with_word(52, 1)), cut_emf);
+  EXPECT_EQ(cut_picture_reason("emf", emf + std::string(8, '\0')), cut_emf);
   // Formats without a known end (text terminals, a canvas script) are taken as they are.
   for (const char* terminal : {"cgm", "tikz", "dumb", "canvas"})
     EXPECT_EQ(cut_picture_reason(terminal, "\x89PNG\r\n"), "") << terminal;

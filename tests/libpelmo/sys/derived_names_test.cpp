@@ -140,11 +140,19 @@ TEST_F(DerivedNames, FastshapePrefixNeverLeadsAFileOntoTheData) {
 }
 
 TEST_F(DerivedNames, AveragingKeepsModelsNamedAsTheResultsOfItsSteps) {
+  // A model under a result's name is taken for an earlier run's result: the chain names it and
+  // says what to do, and changes nothing.
   for (const char* name : {"modelavg.pdb", "mapprune.pdb", "modelseed.pdb"}) {
     clear_folder();
     write_models({"a.pdb", "b.pdb", name});
-    expect_refused({std::string("modelavg /a over a model ") + name, {}, {}, "modelavg", {"/a"}, "",
-                    name});
+    const std::string what = std::string("modelavg /a over a model ") + name;
+    const auto before = testing::folder_files();
+    testing::expect_run_ends(bin + "modelavg", {"/a"}, "", 0, 1,
+                             " --E- Automatic averaging stopped: this folder holds the results of an "
+                             "earlier run (" + std::string(name) + "), which the chain would take as "
+                             "models and write over: remove them or run in a fresh folder\n",
+                             what);
+    testing::expect_files_kept(before, {}, what);
   }
   // The pruning program on a map that carries its own result's name.
   clear_folder();

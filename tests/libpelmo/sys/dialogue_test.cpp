@@ -235,6 +235,12 @@ TEST(DialogueReplay, FileNameThatCannotBeParsed) {
                             " \"x y\"\n"
                             " name: [x y.dat         ]\n" +
                             prompt);
+  // A name with its own extension keeps it, blank or not: no second extension is added.
+  const DriverRun own = run_driver("names", "a b.dat\n");
+  EXPECT_EQ(own.status, 0);
+  EXPECT_NE(own.output.find(" name: [a b.dat         ]\n"), std::string::npos) << own.output;
+  const DriverRun folder = run_driver("names", "my.runs/a b\n");
+  EXPECT_NE(folder.output.find(" name: [my.runs/a b.dat ]\n"), std::string::npos) << folder.output;
 }
 
 TEST(DialogueReplay, EndOfInputEndsWithStatusZero) {

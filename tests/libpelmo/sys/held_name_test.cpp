@@ -61,7 +61,9 @@ int hold_in_child(const std::string& name, const std::string& expected_refusal) 
 }
 
 TEST_F(HeldNames, OneRunAtATimeAndTheHolderSharesWithWhatItStarts) {
-  const std::string refusal = "another rigidfit run is using rigidfit.err in this folder";
+  const std::string refusal =
+      "another rigidfit run is using rigidfit.err in this folder: wait for it to end, or run in "
+      "another folder";
   EXPECT_EQ(held_elsewhere_text("rigidfit", "rigidfit.err"), refusal);
   {
     HeldName held("rigidfit.err", "rigidfit");
@@ -71,7 +73,8 @@ TEST_F(HeldNames, OneRunAtATimeAndTheHolderSharesWithWhatItStarts) {
     EXPECT_TRUE(fs::exists(".rigidfit.err.lock"));
     EXPECT_EQ(hold_in_child("rigidfit.err", refusal), 1) << "a second run is refused";
     EXPECT_EQ(hold_in_child("./rigidfit.err", "another rigidfit run is using ./rigidfit.err in "
-                                              "this folder"),
+                                              "this folder: wait for it to end, or run in "
+                                              "another folder"),
               1)
         << "by whatever path it names the file";
     EXPECT_EQ(hold_in_child("linkfit.err", ""), 0) << "another name is free";
@@ -90,8 +93,9 @@ TEST_F(HeldNames, OneRunAtATimeAndTheHolderSharesWithWhatItStarts) {
 }
 
 // The programs that leave a status file for the bench, each started on a command file that
-// does not exist: a fatal stop that writes the status at once. (chainseed and duogrid take no
-// command file; they hold their status files by the same frame.)
+// does not exist: a fatal stop that writes the status at once; the refusal names the program
+// run, whichever program's status file it is. (chainseed and duogrid take no command file; they
+// hold their status files by the same frame.)
 TEST_F(HeldNames, StatusFileProgramsKeepToTheirOwnStatus) {
   struct Case {
     const char* program;
@@ -118,7 +122,7 @@ TEST_F(HeldNames, StatusFileProgramsKeepToTheirOwnStatus) {
       const auto refused = pelmo::testing::run_process(program, {"missing.cmd"});
       EXPECT_EQ(refused.exit_status, 1);
       EXPECT_EQ(pelmo::testing::count_of(refused.output + refused.errors,
-                                         held_elsewhere_text(c.owner, c.status)),
+                                         held_elsewhere_text(c.program, c.status)),
                 1)
           << refused.output << refused.errors;
       EXPECT_EQ(pelmo::testing::file_contents(c.status), earlier) << "the other run's status kept";
@@ -140,6 +144,20 @@ TEST_F(HeldNames, StatusFileProgramsKeepToTheirOwnStatus) {
     const auto left = pelmo::testing::own_folder_files();
     EXPECT_TRUE(left.empty()) << left.begin()->first;
   }
+  // chainseed shares linkfit.err with domainlink: its refusal names chainseed, the program run.
+  {
+    const HeldName other("linkfit.err", "domainlink");
+    ASSERT_TRUE(other.held());
+    const auto refused = pelmo::testing::run_process(
+        std::string(PELMO_PROGRAM_DIR) + "/chainseed", {}, {""});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(pelmo::testing::count_of(refused.output + refused.errors,
+                                       held_elsewhere_text("chainseed", "linkfit.err")),
+              1)
+        << refused.output << refused.errors;
+  }
+  const auto left = pelmo::testing::own_folder_files();
+  EXPECT_TRUE(left.empty()) << left.begin()->first;
 }
 
 // Two rigidfit runs in one folder as a user starts them: one under way (waiting for its
@@ -170,7 +188,7 @@ TEST_F(HeldNames, RigidfitRunsTogetherEachKeepTheirStatus) {
   const auto run = pelmo::testing::run_process("/bin/sh", {"-c", script, bin + "/rigidfit"});
   EXPECT_EQ(run.output, "bad 1\ngood 0\n") << run.errors;
   EXPECT_EQ(pelmo::testing::count_of(pelmo::testing::file_contents("bad.out"),
-                                     "another rigidfit run is using rigidfit.err in this folder"),
+                                     held_elsewhere_text("rigidfit", "rigidfit.err")),
             1)
       << pelmo::testing::file_contents("bad.out");
   EXPECT_EQ(pelmo::testing::file_contents("rigidfit.err"), " Normal termination\n\n");
@@ -256,7 +274,7 @@ TEST_F(HeldNames, AveragingChainsTogetherAndTheirStepsAlone) {
   const auto& refused = runs[1 - done];
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(pelmo::testing::count_of(refused.output + refused.errors,
-                                     "another modelavg run is using modelpick.inp in this folder"),
+                                     held_elsewhere_text("modelavg", "modelpick.inp")),
             1)
       << refused.output << refused.errors;
   EXPECT_EQ(pelmo::testing::count_of(refused.output, "Pairwise superposition"), 0)

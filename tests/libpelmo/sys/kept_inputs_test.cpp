@@ -279,7 +279,7 @@ TEST_F(KeptInputs, ChainpoolRefusesOutputsOverInputsAndLeavesNoPartOfAFailedRun)
        " Sequence file does not exist: missing.seq\n Input sequence file name",
        {},
        0,
-       0},
+       1},  // refused, then the end of input
       {"the dialogue's tmp.pdb",
        sequence("tmp.pdb"),
        "chainpool",
@@ -288,7 +288,7 @@ TEST_F(KeptInputs, ChainpoolRefusesOutputsOverInputsAndLeavesNoPartOfAFailedRun)
        " Error -- output file tmp.pdb would replace the input file tmp.pdb\n Input sequence",
        {},
        0,
-       0},
+       1},  // refused, then the end of input
       {"a full disk",
        sequence("x.seq"),
        "chainpool",

@@ -70,5 +70,32 @@ TEST_F(ResultTextFolder, BytesAsGivenAndInputsRefused) {
   EXPECT_EQ(testing::folder_files().size(), 3u) << "no temporary left";
 }
 
+// A run that replaces its inputs by the files it holds now (a desk whose rows changed) guards
+// only those: a file read before is written again, a result of the run stays no input.
+TEST_F(ResultTextFolder, ReplacedInputsGuardOnlyTheFilesHeldNow) {
+  for (const char* name : {"a.dat", "b.dat"}) {
+    std::ofstream(name) << "0.01 1.0\n";
+    note_run_input(name);
+  }
+  write_result_text("c.out", "0.01 2.0\n");
+  replace_run_inputs({"b.dat", "c.out", "missing.dat"});
+  EXPECT_EQ(run_input_at("a.dat"), "");
+  EXPECT_EQ(run_input_at("b.dat"), "b.dat");
+  EXPECT_EQ(run_input_at("c.out"), "");
+  EXPECT_TRUE(write_whole_text("a.dat", "0.01 3.0\n"));
+  EXPECT_EQ(bytes_of("a.dat"), "0.01 3.0\n");
+  EXPECT_TRUE(write_whole_text("c.out", "0.01 4.0\n"));
+  std::istringstream in;
+  std::ostringstream out;
+  {
+    ConsoleRedirect console(in, out);
+    EXPECT_FALSE(write_whole_text("b.dat", "0.01 9.9\n"));
+  }
+  EXPECT_EQ(out.str(), " Error -- output file b.dat would replace the input file b.dat\n");
+  EXPECT_EQ(bytes_of("b.dat"), "0.01 1.0\n");
+  replace_run_inputs({});
+  EXPECT_EQ(run_input_at("b.dat"), "");
+}
+
 }  // namespace
 }  // namespace pelmo

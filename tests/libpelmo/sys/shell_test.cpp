@@ -1,7 +1,10 @@
 // Command wrappers: exit statuses of real commands, the 1024-character limits and their
-// messages, program start without a shell, and the quoting helper read back through sh.
+// messages, program start without a shell, a program's named pipes read while it writes, and
+// the quoting helper read back through sh.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,6 +125,38 @@ TEST(Shell, ProgramReadsItsInputFromANamedFile) {
       [&] { status = s_runqq_input({"true", std::string(1023, 'a')}, "answers in.txt"); });
   EXPECT_EQ(status, -1);
   EXPECT_EQ(messages, " S_RUNQQ --E- Command line is longer than 1024 characters!\n");
+}
+
+// A program that writes files of its folder under names that are named pipes while it runs:
+// each name's bytes read back whole, more than a pipe holds at once and a name opened twice
+// (written, then added to), the pipes gone at the end; a name already taken there is an error
+// and the program is not started.
+TEST(Shell, ProgramWritesIntoNamedPipesOfItsFolder) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("pelmo-pipes-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  std::vector<std::string> bytes;
+  std::string error_text;
+  const int status = run_program_into_pipes(
+      {"sh", "-c", "head -c 300000 /dev/zero | tr '\\0' a > big; printf one > small; "
+                   "printf ' two' >> small; exit 3"},
+      folder.string(), {"big", "small"}, bytes, error_text);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(error_text, "");
+  ASSERT_EQ(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], std::string(300000, 'a'));
+  EXPECT_EQ(bytes[1], "one two");
+  EXPECT_TRUE(fs::is_empty(folder)) << "the pipes go with the run";
+
+  std::ofstream(folder / "taken") << "kept\n";
+  const int refused = run_program_into_pipes({"sh", "-c", "echo x > taken; touch started"},
+                                             folder.string(), {"taken"}, bytes, error_text);
+  EXPECT_EQ(refused, EEXIST);
+  EXPECT_EQ(error_text, "Cannot make the pipe " + (folder / "taken").string() + ": File exists");
+  EXPECT_FALSE(fs::exists(folder / "started"));
+  EXPECT_EQ(file_text((folder / "taken").string()), "kept\n");
+  fs::remove_all(folder);
 }
 
 // A program of the suite's standard output read back whole instead of reaching the caller's:

@@ -183,8 +183,7 @@ TEST(BodyIntensities, TablesRebuiltOnlyWhenTheRangeGrows) {
 }
 
 // The volume residual is 0 exactly at V = Vt and grows on both sides (with its weight); the
-// fitted points carry s²(I − x4 M)/σ relative to √(Σ (s²I/σ)²), so that neither a common
-// factor of σ nor one of I and σ together changes a residual.
+// fitted points carry s²(I − x4 M)/(kσ), k the error factor of the context.
 TEST(Calcr, ResidualsOfABodyFit) {
   FitContext context;
   context.body_type = body_cylind;
@@ -198,18 +197,23 @@ TEST(Calcr, ResidualsOfABodyFit) {
   context.intensity = {model[0], 2 * model[1], volume * volume};
   std::vector<double> r(3);
   calcr(context, 4, x.data(), 3, r.data());
-  const double size = std::hypot(0.01 * 0.01 * model[0], 0.02 * 0.02 * 2 * model[1]);
   EXPECT_NEAR(r[0], 0.0, 1e-12);
-  EXPECT_NEAR(r[1], 0.02 * 0.02 * model[1] / size, 1e-9);
+  EXPECT_NEAR(r[1], 0.02 * 0.02 * model[1], 1e-9 * 0.02 * 0.02 * model[1]);
   EXPECT_DOUBLE_EQ(r[2], 0.0);
   context.intensity[2] = 4 * volume * volume;
   calcr(context, 4, x.data(), 3, r.data());
   const double ratio = std::pow(0.5, 0.333333), inverse = std::pow(2.0, 0.333333);
   EXPECT_DOUBLE_EQ(r[2], volume_residual_weight *
                              ((1 - ratio) * (1 - ratio) + (1 - inverse) * (1 - inverse)));
-  // σ times 3, then I (with x4) and σ times 7: the same residuals.
+  // The error factor divides the data residuals alone: σ times 3 with the factor a third
+  // gives the same residuals, and so do I (with x4) and σ times 7.
   const std::vector<double> first = r;
+  context.error_factor = 2;
+  calcr(context, 4, x.data(), 3, r.data());
+  EXPECT_NEAR(r[1], first[1] / 2, 1e-12 * std::fabs(first[1]));
+  EXPECT_DOUBLE_EQ(r[2], first[2]);
   context.sigma = {3, 3, 3};
+  context.error_factor = 1.0 / 3;
   calcr(context, 4, x.data(), 3, r.data());
   for (int j = 0; j < 3; ++j) EXPECT_NEAR(r[j], first[j], 1e-12 * (1 + std::fabs(first[j])));
   for (int j = 0; j < 2; ++j) context.intensity[j] *= 7, context.sigma[j] *= 7;

@@ -344,6 +344,12 @@ class ScaledBodies : public BodyfitProgram {
     cpu_only_.reset();
     BodyfitProgram::TearDown();
   }
+  // The console of a batch run of the file from the first point with the type.
+  std::string console(const std::string& file, const std::string& first, const std::string& type) {
+    const auto run = this->run({file, "/b", "1", first, "9999", type}, "\n");
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    return run.output;
+  }
   // Fits the file in batch mode with the unit code and the type; the summary line's numbers.
   std::vector<double> fit(const std::string& stem, const std::string& code,
                           const std::string& type) {
@@ -417,12 +423,6 @@ TEST_F(ScaledBodies, IntensityScalesGiveTheTrueBody) {
 class CheckedBodies : public ScaledBodies {
  protected:
   CheckedBodies() : ScaledBodies("checked_bodies.py") {}
-  // The console of a batch run of the file from the first point with the type.
-  std::string console(const std::string& file, const std::string& first, const std::string& type) {
-    const auto run = this->run({file, "/b", "1", first, "9999", type}, "\n");
-    EXPECT_EQ(run.exit_status, 0) << run.output;
-    return run.output;
-  }
 };
 
 // 20 noise draws (5 %) of the prolate ellipsoid of revolution 75.9/113.9 Å: on some, guinfit
@@ -487,10 +487,10 @@ TEST_F(CheckedBodies, FirstPointOfTheCommandLineCountedOnce) {
   }
 }
 
-// A common factor of the error column leaves the body alone (the data residuals are taken
-// relative to the data's own weighted size): the disc R 60 Å, H 20 Å, the cylinder R 35 Å,
-// H 70 Å and the parallelepiped 20 × 40 × 100 Å with σ times 0.3, 1, 3 and 10 give the same
-// body within 1 %, and the true one within 3 %.
+// A common factor of the error column leaves the body alone (the data residuals are in units
+// of the curve's own scatter): the disc R 60 Å, H 20 Å, the cylinder R 35 Å, H 70 Å and the
+// parallelepiped 20 × 40 × 100 Å with σ times 0.3, 1, 3 and 10 give the same body within 1 %,
+// and the true one within 3 %.
 TEST_F(CheckedBodies, CommonFactorOfTheErrorsLeavesTheBody) {
   struct Row {
     const char *stem, *type, *result;
@@ -519,6 +519,95 @@ TEST_F(CheckedBodies, CommonFactorOfTheErrorsLeavesTheBody) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], first[k], 0.01 * first[k]) << lines[0];
     }
   }
+}
+
+// The curves of data/noise_levels.py, made in the test.
+class NoiseLevels : public ScaledBodies {
+ protected:
+  NoiseLevels() : ScaledBodies("noise_levels.py") {}
+};
+
+// Ellipsoids of revolution at 1, 3 and 5 % noise, the errors the noise's: at each noise level
+// at least as many come back with both semi-axes within 5 % as with the volume residual
+// weighed against the data residuals as the errors stand (the counts that build gave on these
+// draws). Data residuals relative to the data's weighted size made the volume residual's pull
+// fall as the square of the noise, and the long prolate came out long: 7, 10 and 11 of these
+// draws within 5 %.
+TEST_F(NoiseLevels, EllipsoidsComeBackAtEveryNoiseLevel) {
+  struct Row {
+    const char *body, *level;
+    int draws;
+    double a, c;
+    int least;  // within 5 % with the errors' own balance on these draws
+  } rows[] = {
+      {"prolate15", "1", 10, 75.9, 113.9, 10}, {"prolate15", "3", 10, 75.9, 113.9, 10},
+      {"prolate15", "5", 10, 75.9, 113.9, 7},  {"prolate27", "1", 10, 60, 160, 8},
+      {"prolate27", "3", 20, 60, 160, 13},     {"prolate27", "5", 20, 60, 160, 17},
+      {"oblate", "1", 10, 80, 32, 10},         {"oblate", "3", 10, 80, 32, 10},
+      {"oblate", "5", 10, 80, 32, 10},
+  };
+  for (const Row& row : rows) {
+    const std::string family = std::string(row.body) + "-" + row.level;
+    SCOPED_TRACE(family + " % noise");
+    int within = 0;
+    std::string far;  // the bodies off the truth, for the message
+    for (int k = 0; k < row.draws; ++k) {
+      const std::string stem = family + "-" + std::to_string(k);
+      console(stem + ".dat", "1", "2");
+      const std::vector<std::string> lines = file_lines(stem + "-ell2ax.dat");
+      ASSERT_FALSE(lines.empty()) << stem;
+      const std::vector<double> v = summary_numbers(lines[0]);
+      ASSERT_EQ(v.size(), 7u) << lines[0];
+      if (std::fabs(v[0] - row.a) <= 0.05 * row.a && std::fabs(v[2] - row.c) <= 0.05 * row.c) {
+        ++within;
+      } else {
+        far += lines[0] + "\n";
+      }
+    }
+    EXPECT_GE(within, row.least) << far;
+  }
+}
+
+// The error column at 0.05, 0.1, 1 and 10 times the noise's (3 %) gives the same target volume
+// and the same body within 1 %: the hollow cylinder 22/13/165 Å and the ellipsoids of
+// revolution 60/160 Å and 80/32 Å, three draws each. With the errors twenty times below the
+// scatter the invariant routine refuses its Guinier fit for a χ² probability of 0 on some of
+// them (as it tells on the console); its fit still gives the target, where the inline volume
+// in its place made the tube's inner radius 8–12 % smaller.
+TEST_F(NoiseLevels, CommonFactorOfTheErrorsLeavesTargetAndBody) {
+  struct Row {
+    const char *body, *type, *result;
+  } rows[] = {{"tube", "5", "-cylhol.dat"},
+              {"prolate27", "2", "-ell2ax.dat"},
+              {"oblate", "2", "-ell2ax.dat"}};
+  int refused = 0;
+  for (const Row& row : rows) {
+    for (int k = 0; k < 3; ++k) {
+      std::vector<double> first;
+      std::string target;
+      for (const char* factor : {"1", "0.05", "0.1", "10"}) {
+        const std::string stem = std::string(row.body) + "-" + std::to_string(k) + "-sigma" + factor;
+        SCOPED_TRACE(stem);
+        const std::string output = console(stem + ".dat", "1", row.type);
+        refused += count_of(output, "Failed to evaluate Rg by Guinier fit");
+        EXPECT_EQ(count_of(output, "Target volume instead of (Volsub)"), 0) << output;
+        const std::string volume = line_starting(output, "Average equivalent volume (Volsub)");
+        const std::vector<std::string> lines = file_lines(stem + row.result);
+        ASSERT_FALSE(lines.empty());
+        std::vector<double> v = summary_numbers(lines[0]);
+        ASSERT_EQ(v.size(), 7u);
+        v.resize(3);
+        if (first.empty()) {
+          first = v;
+          target = volume;
+        }
+        EXPECT_EQ(volume, target);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(v[j], first[j], 0.01 * first[j]) << lines[0];
+      }
+    }
+  }
+  EXPECT_GE(refused, 1) << "the invariant routine refuses some of the Guinier fits";
+  RecordProperty("refused_guinier_fits", refused);
 }
 
 // Bad input: a missing file is asked again (a fatal stop in batch mode); PELMO without a

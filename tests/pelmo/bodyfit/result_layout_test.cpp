@@ -1,7 +1,9 @@
 // The layouts bodyfit writes and reads: the summary line and the data rows of its result files,
 // the output stem, the command-line forms, the range selection with its unit factors, the
-// Guinier program's argument vector and record, and the fit range.
+// Guinier program's argument vector and record, the fit range and the error factor.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "bodyfit.hpp"
 
@@ -146,6 +148,32 @@ TEST(FitRange, PointsBelowTheLimit) {
   EXPECT_EQ(fit_point_count(c, 4 * 3.141592653589793 / (3 * 0.2005)), 20);
   EXPECT_EQ(fit_point_count(c, 1e6), 3);   // none below the limit: 3
   EXPECT_EQ(fit_point_count(c, 1e-6), 100);  // all of them
+}
+
+// The error factor on a cubic in s, where the cubic through each point's neighbours is exact:
+// without noise it is 0; with noise +ε, −ε, +ε, … and σ = ε every judged point deviates by
+// ε(1 + 2/6 + 8/6) against a variance ε²(1 + 2/36 + 32/36), so k = √(256/70); σ times c gives
+// k/c; only the first `points` points count (at least 9), and points whose neighbours share an
+// s are not judged (none judged: 1).
+TEST(ErrorFactor, ScatterOfTheCurveAgainstItsErrors) {
+  Curve c;
+  for (int j = 0; j < 60; ++j) {
+    const double s = 0.01 * (j + 1);
+    c.s.push_back(s);
+    c.intensity.push_back(100 - 300 * s + 50 * s * s - 7 * s * s * s);
+    c.sigma.push_back(0.5);
+  }
+  EXPECT_LT(error_scatter_factor(c, 60), 1e-9);
+  for (int j = 0; j < 30; ++j) c.intensity[j] += j % 2 == 0 ? 0.5 : -0.5;
+  const double k = std::sqrt(256.0 / 70.0);
+  EXPECT_NEAR(error_scatter_factor(c, 30), k, 1e-9);
+  EXPECT_NEAR(error_scatter_factor(c, 3), k, 1e-9);  // the first 9 points
+  EXPECT_LT(error_scatter_factor(c, 60), 0.9 * k);   // the quiet half counts too
+  for (double& sigma : c.sigma) sigma *= 0.05;
+  EXPECT_NEAR(error_scatter_factor(c, 30), k / 0.05, 1e-9 / 0.05);
+  Curve same_s = c;
+  for (double& s : same_s.s) s = 0.1;
+  EXPECT_EQ(error_scatter_factor(same_s, 60), 1.0);
 }
 
 }  // namespace

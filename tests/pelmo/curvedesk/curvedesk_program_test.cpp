@@ -312,6 +312,45 @@ TEST_F(DeskProgramRun, SavedNegativeIntensitiesReadBackWhole) {
   EXPECT_EQ(check.exit_status, 0) << check.errors;
 }
 
+// A save file of earlier work loaded into row 1 is the desk's input while the row holds it:
+// Save_data refuses to write it, with a box that names the row and the files Save_data
+// writes, and leaves it whole. Once row 1 holds another file, Save_data writes dksave1.dat.
+TEST_F(DeskProgramRun, SaveDataRefusesTheFileARowHoldsUntilTheRowChanges) {
+  const fs::path data = dir() / "data";
+  fs::create_directories(data);
+  const std::string earlier = "SAVED by CURVEDESK from file earlier.dat\n 0.10000E-01 0.50000E+01\n"
+                              " 0.20000E-01 0.40000E+01\n 0.30000E-01 0.30000E+01\n";
+  std::ofstream(data / "dksave1.dat") << earlier;
+  fs::copy_file(fs::path(PELMO_SOURCE_DIR) / "examples" / "lysozyme_saxs.dat", data / "lysozyme.dat");
+  const std::string held = (data / "dksave1.dat").string();
+  script("menu \"Tools\"\n"
+         "click \"1009\"\nfile -> \"" + held + "\"\n"
+         "menu \"Save_data\"\n"
+         "menu \"Save_data\"\n"
+         "click \"1009\"\nfile -> \"" + (data / "lysozyme.dat").string() + "\"\n"
+         "menu \"Save_data\"\n"
+         "click \"11011\"\nmenu \"File\" \"Exit\"\n");
+  const ProcessRun run = run_process(program_path("curvedesk"), {}, {""});
+  const std::string text = trace();
+  EXPECT_EQ(run.exit_status, 0) << run.errors << text;
+  const std::string box = "box \"CURVEDESK\" \"Row 1 holds " + held +
+                          ", which Save_data would replace: it writes dksave<N>.dat (N = 1, 2, ...)"
+                          " in the current folder " + data.string() +
+                          ". Load another file into row 1 or work in another folder.\"";
+  EXPECT_EQ(trace_lines(text, "box ").size(), 2u) << text;
+  EXPECT_EQ(trace_lines(text, box).size(), 2u) << text;
+  EXPECT_EQ(text.find("Cannot open file"), std::string::npos) << text;
+  EXPECT_EQ((run.output + text).find("would replace the input file"), std::string::npos)
+      << run.output << text;
+  // The third Save_data, with lysozyme in row 1, wrote its points over the earlier file.
+  const std::vector<std::string> saved = pelmo::testing::text_lines(
+      pelmo::testing::detail::text_of_file(held));
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.front(), "SAVED by CURVEDESK from file " + (data / "lysozyme.dat").string());
+  EXPECT_GT(saved.size(), 100u);
+  EXPECT_FALSE(fs::exists(data / "dksave2.dat"));
+}
+
 // Values typed into rows stay when another step rebuilds the dialog before an operation (a
 // third row loaded, the Range dialog opened and cancelled): Subtract then divides row 1 less
 // half of row 2 by the typed concentration 3, so the result is the lysozyme curve over 6.

@@ -333,7 +333,7 @@ TEST_F(ExportRun, ActionsWhileAnotherDeskHoldsTheirFile) {
     }
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"another curvedesk run is using " + c.named +
-                            " in this folder\""));
+                            " in this folder: wait for it to end, or run in another folder\""));
     EXPECT_EQ(text_of(c.held), "the other desk's\n");
     EXPECT_FALSE(fs::exists("curveplot1.dat"));
     // Once the other run has ended, the same action starts its program.

@@ -259,7 +259,7 @@ TEST_F(FrameDialogRun, Mar2dWhileAnotherDeskHoldsItsFiles) {
     windows.click(mar2d_apply_button);
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(windows.has("box \"CURVEDESK\" \"another curvedesk run is using " + named +
-                            " in this folder\""));
+                            " in this folder: wait for it to end, or run in another folder\""));
     EXPECT_EQ(file_contents(held), "the other desk's\n");
   }
   fs::current_path(start);

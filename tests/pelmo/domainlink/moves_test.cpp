@@ -12,6 +12,7 @@
 #include "domainlink_annealing.hpp"
 #include "domainlink_moves.hpp"
 #include "num/random.hpp"
+#include "sys/format.hpp"
 
 namespace pelmo::domainlink {
 namespace {
@@ -472,6 +473,46 @@ TEST(LinkerAnnealing, StepsEndingsAndZeroTemperature) {
   // Evaluations count on over the steps.
   EXPECT_LT(r.steps[0].evaluations, r.steps[1].evaluations);
   EXPECT_LT(r.steps[1].evaluations, r.steps[2].evaluations);
+}
+
+// Trials that would take a residue the order holds out of its reach are refused and counted
+// over the whole annealing: order 10 holds the helix's residues to 20 Å from the centre at
+// s = 0.5 1/Å, so pivots of its ends are refused there, and none at 0.05 1/Å (200 Å). The run
+// closes with the count and the advice; a run with none refused prints nothing of it.
+TEST(LinkerAnnealing, TrialsRefusedForTheReachAreCountedAndSaid) {
+  AnnealSettings settings;
+  settings.step = 0.5;
+  settings.start_temperature = 0.0;
+  settings.max_iterations = 300;
+  settings.max_successes = 300;
+  settings.min_successes = 0;
+  settings.max_steps = 2;
+  for (const double smax : {0.5, 0.05}) {
+    LinkModel m = small_model(standard_codes(), "P1", smax);
+    set_reach(m);
+    BestModel best = best_of(m);
+    std::int32_t seed = -11;
+    ran1(seed);
+    rigidfit::RunReport report;
+    StepState last;
+    testing::console_text_of([&] {
+      last = anneal(m, settings, 708, seed, best, report, [](const StepState&, const BestModel&) {});
+    });
+    EXPECT_EQ(last.evaluations, 600) << smax;
+    const std::vector<std::string> lines = refused_reach_lines(last.refused_for_reach, 10);
+    if (smax > 0.1) {
+      EXPECT_GT(last.refused_for_reach, 10);
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(lines[0], " DOMAINLINK --W- " + format_text("(I10)", {last.refused_for_reach}) +
+                              " trials were refused: they took a residue");
+      EXPECT_EQ(lines[1],
+                " DOMAINLINK --W- or domain beyond what harmonics to order 10 hold;");
+      EXPECT_EQ(lines[2], " DOMAINLINK --W- amplitudes of a higher order would let them be taken");
+    } else {
+      EXPECT_EQ(last.refused_for_reach, 0);
+      EXPECT_TRUE(lines.empty());
+    }
+  }
 }
 
 }  // namespace

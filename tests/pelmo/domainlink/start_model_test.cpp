@@ -244,6 +244,22 @@ TEST(Chainseed, NamesThatDoNotOpenAreAskedAgain) {
   EXPECT_EQ(asked, 2u);
   EXPECT_NE(run.screen.find("Output pdb file name", run.screen.find("Output pdb file name") + 1),
             std::string::npos);
+  // The input ends where a refused name is asked again: the reason and status 1.
+  for (const auto& [answers, reason] :
+       {std::pair{"again.seq\n1\nnot_there.pdb\n",
+                  " Error -- cannot open the file not_there.pdb: no such file\n"},
+        std::pair{"again.seq\n1\nagain\n\n/no/such/folder/x\n",
+                  " Error -- cannot write the file /no/such/folder/x.pdb: No such file or "
+                  "directory\n"}}) {
+    run = run_chainseed_with(answers, 1, 1, 1);
+    EXPECT_EQ(run.exit_status, 1) << answers;
+    EXPECT_TRUE(run.screen.ends_with(":  " + std::string(reason).substr(1))) << run.screen;
+  }
+  // A sequence file that does not open gives an empty sequence, and the user is told why.
+  run = run_chainseed_with("missing.seq\n", 1, 1, 1);
+  EXPECT_NE(run.screen.find(":  Error -- cannot open the file missing.seq: no such file\n"),
+            std::string::npos)
+      << run.screen;
 }
 
 TEST(Chainseed, EveryStopExitsOneAndLeavesItsStatusFile) {

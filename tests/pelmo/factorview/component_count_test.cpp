@@ -1,5 +1,6 @@
 // factorview's decomposition against numpy.linalg.svd, the orientation of the first vector, and
-// the component count of sasmodels curve sets of 1, 2 and 3 components.
+// the component count of sasmodels curve sets of 1 to 4 components under even and relative
+// noise and written with few digits.
 #include "component_count.hpp"
 
 #include <gtest/gtest.h>
@@ -111,8 +112,8 @@ TEST_F(ComponentCount, FirstVectorTurnedToItsLargestPositive) {
   EXPECT_EQ(decomposition.u, (std::vector<double>{-0.2, 0.9, -0.3, 0.5, 0.1, -0.8}));
   EXPECT_EQ(decomposition.v, (std::vector<double>{-0.6, 0.8, 0.8, 0.6}));
   // Positive largest magnitude, and a tie of magnitudes, keep the signs.
-  for (const std::vector<double>& first : {std::vector<double>{0.9, -0.2, 0.1},
-                                           std::vector<double>{-0.5, 0.5, 0.0}}) {
+  for (const std::vector<double>& first :
+       {std::vector<double>{0.9, -0.2, 0.1}, std::vector<double>{-0.5, 0.5, 0.0}}) {
     decomposition.u = first;
     decomposition.u.insert(decomposition.u.end(), {0.5, 0.1, -0.8});
     decomposition.v = {0.6, -0.8, 0.8, 0.6};
@@ -133,8 +134,8 @@ TEST_F(ComponentCount, SasmodelsSetsGiveTheirNumberOfShapes) {
   python("curve_sets.py", arguments);
   for (int count = 1; count <= 3; ++count)
     for (const std::string& seed : seeds) {
-      const auto columns = table_columns(
-          (folder_ / ("set" + std::to_string(count) + "_" + seed + ".dat")).string());
+      const auto columns =
+          table_columns((folder_ / ("set" + std::to_string(count) + "_" + seed + ".dat")).string());
       ASSERT_EQ(columns.size(), 13u);
       std::vector<double> curves;
       for (std::size_t k = 1; k < columns.size(); ++k)
@@ -143,7 +144,51 @@ TEST_F(ComponentCount, SasmodelsSetsGiveTheirNumberOfShapes) {
       pelmo::factorview::orient_first_vector(decomposition);
       const auto tests = pelmo::factorview::test_vectors(decomposition);
       EXPECT_EQ(pelmo::factorview::component_count(tests), count) << "seed " << seed;
+      // An even noise is found even (power near 0) and left as it is.
+      const auto verdict = pelmo::factorview::count_components(curves, 200, 12, decomposition);
+      EXPECT_EQ(verdict.count, count) << "seed " << seed;
+      EXPECT_LT(verdict.even_noise.power, 0.2) << "seed " << seed;
     }
+}
+
+// Series of 8-12 curves mixed in random fractions from 2, 3 or 4 shapes, and 6 copies of one
+// curve, falling by three to four decades: under a relative noise of 0.3 % and 1 % (the noise
+// falls with the curves, and on the curves as read the near-zero tails of the noise vectors
+// stand on one side of their means as long runs, so the runs tests alone count far too many),
+// and free of noise but written with 3 to 6 digits (the third and fourth shapes stand 2 to 3
+// times above the rounding's spectral norm). The count is the number of shapes on each. The
+// runs test at 0.02 calls a noise vector non-random about once in fifty; of 160 noisy sets of
+// seeds 11-30, one gave a component too many, so the seeds are fixed.
+TEST_F(ComponentCount, MixturesUnderRelativeNoiseAndRounding) {
+  python("mixture_sets.py", {folder_.string(), "noisy", "1", "2", "3"});
+  python("mixture_sets.py", {folder_.string(), "rounded", "3", "4", "5", "6"});
+  int sets = 0, counted_as_read = 0;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".dat") continue;
+    const int count = name[0] - '0';
+    const auto columns = table_columns(entry.path().string());
+    ASSERT_GE(columns.size(), 7u) << name;
+    const int rows = static_cast<int>(columns[0].size());
+    const int curves = static_cast<int>(columns.size()) - 1;
+    std::vector<double> matrix;
+    for (std::size_t k = 1; k < columns.size(); ++k)
+      matrix.insert(matrix.end(), columns[k].begin(), columns[k].end());
+    Decomposition decomposition = pelmo::factorview::decompose_curves(matrix, rows, curves);
+    pelmo::factorview::orient_first_vector(decomposition);
+    const auto verdict = pelmo::factorview::count_components(matrix, rows, curves, decomposition);
+    EXPECT_EQ(verdict.count, count) << name;
+    if (name.find("noise") != std::string::npos) {
+      // A relative noise is found to grow with the values.
+      EXPECT_GT(verdict.even_noise.power, 0.3) << name;
+      counted_as_read += pelmo::factorview::component_count(
+                             pelmo::factorview::test_vectors(decomposition)) == count;
+    }
+    ++sets;
+  }
+  EXPECT_EQ(sets, 4 * 6 + 4 * 4);
+  // The runs tests on the noisy curves as read: right on at most a third of the 24.
+  EXPECT_LE(counted_as_read, 8);
 }
 
 // Copies of smooth curves, exact or rounded to the 5 significant digits of the desk's list
@@ -186,8 +231,8 @@ TEST_F(ComponentCount, RoundingOfExactCopiesIsNoComponent) {
     Decomposition decomposition = pelmo::factorview::decompose_curves(curves, rows, columns);
     pelmo::factorview::orient_first_vector(decomposition);
     const auto tests = pelmo::factorview::test_vectors(decomposition);
-    const double rounding = pelmo::factorview::rounding_level(
-        curves, decomposition.singular_values, rows, columns);
+    const double rounding =
+        pelmo::factorview::rounding_level(curves, decomposition.singular_values, rows, columns);
     EXPECT_EQ(pelmo::factorview::component_count(tests, decomposition.singular_values, rounding),
               c.count)
         << c.name;
@@ -204,6 +249,13 @@ TEST_F(ComponentCount, ShortAndEmptySets) {
       pelmo::factorview::test_vectors(pelmo::factorview::decompose_curves(curves, 10, 3));
   EXPECT_EQ(pelmo::factorview::component_count(tests), 0);
   EXPECT_EQ(pelmo::factorview::component_count({}), -1);
+  const auto short_set = pelmo::factorview::decompose_curves(curves, 10, 3);
+  EXPECT_EQ(pelmo::factorview::count_components(curves, 10, 3, short_set).count, 0);
+  const auto one_curve = pelmo::factorview::decompose_curves(curves, 30, 1);
+  EXPECT_EQ(pelmo::factorview::count_components(curves, 30, 1, one_curve).even_noise.power, 0.0);
+  // A table of the abscissa alone.
+  const auto none = pelmo::factorview::decompose_curves({}, 30, 0);
+  EXPECT_EQ(pelmo::factorview::count_components({}, 30, 0, none).count, -1);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "subprocess.hpp"          // for run_process
+#include "subprocess.hpp"           // for run_process
+#include "text_files.hpp"           // for file_lines
+#include "window_environment.hpp"   // for WindowEnvironment
 #include "window_output_files.hpp"  // for expect_screen_picture
-#include "text_files.hpp"          // for file_lines
-#include "window_environment.hpp"  // for WindowEnvironment
 
 namespace {
 
@@ -86,6 +86,13 @@ TEST_F(FactorviewProgram, BatchRunKeepsItsFilesWithKey) {
   EXPECT_EQ(first.size(), 65u) << first;
   EXPECT_EQ(numbers_of(first).size(), 6u);
   EXPECT_EQ(log.back(), " For Q=0.02 (P=0.98), Ncomp =   2");
+  // The scaling the runs tests read stands before the table: this set's noise is even.
+  const auto scaling = std::find(log.begin(), header,
+                                 " Vector 1 is tested on the curves as read, the others on the");
+  ASSERT_NE(scaling, header);
+  EXPECT_EQ((scaling + 2)->substr(0, 35), " magnitude of its row to the power ");
+  EXPECT_LT(numbers_of((scaling + 2)->substr(35, 5)).at(0), 0.1) << *(scaling + 2);
+  EXPECT_EQ(*(scaling + 3), " rows in vectors  7 on grows with their magnitude.");
   const auto vectors = pelmo::testing::file_lines("_U_.dat");
   ASSERT_EQ(vectors.size(), 201u);
   EXPECT_EQ(vectors[0], " \"set.dat\" SVD, U-matrix");
@@ -186,8 +193,8 @@ TEST_F(FactorviewProgram, ScreenshotOfTheStackedVectors) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   write_two_shape_set();
   const fs::path shot = environment_->dir() / "factorview_vectors.png";
-  environment_->script("line \"set.dat\"\nline \"\"\nline \"\"\nsnapshot screen " +
-                       shot.string() + "\nline \"\"\n");
+  environment_->script("line \"set.dat\"\nline \"\"\nline \"\"\nsnapshot screen " + shot.string() +
+                       "\nline \"\"\n");
   environment_->set("QT_QPA_PLATFORM", "xcb");
   unsetenv("PELMO_WINDOW_CONSOLE");
   const auto result = pelmo::testing::run_process(

@@ -78,8 +78,13 @@ TEST(FastshapeAnswers, QuestionsShowTheirDefaultsAndEndOfInputStops) {
   EXPECT_NE(screen.find("Temperature schedule factor? [0.0-1.0) (default: 0.950) ...."),
             std::string::npos);
   EXPECT_NE(screen.find("Looseness? (default: 0.100E-02) "), std::string::npos);
-  // The end of the input at a question ends the run as every dialogue does (status 0).
-  EXPECT_THROW(ask_plain("Name of the pdis file?"), InputEnded);
+  // The end of the input at a question is an input error of this dialogue, not a quiet end.
+  try {
+    ask_plain("Name of the pdis file?");
+    ADD_FAILURE() << "the end of the input was taken for an answer";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), " I05RSL ---E- End of file on the standard input");
+  }
 }
 
 TEST(FastshapeAnswers, RealTextsHaveThreeSignificantDigits) {

@@ -331,10 +331,16 @@ TEST(FastshapeProgram, StopsAndNormalEnds) {
   const auto missing = pelmo::testing::run_process(program, {"/nonexistent/data.out"});
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.output, " /nonexistent/data.out: no such file or directory or not readable\n");
-  // End of input at a question ends the run with status 0, as in every dialogue of the suite.
-  const auto ended = pelmo::testing::run_process(program, {}, {""});
-  EXPECT_EQ(ended.exit_status, 0) << ended.output;
-  EXPECT_NE(ended.output.find("PDIS output file?"), std::string::npos) << ended.output;
+  // End of input at a question is an input error of this dialogue: its message and status 1,
+  // before any answer and after a refused one alike.
+  for (const std::string answers : {"", "none.out\n"}) {
+    const auto ended = pelmo::testing::run_process(program, {}, {answers});
+    EXPECT_EQ(ended.exit_status, 1) << ended.output;
+    EXPECT_NE(ended.output.find("PDIS output file?"), std::string::npos) << ended.output;
+    // The message ends the screen, after the question that waited for the answer.
+    const std::string message = " I05RSL ---E- End of file on the standard input\n";
+    EXPECT_TRUE(ended.output.ends_with(": " + message)) << ended.output;
+  }
 }
 
 }  // namespace

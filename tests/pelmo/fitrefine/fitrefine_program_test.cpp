@@ -121,13 +121,15 @@ TEST(FitrefineProgram, DialogueModesKindsAndFailures) {
   ASSERT_EQ(load_sld("fd_out.sld", out), body_read);
   EXPECT_EQ(out.points.size(), body.size());
 
-  // Mode 1 on a file without CA atoms reads nothing: asked again; end of input ends with 0.
+  // Mode 1 on a file without CA atoms reads nothing: asked again; the end of input there ends
+  // with the refusal's reason and status 1.
   std::vector<Point> none = body;
   std::ofstream nitrogen("fd_nitrogen.pdb");
   for (int i = 0; i < 20; ++i) nitrogen << testing::atom_line(i + 1, " N  ", body[i]) << '\n';
   nitrogen.close();
   run = testing::run_process(program, {}, {"fd_nitrogen\n1\n"});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(run.output.ends_with(":  Error reading file fd_nitrogen.pdb\n")) << run.output;
   std::size_t questions = 0;
   for (std::size_t at = 0;
        (at = run.output.find("Template structure file name", at)) != std::string::npos; ++at) {

@@ -53,7 +53,9 @@ class LoopfillAnnealing : public pelmo::testing::ProgramRunDirectory {
 void expect_incremental_equals_full(LoopfillRun& run, int trials) {
   LoopTrial t;
   int accepted = 0;
-  for (int q = 0; q < trials; ++q) {
+  // Trials refused before their scoring (a residue on another) change nothing; up to four
+  // proposals a trial are made.
+  for (int q = 0; q < 4 * trials && accepted < trials; ++q) {
     if (propose_loop_trial(run, t) != LoopTrialOutcome::evaluated) continue;
     accept_loop_trial(run, t);
     ++accepted;
@@ -228,12 +230,11 @@ TEST_F(LoopfillAnnealing, SpringWeightRisesOverTwentyTemperatures) {
 }
 
 // Lysozyme without residues 60–69, the loop rebuilt from the largest gap (after residue 59) with
-// a short schedule; chi and the chain's geometry are checked, the terms and the loop's RMSD to
-// the true loop printed for the record.
+// a short schedule (24 temperatures from the default start, cooled by 0.8); chi and the chain's
+// geometry are checked, the terms and the loop's RMSD to the true loop printed for the record.
 TEST_F(LoopfillAnnealing, KnownAnswerLysozymeLoop) {
-  LoopfillAnswers a = expert("3000", "20");
-  a["successes"] = "300";
-  a["temperature"] = "2e-5";
+  LoopfillAnswers a = expert("4000", "24");
+  a["successes"] = "400";
   a["factor"] = "0.8";
   const auto start = std::chrono::steady_clock::now();
   auto r = testing::run_loopfill_in_process(a.text(), true);

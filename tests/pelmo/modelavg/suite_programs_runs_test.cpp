@@ -44,7 +44,8 @@ class SuitePrograms : public ::testing::Test {
   pelmo::testing::ScopedVariable tmpdir_{"TMPDIR"}, path_{"PATH"}, pelmo_{"PELMO"};
 };
 
-TEST_F(SuitePrograms, ModelavgByItsFullPathWithTheSuiteNotOnPath) {
+// Three bead models m1.pdb to m3.pdb: one ellipsoid turned and shifted at random.
+void write_three_models() {
   const std::vector<ModelPoint> body = pelmo::testing::ellipsoid_body(60, 7, {20, 12, 8});
   std::mt19937 random(5);
   std::uniform_real_distribution<double> angle(-3.1, 3.1), shift(-10, 10);
@@ -58,6 +59,10 @@ TEST_F(SuitePrograms, ModelavgByItsFullPathWithTheSuiteNotOnPath) {
       text += pelmo::testing::atom_line(static_cast<int>(i) + 1, " CA ", turned[i]) + "\n";
     pelmo::testing::write_text("m" + std::to_string(m) + ".pdb", text);
   }
+}
+
+TEST_F(SuitePrograms, ModelavgByItsFullPathWithTheSuiteNotOnPath) {
+  write_three_models();
   path_.set("/usr/bin:/bin");
   pelmo_.unset();
   const auto inputs = pelmo::testing::own_folder_files();
@@ -71,6 +76,43 @@ TEST_F(SuitePrograms, ModelavgByItsFullPathWithTheSuiteNotOnPath) {
   for (const auto& [name, bytes] : inputs) EXPECT_TRUE(after.at(name) == bytes) << name;
   EXPECT_FALSE(fs::exists("temp.pdb"));  // the moved models of modelpick stay in its scratch
   EXPECT_TRUE(fs::is_empty("tmp"));
+}
+
+// modelavg /a run again in its folder: the earlier run's results stop it before any step, with
+// every result and moved model named and what to do; nothing in the folder changes. With the
+// three results removed, the chain runs, and its first step names the moved models of the
+// earlier run that it takes as models (the folder's *.pdb files, three models and two moved).
+TEST_F(SuitePrograms, ModelavgRunAgainNamesTheEarlierRunsFiles) {
+  write_three_models();
+  const std::string modelavg = std::string(PELMO_PROGRAM_DIR) + "/modelavg";
+  ASSERT_EQ(pelmo::testing::run_process(modelavg, {"/a"}).exit_status, 0);
+  const auto before = pelmo::testing::own_folder_files();
+  const auto refused = pelmo::testing::run_process(modelavg, {"/a"});
+  EXPECT_EQ(refused.exit_status, 1) << refused.output;
+  // The moved models in the order of the earlier run's log, after its reference.
+  std::string moved;
+  for (const std::string& line : pelmo::testing::file_lines("modelalign.log"))
+    if (line.find(" !! NSD = ") != std::string::npos) moved += ", " + line.substr(0, line.find(' '));
+  EXPECT_EQ(moved.size(), std::string(", m2r.pdb, m3r.pdb").size()) << moved;
+  EXPECT_NE(refused.output.find(
+                " --E- Automatic averaging stopped: this folder holds the results of an earlier run "
+                "(modelavg.pdb, mapprune.pdb, modelseed.pdb" + moved + "), which the chain would "
+                "take as models and write over: remove them or run in a fresh folder\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(refused.output.find("MODELPICK"), std::string::npos) << "no step ran";
+  const auto after = pelmo::testing::own_folder_files();
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& [name, bytes] : before) EXPECT_TRUE(after.at(name) == bytes) << name;
+
+  for (const char* result : {"modelavg.pdb", "mapprune.pdb", "modelseed.pdb"}) fs::remove(result);
+  const auto again = pelmo::testing::run_process(modelavg, {"/a"});
+  EXPECT_EQ(again.exit_status, 0) << again.output;
+  EXPECT_NE(again.output.find(" --W- Taken as models, though an earlier averaging run wrote them:\n"
+                              "      m2r.pdb\n      m3r.pdb\n"
+                              " --W- Remove them or run in a fresh folder to average the models alone\n"),
+            std::string::npos)
+      << again.output;
 }
 
 // Two modelpick runs on their own lists in one folder, started together: both would write
@@ -92,7 +134,9 @@ TEST_F(SuitePrograms, TwoModelpickRunsInOneFolderReadTheirOwnMovedModels) {
   const auto inputs = pelmo::testing::own_folder_files();
   const auto runs = pelmo::testing::run_together(std::string(PELMO_PROGRAM_DIR) + "/modelpick",
                                                  {{{"a.lst"}, {"b.lst"}}});
-  const std::string refusal = "another modelpick run is using modelpick.log in this folder";
+  const std::string refusal =
+      "another modelpick run is using modelpick.log in this folder: wait for it to end, or run in "
+      "another folder";
   const auto said = [&](int run) { return runs[run].output + runs[run].errors; };
   const int refused = pelmo::testing::count_of(said(0), refusal) == 1 ? 0 : 1;
   EXPECT_EQ(runs[refused].exit_status, 1);

@@ -391,7 +391,8 @@ TEST_F(ClusterDrivers, RunsWhileAnotherRunHoldsTheFitFile) {
       }
     }
     EXPECT_EQ(services.boxes,
-              std::vector<std::string>{"another clusterfit run is using part.fit in this folder"});
+              std::vector<std::string>{"another clusterfit run is using part.fit in this folder: "
+                                       "wait for it to end, or run in another folder"});
     EXPECT_FALSE(fs::exists(cluster_answer_file));
     std::ostringstream kept;
     kept << std::ifstream("part.fit").rdbuf();

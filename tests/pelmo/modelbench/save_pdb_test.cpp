@@ -277,7 +277,8 @@ TEST_F(SavePdb, AlignWhileAnotherBenchAligns) {
   }
   EXPECT_EQ(services.boxes,
             std::vector<std::string>{
-                " MODELBENCH |another fitrefine run is using fitrefine.cmd in this folder"});
+                " MODELBENCH |another fitrefine run is using fitrefine.cmd in this folder: wait for it "
+                "to end, or run in another folder"});
   EXPECT_EQ(file_lines("fitrefine.cmd"), std::vector<std::string>{"the other bench's answers"});
   EXPECT_FALSE(fs::exists("phsave1.pdb"));
   EXPECT_EQ(bench.scene.nbody, 2);

@@ -295,7 +295,9 @@ TEST_F(ShapeLoad, ConversionWhileAnotherBenchHoldsTheBodyFile) {
     EXPECT_EQ(load_shape(path("shape.flm")), 0);
   }
   EXPECT_EQ(services.boxes, std::vector<std::string>{"another flmconv run is using " +
-                                                     path("shape.sld") + " in this folder"});
+                                                     path("shape.sld") +
+                                                     " in this folder: wait for it to end, or run "
+                                                     "in another folder"});
   EXPECT_EQ(bench.scene.nbody, 0);
   std::ostringstream kept;
   kept << std::ifstream(path("shape.sld")).rdbuf();

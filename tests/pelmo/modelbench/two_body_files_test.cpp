@@ -201,7 +201,8 @@ TEST(TwoBodyFiles, StatusVerdictAndResultTexts) {
 
 // The refinement programs' refusal by their contact test is known by its words, whatever
 // the blanks before them; the hint names, for the homodimer, the shifts its Refine searched
-// (two Space increments either way of R) and, in each mode, what to move and what to raise.
+// (two Space increments either way of R) and, in each mode, what to move and the menu steps
+// that raise the Space increment and run Refine again.
 TEST(TwoBodyFiles, ContactRefusalAndItsHint) {
   EXPECT_TRUE(is_contact_refusal("  No configuration passed the contact test: the subunits clash"));
   EXPECT_TRUE(is_contact_refusal(" No configuration passed the contact test"));
@@ -209,14 +210,20 @@ TEST(TwoBodyFiles, ContactRefusalAndItsHint) {
   EXPECT_FALSE(is_contact_refusal(""));
   Scene s = two_bodies({3, 0, 4}, {0, 0, 0});
   s.spacestep = 1.5;
-  const std::string widen = "raise the Space increment (Commands, Parameters) to search farther.";
+  s.symgroup = "P32 ";
+  // The Space increment is set in the parameter panel, which opens only once the two-body
+  // panel is finished; a symmetry item adds no body once the mates are taken away.
+  const std::string farther = "or search farther: Finish, raise the Space increment in Commands, Parameters, and ";
   const struct {
     int mode;
     std::string hint;
   } cases[] = {
-      {homodimer_mode, "Shifts from 2.00 to 8.00 were tried: move body 1 nearer the Y axis (its two-fold axis), or " + widen},
-      {symmetric_mode, "Move body 1 so that it touches its mates, or " + widen},
-      {heterodimer_mode, "Move body 2 so that it touches body 1, or " + widen},
+      {homodimer_mode, "Shifts from 2.00 to 8.00 were tried: move body 1 nearer the Y axis (its two-fold axis), " +
+                           farther + "open Modelling, Homodimer again."},
+      {symmetric_mode, "Move body 1 so that it touches its mates, or search farther: Finish, take the mates away "
+                       "(Remove body), raise the Space increment in Commands, Parameters, and choose Multimer, "
+                       "P32 Symmetry again."},
+      {heterodimer_mode, "Move body 2 so that it touches body 1, " + farther + "open Modelling, Heterodimer again."},
   };
   for (const auto& c : cases) {
     s.fitmode = c.mode;

@@ -116,7 +116,15 @@ TEST_F(TwoBodyProgramRun, HomodimerRefineAfterComputeSaysWhatToChange) {
   ASSERT_EQ(boxes.size(), 1u) << text;
   EXPECT_EQ(boxes[0], "box \" MODELBENCH \" \"  No configuration passed the contact test: the subunits do not touch. "
                       "Shifts from 25.60 to 29.60 were tried: move body 1 nearer the Y axis (its two-fold axis), "
-                      "or raise the Space increment (Commands, Parameters) to search farther. \" [ok]");
+                      "or search farther: Finish, raise the Space increment in Commands, Parameters, and open "
+                      "Modelling, Homodimer again. \" [ok]");
+  // The steps the box names are the ones this script takes: Parameters is grey while the
+  // panel is open and given back by Finish.
+  const std::size_t box_at = text.find(boxes[0]);
+  const std::size_t greyed = text.rfind("menu-set 5 0 grey", box_at);
+  ASSERT_NE(greyed, std::string::npos);
+  EXPECT_EQ(text.find("menu-set 5 0 enabled", greyed), text.find("menu-set 5 0 enabled", box_at));
+  EXPECT_NE(text.find("menu-set 5 0 enabled", box_at), std::string::npos);
   // duorefine2's progress lines, on the bench's output: "none" while no chi was computed.
   EXPECT_NE(run.output.find("% done, Chi =      none, CPU ="), std::string::npos) << run.output;
   for (const std::string& line : pelmo::testing::text_lines(run.output)) {
@@ -130,6 +138,45 @@ TEST_F(TwoBodyProgramRun, HomodimerRefineAfterComputeSaysWhatToChange) {
   const auto refined = trace_lines(text, "draw 22 text 250,95 cell 10x14 #000000 \"Chi: ");
   ASSERT_EQ(refined.size(), 1u) << text;
   EXPECT_EQ(trace_lines(text, "draw 22 text 225,75 cell 10x14 #000000 \"Shift:   19.60\"").size(), 1u) << text;
+}
+
+// The steps Refine's box names, in each mode: Finish, the Space increment raised in the
+// parameter panel, the panel opened again. Opening it again adds no body: the multi-body
+// panel, with amplitudes named for bodies 1 and 2, finds none missing and stops only at its
+// data file. A symmetry item takes every body as the subunit, so its mates are removed first
+// as the box says; kept, they would be a subunit body and the item would add a third body.
+TEST_F(TwoBodyProgramRun, TheStepsRefineNamesOpenThePanelAgainWithoutAddingABody) {
+  write_files();
+  const std::string homodimer = "menu \"Modelling\" \"Homodimer\"\nset \"p101_1003\" \"lyz\"\n"
+                                "click \"p101_1014\"\nfile -> " + (dir() / "curve.dat").string() + "\n";
+  const std::string trimer = "menu \"M&ultimer\" \"P3   Symmetry\"\n";
+  const std::string raise = "menu \"Commands\" \"Parameters\"\nset \"p102_1001\" \"4\"\nclick \"p102_1007\"\n"
+                            "click \"p102_1014\"\n";
+  const std::string finish = "click \"p101_1007\"\n";
+  const std::string multi = "menu \"Modelling\" \"MultiBody\"\nset \"p113_1039\" \"lyz\"\nset \"p113_1041\" \"lyz\"\n"
+                            "click \"p113_1045\"\nbox -> ok\nkey 255\n";
+  const std::string no_data = "box \" MODELBENCH \" \"  Error opening data file \" [ok]";
+  const struct {
+    std::string what, steps, box;
+  } cases[] = {
+      {"homodimer refused, then the box's steps",
+       homodimer + "click \"p101_1016\"\nbox -> ok\n" + finish + raise + homodimer + finish, no_data},
+      {"heterodimer opened again", "menu \"Modelling\" \"Heterodimer\"\n" + finish + raise +
+                                       "menu \"Modelling\" \"Heterodimer\"\n" + finish, no_data},
+      {"symmetry opened again without its mates",
+       trimer + finish + "menu \"Remove body\"\n" + raise + trimer + finish, no_data},
+      {"symmetry opened again over its mates", trimer + finish + raise + trimer + finish,
+       "box \" MODELBENCH \" \"Missing *.alm files from 3 loaded body\" [ok]"},
+  };
+  for (const auto& c : cases) {
+    script(c.steps + multi);
+    const ProcessRun run = run_bench({"original.pdb"});
+    const std::string text = trace();
+    ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.errors << text;
+    const auto boxes = trace_lines(text, "box \" MODELBENCH \"");
+    ASSERT_FALSE(boxes.empty()) << c.what << text;
+    EXPECT_EQ(boxes.back(), c.box) << c.what;
+  }
 }
 
 // The names a user meets and types: two bodies added through the file dialog, whose

@@ -398,7 +398,8 @@ TEST_F(TwoBodyTools, ComputeWhileAnotherRunHoldsTheStatusFile) {
       runampcompute(bench);
     }
     EXPECT_EQ(services.boxes, std::vector<std::string>{"another pairamp run is using " + c.held +
-                                                       " in this folder"});
+                                                       " in this folder: wait for it to end, "
+                                                       "or run in another folder"});
     EXPECT_EQ(ts::file_text("pairamp.cmd"), "the other run's answers\n");
     EXPECT_EQ(ts::file_text("pairamp.err"), " Normal termination\n\n");
     EXPECT_EQ(ts::file_text(fit), "the other run's fit\n");

@@ -120,6 +120,23 @@ TEST(MonofitProgram, BatchReadsTheSymmetryAndTriesTheFirstEntry) {
   EXPECT_FALSE(std::filesystem::exists("mb_unitr.pdb"));
 }
 
+// The banner's hint names this program and the key it takes: the command it shows, typed as
+// it stands, prints the usage text, whose commands name this program too.
+TEST(MonofitProgram, BannerHintTypedAsShownPrintsTheUsage) {
+  const testing::ProcessRun dialogue = testing::run_process(program, {}, {""});
+  EXPECT_EQ(dialogue.exit_status, 0) << dialogue.output;
+  const std::string hint = " ***        Type monofit -h for short help               *** \n";
+  ASSERT_NE(dialogue.output.find(hint), std::string::npos) << dialogue.output;
+  const testing::ProcessRun help = testing::run_process(
+      std::string(PELMO_PROGRAM_DIR) + "/monofit", {"-h"}, {""});
+  EXPECT_EQ(help.exit_status, 0) << help.output;
+  EXPECT_EQ(help.output.find("Cannot open file"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("    monofit <filename1.pdb> <filename2.pdb>\n"), std::string::npos)
+      << help.output;
+  EXPECT_NE(help.output.find("    monofit  (without parameters)\n"), std::string::npos);
+  EXPECT_EQ(help.output.find("    stackfit13 "), std::string::npos);
+}
+
 TEST(Monofit, SymmetryAnswersAndMates) {
   struct Row {
     const char* answer;

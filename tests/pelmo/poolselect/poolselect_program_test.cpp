@@ -237,9 +237,10 @@ TEST_F(PoolselectProgram, DataEdgesAndThePoolRead) {
   result = run({}, job("sixteen.dat", "big00.int"));
   ASSERT_EQ(result.exit_status, 0);
   EXPECT_NE(result.output.find("Number of theoretical curves : 15000\n"), std::string::npos);
-  // An answer above 2 at the mode question is asked again.
+  // An answer above 2 at the mode question is asked again; the end of input there ends the run
+  // with the reason and status 1.
   result = run({}, "3\n");
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_NE(result.output.find(" Please choose a number between 0 and 2...\n"), std::string::npos);
 }
 

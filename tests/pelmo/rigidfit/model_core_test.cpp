@@ -245,20 +245,27 @@ TEST(ExpansionCentre, MovesOnlyWhereTheSymmetryAllows) {
   EXPECT_NEAR(shift_value(p1, model_centre(p1, units, {a, b}), 2.0, origin), 3.0, 1e-12);
 }
 
-// A subunit warns when order / (distance + radius of gyration) falls below the largest s of
-// the curves; one at the expansion centre never does. The limit follows the re-expansion of a
-// lysozyme's amplitudes to order 14: their intensity is within 1 % of the unshifted one up to it.
+// A subunit warns when order / (distance + radius of gyration), or order over the radius
+// within which all but its outermost twentieth of atoms lie, falls below the largest s of the curves; at the expansion centre its own
+// atoms decide. The limit follows the re-expansion of a lysozyme's amplitudes to order 14:
+// their intensity is within 1 % of the unshifted one up to it.
 TEST(ExpansionCentre, WarnsForSubunitsTooFarForTheOrder) {
   const std::array<double, 3> centre{10, -20, 30};
   const std::vector<std::array<double, 3>> positions = {{13, -16, 30}, {10, -20, -26}, {30, -20, 30}};
-  const std::vector<double> radii = {10, 14, 15};
+  const std::vector<BodyExtent> radii = {{10, 12}, {14, 20}, {15, 25}};
   const std::vector<std::string> lines =
       distance_warnings("RIGIDFIT", centre, positions, radii, 14, 0.3);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], " RIGIDFIT --W- Subunit  2 lies   56.00 A from the centre of the amplitudes:");
   EXPECT_EQ(lines[1], " RIGIDFIT --W- harmonics to order 14 hold up to s = 0.2000 1/A only");
   EXPECT_EQ(distance_warnings("RIGIDFIT", centre, positions, radii, 14, 0.45).size(), 4u);
-  EXPECT_TRUE(distance_warnings("RIGIDFIT", centre, {centre}, {30}, 14, 0.5).empty());
+  // At the centre the subunit's own atoms decide: those within 30 Å are held to 0.4667.
+  EXPECT_TRUE(distance_warnings("RIGIDFIT", centre, {centre}, {{20, 30}}, 14, 0.45).empty());
+  const std::vector<std::string> large =
+      distance_warnings("RIGIDFIT", centre, {centre}, {{20, 30}}, 14, 0.5);
+  ASSERT_EQ(large.size(), 2u);
+  EXPECT_EQ(large[0], " RIGIDFIT --W- Subunit  1 lies    0.00 A from the centre of the amplitudes:");
+  EXPECT_EQ(large[1], " RIGIDFIT --W- harmonics to order 14 hold up to s = 0.4667 1/A only");
 
   cfact(MaxOrder::order20);
   const testing::Atoms atoms = testing::lysozyme();
@@ -278,11 +285,61 @@ TEST(ExpansionCentre, WarnsForSubunitsTooFarForTheOrder) {
     AmplitudeSet placed;
     std::vector<double> intensity;
     place_amplitudes(p1, theory, unit, pose, placed, intensity);
-    const double limit = order_limit(14, d, atom_gyration_radius(unit));
+    const double limit = order_limit(14, d, atom_extent(unit.atoms));
     for (int k = 1; k < 41; ++k) {
       if (theory.s[k] > limit) break;
       EXPECT_NEAR(intensity[k] / unshifted[k], 1.0, 0.01) << d << " " << theory.s[k];
     }
+  }
+  cfact(MaxOrder::order50);
+}
+
+// A subunit the size of a transferrin (a globular cloud of 1500 point atoms, radius 39 Å,
+// radius of gyration 30 Å) at the expansion centre: its own amplitudes to order 14 leave the
+// exact Debye sum of its atoms by 1 % at some s; the warning names an s within 15 % of it.
+// Lysozyme at the centre to order 8 likewise.
+TEST(ExpansionCentre, LargeSubunitAtTheCentreIsHeldToItsOwnAtoms) {
+  cfact(MaxOrder::order20);
+  std::mt19937 generator(29);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  testing::Atoms ball;
+  while (ball.count() < 1500) {
+    const double p[3] = {uniform(generator), uniform(generator), uniform(generator)};
+    if (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] > 1) continue;
+    for (const double c : p) ball.xyz.push_back(39 * c);
+    ball.weight.push_back(6 + ball.count() % 3);
+  }
+  struct Case {
+    const char* name;
+    testing::Atoms atoms;
+    int order;
+  };
+  const Case cases[] = {{"globular cloud", ball, 14}, {"lysozyme", testing::lysozyme(), 8}};
+  for (const Case& c : cases) {
+    const std::vector<double> s = testing::grid(70, 0.7);
+    const std::array<double, 3> centre = testing::centre_of(c.atoms);
+    const AmplitudeSet amplitudes = testing::direct_amplitudes(c.atoms, centre, s, c.order);
+    std::vector<double> truncated(s.size());
+    intsum(amplitudes, 0, c.order, static_cast<int>(s.size()), truncated);
+    const std::vector<double> exact = testing::debye(c.atoms, s);
+    double departs_at = 0;
+    for (std::size_t k = 0; k < s.size() && departs_at == 0; ++k) {
+      if (std::abs((truncated[k] / exact[k]) / (truncated[0] / exact[0]) - 1) > 0.01)
+        departs_at = s[k];
+    }
+    ASSERT_GT(departs_at, 0) << c.name;
+    Subunit unit;
+    unit.atoms.count = c.atoms.count();
+    for (int a = 0; a < c.atoms.count(); ++a)
+      for (int k = 0; k < 3; ++k) unit.atoms.xyz.push_back(c.atoms.xyz[3 * a + k] - centre[k]);
+    const ExpansionReach reach = expansion_reach(c.order, s.back(), {unit});
+    SubunitPose pose;
+    pose.shift = centre;
+    const double limit = reach.holds_to(0, pose.shift, centre);
+    EXPECT_NEAR(limit / departs_at, 1.0, 0.15) << c.name << ": 1 % at " << departs_at;
+    const std::vector<std::string> lines = reach.warnings({pose}, centre);
+    ASSERT_EQ(lines.size(), 2u) << c.name;
+    EXPECT_NE(lines[1].find(format_text("(F7.4)", {limit})), std::string::npos) << lines[1];
   }
   cfact(MaxOrder::order50);
 }

@@ -96,7 +96,8 @@ TEST_F(RigidfitcvProgram, CurvesInfoFilesRefusedAndAskedAgain) {
   for (const Row& r : rows) {
     write_text("curves.con", r.curves);
     const ProgramRun run = run_cv("\nrun.log\ncase\nP1\ncurves.con\n");
-    EXPECT_EQ(run.exit_status, 0) << r.curves;  // end of input at the repeated question
+    // The end of input at the question asked again: the refusal's reason and status 1.
+    EXPECT_EQ(run.exit_status, 1) << r.curves;
     EXPECT_NE(run.screen.find(r.message), std::string::npos) << r.curves << run.screen;
     EXPECT_EQ(count_of(run.screen, "File name with curves info"), 2) << r.curves;
     EXPECT_EQ(run.screen.find("File name with smearing"), std::string::npos) << r.curves;
@@ -162,7 +163,7 @@ TEST_F(RigidfitcvProgram, SubunitsInfoFiles) {
                        Row{"1\nabsent.pdb N N P1\n", "File name with subunits info"}}) {
     write_text("units.con", r.units);
     run = run_cv("\nrun.log\ncase\nP1\ncurves.con\n\nunits.con\n");
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 1);  // refused, then the end of input
     EXPECT_NE(run.screen.find(r.message), std::string::npos) << r.units << run.screen;
     EXPECT_EQ(count_of(run.screen, "File name with subunits info"), 2) << r.units;
   }
@@ -176,7 +177,7 @@ TEST_F(RigidfitcvProgram, CrossDependenciesNeedASubunitInEverySample) {
         std::pair{"0 0\nx 0\n", "File name with cross-dependencies"}}) {
     write_text("cross.con", cross);
     const ProgramRun run = run_cv(answers_to_cross());
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 1);  // refused, then the end of input
     EXPECT_NE(run.screen.find(message), std::string::npos) << cross << run.screen;
     EXPECT_EQ(count_of(run.screen, "File name with cross-dependencies"), 2) << cross;
     EXPECT_EQ(run.screen.find("Cross value"), std::string::npos);

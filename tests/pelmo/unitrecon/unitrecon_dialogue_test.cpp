@@ -216,11 +216,11 @@ TEST_F(UnitreconDialogue, KnownStructureChecks) {
 }
 
 TEST_F(UnitreconDialogue, StopsTheProgramAdds) {
-  // The end of the input at the project description is an input error.
+  // The end of the input at the project description, every answer before it taken, ends the
+  // dialogue as at any question: status 0.
   auto r = run("\nrun.log\ncurve.out\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.screen.find(" ** ERROR: end of input while reading the project description"),
-            std::string::npos)
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find(" Enter project description .............. : "), std::string::npos)
       << r.screen;
   // A model file that would replace the known structure: nothing is annealed, the input stays.
   std::filesystem::copy_file("known.pdb", "kn.pdb");
@@ -294,10 +294,10 @@ TEST_F(ReconstructionPrograms, ExitStatuses) {
   const Case cases[] = {
       {"unitrecon", partial, 0, "  ====== UNITRECON06 started on "},
       {"unitrecon", empty.text(), 1, " LOADAM --E- : Wrong file, no atoms read "},
-      {"unitrecon", "\nrun.log\ncurve.out\n", 1, "end of input while reading the project"},
+      {"unitrecon", "\nrun.log\ncurve.out\n", 0, " Enter project description .............. : "},
       {"tailgrow", tail_partial, 0, "  ====== TAILGROW01 started on "},
       {"tailgrow", tail_empty.text(), 1, " LOADAM --E- : Wrong file, no atoms read "},
-      {"tailgrow", up_to_rg.text(), 0, "Error -- the file run.log exists and is not a log of this"},
+      {"tailgrow", up_to_rg.text(), 1, "Error -- the file run.log exists and is not a log of this"},
   };
   for (const Case& c : cases) {
     const auto r = start(c.program, c.answers);
