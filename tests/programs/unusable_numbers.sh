@@ -33,10 +33,9 @@ done
 
 # The readers each program takes: program | reader:file ... | the logs and status files that
 # may record the refusal (and results of the good inputs read before the damaged one) | the
-# answers, where they end at the damaged file's question instead of the quick run's | "asks
-# again" where the dialogue refuses the file and asks for another: the end of input at the
-# question asked again is the refused-answer rule's (status 1 with the reason held), counted
-# apart while it still ends 0. A reader is one of
+# answers, where they end at the damaged file's question instead of the quick run's (a dialogue
+# that refuses the file asks again; the end of the input there ends the run with status 1 and
+# the reason). A reader is one of
 #   curve   a curve or table of numbers in rows (the 10th row of numbers has its 2nd number
 #           damaged; beyond its field: beyond the doubles, 1e400)
 #   out     a distance-distribution file (.out): a row of the curve table, its J EXP field;
@@ -76,7 +75,7 @@ readers=(
   "bodymix|curve:lys01.dat|bodymix.log"
   "multiplot|curve:lys.dat|"
   "monofit|pdb:m1.pdb|"
-  "poolselect|curve:lys.dat||0\\nlys.dat\\n|asks again"
+  "poolselect|curve:lys.dat||0\\nlys.dat\\n"
   "symamp|curve:lys.dat binary:lys00.alm command:symamp.cmd:4|symamp.err"
   "homoamp|curve:lys.dat binary:lys00.alm command:homoamp.cmd:4|homoamp.err"
   "pairamp|curve:lys.dat binary:lys00.alm command:pairamp.cmd:3|pairamp.err"
@@ -87,9 +86,9 @@ readers=(
   "clusterfit|curve:lys.dat binary:lys00.alm command:clusterfit.cmd:4|clusterfit.err"
   "duogrid|curve:lys.dat binary:lys00.alm|g.log duogrid.err"
   "bodyfit|curve:lys.dat|"
-  "rigidfitcv|curve:lys.dat pdb:lys.pdb|fixed.log rigidfit.err|P1\\ncurves.con\\n\\nunits.con\\n|asks again"
+  "rigidfitcv|curve:lys.dat pdb:lys.pdb|fixed.log rigidfit.err|P1\\ncurves.con\\n\\nunits.con\\n"
   "bodyfitqw|curve:lys.dat|"
-  "rigidfitcvqw|curve:lys.dat pdb:lys.pdb|fixed.log rigidfit.err|P1\\ncurves.con\\n\\nunits.con\\n|asks again"
+  "rigidfitcvqw|curve:lys.dat pdb:lys.pdb|fixed.log rigidfit.err|P1\\ncurves.con\\n\\nunits.con\\n"
   "bodymixqw|curve:lys01.dat|bodymix.log"
   "multiplotqw|curve:lys.dat|"
   "atomscatqw|pdb:lys.pdb curve:lys.dat|lys00.log lys00.flm lys00.sav lys00.int lys00.alm"
@@ -113,7 +112,7 @@ readers=(
   "tailgrowqw|out:lys.out pdb:known.pdb|tail.log"
   "loopfillqw|out:lys.out pdb:known.pdb|run.log"
   "phasebead|curve:a.dat pdb:vol1.pdb|run.log"
-  "duoshape|curve:lys.dat||\\nlys.dat\\n|asks again"
+  "duoshape|curve:lys.dat||\\nlys.dat\\n"
   "frameconv|frames:A01001.SAX|"
   "framestack|frames:A01001.SAX|"
   "factorview|curve:two.dat|"
@@ -203,7 +202,7 @@ cases_of() {
 
 # Runs one case in a fresh folder.
 run_case() {
-  local program=$1 reader=$2 file=$3 case=$4 logs=$5 own_answers=$6 asks_again=$7 line=$8
+  local program=$1 reader=$2 file=$3 case=$4 logs=$5 own_answers=$6 line=$7
   local inputs command answers
   IFS='|' read -r inputs command answers <<< "${quick[$program]}"
   [ -z "$own_answers" ] || answers=$own_answers
@@ -224,12 +223,7 @@ run_case() {
     status=$?
   local output="$row_dir/$case.out"
   case $status in
-    0)
-      if [ -n "$asks_again" ]; then
-        echo "$what" >> "$row_dir/asked-again"
-      else
-        fail "$what: status 0"; tail -3 "$output" >&2
-      fi ;;
+    0) fail "$what: status 0"; tail -3 "$output" >&2 ;;
     1) ;;
     124) fail "$what: no end within 60 s" ;;
     *) fail "$what: status $status" ; tail -3 "$output" >&2 ;;
@@ -258,7 +252,7 @@ run_case() {
 }
 
 run_row() {
-  local program=$1 targets=$2 logs=$3 own_answers=$4 asks_again=$5 target reader file line case
+  local program=$1 targets=$2 logs=$3 own_answers=$4 target reader file line case
   row_dir="$work/rows/$program"
   mkdir -p "$row_dir" || { fail "$program: no folder"; return; }
   for target in $targets; do
@@ -266,7 +260,8 @@ run_row() {
     file=${target#*:}
     line=${file#*:}
     file=${file%%:*}
-    for case in $(cases_of "$reader"); do run_case "$program" "$reader" "$file" "$case" "$logs" "$own_answers" "$asks_again" "$line"
+    for case in $(cases_of "$reader"); do
+      run_case "$program" "$reader" "$file" "$case" "$logs" "$own_answers" "$line"
     done
   done
   echo "$failures" > "$row_dir/failed"
@@ -277,7 +272,7 @@ no_numbers=()
 parallel_rows=${PELMO_NUMBERS_JOBS:-6}
 mkdir "$work/rows"
 for row in "${readers[@]}"; do
-  IFS='|' read -r program targets logs own_answers asks_again <<< "$row"
+  IFS='|' read -r program targets logs own_answers <<< "$row"
   listed[$program]=1
   if [[ $targets == none:* ]]; then
     no_numbers+=("$program (${targets#none:})")
@@ -286,7 +281,7 @@ for row in "${readers[@]}"; do
   [ -n "${quick[$program]:-}" ] || { fail "$program: no quick run in the pool"; continue; }
   if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
   while [ "$(jobs -rp | wc -l)" -ge "$parallel_rows" ]; do wait -n; done
-  run_row "$program" "$targets" "$logs" "$own_answers" "$asks_again" &
+  run_row "$program" "$targets" "$logs" "$own_answers" &
 done
 wait
 for row_dir in "$work"/rows/*; do
@@ -301,9 +296,6 @@ done
 # Every program of the build has its row.
 every_program_has_a_row "$program_dir"
 echo "${#no_numbers[@]} programs read no file of numbers: ${no_numbers[*]}"
-asked_again=$(cat "$work"/rows/*/asked-again 2> /dev/null | wc -l)
-echo "$asked_again cases refused the file, asked again and ended 0 at the end of input"
-[ "$asked_again" = 0 ] || sed 's/^/  /' "$work"/rows/*/asked-again
 if [ $failures -gt 0 ]; then
   echo "$failures cases failed" >&2
   exit 1
