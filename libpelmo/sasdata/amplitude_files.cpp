@@ -13,6 +13,7 @@
 #include "sasdata/geometry.hpp"          // for angular_tables
 #include "sasdata/multipole_tables.hpp"  // for factorial_tables, packed_capacity
 #include "sasdata/table_lookup.hpp"      // for arbff
+#include "sys/data_rows.hpp"             // for unusable_row_text
 #include "sys/dialogue.hpp"              // for asknam
 #include "sys/failure.hpp"               // for fail
 #include "sys/fixed_text.hpp"            // for trimmed_text, padded_text, printable_text
@@ -164,7 +165,10 @@ void loalms(std::string_view action, int unit, std::string_view file_name, std::
                    : write_alm_file(unit, title, order, n, s, a);
   // A write that fails only at the close (a full disk) fails the call as well.
   if (close_unit(unit) != io_success && !reading && status == alm_ok) status = alm_bad_record;
-  if (status == alm_bad_record) say(loalms_fatal);
+  if (status == alm_bad_record) {
+    say(loalms_fatal);
+    say(" in file \"" + printable_text(name) + "\"");
+  }
 }
 
 ShapeCoefficients::ShapeCoefficients()
@@ -225,6 +229,17 @@ void read_flm_file(int unit, const std::string& name, ShapeCoefficients& c) {
     int l = 0, m = 0;
     double re = 0, im = 0;
     std::array<int, 2> pair{0, 0};
+    // The writer puts the title, the header and each coefficient on a line of its own: the
+    // coefficient's line is looked at first, and a value on it that cannot be data refused
+    // with the file, the line and the value, then the line is read as the format reads it.
+    if (std::string row; read_line(unit, row) == 0) {
+      static constexpr std::string_view names[] = {"l", "m", "the real part", "the imaginary part"};
+      const std::string refusal =
+          detail::unusable_row_text(row, static_cast<std::size_t>(i) + 3, name, names, 4);
+      if (!refusal.empty())
+        fail(" LOFLMS ---E-: unusable coefficient line in file \"", name, "\"\n", refusal);
+      backspace_unit(unit);
+    }
     if (read_list_directed(unit, {&l, &m, &re, &im, &pair[0], &pair[1]}) != 0) {
       refuse_flm(name, "unreadable coefficient line");
     }
@@ -269,8 +284,8 @@ std::string_view unwritable_flm(const ShapeCoefficients& c) {
 // Writes the file; returns the first failed write status, or 0.
 int write_flm_file(int unit, const ShapeCoefficients& c) {
   // A77 writes the leftmost 77 characters of the (80-character) title.
-  int io = write_formatted(
-      unit, "(a77)", {padded_text(c.title, std::max<std::size_t>(c.title.size(), 77))});
+  int io = write_formatted(unit, "(a77)",
+                           {padded_text(c.title, std::max<std::size_t>(c.title.size(), 77))});
   if (io == io_success) {
     io = write_formatted(unit, "(3i5,f15.6)", {(c.series_count - 3) / 2, c.order, c.count, c.r0});
   }
@@ -379,8 +394,7 @@ double flmrad(std::span<const Complex> f, int order, double scale, std::span<con
       for (int m = 0; m <= l; ++m) {
         const int j = indxlm(l, m);
         if (flags[j - 1] < 1) continue;
-        const std::span<const double> column(&t.legendre[(j - 1) * legendre_nodes],
-                                             legendre_nodes);
+        const std::span<const double> column(&t.legendre[(j - 1) * legendre_nodes], legendre_nodes);
         const double p = arbff(column, legendre_nodes, legendre_node_step, 1.0 + t.cos_theta[k]);
         if (m == 0) {
           sum += f[j - 1].real() * p;

@@ -6,18 +6,18 @@
 #include <filesystem>
 #include <string>
 
-#include "sasdata/envelope_shell.hpp"     // for report_envelope_as
-#include "sasdata/geometry.hpp"           // for agrid, angular_tables
-#include "sasdata/multipole_tables.hpp"   // for cfact
-#include "plot/plot.hpp"                  // for window_build
-#include "sys/captions.hpp"               // for outinum, outdnum, outcstr
-#include "sys/clock.hpp"                  // for f_date
-#include "sys/dialogue.hpp"               // for askinum, askdnum, asknam
-#include "sys/failure.hpp"                // for fail
-#include "sys/file_dialog.hpp"            // for asknamqw
-#include "sys/fixed_text.hpp"             // for significant_part
-#include "sys/format.hpp"                 // for write_formatted, format_text
-#include "sys/units.hpp"                  // for write_line, open_unit, cannot_write_caption
+#include "plot/plot.hpp"                 // for window_build
+#include "sasdata/envelope_shell.hpp"    // for report_envelope_as
+#include "sasdata/geometry.hpp"          // for agrid, angular_tables
+#include "sasdata/multipole_tables.hpp"  // for cfact
+#include "sys/captions.hpp"              // for outinum, outdnum, outcstr
+#include "sys/clock.hpp"                 // for f_date
+#include "sys/dialogue.hpp"              // for askinum, askdnum, asknam
+#include "sys/failure.hpp"               // for fail
+#include "sys/file_dialog.hpp"           // for asknamqw
+#include "sys/fixed_text.hpp"            // for significant_part
+#include "sys/format.hpp"                // for write_formatted, format_text
+#include "sys/units.hpp"                 // for write_line, open_unit, cannot_write_caption
 
 namespace pelmo {
 
@@ -100,6 +100,15 @@ void print_atom_program_usage(const AtomProgramWords& words) {
 }
 
 bool can_read_model(const std::string& path) {
+  // A model is read twice, for its centre and then for its atoms: a pipe or a device gives its
+  // bytes once, and an open of a pipe waits for a writer. Such a file is refused unopened.
+  std::error_code error;
+  const std::filesystem::file_status kind = std::filesystem::status(path, error);
+  if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
+    say(joined(" Error -- ", printable_text(path),
+               " is not a regular file (a pipe or a device): a model is read twice"));
+    return false;
+  }
   OpenSpec spec;
   spec.status = FileStatus::existing;
   spec.read_only = true;

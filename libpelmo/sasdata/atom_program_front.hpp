@@ -64,7 +64,8 @@ void print_atom_option_menu(const AtomProgramWords& words);
 // The usage text, every line led by a blank and padded to a common width.
 void print_atom_program_usage(const AtomProgramWords& words);
 
-// True when the file can be opened for reading.
+// True when the file is a regular file that can be opened for reading; a pipe or a device is
+// refused with its name (the model is read twice), unopened.
 bool can_read_model(const std::string& path);
 
 // The dialogue before a model: the option (asked until 0..2; the factorial tables then

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "sasdata/pdb_io.hpp"   // for pdb_coordinates_fault, pdb_file_line
 #include "sys/captions.hpp"     // for outdnum
 #include "sys/failure.hpp"      // for fail
 #include "sys/fixed_text.hpp"   // for padded_text
@@ -55,14 +56,24 @@ bool starts_with(std::string_view text, std::string_view head) {
   return text.substr(0, std::min(head.size(), text.size())) == head;
 }
 
+// Where a record stands: the file and its line (1-based), for the messages.
+struct RecordPlace {
+  std::string file;
+  std::size_t line = 0;
+};
+
 // The coordinates of a record (columns 31-54, 3F8.3); a field that does not read as a finite
-// number stops the program with the rule's message.
-void read_coordinates(const std::string& record, const std::string& line,
+// number, or holds one beyond what its fixed-point columns hold (pdb_coordinates_fault, the
+// rule of the atom records), stops the program with the rule's message and the file, the line
+// and the value.
+void read_coordinates(const std::string& record, const std::string& line, const RecordPlace& place,
                       std::string_view error_format, double (&x)[3]) {
-  if (read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )", {&x[0], &x[1], &x[2]}) !=
-          0 ||
-      !std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) {
-    stop_reading(error_format, line);
+  const bool read = read_formatted(std::string_view(record).substr(30, 24), "( 3F8.3 )",
+                                   {&x[0], &x[1], &x[2]}) == 0;
+  const std::string fault = pdb_coordinates_fault(place.file, place.line, record);
+  if (!read || !fault.empty() || !std::isfinite(x[0]) || !std::isfinite(x[1]) ||
+      !std::isfinite(x[2])) {
+    fail(format_text(error_format, {padded_text(line, 54)}), fault);
   }
 }
 
@@ -91,10 +102,10 @@ void append_atom(DummyAtomModel& m, const double (&x)[3], int k, int b, int c,
   ++m.count;
 }
 
-void read_atom(const std::string& line, DummyAtomModel& m) {
+void read_atom(const std::string& line, const RecordPlace& place, DummyAtomModel& m) {
   const std::string record = padded_text(line, 78);
   double x[3];
-  read_coordinates(record, line, xyz_error, x);
+  read_coordinates(record, line, place, xyz_error, x);
   auto [k, b, c, d] = read_flag_fields(record, line);
   if (c < 0 || c > 5 || b < 0 || b > std::max(c, 0)) stop_reading(line_error, line);
   // A list needs a current entry, and its codes must name phases 0..4: anything else would
@@ -120,10 +131,10 @@ bool is_residue_record(const std::string& line) {
 }
 
 // A CA record: coordinates, then fixed flag, graph flag, digit count and digits as they stand.
-void read_residue(const std::string& line, DummyAtomModel& m) {
+void read_residue(const std::string& line, const RecordPlace& place, DummyAtomModel& m) {
   const std::string record = padded_text(line, 78);
   double x[3];
-  read_coordinates(record, line, residue_xyz_error, x);
+  read_coordinates(record, line, place, residue_xyz_error, x);
   const auto [k, b, c, d] = read_flag_fields(record, line);
   if (b < 0 || b > max_residue_digit || c < 0 || c > 5) stop_reading(line_error, line);
   PhaseList list{};
@@ -146,7 +157,7 @@ void read_packing_radius(const std::string& line, DummyAtomModel& m) {
 // the packing radius, and the text when the capacity is reached.
 struct RecordRule {
   bool (*is_record)(const std::string& line);
-  void (*read_record)(const std::string& line, DummyAtomModel& m);
+  void (*read_record)(const std::string& line, const RecordPlace& place, DummyAtomModel& m);
   bool (*is_radius_line)(const std::string& line);
   const char* truncated;
   bool left_justified;  // every line is left-justified before it is looked at
@@ -169,9 +180,11 @@ bool is_residue_radius_line(const std::string& line) {
 void read_records(int unit, int capacity, const RecordRule& rule, DummyAtomModel& m) {
   m = DummyAtomModel{};
   std::string line;
+  RecordPlace place{unit_is_open(unit) ? unit_file_name(unit) : std::string(), 0};
   while (true) {
     const int io = read_line(unit, line);
     if (io == io_end_of_file) break;
+    ++place.line;
     if (io != 0) stop_reading(line_error, line);
     if (rule.left_justified) {
       int length = 0;
@@ -181,7 +194,7 @@ void read_records(int unit, int capacity, const RecordRule& rule, DummyAtomModel
       if (rule.is_radius_line(line)) read_packing_radius(line, m);
       continue;
     }
-    rule.read_record(line, m);
+    rule.read_record(line, place, m);
     if (m.count >= capacity) {
       write_line(console_output_unit, rule.truncated);
       break;
@@ -190,8 +203,8 @@ void read_records(int unit, int capacity, const RecordRule& rule, DummyAtomModel
 }
 
 // Centre and radius of the model read; no atom stops the program, no packing radius warns.
-void finish_reading(DummyAtomModel& m) {
-  if (m.count == 0) fail(no_atoms);
+void finish_reading(int unit, DummyAtomModel& m) {
+  if (m.count == 0) fail(no_atoms, "\n", pdb_file_line(unit));
   if (m.packing_radius <= 0) write_line(console_output_unit, no_radius);
   for (int i = 0; i < m.count; ++i) {
     for (int c = 0; c < 3; ++c) m.centre[c] += m.xyz[3 * i + c] / m.count;
@@ -252,9 +265,8 @@ int loadam(std::string_view action, int unit, int capacity, DummyAtomModel& mode
                                       true};
     static constexpr RecordRule residues{is_residue_record, read_residue, is_residue_radius_line,
                                          too_many_residues, false};
-    read_records(unit, capacity, rule == DummyRecordRule::dummy_residues ? residues : atoms,
-                 model);
-    finish_reading(model);
+    read_records(unit, capacity, rule == DummyRecordRule::dummy_residues ? residues : atoms, model);
+    finish_reading(unit, model);
   } else if (word == "WRITE") {
     write_model(unit, model);
   } else {

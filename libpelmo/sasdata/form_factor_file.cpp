@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sys/data_rows.hpp"            // for for_each_word, is_non_finite_word
-#include "sys/fixed_text.hpp"            // for significant_part
-#include "sys/format.hpp"                // for format_text, read_list_directed, write_list_directed
-#include "sys/units.hpp"                 // for open_unit, read_line, write_line, backspace_unit
-#include "sys/word_parser.hpp"           // for nwords
+#include "sys/data_rows.hpp"    // for for_each_word, is_non_finite_word
+#include "sys/fixed_text.hpp"   // for significant_part
+#include "sys/format.hpp"       // for format_text, read_list_directed, write_list_directed
+#include "sys/units.hpp"        // for open_unit, read_line, write_line, backspace_unit
+#include "sys/word_parser.hpp"  // for nwords
 
 namespace pelmo {
 
@@ -73,6 +73,9 @@ class RowReader {
       if (read != io_end_of_file) return read;
     }
   }
+
+  // The text of the row's lines.
+  const std::string& text() const { return text_; }
 
   // True when a word of the row's lines is a number that is not finite.
   bool holds_non_finite() const {
@@ -181,10 +184,20 @@ void loancur(int unit, const std::string& name, int& ncur, int& npts, std::span<
     for (; points < rows; ++points) {
       const int read = reader.next(targets);
       if (read == io_end_of_file) break;
-      if (reader.holds_non_finite() || (read == io_success && !all_finite(values))) {
-        report("LOANCUR --E- Not a finite number in line " + std::to_string(reader.first_line()) +
-                   " of ",
-               name);
+      // The value named as written: not finite, or beyond the largest value to compute with.
+      static constexpr std::string_view columns_named[] = {"s"};
+      const std::string refusal =
+          detail::unusable_row_text(reader.text(), static_cast<std::size_t>(reader.first_line()),
+                                    name, columns_named, 1 + columns);
+      const bool not_finite =
+          reader.holds_non_finite() || (read == io_success && !all_finite(values));
+      if (not_finite || !refusal.empty()) {
+        if (not_finite) {
+          report("LOANCUR --E- Not a finite number in line " + std::to_string(reader.first_line()) +
+                     " of ",
+                 name);
+        }
+        if (!refusal.empty()) write_line(console_output_unit, refusal);
         points = 0;
         status = loancur_not_finite;
         break;

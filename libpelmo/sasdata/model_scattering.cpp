@@ -58,7 +58,7 @@ PdbCentre pool_centre(int unit) {
     }
     ++c.count;
   }
-  if (c.count == 0) fail(" Wrong PDB file ");
+  if (c.count == 0) fail(" Wrong PDB file ", "\n", pdb_file_line(unit));
   c.xc = sums[0] / c.count;
   c.yc = sums[1] / c.count;
   c.zc = sums[2] / c.count;

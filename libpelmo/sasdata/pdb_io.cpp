@@ -3,15 +3,17 @@
 // shorter than 80 characters reads as if blank-padded.
 #include "sasdata/pdb_io.hpp"
 
+#include <sys/mman.h>  // for madvise
+#include <unistd.h>    // for sysconf
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <optional>
-
-#include <sys/mman.h>  // for madvise
-#include <unistd.h>    // for sysconf
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -19,6 +21,7 @@
 
 #include "sys/captions.hpp"       // for outinum
 #include "sys/core_watch.hpp"     // for threads_free_for
+#include "sys/data_rows.hpp"      // for unusable_value_reason, refusal_at_line
 #include "sys/failure.hpp"        // for fail
 #include "sys/fixed_text.hpp"     // for trimmed_text
 #include "sys/format.hpp"         // for write_formatted, read_formatted
@@ -56,9 +59,34 @@ std::string padded80(std::string_view line) {
   return text;
 }
 
-// The stop at a record of the file on the unit: the head, the record and the file.
+// The line (1-based) of the first line of the file that holds the record, 0 when none does.
+// The first record that does not read stops the reading, so an equal line before it would
+// have stopped it first: the first equal line is the one. (The blocks of records are read in
+// runs of a team, which count records, not lines.)
+std::size_t line_of_record(const std::string& file, std::string_view record) {
+  std::ifstream in(file);
+  const std::string_view wanted = significant_part(record);
+  std::size_t number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (significant_part(line) == wanted) return number;
+  }
+  return 0;
+}
+
+// The stop at a record of the file on the unit: the head, the record and the file, then the
+// line and the value of a coordinate that does not read.
 [[noreturn]] void stop_on_line(int unit, std::string_view head, std::string_view line) {
-  fail(head, "\n ", padded80(line), "\n", pdb_file_line(unit));
+  std::string place;
+  if (const std::string file = unit_is_open(unit) ? unit_file_name(unit) : std::string();
+      !file.empty()) {
+    if (const std::size_t number = line_of_record(file, line); number > 0) {
+      place = pdb_coordinates_fault(file, number, line);
+      if (!place.empty()) place = "\n" + place;
+    }
+  }
+  fail(head, "\n ", padded80(line), "\n", pdb_file_line(unit), place);
 }
 
 // The atom-name filter of a read: everything, or the records whose columns from 14 on begin
@@ -82,7 +110,8 @@ enum class PdbNumber { coordinate, occupancy, b_factor };
 
 std::string bad_number_head(PdbNumber which, std::string_view verb) {
   switch (which) {
-    case PdbNumber::coordinate: return " LOAPDB -E- " + std::string(verb) + "ing (X,Y,Z) in string:";
+    case PdbNumber::coordinate:
+      return " LOAPDB -E- " + std::string(verb) + "ing (X,Y,Z) in string:";
     case PdbNumber::occupancy:
       return " LOAPDB -E- : Error " + std::string(verb) + "ing (Occupancy) in string:";
     case PdbNumber::b_factor:
@@ -92,8 +121,8 @@ std::string bad_number_head(PdbNumber which, std::string_view verb) {
 }
 
 // Powers of ten held exactly in a double, for the fixed-point fields.
-constexpr double exact_tenths[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                   1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double exact_tenths[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The common field of a PDB record, blanks, an optional "-", digits, a point and digits, then
 // blanks ("  -1.250"): read as its digits over a power of ten, one division of two exact
@@ -113,14 +142,15 @@ inline bool read_fixed_point(std::string_view field, double& value) {
   std::ptrdiff_t count = p - integer_start, decimals = 0;
   if (p < end && *p == '.') {
     const char* const fraction_start = ++p;
-    for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    for (; p < end && is_digit(*p); ++p)
+      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
     decimals = p - fraction_start;
     count += decimals;
   }
   while (p < end && *p == ' ') ++p;
   if (p != end || count == 0 || count > 15) return false;
-  const double magnitude =
-      decimals > 0 ? static_cast<double>(digits) / exact_tenths[decimals] : static_cast<double>(digits);
+  const double magnitude = decimals > 0 ? static_cast<double>(digits) / exact_tenths[decimals]
+                                        : static_cast<double>(digits);
   value = negative ? -magnitude : magnitude;
   return true;
 }
@@ -565,7 +595,8 @@ int read_model(std::string_view action, int unit, int capacity, std::string_view
   double sums[3] = {0, 0, 0};
   int status = pdb_complete;
   // The tables are reserved for every record left, but never beyond the capacity.
-  const std::size_t expected = std::min<std::size_t>(records.records_left(), static_cast<std::size_t>(limit));
+  const std::size_t expected =
+      std::min<std::size_t>(records.records_left(), static_cast<std::size_t>(limit));
   if (fields.coordinates) atoms.xyz.reserve(3 * expected);
   if (fields.labels) atoms.labels.reserve(expected);
   if (fields.occupancy) atoms.occupancy.reserve(expected);
@@ -676,6 +707,31 @@ bool read_pdb_coordinates(std::string_view record, std::array<double, 3>& xyz) {
          std::all_of(xyz.begin(), xyz.end(), [](double v) { return fits_pdb_field(v, 8); });
 }
 
+std::string pdb_coordinates_fault(std::string_view file, std::size_t line_number,
+                                  std::string_view record) {
+  static constexpr const char* names[] = {"x", "y", "z"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string field = padded_text(columns(record, 31 + 8 * k, 38 + 8 * k), 8);
+    const std::string written(trimmed_text(field));
+    double value = 0;
+    std::string reason;
+    if (detail::is_non_finite_word(written)) {
+      reason = detail::unusable_value_reason(names[k], written,
+                                             std::numeric_limits<double>::quiet_NaN());
+    } else if (read_formatted(field, "(F8.3)", {&value}) != 0) {
+      reason = std::string(names[k]) + " " + written + " is not a number";
+    } else if (reason = detail::unusable_value_reason(names[k], written, value); reason.empty()) {
+      // The field is written in fixed point: a value it cannot hold so came as an exponent.
+      if (!fits_pdb_field(value, 8)) {
+        reason = std::string(names[k]) + " " + written +
+                 " is beyond its field (8 columns of fixed point)";
+      }
+    }
+    if (!reason.empty()) return detail::refusal_at_line(file, line_number, reason);
+  }
+  return {};
+}
+
 bool is_ca_or_p(const AtomLabel& label) {
   const std::string_view name = label.view().substr(2, 2);
   return name == "CA" || name == "P ";
@@ -716,9 +772,11 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
   double sums[3] = {0, 0, 0};
   double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
   std::string line;
+  std::size_t line_number = 0;  // the unit is read from its start
   while (true) {
     const int io = read_line(unit, line);
     if (io == io_end_of_file) break;
+    ++line_number;
     const std::string record = padded_text(line, 54);
     if (io != 0) {
       fail(format_text("(/' ERROR: Error reading string :',//,1X,A54,//)", {record}),
@@ -741,7 +799,8 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
     // would come out as no number or as one that no table holds.
     if (!read_pdb_coordinates(record, xyz)) {
       fail(format_text("(/' ERROR: Error reading (X,Y,Z) in string :',//,1X,A54,//)", {record}),
-           pdb_file_line(unit));
+           pdb_file_line(unit), "\n",
+           pdb_coordinates_fault(unit_file_name(unit), line_number, record));
     }
     if (record.substr(13, 3) == "O2*") result.nucleic = true;
     for (int i = 0; i < 3; ++i) {
@@ -751,7 +810,7 @@ PdbCentre center(int unit, int log_unit, const CentreOptions& options) {
     }
     ++result.count;
   }
-  if (result.count == 0) fail(" Wrong PDB file ");
+  if (result.count == 0) fail(" Wrong PDB file ", "\n", pdb_file_line(unit));
   result.xc = sums[0] / result.count;
   result.yc = sums[1] / result.count;
   result.zc = sums[2] / result.count;

@@ -57,6 +57,12 @@ bool fits_pdb_field(double value, int width);
 // when the field does not read or a coordinate does not fit its field (fits_pdb_field).
 bool read_pdb_coordinates(std::string_view record, std::array<double, 3>& xyz);
 
+// Why the coordinates of an atom record (line `line_number` of the file) do not read, naming the file, the line and the first bad value as written: " Error: <file>: line
+// <n>: x 1e308 is beyond its field (8 columns of fixed point)", "... y nan is not a finite
+// number" or "... z 1.2.3 is not a number"; empty when they read.
+std::string pdb_coordinates_fault(std::string_view file, std::size_t line_number,
+                                  std::string_view record);
+
 // The line of a PDB reader's message that names the file it reads on the unit: " in file
 // <name>"; empty for a unit on no named file (the console).
 std::string pdb_file_line(int unit);

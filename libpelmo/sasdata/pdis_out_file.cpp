@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <limits>
 
 #include "sys/captions.hpp"     // for outcstr, outdnum, outinum
-#include "sys/fixed_text.hpp"   // for printable_text
+#include "sys/data_rows.hpp"    // for for_each_word, is_block_line, unusable_value_reason
+#include "sys/fixed_text.hpp"   // for printable_text, trimmed_text
 #include "sys/format.hpp"       // for read_formatted, write_formatted
-#include "sys/number_text.hpp"  // for r02c2r1
 #include "sys/line_input.hpp"   // for read_record
+#include "sys/number_text.hpp"  // for r02c2r1
 #include "sys/units.hpp"        // for rewind_unit
 
 namespace pelmo {
@@ -25,11 +26,9 @@ bool begins(std::string_view line, std::string_view marker) {
 }
 
 // Columns first..last (1-based) of a 78-character record, padded with blanks to `width`.
-std::string columns(std::string_view line, std::size_t first, std::size_t last,
-                    std::size_t width) {
-  std::string field = first <= line.size()
-                          ? std::string(line.substr(first - 1, last - first + 1))
-                          : std::string();
+std::string columns(std::string_view line, std::size_t first, std::size_t last, std::size_t width) {
+  std::string field =
+      first <= line.size() ? std::string(line.substr(first - 1, last - first + 1)) : std::string();
   field.resize(width, ' ');
   return field;
 }
@@ -67,30 +66,97 @@ bool read_row(std::string_view line, double (&v)[5]) {
   return read_formatted(line, "(5E12.4)", {&v[0], &v[1], &v[2], &v[3], &v[4]}) == 0;
 }
 
-bool finite_row(const double (&v)[5], int fields) {
-  return std::all_of(v, v + fields, [](double x) { return std::isfinite(x); });
+// The names of the columns of each table, as the file heads them.
+constexpr std::array<std::string_view, 5> curve_columns = {"S", "J EXP", "ERROR", "J REG", "I REG"};
+constexpr std::array<std::string_view, 5> distribution_columns = {"R", "P(R)", "ERROR", "column 4",
+                                                                  "column 5"};
+constexpr std::size_t field_width = 12;
+// The most characters of a word of a row (longer ones are no numbers).
+constexpr std::size_t word_limit = 64;
+
+// The numbers of a line of numbers, as written.
+std::vector<std::string_view> row_words(std::string_view line) {
+  std::vector<std::string_view> words;
+  detail::for_each_word(line, [&](std::string_view word) {
+    words.push_back(word);
+    return true;
+  });
+  return words;
 }
 
-// A row that does not read as numbers but whose every blank-separated word is a number, one of
-// them NaN or out of the range of finite doubles (an overflowed exponent, "Infinity", "nan").
-bool names_non_finite(const std::string& line) {
-  std::istringstream words(line);
-  bool any = false, non_finite = false;
-  for (std::string w; words >> w;) {
-    char* end = nullptr;
-    const double x = std::strtod(w.c_str(), &end);
-    if (end != w.c_str() + w.size()) return false;
-    any = true;
-    if (!std::isfinite(x)) non_finite = true;
+// The text of the five 12-character fields, blanks cut; the fields of the writer's layout.
+std::array<std::string_view, 5> field_texts(std::string_view line) {
+  std::array<std::string_view, 5> fields{};
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const std::size_t first = f * field_width;
+    if (first < line.size()) fields[f] = trimmed_text(line.substr(first, field_width));
   }
-  return any && non_finite;
+  return fields;
+}
+
+// True when every number of the line stands alone in one of the five fields, in order, and
+// nothing follows them: the row is in its columns, and they read as its numbers.
+bool in_columns(std::string_view line, const std::vector<std::string_view>& words) {
+  if (line.size() > 5 * field_width && !trimmed_text(line.substr(5 * field_width)).empty()) {
+    return false;
+  }
+  std::vector<std::string_view> filled;
+  for (std::string_view field : field_texts(line)) {
+    if (!field.empty()) filled.push_back(field);
+  }
+  return filled == words;
+}
+
+// A number as written: NaN or an infinity for a word C reads so (sys/data_rows.hpp).
+double word_value(std::string_view word) {
+  if (detail::is_non_finite_word(word)) return std::numeric_limits<double>::quiet_NaN();
+  return detail::row_word_value(word, word_limit).value;
 }
 
 }  // namespace
 
-bool pdis_row_not_finite(std::string_view line) {
-  double v[5];
-  return read_row(line, v) ? !finite_row(v, 5) : names_non_finite(std::string(line));
+PdisTableRow read_pdis_table_row(std::string_view line, PdisTable table) {
+  const auto& names = table == PdisTable::curve ? curve_columns : distribution_columns;
+  PdisTableRow row;
+  std::array<std::string_view, 5> written = field_texts(line);
+  const std::vector<std::string_view> words = row_words(line);
+  const bool numbers = detail::is_block_line(detail::split_line(line, word_limit));
+  double v[5] = {0, 0, 0, 0, 0};
+  if ((!numbers || in_columns(line, words)) && read_row(line, v)) {
+    // Read by its columns, as the writer put them.
+  } else if (!numbers) {
+    return row;  // text, or a single word that does not read: the end of the table
+  } else if (table == PdisTable::distribution || words.size() == 5) {
+    // By its numbers: the first five (R and P(R) first in the distribution table).
+    written = {};
+    for (std::size_t k = 0; k < std::min<std::size_t>(words.size(), 5); ++k) {
+      written[k] = words[k];
+      v[k] = word_value(words[k]);
+    }
+  } else if (words.size() == 2) {
+    // S and I REG, as the writer gives the points below the first measured one.
+    written = {words[0], "", "", "", words[1]};
+    v[0] = word_value(words[0]);
+    v[4] = word_value(words[1]);
+  } else {
+    row.kind = PdisTableRow::Kind::refused;
+    row.reason = "a row of " + std::to_string(words.size()) +
+                 " numbers out of the 12-character columns of the table (5 numbers, or S and "
+                 "I REG)";
+    return row;
+  }
+  for (std::size_t f = 0; f < 5; ++f) {
+    row.values[f] = v[f];
+    row.reason = detail::unusable_value_reason(names[f], written[f], v[f]);
+    if (!row.reason.empty()) {
+      row.kind = PdisTableRow::Kind::refused;
+      return row;
+    }
+  }
+  // A blank line reads as zeros: the end of the curve table.
+  if (table == PdisTable::curve && v[0] == 0.0 && v[4] == 0.0) return row;
+  row.kind = PdisTableRow::Kind::row;
+  return row;
 }
 
 namespace {
@@ -104,11 +170,13 @@ bool has_binary_bytes(const std::string& line) {
 }
 
 // Marks the run refused at line k (0-based) of the file, row `row` (0-based) of `table`.
-PdisOutRun& refuse_row(PdisOutRun& run, std::size_t k, std::size_t row, std::string_view table) {
+PdisOutRun& refuse_row(PdisOutRun& run, std::size_t k, std::size_t row, std::string_view table,
+                       const std::string& reason) {
   run.status = PdisOutStatus::not_finite;
   run.bad_line = static_cast<int>(k) + 1;
   run.bad_row = static_cast<int>(row) + 1;
   run.bad_table = table;
+  run.bad_value = reason;
   return run;
 }
 
@@ -122,7 +190,7 @@ std::string pdis_out_fault_text(const PdisOutRun& run, std::string_view name) {
     case PdisOutStatus::not_finite:
       return " ** ERROR: file " + file + ", line " + std::to_string(run.bad_line) + " (row " +
              std::to_string(run.bad_row) + " of the " + run.bad_table +
-             " table): a number is NaN or infinite";
+             " table): " + printable_text(run.bad_value);
     case PdisOutStatus::no_distribution:
       return " ** ERROR: file " + file + " has no distance distribution (P(R)) table";
     case PdisOutStatus::no_run:
@@ -172,10 +240,12 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
   if (k == lines.size()) return run;
   k += 2;  // the heading and the blank line after it
   for (; k < lines.size() && static_cast<int>(run.s.size()) < pdis_max_rows; ++k) {
-    if (pdis_row_not_finite(lines[k])) return refuse_row(run, k, run.s.size(), "curve");
-    double v[5];
-    const bool read = read_row(lines[k], v);
-    if (!read || (v[0] == 0.0 && v[4] == 0.0)) break;
+    const PdisTableRow row = read_pdis_table_row(lines[k], PdisTable::curve);
+    if (row.kind == PdisTableRow::Kind::refused) {
+      return refuse_row(run, k, run.s.size(), "curve", row.reason);
+    }
+    if (row.kind == PdisTableRow::Kind::end) break;
+    const auto& v = row.values;
     run.s.push_back(v[0]);
     run.jexp.push_back(v[1]);
     run.error.push_back(v[2]);
@@ -196,12 +266,13 @@ PdisOutRun read_pdis_out_lines(const std::vector<std::string>& all_lines,
     return run;
   }
   for (k += 2; k < lines.size() && static_cast<int>(run.r.size()) < pdis_max_rows; ++k) {
-    if (pdis_row_not_finite(lines[k])) return refuse_row(run, k, run.r.size(), "distribution");
-    double v[5];
-    const bool read = read_row(lines[k], v);
-    if (!read) break;
-    run.r.push_back(v[0]);
-    run.p.push_back(v[1]);
+    const PdisTableRow row = read_pdis_table_row(lines[k], PdisTable::distribution);
+    if (row.kind == PdisTableRow::Kind::refused) {
+      return refuse_row(run, k, run.r.size(), "distribution", row.reason);
+    }
+    if (row.kind == PdisTableRow::Kind::end) break;
+    run.r.push_back(row.values[0]);
+    run.p.push_back(row.values[1]);
   }
   run.status = PdisOutStatus::complete;
   return run;

@@ -3,6 +3,7 @@
 // I REG) and the distance distribution (r, p(r)), each at most 2048 rows.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +39,10 @@ struct PdisOutCaptions {
 
 // How far the reading of the last run got.
 enum class PdisOutStatus {
-  complete,              // both tables read
-  no_run,                // no input-file line, too few banners, or no curve-table heading
-  no_distribution,       // the curve table was read but the "       R " heading is missing
-  not_finite,            // a row of either table holds NaN or an infinity (bad_line names it)
+  complete,         // both tables read
+  no_run,           // no input-file line, too few banners, or no curve-table heading
+  no_distribution,  // the curve table was read but the "       R " heading is missing
+  not_finite,       // a row of either table cannot be data (bad_line and bad_value name it)
 };
 
 // The last run of a .out file, in the units of the file.
@@ -54,12 +55,14 @@ struct PdisOutRun {
   std::vector<double> s, jexp, error, jreg, ireg;
   std::vector<double> r, p;
   // What the caller says when the file does not serve: the lines of the file, whether one of
-  // them holds bytes that are no text, and the row with a number that is not finite (its line
-  // in the file, 1-based; its row in its table, 1-based; the table "curve" or "distribution").
+  // them holds bytes that are no text, and the row that cannot be data (its line in the file,
+  // 1-based; its row in its table, 1-based; the table "curve" or "distribution"; why, with the
+  // value as written: "J EXP nan is not a finite number").
   int line_count = 0;
   bool binary = false;
   int bad_line = 0, bad_row = 0;
   std::string bad_table;
+  std::string bad_value;
 };
 
 // Why a run read from the file `name` does not serve (empty for a complete run): an empty
@@ -67,10 +70,25 @@ struct PdisOutRun {
 // finite with its line and row. The name and the file's bytes are shown printable.
 std::string pdis_out_fault_text(const PdisOutRun& run, std::string_view name);
 
-// True for a table row of a .out file (five E12.4 fields) that holds a number which is NaN or
-// infinite: read as such, or written so that the fields do not read (an overflowed exponent,
-// "Infinity") while every word of the row is a number.
-bool pdis_row_not_finite(std::string_view line);
+// The two tables of a run.
+enum class PdisTable { curve, distribution };
+
+// One line of a table as every reader of .out files takes it.
+struct PdisTableRow {
+  enum class Kind { row, end, refused };
+  Kind kind = Kind::end;
+  std::array<double, 5> values{};  // S, J EXP, ERROR, J REG, I REG (R, P(R), ERROR)
+  std::string reason;              // why a refused row cannot be data, its value as written
+};
+
+// Reads one line of a table of five E12.4 fields. A line of numbers (sys/data_rows.hpp) is a
+// row wherever its numbers stand: in its 12-character columns it is read by them, else by its
+// numbers (five, or S and I REG as the writer puts them below the first measured point; R and
+// P(R) first in the distribution table), and a count that cannot be placed is refused, never
+// taken as the end of the table. Any other line is read by the columns, and ends the table
+// where it does not read. A value that is not finite or beyond 1e150 refuses the row with the
+// value named; a curve row whose S and I REG are both 0 (a blank line) ends the table.
+PdisTableRow read_pdis_table_row(std::string_view line, PdisTable table);
 
 // How the heading of the distance-distribution table is found: a line that begins with
 // "       R ", or one with "P(R)" in columns 19 to 22 (the reconstruction programs' rule, which

@@ -2,16 +2,19 @@
 // into a status file before the program frame prints it.
 #include "sys/command_answers.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "sys/command_line.hpp"  // for getargstr
+#include "sys/data_rows.hpp"     // for unusable_value_reason, refusal_at_line
 #include "sys/dialogue.hpp"     // for asknam
 #include "sys/failure.hpp"      // for Failure, fail
-#include "sys/fixed_text.hpp"   // for significant_text
+#include "sys/fixed_text.hpp"   // for significant_text, padded_text, trimmed_text, printable_text
 #include "sys/format.hpp"       // for read_formatted, read_list_directed
 #include "sys/held_name.hpp"    // for hold_fixed_name
 #include "sys/status_file.hpp"  // for write_fatal_status
-#include "sys/units.hpp"        // for open_unit, close_unit
+#include "sys/units.hpp"        // for open_unit, close_unit, read_line
 
 namespace pelmo {
 
@@ -70,30 +73,88 @@ CommandAnswers::~CommandAnswers() {
   if (active_) close_unit(unit_);
 }
 
-std::string CommandAnswers::text(std::size_t length, std::string_view failure_message) {
-  std::string value(length, ' ');
-  if (!active_ || length == 0 || read_formatted(unit_, "(A)", {&value}) != io_success) {
-    fail(failure_message);
+void CommandAnswers::refuse(std::string_view failure_message, const std::string& reason) const {
+  fail(failure_message, "\n", detail::refusal_at_line(file_name_, line_, reason));
+}
+
+void CommandAnswers::refuse_end(std::string_view failure_message) const {
+  if (!active_) fail(failure_message);
+  fail(failure_message, "\n",
+       detail::refusal_at_line(file_name_, line_ + 1, "the file ends before this answer"));
+}
+
+void CommandAnswers::refuse_numbers(std::string_view failure_message,
+                                    const std::string& record) const {
+  std::string_view written = trimmed_text(record);
+  written = written.substr(0, written.find_first_of(" ,\t"));
+  // A number beyond the doubles (1e400) does not read; it is named as such.
+  if (detail::is_non_finite_word(written)) {
+    refuse(failure_message, detail::unusable_value_reason("the value", written,
+                                                          std::numeric_limits<double>::infinity()));
   }
-  return value;
+  refuse(failure_message,
+         "the answer \"" + printable_text(trimmed_text(record)) + "\" does not read");
+}
+
+bool CommandAnswers::next_record(std::string& record, std::string_view failure_message) {
+  if (!active_ || read_line(unit_, record) != io_success) return false;
+  ++line_;
+  // Bytes that no text holds (NUL and the controls other than tab, form feed and CR): the
+  // file is no command file, and such a record would be taken as a name.
+  if (std::any_of(record.begin(), record.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 32 && c != '\t' && c != '\f' && c != '\r';
+      })) {
+    refuse(failure_message, "bytes that are no text: not a command file");
+  }
+  return true;
+}
+
+bool CommandAnswers::next_numbers_record(std::string& record, std::string_view failure_message) {
+  // A blank record is read past, as list-directed input reads past it.
+  while (next_record(record, failure_message)) {
+    if (!trimmed_text(record).empty()) return true;
+  }
+  return false;
+}
+
+std::string CommandAnswers::text(std::size_t length, std::string_view failure_message) {
+  std::string record;
+  if (length == 0) fail(failure_message);
+  if (!next_record(record, failure_message)) refuse_end(failure_message);
+  return padded_text(record, length);
 }
 
 int CommandAnswers::integer(std::string_view failure_message) {
   int value = 0;
-  if (!active_ || read_list_directed(unit_, {&value}) != io_success) fail(failure_message);
+  std::string record;
+  if (!next_numbers_record(record, failure_message)) refuse_end(failure_message);
+  if (read_list_directed(record, {&value}) != io_success) refuse_numbers(failure_message, record);
   return value;
 }
 
 double CommandAnswers::real(std::string_view failure_message) {
   double value = 0.0;
-  if (!active_ || read_list_directed(unit_, {&value}) != io_success) fail(failure_message);
+  std::string record;
+  if (!next_numbers_record(record, failure_message)) refuse_end(failure_message);
+  if (read_list_directed(record, {&value}) != io_success) refuse_numbers(failure_message, record);
+  // A number that is not finite or beyond 1e150 answers nothing: the run stops with the
+  // caller's message, then the file, the line and the value as written.
+  std::string_view written = trimmed_text(record);
+  written = written.substr(0, written.find_first_of(" ,\t"));
+  if (const std::string reason = detail::unusable_value_reason("the value", written, value);
+      !reason.empty()) {
+    refuse(failure_message, reason);
+  }
   return value;
 }
 
 std::pair<int, int> CommandAnswers::two_integers(std::string_view failure_message) {
   std::pair<int, int> values{0, 0};
-  if (!active_ || read_list_directed(unit_, {&values.first, &values.second}) != io_success) {
-    fail(failure_message);
+  std::string record;
+  if (!next_numbers_record(record, failure_message)) refuse_end(failure_message);
+  if (read_list_directed(record, {&values.first, &values.second}) != io_success) {
+    refuse_numbers(failure_message, record);
   }
   return values;
 }

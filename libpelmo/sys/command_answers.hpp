@@ -58,17 +58,31 @@ class CommandAnswers {
 
   // The next record as a fixed text of `length` characters (cut or blank-padded).
   std::string text(std::size_t length, std::string_view failure_message);
+  // A record that is missing or does not read ends the run with the message and a line naming
+  // the file, the line and the answer as written.
   // One integer from the next record.
   int integer(std::string_view failure_message);
-  // One real from the next record.
+  // One real from the next record; one that is not finite or beyond 1e150 ends the run with
+  // the message and the file, the line and the value.
   double real(std::string_view failure_message);
   // Two integers from the next record.
   std::pair<int, int> two_integers(std::string_view failure_message);
 
  private:
+  // The next record (false at the end or without a file), counted; the next record that is
+  // not blank, for the numbers. A record of bytes that are no text ends the run (refuse).
+  bool next_record(std::string& record, std::string_view failure_message);
+  // The stops: the message, then the file, the line and why (the value as written).
+  [[noreturn]] void refuse(std::string_view failure_message, const std::string& reason) const;
+  [[noreturn]] void refuse_end(std::string_view failure_message) const;
+  [[noreturn]] void refuse_numbers(std::string_view failure_message,
+                                   const std::string& record) const;
+  bool next_numbers_record(std::string& record, std::string_view failure_message);
+
   std::string file_name_;
   int unit_ = command_file_unit;
   bool active_ = false;
+  std::size_t line_ = 0;  // records read so far
 };
 
 // A file name of up to `length` characters: the whole next record of the command file when

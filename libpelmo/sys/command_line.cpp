@@ -125,8 +125,7 @@ void set_command_arguments(int argc, const char* const* argv) {
 
 std::string join_command_arguments(std::span<const std::string> arguments,
                                    ArgumentQuoting quoting) {
-  const std::string_view quoting_characters =
-      quoting == ArgumentQuoting::linux_build ? " ," : " ";
+  const std::string_view quoting_characters = quoting == ArgumentQuoting::linux_build ? " ," : " ";
   std::string line;
   for (const std::string& argument : arguments) {
     std::string text(significant_part(std::string_view(argument).substr(0, longest_word)));
@@ -207,6 +206,14 @@ void refuse_arguments_longer_than(std::size_t limit) {
   }
 }
 
+void refuse_arguments_with_line_ends() {
+  for (const std::string& argument : arguments_of_process().arguments) {
+    if (argument.find_first_of("\n\r") != std::string::npos) {
+      fail(argument_line_end_caption, "\"", printable_text(argument), "\"", argument_line_end_tail);
+    }
+  }
+}
+
 std::string getargstr(int n, std::size_t result_length) {
   const ProcessArguments& arguments = arguments_of_process();
   if (n < 0 || n > static_cast<int>(arguments.arguments.size()))
@@ -219,11 +226,10 @@ bool r02iskey(std::string_view word, std::string_view key_characters) {
   return !text.empty() && key_characters.find(text.front()) != std::string_view::npos;
 }
 
-void r02twkv1_unix(std::string_view line, std::string_view delimiters,
-                   std::string_view boundaries, std::string_view linkers,
-                   std::string_view key_characters, std::span<std::string> keys,
-                   std::span<std::string> values, int& key_count, std::span<std::string> words,
-                   int& word_count, int& status) {
+void r02twkv1_unix(std::string_view line, std::string_view delimiters, std::string_view boundaries,
+                   std::string_view linkers, std::string_view key_characters,
+                   std::span<std::string> keys, std::span<std::string> values, int& key_count,
+                   std::span<std::string> words, int& word_count, int& status) {
   SystemBlock& block = sysinf();
   const std::string file_system = block.fsName;
   block.fsName = std::string("UNIX").append(sysinf_word_length - 4, ' ');
@@ -297,8 +303,7 @@ int r02kwnum(std::string_view line, std::string_view keyword, std::string_view d
   std::array<int, 9> save{0};
   std::string word(16, ' ');
   int length = 0, word_status = 0;
-  if (!r02gel1(line, count + 1, delimiters, word, length, save, word_status) ||
-      word_status < -1) {
+  if (!r02gel1(line, count + 1, delimiters, word, length, save, word_status) || word_status < -1) {
     status = kwnum_no_value;
     return 0;
   }

@@ -57,6 +57,14 @@ inline constexpr const char* argument_too_long_caption = " Error -- Name too lon
 // longer than `limit` characters: the words the program takes would cut it, and the cut name
 // would be refused for a reason that is not the real one.
 void refuse_arguments_longer_than(std::size_t limit);
+// The start of the stop for an argument that holds a line end; the argument (printable, in
+// double quotes) and argument_line_end_tail follow.
+inline constexpr const char* argument_line_end_caption = " Error -- The argument ";
+inline constexpr const char* argument_line_end_tail =
+    " holds a line end: the words of the command line are cut there, so the name would be "
+    "taken as two words";
+// Stops the run (a Failure) when an argument of the program holds a line end (LF or CR).
+void refuse_arguments_with_line_ends();
 
 // True when the first non-blank character of the word is one of the key characters.
 bool r02iskey(std::string_view word, std::string_view key_characters);

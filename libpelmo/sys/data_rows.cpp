@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace pelmo::detail {
 
@@ -37,29 +38,48 @@ bool is_non_finite_word(std::string_view word) {
   return end == text + word.size() && !std::isfinite(value);
 }
 
-std::string unusable_point_text(std::string_view line, std::size_t line_number,
-                                std::string_view file_name, int wanted) {
-  static constexpr std::string_view names[] = {"s", "the intensity", "the error"};
+std::string unusable_value_reason(std::string_view what, std::string_view written, double value) {
+  if (!std::isfinite(value))
+    return std::string(what) + " " + std::string(written) + " is not a finite number";
+  if (std::fabs(value) > largest_data_value) {
+    return std::string(what) + " " + std::string(written) + " is too large (beyond 1e150)";
+  }
+  return {};
+}
+
+std::string refusal_at_line(std::string_view file_name, std::size_t line_number,
+                            const std::string& reason) {
+  if (reason.empty()) return {};
+  return " Error: " + std::string(file_name) + ": line " + std::to_string(line_number) + ": " +
+         reason;
+}
+
+std::string unusable_row_text(std::string_view line, std::size_t line_number,
+                              std::string_view file_name, std::span<const std::string_view> names,
+                              int wanted) {
   std::string text;
   int k = 0;
   for_each_word(line, [&](std::string_view word) {
     if (k >= wanted) return false;
     const RealParse real = parse_real(word);
-    const bool non_finite = is_non_finite_word(word);
-    if (non_finite ||
-        (real.status == c2r_converted && std::fabs(real.value) > largest_data_value)) {
-      const std::string name = k < static_cast<int>(std::size(names))
-                                   ? std::string(names[k])
-                                   : "column " + std::to_string(k + 1);
-      text = " Error: " + std::string(file_name) + ": line " + std::to_string(line_number) + ": " +
-             name + " " + std::string(word) +
-             (non_finite ? " is not a finite number" : " is too large (beyond 1e150)");
-      return false;
-    }
+    // A word C reads as not finite ("nan", "inf", "1e400") is so whatever the converter says.
+    const double value = is_non_finite_word(word)       ? std::numeric_limits<double>::infinity()
+                         : real.status == c2r_converted ? real.value
+                                                        : 0.0;
+    const std::string name = k < static_cast<int>(names.size())
+                                 ? std::string(names[static_cast<std::size_t>(k)])
+                                 : "column " + std::to_string(k + 1);
+    text = refusal_at_line(file_name, line_number, unusable_value_reason(name, word, value));
     ++k;
-    return true;
+    return text.empty();
   });
   return text;
+}
+
+std::string unusable_point_text(std::string_view line, std::size_t line_number,
+                                std::string_view file_name, int wanted) {
+  static constexpr std::string_view names[] = {"s", "the intensity", "the error"};
+  return unusable_row_text(line, line_number, file_name, names, wanted);
 }
 
 std::string refused_data_row(std::string_view line, std::size_t line_number,

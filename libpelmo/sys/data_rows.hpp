@@ -125,6 +125,18 @@ bool is_non_finite_word(std::string_view word);
 // still sum to a double (about 1.8e308) for up to 1e8 points.
 inline constexpr double largest_data_value = 1e150;
 
+// Why one value, as written, cannot be data: "<what> <written> is not a finite number" when the
+// value is NaN or infinite (or beyond the doubles), "<what> <written> is too large (beyond
+// 1e150)" beyond the largest data value; empty for a usable value. The one test of a value
+// that every reader of numbers makes, whatever its layout (rows, fixed columns, binary
+// records); `value` is the value read from `written`.
+std::string unusable_value_reason(std::string_view what, std::string_view written, double value);
+
+// The reason as a refusal naming the file and the line (1-based): " Error: <file>: line <n>:
+// <reason>"; empty for an empty reason.
+std::string refusal_at_line(std::string_view file_name, std::size_t line_number,
+                            const std::string& reason);
+
 // The refusal of a data row whose s, intensity or error (the first `wanted` words; columns beyond
 // the third are named by their number, "column 4") is NaN, infinite or beyond the largest data
 // value, naming the file, the line (1-based) and the value as written: " Error: <file>: line <n>:
@@ -133,6 +145,13 @@ inline constexpr double largest_data_value = 1e150;
 // number, and taken as a header line or as the end of the block it drops points without a word.
 std::string unusable_point_text(std::string_view line, std::size_t line_number,
                                 std::string_view file_name, int wanted);
+
+// The refusal of a row whose first `wanted` words hold a value that cannot be data
+// (unusable_value_reason), the words named in order by `names` and those past them "column
+// <k>"; as unusable_point_text for the rows of any table.
+std::string unusable_row_text(std::string_view line, std::size_t line_number,
+                              std::string_view file_name, std::span<const std::string_view> names,
+                              int wanted);
 
 // The refusal of the line when it is a data row (is_block_line) whose first `wanted` numbers
 // hold one that is not finite or too large (unusable_point_text); empty for any other line.

@@ -56,14 +56,22 @@ ToolFrame::ToolFrame(const std::vector<std::string>& arguments) {
   pend(" Error opening command file " + command_file_);
   try {
     answers_ = std::make_unique<CommandAnswers>(command_file_);
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
 }
 
 void ToolFrame::pend(std::string_view message) { pending_ = padded_text(message, pending_length); }
 
 void ToolFrame::fatal() const { throw ToolFatal(pending_); }
+
+void ToolFrame::fatal_after(const Failure& failure) const {
+  // The record refused, with its file, line and value, follows the pending message.
+  const std::string_view text = failure.what();
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) fatal();
+  throw ToolFatal(pending_ + std::string(text.substr(end)));
+}
 
 void ToolFrame::fatal(std::string_view message) {
   pend(message);
@@ -76,8 +84,8 @@ std::string ToolFrame::file_name(std::string_view prompt, std::string_view exten
   if (from_command_file()) {
     try {
       return std::string(trimmed_text(answers_->text(answer_name_length, message)));
-    } catch (const Failure&) {
-      fatal();
+    } catch (const Failure& failure) {
+      fatal_after(failure);
     }
   }
   std::string name(file_question_length, ' ');
@@ -95,8 +103,8 @@ int ToolFrame::integer(std::string_view prompt, int value, std::string_view mess
   }
   try {
     return answers_->integer(message);
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
 }
 
@@ -109,8 +117,8 @@ double ToolFrame::real(std::string_view prompt, double value, std::string_view m
   double answer = 0;
   try {
     answer = answers_->real(message);
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
   // "nan" or "inf" reads as a number but places, steps and scales nothing.
   if (!std::isfinite(answer)) fatal();
@@ -127,8 +135,8 @@ std::string ToolFrame::text(std::string_view prompt, std::string_view default_te
   }
   try {
     return answers_->text(length, message);
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
 }
 
@@ -141,8 +149,8 @@ char ToolFrame::letter(std::string_view prompt, char default_letter, std::string
   }
   try {
     return answers_->text(1, message).front();
-  } catch (const Failure&) {
-    fatal();
+  } catch (const Failure& failure) {
+    fatal_after(failure);
   }
 }
 
@@ -177,9 +185,17 @@ void run_tool(const ToolProfile& profile, const std::vector<std::string>& argume
       std::string first(2, ' ');
       first.append(profile.word).append(" --E- Fatal error running the program");
       write_line(console_output_unit, first);
+      const std::string_view text = stop.what();
+      const std::size_t end = text.find('\n');
       std::string second(1, ' ');
-      second.append(printable_text(padded_text(stop.what(), pending_length)));
+      second.append(printable_text(padded_text(text.substr(0, end), pending_length)));
       write_line(console_output_unit, second);
+    }
+    // The line of the command file that holds a refused value (its file, line and value) is
+    // said on the terminal whatever the profile.
+    const std::string_view text = stop.what();
+    if (const std::size_t end = text.find('\n'); end != std::string_view::npos) {
+      throw Failure(printable_text(text.substr(end + 1)));
     }
     throw Failure("");
   }

@@ -62,6 +62,9 @@ class ToolFrame {
   // The fatal exit with the pending message.
   [[noreturn]] void fatal() const;
   [[noreturn]] void fatal(std::string_view message);
+  // The fatal exit with the pending message and the lines after the first of the failure's
+  // text (the command file's line that was refused).
+  [[noreturn]] void fatal_after(const Failure& failure) const;
 
   // One answer, with `message` pending. Interactively the dialogue asks (a file name until
   // one is given); from the command file the next record is read, and a missing record or a

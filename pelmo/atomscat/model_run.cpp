@@ -28,7 +28,7 @@
 #include "sys/failure.hpp"                // for fail
 #include "sys/fixed_text.hpp"             // for padded_text
 #include "sys/format.hpp"                 // for write_formatted, format_text
-#include "sys/line_input.hpp"             // for pause
+#include "sys/line_input.hpp"             // for pause, note_refused_answer
 #include "sys/units.hpp"                  // for write_line, open_unit
 
 namespace pelmo::atomscat {
@@ -163,6 +163,10 @@ ExperimentalCurve prepare_curve(const ModelData& m, Options& o) {
           columns, 0, status);
   // The dialogue asks for another file until one reads; a batch run stops.
   while (!o.batch && (status != 0 || count < 1)) {
+    // The file refused is named before the question comes again.
+    const std::string refusal = " Error -- Cannot read the data file " + o.data_file;
+    write_line(console_output_unit, refusal);
+    note_refused_answer(refusal);
     std::string name(40, ' ');
     ask_atom_file(program_words, AtomFileKind::data, "Enter data file", "dat", name);
     o.data_file = std::string(significant_part(name));

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "sasdata/intensity_files.hpp"  // for load_intensity_curve
-#include "sys/command_line.hpp"         // for s_iargc, s_getarg, refuse_arguments_longer_than
+#include "sys/command_line.hpp"         // for s_iargc, s_getarg, refuse_arguments_*
 #include "sys/dialogue.hpp"             // for asknam, askinum
 #include "sys/failure.hpp"              // for fail
 #include "sys/file_dialog.hpp"          // for asknamqw
@@ -89,6 +89,7 @@ std::string selected_rows_copy(const Curve& curve, double factor) {
 std::vector<std::string> command_words() {
   // s_getarg gives at most 256 characters: a longer name would be looked for cut.
   refuse_arguments_longer_than(256);
+  refuse_arguments_with_line_ends();
   std::vector<std::string> words;
   for (int k = 1; k <= s_iargc(); ++k) words.push_back(significant_text(s_getarg(k)));
   return words;

@@ -15,7 +15,7 @@
 #include "sys/failure.hpp"                 // for Failure
 #include "sys/file_question.hpp"           // for i05efnd
 #include "sys/file_spec.hpp"               // for r02pfn
-#include "sys/fixed_text.hpp"              // for padded_text, significant_text
+#include "sys/fixed_text.hpp"              // for padded_text, significant_text, printable_text
 #include "sys/format.hpp"                  // for write_list_directed, write_formatted
 #include "sys/sysinf.hpp"                  // for sysinf
 #include "sys/units.hpp"                   // for console_output_unit, write_line
@@ -178,7 +178,10 @@ std::string read_ascii_curve(AnswerReader& answers, MeasuredCurve& curve) {
   int count = 0, columns = 0, status = 0;
   loadatf("READ SAS", curve_unit, name, title, curve.s, curve.intensity, curve.sigma,
           max_input_points, count, columns, 0, status);
-  if ((status < 0 && status != curve_capacity_reached) || count < 1) throw Failure("");
+  // The reader's messages name the line of a row it refuses; the file is named here.
+  if ((status < 0 && status != curve_capacity_reached) || count < 1) {
+    throw Failure(" No curve read from the file " + printable_text(name));
+  }
   curve.n = count;
   const auto n = static_cast<std::size_t>(count);
   std::span<double> sigma(curve.sigma.data(), n);

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "chain_generation.hpp"   // for invseq, genchain, loopchain, chain_directions
-#include "num/random.hpp"         // for random_seed_from
-#include "sasdata/residues.hpp"   // for residue_names
-#include "sys/captions.hpp"       // for outinum
+#include "chain_generation.hpp"     // for invseq, genchain, loopchain, chain_directions
+#include "num/random.hpp"           // for random_seed_from
+#include "sasdata/pdb_io.hpp"       // for pdb_coordinates_fault
+#include "sasdata/residues.hpp"     // for residue_names
+#include "sys/captions.hpp"         // for outinum
 #include "sys/command_answers.hpp"  // for run_with_fatal_path
 #include "sys/dialogue.hpp"       // for asknam, askinum, askyon, file_question_length
 #include "sys/failure.hpp"        // for fail
@@ -74,10 +75,12 @@ int residue_code_of(std::string_view name) {
 bool read_domain_atoms(const std::string& name, DomainAtoms& atoms) {
   atoms = {};
   std::string record;
+  std::size_t line_number = 0;
   while (true) {
     const int status = read_line(file_unit, record);
     if (status == io_end_of_file) return true;
     if (status != io_success) return false;
+    ++line_number;
     record.resize(78, ' ');
     if (record.compare(0, 4, "ATOM") != 0 || record.compare(13, 2, "CA") != 0) continue;
     const std::string residue = record.substr(17, 3);
@@ -88,6 +91,13 @@ bool read_domain_atoms(const std::string& name, DomainAtoms& atoms) {
     if (static_cast<int>(atoms.xyz.size()) == max_model_residues) fail(too_many_ca_atoms, name);
     Point p{};
     if (read_formatted(record.substr(30, 24), "(3f8.3)", {&p[0], &p[1], &p[2]}) != 0) {
+      return false;
+    }
+    // A coordinate that is not finite or beyond its fixed-point field is refused with the
+    // file, the line and the value: taken, it would make a start model of no numbers.
+    if (const std::string fault = pdb_coordinates_fault(name, line_number, record);
+        !fault.empty()) {
+      write_line(console_output_unit, fault);
       return false;
     }
     atoms.xyz.push_back(p);
@@ -163,9 +173,9 @@ void join_domains(int domain, int k, int start, int next_end, Model& model) {
   const Point from = model.xyz[k - 1];
   const double d = length(minus(model.xyz[start - 1], from));
   if (d >= ca_distance * n) {
-    write_formatted(console_output_unit, "(A, i2, A)",
-                    {" Too small number of residues in the loop: subunit #", domain + 1,
-                     " was moved"});
+    write_formatted(
+        console_output_unit, "(A, i2, A)",
+        {" Too small number of residues in the loop: subunit #", domain + 1, " was moved"});
     const double keep = 1 - moved_gap_per_bond * n / d;
     const Point shift = minus(from, model.xyz[start - 1]);
     for (int i = start; i <= next_end; ++i) {
@@ -205,8 +215,8 @@ void write_model(const Model& model) {
     write_formatted(file_unit,
                     "('ATOM  ', I5, '  ', A2, '  ', A3, '  ', I4, 4X, 3F8.3   ,           2F6.2, "
                     "2I2, 1X, 6I1 )",
-                    {i, "CA", residue_names[model.codes[r] - 1], i % 10000, p[0], p[1], p[2],
-                     1.0, 20.0, model.marker[r], 2, 2, 0, 1});
+                    {i, "CA", residue_names[model.codes[r] - 1], i % 10000, p[0], p[1], p[2], 1.0,
+                     20.0, model.marker[r], 2, 2, 0, 1});
   }
   close_unit(file_unit);
 }
@@ -245,7 +255,8 @@ void build_start_model(const ChainseedOptions& options) {
   }
 
   if (first[0] != 1) grow_n_terminus(first[0], model, grid, idum);
-  for (int j = 0; j + 1 < domains; ++j) join_domains(j + 1, last[j], first[j + 1], last[j + 1], model);
+  for (int j = 0; j + 1 < domains; ++j)
+    join_domains(j + 1, last[j], first[j + 1], last[j + 1], model);
   if (last[domains - 1] != residues) grow_c_terminus(last[domains - 1], model, grid, idum);
 
   char shift = 'Y';

@@ -207,6 +207,16 @@ DataTable read_data(Options& options) {
     // Counts beyond the table (more than 1001 points or 50 columns) are refused with the
     // reader's message; going on would decompose an empty table.
     if (status == rra_over_capacity) throw Failure("");
+    // A file without a block of numbers (empty, or bytes that are no text) is named: going on
+    // would decompose an empty table.
+    if (status != 0 || rows < 1) {
+      const std::string refusal = " No table of numbers read from the file " +
+                                  printable_text(options.data_name);
+      if (!options.interactive) throw Failure(refusal);
+      say(refusal);
+      note_refused_answer(refusal);
+      continue;
+    }
     table.rows = rows;
     table.columns = columns;
     return table;

@@ -1,14 +1,14 @@
 // The distance-distribution reader: the last run is the part after the last line holding the
 // spaced banner "P D I S"; header fields are found by lower-case markers and cut from fixed
-// columns; table rows are read with (5E12.4) until a blank line, a bad row or the end, and a
-// row holding NaN or an infinity stops the run.
+// columns; table rows are read as every .out reader reads them (read_pdis_table_row) until a
+// blank line, a line that is not a row or the end, and a row that cannot be data stops the run.
 #include "class_pdis_impl.hpp"
 
 #include <limits>
 
 #include "class_linked_list_impl.hpp"  // for linked_list
 #include "class_log_impl.hpp"          // for log
-#include "sasdata/pdis_out_file.hpp"   // for pdis_row_not_finite
+#include "sasdata/pdis_out_file.hpp"   // for read_pdis_table_row
 #include "sys/format.hpp"              // for read_formatted
 #include "sys/units.hpp"               // for open_unit, read_line, rewind_unit, close_unit
 #include "util_case.hpp"               // for to_lower
@@ -65,13 +65,16 @@ class counted_lines {
   int number_ = 0;
 };
 
-// A table row that holds NaN or an infinity stops the run with the file and the line: read
-// as far as it goes, the table would end there without a word.
-void refuse_non_finite(const std::string& line, const counted_lines& lines,
+// One row of a table as every reader of .out files takes it; a row that cannot be data stops
+// the run with the file, the line and the value: read as far as it goes, the table would end
+// there without a word.
+PdisTableRow table_row(const std::string& line, PdisTable table, const counted_lines& lines,
                        std::string_view name) {
-  if (pdis_row_not_finite(line)) {
-    util_die(name, "line " + std::to_string(lines.number()) + ": a number is NaN or infinite");
+  PdisTableRow row = read_pdis_table_row(line, table);
+  if (row.kind == PdisTableRow::Kind::refused) {
+    util_die(name, "line " + std::to_string(lines.number()) + ": " + row.reason);
   }
+  return row;
 }
 
 // Columns first..last (1-based) of the line, blank-padded where the line is short.
@@ -105,7 +108,7 @@ double fixed_number(const std::string& field, std::string_view format, std::stri
 void parse_header(pdis_file& file, counted_lines& lines, std::string_view name) {
   std::string line;
   while (true) {
-    if (!lines.next(line)) util_die_message("read error");
+    if (!lines.next(line)) util_die(name, "read error");
     const std::string lower = to_lower(line);
     if (lower.find("run title") != std::string::npos) {
       file.title = padded(trim_leading(columns(line, 13, 78)), 78);
@@ -120,7 +123,7 @@ void parse_header(pdis_file& file, counted_lines& lines, std::string_view name) 
       file.rg = fixed_number(columns(line, 47, 55), "(E9.3)", name);
     }
     if (lower.find(" j exp ") != std::string::npos && lower.find(" j reg ") != std::string::npos) {
-      if (!lines.next(line)) util_die_message("read error");
+      if (!lines.next(line)) util_die(name, "read error");
       return;
     }
   }
@@ -130,13 +133,9 @@ void read_curve(pdis_file& file, counted_lines& lines, std::string_view name) {
   linked_list<std::array<double, 5>> rows;
   std::string line;
   while (lines.next(line)) {
-    refuse_non_finite(line, lines, name);
-    std::array<double, 5> row{};
-    if (read_formatted(line, "(5E12.4)", {&row[0], &row[1], &row[2], &row[3], &row[4]}) != 0) {
-      break;
-    }
-    if (row[0] == 0.0 && row[4] == 0.0) break;
-    rows.push_back(row);
+    const PdisTableRow row = table_row(line, PdisTable::curve, lines, name);
+    if (row.kind == PdisTableRow::Kind::end) break;
+    rows.push_back(row.values);
   }
   file.curve.resize(rows.size());
   rows.to_array(file.curve);
@@ -147,10 +146,9 @@ void read_pr(pdis_file& file, counted_lines& lines, std::string_view name) {
   for (int skipped = 0; skipped < 5; ++skipped) lines.next(line);
   linked_list<std::array<double, 3>> rows;
   while (lines.next(line)) {
-    refuse_non_finite(line, lines, name);
-    std::array<double, 3> row{};
-    if (read_formatted(line, "(5E12.4)", {&row[0], &row[1], &row[2]}) != 0) break;
-    rows.push_back(row);
+    const PdisTableRow row = table_row(line, PdisTable::distribution, lines, name);
+    if (row.kind == PdisTableRow::Kind::end) break;
+    rows.push_back({row.values[0], row.values[1], row.values[2]});
   }
   file.pr.resize(rows.size());
   rows.to_array(file.pr);

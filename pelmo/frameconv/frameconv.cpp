@@ -124,7 +124,7 @@ void run_frameconv() {
     if (answer != 'Y') break;
     write_line(console_output_unit, "");
   }
-  endpro();
+  end_conversion_run();
 }
 
 }  // namespace pelmo::frameconv

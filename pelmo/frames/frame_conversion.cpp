@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 
-#include "ascii_frames.hpp"             // for scan_frame, curve_line1, open_curve_output
-#include "num/sorting.hpp"              // for minmax, sort2
+#include "ascii_frames.hpp"                // for scan_frame, curve_line1, open_curve_output
+#include "num/sorting.hpp"                 // for minmax, sort2
 #include "sasdata/curve_conditioning.hpp"  // for errest
-#include "sasdata/legacy_frames.hpp"    // for read_kalep_header
-#include "sys/fixed_text.hpp"           // for padded_text, significant_part
-#include "sys/format.hpp"               // for format_text, write_list_directed, list_directed_text
-#include "sys/line_input.hpp"           // for say_refused_answer
-#include "sys/units.hpp"                // for write_line, close_unit
+#include "sasdata/legacy_frames.hpp"       // for read_kalep_header
+#include "sys/failure.hpp"                 // for fail
+#include "sys/fixed_text.hpp"              // for padded_text, significant_part
+#include "sys/format.hpp"         // for format_text, write_list_directed, list_directed_text
+#include "sys/line_input.hpp"     // for say_refused_answer
+#include "sys/program_frame.hpp"  // for endpro
+#include "sys/units.hpp"          // for write_line, close_unit
 
 namespace pelmo::frames {
 
@@ -80,7 +83,40 @@ std::string first_unfinite_value(const std::string& header_name, int first, int 
          std::to_string(first + offset);
 }
 
+// Frames skipped in this run.
+int skipped = 0;
+
+// The data file of the set `header_name` when it is empty or its size is no whole number of
+// records of the header's channel count ("the file F is empty", or "the file F holds N bytes,
+// not whole records of C channels (4 bytes each)"); empty otherwise (also when the header or the
+// file cannot be read: reakaln says so). A direct-access file of the set holds whole records; bytes
+// of another kind would be read as values that no detector gave.
+std::string partial_record_file(const std::string& header_name) {
+  KalepHeader header;
+  read_kalep_header(set_unit, std::string(significant_part(header_name)), header);
+  if (!header.data || header.data->values_per_record() < 1) return "";
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(header.data->file, error);
+  const auto record = 4 * static_cast<std::uintmax_t>(header.data->values_per_record());
+  if (error) return "";
+  if (bytes == 0) return "the file " + header.data->file + " is empty";
+  if (bytes % record == 0) return "";
+  return "the file " + header.data->file + " holds " + std::to_string(bytes) +
+         " bytes, not whole records of " + std::to_string(header.data->values_per_record()) +
+         " channels (4 bytes each)";
+}
+
 }  // namespace
+
+int skipped_frames() { return skipped; }
+
+void end_conversion_run() {
+  if (skipped > 0) {
+    fail(std::string(frames_skipped_head) + std::to_string(skipped) +
+         std::string(frames_skipped_tail));
+  }
+  endpro();
+}
 
 std::vector<std::string> conversion_banner() {
   return {" ***   Transforms data from KALEP into ASCII format     *** ",
@@ -101,8 +137,8 @@ void write_conversion_start() {
   write_line(console_output_unit, "");
 }
 
-std::optional<AngularAxis> read_angular_axis(const std::string& name,
-                                             const ReakalnOptions& options, bool& header_failed) {
+std::optional<AngularAxis> read_angular_axis(const std::string& name, const ReakalnOptions& options,
+                                             bool& header_failed) {
   KalepHeader header;
   read_kalep_header(set_unit, std::string(significant_part(name)), header);
   AngularAxis axis;
@@ -134,6 +170,11 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
   const std::string set_name = numbered_set_name(job.letter, m, job.extension);
   const std::optional<std::string> header = frame_header_of(set_name);
   if (!header) return true;
+  if (const std::string file = partial_record_file(*header); !file.empty()) {
+    say_refused_answer(std::string(frame_size_error) + file);
+    ++skipped;
+    return true;
+  }
   const auto n = static_cast<std::size_t>(job.last - job.first + 1);
   std::vector<double> intensity(n), errors(n);
   std::string title, trailing;
@@ -142,9 +183,11 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
   const int status = reakaln(set_unit, *header, job.first, job.last, intensity, errors, title,
                              trailing, frame_read, frame_count, monitor, job.reader);
   if (status == reakaln_done) {
-    const std::string place = first_unfinite_value(*header, job.first, frame_read, intensity, errors);
+    const std::string place =
+        first_unfinite_value(*header, job.first, frame_read, intensity, errors);
     if (!place.empty()) {
       say_refused_answer(std::string(unfinite_frame_error) + place);
+      ++skipped;
       return true;
     }
   }
@@ -154,6 +197,10 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
     // The frame named in the answers was not converted: the reason stands until the next answer.
     say_refused_answer(list_directed_text(
         {std::string(frame_read_error) + padded_text(*header, 20) + "  frame", m % 1000}));
+    // A set of a series that is not there is no failure of the run (a series runs up to a
+    // count, 99 by default); a set that is there and does not read is.
+    std::error_code error;
+    if (std::filesystem::exists(std::string(significant_part(*header)), error)) ++skipped;
     return true;
   }
   FrameScan scan = scan_frame(job.k, intensity, errors, job.first - 1, job.first, job.last);
@@ -165,10 +212,9 @@ bool convert_numbered_frame(const ConversionJob& job, int m, int frame) {
   write_line(curve_unit, curve_header_line(title));
   write_line(curve_unit, curve_header_line(trailing));
   if (job.stack) {
-    const int averaged =
-        job.reader.frames_averaged && !job.reader.frames_averaged->empty()
-            ? job.reader.frames_averaged->back()
-            : 0;
+    const int averaged = job.reader.frames_averaged && !job.reader.frames_averaged->empty()
+                             ? job.reader.frames_averaged->back()
+                             : 0;
     write_line(curve_unit, format_text("(a28,i8)", {"Number of frames averaged = ", averaged}));
   }
   for (const CurvePoint& p : scan.points) write_line(curve_unit, curve_point_line(p));

@@ -12,7 +12,7 @@
 #include "sys/failure.hpp"           // for fail
 #include "sys/fixed_text.hpp"        // for padded_text, printable_text, significant_text
 #include "sys/format.hpp"            // for read_list_directed, write_list_directed
-#include "sys/program_frame.hpp"     // for endpro
+#include "sys/program_frame.hpp"     // for run_program
 #include "sys/units.hpp"             // for open_unit, read_line, write_line
 #include "sys/window_services.hpp"   // for mapped_work_path
 
@@ -116,7 +116,7 @@ void run_framestack(const std::string& batch_path) {
   for (int m = first_number; m <= static_cast<int>(last_number); m += 1000) {
     if (!convert_numbered_frame(job, m, m % 1000 + 1)) break;
   }
-  endpro();
+  end_conversion_run();
 }
 
 }  // namespace pelmo::framestack

@@ -14,6 +14,7 @@
 #include "sys/dialogue.hpp"                // for askyon, askdnum, asknam
 #include "sys/failure.hpp"                 // for fail
 #include "sys/fixed_text.hpp"              // for padded_text, significant_part
+#include "sys/line_input.hpp"               // for note_refused_answer
 #include "sys/units.hpp"                   // for write_line
 
 namespace pelmo::neutscat {
@@ -52,6 +53,10 @@ NeutronFitData read_curve(Options& o, std::string& title, int& columns) {
       return data;
     }
     if (o.batch) fail(" Error -- Cannot read the data file ", o.data_file);
+    // The file refused is named before the question comes again.
+    const std::string refusal = " Error -- Cannot read the data file " + o.data_file;
+    write_line(console_output_unit, refusal);
+    note_refused_answer(refusal);
   }
 }
 

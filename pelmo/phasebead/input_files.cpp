@@ -11,6 +11,7 @@
 #include "sasdata/curve_rebinning.hpp"  // for resolution_stride
 #include "sasdata/guinier_porod.hpp"    // for estrg
 #include "sasdata/resolution.hpp"       // for resol
+#include "sys/data_rows.hpp"            // for refused_data_row
 #include "sys/failure.hpp"              // for fail
 #include "sys/file_identity.hpp"        // for unopened_input_text
 #include "sys/fixed_text.hpp"           // for significant_part
@@ -66,6 +67,18 @@ int word_count(std::string_view line) {
   return count;
 }
 
+// The most characters of a number of a data line.
+constexpr std::size_t word_limit = 80;
+
+// A data row (sys/data_rows.hpp) of the curve whose s, I or σ cannot be computed with stops the
+// run with the file, the line and the value, wherever the row stands: taken for a header line
+// it would drop the points before it, taken as a point it makes the fit no number.
+void refuse_unusable_row(const std::string& line, int record, const Curve& curve) {
+  const std::string refusal =
+      detail::refused_data_row(line, static_cast<std::size_t>(record), curve.file, 3, word_limit);
+  if (!refusal.empty()) fail(refusal);
+}
+
 // Reads one curve's data file (open on data_unit) onto the setting's grid.
 void read_data_file(Run& run, Setting& setting, Curve& curve) {
   int columns = 0;
@@ -76,6 +89,7 @@ void read_data_file(Run& run, Setting& setting, Curve& curve) {
     if (read_line(data_unit, line) != 0) {
       fail(" Error -- data file ", curve.file, " holds no data line");
     }
+    refuse_unusable_row(line, record, curve);
     double s = 0, i = 0;
     if (read_list_directed(std::string_view(line).substr(0, std::min<std::size_t>(80, line.size())),
                            {&s, &i}) == 0 &&
@@ -92,6 +106,11 @@ void read_data_file(Run& run, Setting& setting, Curve& curve) {
   curve.sigma.assign(n, 0.0);
   for (int p = 0; p < n; ++p) {
     double s = 0, i = 0, e = 0;
+    // The line is looked at first, then read as the format reads it (from the unit).
+    if (std::string line; read_line(data_unit, line) == 0) {
+      refuse_unusable_row(line, record + p + 1, curve);
+      backspace_unit(data_unit);
+    }
     if (columns < 3) {
       needed_values(data_unit, curve.file, record + p + 1, {&s, &i});
       e = 0.05 * i;
@@ -129,8 +148,8 @@ void read_curves(Run& run, Setting& setting) {
     Curve curve;
     std::string name;
     double c[4] = {0, 0, 0, 0};
-    if (read_list_directed(line, {&name, &c[0], &c[1], &c[2], &c[3], &curve.scale,
-                                  &curve.constant, &curve.weight}) != 0) {
+    if (read_list_directed(line, {&name, &c[0], &c[1], &c[2], &c[3], &curve.scale, &curve.constant,
+                                  &curve.weight}) != 0) {
       continue;
     }
     curve.file = cut(name, 15);
@@ -182,8 +201,8 @@ bool read_control_file(Run& run, Setting& setting, int number) {
   setting.weights.assign(setting.nodes.size(), 0.0);
   // Twenty integration points per s point (resol gives one without a resolution file).
   setting.nfold = max_fold;
-  resol(resolution_unit, setting.s, setting.n, setting.resolution_file, setting.set,
-        setting.nfold, 0, resolution_stride, setting.nodes, setting.weights);
+  resol(resolution_unit, setting.s, setting.n, setting.resolution_file, setting.set, setting.nfold,
+        0, resolution_stride, setting.nodes, setting.weights);
   for (const Curve& c : setting.curves) run.weighted_points += setting.n * c.weight;
   return true;
 }

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "sasdata/pdb_io.hpp"  // for read_pdb_coordinates
+#include "sasdata/pdb_io.hpp"  // for read_pdb_coordinates, pdb_coordinates_fault
 #include "sys/run_inputs.hpp"  // for note_run_input
 #include "sys/units.hpp"       // for write_line, console_output_unit
 
@@ -53,7 +53,9 @@ int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity,
   std::array<float, 3> sums{0, 0, 0};
   std::string line;
   set.status = points_read;
+  std::size_t line_number = 0;
   while (std::getline(in, line)) {
+    ++line_number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > record_length) line.resize(record_length);
     if (!is_atom_record(line)) continue;
@@ -61,6 +63,7 @@ int load_pdb(std::string_view file_name, int mode, PointSet& set, int capacity,
     Point point{};
     if (!read_record_coordinates(line, point)) {
       report_bad_record(bad_coordinates_caption, line);
+      write_line(console_output_unit, pdb_coordinates_fault(file_name, line_number, line));
       set.status = points_bad_line;
       break;
     }

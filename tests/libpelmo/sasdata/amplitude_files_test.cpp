@@ -136,7 +136,7 @@ TEST(AmplitudeFile, OpenErrorsAndWrongAction) {
     loalms("READ    ", 21, "short.alm", title, order, n, s, a, status);
   }
   EXPECT_EQ(status, -2);
-  EXPECT_EQ(console.out.str(), " LOALMS ---E-: Fatal error in Alms file.\n");
+  EXPECT_EQ(console.out.str(), " LOALMS ---E-: Fatal error in Alms file.\n in file \"short.alm\"\n");
 }
 
 // One unformatted record: its bytes between two 4-byte little-endian counts.
@@ -182,7 +182,8 @@ TEST(AmplitudeFile, RefusesCountsFromTheFileItCannotHold) {
       loalms("READ", 21, "counts.alm", title, order, n, s, a, status);
     }
     EXPECT_EQ(status, alm_bad_record);
-    EXPECT_EQ(console.out.str(), " LOALMS ---E-: Fatal error in Alms file.\n");
+    EXPECT_EQ(console.out.str(),
+              " LOALMS ---E-: Fatal error in Alms file.\n in file \"counts.alm\"\n");
   }
 }
 
@@ -197,7 +198,7 @@ TEST(AmplitudeFile, FullDiskIsAnError) {
     loalms("WRITE", 21, "/dev/full", title, order, n, s, a, status);
   }
   EXPECT_EQ(status, alm_bad_record);
-  EXPECT_EQ(console.out.str(), " LOALMS ---E-: Fatal error in Alms file.\n");
+  EXPECT_EQ(console.out.str(), " LOALMS ---E-: Fatal error in Alms file.\n in file \"/dev/full\"\n");
 }
 
 std::string file_text(const std::string& name) {

@@ -217,7 +217,7 @@ TEST(LoaDam, WhatCannotBeWrittenOrReadBackStops) {
   } catch (const Failure& f) {
     EXPECT_EQ(std::string(f.what()),
               "\n LOADAM: Error reading (X,Y,Z) in string:\n\n " + nan_line.substr(0, 54) +
-                  "\n\n");
+                  "\n\n Error: nan.pdb: line 1: x nan is not a finite number");
   }
   close_unit(41);
 }

@@ -104,12 +104,19 @@ TEST(FormFactorFile, LoancurCases) {
       {"t\n 0.10000E-01 0.20000E+01-0.30000E+01\n 0.20000E-01-0.40000E+01-0.50000E+01\n", 0,
        10, loancur_counted, 2, 2, -5.0, ""},
       // A number that is not finite refuses the file, naming the first line of its row.
+      // The value is named as written, with its column.
       {four + "0.03 nan 8 9\n", 0, 10, loancur_not_finite, 3, 0, 0,
-       " LOANCUR --E- Not a finite number in line 4 of \"lc.dat\".\n"},
+       " LOANCUR --E- Not a finite number in line 4 of \"lc.dat\".\n"
+       " Error: lc.dat: line 4: column 2 nan is not a finite number\n"},
       {"t\n0.01 1 2\n0.02 3\n-Infinity\n", 0, 10, loancur_not_finite, 2, 0, 0,
-       " LOANCUR --E- Not a finite number in line 3 of \"lc.dat\".\n"},
+       " LOANCUR --E- Not a finite number in line 3 of \"lc.dat\".\n"
+       " Error: lc.dat: line 3: column 3 -Infinity is not a finite number\n"},
       {"t\n0.01 1 2\n1e400 3 4\n", 0, 10, loancur_not_finite, 2, 0, 0,
-       " LOANCUR --E- Not a finite number in line 3 of \"lc.dat\".\n"},
+       " LOANCUR --E- Not a finite number in line 3 of \"lc.dat\".\n"
+       " Error: lc.dat: line 3: s 1e400 is not a finite number\n"},
+      // A value beyond the largest one to compute with is refused with it.
+      {"t\n0.01 1 2\n0.02 1e308 4\n", 0, 10, loancur_not_finite, 2, 0, 0,
+       " Error: lc.dat: line 3: column 2 1e308 is too large (beyond 1e150)\n"},
       {"t\n0.01 1 2\n0.02 2*inf\n", 0, 10, loancur_not_finite, 2, 0, 0,
        " LOANCUR --E- Not a finite number in line 3 of \"lc.dat\".\n"},
   };

@@ -346,7 +346,8 @@ TEST(LoaPdb, FatalMessages) {
     } catch (const Failure& f) {
       const std::string expected = r.message ? std::string(r.message)
                                              : " LOAPDB -E- READing (X,Y,Z) in string:\n " + bad +
-                                                   std::string(14, ' ') + "\n in file bad.pdb";
+                                                   std::string(14, ' ') + "\n in file bad.pdb" +
+                                                   "\n Error: bad.pdb: line 1: x -1.0x0 is not a number";
       EXPECT_EQ(f.what(), expected);
     }
     close_unit(pdb_unit);

@@ -295,8 +295,19 @@ TEST(LoaPdbLargeFile, TeamsReadAsTheSingleRecordReader) {
       from_file.failure += " in file large.pdb";
     }
     for (int threads : {1, 2, 3, 4}) {
-      expect_same(read_from_file(r, threads), from_file,
-                  c.name + ", " + std::to_string(threads) + " threads");
+      Outcome got = read_from_file(r, threads);
+      // A coordinate that does not read is named with its line as well: the first spoiled
+      // record's, whatever the team.
+      const std::string named = "\n Error: large.pdb: line ";
+      if (const std::size_t at = got.failure.find(named);
+          at != std::string::npos && at == from_file.failure.size()) {
+        EXPECT_EQ(got.failure.substr(at, named.size() + 8).find(
+                      named + std::to_string(c.spoiled[0].first + 1) + ":"),
+                  0u)
+            << got.failure;
+        got.failure.resize(at);
+      }
+      expect_same(got, from_file, c.name + ", " + std::to_string(threads) + " threads");
     }
     // The outcomes the cases are meant to give.
     SCOPED_TRACE(c.name);

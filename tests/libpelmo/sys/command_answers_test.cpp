@@ -63,7 +63,8 @@ TEST(CommandAnswers, ReadsOneRecordPerAnswerInOrder) {
   EXPECT_EQ(answers.text(10, "data"), "dom.dat   ");
   // The file has ended: the next answer fails with the caller's message.
   EXPECT_EQ(failure_of([&] { answers.integer(" Error reading number of curves"); }),
-            " Error reading number of curves");
+            " Error reading number of curves\n Error: " + path +
+                ": line 8: the file ends before this answer");
   std::filesystem::remove(path);
 }
 
@@ -94,7 +95,10 @@ TEST(CommandAnswers, RecordsThatDoNotReadEndTheRun) {
       if (c.kind == 1) answers.real("bad");
       if (c.kind == 2) answers.two_integers("bad");
     });
-    EXPECT_EQ(failure, c.reads ? "" : "bad") << c.record << ": " << c.why;
+    // The stop names the file, the line and the answer as written.
+    EXPECT_EQ(failure, c.reads ? "" : "bad\n Error: " + path + ": line 1: the answer \"" + c.record +
+                                          "\" does not read")
+        << c.record << ": " << c.why;
   }
   std::filesystem::remove(path);
 }

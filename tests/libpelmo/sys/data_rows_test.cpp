@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,31 @@ TEST(DataRows, LeadingNumbersTakeGluedFieldsApart) {
     ASSERT_EQ(values.size(), row.numbers.size());
     for (std::size_t k = 0; k < values.size(); ++k) EXPECT_DOUBLE_EQ(values[k], row.numbers[k]);
   }
+}
+
+}  // namespace
+}  // namespace pelmo::detail
+
+namespace pelmo::detail {
+namespace {
+
+// The one test of a value whatever its layout, and the rows of any table named by their columns.
+TEST(DataRows, UnusableValuesAreNamedAsWritten) {
+  EXPECT_EQ(unusable_value_reason("x", "12.5", 12.5), "");
+  EXPECT_EQ(unusable_value_reason("x", "-1e150", -1e150), "");
+  EXPECT_EQ(unusable_value_reason("x", "nan", std::nan("")), "x nan is not a finite number");
+  EXPECT_EQ(unusable_value_reason("the value", "1e308", 1e308),
+            "the value 1e308 is too large (beyond 1e150)");
+  EXPECT_EQ(refusal_at_line("m.pdb", 4, ""), "");
+  EXPECT_EQ(refusal_at_line("m.pdb", 4, "x nan is not a finite number"),
+            " Error: m.pdb: line 4: x nan is not a finite number");
+  static constexpr std::string_view names[] = {"l", "m"};
+  EXPECT_EQ(unusable_row_text("2 1 1e400 0", 9, "a.flm", names, 4),
+            " Error: a.flm: line 9: column 3 1e400 is not a finite number");
+  EXPECT_EQ(unusable_row_text("2 inf", 9, "a.flm", names, 4),
+            " Error: a.flm: line 9: m inf is not a finite number");
+  // Only the wanted words are looked at.
+  EXPECT_EQ(unusable_row_text("2 1 0.5 0.25 nan", 9, "a.flm", names, 4), "");
 }
 
 }  // namespace

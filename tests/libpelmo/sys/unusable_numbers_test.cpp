@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"stackfit13_nan", "stackfit13", {"nan.pdb", "lysozyme.pdb"}, "",
                      "Error reading file nan.pdb"},
         UnusableCase{"fastshape_nan_rows", "fastshape", {"--mode=fast", "-q", "l.out"}, "",
-                     " l.out: line 301: a number is NaN or infinite"},
+                     " l.out: line 301: J EXP nan is not a finite number"},
         UnusableCase{"pdis_nan_rows", "pdis", {}, pdis_answers("nan.dat"),
                      " Error: nan.dat: line 100: the intensity nan is not a finite number"},
         UnusableCase{"pdis_largest_double", "pdis", {}, pdis_answers("big.dat"),

@@ -26,11 +26,12 @@ TEST_F(AmplitudeToolStop, GarbageCommandFileIsReportedOnTheScreenAndInTheStatusF
     const char* word;
     bool full_width;  // the status file keeps the message at its 80 characters
   };
-  // The tools read the curve from the second record, a control-character answer here; the
-  // first record names an output file that the stop leaves unwritten.
+  // The first record, the output file's name, holds control characters: bytes that are no
+  // text, so the file is no command file and the stop comes at its first record, naming the
+  // file and the line; no file is made under such a name.
   const std::string garbage = "bad\x01name\xff\tx.fit\n\x02\x03\n7\n";
   pelmo::testing::write_lines("garbage.cmd", {"bad\x01name\xff\tx.fit", "\x02\x03", "7"});
-  const std::string message = " Error opening data file ??";
+  const std::string message = " Error reading output file name in command file garbage.cmd";
   for (const Row& row :
        {Row{"clusterfit", "CLUSTERFIT", false}, Row{"duorefine", "DUOREFINE", true},
         Row{"duorefine2", "DUOREFINE2", false}, Row{"homoamp", "HOMOAMP", true},
@@ -44,7 +45,9 @@ TEST_F(AmplitudeToolStop, GarbageCommandFileIsReportedOnTheScreenAndInTheStatusF
     EXPECT_NE(run.output.find(pelmo::testing::fatal_status(row.word, message, true)),
               std::string::npos)
         << row.program << run.output;
-    EXPECT_NE(run.output.find(" LOAINT ---E- Error opening data file \"??\".\n"), std::string::npos)
+    EXPECT_NE(run.output.find(
+                  " Error: garbage.cmd: line 1: bytes that are no text: not a command file\n"),
+              std::string::npos)
         << row.program << run.output;
     EXPECT_EQ(pelmo::testing::file_text(status_file),
               pelmo::testing::fatal_status(row.word, message, row.full_width))

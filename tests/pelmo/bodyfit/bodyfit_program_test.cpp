@@ -22,6 +22,7 @@
 #include "program_run_directory.hpp"  // for ProgramRunDirectory
 #include "scoped_variable.hpp"        // for ScopedVariable
 #include "sys/failure.hpp"            // for Failure
+#include "sys/fixed_text.hpp"         // for printable_text
 #include "text_files.hpp"             // for file_contents, file_lines, count_of, write_text
 
 namespace pelmo::bodyfit {
@@ -636,6 +637,16 @@ TEST_F(BodyfitProgram, BadInput) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("Error opening data file"), std::string::npos);
+  // A name with a line end is refused as one: the words of the command line are cut there.
+  for (const std::string name : {"a\nb.dat", "lyz.dat\r"}) {
+    run = this->run({name, "/b", "1", "1", "9999", "3"}, "\n");
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    EXPECT_NE(run.output.find(" Error -- The argument \"" + printable_text(name) +
+                              "\" holds a line end"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(count_of(run.output, "Input file name"), 0);
+  }
 
   make_fake_guinfit("14.5 0.1 0.0119 0.0001 5 60 0.9 0 lyz.dat");
   const std::string fake = (fs::current_path() / "fake").string();  // no final separator

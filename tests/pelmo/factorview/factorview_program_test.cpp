@@ -179,9 +179,11 @@ TEST_F(FactorviewProgram, OversizedCountsAndEmptyFilesStop) {
   std::ofstream("empty.dat") << "only a title\n";
   const auto empty = run({"empty.dat"});
   EXPECT_EQ(empty.exit_status, 1);
-  EXPECT_NE((empty.output + empty.errors).find(" M01MNXR --E- Zero array length specified."),
+  // A file without a table of numbers is named; nothing is decomposed.
+  EXPECT_NE((empty.output + empty.errors).find(" No table of numbers read from the file empty.dat"),
             std::string::npos)
       << empty.output << empty.errors;
+  EXPECT_EQ(empty.output.find("M01MNXR"), std::string::npos);
   EXPECT_FALSE(fs::exists("_Ncomp_.log"));
 }
 

@@ -118,7 +118,7 @@ TEST_F(PdisReader, StopsOnMissingFilesHeadersAndTables) {
               pdis_file file;
               pdis_read(file, path, unit_undefined);
             }),
-            " read error");
+            " " + path + ": read error");
   pdis_run no_pr = small_run(60, 0.5);
   no_pr.pr.clear();
   write_pdis_file(path, {no_pr});
@@ -151,7 +151,7 @@ TEST_F(PdisReader, StopsOnMissingFilesHeadersAndTables) {
               pdis_file file;
               pdis_read(file, path, unit_undefined);
             }),
-            " read error");
+            " " + path + ": read error");
 }
 
 TEST_F(PdisReader, FileWithoutBannerIsReadFromItsSecondLine) {

@@ -113,8 +113,13 @@ TEST_F(FramestackFaults, AFrameWithNanOrInfinityIsReportedWithItsPlaceAndSkipped
     batch("S00000.SAX\n1\n50\nA01000.SAX/\n2\n1000\n");
     const auto before = inputs();
     const ProcessRun r = pelmo::testing::run_process(program_, {}, {""});
-    EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
+    // The run goes on with the next set, and ends with status 1 as one frame was not written.
+    EXPECT_EQ(r.exit_status, 1) << r.output << r.errors;
     EXPECT_NE(r.output.find(" FRAMECONV -E- Not a finite number, frame skipped: " + c.place + "\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(" FRAMECONV -E- 1 frame(s) could not be read or held numbers that "
+                            "are no data: no curve was written for them"),
               std::string::npos)
         << r.output;
     EXPECT_FALSE(fs::exists("A01000.dat")) << c.place;

@@ -85,7 +85,8 @@ TEST(PointSets, FailuresGiveTheirStatusesAndLines) {
   write_file("bad.pdb", {atom_record("ATOM", " CA ", 1, 2, 3), bad});
   screen =
       testing::console_text_of([&] { EXPECT_EQ(load_pdb("bad.pdb", 0, set), points_bad_line); });
-  EXPECT_EQ(screen, "\n Error reading (X,Y,Z) in string :\n\n " + bad.substr(0, 54) + "\n\n\n");
+  EXPECT_EQ(screen, "\n Error reading (X,Y,Z) in string :\n\n " + bad.substr(0, 54) +
+                        "\n\n\n Error: bad.pdb: line 2: y x.yyy is not a number\n");
   EXPECT_EQ(set.points.size(), 1u);  // what was read stays
 }
 

@@ -342,7 +342,7 @@ TEST_F(ReconstructionPrograms, CurveFilesThatDoNotServeSayWhy) {
       {"empty.out", " ** ERROR: file empty.out is empty"},
       {"binary.out", " ** ERROR: file binary.out is not a text file"},
       {"nan.out", " ** ERROR: file nan.out, line 301 (row " + std::to_string(nan_row) +
-                      " of the curve table): a number is NaN or infinite"},
+                      " of the curve table): J EXP NaN is not a finite number"},
   };
   const std::vector<std::string> inputs = {"empty.out", "binary.out", "nan.out", "curve.out"};
   std::vector<std::string> before;
