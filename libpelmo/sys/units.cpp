@@ -155,11 +155,25 @@ std::string write_failure_reason(int status) {
   fail(caption, name, ": ", write_failure_reason(status));
 }
 
-// The status of a write on a unit; a failure on a log or result stops the run.
+// The first file of the run that could not be written whole while its caller was told by a
+// status (a plain or whole file), and the reason: the run ends with it unless it stops first.
+struct UnwrittenFile {
+  std::string path;
+  int status = io_success;
+};
+
+UnwrittenFile& first_unwritten_file() {
+  static UnwrittenFile first;
+  return first;
+}
+
+// The status of a write on a unit; a failure on a log or result stops the run, any other is
+// kept for the end of the run.
 int checked_write(int unit, UnitFile& file, int status) {
   if (status == io_success) return status;
   if (file.stops_on_failure()) stop_writing(unit, status);
   if (file.failed_write == io_success) file.failed_write = status;
+  if (first_unwritten_file().path.empty()) first_unwritten_file() = {file.path, status};
   return status;
 }
 
@@ -213,11 +227,39 @@ void refuse_publishing_over_input(int unit, const UnitFile& file) {
   fail(text);
 }
 
+// A plain file that an "unknown" open kept, and whose first record is written at its start
+// with nothing read, is rewritten whole: from that write on it is written beside its name, so
+// that the earlier file stays until the new one is whole, as for a file that its open empties.
+void write_kept_file_beside(UnitFile& file) {
+  const OpenSpec& spec = file.spec;
+  if (spec.role != FileRole::plain || spec.status != FileStatus::unknown || spec.read_only ||
+      spec.updates_input || spec.access != FileAccess::sequential ||
+      spec.position != FilePosition::rewind) {
+    return;
+  }
+  if (file.wrote || file.read_here || !file.temporary.empty() ||
+      file.last != LastOperation::none || file.stream.tellp() != 0) {
+    return;
+  }
+  const std::string final_name = final_name_of_result(file.path);
+  if (final_name.empty()) return;
+  std::fstream beside;
+  const std::string temporary = open_temporary_beside(final_name, beside);
+  if (temporary.empty()) return;  // a folder where no new file may be made: in place
+  file.stream.close();
+  file.stream = std::move(beside);
+  file.temporary = temporary;
+  file.final_name = final_name;
+  forget_on_interrupt(file.cleanup);
+  file.cleanup = remove_on_interrupt(file.temporary);
+}
+
 // Prepares the stream for a sequential write: a write makes its record the last one, so a
 // file that goes on past the current position is cut there.
 int begin_write(UnitFile& file, bool sequential) {
   refuse_write_over_input(file);
   if (file.last == LastOperation::write) return io_success;
+  if (sequential) write_kept_file_beside(file);
   file.stream.clear();
   const std::streamoff at = file.last == LastOperation::read
                                 ? static_cast<std::streamoff>(file.stream.tellg())
@@ -354,7 +396,17 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
     refuse_replacing_run_input(file->path);
   }
 
-  const bool beside = spec.role == FileRole::result || spec.role == FileRole::whole_file;
+  // A plain file that the open empties or makes is written beside as a whole file too: a run
+  // whose write fails leaves the earlier file as it was, never a cut one.
+  // (So is a plain sequential file that an "unknown" open makes; one that it keeps is written
+  // beside from its first write, see write_kept_file_beside.)
+  const bool made_by_unknown_open = spec.status == FileStatus::unknown && !exists &&
+                                    spec.access == FileAccess::sequential;
+  const bool written_anew = spec.role == FileRole::plain &&
+                            (spec.status == FileStatus::replace ||
+                             spec.status == FileStatus::fresh || made_by_unknown_open);
+  const bool beside =
+      spec.role == FileRole::result || spec.role == FileRole::whole_file || written_anew;
   if (beside && !spec.read_only && spec.status != FileStatus::scratch &&
       spec.position == FilePosition::rewind) {
     file->final_name = final_name_of_result(file->path);
@@ -496,6 +548,22 @@ void write_result_lines(const std::string& path, const std::vector<std::string>&
   }
   for (const std::string& line : lines) write_line(unit, line);
   close_unit(unit);
+}
+
+std::string unwritten_file_text() {
+  auto table_guard = lock_unit_table();
+  const UnwrittenFile& first = first_unwritten_file();
+  if (first.path.empty()) return {};
+  return cannot_write_caption + first.path + ": " + write_failure_reason(first.status);
+}
+
+void stop_if_a_file_was_not_written() {
+  if (std::string text = unwritten_file_text(); !text.empty()) throw Failure(text);
+}
+
+void forget_unwritten_files() {
+  auto table_guard = lock_unit_table();
+  first_unwritten_file() = {};
 }
 
 void discard_unit(int unit) noexcept {

@@ -60,7 +60,9 @@ enum class FileForm { formatted, unformatted };
 // Where a sequential unit starts: at its first record or after its last.
 enum class FilePosition { rewind, append };
 
-// What a written file is to the run. A plain file reports a failed write as a status. A log
+// What a written file is to the run. A plain file reports a failed write as a status (and the
+// run ends with status 1 all the same, see unwritten_file_text); one that its open empties or
+// makes ("replace", "new") is written beside its name and renamed as a whole file is. A log
 // grows in place, but a failed write, flush or close stops the run (a Failure naming the file).
 // A result is written beside its name under a temporary one in the same folder and takes its
 // name at a successful close; a failure stops the run and the temporary goes, so a result that
@@ -107,6 +109,16 @@ void discard_unit(int unit) noexcept;
 // only when every line reached it; a file that cannot be made or written stops the run with
 // cannot_write_caption, the name and the reason.
 void write_result_lines(const std::string& path, const std::vector<std::string>& lines);
+// The message that ends a run one of whose files could not be written whole although its
+// caller went on (a failed write, flush or close of a plain or whole file, whose failures are
+// statuses): cannot_write_caption, the first such file, ": " and the system's reason; empty
+// when every file of the run was written.
+std::string unwritten_file_text();
+// Stops the run with unwritten_file_text when one of its files could not be written: the
+// frame at the end of every run, and a status file before it says the run ended normally.
+void stop_if_a_file_was_not_written();
+// Forgets the files that could not be written, as a run starts.
+void forget_unwritten_files();
 // Gives a result, as written so far, its name and keeps the unit connected: what follows
 // reaches the name at the next publish or at the close (a program that adds to one result
 // job by job publishes each finished job). A failure stops the run; other units: a flush.
