@@ -22,7 +22,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Both steps run, so one CI run reports failed tests and fuzz findings together.
 # Left out here: whole annealing runs whose every routine the shorter tests cover, and which
 # take many minutes under the sanitizers (the Release run above keeps them).
-long_runs='^(BeadshapeModels\.ElongatedBodies|PoolselectJob\.DefaultJobWithoutAndWithASizeList|EndToEnd\.LysozymePairFromItsStartModel|RigidfitAnnealing\.(InteractiveDefaultsOnTheKnownAnswer|ContactConditionHonouredFromTheDefaults)|UnitreconKnownAnswer\.LysozymeDimerLoops|TailgrowKnownAnswer\.LysozymeTail|LoopfillAnnealing\.KnownAnswerLysozymeLoop|Readme\.ProgramsSectionCommands|Programs\.PlantedLinksChangeNothing)$'
+long_runs='^(BeadshapeModels\.ElongatedBodies|PoolselectJob\.DefaultJobWithoutAndWithASizeList|EndToEnd\.LysozymePairFromItsStartModel|RigidfitAnnealing\.(InteractiveDefaultsOnTheKnownAnswer|ContactConditionHonouredFromTheDefaults)|UnitreconKnownAnswer\.LysozymeDimerLoops|TailgrowKnownAnswer\.LysozymeTail|LoopfillAnnealing\.KnownAnswerLysozymeLoop|Readme\.ProgramsSectionCommands|Programs\.PlantedLinksChangeNothing|Programs\.AFullDiskLeavesEarlierResultsWhole)$'
 # ... and the runs under an address-space cap (ulimit -v): AddressSanitizer reserves terabytes
 # of address space for its shadow memory, so a capped program cannot even start.
 capped_runs='^(ProgramFrameRun|DomainlinkProgram)\.ExhaustedMemoryStopsTheRun$'

@@ -54,6 +54,7 @@ struct UnitFile {
   bool wrote = false;             // a record was written since the open
   int failed_write = io_success;  // the first failed write of a whole file, else io_success
   bool read_here = false;         // a record was read: writes on this unit update the file
+  bool made_here = false;         // the open made the file under its name
   unsigned long inputs_seen = 0;  // run_files_noted() when a write last asked about the inputs
   CleanupTicket cleanup = 0;      // the temporary, scratch file or new log an interrupt removes
 
@@ -148,10 +149,19 @@ std::string write_failure_reason(int status) {
 
 // Stops the run for a log or result unit that could not be written: the unit is disconnected
 // (a result's temporary removed) and the Failure names the file and the system's reason.
+// A log that this run made and that never got a byte (the disk was full from its first line)
+// goes as well: an empty log would pass for a run that wrote nothing.
 [[noreturn]] void stop_writing(int unit, int status) {
-  const std::string name = find_unit(unit)->path;
-  const std::string caption = find_unit(unit)->spec.failure_caption;
+  const UnitFile& file = *find_unit(unit);
+  const std::string name = file.path;
+  const std::string caption = file.spec.failure_caption;
+  const bool new_log = file.spec.role == FileRole::log && file.temporary.empty() && file.made_here;
   unit_table().erase(unit);
+  std::error_code ec;
+  if (new_log && std::filesystem::is_regular_file(name, ec) &&
+      std::filesystem::file_size(name, ec) == 0 && !ec) {
+    std::filesystem::remove(name, ec);
+  }
   fail(caption, name, ": ", write_failure_reason(status));
 }
 
@@ -433,6 +443,7 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
     // A file the run made is its own: reading it back makes no input, and a log that is still
     // empty when an interrupt ends the run goes with it.
     note_run_output(file->path);
+    file->made_here = file->temporary.empty();
     if (spec.role == FileRole::log && file->temporary.empty()) {
       file->cleanup = remove_on_interrupt(file->path, InterruptCleanup::remove_if_empty);
     }
@@ -548,6 +559,15 @@ void write_result_lines(const std::string& path, const std::vector<std::string>&
   }
   for (const std::string& line : lines) write_line(unit, line);
   close_unit(unit);
+}
+
+std::string open_failure_reason(int status) {
+  switch (status) {
+    case io_file_exists: return "the file exists and is opened as new";
+    case io_file_missing: return "no such file";
+    case io_wrong_access: return "the file cannot be opened so";
+    default: return write_failure_reason(status);
+  }
 }
 
 std::string unwritten_file_text() {

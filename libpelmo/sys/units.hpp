@@ -98,6 +98,9 @@ struct OpenSpec {
 // empty it; a scratch unit with an empty path gets a temporary file; scratch files go at close.
 // A file that may only be read is connected read-only. Direct access needs a record length.
 int open_unit(int unit, const std::string& path, const OpenSpec& spec = {});
+// Why an open failed, from its status: the system's reason, or what the suite's own codes mean
+// ("the file exists and is opened as new" for io_file_exists, "no such file" ...).
+std::string open_failure_reason(int status);
 // Disconnects a unit; with remove the file is deleted. Closing a unit that is not open is fine.
 // A log or result whose last records cannot be written stops the run (see FileRole); a result
 // takes its name here, or is discarded when it is removed.

@@ -2,6 +2,7 @@
 // format layer.
 #include "tool_frame.hpp"
 
+#include <cerrno>
 #include <cmath>
 
 #include "sys/clock.hpp"        // for f_date, cpusec
@@ -10,7 +11,7 @@
 #include "sys/fixed_text.hpp"   // for trimmed_text, padded_text, printable_text
 #include "sys/format.hpp"       // for write_formatted
 #include "sys/status_file.hpp"  // for FatalLayout
-#include "sys/units.hpp"        // for open_unit, write_line
+#include "sys/units.hpp"        // for open_unit, open_failure_reason, write_line
 
 namespace pelmo::amptools {
 namespace {
@@ -67,6 +68,17 @@ void ToolFrame::fatal() const { throw ToolFatal(pending_); }
 void ToolFrame::fatal(std::string_view message) {
   pend(message);
   fatal();
+}
+
+void ToolFrame::open_output(int unit, const std::string& name, FileStatus status) {
+  const std::string message = " Error opening output file " + name;
+  pend(message);
+  OpenSpec spec;
+  spec.status = status;
+  errno = 0;
+  if (const int opened = open_unit(unit, name, spec); opened != io_success) {
+    fatal(message + ": " + open_failure_reason(opened));
+  }
 }
 
 std::string ToolFrame::file_name(std::string_view prompt, std::string_view extension,
