@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "sys/failure.hpp"        // for fail (a log or result that cannot be written)
 #include "sys/file_identity.hpp"  // for foreign_link_reason, input_replaced_text
@@ -175,6 +176,35 @@ struct UnwrittenFile {
 UnwrittenFile& first_unwritten_file() {
   static UnwrittenFile first;
   return first;
+}
+
+// The results that closed while a ResultsHeld lives, their temporaries waiting for their names.
+struct HeldResult {
+  std::string path;        // the name the unit was connected to
+  std::string temporary;   // the whole bytes
+  std::string final_name;  // what the temporary becomes
+  bool updates_input = false;
+  CleanupTicket cleanup = 0;
+};
+
+struct ResultHolds {
+  int depth = 0;
+  std::vector<HeldResult> results;
+};
+
+ResultHolds& result_holds() {
+  static ResultHolds holds;
+  return holds;
+}
+
+// Removes the temporaries of held results (a run that stops, or a refusal at the publish).
+void discard_held(std::vector<HeldResult>& results) noexcept {
+  for (HeldResult& held : results) {
+    std::error_code ec;
+    std::filesystem::remove(held.temporary, ec);
+    forget_on_interrupt(held.cleanup);
+  }
+  results.clear();
 }
 
 // The status of a write on a unit; a failure on a log or result stops the run, any other is
@@ -495,7 +525,13 @@ int close_unit(int unit, bool remove) {
     // "unknown" keeps an existing file that no write has cut.
     const bool keep_old = !file.wrote && file.spec.status == FileStatus::unknown &&
                           std::filesystem::exists(file.final_name, ec);
-    if (!keep_old) {
+    if (!keep_old && result_holds().depth > 0) {
+      // Held: the name is given at the publish of the hold.
+      result_holds().results.push_back(
+          {file.path, file.temporary, file.final_name, file.spec.updates_input, file.cleanup});
+      file.cleanup = 0;
+      file.temporary.clear();
+    } else if (!keep_old) {
       refuse_publishing_over_input(unit, file);
       std::filesystem::rename(file.temporary, file.final_name, ec);
       if (ec) stop_writing(unit, ec.value());
@@ -559,6 +595,53 @@ void write_result_lines(const std::string& path, const std::vector<std::string>&
   }
   for (const std::string& line : lines) write_line(unit, line);
   close_unit(unit);
+}
+
+ResultsHeld::ResultsHeld() {
+  auto table_guard = lock_unit_table();
+  ++result_holds().depth;
+}
+
+ResultsHeld::~ResultsHeld() {
+  if (published_) return;
+  auto table_guard = lock_unit_table();
+  if (--result_holds().depth == 0) discard_held(result_holds().results);
+}
+
+void ResultsHeld::publish() {
+  auto table_guard = lock_unit_table();
+  if (published_) return;
+  published_ = true;
+  if (--result_holds().depth > 0) return;
+  std::vector<HeldResult> results = std::move(result_holds().results);
+  result_holds().results.clear();
+  // Every name is asked first: one that leads to an input of the run now keeps all of them
+  // from being given.
+  for (const HeldResult& held : results) {
+    if (held.updates_input) continue;
+    std::string input = run_input_at(held.path);
+    if (input.empty() && held.final_name != held.path) {
+      input = run_input_at(held.final_name, held.path);
+    }
+    if (input.empty()) continue;
+    const std::string text = input_replaced_text(held.path, input);
+    discard_held(results);
+    fail(text);
+  }
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const HeldResult& held = results[k];
+    std::error_code ec;
+    std::filesystem::rename(held.temporary, held.final_name, ec);
+    if (ec) {
+      const std::string text =
+          cannot_write_caption + held.path + ": " + write_failure_reason(ec.value());
+      std::vector<HeldResult> rest(results.begin() + static_cast<std::ptrdiff_t>(k), results.end());
+      discard_held(rest);
+      fail(text);
+    }
+    forget_on_interrupt(held.cleanup);
+    note_run_output(held.final_name);
+  }
 }
 
 std::string open_failure_reason(int status) {

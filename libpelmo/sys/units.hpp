@@ -126,6 +126,23 @@ void forget_unwritten_files();
 // reaches the name at the next publish or at the close (a program that adds to one result
 // job by job publishes each finished job). A failure stops the run; other units: a flush.
 void publish_unit(int unit);
+// Holds the names of the results (and whole files) that close while it lives: each keeps its
+// temporary and takes its name at publish(), with the guard of that moment, so that a file the
+// dialogue names only later (the data of a fit, asked after the model's files are written) is
+// guarded too: a name that then leads to an input of the run stops the run with the suite's
+// refusal, and the results still held go. Without a publish (a run that stops) they all go.
+// Holds may nest: the outermost publish gives the names.
+class ResultsHeld {
+ public:
+  ResultsHeld();
+  ~ResultsHeld();
+  ResultsHeld(const ResultsHeld&) = delete;
+  ResultsHeld& operator=(const ResultsHeld&) = delete;
+  void publish();
+
+ private:
+  bool published_ = false;
+};
 // Closes every unit still connected, as a normal end of the run does; a log or result that
 // cannot be written whole stops the run.
 void close_all_units();

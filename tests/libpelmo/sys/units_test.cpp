@@ -392,6 +392,47 @@ TEST(UnitResults, APlainFileWrittenAnewKeepsTheEarlierOneOnAFullDisk) {
   EXPECT_NO_THROW(stop_if_a_file_was_not_written());
 }
 
+// Results that close while a hold lives take their names at its publish, all or none: a name
+// that leads to a file the run read after the result was written (a link to the data named
+// later) stops the run there and keeps that file; without a publish nothing is left.
+TEST(UnitResults, HeldResultsTakeTheirNamesAtThePublish) {
+  ResultFolder folder;
+  std::ofstream("data.dat") << "the data\n";
+  std::filesystem::create_symlink("data.dat", "model.sav");
+  const auto write_two = [] {
+    for (const char* name : {"model.flm", "model.sav"}) {
+      ASSERT_EQ(open_unit(50, name, {.status = FileStatus::replace}), 0);
+      EXPECT_EQ(write_line(50, name), 0);
+      EXPECT_EQ(close_unit(50), 0);
+    }
+  };
+  {
+    ResultsHeld held;
+    write_two();
+    EXPECT_FALSE(std::filesystem::exists("model.flm")) << "held";
+    note_run_input("data.dat");  // the data, named after the results were written
+    EXPECT_EQ(failure_of([&] { held.publish(); }),
+              " Error -- output file model.sav would replace the input file data.dat");
+  }
+  EXPECT_EQ(testing::folder_files(),
+            (std::map<std::string, std::string>{{"data.dat", "the data\n"}}));
+  EXPECT_TRUE(std::filesystem::is_symlink("model.sav"));
+  std::filesystem::remove("model.sav");
+  {
+    ResultsHeld held;
+    write_two();
+  }
+  EXPECT_EQ(testing::folder_files().size(), 1u) << "a hold never published leaves nothing";
+  {
+    ResultsHeld held;
+    write_two();
+    held.publish();
+  }
+  EXPECT_EQ(file_bytes("model.flm"), "model.flm\n");
+  EXPECT_EQ(file_bytes("model.sav"), "model.sav\n");
+  forget_run_files();
+}
+
 TEST(UnitResults, DevicesLinksAndFoldersThatAreFiles) {
   ResultFolder folder;
   // /dev/full is written in place (its name is never replaced, nor deleted by a discard).
