@@ -267,6 +267,15 @@ void refuse_publishing_over_input(int unit, const UnitFile& file) {
   fail(text);
 }
 
+// True when a unit other than `self` is connected to `path`: a file two units share is
+// written in place, as each unit must see what the other wrote.
+bool shared_with_another_unit(const std::string& path, const UnitFile* self) {
+  for (const auto& [number, other] : unit_table()) {
+    if (other.get() != self && (other->path == path || other->final_name == path)) return true;
+  }
+  return false;
+}
+
 // A plain file that an "unknown" open kept, and whose first record is written at its start
 // with nothing read, is rewritten whole: from that write on it is written beside its name, so
 // that the earlier file stays until the new one is whole, as for a file that its open empties.
@@ -282,7 +291,7 @@ void write_kept_file_beside(UnitFile& file) {
     return;
   }
   const std::string final_name = final_name_of_result(file.path);
-  if (final_name.empty()) return;
+  if (final_name.empty() || shared_with_another_unit(file.path, &file)) return;
   std::fstream beside;
   const std::string temporary = open_temporary_beside(final_name, beside);
   if (temporary.empty()) return;  // a folder where no new file may be made: in place
@@ -444,7 +453,8 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
                                     spec.access == FileAccess::sequential;
   const bool written_anew = spec.role == FileRole::plain &&
                             (spec.status == FileStatus::replace ||
-                             spec.status == FileStatus::fresh || made_by_unknown_open);
+                             spec.status == FileStatus::fresh || made_by_unknown_open) &&
+                            !shared_with_another_unit(path, nullptr);
   const bool beside =
       spec.role == FileRole::result || spec.role == FileRole::whole_file || written_anew;
   if (beside && !spec.read_only && spec.status != FileStatus::scratch &&
@@ -683,7 +693,11 @@ void close_log_units() {
   auto table_guard = lock_unit_table();
   std::vector<int> logs;
   for (const auto& [unit, file] : unit_table()) {
-    if (file->spec.role == FileRole::log) logs.push_back(unit);
+    // A plain file keeps what reached it at the end of the input, as it did when written in
+    // place: one written beside takes its name here.
+    if (file->spec.role == FileRole::log || file->spec.role == FileRole::plain) {
+      logs.push_back(unit);
+    }
   }
   for (const int unit : logs) close_unit(unit);
 }

@@ -149,8 +149,9 @@ void close_all_units();
 // Disconnects every unit after a run ended early: each result not yet closed is discarded, so
 // neither its temporary nor a part of it stays.
 void discard_open_units();
-// Closes every log unit still connected, as a normal end does: a log whose last records cannot
-// be written stops the run (a run that ends at the end of its input keeps its logs whole).
+// Closes every log unit and every plain file still connected, as a normal end does: a log whose
+// last records cannot be written stops the run (a run that ends at the end of its input keeps
+// its logs whole, and its plain files as written so far).
 void close_log_units();
 // True for the console units and for units connected to a file.
 bool unit_is_open(int unit);

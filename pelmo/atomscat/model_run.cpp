@@ -536,6 +536,7 @@ void run_model(const std::string& input, Options& o, RunStatus& status, int summ
                        fit ? &result.chi : nullptr);
   }
   close_unit(log_unit);
+  held.publish();  // the files the deletion table names are there to go
   if (o.batch && !o.keep) delete_atom_extra_files(base, option, fit);
 }
 

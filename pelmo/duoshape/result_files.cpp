@@ -4,12 +4,15 @@
 // last three characters followed by a three-letter suffix.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "sasdata/curve_conditioning.hpp"  // for regrid
 #include "stages.hpp"
 #include "sys/fixed_text.hpp"  // for padded_text
 #include "sys/format.hpp"      // for format_text
 #include "sys/messages.hpp"    // for i05mes
+#include "sys/result_text.hpp"  // for write_whole_text
 #include "sys/units.hpp"       // for open_unit, write_line, close_unit
 
 namespace pelmo::duoshape {
@@ -313,14 +316,13 @@ void write_result_and_fits(RunState& run) {
   } else {
     close_unit(file_unit);
     loflms("WRITE", file_unit, name, run.shape);
-    OpenSpec append;
-    append.position = FilePosition::append;
-    if (open_unit(file_unit, name, append) != 0) {
-      report_write_failure(run, name);
-    } else {
-      const bool written = write_records(file_unit, report_lines(run));
-      if (close_unit(file_unit) != 0 || !written) report_write_failure(run, name);
-    }
+    // The report lines follow the coefficients: the file is written again whole with them,
+    // so that a full disk leaves the coefficients whole, never a file cut inside its report.
+    std::ifstream written(name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    written.close();
+    for (const std::string& line : report_lines(run)) (bytes += line) += '\n';
+    if (!write_whole_text(name, bytes)) report_write_failure(run, name);
   }
   if (run.mono.present) write_fit_file(run, run.mono, true);
   if (run.dimer.present) write_fit_file(run, run.dimer, false);

@@ -260,6 +260,7 @@ void run_model(const std::string& model_word, Options& o, RunStatus& status, Res
     write_atom_summary_line(name, rg_t, fit ? &outcome.result.chi : nullptr);
   }
   close_unit(log_unit);
+  held.publish();  // the files the deletion table names are there to go
   if (o.batch && !o.keep) delete_atom_extra_files(base, option, fit);
 }
 
