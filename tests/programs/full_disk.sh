@@ -9,7 +9,7 @@
 # for the rows that name why); no temporary stays behind; and a status file never says
 # " Normal termination".
 # A program of the build without a row in the table fails the test; rows without a run yet
-# name their reason and are listed. Rows run four at a time (PELMO_FULL_DISK_JOBS another count).
+# name their reason and are listed. Rows run six at a time (PELMO_FULL_DISK_JOBS another count).
 # Usage: full_disk.sh <source dir> <program dir> [program...]   (programs: only those rows)
 set -uo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -159,9 +159,19 @@ run_row_counted() {
 
 declare -A listed
 not_run=()
-parallel_rows=${PELMO_FULL_DISK_JOBS:-4}
+parallel_rows=${PELMO_FULL_DISK_JOBS:-6}
 mkdir "$work/rows"
+# The rows of the annealing programs, whose first run takes longest, start first.
+long_first=(beadchain beadshape beadchainp unitrecon tailgrow loopfill unitreconqw tailgrowqw
+  loopfillqw fastshape)
+ordered=()
 for row in "${quick_runs[@]}"; do
+  [[ " ${long_first[*]} " == *" ${row%%|*} "* ]] && ordered+=("$row")
+done
+for row in "${quick_runs[@]}"; do
+  [[ " ${long_first[*]} " == *" ${row%%|*} "* ]] || ordered+=("$row")
+done
+for row in "${ordered[@]}"; do
   IFS='|' read -r program inputs command answers written <<< "$row"
   listed[$program]=1
   if [ "$command" = - ]; then
