@@ -259,7 +259,10 @@ class Monitor {
         if (stacked) stack_.act("POP", line);
         if (data_.commands_from_terminal()) {
           // The command is asked for again; an input that ends there ends the run with this.
-          note_refused_answer(" " + failure_message(outcome, command.line));
+          // (appended rather than " " + text: GCC 12 warns falsely of overlapping copies there)
+          std::string reason = " ";
+          reason += failure_message(outcome, command.line);
+          note_refused_answer(reason);
           clear();
           return std::nullopt;
         }

@@ -18,12 +18,15 @@ namespace pelmo {
 int exit_status_of(const std::function<void()>& body, std::string_view out_of_memory_message) {
   int status = 0;
   note_refused_answer("");  // a run starts with no refused answer
+  forget_unwritten_files();   // ... and with every file written
   try {
     // Units still connected close as at a normal end; a result or log that cannot be
     // written whole fails the run there.
     const auto run_and_close = [&body] {
       body();
       close_all_units();
+      // A file the run could not write, although the program went on: never a success.
+      stop_if_a_file_was_not_written();
     };
     if (ends_in_exhausted_memory(run_and_close)) {
       write_line(console_output_unit, out_of_memory_message);
@@ -41,6 +44,7 @@ int exit_status_of(const std::function<void()>& body, std::string_view out_of_me
     // be written whole fails it all the same.
     try {
       close_log_units();
+      stop_if_a_file_was_not_written();
     } catch (const Failure& failure) {
       write_line(console_output_unit, failure.what());
       status = 1;

@@ -1,5 +1,5 @@
-// Whole results as one direct-access record of a unit of their own; appended summaries as a
-// log unit that starts after the last record.
+// Whole results as one direct-access record of a unit of their own; appended summaries as the
+// same, their earlier lines first.
 #include "sys/result_text.hpp"
 
 #include <cerrno>
@@ -30,12 +30,6 @@ int free_unit() {
 [[noreturn]] void stop_on(const std::string& path, int status) {
   const bool system_error = status > 0 && status < io_unit_not_open;
   fail(cannot_write_caption, path, ": ", system_error ? std::strerror(status) : "write error");
-}
-
-// Opens `unit` on `path` or stops the run.
-void open_or_stop(int unit, const std::string& path, const OpenSpec& spec) {
-  errno = 0;
-  if (const int status = open_unit(unit, path, spec); status != io_success) stop_on(path, status);
 }
 
 // Opens `unit` on `path` under `role` and writes the bytes as its one record; the status of
@@ -139,14 +133,16 @@ bool copy_whole_file(const std::string& from, const std::string& to) {
 }
 
 void append_result_lines(const std::string& path, const std::vector<std::string>& lines) {
-  // The open refuses a file the run read, as every append does.
-  const int unit = free_unit();
-  OpenSpec spec;
-  spec.position = FilePosition::append;
-  spec.role = FileRole::log;
-  open_or_stop(unit, path, spec);
-  for (const std::string& line : lines) write_line(unit, line);
-  close_unit(unit);
+  // The summary is rewritten whole, its earlier lines first, as a result: a full disk leaves
+  // the earlier summary as it was (never one cut inside the lines added), and the open refuses
+  // a file the run read, as every append does.
+  std::string bytes;
+  if (std::ifstream earlier(path, std::ios::binary); earlier) {
+    bytes.assign(std::istreambuf_iterator<char>(earlier), std::istreambuf_iterator<char>());
+    if (earlier.bad()) stop_on(path, errno);
+  }
+  for (const std::string& line : lines) (bytes += line) += '\n';
+  write_result_text(path, bytes);
 }
 
 void refuse_command_line_file(const std::string& path) {

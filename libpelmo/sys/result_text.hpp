@@ -32,9 +32,10 @@ bool write_whole_text(const std::string& path, std::string_view bytes);
 // an input of the run; false, with the old file (or none) left under `to`, when `from` cannot
 // be read, `to` cannot be written or `to` leads to an input of the run.
 bool copy_whole_file(const std::string& from, const std::string& to);
-// Adds `lines` to the end of the file `path` (made when it is missing), each with its line end.
-// A file the run read is not extended (the suite's refusal naming both files), and a write that
-// fails stops the run as a log's does.
+// Adds `lines` to the end of the file `path` (made when it is missing), each with its line end:
+// the file is written again whole, as a result (see write_result_text), so that a write that
+// fails stops the run and leaves the earlier file as it was. A file the run read is not
+// extended (the suite's refusal naming both files).
 void append_result_lines(const std::string& path, const std::vector<std::string>& lines);
 // Stops the run, with the suite's refusal naming both files, when `path` leads to a file that
 // a word of the command line names: an input the run will read, for a file written before any

@@ -24,6 +24,7 @@ bool write_lines(const std::string& path, std::initializer_list<std::string_view
 }  // namespace
 
 bool write_status_lines(const std::string& path, std::span<const std::string> lines) {
+  stop_if_a_file_was_not_written();
   OpenSpec spec;
   spec.status = FileStatus::replace;
   if (open_unit(status_file_unit, path, spec) != 0) return false;
@@ -35,6 +36,7 @@ bool write_status_lines(const std::string& path, std::span<const std::string> li
 }
 
 bool write_normal_status(const std::string& path) {
+  stop_if_a_file_was_not_written();
   return write_lines(path, {" Normal termination", ""});
 }
 

@@ -12,11 +12,12 @@ namespace pelmo {
 // Unit the status file is written on.
 inline constexpr int status_file_unit = 50;
 
-// Creates or replaces the file with the given lines, one record each; false when it cannot
-// be written.
+// Creates or replaces the file with the given lines, one record each (the lines of a normal
+// end); false when it cannot be written. A run one of whose files could not be written stops
+// here instead (stop_if_a_file_was_not_written), and its fatal path writes the status file.
 bool write_status_lines(const std::string& path, std::span<const std::string> lines);
 // Creates or replaces the file with " Normal termination" and a blank line; false when it
-// cannot be written.
+// cannot be written. A run that could not write one of its files stops here as above.
 bool write_normal_status(const std::string& path);
 // Creates or replaces the file with " <program> --E- Fatal error running the program" and the
 // message, its trailing blanks removed and cut to `width` characters (80 in rigidfit, 160 in

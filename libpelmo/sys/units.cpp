@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "sys/failure.hpp"        // for fail (a log or result that cannot be written)
 #include "sys/file_identity.hpp"  // for foreign_link_reason, input_replaced_text
@@ -54,6 +55,7 @@ struct UnitFile {
   bool wrote = false;             // a record was written since the open
   int failed_write = io_success;  // the first failed write of a whole file, else io_success
   bool read_here = false;         // a record was read: writes on this unit update the file
+  bool made_here = false;         // the open made the file under its name
   unsigned long inputs_seen = 0;  // run_files_noted() when a write last asked about the inputs
   CleanupTicket cleanup = 0;      // the temporary, scratch file or new log an interrupt removes
 
@@ -148,18 +150,70 @@ std::string write_failure_reason(int status) {
 
 // Stops the run for a log or result unit that could not be written: the unit is disconnected
 // (a result's temporary removed) and the Failure names the file and the system's reason.
+// A log that this run made and that never got a byte (the disk was full from its first line)
+// goes as well: an empty log would pass for a run that wrote nothing.
 [[noreturn]] void stop_writing(int unit, int status) {
-  const std::string name = find_unit(unit)->path;
-  const std::string caption = find_unit(unit)->spec.failure_caption;
+  const UnitFile& file = *find_unit(unit);
+  const std::string name = file.path;
+  const std::string caption = file.spec.failure_caption;
+  const bool new_log = file.spec.role == FileRole::log && file.temporary.empty() && file.made_here;
   unit_table().erase(unit);
+  std::error_code ec;
+  if (new_log && std::filesystem::is_regular_file(name, ec) &&
+      std::filesystem::file_size(name, ec) == 0 && !ec) {
+    std::filesystem::remove(name, ec);
+  }
   fail(caption, name, ": ", write_failure_reason(status));
 }
 
-// The status of a write on a unit; a failure on a log or result stops the run.
+// The first file of the run that could not be written whole while its caller was told by a
+// status (a plain or whole file), and the reason: the run ends with it unless it stops first.
+struct UnwrittenFile {
+  std::string path;
+  int status = io_success;
+};
+
+UnwrittenFile& first_unwritten_file() {
+  static UnwrittenFile first;
+  return first;
+}
+
+// The results that closed while a ResultsHeld lives, their temporaries waiting for their names.
+struct HeldResult {
+  std::string path;        // the name the unit was connected to
+  std::string temporary;   // the whole bytes
+  std::string final_name;  // what the temporary becomes
+  bool updates_input = false;
+  CleanupTicket cleanup = 0;
+};
+
+struct ResultHolds {
+  int depth = 0;
+  std::vector<HeldResult> results;
+};
+
+ResultHolds& result_holds() {
+  static ResultHolds holds;
+  return holds;
+}
+
+// Removes the temporaries of held results (a run that stops, or a refusal at the publish).
+void discard_held(std::vector<HeldResult>& results) noexcept {
+  for (HeldResult& held : results) {
+    std::error_code ec;
+    std::filesystem::remove(held.temporary, ec);
+    forget_on_interrupt(held.cleanup);
+  }
+  results.clear();
+}
+
+// The status of a write on a unit; a failure on a log or result stops the run, any other is
+// kept for the end of the run.
 int checked_write(int unit, UnitFile& file, int status) {
   if (status == io_success) return status;
   if (file.stops_on_failure()) stop_writing(unit, status);
   if (file.failed_write == io_success) file.failed_write = status;
+  if (first_unwritten_file().path.empty()) first_unwritten_file() = {file.path, status};
   return status;
 }
 
@@ -213,11 +267,48 @@ void refuse_publishing_over_input(int unit, const UnitFile& file) {
   fail(text);
 }
 
+// True when a unit other than `self` is connected to `path`: a file two units share is
+// written in place, as each unit must see what the other wrote.
+bool shared_with_another_unit(const std::string& path, const UnitFile* self) {
+  for (const auto& [number, other] : unit_table()) {
+    if (other.get() != self && (other->path == path || other->final_name == path)) return true;
+  }
+  return false;
+}
+
+// A plain file that an "unknown" open kept, and whose first record is written at its start
+// with nothing read, is rewritten whole: from that write on it is written beside its name, so
+// that the earlier file stays until the new one is whole, as for a file that its open empties.
+void write_kept_file_beside(UnitFile& file) {
+  const OpenSpec& spec = file.spec;
+  if (spec.role != FileRole::plain || spec.status != FileStatus::unknown || spec.read_only ||
+      spec.updates_input || spec.access != FileAccess::sequential ||
+      spec.position != FilePosition::rewind) {
+    return;
+  }
+  if (file.wrote || file.read_here || !file.temporary.empty() ||
+      file.last != LastOperation::none || file.stream.tellp() != 0) {
+    return;
+  }
+  const std::string final_name = final_name_of_result(file.path);
+  if (final_name.empty() || shared_with_another_unit(file.path, &file)) return;
+  std::fstream beside;
+  const std::string temporary = open_temporary_beside(final_name, beside);
+  if (temporary.empty()) return;  // a folder where no new file may be made: in place
+  file.stream.close();
+  file.stream = std::move(beside);
+  file.temporary = temporary;
+  file.final_name = final_name;
+  forget_on_interrupt(file.cleanup);
+  file.cleanup = remove_on_interrupt(file.temporary);
+}
+
 // Prepares the stream for a sequential write: a write makes its record the last one, so a
 // file that goes on past the current position is cut there.
 int begin_write(UnitFile& file, bool sequential) {
   refuse_write_over_input(file);
   if (file.last == LastOperation::write) return io_success;
+  if (sequential) write_kept_file_beside(file);
   file.stream.clear();
   const std::streamoff at = file.last == LastOperation::read
                                 ? static_cast<std::streamoff>(file.stream.tellg())
@@ -354,7 +445,18 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
     refuse_replacing_run_input(file->path);
   }
 
-  const bool beside = spec.role == FileRole::result || spec.role == FileRole::whole_file;
+  // A plain file that the open empties or makes is written beside as a whole file too: a run
+  // whose write fails leaves the earlier file as it was, never a cut one.
+  // (So is a plain sequential file that an "unknown" open makes; one that it keeps is written
+  // beside from its first write, see write_kept_file_beside.)
+  const bool made_by_unknown_open = spec.status == FileStatus::unknown && !exists &&
+                                    spec.access == FileAccess::sequential;
+  const bool written_anew = spec.role == FileRole::plain &&
+                            (spec.status == FileStatus::replace ||
+                             spec.status == FileStatus::fresh || made_by_unknown_open) &&
+                            !shared_with_another_unit(path, nullptr);
+  const bool beside =
+      spec.role == FileRole::result || spec.role == FileRole::whole_file || written_anew;
   if (beside && !spec.read_only && spec.status != FileStatus::scratch &&
       spec.position == FilePosition::rewind) {
     file->final_name = final_name_of_result(file->path);
@@ -381,6 +483,7 @@ int open_unit(int unit, const std::string& path, const OpenSpec& spec) {
     // A file the run made is its own: reading it back makes no input, and a log that is still
     // empty when an interrupt ends the run goes with it.
     note_run_output(file->path);
+    file->made_here = file->temporary.empty();
     if (spec.role == FileRole::log && file->temporary.empty()) {
       file->cleanup = remove_on_interrupt(file->path, InterruptCleanup::remove_if_empty);
     }
@@ -432,7 +535,13 @@ int close_unit(int unit, bool remove) {
     // "unknown" keeps an existing file that no write has cut.
     const bool keep_old = !file.wrote && file.spec.status == FileStatus::unknown &&
                           std::filesystem::exists(file.final_name, ec);
-    if (!keep_old) {
+    if (!keep_old && result_holds().depth > 0) {
+      // Held: the name is given at the publish of the hold.
+      result_holds().results.push_back(
+          {file.path, file.temporary, file.final_name, file.spec.updates_input, file.cleanup});
+      file.cleanup = 0;
+      file.temporary.clear();
+    } else if (!keep_old) {
       refuse_publishing_over_input(unit, file);
       std::filesystem::rename(file.temporary, file.final_name, ec);
       if (ec) stop_writing(unit, ec.value());
@@ -498,6 +607,78 @@ void write_result_lines(const std::string& path, const std::vector<std::string>&
   close_unit(unit);
 }
 
+ResultsHeld::ResultsHeld() {
+  auto table_guard = lock_unit_table();
+  ++result_holds().depth;
+}
+
+ResultsHeld::~ResultsHeld() {
+  if (published_) return;
+  auto table_guard = lock_unit_table();
+  if (--result_holds().depth == 0) discard_held(result_holds().results);
+}
+
+void ResultsHeld::publish() {
+  auto table_guard = lock_unit_table();
+  if (published_) return;
+  published_ = true;
+  if (--result_holds().depth > 0) return;
+  std::vector<HeldResult> results = std::move(result_holds().results);
+  result_holds().results.clear();
+  // Every name is asked first: one that leads to an input of the run now keeps all of them
+  // from being given.
+  for (const HeldResult& held : results) {
+    if (held.updates_input) continue;
+    std::string input = run_input_at(held.path);
+    if (input.empty() && held.final_name != held.path) {
+      input = run_input_at(held.final_name, held.path);
+    }
+    if (input.empty()) continue;
+    const std::string text = input_replaced_text(held.path, input);
+    discard_held(results);
+    fail(text);
+  }
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const HeldResult& held = results[k];
+    std::error_code ec;
+    std::filesystem::rename(held.temporary, held.final_name, ec);
+    if (ec) {
+      const std::string text =
+          cannot_write_caption + held.path + ": " + write_failure_reason(ec.value());
+      std::vector<HeldResult> rest(results.begin() + static_cast<std::ptrdiff_t>(k), results.end());
+      discard_held(rest);
+      fail(text);
+    }
+    forget_on_interrupt(held.cleanup);
+    note_run_output(held.final_name);
+  }
+}
+
+std::string open_failure_reason(int status) {
+  switch (status) {
+    case io_file_exists: return "the file exists and is opened as new";
+    case io_file_missing: return "no such file";
+    case io_wrong_access: return "the file cannot be opened so";
+    default: return write_failure_reason(status);
+  }
+}
+
+std::string unwritten_file_text() {
+  auto table_guard = lock_unit_table();
+  const UnwrittenFile& first = first_unwritten_file();
+  if (first.path.empty()) return {};
+  return cannot_write_caption + first.path + ": " + write_failure_reason(first.status);
+}
+
+void stop_if_a_file_was_not_written() {
+  if (std::string text = unwritten_file_text(); !text.empty()) throw Failure(text);
+}
+
+void forget_unwritten_files() {
+  auto table_guard = lock_unit_table();
+  first_unwritten_file() = {};
+}
+
 void discard_unit(int unit) noexcept {
   auto table_guard = lock_unit_table();
   unit_table().erase(unit);
@@ -512,7 +693,11 @@ void close_log_units() {
   auto table_guard = lock_unit_table();
   std::vector<int> logs;
   for (const auto& [unit, file] : unit_table()) {
-    if (file->spec.role == FileRole::log) logs.push_back(unit);
+    // A plain file keeps what reached it at the end of the input, as it did when written in
+    // place: one written beside takes its name here.
+    if (file->spec.role == FileRole::log || file->spec.role == FileRole::plain) {
+      logs.push_back(unit);
+    }
   }
   for (const int unit : logs) close_unit(unit);
 }

@@ -60,7 +60,9 @@ enum class FileForm { formatted, unformatted };
 // Where a sequential unit starts: at its first record or after its last.
 enum class FilePosition { rewind, append };
 
-// What a written file is to the run. A plain file reports a failed write as a status. A log
+// What a written file is to the run. A plain file reports a failed write as a status (and the
+// run ends with status 1 all the same, see unwritten_file_text); one that its open empties or
+// makes ("replace", "new") is written beside its name and renamed as a whole file is. A log
 // grows in place, but a failed write, flush or close stops the run (a Failure naming the file).
 // A result is written beside its name under a temporary one in the same folder and takes its
 // name at a successful close; a failure stops the run and the temporary goes, so a result that
@@ -96,6 +98,9 @@ struct OpenSpec {
 // empty it; a scratch unit with an empty path gets a temporary file; scratch files go at close.
 // A file that may only be read is connected read-only. Direct access needs a record length.
 int open_unit(int unit, const std::string& path, const OpenSpec& spec = {});
+// Why an open failed, from its status: the system's reason, or what the suite's own codes mean
+// ("the file exists and is opened as new" for io_file_exists, "no such file" ...).
+std::string open_failure_reason(int status);
 // Disconnects a unit; with remove the file is deleted. Closing a unit that is not open is fine.
 // A log or result whose last records cannot be written stops the run (see FileRole); a result
 // takes its name here, or is discarded when it is removed.
@@ -107,18 +112,46 @@ void discard_unit(int unit) noexcept;
 // only when every line reached it; a file that cannot be made or written stops the run with
 // cannot_write_caption, the name and the reason.
 void write_result_lines(const std::string& path, const std::vector<std::string>& lines);
+// The message that ends a run one of whose files could not be written whole although its
+// caller went on (a failed write, flush or close of a plain or whole file, whose failures are
+// statuses): cannot_write_caption, the first such file, ": " and the system's reason; empty
+// when every file of the run was written.
+std::string unwritten_file_text();
+// Stops the run with unwritten_file_text when one of its files could not be written: the
+// frame at the end of every run, and a status file before it says the run ended normally.
+void stop_if_a_file_was_not_written();
+// Forgets the files that could not be written, as a run starts.
+void forget_unwritten_files();
 // Gives a result, as written so far, its name and keeps the unit connected: what follows
 // reaches the name at the next publish or at the close (a program that adds to one result
 // job by job publishes each finished job). A failure stops the run; other units: a flush.
 void publish_unit(int unit);
+// Holds the names of the results (and whole files) that close while it lives: each keeps its
+// temporary and takes its name at publish(), with the guard of that moment, so that a file the
+// dialogue names only later (the data of a fit, asked after the model's files are written) is
+// guarded too: a name that then leads to an input of the run stops the run with the suite's
+// refusal, and the results still held go. Without a publish (a run that stops) they all go.
+// Holds may nest: the outermost publish gives the names.
+class ResultsHeld {
+ public:
+  ResultsHeld();
+  ~ResultsHeld();
+  ResultsHeld(const ResultsHeld&) = delete;
+  ResultsHeld& operator=(const ResultsHeld&) = delete;
+  void publish();
+
+ private:
+  bool published_ = false;
+};
 // Closes every unit still connected, as a normal end of the run does; a log or result that
 // cannot be written whole stops the run.
 void close_all_units();
 // Disconnects every unit after a run ended early: each result not yet closed is discarded, so
 // neither its temporary nor a part of it stays.
 void discard_open_units();
-// Closes every log unit still connected, as a normal end does: a log whose last records cannot
-// be written stops the run (a run that ends at the end of its input keeps its logs whole).
+// Closes every log unit and every plain file still connected, as a normal end does: a log whose
+// last records cannot be written stops the run (a run that ends at the end of its input keeps
+// its logs whole, and its plain files as written so far).
 void close_log_units();
 // True for the console units and for units connected to a file.
 bool unit_is_open(int unit);

@@ -2,6 +2,7 @@
 // format layer.
 #include "tool_frame.hpp"
 
+#include <cerrno>
 #include <cmath>
 
 #include "sys/clock.hpp"          // for f_date, cpusec
@@ -11,7 +12,7 @@
 #include "sys/format.hpp"         // for write_formatted
 #include "sys/line_input.hpp"     // for say_refused_answer
 #include "sys/status_file.hpp"    // for FatalLayout
-#include "sys/units.hpp"          // for open_unit, write_line
+#include "sys/units.hpp"          // for open_unit, open_failure_reason, write_line
 
 namespace pelmo::amptools {
 namespace {
@@ -76,6 +77,17 @@ void ToolFrame::fatal_after(const Failure& failure) const {
 void ToolFrame::fatal(std::string_view message) {
   pend(message);
   fatal();
+}
+
+void ToolFrame::open_output(int unit, const std::string& name, FileStatus status) {
+  const std::string message = " Error opening output file " + name;
+  pend(message);
+  OpenSpec spec;
+  spec.status = status;
+  errno = 0;
+  if (const int opened = open_unit(unit, name, spec); opened != io_success) {
+    fatal(message + ": " + open_failure_reason(opened));
+  }
 }
 
 std::string ToolFrame::file_name(std::string_view prompt, std::string_view extension,

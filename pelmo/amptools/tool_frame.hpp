@@ -12,6 +12,7 @@
 
 #include "sys/command_answers.hpp"  // for CommandAnswers
 #include "sys/failure.hpp"          // for Failure
+#include "sys/units.hpp"            // for FileStatus
 
 namespace pelmo::amptools {
 
@@ -65,6 +66,9 @@ class ToolFrame {
   // The fatal exit with the pending message and the lines after the first of the failure's
   // text (the command file's line that was refused).
   [[noreturn]] void fatal_after(const Failure& failure) const;
+  // Opens an output file on `unit` with " Error opening output file <name>" pending; an open
+  // that fails takes the fatal exit with that message, ": " and the reason.
+  void open_output(int unit, const std::string& name, FileStatus status);
 
   // One answer, with `message` pending. Interactively the dialogue asks (a file name until
   // one is given); from the command file the next record is read, and a missing record or a

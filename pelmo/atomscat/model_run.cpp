@@ -29,7 +29,7 @@
 #include "sys/fixed_text.hpp"             // for padded_text
 #include "sys/format.hpp"                 // for write_formatted, format_text
 #include "sys/line_input.hpp"             // for pause, note_refused_answer
-#include "sys/units.hpp"                  // for write_line, open_unit
+#include "sys/units.hpp"                  // for write_line, open_unit, ResultsHeld
 
 namespace pelmo::atomscat {
 
@@ -398,7 +398,11 @@ bool ask_after_fit(const ModelData& m, ExperimentalCurve& curve, FitState& st, F
 
 }  // namespace
 
-void process_model(const std::string& input, Options& o, RunStatus& status, int summary) {
+namespace {
+
+// The run of one model; the files it writes before the data file is named are held (see
+// process_model) and take their names once the data is named.
+void run_model(const std::string& input, Options& o, RunStatus& status, int summary, ResultsHeld& held) {
   const ProgramOption option = o.option;
   if (option != ProgramOption::restore && !can_read_model(input)) {
     // A listed model that exists but cannot be opened is reported and skipped.
@@ -451,6 +455,7 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
     write_line(log_unit, " ------  Experimental Curve and fitting ----------- ");
     write_line(log_unit, " ");
     curve = prepare_curve(m, o);
+    held.publish();
     if (!o.batch) askdnum("Electron density of the solvent, e/A**3", o.solvent_density);
     q.solvent_density = o.solvent_density;
     outdnum(log_unit, "Electron density of the solvent, e/A**3", o.solvent_density);
@@ -535,7 +540,24 @@ void process_model(const std::string& input, Options& o, RunStatus& status, int 
                        fit ? &result.chi : nullptr);
   }
   close_unit(log_unit);
+  held.publish();  // the files the deletion table names are there to go
   if (o.batch && !o.keep) delete_atom_extra_files(base, option, fit);
+}
+
+}  // namespace
+
+// The model's results take their names only once the data file of its fit is named (and at
+// the end of the model's run, or of the input): a result name that leads to that file, a link
+// the user made, stops the run and leaves the data as it was.
+void process_model(const std::string& input, Options& o, RunStatus& status, int summary) {
+  ResultsHeld held;
+  try {
+    run_model(input, o, status, summary, held);
+  } catch (const InputEnded&) {
+    held.publish();
+    throw;
+  }
+  held.publish();
 }
 
 }  // namespace pelmo::atomscat

@@ -3,6 +3,7 @@
 #include "axisalign.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 
@@ -281,6 +282,7 @@ void run_axisalign(const AxisalignOptions& options) {
     if (written) return;
     // Asking here would end an empty batch input with status 0 and no model.
     if (!options.interactive) fail(" Cannot open output file ", output);
+    superpose::refuse_output_name(output, errno);
     output =
         superpose::with_output_extension(superpose::ask_file_name("Output file name "), body_file);
   }

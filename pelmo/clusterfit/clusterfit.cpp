@@ -184,10 +184,7 @@ struct Best {
 void write_output(ToolFrame& frame, const std::string& name, const Best& best,
                   const ExperimentalCurve& curve) {
   // A fit that cannot be written is no normal end.
-  frame.pend(" Error opening output file" + name);
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(output_unit, name, spec) != io_success) frame.fatal();
+  frame.open_output(output_unit, name, FileStatus::replace);
   write_formatted(
       output_unit, "(' Angles: ',3F5.0,'  Shift: ',3F6.1,'  Chi: ',F8.3)",
       {best.angles.alpha * to_degrees, best.angles.beta * to_degrees,
@@ -201,10 +198,7 @@ void write_output(ToolFrame& frame, const std::string& name, const Best& best,
 
 void write_model(ToolFrame& frame, const std::string& name, const std::vector<Subunit>& units,
                  const std::vector<Vector3>& angles, const std::vector<Vector3>& positions) {
-  frame.pend(" Error opening output file" + name);
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(model_unit, name, spec) != io_success) frame.fatal();
+  frame.open_output(model_unit, name, FileStatus::replace);
   PdbFields fields;
   fields.labels = true;
   for (std::size_t i = 0; i < units.size(); ++i) {

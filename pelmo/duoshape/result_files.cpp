@@ -4,12 +4,16 @@
 // last three characters followed by a three-letter suffix.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "sasdata/curve_conditioning.hpp"  // for regrid
 #include "stages.hpp"
 #include "sys/fixed_text.hpp"  // for padded_text
 #include "sys/format.hpp"      // for format_text
 #include "sys/messages.hpp"    // for i05mes
+#include "sys/result_text.hpp"  // for write_whole_text
+#include "sys/run_scratch.hpp"  // for run_scratch_file
 #include "sys/units.hpp"       // for open_unit, write_line, close_unit
 
 namespace pelmo::duoshape {
@@ -305,23 +309,16 @@ void write_result_and_fits(RunState& run) {
     if (curve->present) title += " " + curve->file_name;
   title += format_text("( A, I2, A, I2 )", {" LM:", run.order, "/", run.li});
   run.shape.title = padded_text(title.substr(0, std::min<std::size_t>(title.size(), 80)), 80);
-  std::string name = run.output_name;
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(file_unit, name, spec) != 0) {
-    report_write_failure(run, name);
-  } else {
-    close_unit(file_unit);
-    loflms("WRITE", file_unit, name, run.shape);
-    OpenSpec append;
-    append.position = FilePosition::append;
-    if (open_unit(file_unit, name, append) != 0) {
-      report_write_failure(run, name);
-    } else {
-      const bool written = write_records(file_unit, report_lines(run));
-      if (close_unit(file_unit) != 0 || !written) report_write_failure(run, name);
-    }
-  }
+  // The coefficients go to a scratch file of the run first; with the report lines after them
+  // they reach the output name as one whole file, so that a full disk leaves the earlier file
+  // as it was, never one cut or without its report.
+  std::string scratch = run_scratch_file("duoshape.flm");
+  loflms("WRITE", file_unit, scratch, run.shape);
+  std::ifstream written(scratch, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  written.close();
+  for (const std::string& line : report_lines(run)) (bytes += line) += '\n';
+  if (!write_whole_text(run.output_name, bytes)) report_write_failure(run, run.output_name);
   if (run.mono.present) write_fit_file(run, run.mono, true);
   if (run.dimer.present) write_fit_file(run, run.dimer, false);
 }

@@ -3,6 +3,7 @@
 #include "fitrefine.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -234,6 +235,7 @@ void run_fitrefine(const FitrefineOptions& options) {
     if (written) return;
     // Asking here would end an empty batch input with status 0 and no model.
     if (!options.interactive) fail(" Cannot open output file ", output);
+    superpose::refuse_output_name(output, errno);
     output = with_extension(superpose::ask_file_name("Output file name "), moving.body_file);
   }
 }

@@ -50,10 +50,7 @@ struct Best {
 void write_output(ToolFrame& frame, const std::string& name, const Best& best,
                   const ExperimentalCurve& curve) {
   // A fit that cannot be written is no normal end.
-  frame.pend(" Error opening output file" + name);
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(output_unit, name, spec) != io_success) frame.fatal();
+  frame.open_output(output_unit, name, FileStatus::replace);
   write_formatted(
       output_unit, "(5F8.3)",
       {best.alpha * to_degrees, best.beta * to_degrees, best.gamma * to_degrees, best.z, best.chi});

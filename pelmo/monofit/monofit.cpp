@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 
@@ -315,6 +316,7 @@ void run_monofit(const MonofitOptions& options) {
     if (!written && options.batch) fail(" Cannot open output file ", output);
     if (options.batch) return;
     if (!written) {
+      superpose::refuse_output_name(output, errno);
       // Another name, then the orientation table, the number to try and all tries again.
       output =
           superpose::with_output_extension(superpose::ask_file_name("Output file name "), body);

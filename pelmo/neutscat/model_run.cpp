@@ -22,7 +22,7 @@
 #include "sys/failure.hpp"                    // for fail
 #include "sys/fixed_text.hpp"                 // for padded_text, significant_part
 #include "sys/format.hpp"                     // for write_formatted, format_text
-#include "sys/units.hpp"                      // for write_line, open_unit
+#include "sys/units.hpp"                      // for write_line, open_unit, ResultsHeld
 
 namespace pelmo::neutscat {
 
@@ -143,7 +143,11 @@ std::string restored_stem(const std::string& stored_pdb_name) {
   return stem;
 }
 
-void process_model(const std::string& model_word, Options& o, RunStatus& status) {
+namespace {
+
+// The run of one model; the files it writes before the data file is named are held (see
+// process_model) and take their names once the data is named.
+void run_model(const std::string& model_word, Options& o, RunStatus& status, ResultsHeld& held) {
   std::string input = model_word;
   const ProgramOption option = o.option;
   if (option != ProgramOption::restore && !can_read_model(input)) {
@@ -208,6 +212,7 @@ void process_model(const std::string& model_word, Options& o, RunStatus& status)
     const FitModelFacts facts{solvent_density, m.displaced_volume, molecular.atomic_radius,
                               element};
     outcome = fit_measured_curve(m, p, facts, o);
+    held.publish();
     q = outcome.parameters;
     g = outcome.g;
     intensity = outcome.intensity;
@@ -255,7 +260,24 @@ void process_model(const std::string& model_word, Options& o, RunStatus& status)
     write_atom_summary_line(name, rg_t, fit ? &outcome.result.chi : nullptr);
   }
   close_unit(log_unit);
+  held.publish();  // the files the deletion table names are there to go
   if (o.batch && !o.keep) delete_atom_extra_files(base, option, fit);
+}
+
+}  // namespace
+
+// The model's results take their names only once the data file of its fit is named (and at
+// the end of the model's run, or of the input): a result name that leads to that file, a link
+// the user made, stops the run and leaves the data as it was.
+void process_model(const std::string& model_word, Options& o, RunStatus& status) {
+  ResultsHeld held;
+  try {
+    run_model(model_word, o, status, held);
+  } catch (const InputEnded&) {
+    held.publish();
+    throw;
+  }
+  held.publish();
 }
 
 }  // namespace pelmo::neutscat

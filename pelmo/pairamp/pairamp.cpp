@@ -63,10 +63,7 @@ std::string number_text(double value, int integer_digits, int fraction_digits) {
 
 void write_fit_file(ToolFrame& frame, const std::string& name, const std::string& result,
                     const ExperimentalCurve& curve, const CurveFit& fit) {
-  frame.pend(" Error opening output file" + name);
-  OpenSpec spec;
-  spec.status = FileStatus::fresh;
-  if (open_unit(output_unit, name, spec) != io_success) frame.fatal();
+  frame.open_output(output_unit, name, FileStatus::fresh);
   write_list_directed(output_unit, {result});
   for (int k = 0; k < curve.count; ++k) {
     write_formatted(output_unit, "(3E14.6)", {curve.s[k], curve.i[k], fit.fitted[k]});

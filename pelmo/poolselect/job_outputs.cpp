@@ -18,6 +18,7 @@
 #include "sys/fixed_text.hpp"     // for padded_text
 #include "sys/format.hpp"         // for format_text, write_formatted, write_list_directed
 #include "sys/result_text.hpp"    // for copy_whole_file
+#include "sys/run_inputs.hpp"     // for run_input_at
 #include "sys/shell.hpp"          // for run_suite_program
 #include "sys/units.hpp"          // for open_unit, close_unit, write_line, read_line, say
 
@@ -313,10 +314,15 @@ void copy_log(const JobContext& job) {
   close_unit(log_unit);
   const std::string name = job_folder(job.number) + ".log";
   errno = 0;
-  if (!copy_whole_file(job.prefix + name, name)) {
-    const char* reason = errno != 0 ? std::strerror(errno) : "write error";
-    say(" Cannot copy the log to " + name + ": " + reason);
-  }
+  if (copy_whole_file(job.prefix + name, name)) return;
+  // The job's log did not reach the working folder: the run ends with the reason, the
+  // system's or the refusal of a name that leads to an input of the run.
+  const int error = errno;
+  const std::string input = run_input_at(name);
+  const std::string reason = !input.empty() ? "it would replace the input file " + input
+                             : error != 0   ? std::string(std::strerror(error))
+                                            : std::string("write error");
+  fail(" Cannot copy the log to ", name, ": ", reason);
 }
 
 }  // namespace pelmo::poolselect

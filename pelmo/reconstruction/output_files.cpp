@@ -81,8 +81,12 @@ std::string fit_header_line(const Run& run, double temperature) {
 }
 
 void open_for_writing(const std::string& name) {
+  // A result of the service: the earlier whole file stays until this one is whole, and a
+  // write that fails stops the run with the name and the reason.
   OpenSpec spec;
   spec.status = FileStatus::replace;
+  spec.role = FileRole::result;
+  spec.failure_caption = cannot_write;
   if (open_unit(file_unit, name, spec) != 0) fail(cannot_write, name);
 }
 

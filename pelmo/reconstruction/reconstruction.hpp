@@ -249,7 +249,8 @@ RawFit raw_data_fit(const Run& run);
 inline constexpr const char* raw_fit_error_text = " ** Error computing raw data fit **";
 // A line of the fit files: s and up to twenty values.
 inline constexpr const char* fit_line_format = "( F8.5, 20E15.6 )";
-// Opens a file for writing from its beginning on the data unit; stops when it cannot.
+// Opens a result file on the data unit, to be written whole (it takes its name at its close);
+// stops when it cannot be opened or written.
 void open_for_writing(const std::string& name);
 
 // Steps of the run that the tests and the programs' own parts call.

@@ -3,6 +3,7 @@
 #include "stackfit.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 
 #include "principal_axes.hpp"    // for orientpdb8, is_enantiomorph
@@ -225,6 +226,7 @@ void run_stackfit(const StackfitOptions& options) {
                                    run.moving.file_name, a);
     if (!written) {
       if (options.batch) fail(" Cannot open output file ", output);
+      superpose::refuse_output_name(output, errno);
       searched = false;  // the dialogue asks for another name and searches again
       continue;
     }

@@ -1,7 +1,9 @@
 // Preparing structures, the motion of a try and the moved output model.
 #include "structures.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "principal_axes.hpp"      // for praxes, eigsrt, rotxyz
@@ -10,6 +12,7 @@
 #include "sys/clock.hpp"           // for weekday_stamp_text
 #include "sys/failure.hpp"         // for fail
 #include "sys/format.hpp"          // for format_text
+#include "sys/line_input.hpp"      // for note_refused_answer
 #include "sys/units.hpp"           // for open_unit, write_line
 
 namespace pelmo::superpose {
@@ -160,6 +163,13 @@ std::vector<std::string> matrix_rows(const Matrix4& a) {
     rows.push_back(format_text("(4F11.6)", {a[i], a[4 + i], a[8 + i], a[12 + i]}));
   }
   return rows;
+}
+
+void refuse_output_name(const std::string& output, int error) {
+  const std::string text =
+      " Cannot open output file " + output + ": " + std::strerror(error != 0 ? error : EIO);
+  write_line(console_output_unit, text);
+  note_refused_answer(text);
 }
 
 bool write_moved_pdb(const std::string& output, const std::function<void(int unit)>& write_header,

@@ -65,6 +65,12 @@ void write_motion_lines(int unit, MotionCaptions captions, const std::array<doub
 // "Resulting rotation matrix: " and the three rows of the rotation, list-directed.
 void write_rotation_rows(int unit, const Matrix3& rotation);
 
+// Says why the moved model could not be written under `output` (" Cannot open output file ",
+// the name, ": " and the system's reason for `error`, the errno of the failed write) and keeps
+// it as the refusal of the answer: the dialogue asks for another name, and an input that ends
+// there ends the run with status 1 and this reason.
+void refuse_output_name(const std::string& output, int error);
+
 // Writes `output` through a temporary file renamed at the end: header lines, then every line
 // of the moving structure's PDB file with the ATOM and HETATM coordinates moved. A line whose
 // coordinates are not numbers, or a read error, leaves no output, reports the line and stops

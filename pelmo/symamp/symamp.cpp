@@ -89,10 +89,7 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
   const std::string model_file = setup.base + ".pdb";
   refuse_replacing_run_input(model_file);
   // A fit or a model that cannot be written is no normal end.
-  frame.pend(" Error opening output file" + output);
-  OpenSpec spec;
-  spec.status = FileStatus::replace;
-  if (open_unit(output_unit, output, spec) != io_success) frame.fatal();
+  frame.open_output(output_unit, output, FileStatus::replace);
   write_formatted(output_unit, "(7F8.3)",
                   {angles[0], angles[1], angles[2], shift[0], shift[1], shift[2], fit.chi});
   for (int k = 0; k < curve.count; ++k) {
@@ -100,7 +97,7 @@ void run(ToolFrame& frame, const ToolClocks& clocks) {
                     {curve.s[k], curve.i[k], fit.fitted[k]});
   }
   close_unit(output_unit);
-  frame.pend(" Error opening output file" + model_file);
+  frame.pend(" Error opening output file " + model_file);
   if (!write_multimer_model(model_file, "  Created by SymAMP  " + clocks.stamp(), curve.file,
                             unit, angles, shift, fit.chi, symmetry)) {
     frame.fatal();

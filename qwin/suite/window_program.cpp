@@ -5,11 +5,12 @@
 #include <istream>
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 #include "qw/layer.hpp"
 #include "sys/result_text.hpp"   // for write_whole_text
-#include "sys/units.hpp"         // for ConsoleRedirect, console_out
+#include "sys/units.hpp"         // for ConsoleRedirect, console_out, unwritten_file_text
 
 namespace pelmo {
 
@@ -161,6 +162,25 @@ void QwServices::end_program(int status) {
   qw::end_program(status);
 }
 
+namespace {
+
+// Runs the body of a window program. An end that the window makes (endpro's closing key, or
+// the end of the input at a wait) leaves the program frame by another way than its return:
+// a file the run could not write makes that end a failure too, with its message.
+int run_ending_on_unwritten_files(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const qw::ProgramEnd& end) {
+    const std::string text = end.status == 0 ? unwritten_file_text() : std::string();
+    if (text.empty()) throw;
+    write_line(console_output_unit, text);
+    console_out().flush();
+    throw qw::ProgramEnd{1};
+  }
+}
+
+}  // namespace
+
 int run_window_body(bool console_stdio, const std::function<int()>& body,
                     const MenuBarHook& menu_bar) {
   QwServices services;
@@ -176,7 +196,7 @@ int run_window_body(bool console_stdio, const std::function<int()>& body,
   } uninstall;
   if (console_stdio) {
     menu_bar();
-    return body();
+    return run_ending_on_unwritten_files(body);
   }
   CommandWindowOutput output_buffer;
   std::ostream output(&output_buffer);
@@ -192,7 +212,7 @@ int run_window_body(bool console_stdio, const std::function<int()>& body,
     std::ostream& out;
     ~FlushAtEnd() { out.flush(); }
   } flush_at_end{output};
-  return body();
+  return run_ending_on_unwritten_files(body);
 }
 
 int window_main(int argc, char** argv, const std::function<int()>& body,

@@ -245,7 +245,8 @@ std::string saves_answering_boxes(const fs::path& picture, const fs::path& page)
 }
 
 // A save that fails (the disk takes no more than 16 KiB of a file) is told in a box and leaves
-// the old picture and the old page as they were, with nothing beside them.
+// the old picture and the old page as they were, with nothing beside them; the run goes on and
+// ends with status 1, naming the first file it could not write.
 TEST_F(WindowRun, FailedSavesKeepTheOldPictureAndPage) {
   const fs::path curve = short_curve(dir_);
   const fs::path pictures = dir_ / "pictures";
@@ -254,8 +255,12 @@ TEST_F(WindowRun, FailedSavesKeepTheOldPictureAndPage) {
   script(saves_answering_boxes(pictures / "plot.bmp", pictures / "plot.pdf"));
   const auto before = testing::folder_files(pictures);
   const auto run = testing::run_with_file_size_limit(demo, {curve.string()}, 16384);
-  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.exit_status, 1) << run.errors;
   const std::string t = trace();
+  EXPECT_NE(t.find(" --F- Cannot write the file " + (pictures / "plot.bmp").string() +
+                   ": File too large"),
+            std::string::npos)
+      << t;
   for (const char* name : {"plot.bmp", "plot.pdf"}) {
     const std::string path = (pictures / name).string();
     EXPECT_NE(t.find("\"" + path + "\" " + (name == std::string("plot.bmp") ? "BMP 607x546 failed" : "PDF 1 page failed")),

@@ -52,6 +52,8 @@ allowed=(
   'libpelmo/sys/units.cpp|open_unit'
   'libpelmo/sys/units.cpp|close_unit'               # a result takes its name
   'libpelmo/sys/units.cpp|publish_unit'             # a published result goes on in a fresh file
+  'libpelmo/sys/units.cpp|write_kept_file_beside'   # a kept file rewritten goes on beside it
+  'libpelmo/sys/units.cpp|ResultsHeld::publish'     # held results take their names
   'libpelmo/sys/units.cpp|DescriptorOf'             # the descriptor of a stream it reads
   'libpelmo/sys/fresh_file.cpp|open_fresh_file'     # the exclusive temporary beside a result
   'pelmo/guinfit/output_file.hpp|OutputFile'        # guinfit links no libpelmo: the same rules

@@ -16,6 +16,7 @@
 #include "sys/messages.hpp"
 #include "sys/output_check.hpp"
 #include "sys/program_frame.hpp"
+#include "sys/status_file.hpp"
 #include "sys/sysinf.hpp"
 #include "sys/units.hpp"
 
@@ -135,6 +136,34 @@ TEST(ProgramFrame, EndOfInputClosesTheLogsChecked) {
   EXPECT_EQ(line, "=== run started");
   log.close();
   std::remove("frame_run.log");
+}
+
+// A plain file that could not be written, whose status the program let pass, fails the run at
+// its end, whether it ends normally or at the end of its input, with the file's name; the next
+// run starts with every file written; a normal status file is not written over it.
+TEST(ProgramFrame, AFileTheRunCouldNotWriteFailsIt) {
+  std::istringstream in;
+  std::ostringstream out;
+  ConsoleRedirect redirect(in, out);
+  const auto write_then = [](bool input_ends) {
+    return [input_ends] {
+      if (open_unit(72, "/dev/full", {}) != 0) fail(" no file");
+      write_line(72, "a record");
+      close_unit(72);  // its status let pass
+      if (!input_ends && write_normal_status("frame_run.err")) fail(" a normal status written");
+      if (input_ends) throw InputEnded();
+    };
+  };
+  for (const bool input_ends : {false, true}) {
+    out.str("");
+    EXPECT_EQ(exit_status_of(write_then(input_ends)), 1) << input_ends;
+    EXPECT_EQ(out.str(), " --F- Cannot write the file /dev/full: No space left on device\n")
+        << input_ends;
+    EXPECT_FALSE(std::ifstream("frame_run.err")) << input_ends;
+  }
+  out.str("");
+  EXPECT_EQ(exit_status_of([] {}), 0);
+  EXPECT_EQ(out.str(), "");
 }
 
 // An allocation that cannot be met ends the run like a fatal stop, with the program's own

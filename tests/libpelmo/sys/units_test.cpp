@@ -60,10 +60,14 @@ TEST(Units, UnformattedRecordsRoundTripAndBackspace) {
   double values[2] = {1.5, -2.0};
   EXPECT_EQ(write_unformatted(30, std::as_bytes(std::span(values))), 0);
   EXPECT_EQ(flush_unit(30), 0);
+  // The file is written beside its name until its close (it is written anew): the bytes are
+  // checked after a first close, and the unit opened again on them.
+  ASSERT_EQ(close_unit(30), 0);
   // gfortran's layout: count, bytes, count, counts little endian
   const std::string expected_start("\x03\0\0\0abc\x03\0\0\0\0\0\0\0\0\0\0\0\x10\0\0\0", 23);
   EXPECT_EQ(file_bytes("records.bin").substr(0, 23), expected_start);
   EXPECT_EQ(file_bytes("records.bin").size(), 23u + 16u + 4u);
+  ASSERT_EQ(open_unit(30, "records.bin", {.status = FileStatus::existing, .form = FileForm::unformatted}), 0);
 
   std::vector<std::byte> record;
   EXPECT_EQ(rewind_unit(30), 0);
@@ -333,6 +337,100 @@ TEST(UnitResults, AResultTakesItsNameOnlyWhenWrittenWhole) {
   }
   EXPECT_EQ(message, " --F- Cannot write the file fit.fir: File too large");
   EXPECT_EQ(testing::folder_files().size(), 1u) << "no fit.fir, no temporary";
+}
+
+// A plain file that its open empties or makes, or whose first write rewrites it from its start,
+// is written beside its name too: a full disk leaves the earlier file as it was (the failure
+// stays a status for the caller), and the run keeps the file for its end, which it fails.
+TEST(UnitResults, APlainFileWrittenAnewKeepsTheEarlierOneOnAFullDisk) {
+  ResultFolder folder;
+  const std::string line(1000, 'x');
+  struct Case {
+    const char* what;
+    std::string name;
+    OpenSpec spec;
+  };
+  const Case cases[] = {
+      {"replace", "model.pdb", {.status = FileStatus::replace}},
+      {"unknown, kept", "model.pdb", {.status = FileStatus::unknown}},
+      {"unknown, made", "absent.pdb", {.status = FileStatus::unknown}},
+      {"new", "absent.pdb", {.status = FileStatus::fresh}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream("model.pdb") << "the earlier model\n";
+    forget_unwritten_files();
+    int closed = io_success;
+    {
+      FileSizeLimit limit(4096);
+      ASSERT_EQ(open_unit(50, c.name, c.spec), 0) << c.what;
+      for (int i = 0; i < 5; ++i) write_line(50, line);
+      EXPECT_EQ(file_bytes("model.pdb"), "the earlier model\n") << c.what << ": not yet closed";
+      closed = close_unit(50);
+    }
+    EXPECT_EQ(closed, EFBIG) << c.what;
+    EXPECT_EQ(testing::folder_files(),
+              (std::map<std::string, std::string>{{"model.pdb", "the earlier model\n"}}))
+        << c.what << ": the earlier file, no cut one, no temporary";
+    EXPECT_EQ(unwritten_file_text(), " --F- Cannot write the file " + c.name + ": File too large")
+        << c.what;
+    EXPECT_EQ(failure_of(stop_if_a_file_was_not_written), unwritten_file_text()) << c.what;
+  }
+  // Written whole, each takes its name; a file read first is updated in place.
+  forget_unwritten_files();
+  ASSERT_EQ(open_unit(50, "model.pdb", {.status = FileStatus::unknown}), 0);
+  EXPECT_EQ(write_line(50, "ATOM 1"), 0);
+  EXPECT_EQ(close_unit(50), 0);
+  EXPECT_EQ(file_bytes("model.pdb"), "ATOM 1\n");
+  ASSERT_EQ(open_unit(50, "model.pdb", {.status = FileStatus::unknown}), 0);
+  std::string first;
+  EXPECT_EQ(read_line(50, first), 0);
+  EXPECT_EQ(write_line(50, "ATOM 2"), 0);
+  EXPECT_EQ(flush_unit(50), 0);
+  EXPECT_EQ(file_bytes("model.pdb"), "ATOM 1\nATOM 2\n") << "written in place";
+  EXPECT_EQ(close_unit(50), 0);
+  EXPECT_EQ(unwritten_file_text(), "");
+  EXPECT_NO_THROW(stop_if_a_file_was_not_written());
+}
+
+// Results that close while a hold lives take their names at its publish, all or none: a name
+// that leads to a file the run read after the result was written (a link to the data named
+// later) stops the run there and keeps that file; without a publish nothing is left.
+TEST(UnitResults, HeldResultsTakeTheirNamesAtThePublish) {
+  ResultFolder folder;
+  std::ofstream("data.dat") << "the data\n";
+  std::filesystem::create_symlink("data.dat", "model.sav");
+  const auto write_two = [] {
+    for (const char* name : {"model.flm", "model.sav"}) {
+      ASSERT_EQ(open_unit(50, name, {.status = FileStatus::replace}), 0);
+      EXPECT_EQ(write_line(50, name), 0);
+      EXPECT_EQ(close_unit(50), 0);
+    }
+  };
+  {
+    ResultsHeld held;
+    write_two();
+    EXPECT_FALSE(std::filesystem::exists("model.flm")) << "held";
+    note_run_input("data.dat");  // the data, named after the results were written
+    EXPECT_EQ(failure_of([&] { held.publish(); }),
+              " Error -- output file model.sav would replace the input file data.dat");
+  }
+  EXPECT_EQ(testing::folder_files(),
+            (std::map<std::string, std::string>{{"data.dat", "the data\n"}}));
+  EXPECT_TRUE(std::filesystem::is_symlink("model.sav"));
+  std::filesystem::remove("model.sav");
+  {
+    ResultsHeld held;
+    write_two();
+  }
+  EXPECT_EQ(testing::folder_files().size(), 1u) << "a hold never published leaves nothing";
+  {
+    ResultsHeld held;
+    write_two();
+    held.publish();
+  }
+  EXPECT_EQ(file_bytes("model.flm"), "model.flm\n");
+  EXPECT_EQ(file_bytes("model.sav"), "model.sav\n");
+  forget_run_files();
 }
 
 TEST(UnitResults, DevicesLinksAndFoldersThatAreFiles) {

@@ -277,7 +277,7 @@ TEST(ClusterfitProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {17, "nomodel.alm", " Different number of angular points"},
       {27, "-1", " Error reading no of spatial steps in command file"},
       {29, "-3", " Error reading no of angular steps in command file"},
-      {0, "nodir/cluster.fit", " Error opening output filenodir/cluster.fit"},
+      {0, "nodir/cluster.fit", " Error opening output file nodir/cluster.fit: No such file or directory"},
   };
   for (const testing::CommandFault& c : cases) {
     testing::expect_command_fault({program, "clusterfit", "CLUSTERFIT", false}, all, c);

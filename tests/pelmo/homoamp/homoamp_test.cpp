@@ -212,7 +212,7 @@ TEST(HomoampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {10, "-1", " Error reading no of spatial steps in command file"},
       {12, "-2", " Error reading no of angular steps in command file"},
       {3, "0", " Error reading fitting range in command file "},
-      {0, "nodir/dimer.fit", " Error opening output filenodir/dimer.fit"},
+      {0, "nodir/dimer.fit", " Error opening output file nodir/dimer.fit: No such file or directory"},
   };
   for (const testing::CommandFault& c : cases) {
     testing::expect_command_fault({program, "homoamp", "HOMOAMP", true}, all, c);

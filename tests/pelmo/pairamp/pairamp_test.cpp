@@ -230,7 +230,7 @@ TEST(PairampProgram, BadInputIsFatalWithItsMessage) {
       {{"0"}, 4, " Error reading multiplier 1 in command file"},
       {{"0.0"}, 6, " Error reading multiplier 2 in command file"},
       {{"other.alm"}, 5, " Angular axes for the two amplitudes are different"},
-      {{"exists.fit"}, 13, " Error opening output fileexists.fit"},
+      {{"exists.fit"}, 13, " Error opening output file exists.fit: the file exists and is opened as new"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = command_lines("bad.fit", "");

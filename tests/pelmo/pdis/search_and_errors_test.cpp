@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <fstream>
 #include <sstream>
@@ -26,9 +27,13 @@ class ResultFile {
  public:
   static constexpr int unit = 31;
   explicit ResultFile(const std::string& name) : name_(name) { pelmo::open_unit(unit, name_, {}); }
-  ~ResultFile() { pelmo::close_unit(unit, true); }
+  ~ResultFile() {
+    pelmo::close_unit(unit, true);
+    std::filesystem::remove(name_);
+  }
+  // What was written, once the file is closed (a file written anew takes its name then).
   std::string text() {
-    pelmo::flush_unit(unit);
+    pelmo::close_unit(unit);
     std::ifstream in(name_);
     std::stringstream all;
     all << in.rdbuf();

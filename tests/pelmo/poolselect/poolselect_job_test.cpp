@@ -308,7 +308,8 @@ TEST_F(PoolselectJob, RepeatedModelsAreCopiedOnceInAFolderWithBlanks) {
 
 // The job's log and models reach the working folder through the output service: a name there
 // that leads to an input of the run (GA001.log a link to the data) is refused with the reason,
-// and the input keeps its bytes; the models still reach the job folder whole.
+// which ends the run with status 1, and the input keeps its bytes; the models still reach the
+// job folder whole.
 TEST_F(PoolselectJob, CopiesNeverReplaceAnInput) {
   write_sphere_pool("juna00.int", 2, 20.0, 10.0, 11);
   write_two_sphere_data("data.dat");
@@ -325,7 +326,11 @@ TEST_F(PoolselectJob, CopiesNeverReplaceAnInput) {
   const std::string refusal =
       " Error -- output file GA001.log would replace the input file data.dat";
   EXPECT_NE(job.output.find(refusal), std::string::npos) << job.output;
-  EXPECT_NE(job.output.find(" Cannot copy the log to GA001.log"), std::string::npos) << job.output;
+  EXPECT_NE(job.output.find(" Cannot copy the log to GA001.log: it would replace the input file "
+                            "data.dat"),
+            std::string::npos)
+      << job.output;
+  EXPECT_EQ(job.exit_status, 1);
   for (const std::string& name : inputs) EXPECT_EQ(md5(name), before[name]) << name;
   EXPECT_TRUE(fs::is_symlink("GA001.log"));
   const int best = best_cycle_of("GA001/profilesdata001.fit");

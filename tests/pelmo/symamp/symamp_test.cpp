@@ -244,7 +244,7 @@ TEST(SymampProgram, ShortAndBadCommandFilesAreFatalWithTheirMessages) {
       {4, "nomodel.alm", " Error reading pdb file missing.v2.pdb"},
       {4, "wide.alm", " Error: recompute amplitudes with lower LM or NS"},
       {1, "missing.dat", " Error opening data file missing.dat"},
-      {0, "nodir/multi.fit", " Error opening output filenodir/multi.fit"},
+      {0, "nodir/multi.fit", " Error opening output file nodir/multi.fit: No such file or directory"},
   };
   for (const testing::CommandFault& c : cases) {
     testing::expect_command_fault({program, "symamp", "SYMAMP", false}, all, c);
