@@ -3,6 +3,11 @@
 // file, and the discrepancy read back.
 #include "superposition_run.hpp"
 
+#include <unistd.h>  // for access
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "sys/directory.hpp"    // for delete_files
@@ -50,6 +55,16 @@ std::string model_stem(const std::string& name) {
 
 std::string moved_model_name(const std::string& name) { return model_stem(name) + "r.pdb"; }
 
+std::string missing_model_text(const std::string& moved_model) {
+  std::error_code error;
+  if (std::filesystem::exists(moved_model, error)) return "";
+  std::string text = ": the moved model " + moved_model + " was not written";
+  const std::filesystem::path folder = std::filesystem::path(moved_model).parent_path();
+  if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+    text += std::string(" (its folder: ") + std::strerror(errno) + ")";
+  return text;
+}
+
 std::string scratch_answer_file() { return run_scratch_file(answer_file); }
 
 double run_superposition(const std::string& program_word, const std::vector<std::string>& answers,
@@ -66,7 +81,7 @@ double run_superposition(const std::string& program_word, const std::vector<std:
     fail(" --E- Fatal error: superposition failed for ", what);
   }
   const std::optional<double> nsd = final_distance_in(moved_model);
-  if (!nsd) fail(" --E- Fatal error: no Final distance for ", what);
+  if (!nsd) fail(" --E- Fatal error: no Final distance for ", what, missing_model_text(moved_model));
   return *nsd;
 }
 

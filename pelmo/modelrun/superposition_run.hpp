@@ -33,6 +33,11 @@ std::string model_stem(const std::string& name);
 // and ".pdb" added ("m2.pdb" gives "m2r.pdb").
 std::string moved_model_name(const std::string& name);
 
+// What the stop for a model without its discrepancy adds when the superposition program left no
+// moved model: ": the moved model <name> was not written", with the reason where its folder
+// cannot be written; "" when the file is there.
+std::string missing_model_text(const std::string& moved_model);
+
 // The run's own "stackfit.cmd", in its scratch folder.
 std::string scratch_answer_file();
 

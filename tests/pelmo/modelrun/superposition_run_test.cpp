@@ -66,12 +66,32 @@ TEST(SuperpositionRun, ProgramWordsAndFailedRuns) {
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), " --E- Fatal error: superposition failed for the pair a and b");
   }
+  // A run that wrote no moved model: the stop names the file it lacks.
+  try {
+    testing::console_text_of([] { run_superposition("sh", {"exit 0"}, "m2r.pdb", "the model m2.pdb", ""); });
+    ADD_FAILURE() << "a run without its moved model must stop";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(),
+                 " --E- Fatal error: no Final distance for the model m2.pdb: the moved model "
+                 "m2r.pdb was not written");
+  }
   const double nsd =
       run_superposition("sh", {"echo '" + caption + "0.731' > new.pdb"}, "new.pdb", "m3", "");
   EXPECT_DOUBLE_EQ(nsd, 0.731);
   // The answers went to the run's own answer file, none to the working directory.
   EXPECT_EQ(testing::file_lines(scratch_answer_file()).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(answer_file));
+}
+
+// The stop's words for a moved model the superposition program did not write: its name, and the
+// reason where its folder cannot be written.
+TEST(SuperpositionRun, MissingMovedModelIsNamedWithItsFolder) {
+  testing::write_text("here.pdb", "END\n");
+  EXPECT_EQ(missing_model_text("here.pdb"), "") << "a model that is there adds nothing";
+  EXPECT_EQ(missing_model_text("m2r.pdb"), ": the moved model m2r.pdb was not written");
+  EXPECT_EQ(missing_model_text("none/m2r.pdb"),
+            ": the moved model none/m2r.pdb was not written (its folder: No such file or "
+            "directory)");
 }
 
 }  // namespace
