@@ -17,21 +17,13 @@ source_dir=$(cd "$1" && pwd)
 program_dir=$(cd "$2" && pwd)
 shift 2
 only=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-chmod 711 "$work"
-export PATH="$program_dir:$PATH" PELMO_PLOT_TERMINAL=none HOME="$work/home"
-export QT_QPA_PLATFORM=offscreen PELMO_WINDOW_CONSOLE=stdio XDG_RUNTIME_DIR="$work/runtime"
-unset PELMO DISPLAY
-mkdir -m 700 "$work/home" "$work/runtime"
 others=false
 if [ "$(id -u)" = 0 ] && [ -x /usr/bin/setpriv ]; then others=true; fi
 
 # The inputs the rows take, made once (program_pool.sh).
 source "$source_dir/tests/programs/program_pool.sh"
-pool="$work/pool"
-mkdir "$pool"
-make_program_pool "$source_dir" "$pool" || exit 1
+start_program_table "$source_dir" "$program_dir" || exit 1
+chmod 711 "$work"
 
 
 failures=0

@@ -135,6 +135,22 @@ FRAMES
   return 0
 }
 
+# Starts a table's run: a private folder `work` (removed at the exit) with the home and runtime
+# folders the programs take, the programs of <program dir> first on PATH, no display and no
+# plots, and the pool of inputs made in `pool`. Fails when an input could not be made.
+start_program_table() {
+  local source_dir=$1 program_dir=$2
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export PATH="$program_dir:$PATH" PELMO_PLOT_TERMINAL=none HOME="$work/home"
+  export QT_QPA_PLATFORM=offscreen PELMO_WINDOW_CONSOLE=stdio XDG_RUNTIME_DIR="$work/runtime"
+  unset PELMO DISPLAY
+  mkdir -m 700 "$work/home" "$work/runtime"
+  pool="$work/pool"
+  mkdir "$pool"
+  make_program_pool "$source_dir" "$pool"
+}
+
 # Fails (through the table's `fail`) for each program of <program dir> that has no entry in the
 # associative array `listed`: a new program cannot be missed by a table.
 every_program_has_a_row() {

@@ -13,17 +13,9 @@ source_dir=$(cd "$1" && pwd)
 program_dir=$(cd "$2" && pwd)
 shift 2
 only=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export PATH="$program_dir:$PATH" PELMO_PLOT_TERMINAL=none HOME="$work/home"
-export QT_QPA_PLATFORM=offscreen PELMO_WINDOW_CONSOLE=stdio XDG_RUNTIME_DIR="$work/runtime"
-unset PELMO DISPLAY
-mkdir -m 700 "$work/home" "$work/runtime"
 
 source "$source_dir/tests/programs/program_pool.sh"
-pool="$work/pool"
-mkdir "$pool"
-make_program_pool "$source_dir" "$pool" || exit 1
+start_program_table "$source_dir" "$program_dir" || exit 1
 # The window builds offer a file dialog before each typed name: a script cancels every one.
 for k in 1 2 3 4 5 6; do echo 'file -> cancel'; done > "$pool/cancels.script"
 # A log of another program: a log question must not take it.

@@ -13,18 +13,10 @@ source_dir=$(cd "$1" && pwd)
 program_dir=$(cd "$2" && pwd)
 shift 2
 only=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export PATH="$program_dir:$PATH" PELMO_PLOT_TERMINAL=none HOME="$work/home"
-export QT_QPA_PLATFORM=offscreen PELMO_WINDOW_CONSOLE=stdio XDG_RUNTIME_DIR="$work/runtime"
-unset PELMO DISPLAY
-mkdir -m 700 "$work/home" "$work/runtime"
 
 # The inputs and the quick run of every program (program_pool.sh).
 source "$source_dir/tests/programs/program_pool.sh"
-pool="$work/pool"
-mkdir "$pool"
-make_program_pool "$source_dir" "$pool" || exit 1
+start_program_table "$source_dir" "$program_dir" || exit 1
 declare -A quick
 for row in "${quick_runs[@]}"; do
   IFS='|' read -r program inputs command answers written <<< "$row"

@@ -27,17 +27,13 @@ if [ ! -x /usr/bin/gnuplot ]; then
   echo "gnuplot is not installed: nothing to draw with"
   exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export PATH="$program_dir:$PATH" HOME="$work/home" TMPDIR="$work/tmp"
-export QT_QPA_PLATFORM=offscreen PELMO_WINDOW_CONSOLE=stdio XDG_RUNTIME_DIR="$work/runtime"
-unset PELMO DISPLAY PELMO_PLOT_TERMINAL
-mkdir -m 700 "$work/home" "$work/runtime" "$work/tmp"
-
 source "$source_dir/tests/programs/program_pool.sh"
-pool="$work/pool"
-mkdir "$pool"
-make_program_pool "$source_dir" "$pool" || exit 1
+start_program_table "$source_dir" "$program_dir" || exit 1
+# The pictures are the table's subject: gnuplot's terminal is the back end's default here, and
+# the runs' temporary files stay in the table's folder.
+unset PELMO_PLOT_TERMINAL
+export TMPDIR="$work/tmp"
+mkdir -m 700 "$work/tmp"
 
 fail() { echo "FAIL $*" >&2; }
 
