@@ -151,6 +151,20 @@ start_program_table() {
   make_program_pool "$source_dir" "$pool"
 }
 
+# Adds to `failures` the count of failed cases each row left in its folder under "$work/rows"
+# (a file `failed`); a row that left no count did not end, and fails (through `fail`).
+count_row_failures() {
+  local row_dir
+  for row_dir in "$work"/rows/*; do
+    [ -d "$row_dir" ] || continue
+    if [ -f "$row_dir/failed" ]; then
+      failures=$((failures + $(cat "$row_dir/failed")))
+    else
+      fail "$(basename "$row_dir"): the row did not end"
+    fi
+  done
+}
+
 # Fails (through the table's `fail`) for each program of <program dir> that has no entry in the
 # associative array `listed`: a new program cannot be missed by a table.
 every_program_has_a_row() {

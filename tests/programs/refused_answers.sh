@@ -174,14 +174,7 @@ for row in "${rows[@]}"; do
   run_row "$program" "$inputs" "$command" "$wrong" "$reason" "$right" "$ended" &
 done
 wait
-for row_dir in "$work"/rows/*; do
-  [ -d "$row_dir" ] || continue
-  if [ -f "$row_dir/failed" ]; then
-    failures=$((failures + $(cat "$row_dir/failed")))
-  else
-    fail "$(basename "$row_dir"): the row did not end"
-  fi
-done
+count_row_failures
 
 every_program_has_a_row "$program_dir"
 echo "${#without[@]} programs without a question to refuse: ${without[*]}"

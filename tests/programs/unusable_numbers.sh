@@ -276,14 +276,7 @@ for row in "${readers[@]}"; do
   run_row "$program" "$targets" "$logs" "$own_answers" &
 done
 wait
-for row_dir in "$work"/rows/*; do
-  [ -d "$row_dir" ] || continue
-  if [ -f "$row_dir/failed" ]; then
-    failures=$((failures + $(cat "$row_dir/failed")))
-  else
-    fail "$(basename "$row_dir"): the row did not end"
-  fi
-done
+count_row_failures
 
 # Every program of the build has its row.
 every_program_has_a_row "$program_dir"
