@@ -12,14 +12,10 @@
 # name their reason and are listed. Rows run six at a time (PELMO_FULL_DISK_JOBS another count).
 # Usage: full_disk.sh <source dir> <program dir> [program...]   (programs: only those rows)
 set -uo pipefail
-source_dir=$(cd "$1" && pwd)
-program_dir=$(cd "$2" && pwd)
-shift 2
-only=("$@")
 
 # The inputs the rows take, made once (program_pool.sh).
-source "$source_dir/tests/programs/program_pool.sh"
-start_program_table "$source_dir" "$program_dir" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/program_pool.sh"
+start_program_table "$@" || exit 1
 
 # Rows whose run removes an earlier result on purpose before it makes the new one, with the
 # reason: there an earlier result may be gone after the run, but never cut.
@@ -27,11 +23,6 @@ declare -A removes_earlier=(
   [modelalign]="a failed run leaves neither an earlier log nor a moved model, which would pass for its own"
 )
 
-failures=0
-fail() {
-  echo "FAIL $*" >&2
-  failures=$((failures + 1))
-}
 
 # A fresh folder for one run of a row, with the row's inputs; false when it cannot be made.
 fresh_folder() {
@@ -170,8 +161,8 @@ for row in "${ordered[@]}"; do
     not_run+=("$program ($written)")
     continue
   fi
-  if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
-  while [ "$(jobs -rp | wc -l)" -ge "$parallel_rows" ]; do wait -n; done
+  row_is_asked_for "$program" || continue
+  wait_for_a_free_row "$parallel_rows"
   run_row_counted "$program" "$inputs" "$command" "$answers" "$written" \
     2> "$work/rows/$program.failures" &
 done

@@ -13,24 +13,15 @@
 # name their reason and are listed. Rows run four at a time (PELMO_LINKS_JOBS another count).
 # Usage: planted_links.sh <source dir> <program dir> [program...]   (programs: only those rows)
 set -uo pipefail
-source_dir=$(cd "$1" && pwd)
-program_dir=$(cd "$2" && pwd)
-shift 2
-only=("$@")
 others=false
 if [ "$(id -u)" = 0 ] && [ -x /usr/bin/setpriv ]; then others=true; fi
 
 # The inputs the rows take, made once (program_pool.sh).
-source "$source_dir/tests/programs/program_pool.sh"
-start_program_table "$source_dir" "$program_dir" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/program_pool.sh"
+start_program_table "$@" || exit 1
 chmod 711 "$work"
 
 
-failures=0
-fail() {
-  echo "FAIL $*" >&2
-  failures=$((failures + 1))
-}
 sums() { (cd "$1" && md5sum $2); }
 
 # Runs one case in a fresh sticky folder, with a link of the kind `kind` at `name`.
@@ -129,8 +120,8 @@ for row in "${quick_runs[@]}"; do
     not_run+=("$program ($written)")
     continue
   fi
-  if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
-  while [ "$(jobs -rp | wc -l)" -ge "$parallel_rows" ]; do wait -n; done
+  row_is_asked_for "$program" || continue
+  wait_for_a_free_row "$parallel_rows"
   run_row "$program" "$inputs" "$command" "$answers" "$written" &
 done
 wait

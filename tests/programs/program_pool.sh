@@ -135,11 +135,17 @@ FRAMES
   return 0
 }
 
-# Starts a table's run: a private folder `work` (removed at the exit) with the home and runtime
-# folders the programs take, the programs of <program dir> first on PATH, no display and no
-# plots, and the pool of inputs made in `pool`. Fails when an input could not be made.
+# Starts a table's run from its arguments <source dir> <program dir> [program...]: sets
+# `source_dir`, `program_dir`, `only` (the rows asked for; all when empty) and `failures` (0);
+# makes a private folder `work` (removed at the exit) with the home and runtime folders the
+# programs take, puts the programs of <program dir> first on PATH, with no display and no
+# plots, and makes the pool of inputs in `pool`. Fails when an input could not be made.
 start_program_table() {
-  local source_dir=$1 program_dir=$2
+  source_dir=$(cd "$1" && pwd)
+  program_dir=$(cd "$2" && pwd)
+  shift 2
+  only=("$@")
+  failures=0
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   export PATH="$program_dir:$PATH" PELMO_PLOT_TERMINAL=none HOME="$work/home"
@@ -149,6 +155,22 @@ start_program_table() {
   pool="$work/pool"
   mkdir "$pool"
   make_program_pool "$source_dir" "$pool"
+}
+
+# Counts a failed case of the table and says what failed.
+fail() {
+  echo "FAIL $*" >&2
+  failures=$((failures + 1))
+}
+
+# True when the row of <program> is to run: no rows were asked for, or it is one of them.
+row_is_asked_for() {
+  [ ${#only[@]} -eq 0 ] || [[ " ${only[*]} " == *" $1 "* ]]
+}
+
+# Waits until fewer than <count> rows run in the background.
+wait_for_a_free_row() {
+  while [ "$(jobs -rp | wc -l)" -ge "$1" ]; do wait -n; done
 }
 
 # Adds to `failures` the count of failed cases each row left in its folder under "$work/rows"

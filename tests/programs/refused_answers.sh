@@ -9,13 +9,9 @@
 # run four at a time (PELMO_REFUSALS_JOBS another count).
 # Usage: refused_answers.sh <source dir> <program dir> [program...]   (programs: only those rows)
 set -uo pipefail
-source_dir=$(cd "$1" && pwd)
-program_dir=$(cd "$2" && pwd)
-shift 2
-only=("$@")
 
-source "$source_dir/tests/programs/program_pool.sh"
-start_program_table "$source_dir" "$program_dir" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/program_pool.sh"
+start_program_table "$@" || exit 1
 # The window builds offer a file dialog before each typed name: a script cancels every one.
 for k in 1 2 3 4 5 6; do echo 'file -> cancel'; done > "$pool/cancels.script"
 # A log of another program: a log question must not take it.
@@ -110,11 +106,6 @@ rows=(
   "peak|-|window program: asks through its menus and forms"
 )
 
-failures=0
-fail() {
-  echo "FAIL $*" >&2
-  failures=$((failures + 1))
-}
 
 # Runs the answers in a fresh folder with the inputs; sets `status` and `screen`.
 run_answers() {
@@ -169,8 +160,8 @@ for row in "${rows[@]}"; do
     without+=("$program ($command)")
     continue
   fi
-  if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
-  while [ "$(jobs -rp | wc -l)" -ge "$parallel_rows" ]; do wait -n; done
+  row_is_asked_for "$program" || continue
+  wait_for_a_free_row "$parallel_rows"
   run_row "$program" "$inputs" "$command" "$wrong" "$reason" "$right" "$ended" &
 done
 wait

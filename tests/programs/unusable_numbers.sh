@@ -9,14 +9,10 @@
 # (PELMO_NUMBERS_JOBS, 6 by default).
 # Usage: unusable_numbers.sh <source dir> <program dir> [program...]   (programs: only those)
 set -uo pipefail
-source_dir=$(cd "$1" && pwd)
-program_dir=$(cd "$2" && pwd)
-shift 2
-only=("$@")
 
 # The inputs and the quick run of every program (program_pool.sh).
-source "$source_dir/tests/programs/program_pool.sh"
-start_program_table "$source_dir" "$program_dir" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/program_pool.sh"
+start_program_table "$@" || exit 1
 declare -A quick
 for row in "${quick_runs[@]}"; do
   IFS='|' read -r program inputs command answers written <<< "$row"
@@ -117,11 +113,6 @@ readers=(
   "peak|none:window program: its frames are read from menus|"
 )
 
-failures=0
-fail() {
-  echo "FAIL $*" >&2
-  failures=$((failures + 1))
-}
 
 # The damaged copy of <file> in the current folder for the reader and the case.
 damage() {
@@ -271,8 +262,8 @@ for row in "${readers[@]}"; do
     continue
   fi
   [ -n "${quick[$program]:-}" ] || { fail "$program: no quick run in the pool"; continue; }
-  if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $program "* ]]; then continue; fi
-  while [ "$(jobs -rp | wc -l)" -ge "$parallel_rows" ]; do wait -n; done
+  row_is_asked_for "$program" || continue
+  wait_for_a_free_row "$parallel_rows"
   run_row "$program" "$targets" "$logs" "$own_answers" &
 done
 wait

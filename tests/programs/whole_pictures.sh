@@ -21,14 +21,12 @@
 # a row fails the test. Rows run six at a time.
 # Usage: whole_pictures.sh <source dir> <program dir>
 set -uo pipefail
-source_dir=$(cd "$1" && pwd)
-program_dir=$(cd "$2" && pwd)
 if [ ! -x /usr/bin/gnuplot ]; then
   echo "gnuplot is not installed: nothing to draw with"
   exit 77
 fi
-source "$source_dir/tests/programs/program_pool.sh"
-start_program_table "$source_dir" "$program_dir" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/program_pool.sh"
+start_program_table "$@" || exit 1
 # The pictures are the table's subject: gnuplot's terminal is the back end's default here, and
 # the runs' temporary files stay in the table's folder.
 unset PELMO_PLOT_TERMINAL
